@@ -1,0 +1,64 @@
+# Helpers that keep one library target per source folder and one test
+# executable per test folder, so that adding a class needs no build edit.
+
+# Copies the resource folder into the build tree; every *.plist is configured
+# so that its paths follow ORVANE_APP_ROOT.
+function(orvane_configure_resources src dst)
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE "${src}" "${src}/*")
+  foreach(_f IN LISTS _files)
+    if(_f MATCHES "\\.plist$")
+      configure_file("${src}/${_f}" "${dst}/${_f}" @ONLY)
+    else()
+      configure_file("${src}/${_f}" "${dst}/${_f}" COPYONLY)
+    endif()
+  endforeach()
+endfunction()
+
+# orvane_add_library(NAME DIRS dir... [EXCLUDE subdir...] LIBS lib...)
+function(orvane_add_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  set(_sources)
+  foreach(_dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+      "${CMAKE_SOURCE_DIR}/src/${_dir}/*.cpp" "${CMAKE_SOURCE_DIR}/src/${_dir}/*.h")
+    list(APPEND _sources ${_found})
+  endforeach()
+  foreach(_ex IN LISTS ARG_EXCLUDE)
+    list(FILTER _sources EXCLUDE REGEX "/src/${_ex}/")
+  endforeach()
+  if(NOT _sources)
+    set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${_stub}" "// ${name} has no sources yet\n")
+    list(APPEND _sources "${_stub}")
+  endif()
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_compile_definitions(${name} PUBLIC
+    ORVANE_BUILD_RESOURCES_DIR="${ORVANE_BUILD_RESOURCES_DIR}"
+    ORVANE_VERSION="${PROJECT_VERSION}")
+endfunction()
+
+# orvane_add_tests(FOLDER LIBS lib... [GUI])
+# Every *.cpp under tests/FOLDER becomes one executable, tests_FOLDER; each
+# test case runs as its own CTest test so that ctest -j spreads them.
+function(orvane_add_tests folder)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/tests/${folder}/*.h")
+  if(NOT _sources)
+    return()
+  endif()
+  set(_target tests_${folder})
+  add_executable(${_target} ${_sources})
+  if(ARG_GUI)
+    target_link_libraries(${_target} PRIVATE test_support_gui_main)
+  else()
+    target_link_libraries(${_target} PRIVATE test_support_main)
+  endif()
+  target_link_libraries(${_target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${_target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_SUPPORT_DIR=${CMAKE_BINARY_DIR}/tests/support"
+               TIMEOUT 60)
+endfunction()

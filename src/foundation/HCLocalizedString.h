@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The value of a configuration key of the bundle's Localizable.plist. A key
+// the dictionary lacks yields the key itself; no key (a null text) yields the
+// empty text. On deduplicated accounts "ExecuterPathZarn" is read as
+// "ExecuterPathDedupZarn".
+QString HCLocalizedString(const QString &key);
+
+// Forgets the loaded dictionary so that the next lookup loads it again from
+// the current resource folder. Only tests that switch resource folders use it.
+void HCLocalizedStringReload();

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+
+// The names filled into per-account paths (the account user name and the
+// local backup and restore drives) and the numbered application files.
+class OVSupportFileManager {
+public:
+    static OVSupportFileManager *ovFileManager();
+
+    OVSupportFileManager(const OVSupportFileManager &) = delete;
+    OVSupportFileManager &operator=(const OVSupportFileManager &) = delete;
+
+    // Sets both user names; a null text is ignored.
+    void setOrvaneUserName(const QString &userName);
+    // Sets the second copy only; path filling never reads it.
+    void setUserName(const QString &userName);
+    QString orvaneUserName() const;
+    QString userName() const;
+
+    // Stores the drive and tells, in the same call, whether it changed.
+    void setDestinationDriveIsChanged(const QString &drive, bool *isChanged);
+    QString destinationDrive() const;
+    void setLocalRestoreDestinationDriveIsChanged(const QString &drive, bool *isChanged);
+    QString restoreDestinationDrive() const;
+
+    QString applicationName() const;
+    bool isOrvaneApplication() const;
+    // An entry of the last sign-in's details (application file 52); the
+    // empty text when the file or the entry is missing.
+    QString loginDetailForKey(const QString &key) const;
+
+    // The finished path of an application file; empty for 96, 97 and every
+    // number outside 0 to 128. Never cached: every call reads the current
+    // user and drive names.
+    QString pathForApplicationFile(int number) const;
+
+private:
+    OVSupportFileManager();
+
+    // Set by sign-in and the drive choice, read from any thread: a small
+    // lock keeps a reader from seeing a half-written text.
+    mutable QMutex mLock;
+    QString gOrvaneUserName;
+    QString guserName;
+    QString gDestinationDrive;
+    QString gLocalRestoreDestinationDrive;
+};

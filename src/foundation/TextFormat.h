@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace TextFormat {
+
+// Fills a template whose placeholders are "%@": each is replaced, in order,
+// by the next argument ("" once they run out); "%%" stays a single "%".
+// Every other character, "%d" included, is kept as it stands.
+QString fill(const QString &format, const QStringList &arguments);
+
+// How many "%@" placeholders a template holds.
+int placeholderCount(const QString &format);
+
+// Lexical clean-up of a path: a leading "~" becomes the home folder, "."
+// components and doubled separators go, ".." resolves against the component
+// before it, and a trailing separator is dropped.
+QString standardizedPath(const QString &path);
+
+} // namespace TextFormat

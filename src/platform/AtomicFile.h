@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/FileModes.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Whole-file writes: the content goes to a temporary beside the target, gets
+// its mode, and is renamed over the target only when everything succeeded.
+class AtomicFile {
+public:
+    static bool write(const QString &path, const QByteArray &content,
+                      FileAccess access = FileAccess::Shared, QString *error = nullptr);
+};
+
+} // namespace platform

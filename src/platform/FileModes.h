@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <sys/types.h>
+
+namespace platform {
+
+// Who may read a file we write. Nothing we write is world-writable: files the
+// daemon or the monitor read are Shared, anything holding a password, key,
+// token or a scrambled form of one is Secret.
+enum class FileAccess { Shared, Secret };
+
+class FileModes {
+public:
+    static mode_t fileMode(FileAccess access);
+    static mode_t folderMode(FileAccess access);
+    // Applies the mode of the access kind to an existing file or folder.
+    static bool apply(const QString &path, FileAccess access);
+};
+
+} // namespace platform

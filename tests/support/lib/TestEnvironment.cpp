@@ -1,0 +1,99 @@
+#include "TestEnvironment.h"
+
+#include "foundation/HCLocalizedString.h"
+#include "foundation/HCUtility.h"
+#include "foundation/OVSupportFileManager.h"
+#include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+TestEnvironment::TestEnvironment()
+    : mOldHome(qgetenv("HOME"))
+    , mOldResources(qgetenv("ORVANE_RESOURCES_DIR"))
+{
+    EXPECT_TRUE(mDir.isValid());
+    QDir().mkpath(appRoot());
+    QDir().mkpath(home());
+    QDir().mkpath(resourcesDir());
+    QDir().mkpath(mountRoot());
+
+    const QString appRootPrefix = QStringLiteral(ORVANE_APP_ROOT);
+    const QVariantMap shipped = shippedKeys();
+    for (auto it = shipped.begin(); it != shipped.end(); ++it) {
+        QString value = it.value().toString();
+        if (value.startsWith(appRootPrefix))
+            value = appRoot() + value.mid(appRootPrefix.size());
+        mKeys.insert(it.key(), value);
+    }
+    qputenv("HOME", QFile::encodeName(home()));
+    qputenv("ORVANE_RESOURCES_DIR", QFile::encodeName(resourcesDir()));
+    platform::MountRoot::setOverride(mountRoot());
+    setBundleVersion(QStringLiteral("1.0"));
+    writeKeys();
+
+    // Process-wide state that a test may have changed.
+    HCUtility::setUserTypeWithDedupState(false);
+    OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
+    files->setOrvaneUserName(QStringLiteral(""));
+    files->setDestinationDriveIsChanged(QStringLiteral(""), nullptr);
+    files->setLocalRestoreDestinationDriveIsChanged(QStringLiteral(""), nullptr);
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    qputenv("HOME", mOldHome);
+    if (mOldResources.isEmpty())
+        qunsetenv("ORVANE_RESOURCES_DIR");
+    else
+        qputenv("ORVANE_RESOURCES_DIR", mOldResources);
+    platform::MountRoot::setOverride(QString());
+    HCLocalizedStringReload();
+}
+
+void TestEnvironment::setKey(const QString &key, const QString &value)
+{
+    mKeys.insert(key, value);
+    writeKeys();
+}
+
+void TestEnvironment::setKeys(const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        mKeys.insert(it.key(), it.value());
+    writeKeys();
+}
+
+void TestEnvironment::removeKey(const QString &key)
+{
+    mKeys.remove(key);
+    writeKeys();
+}
+
+void TestEnvironment::setBundleVersion(const QString &version)
+{
+    platform::PropertyList::write(resourcesDir() + QStringLiteral("/Info.plist"),
+                                  QVariantMap{{QStringLiteral("CFBundleVersion"), version}});
+}
+
+QVariantMap TestEnvironment::shippedKeys()
+{
+    bool ok = false;
+    const QVariantMap keys = platform::PropertyList::readDictionary(
+        shippedResourcesDir() + QStringLiteral("/Localizable.plist"), &ok);
+    EXPECT_TRUE(ok) << "the build tree has no readable Localizable.plist";
+    return keys;
+}
+
+QString TestEnvironment::shippedResourcesDir()
+{
+    return QStringLiteral(ORVANE_BUILD_RESOURCES_DIR);
+}
+
+void TestEnvironment::writeKeys()
+{
+    ASSERT_TRUE(platform::PropertyList::write(resourcesDir() + QStringLiteral("/Localizable.plist"), mKeys));
+    HCLocalizedStringReload();
+}
