@@ -57,6 +57,7 @@ function(orvane_add_tests folder)
     target_link_libraries(${_target} PRIVATE test_support_main)
   endif()
   target_link_libraries(${_target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
+  add_dependencies(${_target} test_standins)
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_SUPPORT_DIR=${CMAKE_BINARY_DIR}/tests/support"
