@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Unbuffered typed log lines and traces: each call formats one line and
 // appends it to its file at once. Class operations only.
 class HCLogger {
@@ -30,6 +32,9 @@ public:
     static QString getErrorLogContentForScheduledBackup();
     static QString getUTT8StringFromFile(const QString &path);
     static QString constructSessionFileNameforOperarion(int operation);
+    // The user names the post-request trace swaps: the application's
+    // controller registers where they come from; "" until it does.
     static QString mappedUserName();
     static QString actualUserName();
+    static void setUserNameSources(std::function<QString()> mapped, std::function<QString()> actual);
 };
