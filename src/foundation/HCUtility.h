@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariant>
+#include <QStringList>
 #include <QString>
 #include <QVariantMap>
 
@@ -46,4 +48,27 @@ public:
     static void SetSnapShotStatusToForUser(bool show, const QString &userName);
     static bool FetchSnapshotStatusForUser(const QString &userName);
     static QString userPreferencePath();
+
+    // --- Machine identity and remote folder names (HCUtilityMachine.cpp) ---
+
+    // "machineId" of the machine-information file, else the platform serial
+    // number, else "null".
+    static QString machineID();
+    // getMachineName() for storage-service accounts, "" for every other.
+    static QString machineName();
+    static QString getMachineName();
+    static QString getValidMachineName();
+    // "(null)" when the system has no computer name.
+    static QString currentMachineName();
+    // "/" + this computer's folder name on the account.
+    static QString mpcName();
+    static QString remoteManageComputereName();
+    // The same computer name always gives the same folder name.
+    static QString getRemoteFolderName(const QString &computerName);
+    static QString getValidRemoteFolderName(const QString &text);
+    static QString validateText(const QString &text);
+    // A copy of the last entry of the profile's remote-management list; an
+    // invalid QVariant for nothing.
+    static QVariant isAnyUserDeletedForProfile(const QString &profile);
+    static bool isMachineDeletedForUserAndProfile(const QString &userName, const QString &profile);
 };
