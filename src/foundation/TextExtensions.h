@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // Operations added to the text type, as free functions taking the receiver
 // first.
@@ -15,5 +18,75 @@ namespace TextExtensions {
 constexpr char16_t kScrambleMask = 0x4000;
 QString encryptedString(const QString &text);
 QString decryptedString(const QString &text);
+
+// --- Paths ---
+
+bool isDir(const QString &path);
+// The path lies in a hidden folder or is a hidden item ("/." anywhere).
+bool isChildOfHiddenFolder(const QString &path);
+// The path lies inside the folder (whole components).
+bool isChildOfFolder(const QString &folder, const QString &path);
+// Both standardised: the path equals the receiver or is one of its ancestors.
+bool isSuperStringOf(const QString &receiver, const QString &path);
+// Walks up from the receiver (standardised) to the stop folder, which is not
+// tested; highestMissing receives the highest path that does not exist.
+bool isAnyNonExistentDirectoryInPathDir(const QString &receiver, const QString &stopFolder,
+                                        QString *highestMissing = nullptr);
+// NO for "." and "..".
+bool fileVisible(const QString &path);
+// A system path, or an item of the same name at the top of a volume.
+bool isOSFile(const QString &path);
+// A backslash before each shell-special character of a fixed set.
+QString posixPathForString(const QString &text);
+// "/a/b/c" -> "/b/c", "a/b" -> "b", "/a" -> "".
+QString removeFirstPathComponent(const QString &path);
+
+// --- Texts ---
+
+QString removeTrailingCharacter(const QString &text);
+QString removeLeadingCharacter(const QString &text);
+QString trimFirstLastCharacters(const QString &text);
+// White space and line breaks off both ends; the second argument is unused.
+QString trimCharactersAtFirstandLast(const QString &text, const QString &unused = QString());
+QString escapeDoubleQuotes(const QString &text);
+QString reverseString(const QString &text);
+// The text between the first "from" (skipping its first character) and the
+// first "to"; "" when either is missing or the range does not fit. Searched
+// from the end when backward.
+QString subStringFromStringToString(const QString &text, const QString &from, const QString &to);
+QString subStringFromStringToStringIsBackward(const QString &text, const QString &from, const QString &to,
+                                              bool backward);
+// A file count as a plain grouped integer ("1,234"); "0" for zero, negative
+// or non-numeric texts.
+QString numberFormat(const QString &text);
+// Case-insensitive wildcard match: "*" any run, "?" one character. A pattern
+// without wildcards matches anywhere in the text; NO without a pattern.
+bool isStringMatchesExpression(const QString &text, const QString &pattern);
+
+// Percent escapes (UTF-8 bytes, "%XX" upper case). The plain variant keeps
+// ASCII letters, digits and "-_.!~*'()/"; for share the same without "_";
+// for key letters and digits only.
+QString stringByAddingRFC3875PercentEscapesUsingEncoding(const QString &text);
+QString stringByAddingRFC3875PercentEscapesUsingEncodingForShare(const QString &text);
+QString stringByAddingRFC3875PercentEscapesUsingEncodingForKey(const QString &text);
+// Returns the text unchanged.
+QString stringByReplacingRFC3875PercentEscapesUsingEncoding(const QString &text);
+
+// Written as UTF-8, atomically.
+bool saveToFile(const QString &text, const QString &path, QString *error = nullptr);
+// Null when the file cannot be read or is not UTF-8.
+QString loadStringFromFile(const QString &path, QString *error = nullptr);
+
+// --- Regular expressions (POSIX extended, case-insensitive) ---
+
+bool matchedByPattern(const QString &text, const QString &pattern, int options = 0);
+// Null when there is no match or the pattern does not compile.
+QString substringMatchedByPattern(const QString &text, const QString &pattern, int options = 0);
+// Nothing when there is no match or the pattern does not compile.
+std::optional<QStringList> substringsCapturedByPattern(const QString &text, const QString &pattern,
+                                                       int options = 0);
+// An exclusion entry as a match pattern: "*" around it, "**" folded, "?"
+// widened to "*", backslashes doubled, "|" and "_" escaped.
+QString escapedPattern(const QString &text);
 
 } // namespace TextExtensions
