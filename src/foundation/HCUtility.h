@@ -2,6 +2,9 @@
 
 #include <QVariant>
 #include <QStringList>
+#include <QDateTime>
+#include <QList>
+#include <optional>
 #include <QString>
 #include <QVariantMap>
 
@@ -71,4 +74,73 @@ public:
     // invalid QVariant for nothing.
     static QVariant isAnyUserDeletedForProfile(const QString &profile);
     static bool isMachineDeletedForUserAndProfile(const QString &userName, const QString &profile);
+
+    // --- Listing parsers and text formats (HCUtilityParsers.cpp) ---
+    // Parsers skip what does not fit; dates are read and written in the C
+    // locale.
+
+    // NO when either is empty; literal and case-sensitive.
+    static bool isStringContainsKeyString(const QString &text, const QString &key);
+    static bool isStringContainsKeyStringCaseInsesitive(const QString &text, const QString &key);
+    // Shell-wildcard match of the whole text, ignoring case.
+    static bool isStringMatchesPattern(const QString &text, const QString &pattern);
+    static bool CompareStringWithStringCaseSensitive(const QString &first, const QString &second, bool caseSensitive);
+    // -1 when the character does not occur.
+    static int LocateCharecterInChar(const QString &text, QChar character);
+
+    // The legacy file-list reply: "FileName", "FileSize",
+    // "FileModificationDate" (local "yyyy/MM/dd HH:mm:ss") and "FileType".
+    static QList<QVariantMap> parseOutput(const QString &reply);
+    // The older parsers and their process-wide checklists: one thread only.
+    static QList<QVariantMap> collectServerFilesForUser(const QString &reply, const QString &user);
+    static QList<QVariantMap> collectServerFilesInFileIsSnapshotEnabled(const QString &parentFolder,
+                                                                        const QString &linesFile, bool snapshots);
+    static QList<QVariantMap> collectZarnServerFilesInFile(const QString &parentFolder, const QString &lines);
+    static void setDirNodeSizeForFileWithParentFile(const QString &type, const QString &size, const QString &name,
+                                                    const QString &parentFolder);
+    static bool isRemoteDirectory(const QString &path);
+    static QString remoteFileSize(const QString &path);
+    static void setRemoteSizeForFile(const QString &size, const QString &path);
+    static void setRemoteDirectoryStateForFile(const QString &state, const QString &path);
+    static void resetRemoteFileSize();
+    static void printRemoteDirectoryCheckList();
+    // Always nothing.
+    static std::optional<QList<QVariantMap>> serverFiles();
+    static void parsedEntriesForInfoFileSizeFilePath(const QString &line, QString *size, QString *path);
+    static void parsedEntriesForOutputInfoSearchFileSizeFilePathFileModifiedDate(const QString &line, QString *size,
+                                                                                QString *path, QString *date);
+    static void parsedEntriesForOutputInfoSearchFileSizeFilePathFileModifiedDateVersion1FilePermissionVersion2ForZarnUser(
+        const QString &line, QString *size, QString *path, QString *date, QString *version1, QString *permission,
+        QString *version2, bool zarnUser);
+    static void parsedEntriesForOutputInfoSearch1FileSizeFilePathFileModifiedDateVersion1(
+        const QString &line, QString *size, QString *path, QString *date, QString *version);
+    static void parseErrorForVerificationFailedFile(const QString &line, QString *path);
+    static QString getZarnOutFileName(const QString &text);
+    static void filterUndeletableFiles(QStringList &paths);
+
+    // Snapshot folders of legacy accounts ("BackUp_nightly.").
+    static QString snapshotVersion(const QString &path);
+    // (version, "/" + path inside the snapshot), or ("", "/" + path).
+    static QStringList parentFolderAndFilePath(const QString &path);
+    static void moveSnapshotFoldersToTop(QList<QVariantMap> &records);
+    static QList<QVariantMap> &sortMacFoldersInSnapshots(QList<QVariantMap> &records);
+
+    static bool isEmailID(const QString &text);
+    static bool isValidEmailID(const QString &text);
+
+    static QString getLogTime();
+    static QString getSessionLogTime();
+    static QString getSessionLogDisplayTime();
+    // "HH:MM:SS" between two "MM-dd-yyyy HH:mm:ss" texts; "--:--:--" when
+    // not positive or not readable.
+    static QString getSessionDurationWithStartDateAndEndDate(const QString &start, const QString &end);
+    static QString timeDisplayFormatHourMinuteSeconds(int hour, int minute, int seconds);
+    // Microseconds since the epoch; "0" when unreadable, null for null.
+    static QString convertDateFormatToUnix(const QString &text);
+    // "yyyy-MM-dd HH:mm:ss" read by position; nothing when shorter.
+    static std::optional<QDateTime> dateFromString(const QString &text);
+    static std::optional<QDateTime> serverDateFromString(const QString &text);
+    static int compareDateWithLMDOfFile(const QString &text, const QString &path);
+    static QDateTime getDefault5AMDateValue();
+    static bool is24HourTimeFormatEnabled();
 };
