@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+// Frames of the alert panel's elements, in points, with the origin at the
+// bottom-left of the panel's content and y growing upwards, so that a long
+// message grows the panel downwards while its top edge stays.
+struct AlertPanelFrames {
+    QRectF window;
+    QRectF icon;
+    QRectF title;    // empty on the reverse panel, which shows no title
+    QRectF message;
+    QRectF buttonArea;
+    QRectF okButton;     // right-most of the row
+    QRectF cancelButton; // left of the default button
+    QRectF otherButton;  // left of the alternate button; empty on the reverse panel
+};
+
+// One button of the row after the titles have been laid out.
+struct AlertButtonPlan {
+    bool visible = true;
+    // The button keeps the title of the layout ("OK") when none was given.
+    bool keepsLayoutTitle = false;
+    QString title;
+    QRectF frame;
+};
+
+enum class AlertButton { Default, Alternate, Other };
+
+// Everything the alert panel decides without a window: button codes, the
+// line count of a message, the button row and the growth for long messages.
+class AlertPanelRules {
+public:
+    AlertPanelRules() = delete;
+
+    // What a modal display returns when another panel put it away before any
+    // button was pressed. Callers compare with 1 (default) and 0 (alternate),
+    // so neither may stand for "no answer".
+    static constexpr qint64 kNoAnswer = -2;
+    static constexpr qint64 kNonModalResult = -1;
+
+    static constexpr int kCharactersPerLine = 70;
+    static constexpr double kExtraLineHeight = 18;
+    static constexpr double kSingleLineHeight = 17;
+    static constexpr double kRestingMessageY = 80;
+    // A title this long or longer resizes its button to fit.
+    static constexpr int kFitTitleLength = 6;
+
+    static qint64 codeFor(AlertButton button, bool reverse);
+
+    static AlertPanelFrames standardLayout();
+    static AlertPanelFrames reverseLayout();
+
+    // Lines a message takes: each line-feed separated part counts
+    // ceil(length / 70), an empty part 1.
+    static qint64 calculateTotalLinesFromText(const QString &text);
+
+    // Grows the panel for a message of extraLines lines more than one.
+    static void resizeWindowFromTextLength(AlertPanelFrames &frames, qint64 extraLines, bool hasIcon);
+    static void resizeReverseAlertWindowFromTextLength(AlertPanelFrames &frames, qint64 extraLines,
+                                                       bool hasIcon);
+
+    // Width a button needs for a title, measured by the caller.
+    using FitWidth = std::function<double(const QString &title)>;
+    // Default, alternate and other button; a null or empty title means none.
+    static std::array<AlertButtonPlan, 3> layoutButtons(const AlertPanelFrames &frames,
+                                                        const QString &defaultTitle,
+                                                        const QString &alternateTitle,
+                                                        const QString &otherTitle, const FitWidth &fit);
+    // First (default title) and second (alternate title) button.
+    static std::array<AlertButtonPlan, 2> layoutReverseButtons(const AlertPanelFrames &frames,
+                                                               const QString &defaultTitle,
+                                                               const QString &alternateTitle,
+                                                               const FitWidth &fit);
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+// The main window's frame as the application saves it in its preferences
+// file ("~/Library/Preferences/<identifier>.plist"), under the entry
+// "NSWindow Frame MainWindow": blank-separated numbers, the first four being
+// x, y, width and height. Dialogs and the alert panel centre themselves on it.
+class MainWindowFrame {
+public:
+    MainWindowFrame() = delete;
+
+    static QString entryKey();
+    // The application's bundle identifier (Info.plist "CFBundleIdentifier").
+    static QString applicationIdentifier();
+    // The monitor application shares the main application's settings, so
+    // "Monitor" is dropped from its identifier.
+    static QString sharedIdentifier(const QString &identifier);
+    static QString preferencesPath(const QString &identifier);
+
+    // The frame held by an entry; nothing with fewer than four parts. Parts
+    // are split at single blanks and read as single-precision numbers.
+    static std::optional<QRectF> parse(const QString &entry);
+    static std::optional<QRectF> savedFrame(const QString &identifier = applicationIdentifier());
+    // Writes the entry "x y w h" into the preferences file, keeping its other
+    // entries.
+    static bool saveFrame(const QRectF &frame, const QString &identifier = applicationIdentifier());
+
+    // The origin that puts a window of this size in the middle of the frame.
+    static QPointF centredOrigin(const QRectF &mainFrame, const QSizeF &size);
+};

@@ -1,0 +1,321 @@
+#include "SavedMainWindowFrame.h"
+#include "TestEnvironment.h"
+
+#include "foundation/HCUtility.h"
+#include "foundation/MainWindowFrame.h"
+#include "foundation/widgets/AlertPaneWindowController.h"
+#include "foundation/widgets/OVAlertCenterWindow.h"
+#include "platform/PropertyList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace {
+
+class RecordingDelegate : public AlertPaneWindowControllerDelegateProtocol {
+public:
+    void didClickButton(int code) override { codes.push_back(code); }
+    std::vector<int> codes;
+};
+
+// Runs work once the panel's modal session has started.
+void whenShown(std::function<void()> work)
+{
+    QTimer::singleShot(0, qApp, std::move(work));
+}
+
+void processEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+
+} // namespace
+
+TEST(AlertPaneWindowController, ModalDisplayReturnsTheCodeOfThePressedButton)
+{
+    TestEnvironment env;
+    struct Case {
+        QPushButton *AlertPaneWindowController::*button;
+        qint64 code;
+    };
+    const Case cases[] = {
+        {&AlertPaneWindowController::mOkButton, 1},
+        {&AlertPaneWindowController::mCancelButton, 0},
+        {&AlertPaneWindowController::mOtherButton, -1},
+    };
+    for (const Case &c : cases) {
+        AlertPaneWindowController panel(QStringLiteral("Delete"), QStringLiteral("Cancel"), QStringLiteral("Later"));
+        bool shownWhileWaiting = false;
+        whenShown([&] {
+            shownWhileWaiting = panel.window()->isVisible();
+            (panel.*c.button)->click();
+        });
+        EXPECT_EQ(panel.displayMessageWithTitleIsModal(QStringLiteral("Delete the file?"), QStringLiteral("Orvane"), true),
+                  c.code);
+        EXPECT_TRUE(shownWhileWaiting);
+        EXPECT_FALSE(panel.window()->isVisible());
+        EXPECT_TRUE(panel.isModal());
+        EXPECT_EQ(panel.mTitleString->text(), QStringLiteral("Orvane"));
+        EXPECT_EQ(panel.mMessageString->text(), QStringLiteral("Delete the file?"));
+    }
+}
+
+TEST(AlertPaneWindowController, OnlyADefaultTitleHidesTheOtherButtons)
+{
+    TestEnvironment env;
+    AlertPaneWindowController panel(QStringLiteral("OK"));
+    EXPECT_TRUE(panel.mCancelButton->isHidden());
+    EXPECT_TRUE(panel.mOtherButton->isHidden());
+    whenShown([&] { panel.mOkButton->click(); });
+    EXPECT_EQ(panel.displayMessageWithTitleIsModal(QStringLiteral("Done."), QStringLiteral("Orvane"), true), 1);
+    EXPECT_FALSE(panel.mImageView->pixmap().isNull());
+}
+
+TEST(AlertPaneWindowController, ReversePanelCodesTheButtonsTheOtherWayRound)
+{
+    TestEnvironment env;
+    struct Case {
+        QPushButton *AlertPaneWindowController::*button;
+        qint64 code;
+    };
+    const Case cases[] = {
+        {&AlertPaneWindowController::rAOkButton, 0},
+        {&AlertPaneWindowController::rACancelButton, 1},
+    };
+    for (const Case &c : cases) {
+        auto panel = AlertPaneWindowController::initReverseAlertWithDefaultButtonAlternateButtonWithDelegate(
+            QStringLiteral("Disable"), QStringLiteral("Keep"), nullptr);
+        EXPECT_EQ(panel->rAOkButton->text(), QStringLiteral("Disable"));
+        whenShown([&] { ((*panel).*c.button)->click(); });
+        EXPECT_EQ(panel->displayReverseAlertMessageWithTitleIsModal(QStringLiteral("Disable sync?"),
+                                                                    QStringLiteral("Orvane"), true),
+                  c.code);
+        EXPECT_FALSE(panel->reverseAlertWindow->isVisible());
+    }
+}
+
+TEST(AlertPaneWindowController, NonModalDisplayReturnsAtOnceAndTellsTheDelegate)
+{
+    TestEnvironment env;
+    struct Case {
+        bool reverse;
+        QPushButton *AlertPaneWindowController::*button;
+        int code;
+    };
+    const Case cases[] = {
+        {false, &AlertPaneWindowController::mOkButton, 1},
+        {false, &AlertPaneWindowController::mCancelButton, 0},
+        {false, &AlertPaneWindowController::mOtherButton, -1},
+        {true, &AlertPaneWindowController::rAOkButton, 0},
+        {true, &AlertPaneWindowController::rACancelButton, 1},
+    };
+    for (const Case &c : cases) {
+        RecordingDelegate delegate;
+        std::unique_ptr<AlertPaneWindowController> panel;
+        if (c.reverse)
+            panel = AlertPaneWindowController::initReverseAlertWithDefaultButtonAlternateButtonWithDelegate(
+                QStringLiteral("Yes"), QStringLiteral("No"), &delegate);
+        else
+            panel = AlertPaneWindowController::initWithDefaultButtonAlternateButtonOtherButtonWithDelegate(
+                QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Maybe"), &delegate);
+        const qint64 result = c.reverse ? panel->displayReverseAlertMessageWithTitleIsModal(
+                                              QStringLiteral("Go on?"), QStringLiteral("Orvane"), false)
+                                        : panel->displayMessageWithTitleIsModal(QStringLiteral("Go on?"),
+                                                                                QStringLiteral("Orvane"), false);
+        EXPECT_EQ(result, -1);
+        EXPECT_FALSE(panel->isModal());
+        EXPECT_TRUE(delegate.codes.empty());
+        processEvents();
+        QWidget *window = c.reverse ? static_cast<QWidget *>(panel->reverseAlertWindow)
+                                    : static_cast<QWidget *>(panel->window());
+        EXPECT_TRUE(window->isVisible());
+        ((*panel).*c.button)->click();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(delegate.codes, std::vector<int>{c.code});
+    }
+}
+
+TEST(AlertPaneWindowController, NonModalClickWithoutALiveDelegateTellsNobody)
+{
+    TestEnvironment env;
+    AlertPaneWindowController quiet(QStringLiteral("OK"), QStringLiteral("Cancel"));
+    quiet.displayMessageWithTitleIsModal(QStringLiteral("m"), QStringLiteral("t"), false);
+    processEvents();
+    quiet.mCancelButton->click();
+    EXPECT_FALSE(quiet.window()->isVisible());
+
+    auto delegate = std::make_unique<RecordingDelegate>();
+    AlertPaneWindowController panel(QStringLiteral("OK"), QStringLiteral("Cancel"), QString(), delegate.get());
+    panel.displayMessageWithTitleIsModal(QStringLiteral("m"), QStringLiteral("t"), false);
+    processEvents();
+    delegate.reset();
+    panel.mOkButton->click(); // must not reach the destroyed delegate
+    EXPECT_EQ(panel.buttonClickedCode(), 1);
+}
+
+TEST(AlertPaneWindowController, ASecondModalPanelPutsTheWaitingOneAwayWithoutAnAnswer)
+{
+    TestEnvironment env;
+    AlertPaneWindowController first(QStringLiteral("Save"), QStringLiteral("Don't Save"));
+    qint64 secondResult = 99;
+    bool firstHiddenWhileSecondShown = false;
+    whenShown([&] {
+        AlertPaneWindowController second(QStringLiteral("OK"));
+        whenShown([&] {
+            firstHiddenWhileSecondShown = !first.window()->isVisible() && second.window()->isVisible();
+            second.mOkButton->click();
+        });
+        secondResult = second.displayMessageWithTitleIsModal(QStringLiteral("Second"), QStringLiteral("t"), true);
+    });
+    const qint64 firstResult = first.displayMessageWithTitleIsModal(QStringLiteral("First"), QStringLiteral("t"), true);
+    EXPECT_EQ(secondResult, 1);
+    EXPECT_TRUE(firstHiddenWhileSecondShown);
+    // Not 0: the alternate ("Don't Save") was never chosen.
+    EXPECT_EQ(firstResult, AlertPaneWindowController::kNoAnswer);
+}
+
+TEST(AlertPaneWindowController, APanelCreatedButNeverShownStillEndsTheWaitingOne)
+{
+    TestEnvironment env;
+    AlertPaneWindowController first(QStringLiteral("OK"), QStringLiteral("Cancel"));
+    std::unique_ptr<AlertPaneWindowController> second;
+    whenShown([&] { second = std::make_unique<AlertPaneWindowController>(QStringLiteral("OK")); });
+    EXPECT_EQ(first.displayMessageWithTitleIsModal(QStringLiteral("m"), QStringLiteral("t"), true),
+              AlertPaneWindowController::kNoAnswer);
+}
+
+TEST(AlertPaneWindowController, EscapeChoosesTheAlternateButtonWhenThereIsOne)
+{
+    TestEnvironment env;
+    AlertPaneWindowController panel(QStringLiteral("OK"), QStringLiteral("Cancel"));
+    whenShown([&] {
+        panel.window()->close(); // the window manager's close is ignored
+        EXPECT_TRUE(panel.window()->isVisible());
+        panel.window()->reject();
+    });
+    EXPECT_EQ(panel.displayMessageWithTitleIsModal(QStringLiteral("m"), QStringLiteral("t"), true), 0);
+}
+
+TEST(AlertPaneWindowController, ModalDisplayFromAWorkerThreadWaitsForTheAnswer)
+{
+    TestEnvironment env;
+    qint64 result = 99;
+    std::atomic<AlertPaneWindowController *> panel = nullptr;
+    QThread *worker = QThread::create([&] {
+        AlertPaneWindowController own(QStringLiteral("OK"), QStringLiteral("Cancel"));
+        panel = &own;
+        result = own.displayMessageWithTitleIsModal(QStringLiteral("From a worker"), QStringLiteral("t"), true);
+        panel = nullptr;
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        AlertPaneWindowController *shown = panel.load();
+        if (shown && shown->window()->isVisible())
+            shown->mCancelButton->click();
+    });
+    poll.start(5);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(result, 0);
+}
+
+TEST(AlertPaneWindowController, LongMessagesGrowTheWindowByEighteenPointsALine)
+{
+    TestEnvironment env;
+    struct Case {
+        QString message;
+        int growth;
+    };
+    const Case cases[] = {
+        {QStringLiteral("One line."), 0},
+        {QString(70, QLatin1Char('x')), 0},
+        {QString(71, QLatin1Char('x')), 18},
+        {QStringLiteral("a\n\nb"), 36},
+    };
+    for (const Case &c : cases) {
+        AlertPaneWindowController panel(QStringLiteral("OK"));
+        const int layoutHeight = panel.window()->height();
+        const QRect okBefore = panel.mOkButton->geometry();
+        const int messageTop = panel.mMessageString->geometry().top();
+        whenShown([&] { panel.mOkButton->click(); });
+        panel.displayMessageWithTitleIsModal(c.message, QStringLiteral("t"), true);
+        EXPECT_EQ(panel.window()->height(), layoutHeight + c.growth) << c.message.toStdString();
+        EXPECT_EQ(panel.mOkButton->geometry().center().y(), okBefore.center().y() + c.growth);
+        EXPECT_EQ(panel.mOkButton->height(), okBefore.height());
+        EXPECT_LE(panel.mMessageString->geometry().top(), messageTop);
+    }
+}
+
+TEST(AlertPaneWindowController, LongButtonTitlesKeepTheRowsRightEdge)
+{
+    TestEnvironment env;
+    AlertPaneWindowController layout(QStringLiteral("OK"), QStringLiteral("No"), QStringLiteral("Later"));
+    const int rightEdge = layout.mOkButton->geometry().right();
+    AlertPaneWindowController panel(QStringLiteral("Continue without backing up"), QStringLiteral("Go back"),
+                                    QStringLiteral("Later"));
+    EXPECT_EQ(panel.mOkButton->geometry().right(), rightEdge);
+    EXPECT_GT(panel.mOkButton->width(), layout.mOkButton->width());
+    EXPECT_LT(panel.mCancelButton->geometry().right(), panel.mOkButton->geometry().left());
+    EXPECT_LT(panel.mOtherButton->geometry().right(), panel.mCancelButton->geometry().left());
+    // Five characters keep the layout width.
+    EXPECT_EQ(layout.mOkButton->width(), AlertPaneWindowController(QStringLiteral("Abcde")).mOkButton->width());
+}
+
+TEST(AlertPaneWindowController, PanelCentresOnTheSavedMainWindowFrame)
+{
+    TestEnvironment env;
+    AlertPaneWindowController panel(QStringLiteral("OK"));
+    EXPECT_EQ(panel.centerToMainScreen(), QPointF(0, 0));
+
+    writeSavedMainWindowFrame(QStringLiteral("100 200 800 600 0 0 1440 900"));
+    const QSize size = panel.window()->size();
+    const QPointF expected(100 + 400 - size.width() / 2.0, 200 + 300 - size.height() / 2.0);
+    EXPECT_EQ(panel.centerToMainScreen(), expected);
+
+    writeSavedMainWindowFrame(QStringLiteral("100 200 800"));
+    EXPECT_EQ(panel.centerToMainScreen(), QPointF(0, 0));
+
+    EXPECT_EQ(MainWindowFrame::sharedIdentifier(QStringLiteral("com.orvane.OrvaneMonitor")),
+              QStringLiteral("com.orvane.Orvane"));
+}
+
+TEST(AlertPaneWindowController, ModalPanelIsPlacedOverTheMainWindow)
+{
+    TestEnvironment env;
+    ASSERT_TRUE(MainWindowFrame::saveFrame(QRectF(100, 200, 800, 600)));
+    AlertPaneWindowController panel(QStringLiteral("OK"));
+    whenShown([&] { panel.mOkButton->click(); });
+    panel.displayMessageWithTitleIsModal(QStringLiteral("m"), QStringLiteral("t"), true);
+    EXPECT_EQ(QPointF(panel.window()->xPos(), panel.window()->yPos()), panel.centerToMainScreen());
+    EXPECT_EQ(panel.window()->pos(), panel.centerToMainScreen().toPoint());
+}
+
+TEST(AlertPaneWindowController, RichMessageIsSelectableInHelvetica)
+{
+    TestEnvironment env;
+    AlertPaneWindowController panel(QStringLiteral("OK"));
+    whenShown([&] { panel.mOkButton->click(); });
+    panel.showMessageWithTitleIsModal(QStringLiteral("Allow access in <a href=\"https://example.invalid/\">settings</a>."),
+                                      QStringLiteral("t"), true);
+    EXPECT_EQ(panel.mMessageString->textFormat(), Qt::RichText);
+    EXPECT_TRUE(panel.mMessageString->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(panel.mMessageString->font().family(), QStringLiteral("Helvetica"));
+    EXPECT_EQ(panel.mMessageString->font().pointSize(), 13);
+}
