@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QList>
 #include <optional>
+#include <QProcess>
+#include <QVersionNumber>
+#include <memory>
 #include <QString>
 #include <QVariantMap>
 
@@ -143,4 +146,40 @@ public:
     static int compareDateWithLMDOfFile(const QString &text, const QString &path);
     static QDateTime getDefault5AMDateValue();
     static bool is24HourTimeFormatEnabled();
+
+    // --- Processes and system information (HCUtilityProcesses.cpp) ---
+
+    // The console user's short name; null when nobody is logged in.
+    static QString currentConsoleUserName();
+    static QString lastConsoleUserName();
+    // Null for no name or an unknown user.
+    static QString getConsoleUserPathForUser(const QString &userName);
+    // The application names of the running processes, in table order.
+    static QStringList getBSDProcessList();
+    // "CFBundleName" (the short name), "CFBundleExecutable" (the executable
+    // path) and "pid"; nothing for an unknown process or a kernel thread.
+    static std::optional<QVariantMap> infoForPID(qint64 pid);
+    // 0 without doing anything below 1, else the result of SIGKILL.
+    static int killProcess(int pid);
+    static bool isApplicationRunningForUserUser(const QString &applicationName, const QString &userName);
+    // Fixed command lines only (see ShellTask).
+    static std::unique_ptr<QProcess> taskForShellCommand(const QString &command);
+    static void executeShellCommandAsynchronously(const QString &command);
+    // Runs the command (which writes the output file itself) and returns the
+    // file's text; "" without a command, null when the file cannot be read.
+    static QString executCommandCommand(const QString &outputFile, const QString &command);
+    // There is no AppleScript here: a trace line and nothing else.
+    static void runEmbeddedScriptSource(const QString &source);
+
+    // The system version is the configured "SystemVersion"; compare it as a
+    // version, never as a number.
+    static QVersionNumber systemVersion();
+    static QString MacOSVersion();
+    static QString MacOSVersionWithAllDigits();
+    static QString getOSVersion();
+    static bool isMojaveOrLaterOS();
+    static bool isVenturaOrLaterOS();
+    static QString systemArchitecture();
+    static bool optimizeCpuDefaultValue();
+    static QString getHardwareType();
 };
