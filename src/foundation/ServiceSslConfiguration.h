@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+
+#include <functional>
+
+// The TLS settings of every request to the service. Certificate errors are
+// never ignored: the chain is verified and the host name checked. The
+// service's own root (the file named by "PinnedRootCertificatePath": PEM,
+// DER, or one line of Base64 DER) is trusted besides the system's roots for
+// ordinary requests, and as the only anchor for the proxy trust check.
+class ServiceSslConfiguration {
+public:
+    ServiceSslConfiguration() = delete;
+
+    // Empty when the file is missing or holds no certificate.
+    static QList<QSslCertificate> pinnedRootCertificates();
+
+    // Ordinary requests: system roots plus the pinned root, the client
+    // identity when there is one.
+    static QSslConfiguration forServiceRequests();
+    // The trust check: the pinned root is the only anchor. A chain that
+    // merely carries a copy of it without being signed by it fails.
+    static QSslConfiguration forPinnedCheck(const QList<QSslCertificate> &anchors = pinnedRootCertificates());
+
+    // Where the account's client certificate comes from. The provider fills
+    // the certificate, its key and any intermediates and answers true, or
+    // answers false when there is no identity (then none is offered).
+    using ClientIdentityProvider =
+        std::function<bool(QSslCertificate *certificate, QSslKey *key, QList<QSslCertificate> *chain)>;
+    static void setClientIdentityProvider(ClientIdentityProvider provider);
+
+private:
+    static void addClientIdentity(QSslConfiguration *configuration);
+};

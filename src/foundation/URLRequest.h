@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+// One HTTPS request to the service as the connection classes send it:
+// address, method, headers, body and time-out. The local cache is always
+// bypassed. A retry request is a copy with another address.
+struct URLRequest {
+    static constexpr int kDefaultTimeoutMs = 120 * 1000;
+    static constexpr int kUploadTimeoutMs = 900 * 1000;
+
+    QUrl url;
+    QByteArray method = "POST";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Ends a try that stays silent this long.
+    int timeoutMs = kDefaultTimeoutMs;
+
+    // The service's form request: POST, the program's "User-Agent",
+    // "Content-Type" "application/x-www-form-urlencoded", the body as given.
+    static URLRequest formRequest(const QUrl &url, const QByteArray &body);
+    // The same with a JSON body and "Content-Type" "application/json".
+    static URLRequest jsonRequest(const QUrl &url, const QByteArray &body);
+
+    // A form body: name=value pairs joined by "&" in the given order, every
+    // value percent-escaped so that no value changes the form's shape.
+    static QByteArray formBody(const QList<QPair<QString, QString>> &pairs);
+
+    URLRequest withURL(const QUrl &otherUrl) const;
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+    QNetworkRequest networkRequest() const;
+};

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "TestCertificates.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSslKey>
+#include <QTcpServer>
+#include <QUrl>
+
+class QSslSocket;
+class TestEnvironment;
+
+// The service's web endpoints for tests: an HTTPS server on 127.0.0.1 with a
+// random port, presenting a certificate chain made at test time (by default
+// "localhost" under TestCertificates' root, which tests install as the
+// pinned root). Each path answers with scripted replies, taken in order, the
+// last one repeating; an unscripted path answers 404. Every request is
+// recorded. It runs on the thread that made it: a test that calls a blocking
+// client does so from a worker thread or through a client that runs its own
+// event loop.
+//
+// As an intercepting proxy (setInterceptingProxy) it first accepts a plain
+// "CONNECT" (asking for Basic credentials when told to), then answers TLS
+// itself with its own chain, as a proxy that inspects traffic would.
+class WebServiceStandIn : public QTcpServer {
+    Q_OBJECT
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int delayMs = 0;       // wait this long before answering
+        bool drop = false;     // close the connection without answering
+        bool breakOff = false; // announce more body than is sent, then cut
+
+        static Reply ok(const QByteArray &body) { return Reply{200, body, {}, 0, false, false}; }
+        static Reply withStatus(int code, const QByteArray &body = {}) { return Reply{code, body, {}, 0, false, false}; }
+        // Qt resends a request whose connection closes before any answer, so
+        // one dropped try may reach the server several times; broken() is the
+        // failure to count tries with.
+        static Reply dropped() { return Reply{0, {}, {}, 0, true, false}; }
+        // Status 200 and part of the body, then the connection is cut.
+        static Reply broken(const QByteArray &partial = "partial") { return Reply{200, partial, {}, 0, false, true}; }
+        static Reply delayed(int ms, const QByteArray &body = {}) { return Reply{200, body, {}, ms, false, false}; }
+    };
+
+    struct Request {
+        QByteArray method;
+        QString path;  // decoded, without the query
+        QString query; // as sent, without "?"
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        // The first header of that name (case-insensitive); null when absent.
+        QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const { return !header(name).isNull(); }
+        // The form body's fields, percent-decoded ("+" stays "+").
+        QMap<QString, QString> formFields() const;
+    };
+
+    explicit WebServiceStandIn(const QList<QSslCertificate> &chain = TestCertificates::shared().serverChain(),
+                               const QSslKey &key = TestCertificates::shared().serverKey,
+                               QObject *parent = nullptr);
+    ~WebServiceStandIn() override;
+
+    // Listens on 127.0.0.1, random port.
+    bool start();
+    // "https://localhost:<port>" followed by path.
+    QUrl url(const QString &path = QString()) const;
+    // "localhost:<port>", for calls that take a server name.
+    QString hostAndPort() const;
+
+    // Points the environment's service hosts ("SyncStorageHostURL",
+    // "WebApplicationHostURL", "AccountScriptHostURL", "SyncWebSiteHostURL",
+    // "ProxyPingURL") at this stand-in, and installs TestCertificates' root
+    // as the pinned root ("PinnedRootCertificatePath").
+    void pointServiceKeysAt(TestEnvironment &environment) const;
+
+    void setReplies(const QString &path, const QList<Reply> &replies);
+    void setReply(const QString &path, const Reply &reply) { setReplies(path, {reply}); }
+
+    QList<Request> requests() const { return mRequests; }
+    QList<Request> requestsFor(const QString &path) const;
+    void clearRequests() { mRequests.clear(); }
+
+    // Plays an intercepting proxy. A non-empty credential asks every CONNECT
+    // for "Proxy-Authorization: Basic <base64 of user:password>".
+    void setInterceptingProxy(bool on, const QByteArray &userColonPassword = {});
+    // The CONNECT lines received in proxy mode, accepted or not.
+    QList<QByteArray> connectRequests() const { return mConnects; }
+
+    // Runs the calling thread's event loop until count requests came in (or
+    // the time ran out); true when they did.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    struct Connection;
+    void onReadyRead(QSslSocket *socket);
+    bool handleConnect(QSslSocket *socket, Connection &state);
+    void handleRequest(QSslSocket *socket, const Request &request);
+    Reply nextReply(const QString &path);
+
+    QList<QSslCertificate> mChain;
+    QSslKey mKey;
+    QMap<QString, QList<Reply>> mReplies;
+    QList<Request> mRequests;
+    bool mProxyMode = false;
+    QByteArray mProxyCredential;
+    QList<QByteArray> mConnects;
+    QMap<QSslSocket *, Connection *> mConnections;
+};
