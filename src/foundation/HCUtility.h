@@ -10,6 +10,10 @@
 #include <memory>
 #include <QString>
 #include <QVariantMap>
+#include <QByteArray>
+#include <QSet>
+
+class User;
 
 // Program-wide class operations; never instantiated. The few pieces of state
 // are process-wide variables. Each family of operations lives in its own
@@ -54,6 +58,148 @@ public:
     static void SetSnapShotStatusToForUser(bool show, const QString &userName);
     static bool FetchSnapshotStatusForUser(const QString &userName);
     static QString userPreferencePath();
+
+    // --- Files, sizes and size texts (HCUtilityFiles.cpp) ---
+    // Neutral results on every failure: NO, 0, nothing or the empty text.
+
+    static bool isFileExists(const QString &path);
+    static bool isDirectory(const QString &path);
+    // A plain file, or a folder that is a package (a bundle with a known
+    // extension such as ".app"); NO for a plain folder and for nothing.
+    static bool isMacDirectory(const QString &path);
+    static bool isWritableFileAtPath(const QString &path);
+    // Every existing ancestor from the top down must be readable.
+    static bool hasReadPermissionForFile(const QString &path);
+    static bool isFileExistsForAutoSync(const QString &path);
+    static bool isEmptyFolder(const QString &path);
+    static bool doesContainsFile(const QString &path);
+    static void removeFile(const QString &path);
+    static void removeFolder(const QString &path);
+
+    // Up to size bytes from offset; fewer at the end of the file; nothing
+    // when the file cannot be read or the offset is negative.
+    static std::optional<QByteArray> dataWithContentsOfFileAtOffsetWithSize(const QString &path,
+                                                                            qint64 offset,
+                                                                            quint64 size);
+    static std::optional<QByteArray> dataWithContentsOfFileWithSize(const QString &path, quint64 size);
+    // From offset to the end; nothing when the offset lies beyond the end.
+    static std::optional<QByteArray> dataWithContentsOfFileAtOffset(const QString &path, qint64 offset);
+
+    // A path stands for the file-system reference here. Sums the logical
+    // sizes of a folder's tree without following links.
+    static quint64 fastFolderSizeAtFSRef(const QString &folderPath);
+    // "/" and the listed volumes give their used space.
+    static std::optional<quint64> getFolderSize(const QString &path);
+    // The resolved path; null when it cannot be resolved.
+    static QString stringWithFSRef(const QString &path);
+    // Pauses 10 ms per entry of a folder walk so that a long walk does not
+    // load the disk: call it off the main thread.
+    static quint64 calculateSizeOfFile(const QString &path);
+    static QString calculateSizeOfFileForUserWithExcludedDictionary(const QString &path,
+                                                                    const QString &userName,
+                                                                    const QVariantMap &excluded);
+    static quint64 totalSizeOfDefaultExclusionForUserWithExcludedDictionary(const QString &userName,
+                                                                            const QVariantMap &excluded);
+    static quint64 totalSizeOfUserExclusionForUserWithExcludedDictionary(const QString &userName,
+                                                                         const QVariantMap &excluded);
+    static bool shouldExcludeUserFileUserDictionary(const QString &path, const QVariantMap &userEntry);
+    static bool shouldExcludeHiddenFileUserDictionary(const QString &path, const QVariantMap &dictionary);
+    static quint64 calculateTotalSizeInArray(const QStringList &paths);
+    static QStringList getUserProfileSpecificDefaultExclude();
+
+    // Size texts. An invalid QVariant is "no number"; other values are read
+    // as unsigned 64-bit byte counts.
+    static QString formatedFileSizeForOutlineView(const QVariant &number);
+    static QString formatedFileSizeAsString(const QVariant &number);
+    static QString quotaUsedFormatedSizeAsString(const QVariant &number);
+    static QString formatedFileSizeAsStringWithDecimalTruncated(const QVariant &number);
+    // A byte rate shown in bits; a zero rate shows as "0 B".
+    static QString formatedFileSizeInBits(const QVariant &number);
+    static QVariant formatedFileSize(const QVariant &number);
+
+    static bool isSupportedImage(const QString &path);
+    static bool isSupportedImageFileIsVideoFile(const QString &path, bool isVideoFile);
+    static bool isSupportedImageFileWithExtensions(const QString &path, const QStringList &extensions);
+
+    // Custom folder icons, sidebar favourites and window refreshes have no
+    // counterpart on this desktop: each writes a trace line and does nothing.
+    static void setIconForDirectory(const QString &iconPath, const QString &folderPath);
+    static bool setAsCustomIconForDirectoryFamilyHandle(const QString &folderPath, const QByteArray &iconFamily);
+    static void removeFolderFromSideBar();
+    static void refreshWindow();
+    static void refreshWindow(const QString &desktopPath);
+
+    // Sort callbacks: -1 ascending, 0 same, 1 descending; strict weak orders.
+    static int sortRemoteFilesAndFolder(const QVariantMap &a, const QVariantMap &b, const QString &parentPath);
+    static int sortSearchedFiles(const QVariantMap &a, const QVariantMap &b);
+    static int sortLocalFilesAndFolder(const QString &a, const QString &b, const QString &parentFolder);
+    static int sortFiles(const QString &a, const QString &b, const QString &parentFolder);
+    static int sortSnapshotObjects(const QVariantMap &a, const QVariantMap &b);
+
+    // --- Volumes, drives and the external-device list (HCUtilityVolumes.cpp) ---
+    // Volumes come from platform::VolumeSource; "/Volumes" is the mount root.
+
+    static QStringList listMountedVolumesPaths();
+    static QStringList getListOfVolume();
+    static bool isNetworkVolume(const QString &volumePath);
+    static bool isVolume(const QString &volumePath);
+    static bool isConnectedViaUSB(const QString &volumePath);
+    static bool isConnectedViaNetworkOrUSB(const QString &volumePath);
+    // "vfat" and "msdos" count as FAT.
+    static bool isFATFileSystem(const QString &path);
+    static QStringList getLocalDrive();
+    static void writeAppleFileSystemPartionDetails();
+
+    static QStringList timeMachineFolders();
+    static bool isTimeMachineFolderPresent();
+    static bool isTimeMachineFolderPresentLocallyAndInBackupSet(const QStringList &backupSetPaths);
+
+    // NO when the drive list is missing or has no usable "WifiDrive".
+    static bool isWifiDisk();
+    static bool isWifiDiskForUser(const QString &userName);
+
+    // The set is rebuilt aside and swapped in whole, so readers never see a
+    // half-filled set.
+    static void updateListOfNetworkDevices();
+    static void listOfNetworkDevices();
+    static void getUsbDeviceList();
+    static bool AnyNetworkDevices();
+    static bool IsNetworkDrive(const QString &path);
+    static QSet<QString> listOfNetworkDevice();
+
+    // --- Cryptography, checksums and the trust-info archive (HCUtilityCrypto.cpp) ---
+
+    enum AESOperation { AESEncrypt = 0, AESDecrypt = 1 };
+    // AES-128-CBC with PKCS#7. Key and IV are the texts' UTF-8 bytes in
+    // 16-byte fields, zero-filled or cut; a null IV is 16 zero bytes.
+    // Nothing on any cipher error.
+    static std::optional<QByteArray> AES128OperationDataKeyIv(int operation, const QByteArray &data,
+                                                              const QString &key, const QString &iv);
+    static QByteArray randomDataOfLength(int length);
+    static QString getBase64EncodedStringFromString(const QString &text);
+    // "" when nothing exists at the path; a folder or unreadable file gives
+    // the digest of empty input.
+    static QString md5HashOfFilePath(const QString &path);
+    static QString md5HashOfString(const QString &text);
+    static void createTempCheckSums(const QString &userName);
+    static bool validateCheckSums(const QString &userName);
+    // The archive is written whole with mode 0600; only the entries named
+    // after this computer are read, in memory.
+    static void updateTrustInfoForUserWithValue(const QString &userName, const QVariantMap &value);
+    static int readTrustInfoForUser(const QString &userName);
+
+    // --- TLS tunnel for legacy accounts (HCUtilityTunnel.cpp) ---
+
+    // Stops the previous tunnel, writes its configuration (mode 0600) and
+    // starts stunnel detached. Refuses, with a trace line, proxy values that
+    // would change the configuration's shape and a missing pinned root.
+    static void launchStunnel(User *user);
+    // The configuration text; null with a reason when a value is refused.
+    static QString stunnelConfigurationText(const QString &storageServer, const QVariantMap &proxySettings,
+                                            QString *error = nullptr);
+    // Signals only the pid of the tunnel's pid file, and only when that
+    // process runs the configured stunnel: SIGTERM, then SIGKILL.
+    static bool terminateStunnel();
 
     // --- Machine identity and remote folder names (HCUtilityMachine.cpp) ---
 

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+class QSslConfiguration;
+
 // The signed-in account: one object for the process. The main controller
 // fills it at sign-in; every subsystem reads it from any thread. Texts are
 // null ("nothing") until set.
@@ -87,6 +89,19 @@ public:
     void setKeyChainUnlockEnabled(bool value) { m.keyChainUnlockEnabled.store(value, std::memory_order_relaxed); }
 
     // Client-certificate identity operations are declared below this line.
+    // The installed identity (PKCS#12, key "ClientCertificatePath") is kept
+    // as a codec text of hexadecimal digits; start-up loads it once.
+    void SaveCertificateIdentityData();
+    // The PKCS#12 bytes: the text decoded with the codec, then read as
+    // hexadecimal pairs (a last odd digit is ignored).
+    QByteArray decodeCertificateData() const;
+    // Puts the identity (certificate, its chain and private key) into a TLS
+    // configuration, in memory only. NO leaves the configuration unchanged.
+    bool getIdentityForCertificate(QSslConfiguration *configuration) const;
+    // No per-request store is written for an identity any more; this removes
+    // a leftover file at the path. YES when a handle was given or a file was
+    // there.
+    static bool clearTempKeychainData(const QByteArray &keychainRef, const QString &keychainPath);
 
 private:
     User() = default;
