@@ -7,10 +7,7 @@
 #include "foundation/URLConnection.h"
 #include "foundation/URLRequest.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +20,7 @@ using Reply = WebServiceStandIn::Reply;
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
+    return WebServiceStandIn::waitUntil(done, timeoutMs);
 }
 
 struct Recorder : ScriptURLConnectionDelegate {

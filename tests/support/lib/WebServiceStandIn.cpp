@@ -126,13 +126,18 @@ void WebServiceStandIn::setInterceptingProxy(bool on, const QByteArray &userColo
 
 bool WebServiceStandIn::waitForRequests(int count, int timeoutMs)
 {
+    return waitUntil([this, count] { return mRequests.size() >= count; }, timeoutMs);
+}
+
+bool WebServiceStandIn::waitUntil(const std::function<bool()> &predicate, int timeoutMs)
+{
     QDeadlineTimer deadline(timeoutMs);
-    while (mRequests.size() < count && !deadline.hasExpired()) {
+    while (!predicate() && !deadline.hasExpired()) {
         QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return mRequests.size() >= count;
+    return predicate();
 }
 
 void WebServiceStandIn::incomingConnection(qintptr descriptor)

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
+
 class QSslSocket;
 class TestEnvironment;
 
@@ -95,6 +97,9 @@ public:
     // Runs the calling thread's event loop until count requests came in (or
     // the time ran out); true when they did.
     bool waitForRequests(int count, int timeoutMs = 5000);
+    // Runs the calling thread's event loop until the predicate holds or the
+    // time runs out; the predicate's last answer.
+    static bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 10000);
 
 protected:
     void incomingConnection(qintptr descriptor) override;

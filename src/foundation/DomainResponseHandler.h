@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// The proxy trust gate. With a proxy configured, requests may go through it
+// only after one test request through it has shown a chain that verifies
+// with the service's pinned root. A passing proxy is remembered with its
+// whole settings (address, port, mode and credentials), so any change of
+// them is tested again. Class operations only; keeps no state in memory.
+class DomainResponseHandler {
+public:
+    DomainResponseHandler() = delete;
+
+    // true when a request may go ahead. Blocks for the test request when one
+    // is due.
+    static bool isValidResponse();
+
+    // The property list at the standardised path of the key; empty when the
+    // file is missing.
+    static QVariantMap getProxySettings(const QString &key);
+    // Writes the dictionary whole; mode 0600, as it holds the scrambled
+    // proxy password.
+    static bool writeProxySettingsIntoPlistFileWithDict(const QString &key, const QVariantMap &settings);
+    // true when the remembered proxy has the same settings.
+    static bool isProxyWhiteListed(const QVariantMap &settings);
+    static bool isCertificateMatchingUsingURLSession();
+};
