@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// File and text helpers shared by the listing database and the drive
+// databases.
+namespace LocalDatabaseSupport {
+
+// Database folders and files hold account paths: private to the user.
+bool createPrivateFolder(const QString &path);
+// Creates the file with mode 0600 when missing; with exclusive, fails when
+// it already exists. The file is left empty.
+bool createPrivateFile(const QString &path, bool exclusive);
+
+// A new, empty temporary in the folder, named after the current time in UTC
+// with milliseconds and a counter ("2024-05-01 10:20:30.123 +0000 0000"),
+// followed by ".hct.progress". The name is taken with an exclusive create,
+// so two temporaries made in the same millisecond never share a file.
+// Empty when the folder cannot take a file.
+QString createTemporary(const QString &folder);
+// Whether a file name is a complete temporary that this code names (or
+// earlier versions of it named: the stamp without milliseconds and counter).
+bool isCompleteTemporaryName(const QString &fileName);
+// Complete temporaries in the folder (and below it when deep), oldest first
+// by the time and counter in their names.
+QStringList completeTemporaries(const QString &folder, bool deep);
+
+// LIKE pattern matching the text literally, followed by "%"; used with
+// ESCAPE '\'.
+QString likePrefix(const QString &text);
+QString likeContains(const QString &text);
+QString likeEscaped(const QString &text);
+
+// "2024-05-01 10:20:30 +0000": the default text form of a date, in UTC and
+// the C locale.
+QString defaultDateText(const QDateTime &date);
+// "MM/dd/yyyy HH:mm:ss" in local time and the C locale.
+QString driveDateText(const QDateTime &date);
+
+// Image and video names that have thumbnails on the account.
+bool isSupportedImage(const QString &path);
+bool isSupportedVideo(const QString &path);
+
+// Drives where write-ahead logging cannot work.
+bool isFATFileSystem(const QString &path);
+// Whether the database folder in use is on a Wi-Fi disk; settable because
+// the drive model lives elsewhere.
+bool isWifiDisk();
+void setWifiDiskCheck(std::function<bool()> check);
+
+} // namespace LocalDatabaseSupport
