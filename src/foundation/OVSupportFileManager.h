@@ -2,6 +2,8 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 // The names filled into per-account paths (the account user name and the
 // local backup and restore drives) and the numbered application files.
@@ -35,6 +37,14 @@ public:
     // number outside 0 to 128. Never cached: every call reads the current
     // user and drive names.
     QString pathForApplicationFile(int number) const;
+
+    // The transfer utility's argument list for one operation type (0 to 28;
+    // any other value gives the common head alone), with the account's
+    // credentials and server from User and the caller's values from options
+    // (an empty map stands for none). Pure list assembly: never fails.
+    // isRetry is accepted for the callers' sake and ignored.
+    QStringList getArgumentsForOperationTypeIsRetryWithObjectShouldAddPrivateKeyArg(
+        int operationType, bool isRetry, const QVariantMap &options, bool addPrivateKey) const;
 
 private:
     OVSupportFileManager();

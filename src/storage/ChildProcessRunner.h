@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+
+#include <functional>
+
+// What the engine process runners share: one child process at a time, the
+// four size counters their controller keeps across runs, and stopping that
+// never signals a child that has already ended (its pid may be reused).
+// Lives on a thread with an event loop; stopProcess may be called from any
+// thread.
+class ChildProcessRunner : public QObject {
+    Q_OBJECT
+public:
+    ~ChildProcessRunner() override;
+
+    void stopProcess();
+    void stopProcessForRestore() { stopProcess(); }
+    void waitUntilExit();
+    // The child's exit status once it has ended (-1 for a crash or a failed
+    // start); 0 while it runs.
+    int terminationStatus() const;
+
+    double cumulativeSizeForSession() const { return mCumulativeSizeForSession; }
+    void setCumulativeSizeForSession(double value) { mCumulativeSizeForSession = value; }
+    double cumulativeSizeTillPrevSession() const { return mCumulativeSizeTillPrevSession; }
+    void setCumulativeSizeTillPrevSession(double value) { mCumulativeSizeTillPrevSession = value; }
+    double cumalativeIncrimaentalSkipSize() const { return mCumalativeIncrimaentalSkipSize; }
+    void setCumalativeIncrimaentalSkipSize(double value) { mCumalativeIncrimaentalSkipSize = value; }
+    double cumulativeIncrimaentalSkipSizeTillPrevSession() const { return mCumulativeIncrimaentalSkipSizeTillPrevSession; }
+    void SetCumulativeIncrimaentalSkipSizeTillPrevSession(double value) { mCumulativeIncrimaentalSkipSizeTillPrevSession = value; }
+
+protected:
+    // controllerObject: the controller when it is a QObject, so that a
+    // controller that is gone is never called.
+    ChildProcessRunner(QObject *controllerObject, QObject *parent);
+
+    bool controllerGone() const { return mControllerIsObject && !mControllerObject; }
+    bool childRunning() const { return mTask && mTask->state() != QProcess::NotRunning; }
+    // Drops the previous child and makes a new one; ended runs once when the
+    // child has exited or could not start (then with the reason).
+    QProcess *newTask(std::function<void(const QString &startFailure)> ended);
+
+    QProcess *mTask = nullptr;
+    int mExitStatus = 0;
+    double mCumulativeSizeForSession = 0;
+
+private:
+    void dropTask();
+
+    QPointer<QObject> mControllerObject;
+    bool mControllerIsObject = false;
+    double mCumulativeSizeTillPrevSession = 0;
+    double mCumalativeIncrimaentalSkipSize = 0;
+    double mCumulativeIncrimaentalSkipSizeTillPrevSession = 0;
+};

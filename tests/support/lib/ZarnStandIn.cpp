@@ -1,0 +1,125 @@
+#include "ZarnStandIn.h"
+
+#include "TestEnvironment.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QJsonArray chunkArray(const QList<QByteArray> &chunks)
+{
+    QJsonArray array;
+    for (const QByteArray &chunk : chunks)
+        array.append(QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(chunk.toBase64())}});
+    return array;
+}
+
+} // namespace
+
+ZarnStandIn::Run ZarnStandIn::Run::printing(const QList<QByteArray> &stdoutChunks, int exitCode)
+{
+    Run run;
+    run.stdoutChunks = stdoutChunks;
+    run.exitCode = exitCode;
+    return run;
+}
+
+ZarnStandIn::Run ZarnStandIn::Run::failing(const QByteArray &stderrText, int exitCode)
+{
+    Run run;
+    run.stderrChunks = {stderrText};
+    run.exitCode = exitCode;
+    return run;
+}
+
+ZarnStandIn::Run ZarnStandIn::Run::hanging()
+{
+    Run run;
+    run.hang = true;
+    return run;
+}
+
+ZarnStandIn::Run ZarnStandIn::Run::crashing()
+{
+    Run run;
+    run.crash = true;
+    return run;
+}
+
+QStringList ZarnStandIn::Received::effectiveArguments() const
+{
+    if (argumentFile.isEmpty())
+        return arguments;
+    return argumentFileContent.split(QLatin1Char('\n'));
+}
+
+ZarnStandIn::ZarnStandIn(TestEnvironment &environment)
+    : mRecordPath(environment.root() + QStringLiteral("/zarn-record.jsonl"))
+    , mScriptPath(environment.root() + QStringLiteral("/zarn-script.json"))
+{
+    environment.setKey(QStringLiteral("ExecuterPathZarn"), executablePath());
+    environment.setKey(QStringLiteral("ExecuterPathDedupZarn"), executablePath());
+    qputenv("ORVANE_ZARN_RECORD", QFile::encodeName(mRecordPath));
+    qputenv("ORVANE_ZARN_SCRIPT", QFile::encodeName(mScriptPath));
+}
+
+ZarnStandIn::~ZarnStandIn()
+{
+    qunsetenv("ORVANE_ZARN_RECORD");
+    qunsetenv("ORVANE_ZARN_SCRIPT");
+}
+
+QString ZarnStandIn::executablePath()
+{
+    return QStringLiteral(ORVANE_STANDINS_DIR "/orvane-zarn-standin");
+}
+
+void ZarnStandIn::script(const QList<Run> &runs)
+{
+    QJsonArray array;
+    for (const Run &run : runs) {
+        array.append(QJsonObject{
+            {QStringLiteral("stdout"), chunkArray(run.stdoutChunks)},
+            {QStringLiteral("stderr"), chunkArray(run.stderrChunks)},
+            {QStringLiteral("outFile"), chunkArray(run.outFileChunks)},
+            {QStringLiteral("errFile"), chunkArray(run.errFileChunks)},
+            {QStringLiteral("exit"), run.exitCode},
+            {QStringLiteral("hang"), run.hang},
+            {QStringLiteral("crash"), run.crash},
+            {QStringLiteral("pauseMs"), run.pauseMs},
+        });
+    }
+    platform::AtomicFile::write(mScriptPath, QJsonDocument(QJsonObject{{QStringLiteral("runs"), array}}).toJson());
+}
+
+QList<ZarnStandIn::Received> ZarnStandIn::received() const
+{
+    QList<Received> runs;
+    QFile record(mRecordPath);
+    if (!record.open(QIODevice::ReadOnly))
+        return runs;
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        Received run;
+        for (const QJsonValue &argument : entry.value(QStringLiteral("arguments")).toArray())
+            run.arguments << argument.toString();
+        run.argumentFile = entry.value(QStringLiteral("argumentFile")).toString();
+        run.argumentFileContent = entry.value(QStringLiteral("argumentFileContent")).toString();
+        run.argumentFileMode = entry.value(QStringLiteral("argumentFileMode")).toInt(-1);
+        runs << run;
+    }
+    return runs;
+}
+
+void ZarnStandIn::clearReceived()
+{
+    QFile::remove(mRecordPath);
+}

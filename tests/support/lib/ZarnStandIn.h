@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TestEnvironment;
+
+// Drives the transfer-utility stand-in (orvane-zarn-standin) for one test.
+//
+// Construction points "ExecuterPathZarn" and "ExecuterPathDedupZarn" of the
+// test's environment at the stand-in and sets the two environment variables
+// it reads (a record file and a script file under the test root); the
+// destructor unsets them. Script the runs with script(), run the code under
+// test, then read what the stand-in received with received().
+//
+//   ZarnStandIn zarn(env);
+//   zarn.script({ZarnStandIn::Run::failing("ovzarn: getaddrinfo failed\n"),
+//                ZarnStandIn::Run::printing({"<item fname=\"a\" />\n"})});
+//   ... // run the utility twice
+//   zarn.received().at(1).effectiveArguments();
+class ZarnStandIn {
+public:
+    // What one run of the stand-in does, in this order: write the chunks of
+    // errFile and outFile into the files named by "--e=" and "--o=", then
+    // the stdout chunks, then the stderr chunks (each chunk flushed, with
+    // pauseMs between chunks), then crash, hang or exit with exitCode.
+    struct Run {
+        QList<QByteArray> stdoutChunks;
+        QList<QByteArray> stderrChunks;
+        QList<QByteArray> outFileChunks;
+        QList<QByteArray> errFileChunks;
+        int exitCode = 0;
+        bool hang = false;
+        bool crash = false;
+        int pauseMs = 30;
+
+        static Run printing(const QList<QByteArray> &stdoutChunks, int exitCode = 0);
+        static Run failing(const QByteArray &stderrText, int exitCode = 1);
+        static Run hanging();
+        static Run crashing();
+    };
+
+    // One run as the stand-in saw it.
+    struct Received {
+        QStringList arguments;          // its argument vector, without argv[0]
+        QString argumentFile;           // the "--utf8-cmd=" file; empty when none
+        QString argumentFileContent;    // read at start, before it could be removed
+        int argumentFileMode = -1;      // permission bits of that file
+        // The arguments the utility acts on: the lines of the argument file
+        // in the argument-file form, else the vector itself.
+        QStringList effectiveArguments() const;
+    };
+
+    explicit ZarnStandIn(TestEnvironment &environment);
+    ~ZarnStandIn();
+
+    ZarnStandIn(const ZarnStandIn &) = delete;
+    ZarnStandIn &operator=(const ZarnStandIn &) = delete;
+
+    static QString executablePath();
+
+    // Run n plays runs[n]; once they run out the last one repeats. Without a
+    // script every run prints nothing and exits 0.
+    void script(const QList<Run> &runs);
+    QList<Received> received() const;
+    void clearReceived();
+
+    QString recordPath() const { return mRecordPath; }
+    QString scriptPath() const { return mScriptPath; }
+
+private:
+    QString mRecordPath;
+    QString mScriptPath;
+};

@@ -1,0 +1,134 @@
+// Stand-in of the transfer utility.
+//
+// ORVANE_ZARN_RECORD names a file to which every run appends one JSON line:
+// {"arguments": [...], "argumentFile": path or null, "argumentFileContent":
+// text, "argumentFileMode": octal permission bits}.
+// ORVANE_ZARN_SCRIPT names a JSON file {"runs": [run, ...]}; run n (counted
+// from the lines already in the record) plays runs[n], the last one again
+// once they run out. A run holds:
+//   "stdout", "stderr": lists of chunks, each a text or {"base64": bytes},
+//       written one by one with "pauseMs" (default 30) between them;
+//   "outFile", "errFile": chunk lists written the same way into the files
+//       named by the "--o=" and "--e=" arguments;
+//   "exit": the exit code; "hang": wait until killed; "crash": abort.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray chunkBytes(const QJsonValue &chunk)
+{
+    if (chunk.isObject())
+        return QByteArray::fromBase64(chunk.toObject().value(QStringLiteral("base64")).toString().toLatin1());
+    return chunk.toString().toUtf8();
+}
+
+int recordedRuns(const QString &recordPath)
+{
+    QFile record(recordPath);
+    if (!record.open(QIODevice::ReadOnly))
+        return 0;
+    return int(record.readAll().count('\n'));
+}
+
+QString optionValue(const QStringList &arguments, const QString &option)
+{
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(option))
+            return argument.mid(option.size());
+    }
+    return QString();
+}
+
+void writeChunks(FILE *stream, const QJsonArray &chunks, int pauseMs)
+{
+    for (const QJsonValue &chunk : chunks) {
+        const QByteArray bytes = chunkBytes(chunk);
+        fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+        fflush(stream);
+        QThread::msleep(pauseMs);
+    }
+}
+
+void writeFileChunks(const QString &path, const QJsonArray &chunks, int pauseMs)
+{
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    for (const QJsonValue &chunk : chunks) {
+        file.write(chunkBytes(chunk));
+        file.flush();
+        QThread::msleep(pauseMs);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList given = app.arguments().mid(1);
+
+    QJsonObject entry;
+    entry.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(given));
+    QStringList effective = given;
+    const QString argumentFile = optionValue(given, QStringLiteral("--utf8-cmd="));
+    if (!argumentFile.isEmpty()) {
+        QFile file(argumentFile);
+        QByteArray content;
+        if (file.open(QIODevice::ReadOnly))
+            content = file.readAll();
+        struct stat info {};
+        const int mode = ::stat(QFile::encodeName(argumentFile).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        entry.insert(QStringLiteral("argumentFile"), argumentFile);
+        entry.insert(QStringLiteral("argumentFileContent"), QString::fromUtf8(content));
+        entry.insert(QStringLiteral("argumentFileMode"), mode);
+        effective = QString::fromUtf8(content).split(QLatin1Char('\n'));
+    } else {
+        entry.insert(QStringLiteral("argumentFile"), QJsonValue::Null);
+    }
+
+    const QString recordPath = qEnvironmentVariable("ORVANE_ZARN_RECORD");
+    const int runNumber = recordedRuns(recordPath);
+    if (!recordPath.isEmpty()) {
+        QFile record(recordPath);
+        if (record.open(QIODevice::WriteOnly | QIODevice::Append))
+            record.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+    }
+
+    QJsonObject run;
+    QFile scriptFile(qEnvironmentVariable("ORVANE_ZARN_SCRIPT"));
+    if (scriptFile.open(QIODevice::ReadOnly)) {
+        const QJsonArray runs = QJsonDocument::fromJson(scriptFile.readAll()).object().value(QStringLiteral("runs")).toArray();
+        if (!runs.isEmpty())
+            run = runs.at(qMin(runNumber, int(runs.size()) - 1)).toObject();
+    }
+
+    const int pauseMs = run.value(QStringLiteral("pauseMs")).toInt(30);
+    writeFileChunks(optionValue(effective, QStringLiteral("--e=")), run.value(QStringLiteral("errFile")).toArray(), pauseMs);
+    writeFileChunks(optionValue(effective, QStringLiteral("--o=")), run.value(QStringLiteral("outFile")).toArray(), pauseMs);
+    writeChunks(stdout, run.value(QStringLiteral("stdout")).toArray(), pauseMs);
+    writeChunks(stderr, run.value(QStringLiteral("stderr")).toArray(), pauseMs);
+
+    if (run.value(QStringLiteral("crash")).toBool())
+        std::abort();
+    if (run.value(QStringLiteral("hang")).toBool()) {
+        for (;;)
+            ::pause();
+    }
+    return run.value(QStringLiteral("exit")).toInt(0);
+}
