@@ -1,14 +1,13 @@
+#include "ScreenshotFolder.h"
 #include "TestEnvironment.h"
 
 #include "foundation/widgets/AlertPaneWindowController.h"
 #include "foundation/widgets/OVAlertCenterWindow.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +16,7 @@
 TEST(AlertPanelScreenshot, RendersShortAndLongPanels)
 {
     TestEnvironment env;
-    QTemporaryDir temporary;
-    const QString keep = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    const QString folder = keep.isEmpty() ? temporary.path() : keep;
-    QDir().mkpath(folder);
+    const ScreenshotFolder folder;
 
     struct Shot {
         const char *file;
@@ -38,7 +34,7 @@ TEST(AlertPanelScreenshot, RendersShortAndLongPanels)
         EXPECT_EQ(panel.displayMessageWithTitleIsModal(shot.message, QStringLiteral("Orvane Backup"), false), -1);
         QCoreApplication::processEvents();
         const QPixmap image = panel.window()->grab();
-        const QString path = QDir(folder).filePath(QString::fromLatin1(shot.file));
+        const QString path = folder.filePath(QString::fromLatin1(shot.file));
         ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
         const QImage saved(path);
         EXPECT_EQ(saved.size(), panel.window()->size());

@@ -42,6 +42,13 @@ void OVProxyController::beforeFirstLoad()
     HCBackupProgressLogger::progressLogger()->logDaemonTraceFlush(QStringLiteral("Proxy NIB"), true);
 }
 
+void OVProxyController::afterLoad()
+{
+    // The settings view around the panel redraws as soon as a field is edited.
+    for (QLineEdit *field : {mProxyAddress, mProxyPort, mProxyUserName, mProxyPassword})
+        connect(field, &QLineEdit::textEdited, this, [this, field] { refreshView(field); });
+}
+
 void OVProxyController::buildModeControl(QFormLayout *form)
 {
     mProxyEnable = new QButtonGroup(mProxySetting);

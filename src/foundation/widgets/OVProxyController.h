@@ -38,6 +38,7 @@ protected:
     int modeTag() const override;
     void showModeTag(int tag) override;
     void beforeFirstLoad() override;
+    void afterLoad() override;
     void systemProxyFound() override;
     void noSystemProxy() override;
     void saveClicked() override;
