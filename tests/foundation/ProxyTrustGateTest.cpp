@@ -1,4 +1,4 @@
-#include "TestCertificates.h"
+#include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "TinyProxy.h"
 #include "WebServiceStandIn.h"
@@ -8,12 +8,8 @@
 #include "foundation/ProxyController.h"
 #include "foundation/ScriptURLConnection.h"
 #include "foundation/ScriptURLConnectionDelegate.h"
-#include "foundation/TextExtensions.h"
 #include "foundation/TextFormat.h"
-#include "platform/PropertyList.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -31,27 +27,17 @@ QString keyPath(const char *key)
 
 QString traceText()
 {
-    QFile file(keyPath("AppInterfaceTraceFilePath"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return ServiceTestFiles::appInterfaceTrace();
 }
 
 QVariantMap proxySettings(quint16 port, const QString &user = QString(), const QString &password = QString())
 {
-    QVariantMap settings{{QStringLiteral("ProxyEnable"), 1},
-                         {QStringLiteral("ProxyAddress"), QStringLiteral("127.0.0.1")},
-                         {QStringLiteral("ProxyPort"), QString::number(port)},
-                         {QStringLiteral("ProxyAuthEnable"), user.isEmpty() ? 0 : 1}};
-    if (!user.isEmpty()) {
-        settings.insert(QStringLiteral("ProxyUserName"), user);
-        settings.insert(QStringLiteral("ProxyPassword"), TextExtensions::encryptedString(password));
-    }
-    return settings;
+    return ServiceTestFiles::manualProxy(port, user, password);
 }
 
 void writeSettings(const QVariantMap &settings)
 {
-    ASSERT_TRUE(platform::PropertyList::write(ProxyController::settingsFilePath(), settings,
-                                              platform::PlistFormat::Xml, platform::FileAccess::Secret));
+    ASSERT_TRUE(ServiceTestFiles::writeProxySettings(settings));
 }
 
 class ProxyTrustGate : public ::testing::Test {
@@ -61,7 +47,7 @@ protected:
         ASSERT_TRUE(server.start());
         server.pointServiceKeysAt(env);
         server.setReply(QStringLiteral("/"), Reply::ok("pong"));
-        QDir().mkpath(QFileInfo(keyPath("AppInterfaceTraceFilePath")).path());
+        ServiceTestFiles::prepareTraceFolder();
     }
 
     bool whitelisted() const { return QFileInfo::exists(keyPath("WhitelistedProxySetting")); }
@@ -153,16 +139,14 @@ TEST_F(ProxyTrustGate, ChangedCredentialsAreTestedAgain)
 
 TEST_F(ProxyTrustGate, ProxyPresentingAForgedChainEndingInTheRootIsRefused)
 {
-    const TestCertificates &certs = TestCertificates::shared();
-    WebServiceStandIn intercepting(certs.forgedChain(), certs.forgedServerKey);
-    intercepting.setInterceptingProxy(true);
-    intercepting.setReply(QStringLiteral("/"), Reply::ok("pong"));
-    ASSERT_TRUE(intercepting.start());
-    writeSettings(proxySettings(intercepting.serverPort()));
+    const std::unique_ptr<WebServiceStandIn> intercepting = WebServiceStandIn::startForgedProxy();
+    ASSERT_TRUE(intercepting);
+    intercepting->setReply(QStringLiteral("/"), Reply::ok("pong"));
+    writeSettings(proxySettings(intercepting->serverPort()));
 
     EXPECT_FALSE(DomainResponseHandler::isValidResponse());
-    EXPECT_FALSE(intercepting.connectRequests().isEmpty()) << "the test did not go through the proxy";
-    EXPECT_TRUE(intercepting.requests().isEmpty()) << "a request was sent over the forged chain";
+    EXPECT_FALSE(intercepting->connectRequests().isEmpty()) << "the test did not go through the proxy";
+    EXPECT_TRUE(intercepting->requests().isEmpty()) << "a request was sent over the forged chain";
     EXPECT_FALSE(whitelisted());
     const QString trace = traceText();
     EXPECT_TRUE(trace.contains(QStringLiteral("ORVANE-SSL-PINNING :: Failed with statuscode : 0 ")));

@@ -64,6 +64,14 @@ WebServiceStandIn::WebServiceStandIn(const QList<QSslCertificate> &chain, const 
 {
 }
 
+std::unique_ptr<WebServiceStandIn> WebServiceStandIn::startForgedProxy()
+{
+    const TestCertificates &certs = TestCertificates::shared();
+    auto proxy = std::make_unique<WebServiceStandIn>(certs.forgedChain(), certs.forgedServerKey);
+    proxy->setInterceptingProxy(true);
+    return proxy->start() ? std::move(proxy) : nullptr;
+}
+
 WebServiceStandIn::~WebServiceStandIn()
 {
     close();

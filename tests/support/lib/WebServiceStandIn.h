@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QSslSocket;
 class TestEnvironment;
@@ -62,6 +63,10 @@ public:
         // The form body's fields, percent-decoded ("+" stays "+").
         QMap<QString, QString> formFields() const;
     };
+
+    // An intercepting proxy that presents TestCertificates' forged chain,
+    // already listening: what the trust check must refuse.
+    static std::unique_ptr<WebServiceStandIn> startForgedProxy();
 
     explicit WebServiceStandIn(const QList<QSslCertificate> &chain = TestCertificates::shared().serverChain(),
                                const QSslKey &key = TestCertificates::shared().serverKey,
