@@ -1,6 +1,7 @@
 #include "foundation/HCUtility.h"
 
 #include "foundation/HCBackupProgressLogger.h"
+#include "foundation/TextExtensions.h"
 #include "platform/VolumeSource.h"
 
 #include <QDir>
@@ -197,6 +198,16 @@ int compareResult(int comparison)
 QString joinedPath(const QString &parent, const QString &name)
 {
     return (parent.isNull() ? QString() : parent) + QLatin1Char('/') + name;
+}
+
+// Remote folders before files; within a kind, by path ignoring case.
+int compareRemotePaths(const QString &pathA, const QString &pathB)
+{
+    const bool folderA = HCUtility::isRemoteDirectory(pathA);
+    const bool folderB = HCUtility::isRemoteDirectory(pathB);
+    if (folderA != folderB)
+        return folderA ? -1 : 1;
+    return compareResult(pathA.compare(pathB, Qt::CaseInsensitive));
 }
 
 void traceNoDesktopCounterpart(const char *operation)
@@ -450,7 +461,7 @@ bool HCUtility::shouldExcludeUserFileUserDictionary(const QString &path, const Q
 bool HCUtility::shouldExcludeHiddenFileUserDictionary(const QString &path, const QVariantMap &dictionary)
 {
     return dictionary.value(QStringLiteral("enableExcludeHiddenFilesKey")).toBool()
-           && path.contains(QLatin1String("/."));
+           && TextExtensions::isChildOfHiddenFolder(path);
 }
 
 quint64 HCUtility::calculateTotalSizeInArray(const QStringList &paths)
@@ -603,6 +614,18 @@ void HCUtility::refreshWindow()
 void HCUtility::refreshWindow(const QString &)
 {
     traceNoDesktopCounterpart("refreshWindow:");
+}
+
+int HCUtility::sortRemoteFilesAndFolder(const QVariantMap &a, const QVariantMap &b, const QString &parentPath)
+{
+    return compareRemotePaths(joinedPath(parentPath, a.value(QStringLiteral("filePath")).toString()),
+                              joinedPath(parentPath, b.value(QStringLiteral("filePath")).toString()));
+}
+
+int HCUtility::sortSearchedFiles(const QVariantMap &a, const QVariantMap &b)
+{
+    return compareRemotePaths(a.value(QStringLiteral("filePath")).toString(),
+                              b.value(QStringLiteral("filePath")).toString());
 }
 
 int HCUtility::sortLocalFilesAndFolder(const QString &a, const QString &b, const QString &parentFolder)

@@ -87,6 +87,28 @@ TEST(HCUtilityFiles, SortOrdersAreStrictAndPutKindsInPlace)
     });
     EXPECT_EQ(names, (QStringList{QStringLiteral("beta"), QStringLiteral("Alpha.txt"), QStringLiteral("Tool.app")}));
 
+    // remote folders first, then files, each by path ignoring case
+    HCUtility::setDirNodeSizeForFileWithParentFile(QStringLiteral("d"), QStringLiteral("0"), QStringLiteral("zeta"),
+                                                   QStringLiteral("/remote"));
+    HCUtility::setDirNodeSizeForFileWithParentFile(QStringLiteral("f"), QStringLiteral("9"), QStringLiteral("Alpha"),
+                                                   QStringLiteral("/remote"));
+    HCUtility::setDirNodeSizeForFileWithParentFile(QStringLiteral("f"), QStringLiteral("9"), QStringLiteral("beta"),
+                                                   QStringLiteral("/remote"));
+    QList<QVariantMap> rows;
+    for (const char *name : {"beta", "zeta", "Alpha"})
+        rows.append({{QStringLiteral("filePath"), QString::fromLatin1(name)}});
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap &a, const QVariantMap &b) {
+        return HCUtility::sortRemoteFilesAndFolder(a, b, QStringLiteral("/remote")) < 0;
+    });
+    QStringList order;
+    for (const QVariantMap &row : rows)
+        order.append(row.value(QStringLiteral("filePath")).toString());
+    EXPECT_EQ(order, (QStringList{QStringLiteral("zeta"), QStringLiteral("Alpha"), QStringLiteral("beta")}));
+    const QVariantMap zeta{{QStringLiteral("filePath"), QStringLiteral("/remote/zeta")}};
+    const QVariantMap alpha{{QStringLiteral("filePath"), QStringLiteral("/remote/Alpha")}};
+    EXPECT_EQ(HCUtility::sortSearchedFiles(zeta, alpha), -1);
+    EXPECT_EQ(HCUtility::sortSearchedFiles(alpha, alpha), 0);
+
     EXPECT_EQ(HCUtility::sortFiles(QStringLiteral("a"), QStringLiteral("B"), root), 1);
     EXPECT_EQ(HCUtility::sortFiles(QStringLiteral("B"), QStringLiteral("B"), root), 0);
     const QVariantMap x{{QStringLiteral("filePath"), QStringLiteral("/x")}};
