@@ -1,0 +1,22 @@
+#include "backup/BackupViewController.h"
+
+BackupViewController::BackupViewController(QObject *parent)
+    : OVViewController(QStringLiteral("DedupBackupView"), parent)
+{
+}
+
+void BackupViewController::didReceiveOperationProgress(const QVariantMap &)
+{
+}
+
+void BackupViewController::didFailToSendCoreOperation(const QVariantMap &)
+{
+    resetView();
+}
+
+void BackupViewController::resetView()
+{
+    mBackupRunningFlag = false;
+    mOtherClientFlag = false;
+    mIsNetworkDriveBackupRunning = false;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+#include <QPointer>
+
+#include "backup/BackupViewController.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "settings/SchedulerController.h"
+
+// Switches between the online, local and network-drive backup panes.
+class DedupBackupContainerViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit DedupBackupContainerViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("DedupBackupContainerView"), parent) {}
+
+    void setDelegate(QObject *delegate) { mDelegate = delegate; }
+    void setBackupViewController(BackupViewController *controller) { mBackupViewController = controller; }
+    void setLocalBackupViewController(LocalBackupViewController *controller) { mLocalBackupViewController = controller; }
+    void setSchedulerController(SchedulerController *controller) { mSchedulerController = controller; }
+
+    virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
+    bool controlsStatus() const { return mControlsEnabled; }
+    virtual void resetBackupViewFrame() {}
+
+private:
+    QPointer<QObject> mDelegate;
+    QPointer<BackupViewController> mBackupViewController;
+    QPointer<LocalBackupViewController> mLocalBackupViewController;
+    QPointer<SchedulerController> mSchedulerController;
+    bool mControlsEnabled = true;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+// The exclusion lists.
+class ExcludeViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit ExcludeViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("ExcludeView"), parent) {}
+};

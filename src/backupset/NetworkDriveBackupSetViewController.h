@@ -1,0 +1,17 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+// The table of the network-drive backup set.
+class NetworkDriveBackupSetViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit NetworkDriveBackupSetViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("NetworkDriveBackupSetView"), parent) {}
+
+    virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
+    bool controlsStatus() const { return mControlsEnabled; }
+
+private:
+    bool mControlsEnabled = true;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+#include <QVariantMap>
+
+// The local and Wi-Fi drive backup view.
+class LocalBackupViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit LocalBackupViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("DedupLocalBackup"), parent) {}
+
+    // The whole "operationProgress" object of a local backup.
+    virtual void didReceiveOperationProgress(const QVariantMap &) {}
+    // The daemon could not be asked to run the operation: back to idle.
+    virtual void didFailToSendCoreOperation(const QVariantMap &) { resetView(); }
+
+    virtual void setProgressValueWithJobType(const QString &jobType) { mJobType = jobType; }
+    virtual void setMInteractiveOperation(bool value) { mInteractiveOperationFlag = value; }
+    bool mInteractiveOperation() const { return mInteractiveOperationFlag; }
+    virtual void setMOtherClient(bool value) { mOtherClientFlag = value; }
+    bool mOtherClient() const { return mOtherClientFlag; }
+    virtual void setMBackupRunning(bool value) { mBackupRunningFlag = value; }
+    bool mBackupRunning() const { return mBackupRunningFlag; }
+    virtual void resetView()
+    {
+        mBackupRunningFlag = false;
+        mOtherClientFlag = false;
+    }
+    virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
+    bool controlsStatus() const { return mControlsEnabled; }
+
+private:
+    QString mJobType;
+    bool mInteractiveOperationFlag = true;
+    bool mOtherClientFlag = false;
+    bool mBackupRunningFlag = false;
+    bool mControlsEnabled = true;
+};

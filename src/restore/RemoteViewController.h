@@ -1,0 +1,80 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include "backup/ProgressViewController.h"
+#include "restore/RestoresetViewController.h"
+#include "restore/VersionViewController.h"
+
+// The restore view: browses the account and drives and runs restores.
+class RemoteViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit RemoteViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("RestoreView"), parent) {}
+
+    void setProgressViewController(ProgressViewController *controller) { mProgressViewController = controller; }
+    void setRestoresetViewController(::RestoresetViewController *controller) { mRestoresetViewController = controller; }
+    ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }
+    void setVersionViewController(VersionViewController *controller) { mVersionViewController = controller; }
+
+    // The whole "operationProgress" object of a restore.
+    virtual void didReceiveOperationProgress(const QVariantMap &) {}
+    virtual void didReceiveOperationProgressForVersion(const QVariantMap &) {}
+    // The daemon could not be asked to run the operation: back to idle.
+    virtual void didFailToSendCoreOperation(const QVariantMap &) { resetView(); }
+
+    virtual void setIsTrashTreeViewRestoreRunning(bool value) { mIsTrashTreeViewRestoreRunning = value; }
+    bool isTrashTreeViewRestoreRunning() const { return mIsTrashTreeViewRestoreRunning; }
+    virtual void setMOtherClient(bool value) { mOtherClientFlag = value; }
+    bool mOtherClient() const { return mOtherClientFlag; }
+    virtual void setMIsLocalDiskRestore(bool value) { mIsLocalDiskRestoreFlag = value; }
+    bool mIsLocalDiskRestore() const { return mIsLocalDiskRestoreFlag; }
+    virtual void setIsOnlineRestoreRunning(bool value) { mIsOnlineRestoreRunning = value; }
+    bool isOnlineRestoreRunning() const { return mIsOnlineRestoreRunning; }
+    virtual void setIsInteractive(bool value) { mIsInteractive = value; }
+    bool isInteractive() const { return mIsInteractive; }
+    virtual void setIsRestoreRunning(bool value) { mIsRestoreRunning = value; }
+    bool isRestoreRunning() const { return mIsRestoreRunning; }
+    virtual void resetView()
+    {
+        mIsRestoreRunning = false;
+        mIsOnlineRestoreRunning = false;
+        mOtherClientFlag = false;
+    }
+
+    // The device (and its nickname) chosen for restore on deduplicated accounts.
+    QString mRestoreDeviceId() const { return mRestoreDeviceIdValue; }
+    void setMRestoreDeviceId(const QString &value);
+    QString mRestoreNickName() const { return mRestoreNickNameValue; }
+    void setMRestoreNickName(const QString &value);
+
+    bool isSnapShotForDedup() const { return mIsSnapShotForDedup; }
+    void setIsSnapShotForDedup(bool value) { mIsSnapShotForDedup = value; }
+    bool isSnapShotRestoreRunning() const { return mIsSnapShotRestoreRunning; }
+    void setIsSnapShotRestoreRunning(bool value) { mIsSnapShotRestoreRunning = value; }
+    virtual void backButtonAction(const QString &) { mIsSnapShotForDedup = false; }
+    virtual void reloadData() {}
+
+signals:
+    void mRestoreDeviceIdChanged(const QString &value);
+    void mRestoreNickNameChanged(const QString &value);
+
+private:
+    QPointer<ProgressViewController> mProgressViewController;
+    QPointer<::RestoresetViewController> mRestoresetViewController;
+    QPointer<VersionViewController> mVersionViewController;
+    QString mRestoreDeviceIdValue;
+    QString mRestoreNickNameValue;
+    bool mIsTrashTreeViewRestoreRunning = false;
+    bool mOtherClientFlag = false;
+    bool mIsLocalDiskRestoreFlag = false;
+    bool mIsOnlineRestoreRunning = false;
+    bool mIsInteractive = true;
+    bool mIsRestoreRunning = false;
+    bool mIsSnapShotForDedup = false;
+    bool mIsSnapShotRestoreRunning = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+#include <QPointer>
+
+#include "restore/VersionViewController.h"
+
+class searchViewDelegateProtocol;
+
+// Search in the account or on the local backup drive.
+class SearchViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit SearchViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("SearchView"), parent) {}
+
+    void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
+    void setVersionView(VersionViewController *controller) { mVersionView = controller; }
+
+    virtual void setIsLocalSearch(bool value) { mIsLocalSearch = value; }
+    bool isLocalSearch() const { return mIsLocalSearch; }
+    virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceId = value; }
+    QString mRestoreDeviceIdValue() const { return mRestoreDeviceId; }
+    virtual void setMRestoreNickName(const QString &value) { mRestoreNickName = value; }
+    QString mRestoreNickNameValue() const { return mRestoreNickName; }
+    virtual void setIsSnapShot(bool value) { mIsSnapShot = value; }
+    bool isSnapShot() const { return mIsSnapShot; }
+    virtual void setMIsGlobalSearch(bool value) { mIsGlobalSearchFlag = value; }
+    bool mIsGlobalSearch() const { return mIsGlobalSearchFlag; }
+    virtual void setContextualMenuLocalSearchFlag(bool value) { mContextualMenuLocalSearchFlag = value; }
+    bool contextualMenuLocalSearchFlag() const { return mContextualMenuLocalSearchFlag; }
+    virtual void hideVersionColumnForLocalSearch() {}
+    virtual void searchforPathWithRoot(const QString &path, const QString &root)
+    {
+        mSearchedPath = path;
+        mSearchedRoot = root;
+    }
+    QString searchedPath() const { return mSearchedPath; }
+    QString searchedRoot() const { return mSearchedRoot; }
+
+private:
+    searchViewDelegateProtocol *mDelegate = nullptr;
+    QPointer<VersionViewController> mVersionView;
+    QString mRestoreDeviceId;
+    QString mRestoreNickName;
+    QString mSearchedPath;
+    QString mSearchedRoot;
+    bool mIsLocalSearch = false;
+    bool mIsSnapShot = false;
+    bool mIsGlobalSearchFlag = false;
+    bool mContextualMenuLocalSearchFlag = false;
+};

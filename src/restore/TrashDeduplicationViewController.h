@@ -1,0 +1,37 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+#include <QPointer>
+
+#include "restore/RestoresetViewController.h"
+#include "restore/VersionViewController.h"
+
+class searchViewDelegateProtocol;
+
+// The trash of deduplicated and new-database accounts, browsed per device.
+class TrashDeduplicationViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit TrashDeduplicationViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("TrashDeduplicationView"), parent) {}
+
+    void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
+    void setRestoresetViewController(RestoresetViewController *controller) { mRestoresetViewController = controller; }
+    void setVersionView(VersionViewController *controller) { mVersionView = controller; }
+
+    virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceId = value; }
+    QString mRestoreDeviceIdValue() const { return mRestoreDeviceId; }
+    virtual void setMRestoreNickName(const QString &value) { mRestoreNickName = value; }
+    QString mRestoreNickNameValue() const { return mRestoreNickName; }
+    virtual void displayTrashDedupView() { mShown = true; }
+    bool isShown() const { return mShown; }
+
+private:
+    searchViewDelegateProtocol *mDelegate = nullptr;
+    QPointer<RestoresetViewController> mRestoresetViewController;
+    QPointer<VersionViewController> mVersionView;
+    QString mRestoreDeviceId;
+    QString mRestoreNickName;
+    bool mShown = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+#include <QPointer>
+
+#include "restore/VersionViewController.h"
+
+class searchViewDelegateProtocol;
+
+// The trash of standard accounts.
+class TrashViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit TrashViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("TrashView"), parent) {}
+
+    void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
+    void setVersionView(VersionViewController *controller) { mVersionView = controller; }
+
+    virtual void searchforPathWithRoot(const QString &path, const QString &root)
+    {
+        mSearchedPath = path;
+        mSearchedRoot = root;
+    }
+    QString searchedPath() const { return mSearchedPath; }
+    QString searchedRoot() const { return mSearchedRoot; }
+
+private:
+    searchViewDelegateProtocol *mDelegate = nullptr;
+    QPointer<VersionViewController> mVersionView;
+    QString mSearchedPath;
+    QString mSearchedRoot;
+};

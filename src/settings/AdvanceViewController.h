@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+// The advanced settings pane.
+class AdvanceViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit AdvanceViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("AdvanceView"), parent) {}
+
+    virtual void initialize() {}
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include "settings/AdvanceViewController.h"
+
+// The settings panes.
+class SettingsViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit SettingsViewController(QObject *parent = nullptr)
+        : OVViewController(QStringLiteral("SettingsView"), parent) {}
+
+    void setAdvanceView(AdvanceViewController *controller) { mAdvanceView = controller; }
+    AdvanceViewController *advanceView() const { return mAdvanceView; }
+    // The computer-name field.
+    QLineEdit *mpcNameText() { return &mMpcNameText; }
+
+private:
+    QPointer<AdvanceViewController> mAdvanceView;
+    QLineEdit mMpcNameText;
+};

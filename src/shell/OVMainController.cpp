@@ -1,0 +1,575 @@
+// Start-up: the root refusal, the main window, the view controllers and the
+// tab list, the carry-over of older settings, and the sign-in view.
+
+#include "shell/OVMainController.h"
+
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
+#include "backup/ProgressViewController.h"
+#include "backupset/BackupsetViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "backupset/NetworkDriveBackupSetViewController.h"
+#include "foundation/HCBackupProgressLogger.h"
+#include "foundation/HCLocalizedString.h"
+#include "foundation/HCUtility.h"
+#include "foundation/OVSupportFileManager.h"
+#include "foundation/TextFormat.h"
+#include "foundation/User.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "localbackup/OVWifi.h"
+#include "platform/AtomicFile.h"
+#include "platform/MainBundle.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "restore/RestoresetViewController.h"
+#include "restore/SearchViewController.h"
+#include "restore/TrashDeduplicationViewController.h"
+#include "restore/TrashViewController.h"
+#include "restore/VersionViewController.h"
+#include "settings/AdvanceViewController.h"
+#include "settings/NetworkViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainWindow.h"
+#include "shell/OVTabViewController.h"
+#include "sync/SyncViewController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTextStream>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+QString keyPath(const QString &key, const QString &userName = QString())
+{
+    const QString format = HCLocalizedString(key);
+    return TextFormat::standardizedPath(userName.isNull() ? format : TextFormat::fill(format, {userName}));
+}
+
+QString applicationFile(int number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+std::optional<uint> gUserIdOverride;
+
+// The per-user settings carried over from the older flat form; the first
+// eight are copied as they are, the last two come from the battery file.
+const QStringList kCarriedKeys{
+    QStringLiteral("AutoUpdate"),          QStringLiteral("BackupFailTextFieldValue"),
+    QStringLiteral("MonochromeMenuIcon"),  QStringLiteral("PowerAfterScheduledJob "),
+    QStringLiteral("ScheduleBackupFailAlert"), QStringLiteral("ShowHiddenFilesKey "),
+    QStringLiteral("SleepWakeupModeKey"),  QStringLiteral("launchOnStartup")};
+
+void addBatteryValues(QVariantMap &entry, const QString &userName)
+{
+    const QVariantMap file = platform::PropertyList::readDictionary(keyPath(QStringLiteral("BatteryStatusDetails")));
+    const QVariant own = userName.isEmpty() ? QVariant() : file.value(userName);
+    const QVariantMap battery = own.typeId() == QMetaType::QVariantMap ? own.toMap() : file;
+    entry.insert(QStringLiteral("batteryButtonStatus"), battery.value(QStringLiteral("batteryButtonStatus"), 0));
+    entry.insert(QStringLiteral("batteryPercent"), battery.value(QStringLiteral("batteryPercent"), 20));
+}
+
+} // namespace
+
+OVMainController::OVMainController(QObject *parent)
+    : QObject(parent)
+{
+    mReconnectTimer.setSingleShot(true);
+    connect(&mReconnectTimer, &QTimer::timeout, this, &OVMainController::connectToDaemon);
+    fillOperationTypes();
+}
+
+OVMainController::~OVMainController()
+{
+    if (mMainWindow)
+        delete mMainWindow;
+}
+
+void OVMainController::initialize()
+{
+    QSettings defaults;
+    defaults.setValue(QStringLiteral("NSRequiresAquaSystemAppearance"), false);
+    defaults.sync();
+}
+
+void OVMainController::setEffectiveUserIdOverride(std::optional<uint> uid)
+{
+    gUserIdOverride = uid;
+}
+
+bool OVMainController::isRunningAsRoot()
+{
+    return (gUserIdOverride ? *gUserIdOverride : uint(::geteuid())) == 0;
+}
+
+QString OVMainController::consoleUserName()
+{
+    const uid_t uid = gUserIdOverride ? uid_t(*gUserIdOverride) : ::geteuid();
+    const passwd *entry = ::getpwuid(uid);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+QString OVMainController::applicationName() const
+{
+    return HCLocalizedString(QStringLiteral("ApplicationName"));
+}
+
+void OVMainController::removeThinClientDetailsPlist()
+{
+    const QString path = applicationFile(37);
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+void OVMainController::fillOperationTypes()
+{
+    mOperationTypes = {{QStringLiteral("Backup"), QStringLiteral("1")},
+                       {QStringLiteral("Scheduled Backup"), QStringLiteral("2")},
+                       {QStringLiteral("Restore"), QStringLiteral("3")},
+                       {QStringLiteral("Search"), QStringLiteral("4")},
+                       {QStringLiteral("Delete"), QStringLiteral("5")},
+                       {QStringLiteral("Rename"), QStringLiteral("6")},
+                       {QStringLiteral("Continuous Backup"), QStringLiteral("7")},
+                       {QStringLiteral("Archive Cleanup"), QStringLiteral("8")},
+                       {QStringLiteral("PutBack"), QStringLiteral("9")},
+                       {QStringLiteral("Periodic Cleanup"), QStringLiteral("10")},
+                       {QStringLiteral("Local Backup"), QStringLiteral("13")},
+                       {QStringLiteral("Local Scheduled Backup"), QStringLiteral("14")},
+                       {QStringLiteral("Local Restore"), QStringLiteral("15")},
+                       {QStringLiteral("Local Delete"), QStringLiteral("16")}};
+}
+
+bool OVMainController::awakeFromNib()
+{
+    if (isRunningAsRoot()) {
+        const QString refusal = QStringLiteral("Application is running in root mode hence exiting immediately");
+        trace(refusal);
+        QTextStream(stderr) << refusal << '\n';
+        return false;
+    }
+    trace(QStringLiteral("==================== Application launched ===================="));
+    removeThinClientDetailsPlist();
+
+    mMainWindow = new OVMainWindow;
+    mMainWindow->setWindowTitle(HCLocalizedString(QStringLiteral("ApplicationFullName")));
+    setMTabViewController(new OVTabViewController);
+    mMainWindow->setCentralWidget(mTabViewControllerPtr->view());
+    isFirstLogin = true;
+    isNetworkDriveDataSeprated = false;
+    HCUtility::setUserTypeWithDedupState(false);
+    mTabViewControllerPtr->mainBGView()->hide();
+    mLoggedInprofileName = consoleUserName();
+
+    const QVariantMap unlock = platform::PropertyList::readDictionary(keyPath(QStringLiteral("UnLockStatus")));
+    if (unlock.value(QStringLiteral("status")).toBool())
+        User::sharedUser()->setKeyChainUnlockEnabled(true);
+    // Full disk access is a macOS permission; nothing here asks for it.
+    isFDAControlsSupported = false;
+
+    mWifiDefault = false;
+    currentSSID.clear();
+    mOVWifi = new OVWifi(this);
+    if (mOVWifi->isWifiDeviceExists()) {
+        currentSSID = mOVWifi->getWifiName1();
+        const QString gateway = mOVWifi->getdefaultgateway();
+        if (!gateway.isEmpty())
+            platform::AtomicFile::write(keyPath(QStringLiteral("WifiDeviceAddress")), gateway.toUtf8());
+    }
+
+    mMainWindow->setFrameAutosaveName(QStringLiteral("MainWindow"));
+    const QString fullName = HCLocalizedString(QStringLiteral("ApplicationFullName"));
+    QMenu *applicationMenu = mMainWindow->menuBar()->addMenu(fullName);
+    applicationMenu->addAction(QStringLiteral("%1 %2").arg(tr("About"), fullName));
+    applicationMenu->addAction(QStringLiteral("%1 %2").arg(tr("Hide"), fullName), mMainWindow.data(), &QWidget::showMinimized);
+    applicationMenu->addAction(QStringLiteral("%1 %2").arg(tr("Quit"), fullName), mMainWindow.data(), &QWidget::close);
+    QSettings().setValue(QStringLiteral("NSInitialToolTipDelay"), 50);
+    if (!mMainWindow->hasSavedFrame()) {
+        mMainWindow->center();
+        mMainWindow->saveFrame();
+        trace(QStringLiteral("Reset User dict"));
+    }
+
+    readThinClientState();
+    writeCLUCommandFile();
+    isPvtKeyValidatedcalledOnce = isJobInProgress = mBackupOrRestoreOperationIsActive = false;
+    mIsDiskEjectedWhileBackupIsInprogress = mIsReIndexInProgress = isEncyptionVerificationFailed = false;
+    isLoginCompleted = false;
+
+    const QString lastUser = lastSignInUserName();
+    if (!lastUser.isEmpty())
+        checkOverInstalationForVerifySelection(lastUser);
+    carryOverOlderSettings(lastUser);
+    QSettings().sync();
+
+    createViewControllers();
+    setEnableViews(false);
+    mBackupView->totalBackupSize()->setHidden(true);
+    mBackupView->fileNameDisplayForEnum()->setHidden(true);
+    mBackupView->updateTimerDetails(QVariant());
+    mMainWindow->setDelegate(this);
+    displayGuide(false);
+    displayBackupView();
+    if (QAbstractButton *first = mBackupView->backupStateButton()->button(0))
+        first->setChecked(true);
+
+    mLoginView->view();
+    mLoginView->autoLogin();
+    shouldDisplayQuotaMessageOnce = true;
+    isEncyptionVerificationFailed = false;
+    trace(QStringLiteral("==================== Application start-up done ===================="));
+
+    if (!QSettings().contains(QStringLiteral("AppleLanguages"))) {
+        const QStringList preferred = QLocale::system().uiLanguages();
+        changeSystemLanguage(preferred.isEmpty() ? QStringLiteral("en") : preferred.first().section(QLatin1Char('-'), 0, 0));
+    }
+
+    isLoginCompleted = false;
+    setLoginWindow();
+    unloadAgentAndPluginDurinInstall();
+    return true;
+}
+
+void OVMainController::readThinClientState()
+{
+    isThinClient = false;
+    const QString thinClientFile = applicationFile(37);
+    if (thinClientFile.isEmpty() || !QFileInfo::exists(thinClientFile))
+        return;
+    const bool thin = platform::PropertyList::readDictionary(thinClientFile).value(QStringLiteral("IsThinClient")).toBool();
+    if (thin) {
+        isThinClient = true;
+        return;
+    }
+    const QString releaseFile = applicationFile(13);
+    if (QFileInfo::exists(releaseFile))
+        return;
+    // A symbolic link to the application, made directly rather than through a shell.
+    const QString link = applicationFile(14);
+    QFile::remove(link);
+    if (!QFile::link(QCoreApplication::applicationDirPath(), link))
+        trace(QStringLiteral("Could not link %1 to the application").arg(link));
+    const QString releaseDate = platform::MainBundle::infoValue(QStringLiteral("ReleaseDate")).toString();
+    platform::AtomicFile::write(releaseFile, releaseDate.toUtf8());
+}
+
+void OVMainController::writeCLUCommandFile()
+{
+    const QString path = keyPath(QStringLiteral("RunCLUCommand"));
+    if (!QFileInfo::exists(path))
+        platform::PropertyList::write(path, QVariantMap{{QStringLiteral("shouldRunCLUCommand"), 0}});
+}
+
+QString OVMainController::lastSignInUserName() const
+{
+    const QVariantMap last = platform::PropertyList::readDictionary(applicationFile(52));
+    const QString orvaneName = last.value(QStringLiteral("OrvaneUsername")).toString();
+    return orvaneName.isEmpty() ? last.value(QStringLiteral("Username")).toString() : orvaneName;
+}
+
+void OVMainController::checkOverInstalationForVerifySelection(const QString &userName)
+{
+    const QString path = keyPath(QStringLiteral("EnumerationVerifySelectionSettings"), userName);
+    bool ok = false;
+    QVariantMap file = platform::PropertyList::readDictionary(path, &ok);
+    if (!ok)
+        return;
+    const bool keyedByUser = file.value(userName).typeId() == QMetaType::QVariantMap;
+    QVariantMap entry = keyedByUser ? file.value(userName).toMap() : file;
+    const QVariant selection = entry.value(QStringLiteral("VerifySelection"));
+    const int value = selection.toInt();
+    const bool inHours = entry.value(QStringLiteral("EnumerationFrequency")).toString() == QLatin1String("Hours");
+    if (!selection.isValid() || value <= 0 || (inHours && value >= 3))
+        entry.insert(QStringLiteral("VerifySelection"), QStringLiteral("1"));
+    entry.insert(QStringLiteral("EnumerationFrequency"), QStringLiteral("Days"));
+    if (keyedByUser)
+        file.insert(userName, entry);
+    else
+        file = entry;
+    platform::PropertyList::write(path, file);
+}
+
+void OVMainController::carryOverOlderSettings(const QString &userName)
+{
+    const QVariantMap monitor = platform::PropertyList::readDictionary(keyPath(QStringLiteral("MonitorPreferenceFile")));
+    const QString settingsPath = keyPath(QStringLiteral("AppDefaultSettings"));
+    if (QFileInfo::exists(settingsPath)) {
+        QVariantMap settings = platform::PropertyList::readDictionary(settingsPath);
+        QVariantMap entry = settings.value(userName).toMap();
+        if (settings.contains(QStringLiteral("MonochromeMenuIcon")) && !entry.contains(QStringLiteral("MonochromeMenuIcon"))) {
+            for (const QString &key : kCarriedKeys) {
+                if (settings.contains(key))
+                    entry.insert(key, settings.value(key));
+            }
+            addBatteryValues(entry, userName);
+            if (!userName.isEmpty()) {
+                settings.insert(userName, entry);
+                platform::PropertyList::write(settingsPath, settings);
+            }
+        } else if (!userName.isEmpty() && !entry.contains(QStringLiteral("batteryButtonStatus"))) {
+            addBatteryValues(entry, userName);
+            settings.insert(userName, entry);
+            platform::PropertyList::write(settingsPath, settings);
+        }
+    } else {
+        QSettings defaults;
+        const bool fromDefaults = defaults.contains(QStringLiteral("MonochromeMenuIcon"))
+                                  || !monitor.contains(QStringLiteral("MonochromeMenuIcon"));
+        QVariantMap values;
+        for (const QString &key : kCarriedKeys) {
+            const QVariant value = fromDefaults ? defaults.value(key) : monitor.value(key);
+            if (value.isValid())
+                values.insert(key, value);
+        }
+        const QVariant own = fromDefaults ? defaults.value(userName) : monitor.value(userName);
+        const QVariantMap ownEntry = userName.isEmpty() ? QVariantMap() : own.toMap();
+        for (auto it = ownEntry.begin(); it != ownEntry.end(); ++it)
+            values.insert(it.key(), it.value());
+        platform::PropertyList::write(settingsPath, userName.isEmpty() ? QVariantMap() : QVariantMap{{userName, values}});
+    }
+    if (userName.isEmpty())
+        return;
+
+    const QVariantMap monitorEntry = monitor.value(userName).toMap();
+    const QString notificationPath = keyPath(QStringLiteral("NotificationDetailsFilePath"), userName);
+    QVariantMap notification = platform::PropertyList::readDictionary(notificationPath);
+    if (!notification.contains(QStringLiteral("startMissedJobState"))) {
+        notification.insert(QStringLiteral("startMissedJobState"),
+                            monitorEntry.value(QStringLiteral("LocalstartMissedScheduleBackupKey"), true));
+        QDir().mkpath(QFileInfo(notificationPath).absolutePath());
+        platform::PropertyList::write(notificationPath, notification);
+    }
+    const QString rootPath = keyPath(QStringLiteral("NotificationDetailsRootFilePath"), userName);
+    if (!QFileInfo::exists(rootPath)) {
+        const QDateTime fiveAM(QDate::currentDate(), QTime(5, 0));
+        QVariantMap root;
+        const QList<QPair<QString, QString>> pairs{
+            {QStringLiteral("LocalEnableCutoffTimeKey"), QStringLiteral("LocalCutoffTimeKey")},
+            {QStringLiteral("EnableCutoffTimeKey"), QStringLiteral("CutoffTimeKey")}};
+        for (const auto &[enableKey, timeKey] : pairs) {
+            root.insert(enableKey, monitorEntry.value(enableKey, false));
+            root.insert(timeKey, monitorEntry.contains(enableKey) ? monitorEntry.value(timeKey, fiveAM) : QVariant(fiveAM));
+        }
+        QDir().mkpath(QFileInfo(rootPath).absolutePath());
+        platform::PropertyList::write(rootPath, root);
+    }
+}
+
+void OVMainController::createViewControllers()
+{
+    setMBackupViewController(new BackupViewController);
+    setMBackupsetViewController(new BackupsetViewController);
+    setMNetworkDriveBackupSetViewController(new NetworkDriveBackupSetViewController);
+    mBackupView->setBackupsetViewController(mBackupsetView);
+    mBackupView->setNetworkDriveBackupSetViewController(mNetworkDriveBackupSetView);
+    mBackupView->setProgressViewController(adopt(new ProgressViewController));
+
+    setMLoginViewController(new LoginViewController);
+    mLoginView->initializers();
+    mLoginView->setDelegate(this);
+    mLoginView->setMainWindow(mMainWindow);
+
+    setMRemoteViewController(new RemoteViewController);
+    mRemoteView->setProgressViewController(adopt(new ProgressViewController));
+    mRemoteView->setRestoresetViewController(adopt(new RestoresetViewController));
+    mRemoteView->setVersionViewController(adopt(new VersionViewController));
+
+    setSearchViewController(new SearchViewController);
+    mSearchView->setDelegate(this);
+    mSearchView->setVersionView(adopt(new VersionViewController));
+    setTrashViewController(new TrashViewController);
+    mTrashView->setDelegate(this);
+    mTrashView->setVersionView(adopt(new VersionViewController));
+    setDedupTrashViewController(new TrashDeduplicationViewController);
+    mDedupTrashView->setDelegate(this);
+    mDedupTrashView->setRestoresetViewController(adopt(new RestoresetViewController));
+    auto *dedupVersions = adopt(new VersionViewController);
+    dedupVersions->setIsDedupTrash(true);
+    mDedupTrashView->setVersionView(dedupVersions);
+    connect(mRemoteView, &RemoteViewController::mRestoreDeviceIdChanged, mDedupTrashView,
+            &TrashDeduplicationViewController::setMRestoreDeviceId);
+    connect(mRemoteView, &RemoteViewController::mRestoreNickNameChanged, mDedupTrashView,
+            &TrashDeduplicationViewController::setMRestoreNickName);
+
+    setSchedulerController(new SchedulerController);
+    setMLocalBackupViewController(new LocalBackupViewController);
+    setSettingsViewController(new SettingsViewController);
+    setMExcludeViewController(new ExcludeViewController);
+    mExcludeView->view();
+    setMNetworkViewController(new NetworkViewController);
+    mAdvanceView = adopt(new AdvanceViewController);
+    mAdvanceView->initialize();
+    mSettingsView->setAdvanceView(mAdvanceView);
+
+    setMDedupBackupContainerViewController(new DedupBackupContainerViewController);
+    mBackupContainer->setDelegate(this);
+    mBackupContainer->setBackupViewController(mBackupView);
+    mBackupContainer->setLocalBackupViewController(mLocalBackupView);
+    mBackupContainer->setSchedulerController(mScheduler);
+
+    if (!HCUtility::isPrivateCloud() && User::sharedUser()->isZarnUser())
+        setSyncController(new SyncViewController);
+    installTabList();
+}
+
+void OVMainController::installTabList()
+{
+    OVViewController *trash = HCUtility::isDedupUser() ? static_cast<OVViewController *>(mDedupTrashView)
+                                                       : static_cast<OVViewController *>(mTrashView);
+    QList<OVViewController *> tabs{mBackupContainer, mRemoteView, mScheduler};
+    if (mSyncView)
+        tabs.append(mSyncView);
+    tabs << mSettingsView << mSearchView << trash << mLocalBackupView;
+    mTabViewControllerPtr->setControllersForWindow(tabs, mMainWindow);
+    mTabViewControllerPtr->setLogoForMainScreen(true);
+    mTabViewControllerPtr->setMainController(this);
+    mTabViewControllerPtr->holdAllDefaultFrames();
+}
+
+void OVMainController::setLoginWindow()
+{
+    OVTabViewController *tabs = mTabViewControllerPtr;
+    if (!tabs || !mLoginView)
+        return;
+    const QString marker = HCLocalizedString(HCLocalizedString(QStringLiteral("ApplicationRootFolderPath"))
+                                             + QStringLiteral("/ViewLogsInOrvane"));
+    if (QFileInfo::exists(marker)) {
+        tabs->loadViewLog(false);
+        tabs->updateSelectedItemFont();
+        return;
+    }
+    tabs->mLoginContainerView()->setAutoFillBackground(true);
+    QPalette white = tabs->mLoginContainerView()->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    tabs->mLoginContainerView()->setPalette(white);
+    tabs->mainBGView()->hide();
+    tabs->mViewLogContainerView()->hide();
+    tabs->mLoginContainerView()->show();
+
+    QString userName;
+    bool singleSignOn = false;
+    const QString lastSignIn = applicationFile(52);
+    if (QFileInfo::exists(lastSignIn)) {
+        userName = lastSignInUserName();
+        singleSignOn = platform::PropertyList::readDictionary(lastSignIn).value(QStringLiteral("LoginTypeSSO")).toInt() == 1;
+    } else {
+        const QVariantMap deleted = HCUtility::isAnyUserDeletedForProfile(consoleUserName()).toMap();
+        if (!deleted.isEmpty()) {
+            singleSignOn = deleted.value(QStringLiteral("loginType")).toInt() == 1;
+            if (singleSignOn)
+                mLoginView->setIsSSOUser(true);
+            userName = deleted.value(QStringLiteral("cname")).toString();
+            mLoginView->setErrorTextOnMachineDeleteForUser(
+                QStringLiteral("You have been logged out as this computer has been deleted"), userName);
+        }
+    }
+    if (!singleSignOn && !userName.isEmpty())
+        mLoginView->updateUserTextfield(userName);
+    setTabViewControllerItems(true);
+    if (singleSignOn && !mLoginView->shouldShowLoginWindow()) {
+        tabs->setLoginContainerContent(mLoginView->mNewSSOLoginView());
+    } else {
+        tabs->setLoginContainerContent(mLoginView->mNewLoginView());
+        mLoginView->setShouldShowLoginWindow(false);
+    }
+    tabs->updateSelectedItemFont();
+}
+
+void OVMainController::setTabViewControllerItems(bool hide)
+{
+    OVTabViewController *tabs = mTabViewControllerPtr;
+    if (!tabs)
+        return;
+    for (QWidget *control : {tabs->mainBGView(), static_cast<QWidget *>(tabs->mViewLogsButton()),
+                             static_cast<QWidget *>(tabs->mLoginButton()),
+                             static_cast<QWidget *>(tabs->QuotaCalculationIndicator()),
+                             static_cast<QWidget *>(tabs->mSearchField()),
+                             static_cast<QWidget *>(tabs->mUpgradeButton())})
+        control->setHidden(hide);
+    if (!hide && mAccountDetails.value(QStringLiteral("SubAccount")).toString() == QLatin1String("true"))
+        tabs->mUpgradeButton()->setHidden(true);
+    for (QWidget *control : {static_cast<QWidget *>(tabs->mQuotaLable()), static_cast<QWidget *>(tabs->onlineHelp()),
+                             static_cast<QWidget *>(tabs->mShowLoginPanelBtn()), tabs->mTriggerCalcQuotaView()})
+        control->setHidden(hide);
+}
+
+QStringList OVMainController::languageOrderFor(const QString &language)
+{
+    if (language == QLatin1String("fr"))
+        return {QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("de")};
+    if (language == QLatin1String("de"))
+        return {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("es")};
+    if (language == QLatin1String("es"))
+        return {QStringLiteral("es"), QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("de")};
+    return {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("de"), QStringLiteral("es")};
+}
+
+void OVMainController::changeSystemLanguage(const QString &language)
+{
+    QSettings defaults;
+    defaults.setValue(QStringLiteral("AppleLanguages"), languageOrderFor(language));
+    defaults.sync();
+    // Settings are read straight from the file here; no preferences daemon
+    // has to be told to reload them.
+    trace(QStringLiteral("Language list set for %1; no preferences daemon to restart").arg(language));
+}
+
+void OVMainController::unloadAgentAndPluginDurinInstall()
+{
+    if (QFileInfo::exists(keyPath(QStringLiteral("LastUserLoginDetailsFilePath")))) {
+        trace(QStringLiteral("Someone has signed in before; no file manager extension to remove"));
+        return;
+    }
+    trace(QStringLiteral("Nobody has signed in since installation: removing the file manager extension"));
+    // The launch agent and the file manager extension do not exist on this
+    // desktop; each step only leaves its trace.
+    trace(QStringLiteral("launch agent unload: nothing to do"));
+    trace(QStringLiteral("file manager extension removal: nothing to do"));
+}
+
+void OVMainController::darkModeChanged()
+{
+    const QList<OVViewController *> controllers{
+        mTabViewControllerPtr, mBackupContainer, mRemoteView, mSyncView, mScheduler, mLoginView,
+        mBackupView, mLocalBackupView, mDedupTrashView, mTrashView, mSearchView, mSettingsView,
+        mBackupsetView, mNetworkDriveBackupSetView, mExcludeView};
+    for (OVViewController *controller : controllers) {
+        if (controller)
+            controller->themeChanged();
+    }
+}
+
+void OVMainController::stopSchduleTimer()
+{
+    if (mScheduler)
+        mScheduler->stopSchduleTimer();
+}
+
+void OVMainController::launchMonitor()
+{
+    trace(QStringLiteral("Monitor launch requested for a scheduled job"));
+}
+
+void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
+{
+    trace(QStringLiteral("Received daemon message %1").arg(message.type()));
+}
+
+QString OVMainController::mpcName() const
+{
+    return HCUtility::mpcName();
+}

@@ -1,0 +1,194 @@
+// The main controller's end of the daemon link: the port, connecting and
+// reconnecting, writing frames and routing what is read.
+
+#include "shell/OVMainController.h"
+
+#include "backup/BackupViewController.h"
+#include "foundation/HCBackupProgressLogger.h"
+#include "foundation/HCLocalizedString.h"
+#include "foundation/HCUtility.h"
+#include "foundation/TextFormat.h"
+#include "foundation/User.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/FileTrust.h"
+#include "platform/MainThread.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "settings/SettingsViewController.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+} // namespace
+
+std::optional<quint16> OVMainController::daemonPort(QString *error)
+{
+    const QString path = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("TCPPortFile")));
+    QString why;
+    if (!platform::FileTrust::isProtectedFromOthers(path, &why)) {
+        if (error)
+            *error = QStringLiteral("port file %1 refused: %2").arg(path, why);
+        return std::nullopt;
+    }
+    const QVariant port = platform::PropertyList::readDictionary(path).value(QStringLiteral("port"));
+    bool isNumber = false;
+    const qlonglong value = port.toLongLong(&isNumber);
+    if (!isNumber || value < 1 || value > 65535) {
+        if (error)
+            *error = QStringLiteral("port file %1 holds no port from 1 to 65535").arg(path);
+        return std::nullopt;
+    }
+    return quint16(value);
+}
+
+void OVMainController::createDaemonSocket()
+{
+    if (mSocket)
+        mSocket->deleteLater();
+    mSocket = new DaemonSocket(this);
+    connect(mSocket, &DaemonSocket::didConnect, this, &OVMainController::didConnectToDaemon);
+    connect(mSocket, &DaemonSocket::didReadFrame, this, &OVMainController::didReadDaemonFrame);
+    connect(mSocket, &DaemonSocket::didDisconnect, this, &OVMainController::didDisconnectFromDaemon);
+}
+
+void OVMainController::setReconnectBackoff(int firstMilliseconds, int maxMilliseconds)
+{
+    mFirstReconnectDelay = firstMilliseconds;
+    mMaxReconnectDelay = maxMilliseconds;
+    mNextReconnectDelay = firstMilliseconds;
+}
+
+void OVMainController::connectToDaemon()
+{
+    mReconnectTimer.stop();
+    if (!mSocket)
+        createDaemonSocket();
+    QString error;
+    const std::optional<quint16> port = daemonPort(&error);
+    if (!port) {
+        // Counts as a failed attempt: the next one waits for the back-off.
+        trace(QStringLiteral("Unable to connect to daemon port %1 err %2").arg(0).arg(error));
+        didDisconnectFromDaemon(error, DaemonSocket::Drop::FailedAttempt);
+        return;
+    }
+    if (!mSocket->connectToPort(*port, &error))
+        trace(QStringLiteral("Unable to connect to daemon port %1 err %2").arg(*port).arg(error));
+}
+
+void OVMainController::didConnectToDaemon(quint16 port)
+{
+    trace(QStringLiteral("Socket connected with port %1").arg(port));
+    mResetUICalledonce = false;
+    mConnected = true;
+    mDaemonRestarted = false;
+    mNextReconnectDelay = mFirstReconnectDelay;
+    sendDataTag({{QStringLiteral("type"), QStringLiteral("PingMessage")},
+                 {QStringLiteral("data"),
+                  QVariantMap{{QStringLiteral("profileName"), mLoggedInprofileName},
+                              {QStringLiteral("orvaneUserName"), User::sharedUser()->UserName()}}}},
+                kLoginTag);
+}
+
+void OVMainController::didReadDaemonFrame(const QByteArray &body)
+{
+    // The link reads the next frame whatever happens to this one.
+    if (body.isEmpty()) {
+        trace(QStringLiteral("Daemon sent an empty message; ignored"));
+        return;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (!document.isObject()) {
+        trace(QStringLiteral("Daemon sent a message that is not a JSON object (%1 bytes); ignored")
+                  .arg(body.size()));
+        return;
+    }
+    const QVariantMap object = document.object().toVariantMap();
+    if (object.value(QStringLiteral("type")).toString() == QLatin1String("operationProgress"))
+        didReceiveIPCMessageOperationForProgress(object);
+    else
+        didReceiveIPCMessage(DaemonMessage(object));
+}
+
+void OVMainController::didDisconnectFromDaemon(const QString &error, DaemonSocket::Drop how)
+{
+    trace(QStringLiteral("Socket disconnected from daemon: %1").arg(error));
+    const bool wasConnected = mConnected;
+    mConnected = false;
+    mDaemonRestarted = true;
+    if (!mResetUICalledonce) {
+        mResetUICalledonce = true;
+        resetViewsOfRunningOperations();
+    }
+    if (how == DaemonSocket::Drop::Closed)
+        return;
+    // A connection that was up and simply went away is tried again at once;
+    // failed attempts and a daemon sending bad frames back off.
+    if (wasConnected && how == DaemonSocket::Drop::ConnectionLost) {
+        scheduleReconnect(0);
+        return;
+    }
+    const int delay = mNextReconnectDelay;
+    mNextReconnectDelay = qMin(mNextReconnectDelay * 2, mMaxReconnectDelay);
+    scheduleReconnect(delay);
+}
+
+void OVMainController::scheduleReconnect(int delay)
+{
+    mReconnectTimer.start(delay);
+}
+
+void OVMainController::resetViewsOfRunningOperations()
+{
+    mCurrentProcess.clear();
+    const bool backupRunning = mBackupView && mBackupView->mBackupRunning();
+    const bool restoreRunning = mRemoteView && mRemoteView->isRestoreRunning();
+    const bool localBackupRunning = mLocalBackupView && mLocalBackupView->mBackupRunning();
+    if (mSettingsView)
+        mSettingsView->mpcNameText()->setEnabled(true);
+    if (backupRunning)
+        mBackupView->resetView();
+    if (restoreRunning)
+        mRemoteView->resetView();
+    if (localBackupRunning)
+        mLocalBackupView->resetView();
+    if (!mBackupView)
+        return;
+    if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist())
+        mBackupView->totalBackupSize()->setText(
+            QStringLiteral("Total: %1 Files / %2             ").arg(0).arg(QStringLiteral("0.00 bytes")));
+    mBackupView->updateTimerDetails(QVariant());
+    mBackupView->fileNameDisplayForEnum()->setHidden(true);
+}
+
+void OVMainController::sendDataTag(const QVariantMap &message, long tag)
+{
+    Q_UNUSED(tag);
+    const QByteArray body = QJsonDocument(QJsonObject::fromVariantMap(message)).toJson(QJsonDocument::Compact);
+    // Header and body travel as one frame; calls from one thread keep their order.
+    if (platform::MainThread::isCurrent()) {
+        writeDaemonFrame(body);
+        return;
+    }
+    QPointer<OVMainController> self(this);
+    platform::MainThread::run([self, body] {
+        if (self)
+            self->writeDaemonFrame(body);
+    });
+}
+
+void OVMainController::writeDaemonFrame(const QByteArray &body)
+{
+    if (!mSocket) {
+        trace(QStringLiteral("No daemon connection yet; message not sent"));
+        return;
+    }
+    mSocket->writeFrame(body);
+}

@@ -1,0 +1,300 @@
+// Core operations: "clientCoreOperation" out, "operationProgress" in, the
+// list of running operations, and the stop and report messages.
+
+#include "shell/OVMainController.h"
+
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "foundation/HCBackupProgressLogger.h"
+#include "foundation/HCLocalizedString.h"
+#include "foundation/HCUtility.h"
+#include "foundation/OVSupportFileManager.h"
+#include "foundation/TextFormat.h"
+#include "foundation/User.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "restore/RestoresetViewController.h"
+#include "shell/OVTabViewController.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+const QString kUserName = QStringLiteral("userName");
+const QString kOperationType = QStringLiteral("operationType");
+const QString kOperationDetailedType = QStringLiteral("operationDetailedType");
+const QString kOperationStartType = QStringLiteral("operationStartType");
+const QString kOperationData = QStringLiteral("operationData");
+const QString kProfileName = QStringLiteral("profileName");
+
+// An integer field of a received message; nothing when it is absent or not a number.
+std::optional<int> integerField(const QVariantMap &message, const QString &key)
+{
+    const auto found = message.constFind(key);
+    if (found == message.constEnd())
+        return std::nullopt;
+    bool ok = false;
+    const int value = found->toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+QString serialised(const QVariantMap &message)
+{
+    QStringList parts;
+    for (auto it = message.begin(); it != message.end(); ++it)
+        parts.append(it.key() + QStringLiteral("=") + it.value().toString());
+    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+} // namespace
+
+QString OVMainController::operationKindName(int kind)
+{
+    static const QStringList names{
+        QStringLiteral("OnlineBackupOp"),         QStringLiteral("OnlineBackupNetworkDriveOp"),
+        QStringLiteral("OnlineRestoreOp"),        QStringLiteral("OnlineRestoreTrashOp"),
+        QStringLiteral("OnlineRestoreSearchOp"),  QStringLiteral("OnlineRestoreSnapShotOp"),
+        QStringLiteral("ERestoreVersionOp"),      QStringLiteral("ERestoreVersionTrashOp"),
+        QStringLiteral("LocalBackupOp"),          QStringLiteral("LocalBackupWifiOp"),
+        QStringLiteral("LocalRestoreOp"),         QStringLiteral("LocalRestoreSearchOp")};
+    if (kind < 0 || kind >= names.size())
+        return QString();
+    return names.at(kind);
+}
+
+bool OVMainController::sendDataToDaemonForCoreOperationWithDetails(const QVariantMap &details)
+{
+    if (isThinClient) {
+        createDaemonSocket();
+        connectToDaemon();
+    }
+    User *user = User::sharedUser();
+    QVariantMap data = details;
+    data.insert(kProfileName, consoleUserName());
+    data.insert(kUserName, user->UserName());
+    // Operations started here are interactive whatever the view put in.
+    data.insert(kOperationStartType, int(InteractiveStart));
+    int serverType = 0;
+    if (!user->isZarnUser())
+        serverType = 3;
+    else if (HCUtility::isDedupUser())
+        serverType = 1;
+    data.insert(QStringLiteral("serverType"), serverType);
+
+    const QString loginDetails = OVSupportFileManager::ovFileManager()->pathForApplicationFile(36);
+    if (!loginDetails.isEmpty() && QFileInfo::exists(loginDetails)) {
+        sendDataTag({{QStringLiteral("type"), QStringLiteral("clientCoreOperation")},
+                     {QStringLiteral("data"), data}},
+                    kCoreOperationTag);
+        return true;
+    }
+    trace(QStringLiteral("Sending message to daemon failed For User :%1 failed as log in plist is missing")
+              .arg(user->UserName()));
+    // The view that asked is waiting for progress that will never come.
+    const int type = details.value(kOperationType, -1).toInt();
+    const int kind = details.value(kOperationDetailedType, -1).toInt();
+    if (kind == OnlineBackupOp || kind == OnlineBackupNetworkDriveOp) {
+        if (mBackupView)
+            mBackupView->didFailToSendCoreOperation(details);
+    } else if (type == LocalBackup) {
+        if (mLocalBackupView)
+            mLocalBackupView->didFailToSendCoreOperation(details);
+    } else if (type == OnlineRestore || type == LocalRestore) {
+        if (mRemoteView)
+            mRemoteView->didFailToSendCoreOperation(details);
+    }
+    return false;
+}
+
+void OVMainController::didReceiveIPCMessageOperationForProgress(const QVariantMap &message)
+{
+    const QString accountName = User::sharedUser()->UserName();
+    const bool disconnected = mLoginView && mLoginView->isDisconnected();
+    if (message.value(kUserName).toString() != accountName || accountName.isEmpty() || disconnected) {
+        trace(QStringLiteral("ProgressIssue Didn't consider operation tcp message  for data %1 for current user %2 "
+                             "is disconnected %3")
+                  .arg(serialised(message), accountName)
+                  .arg(int(disconnected)));
+        return;
+    }
+    const std::optional<int> kind = integerField(message, kOperationDetailedType);
+    const std::optional<int> type = integerField(message, kOperationType);
+    // A message without its kind or type cannot be routed; guessing 0 would
+    // hand it to the online backup view.
+    if (!kind || !type) {
+        trace(QStringLiteral("ProgressIssue operation message without operationType or operationDetailedType %1")
+                  .arg(serialised(message)));
+        return;
+    }
+    const int start = integerField(message, kOperationStartType).value_or(InteractiveStart);
+    const QString name = operationKindName(*kind);
+    if (name.isNull()) {
+        trace(QStringLiteral("ProgressIssue Couldn't recognize operation Type %1 operationDetailedType %2")
+                  .arg(*type)
+                  .arg(*kind));
+        return;
+    }
+    if (!mCurrentProcess.contains(name)) {
+        mCurrentProcess.append(name);
+        trace(QStringLiteral("Adding Job at Client at first message received for operation %1, Current core "
+                             "operation at client end %2")
+                  .arg(name, mCurrentProcess.join(QStringLiteral(", "))));
+        prepareViewsForFirstProgress(*type, *kind, start);
+    }
+    routeProgress(message, *type, *kind);
+}
+
+void OVMainController::prepareViewsForFirstProgress(int type, int kind, int start)
+{
+    if (type == OnlineRestore || type == LocalRestore) {
+        const bool trash = kind == OnlineRestoreTrashOp
+                           && (HCUtility::isDedupUser() || User::sharedUser()->isNewDBZarnUser());
+        if (mRemoteView)
+            mRemoteView->setIsTrashTreeViewRestoreRunning(trash);
+        if (mTabViewControllerPtr)
+            mTabViewControllerPtr->setMIsTrashTreeViewRestoreProgress(trash);
+        if (!mRemoteView)
+            return;
+        mRemoteView->setMOtherClient(true);
+        if (type == OnlineRestore) {
+            mRemoteView->setMIsLocalDiskRestore(false);
+            mRemoteView->setIsOnlineRestoreRunning(true);
+        } else {
+            mRemoteView->setMIsLocalDiskRestore(true);
+        }
+        if (start == ScheduledStart)
+            mRemoteView->setIsInteractive(false);
+        if (mRemoteView->RestoresetViewController())
+            mRemoteView->RestoresetViewController()->updateRestoreSet();
+    } else if (type == LocalBackup) {
+        if (!mLocalBackupView)
+            return;
+        mLocalBackupView->setProgressValueWithJobType(QStringLiteral("Local"));
+        mLocalBackupView->setMInteractiveOperation(true);
+        mLocalBackupView->setMOtherClient(true);
+        if (start == ScheduledStart)
+            mLocalBackupView->setMInteractiveOperation(false);
+    } else if (type == OnlineBackup) {
+        if (!mBackupView)
+            return;
+        mBackupView->setProgressValueWithJobType(QStringLiteral("Online"));
+        mBackupView->setMInteractiveOperation(true);
+        mBackupView->setMOtherClient(true);
+        if (kind == OnlineBackupNetworkDriveOp) {
+            mBackupView->setIsNetworkDriveBackup(true);
+            mBackupView->setIsNetworkDriveBackupRunning(true);
+        }
+        if (start == ScheduledStart) {
+            launchMonitor();
+            mBackupView->setMInteractiveOperation(false);
+        }
+    }
+}
+
+void OVMainController::routeProgress(const QVariantMap &message, int type, int kind)
+{
+    if (kind == OnlineBackupOp || kind == OnlineBackupNetworkDriveOp) {
+        if (mBackupView)
+            mBackupView->didReceiveOperationProgress(message);
+        return;
+    }
+    // Wi-Fi drive backups are local backups too; their view completes them.
+    if (kind == LocalBackupOp || kind == LocalBackupWifiOp) {
+        if (mLocalBackupView)
+            mLocalBackupView->didReceiveOperationProgress(message);
+        return;
+    }
+    const bool versionRestore = (kind == ERestoreVersionOp || kind == ERestoreVersionTrashOp)
+                                && message.value(kOperationData).toMap().value(QStringLiteral("versionRestoreType")).toInt() == 1;
+    if (versionRestore) {
+        if (mRemoteView)
+            mRemoteView->didReceiveOperationProgressForVersion(message);
+        return;
+    }
+    if (type == OnlineRestore || type == LocalRestore) {
+        if (mRemoteView)
+            mRemoteView->didReceiveOperationProgress(message);
+        return;
+    }
+    trace(QStringLiteral("ProgressIssue Couldn't recognize operation Type %1 operationDetailedType %2")
+              .arg(type)
+              .arg(kind));
+}
+
+void OVMainController::removeJob(const QString &name)
+{
+    mCurrentProcess.removeAll(name);
+    trace(QStringLiteral("Removing Job From Client After completion %1, Current core operation at cleint end %2")
+              .arg(name, mCurrentProcess.join(QStringLiteral(", "))));
+}
+
+void OVMainController::stopAllChannels(const QString &userName)
+{
+    sendDataTag({{QStringLiteral("type"), QStringLiteral("StopAllChannel")},
+                 {QStringLiteral("data"), QVariantMap{{QStringLiteral("Profile"), consoleUserName()},
+                                                      {QStringLiteral("UserName"), userName}}}},
+                0);
+}
+
+QVariantMap OVMainController::readCurrentJobs()
+{
+    const QString path = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("CurrentJobs")));
+    return platform::PropertyList::readDictionary(path);
+}
+
+void OVMainController::stopOngoingOperationsforUser(const QString &userName)
+{
+    const QString path = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("CurrentJobs")));
+    if (!QFileInfo::exists(path))
+        return;
+    const QVariantList jobs = readCurrentJobs().value(User::sharedUser()->UserName()).toList();
+    const QString profile = consoleUserName();
+    QVariantMap data{{QStringLiteral("Profile"), profile},
+                     {QStringLiteral("mpcName"), mpcName()},
+                     {QStringLiteral("UserName"), userName},
+                     {QStringLiteral("State"), QStringLiteral("Stop")}};
+    const auto send = [this, &data](const QString &jobType) {
+        data.insert(QStringLiteral("JobType"), jobType);
+        sendDataTag({{QStringLiteral("type"), QStringLiteral("BackupRestore")}, {QStringLiteral("data"), data}}, 0);
+    };
+    for (const QVariant &entry : jobs) {
+        const QVariantMap job = entry.toMap();
+        if (job.value(kProfileName).toString() != profile)
+            continue;
+        if (integerField(job, kOperationStartType).value_or(InteractiveStart) == ScheduledStart)
+            continue;
+        const std::optional<int> type = integerField(job, kOperationType);
+        const std::optional<int> kind = integerField(job, kOperationDetailedType);
+        if (!type)
+            continue;
+        if (*type == OnlineBackup && kind == OnlineBackupOp) {
+            send(QStringLiteral("IntBackup"));
+            if (mBackupView)
+                mBackupView->setMBackupRunning(false);
+        } else if (*type == OnlineRestore || *type == LocalRestore) {
+            send(QStringLiteral("IntRestore"));
+            if (mRemoteView)
+                mRemoteView->setIsRestoreRunning(false);
+        } else if (*type == LocalBackup) {
+            send(QStringLiteral("IntLocalBackup"));
+            if (mLocalBackupView)
+                mLocalBackupView->setMBackupRunning(false);
+        }
+    }
+}
+
+void OVMainController::sendLogReportDetailsToDaemonWithDetails(const QVariantMap &details)
+{
+    if (!User::sharedUser()->mIsSubAccount() && !isSuperAccount)
+        return;
+    QVariantMap data = details;
+    data.insert(kProfileName, mLoggedInprofileName);
+    data.insert(kUserName, User::sharedUser()->UserName());
+    sendDataTag({{QStringLiteral("type"), QStringLiteral("LogReports")}, {QStringLiteral("data"), data}}, kLoginTag);
+}

@@ -1,0 +1,154 @@
+// The owned view controllers: accessors, view switching and enabling.
+
+#include "shell/OVMainController.h"
+
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
+#include "backupset/BackupsetViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "backupset/NetworkDriveBackupSetViewController.h"
+#include "foundation/HCLocalizedString.h"
+#include "foundation/HCUtility.h"
+#include "foundation/OVSupportFileManager.h"
+#include "foundation/User.h"
+#include "foundation/widgets/AlertPaneWindowController.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "localbackup/OVWifi.h"
+#include "platform/MountRoot.h"
+#include "restore/RemoteViewController.h"
+#include "restore/SearchViewController.h"
+#include "restore/TrashDeduplicationViewController.h"
+#include "restore/TrashViewController.h"
+#include "settings/AdvanceViewController.h"
+#include "settings/NetworkViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainWindow.h"
+#include "shell/OVTabViewController.h"
+#include "sync/SyncViewController.h"
+
+#include <QFileInfo>
+
+void OVMainController::setMTabViewController(OVTabViewController *controller) { mTabViewControllerPtr = adopt(controller); }
+void OVMainController::setMBackupViewController(BackupViewController *controller) { mBackupView = adopt(controller); }
+void OVMainController::setMRemoteViewController(RemoteViewController *controller) { mRemoteView = adopt(controller); }
+void OVMainController::setSearchViewController(SearchViewController *controller) { mSearchView = adopt(controller); }
+void OVMainController::setTrashViewController(TrashViewController *controller) { mTrashView = adopt(controller); }
+void OVMainController::setDedupTrashViewController(TrashDeduplicationViewController *controller) { mDedupTrashView = adopt(controller); }
+void OVMainController::setMLocalBackupViewController(LocalBackupViewController *controller) { mLocalBackupView = adopt(controller); }
+void OVMainController::setSchedulerController(SchedulerController *controller) { mScheduler = adopt(controller); }
+void OVMainController::setSettingsViewController(SettingsViewController *controller) { mSettingsView = adopt(controller); }
+void OVMainController::setSyncController(SyncViewController *controller) { mSyncView = adopt(controller); }
+void OVMainController::setMLoginViewController(LoginViewController *controller) { mLoginView = adopt(controller); }
+void OVMainController::setMExcludeViewController(ExcludeViewController *controller) { mExcludeView = adopt(controller); }
+void OVMainController::setMNetworkViewController(NetworkViewController *controller) { mNetworkView = adopt(controller); }
+void OVMainController::setMBackupsetViewController(BackupsetViewController *controller) { mBackupsetView = adopt(controller); }
+void OVMainController::setMNetworkDriveBackupSetViewController(NetworkDriveBackupSetViewController *controller) { mNetworkDriveBackupSetView = adopt(controller); }
+void OVMainController::setMDedupBackupContainerViewController(DedupBackupContainerViewController *controller) { mBackupContainer = adopt(controller); }
+
+QString OVMainController::currentDestinationDrive() const
+{
+    return OVSupportFileManager::ovFileManager()->destinationDrive();
+}
+
+void OVMainController::displaySearchViewWithRoot(const QString &path, const QString &root)
+{
+    if (!mSearchView)
+        return;
+    const bool localSearch = mTabViewControllerPtr
+                             && mTabViewControllerPtr->mLocalizablePlaceHolder()
+                                    == HCLocalizedString(QStringLiteral("Search your local disk"));
+    if (localSearch) {
+        const QString volume = platform::MountRoot::volumePath(currentDestinationDrive());
+        if (currentDestinationDrive().isEmpty() || !QFileInfo::exists(volume)) {
+            AlertPaneWindowController alert(QStringLiteral("OK"), QString(), QString(), nullptr);
+            alert.displayMessageWithTitleIsModal(QStringLiteral("Unable to proceed as destination volume ejected."),
+                                                 HCLocalizedString(QStringLiteral("ApplicationFullName")), true);
+            return;
+        }
+    }
+    mSearchView->setIsLocalSearch(localSearch);
+    if (HCUtility::isDedupServer() && mRemoteView) {
+        mSearchView->setMRestoreDeviceId(mRemoteView->mRestoreDeviceId());
+        mSearchView->setMRestoreNickName(mRemoteView->mRestoreNickName());
+        mSearchView->setIsSnapShot(mRemoteView->isSnapShotForDedup());
+    }
+    mSearchView->setMIsGlobalSearch(true);
+    mSearchView->setContextualMenuLocalSearchFlag(localSearch && path == QLatin1String("/"));
+    mSearchView->hideVersionColumnForLocalSearch();
+    mSearchView->searchforPathWithRoot(path, root);
+}
+
+void OVMainController::displayTrashViewWithRoot(const QString &path, const QString &root)
+{
+    const bool newDatabase = User::sharedUser()->isNewDBZarnUser();
+    if (HCUtility::isDedupServer() || newDatabase) {
+        if (!mDedupTrashView)
+            return;
+        if (!newDatabase && mRemoteView)
+            mDedupTrashView->setMRestoreDeviceId(mRemoteView->mRestoreDeviceId());
+        mDedupTrashView->displayTrashDedupView();
+        return;
+    }
+    if (mTrashView)
+        mTrashView->searchforPathWithRoot(path, root);
+}
+
+void OVMainController::displaySearchView(const QString &) {}
+void OVMainController::stopAnimation() {}
+
+void OVMainController::displayRemoteView()
+{
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->selectTabItem(1);
+}
+
+void OVMainController::displayBackupView()
+{
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->selectTabItem(0);
+}
+
+void OVMainController::reloadRemoteView()
+{
+    if (!mRemoteView)
+        return;
+    if (HCUtility::isDedupServer() && !mRemoteView->isSnapShotRestoreRunning() && mRemoteView->isSnapShotForDedup())
+        mRemoteView->backButtonAction(QStringLiteral("backToRestore"));
+    mRemoteView->reloadData();
+}
+
+void OVMainController::displaySyncView()
+{
+    if (mSyncView)
+        mSyncView->syncClicked(this);
+}
+
+void OVMainController::setEnableViews(bool enable)
+{
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->setControlsStatus(enable);
+    if (mBackupView)
+        mBackupView->setControlsStatus(enable);
+    if (mLocalBackupView)
+        mLocalBackupView->setControlsStatus(enable);
+    if (mBackupContainer)
+        mBackupContainer->setControlsStatus(enable);
+    if (mNetworkDriveBackupSetView)
+        mNetworkDriveBackupSetView->setControlsStatus(enable);
+}
+
+void OVMainController::resetBackupFrame()
+{
+    if (mBackupContainer)
+        mBackupContainer->resetBackupViewFrame();
+}
+
+void OVMainController::displayGuide(bool show)
+{
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->displayGuide(show);
+    if (mBackupView)
+        mBackupView->displayGuide(show);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "shell/OVViewController.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "logs/LogViewController.h"
+
+class OVMainWindow;
+
+// The tab list on the left of the main window, the tab view beside it, and
+// the controls of the tab area (header buttons, quota, sign-in container).
+class OVTabViewController : public OVViewController {
+    Q_OBJECT
+public:
+    explicit OVTabViewController(QObject *parent = nullptr);
+
+    // The feature view controllers in tab order; the rows are the main tabs,
+    // the last three (search, trash, local backup) are tab items without a row.
+    virtual void setControllersForWindow(const QList<OVViewController *> &controllers, OVMainWindow *window);
+    QList<OVViewController *> controllers() const;
+    QStringList rowTitles() const;
+
+    virtual void setLogoForMainScreen(bool mainScreen);
+    virtual void holdAllDefaultFrames() {}
+    // Shows the log viewer alone (view-logs mode).
+    virtual void loadViewLog(bool fromSignIn);
+    virtual void updateSelectedItemFont();
+    virtual void setControlsStatus(bool enabled);
+    bool controlsStatus() const { return mControlsEnabled; }
+    virtual void displayGuide(bool show) { mGuideShown = show; }
+    void setMIsTrashTreeViewRestoreProgress(bool value) { mIsTrashTreeViewRestoreProgressFlag = value; }
+    bool mIsTrashTreeViewRestoreProgress() const { return mIsTrashTreeViewRestoreProgressFlag; }
+    void setMLocalizablePlaceHolder(const QString &value) { mLocalizablePlaceHolderValue = value; }
+    QString mLocalizablePlaceHolder() const { return mLocalizablePlaceHolderValue; }
+    // Selects a tab item by index (0 backup, 1 restore).
+    virtual void selectTabItem(int index);
+    int selectedTabItem() const;
+    bool isViewLogMode() const { return mIsViewLog; }
+    LogViewController *logViewController() const { return mLogViewController; }
+
+    // The controls other views reach.
+    QWidget *mainBGView();
+    QWidget *mLoginContainerView();
+    QVBoxLayout *mLoginContainerBox();
+    QWidget *mViewLogContainerView();
+    QPushButton *mViewLogsButton();
+    QPushButton *mLoginButton();
+    QPushButton *mUpgradeButton();
+    QPushButton *onlineHelp();
+    QPushButton *mShowLoginPanelBtn();
+    QProgressBar *QuotaCalculationIndicator();
+    QLineEdit *mSearchField();
+    QLabel *mQuotaLable();
+    QWidget *mTriggerCalcQuotaView();
+    QListWidget *mTableView();
+    QStackedWidget *mTabView();
+
+    // Puts one view into the sign-in container, replacing what was there.
+    void setLoginContainerContent(QWidget *content);
+    QWidget *loginContainerContent() const { return mLoginContent; }
+
+protected:
+    QWidget *loadView() override;
+
+private:
+    void ensureView() { view(); }
+
+    QList<QPointer<OVViewController>> mControllers;
+    QPointer<OVMainWindow> mWindow;
+    QPointer<LogViewController> mLogViewController;
+    QPointer<QWidget> mLoginContent;
+    QString mLocalizablePlaceHolderValue;
+
+    QWidget *mMainBGView = nullptr;
+    QWidget *mLoginContainer = nullptr;
+    QVBoxLayout *mLoginBox = nullptr;
+    QWidget *mViewLogContainer = nullptr;
+    QLabel *mLogo = nullptr;
+    QPushButton *mViewLogs = nullptr;
+    QPushButton *mLogin = nullptr;
+    QPushButton *mUpgrade = nullptr;
+    QPushButton *mHelp = nullptr;
+    QPushButton *mShowLoginPanel = nullptr;
+    QProgressBar *mQuotaIndicator = nullptr;
+    QLineEdit *mSearch = nullptr;
+    QLabel *mQuotaLabel = nullptr;
+    QWidget *mQuotaTrigger = nullptr;
+    QListWidget *mList = nullptr;
+    QStackedWidget *mStack = nullptr;
+
+    bool mControlsEnabled = true;
+    bool mGuideShown = false;
+    bool mIsTrashTreeViewRestoreProgressFlag = false;
+    bool mIsViewLog = false;
+};

@@ -1,0 +1,41 @@
+#include "shell/OVViewController.h"
+
+#include "shell/OVMainController.h"
+
+OVViewController::OVViewController(const QString &nibName, QObject *parent)
+    : QObject(parent)
+    , mNibName(nibName)
+{
+    setObjectName(nibName);
+}
+
+OVViewController::~OVViewController()
+{
+    // A view placed into a window belongs to that window.
+    if (mView && !mView->parent())
+        delete mView;
+}
+
+void OVViewController::setMainController(OVMainController *controller)
+{
+    mMainController = controller;
+}
+
+OVMainController *OVViewController::mainController() const
+{
+    return mMainController;
+}
+
+QWidget *OVViewController::view()
+{
+    if (!mView)
+        mView = loadView();
+    return mView;
+}
+
+QWidget *OVViewController::loadView()
+{
+    auto *widget = new QWidget;
+    widget->setObjectName(mNibName);
+    return widget;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class OVMainController;
+
+// What every feature view controller shares: the name of the view it is
+// made from, its view (built on first use by loadView), and the main
+// controller it reports to (not owned).
+class OVViewController : public QObject {
+    Q_OBJECT
+public:
+    explicit OVViewController(const QString &nibName, QObject *parent = nullptr);
+    ~OVViewController() override;
+
+    QString nibName() const { return mNibName; }
+    QWidget *view();
+    bool isViewLoaded() const { return !mView.isNull(); }
+
+    void setMainController(OVMainController *controller);
+    OVMainController *mainController() const;
+
+    // Redraws for the current appearance.
+    virtual void themeChanged() {}
+
+protected:
+    // Builds the view; the default is an empty one named after the nib.
+    virtual QWidget *loadView();
+
+private:
+    QString mNibName;
+    QPointer<QWidget> mView;
+    QPointer<OVMainController> mMainController;
+};

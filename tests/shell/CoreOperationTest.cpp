@@ -1,0 +1,268 @@
+#include "ShellTestSupport.h"
+
+#include "foundation/HCUtility.h"
+#include "foundation/OVSupportFileManager.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString processUser()
+{
+    const passwd *entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+void writeLoginDetails()
+{
+    OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(36);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{"Username", "alice"}}));
+}
+
+QVariantMap operation(int type, int kind, int action, int startType = 0)
+{
+    return {{"operationType", type}, {"operationDetailedType", kind}, {"actionType", action},
+            {"operationStartType", startType},
+            {"operationData", QVariantMap{{"localBackupDestination", "/Volumes/Drive"}}}};
+}
+
+} // namespace
+
+struct RouteCase {
+    int type;
+    int kind;
+    int versionRestoreType;  // -1: no operationData
+    const char *view;        // "backup", "local", "restore", "version" or "none"
+};
+
+TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
+{
+    const QList<RouteCase> cases{
+        {0, 0, -1, "backup"},  {0, 1, -1, "backup"},  {1, 8, -1, "local"},   {1, 9, -1, "local"},
+        {2, 2, -1, "restore"}, {2, 3, -1, "restore"}, {2, 4, -1, "restore"}, {2, 5, -1, "restore"},
+        {2, 6, 1, "version"},  {2, 6, 0, "restore"},  {3, 7, 1, "version"},  {3, 7, 0, "restore"},
+        {3, 10, -1, "restore"}, {3, 11, -1, "restore"}, {0, 6, 0, "none"},  {0, 12, -1, "none"},
+        {2, -1, -1, "none"},
+    };
+    link();
+    for (const RouteCase &c : cases) {
+        for (int progressType : {0, 1, 6}) {
+            SCOPED_TRACE(QStringLiteral("type %1 kind %2 version %3 progress %4")
+                             .arg(c.type).arg(c.kind).arg(c.versionRestoreType).arg(progressType).toStdString());
+            controller.backup->progress.clear();
+            controller.local->progress.clear();
+            controller.remote->progress.clear();
+            controller.remote->versionProgress.clear();
+            QVariantMap message = progress(c.type, c.kind, progressType);
+            if (c.versionRestoreType >= 0)
+                message.insert("operationData", QVariantMap{{"versionRestoreType", c.versionRestoreType}});
+            // Straight through the link, as the daemon sends it.
+            daemon.send(message);
+            daemon.send(progress(1, 8, 99, "someone-else"));
+            daemon.send(QVariantMap{{"type", "Marker"}});
+            const qsizetype typedBefore = controller.typed.size();
+            ASSERT_TRUE(DaemonStandIn::waitUntil([&] { return controller.typed.size() > typedBefore; }));
+            const QString view = QString::fromLatin1(c.view);
+            EXPECT_EQ(controller.backup->progress.size(), view == "backup" ? 1 : 0);
+            EXPECT_EQ(controller.local->progress.size(), view == "local" ? 1 : 0);
+            EXPECT_EQ(controller.remote->progress.size(), view == "restore" ? 1 : 0);
+            EXPECT_EQ(controller.remote->versionProgress.size(), view == "version" ? 1 : 0);
+            const QList<QVariantMap> got = controller.backup->progress + controller.local->progress
+                                           + controller.remote->progress + controller.remote->versionProgress;
+            if (!got.isEmpty()) {
+                EXPECT_EQ(got.first().value("progressType").toInt(), progressType);
+            }
+        }
+    }
+}
+
+TEST_F(LinkedControllerTest, FirstScheduledNetworkDriveProgressPreparesTheBackupViewOnce)
+{
+    QVariantMap first = progress(0, 1, 0);
+    first.insert("operationStartType", 1);
+    controller.didReceiveIPCMessageOperationForProgress(first);
+    EXPECT_EQ(controller.monitorLaunches, 1);
+    EXPECT_TRUE(controller.backup->isNetworkDriveBackup());
+    EXPECT_TRUE(controller.backup->isNetworkDriveBackupRunning());
+    EXPECT_TRUE(controller.backup->mOtherClient());
+    EXPECT_FALSE(controller.backup->mInteractiveOperation());
+    EXPECT_EQ(controller.currentProcess(), QStringList{"OnlineBackupNetworkDriveOp"});
+
+    controller.backup->setMInteractiveOperation(true);
+    controller.didReceiveIPCMessageOperationForProgress(progress(0, 1, 1));
+    EXPECT_EQ(controller.monitorLaunches, 1);
+    EXPECT_TRUE(controller.backup->mInteractiveOperation());
+    EXPECT_EQ(controller.backup->progress.size(), 2);
+    EXPECT_EQ(controller.currentProcess(), QStringList{"OnlineBackupNetworkDriveOp"});
+}
+
+TEST_F(LinkedControllerTest, FirstRestoreProgressPreparesTheRestoreView)
+{
+    HCUtility::setUserTypeWithDedupState(true);
+    QVariantMap trash = progress(2, 3, 0);
+    trash.insert("operationStartType", 1);
+    controller.didReceiveIPCMessageOperationForProgress(trash);
+    EXPECT_TRUE(controller.remote->isTrashTreeViewRestoreRunning());
+    EXPECT_TRUE(controller.tabViewController()->mIsTrashTreeViewRestoreProgress());
+    EXPECT_TRUE(controller.remote->mOtherClient());
+    EXPECT_TRUE(controller.remote->isOnlineRestoreRunning());
+    EXPECT_FALSE(controller.remote->mIsLocalDiskRestore());
+    EXPECT_FALSE(controller.remote->isInteractive());
+    EXPECT_EQ(controller.restoreSet->updates, 1);
+    HCUtility::setUserTypeWithDedupState(false);
+
+    controller.didReceiveIPCMessageOperationForProgress(progress(3, 10, 0));
+    EXPECT_TRUE(controller.remote->mIsLocalDiskRestore());
+    EXPECT_FALSE(controller.remote->isTrashTreeViewRestoreRunning());
+    EXPECT_EQ(controller.restoreSet->updates, 2);
+}
+
+TEST_F(LinkedControllerTest, RunningOperationListFollowsStartsAndCompletions)
+{
+    controller.didReceiveIPCMessageOperationForProgress(progress(0, 0, 0));
+    controller.didReceiveIPCMessageOperationForProgress(progress(0, 0, 1));
+    controller.didReceiveIPCMessageOperationForProgress(progress(1, 8, 0));
+    EXPECT_EQ(controller.currentProcess(), (QStringList{"OnlineBackupOp", "LocalBackupOp"}));
+    controller.removeJob("OnlineBackupOp");
+    EXPECT_EQ(controller.currentProcess(), QStringList{"LocalBackupOp"});
+    controller.removeJob("OnlineBackupOp");
+    EXPECT_EQ(controller.currentProcess(), QStringList{"LocalBackupOp"});
+    // A new run of the same kind prepares its view again.
+    controller.didReceiveIPCMessageOperationForProgress(progress(0, 0, 0));
+    EXPECT_EQ(controller.currentProcess(), (QStringList{"LocalBackupOp", "OnlineBackupOp"}));
+}
+
+TEST_F(LinkedControllerTest, ProgressThatCannotBeTrustedIsDropped)
+{
+    QVariantMap noKind = progress(0, 0);
+    noKind.remove("operationDetailedType");
+    QVariantMap textKind = progress(0, 0);
+    textKind.insert("operationDetailedType", "backup");
+    QVariantMap noUser = progress(0, 0);
+    noUser.remove("userName");
+    for (const QVariantMap &message : {progress(0, 0, 0, "bob"), noKind, textKind, noUser})
+        controller.didReceiveIPCMessageOperationForProgress(message);
+    controller.mLoginViewController()->setIsDisconnected(true);
+    controller.didReceiveIPCMessageOperationForProgress(progress(0, 0));
+    EXPECT_TRUE(controller.backup->progress.isEmpty());
+    EXPECT_TRUE(controller.currentProcess().isEmpty());
+}
+
+struct ServerTypeCase {
+    bool storageService;
+    bool dedup;
+    int serverType;
+};
+
+TEST_F(LinkedControllerTest, CoreOperationIsCompletedByTheMainController)
+{
+    writeLoginDetails();
+    link();
+    for (const ServerTypeCase &c : {ServerTypeCase{true, false, 0}, ServerTypeCase{true, true, 1},
+                                    ServerTypeCase{false, false, 3}, ServerTypeCase{false, true, 3}}) {
+        SCOPED_TRACE(c.serverType);
+        User::sharedUser()->setZarnUser(c.storageService);
+        HCUtility::setUserTypeWithDedupState(c.dedup);
+        // Views may hand over a scheduled start type; operations sent from here are interactive.
+        EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 0, 1)));
+        ASSERT_TRUE(daemon.waitForMessages(1));
+        const QVariantMap sent = daemon.received().last();
+        EXPECT_EQ(sent.value("type").toString(), "clientCoreOperation");
+        const QVariantMap data = sent.value("data").toMap();
+        EXPECT_EQ(data.value("operationType").toInt(), 1);
+        EXPECT_EQ(data.value("operationDetailedType").toInt(), 8);
+        EXPECT_EQ(data.value("actionType").toInt(), 0);
+        EXPECT_EQ(data.value("operationStartType").toInt(), 0);
+        EXPECT_EQ(data.value("serverType").toInt(), c.serverType);
+        EXPECT_EQ(data.value("profileName").toString(), processUser());
+        EXPECT_EQ(data.value("userName").toString(), "alice");
+        EXPECT_EQ(data.value("operationData").toMap().value("localBackupDestination").toString(), "/Volumes/Drive");
+    }
+    HCUtility::setUserTypeWithDedupState(false);
+}
+
+TEST_F(LinkedControllerTest, CoreOperationWithoutLoginDetailsIsNotSentAndItsViewIsTold)
+{
+    OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+    link();
+    EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
+    EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(2, 4, 0)));
+    EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 0)));
+    EXPECT_EQ(controller.backup->failures.size(), 1);
+    EXPECT_EQ(controller.remote->failures.size(), 1);
+    EXPECT_EQ(controller.local->failures.size(), 1);
+    EXPECT_EQ(controller.backup->resets, 1);
+    controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    EXPECT_TRUE(daemon.receivedOfType("clientCoreOperation").isEmpty());
+}
+
+TEST_F(LinkedControllerTest, InteractiveJobsOfThisProfileAreStopped)
+{
+    const QString user = processUser();
+    const QVariantMap jobs{
+        {"alice", QVariantList{
+                      QVariantMap{{"profileName", user}, {"operationType", 0}, {"operationDetailedType", 0}, {"operationStartType", 0}},
+                      QVariantMap{{"profileName", user}, {"operationType", 2}, {"operationDetailedType", 2}, {"operationStartType", 1}},
+                      QVariantMap{{"profileName", "someone-else"}, {"operationType", 2}, {"operationDetailedType", 2}, {"operationStartType", 0}},
+                      QVariantMap{{"profileName", user}, {"operationType", 0}, {"operationDetailedType", 1}, {"operationStartType", 0}},
+                      QVariantMap{{"profileName", user}, {"operationType", 1}, {"operationDetailedType", 8}, {"operationStartType", 0}},
+                  }},
+        {"bob", QVariantList{QVariantMap{{"profileName", user}, {"operationType", 3}, {"operationDetailedType", 10}, {"operationStartType", 0}}}},
+    };
+    ASSERT_TRUE(platform::PropertyList::write(env.keys().value("CurrentJobs").toString(), jobs));
+    link();
+    controller.backup->setMBackupRunning(true);
+    controller.local->setMBackupRunning(true);
+    controller.stopOngoingOperationsforUser("carol");
+    ASSERT_TRUE(daemon.waitForMessages(2));
+    controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    const QList<QVariantMap> stops = daemon.receivedOfType("BackupRestore");
+    ASSERT_EQ(stops.size(), 2);
+    EXPECT_EQ(stops.at(0).value("data").toMap().value("JobType").toString(), "IntBackup");
+    EXPECT_EQ(stops.at(1).value("data").toMap().value("JobType").toString(), "IntLocalBackup");
+    const QVariantMap data = stops.at(1).value("data").toMap();
+    EXPECT_EQ(data.value("Profile").toString(), user);
+    EXPECT_EQ(data.value("UserName").toString(), "carol");
+    EXPECT_EQ(data.value("State").toString(), "Stop");
+    EXPECT_TRUE(data.value("mpcName").toString().startsWith('/'));
+    EXPECT_FALSE(controller.backup->mBackupRunning());
+    EXPECT_FALSE(controller.local->mBackupRunning());
+}
+
+TEST_F(LinkedControllerTest, WithoutRunningJobsFileNothingIsStopped)
+{
+    link();
+    controller.stopOngoingOperationsforUser("alice");
+    controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    EXPECT_TRUE(daemon.receivedOfType("BackupRestore").isEmpty());
+}
+
+TEST_F(LinkedControllerTest, StopAllChannelsAndLogReports)
+{
+    link();
+    controller.stopAllChannels("alice");
+    controller.sendLogReportDetailsToDaemonWithDetails({{"Operation", "Delete"}});
+    User::sharedUser()->setMIsSubAccount(true);
+    controller.sendLogReportDetailsToDaemonWithDetails({{"Operation", "Rename"}});
+    User::sharedUser()->setMIsSubAccount(false);
+    controller.isSuperAccount = true;
+    controller.sendLogReportDetailsToDaemonWithDetails({{"Operation", "PutBack"}});
+    ASSERT_TRUE(daemon.waitForMessages(3));
+    const QVariantMap stop = daemon.receivedOfType("StopAllChannel").value(0).value("data").toMap();
+    EXPECT_EQ(stop, (QVariantMap{{"Profile", processUser()}, {"UserName", "alice"}}));
+    const QList<QVariantMap> reports = daemon.receivedOfType("LogReports");
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports.at(0).value("data").toMap(),
+              (QVariantMap{{"Operation", "Rename"}, {"profileName", "tester"}, {"userName", "alice"}}));
+    EXPECT_EQ(reports.at(1).value("data").toMap().value("Operation").toString(), "PutBack");
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "shell/OVMainController.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+// Views that record what the main controller asks of them.
+template <typename View> struct RecordingView : View {
+    QList<QVariantMap> progress;
+    QList<QVariantMap> failures;
+    int resets = 0;
+    void didReceiveOperationProgress(const QVariantMap &message) override { progress.append(message); }
+    void didFailToSendCoreOperation(const QVariantMap &operation) override
+    {
+        failures.append(operation);
+        View::didFailToSendCoreOperation(operation);
+    }
+    void resetView() override
+    {
+        ++resets;
+        View::resetView();
+    }
+};
+
+using RecordingBackupView = RecordingView<BackupViewController>;
+using RecordingLocalBackupView = RecordingView<LocalBackupViewController>;
+
+struct RecordingRemoteView : RecordingView<RemoteViewController> {
+    QList<QVariantMap> versionProgress;
+    void didReceiveOperationProgressForVersion(const QVariantMap &message) override { versionProgress.append(message); }
+};
+
+struct RecordingRestoreSet : RestoresetViewController {
+    int updates = 0;
+    void updateRestoreSet() override { ++updates; }
+};
+
+// A main controller with recording views and without start-up; counts
+// monitor launches and records typed messages.
+struct RecordingMainController : OVMainController {
+    RecordingBackupView *backup = new RecordingBackupView;
+    RecordingRemoteView *remote = new RecordingRemoteView;
+    RecordingLocalBackupView *local = new RecordingLocalBackupView;
+    RecordingRestoreSet *restoreSet = new RecordingRestoreSet;
+    QList<DaemonMessage> typed;
+    int monitorLaunches = 0;
+
+    RecordingMainController()
+    {
+        setMBackupViewController(backup);
+        setMRemoteViewController(remote);
+        setMLocalBackupViewController(local);
+        restoreSet->setParent(remote);
+        remote->setRestoresetViewController(restoreSet);
+        setMTabViewController(new OVTabViewController);
+        setSettingsViewController(new SettingsViewController);
+        setMLoginViewController(new LoginViewController);
+        setLoggedInprofileName(QStringLiteral("tester"));
+    }
+    void didReceiveIPCMessage(const DaemonMessage &message) override { typed.append(message); }
+    void launchMonitor() override { ++monitorLaunches; }
+};
+
+#include "DaemonStandIn.h"
+#include "TestEnvironment.h"
+#include "foundation/User.h"
+
+#include <gtest/gtest.h>
+
+// A main controller linked to the daemon stand-in, signed in as "alice".
+class LinkedControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        User::sharedUser()->setUserName(QStringLiteral("alice"));
+        User::sharedUser()->setZarnUser(true);
+        User::sharedUser()->setMIsSubAccount(false);
+        User::sharedUser()->setIsNewDBZarnUser(false);
+        ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
+        controller.setReconnectBackoff(20, 80);
+    }
+    void TearDown() override { User::sharedUser()->setUserName(QString()); }
+
+    // Connects and takes the first "PingMessage" off the record.
+    void link()
+    {
+        controller.connectToDaemon();
+        ASSERT_TRUE(waitForPings(1));
+        ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.connected(); }));
+        daemon.clearReceived();
+    }
+
+    bool waitForPings(int count)
+    {
+        return DaemonStandIn::waitUntil(
+            [this, count] { return daemon.receivedOfType(QStringLiteral("PingMessage")).size() >= count; });
+    }
+
+    static QVariantMap progress(int type, int kind, int progressType = 0, const QString &user = QStringLiteral("alice"))
+    {
+        return {{QStringLiteral("type"), QStringLiteral("operationProgress")},
+                {QStringLiteral("userName"), user},
+                {QStringLiteral("operationType"), type},
+                {QStringLiteral("operationDetailedType"), kind},
+                {QStringLiteral("operationStartType"), 0},
+                {QStringLiteral("progressType"), progressType}};
+    }
+
+    TestEnvironment env;
+    DaemonStandIn daemon;
+    RecordingMainController controller;
+};
