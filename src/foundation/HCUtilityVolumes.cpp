@@ -174,7 +174,11 @@ bool HCUtility::isNetworkVolume(const QString &volumePath)
 bool HCUtility::isVolume(const QString &volumePath)
 {
     const auto volume = diskVolumeForPath(volumePath);
-    return volume && volume->mountPoint == QDir::cleanPath(QFileInfo(volumePath).absoluteFilePath());
+    if (!volume)
+        return false;
+    const QString resolved = QFileInfo(volumePath).canonicalFilePath();
+    return volume->mountPoint
+           == (resolved.isEmpty() ? QDir::cleanPath(QFileInfo(volumePath).absoluteFilePath()) : resolved);
 }
 
 bool HCUtility::isConnectedViaUSB(const QString &volumePath)
