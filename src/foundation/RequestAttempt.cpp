@@ -87,7 +87,8 @@ void RequestAttempt::onFinished()
 
     Result result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.body = reply->readAll();
+    if (reply->isOpen())
+        result.body = reply->readAll();
     // A status counts only when the reply itself arrived: a connection cut
     // in the middle of the body is a failed try, whatever its status line.
     const QNetworkReply::NetworkError code = reply->error();

@@ -1,3 +1,4 @@
+#include "ServiceTestFiles.h"
 #include "TestCertificates.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
@@ -169,23 +170,27 @@ TEST_F(HTTPSConnection, BlockingConnectionTriesTheRequestOnceThenTheRetryRequest
     }
 }
 
+// Each try that ends writes one trace line; under load a try may end before
+// the server has even seen it, so the tries are counted there.
 TEST_F(HTTPSConnection, SilentServerEndsEachTryByItsTimeOut)
 {
-    server.setReply(QStringLiteral("/req"), Reply::delayed(3000, "late"));
-    server.setReply(QStringLiteral("/retry"), Reply::delayed(3000, "late"));
-    const Recorder recorder = runScript(true, 150);
-    EXPECT_EQ(server.requestsFor(QStringLiteral("/req")).size(), 2);
-    EXPECT_EQ(server.requestsFor(QStringLiteral("/retry")).size(), 1);
+    ServiceTestFiles::prepareTraceFolder();
+    const QString failedTry = QStringLiteral("Connection failed on retry error:");
+    server.setReply(QStringLiteral("/req"), Reply::delayed(30000, "late"));
+    server.setReply(QStringLiteral("/retry"), Reply::delayed(30000, "late"));
+    const Recorder recorder = runScript(true, 300);
     ASSERT_EQ(recorder.errors.size(), 1);
     EXPECT_EQ(recorder.errors.first().statusCode, 0);
     EXPECT_TRUE(recorder.errors.first().isTimeout()) << recorder.errors.first().code;
+    EXPECT_EQ(ServiceTestFiles::appInterfaceTrace().count(failedTry), 3);
+    EXPECT_LE(server.requestsFor(QStringLiteral("/req")).size(), 2);
+    EXPECT_LE(server.requestsFor(QStringLiteral("/retry")).size(), 1);
 
-    server.clearRequests();
     URLResponse response;
     ConnectionError error;
-    EXPECT_TRUE(runBlocking(false, &response, &error, 150).isNull());
+    EXPECT_TRUE(runBlocking(false, &response, &error, 300).isNull());
     EXPECT_TRUE(error.isTimeout()) << error.code;
-    EXPECT_EQ(server.requestsFor(QStringLiteral("/req")).size(), 1);
+    EXPECT_EQ(ServiceTestFiles::appInterfaceTrace().count(failedTry), 4);
 }
 
 TEST_F(HTTPSConnection, FormRequestSendsTheProgramsHeadersAndEscapesEveryValue)
