@@ -190,10 +190,9 @@ void HCBackupProgressLogger::postRequestTraceFlush(const QString &text, bool flu
 
 void HCBackupProgressLogger::clearLogs(const QString &path)
 {
-    if (HCUtility::shouldRetainLogs())
-        return;
+    // The size first: it is one attribute read, the setting a file parse.
     const QFileInfo info(path);
-    if (info.exists() && info.size() > kMaxTraceFileSize)
+    if (info.exists() && info.size() > kMaxTraceFileSize && !HCUtility::shouldRetainLogs())
         platform::AtomicFile::write(path, QByteArray());
 }
 
