@@ -2,14 +2,11 @@
 
 #include "foundation/HCLocalizedString.h"
 #include "foundation/TextFormat.h"
+#include "foundation/User.h"
 
 #include <QFile>
-#include <QMutex>
 
 namespace {
-
-QMutex providerLock;
-ServiceSslConfiguration::ClientIdentityProvider identityProvider;
 
 // A certificate file is small; anything larger is not one.
 constexpr qint64 kMaxCertificateFileSize = 1024 * 1024;
@@ -66,26 +63,12 @@ QSslConfiguration ServiceSslConfiguration::forPinnedCheck(const QList<QSslCertif
     return configuration;
 }
 
-void ServiceSslConfiguration::setClientIdentityProvider(ClientIdentityProvider provider)
-{
-    QMutexLocker locker(&providerLock);
-    identityProvider = std::move(provider);
-}
-
 void ServiceSslConfiguration::addClientIdentity(QSslConfiguration *configuration)
 {
-    ClientIdentityProvider provider;
-    {
-        QMutexLocker locker(&providerLock);
-        provider = identityProvider;
-    }
-    QSslCertificate certificate;
-    QSslKey key;
-    QList<QSslCertificate> chain;
-    if (!provider || !provider(&certificate, &key, &chain) || certificate.isNull() || key.isNull())
+    const User *user = User::sharedUser();
+    // Without an installed identity there is nothing to offer, and nothing
+    // worth a trace line on every request.
+    if (user->decodeCertificateData().isEmpty())
         return;
-    configuration->setLocalCertificate(certificate);
-    configuration->setPrivateKey(key);
-    if (!chain.isEmpty())
-        configuration->setLocalCertificateChain(QList<QSslCertificate>{certificate} + chain);
+    user->getIdentityForCertificate(configuration);
 }

@@ -3,9 +3,6 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
-
-#include <functional>
 
 // The TLS settings of every request to the service. Certificate errors are
 // never ignored: the chain is verified and the host name checked. The
@@ -26,13 +23,8 @@ public:
     // merely carries a copy of it without being signed by it fails.
     static QSslConfiguration forPinnedCheck(const QList<QSslCertificate> &anchors = pinnedRootCertificates());
 
-    // Where the account's client certificate comes from. The provider fills
-    // the certificate, its key and any intermediates and answers true, or
-    // answers false when there is no identity (then none is offered).
-    using ClientIdentityProvider =
-        std::function<bool(QSslCertificate *certificate, QSslKey *key, QList<QSslCertificate> *chain)>;
-    static void setClientIdentityProvider(ClientIdentityProvider provider);
-
 private:
+    // The account's client certificate, when one is installed; offered to a
+    // server that asks for it.
     static void addClientIdentity(QSslConfiguration *configuration);
 };

@@ -1,5 +1,6 @@
 #include "ServiceTestFiles.h"
 #include "TestCertificates.h"
+#include "TestClientIdentity.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
 
@@ -7,6 +8,7 @@
 #include "foundation/ScriptURLConnectionDelegate.h"
 #include "foundation/URLConnection.h"
 #include "foundation/URLRequest.h"
+#include "foundation/User.h"
 
 #include <QThread>
 
@@ -293,4 +295,24 @@ TEST_F(HTTPSConnection, StoppedOrOrphanedConnectionCallsNoDelegate)
     delete gone;
     spinUntil([] { return false; }, 400);
     EXPECT_EQ(recorder.calls(), 0);
+}
+
+TEST_F(HTTPSConnection, ServerThatAsksForTheClientCertificateGetsTheAccountsIdentity)
+{
+    const TestClientIdentity &identity = TestClientIdentity::shared();
+    server.requireClientCertificate(identity.authority);
+    server.setReply(QStringLiteral("/req"), Reply::ok("hello"));
+
+    // No identity installed: the server refuses the connection.
+    User::sharedUser()->SaveCertificateIdentityData();
+    Recorder refused = runScript(false);
+    EXPECT_EQ(refused.errors.size(), 1);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    identity.install(env);
+    User::sharedUser()->SaveCertificateIdentityData();
+    Recorder accepted = runScript(false);
+    ASSERT_EQ(accepted.data, QList<QByteArray>{"hello"});
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().clientCertificate, identity.certificate);
 }

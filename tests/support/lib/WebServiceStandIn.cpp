@@ -158,7 +158,12 @@ void WebServiceStandIn::incomingConnection(qintptr descriptor)
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificateChain(mChain);
     configuration.setPrivateKey(mKey);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (mClientAuthority.isNull()) {
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    } else {
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        configuration.setCaCertificates({mClientAuthority});
+    }
     socket->setSslConfiguration(configuration);
     mConnections.insert(socket, new Connection);
     connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -245,6 +250,7 @@ void WebServiceStandIn::onReadyRead(QSslSocket *socket)
     if (state->buffer.size() < end + 4 + length)
         return;
     request.body = state->buffer.mid(end + 4, length);
+    request.clientCertificate = socket->peerCertificate();
     state->buffer.clear();
     mRequests.append(request);
     handleRequest(socket, request);

@@ -56,6 +56,7 @@ public:
         QString query; // as sent, without "?"
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        QSslCertificate clientCertificate; // null when none was presented
 
         // The first header of that name (case-insensitive); null when absent.
         QByteArray header(const QByteArray &name) const;
@@ -93,6 +94,10 @@ public:
     QList<Request> requestsFor(const QString &path) const;
     void clearRequests() { mRequests.clear(); }
 
+    // Asks every client for a certificate issued by the authority and
+    // refuses the connection without one.
+    void requireClientCertificate(const QSslCertificate &authority) { mClientAuthority = authority; }
+
     // Plays an intercepting proxy. A non-empty credential asks every CONNECT
     // for "Proxy-Authorization: Basic <base64 of user:password>".
     void setInterceptingProxy(bool on, const QByteArray &userColonPassword = {});
@@ -118,6 +123,7 @@ private:
 
     QList<QSslCertificate> mChain;
     QSslKey mKey;
+    QSslCertificate mClientAuthority;
     QMap<QString, QList<Reply>> mReplies;
     QList<Request> mRequests;
     bool mProxyMode = false;
