@@ -7,6 +7,22 @@
 #include <QEventLoop>
 #include <QSslError>
 
+namespace {
+
+// Qt names the whole address in its error texts; a query (some legacy calls
+// carry credentials there) or user information must not reach a trace.
+QString withoutCredentials(QString text, const QUrl &url)
+{
+    const QString bare = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    for (const QString &form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
+        if (form != bare)
+            text.replace(form, bare);
+    }
+    return text;
+}
+
+} // namespace
+
 RequestAttempt::RequestAttempt(QNetworkAccessManager *manager, const URLRequest &request,
                                const QNetworkProxy &proxy, const QSslConfiguration &ssl,
                                const QString &traceName, QObject *parent)
@@ -103,7 +119,7 @@ void RequestAttempt::onFinished()
         result.body.clear();
         result.error.code = reply->error() == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError
                                                                       : reply->error();
-        result.error.localizedDescription = reply->errorString();
+        result.error.localizedDescription = withoutCredentials(reply->errorString(), mRequest.url);
         if (!mSslErrorText.isEmpty())
             result.error.localizedDescription += QStringLiteral(" (") + mSslErrorText + QLatin1Char(')');
     }
