@@ -328,4 +328,7 @@ public:
     static QString systemArchitecture();
     static bool optimizeCpuDefaultValue();
     static QString getHardwareType();
+    // Whether the service's public home page ("WebApplicationHostURL") can
+    // be fetched; blocks its caller for at most timeoutMs.
+    static bool isActiveInternetAvailable(int timeoutMs = 30000);
 };

@@ -8,7 +8,10 @@
 #include "platform/ProcessTable.h"
 #include "platform/SystemInfo.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <csignal>
 
@@ -163,4 +166,21 @@ bool HCUtility::optimizeCpuDefaultValue()
 QString HCUtility::getHardwareType()
 {
     return platform::SystemInfo::machine();
+}
+
+bool HCUtility::isActiveInternetAvailable(int timeoutMs)
+{
+    const QUrl home(HCLocalizedString(QStringLiteral("WebApplicationHostURL")));
+    if (!home.isValid() || home.scheme().isEmpty())
+        return false;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(home);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = manager.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool fetched = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return fetched;
 }

@@ -10,6 +10,8 @@
 #include "platform/SystemInfo.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -164,4 +166,28 @@ TEST(SystemInformation, VersionsCompareAsVersionTuples)
     platform::SystemInfo::setMachineOverride(QStringLiteral("x86_64"));
     EXPECT_TRUE(HCUtility::optimizeCpuDefaultValue());
     platform::SystemInfo::setMachineOverride(QString());
+}
+
+TEST(SystemInformation, InternetAvailabilityIsAFetchOfTheHomePage)
+{
+    TestEnvironment env;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+            socket->disconnectFromHost();
+        });
+    });
+    env.setKey(QStringLiteral("WebApplicationHostURL"), QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+    EXPECT_TRUE(HCUtility::isActiveInternetAvailable());
+
+    const quint16 port = server.serverPort();
+    server.close();
+    env.setKey(QStringLiteral("WebApplicationHostURL"), QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    EXPECT_FALSE(HCUtility::isActiveInternetAvailable());
+    env.setKey(QStringLiteral("WebApplicationHostURL"), QStringLiteral("not a url"));
+    EXPECT_FALSE(HCUtility::isActiveInternetAvailable());
 }
