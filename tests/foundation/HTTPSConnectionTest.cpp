@@ -73,7 +73,8 @@ protected:
     }
 
     // Runs a blocking connection on a worker thread while this thread serves.
-    QByteArray runBlocking(bool withRetry, URLResponse *response, ConnectionError *error, int timeoutMs = 10000)
+    QByteArray runBlocking(bool withRetry, URLResponse *response, ConnectionError *error, int timeoutMs = 10000,
+                           bool shouldRetry = true)
     {
         QByteArray result;
         std::optional<URLRequest> retry;
@@ -81,7 +82,9 @@ protected:
             retry = request(QStringLiteral("/retry"), timeoutMs);
         const URLRequest main = request(QStringLiteral("/req"), timeoutMs);
         std::unique_ptr<QThread> worker(QThread::create([&] {
-            result = URLConnection(retry).sendSynchronousRequestReturningResponseError(main, response, error);
+            URLConnection connection(retry);
+            connection.setShouldRetry(shouldRetry);
+            result = connection.sendSynchronousRequestReturningResponseError(main, response, error);
         }));
         worker->start();
         EXPECT_TRUE(spinUntil([&] { return worker->isFinished(); }, 15000));
@@ -193,6 +196,17 @@ TEST_F(HTTPSConnection, SilentServerEndsEachTryByItsTimeOut)
     EXPECT_TRUE(runBlocking(false, &response, &error, 300).isNull());
     EXPECT_TRUE(error.isTimeout()) << error.code;
     EXPECT_EQ(ServiceTestFiles::appInterfaceTrace().count(failedTry), 4);
+}
+
+TEST_F(HTTPSConnection, BlockingConnectionForbiddenToRetryTriesOnce)
+{
+    server.setReply(QStringLiteral("/req"), Reply::withStatus(503, "busy"));
+    server.setReply(QStringLiteral("/retry"), Reply::ok("never"));
+    URLResponse response;
+    ConnectionError error;
+    EXPECT_EQ(runBlocking(true, &response, &error, 10000, false), QByteArray("busy"));
+    EXPECT_EQ(error.statusCode, 503);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(HTTPSConnection, FormRequestSendsTheProgramsHeadersAndEscapesEveryValue)
