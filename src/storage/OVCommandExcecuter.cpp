@@ -181,6 +181,10 @@ bool OVCommandExcecuter::isRunning() const
 
 void OVCommandExcecuter::signalChild(Signal signal)
 {
+    // Nothing to ask of a child that does not run, and nothing may be left
+    // over for the next one.
+    if (!isRunning())
+        return;
     mPendingSignal.store(int(signal));
     // The thread that owns the child applies it: at once when that is this
     // thread, else at its next turn (a synchronous run polls for it).
@@ -255,6 +259,7 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
     }
     mStopped = false;
     mDidCrash = false;
+    mPendingSignal.store(int(Signal::None));
     process.start(program, arguments);
     if (!process.waitForStarted(-1)) {
         *errorText = QStringLiteral("Could not start the transfer utility: %1\n").arg(process.errorString());
@@ -280,17 +285,21 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
                 owner->updateProgressOfEngine(text, this);
         }
     };
+    auto readStreams = [&] {
+        if (discardOutput)
+            return;
+        takeOutput(outDecoder.decode(process.readAllStandardOutput()));
+        error += errDecoder.decode(process.readAllStandardError());
+    };
     for (;;) {
         const bool finished = process.waitForFinished(kPollMs);
         applyPendingSignal();
-        takeOutput(outDecoder.decode(process.readAllStandardOutput()));
-        error += errDecoder.decode(process.readAllStandardError());
+        readStreams();
         if (finished || process.state() == QProcess::NotRunning)
             break;
     }
-    takeOutput(outDecoder.decode(process.readAllStandardOutput()));
+    readStreams();
     takeOutput(outDecoder.flush());
-    error += errDecoder.decode(process.readAllStandardError());
     error += errDecoder.flush();
     mActiveProcess = nullptr;
     mRunning.store(false);
@@ -390,6 +399,7 @@ void OVCommandExcecuter::performAsynchronousExecutionForWriteOutPutAtIsRetry(int
     QString program;
     QStringList arguments;
     QString refusal;
+    mPendingSignal.store(int(Signal::None));
     mRunning.store(true);
     if (!prepareLaunch(&program, &arguments, &refusal)) {
         mErrorStr = refusal;

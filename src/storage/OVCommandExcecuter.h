@@ -18,8 +18,8 @@ class OVCommandDelegate;
 //
 // - Synchronous run: the caller's thread waits; standard output is the
 //   result, standard error and the pid come back through out-parameters.
-// - Asynchronous run: output collects in outStr()/errorStr() on the thread
-//   that started it (which runs an event loop); delete and search runs (modes
+// - Asynchronous run: output collects in outStr()/errorStr() on the runner's
+//   own thread, which starts it and runs an event loop; delete and search runs (modes
 //   1 and 2) cut standard output into chunk files in the listing folder; the
 //   delegate hears zarnTaskFinished() exactly once at the end.
 // - File-reporting run: the utility writes the files its command line names;

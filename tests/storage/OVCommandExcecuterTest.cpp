@@ -214,8 +214,19 @@ TEST_F(OVCommandExcecuterTest, HangingRunIsStoppedAndReportedOnce)
     runner.setCommandArguments({"--get-quota"});
     runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
     ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() == 1; }));
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(runner.processId());
+    auto state = [&] {
+        QFile file(stat);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray text = file.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1);
+    };
     runner.pause(true);
+    EXPECT_TRUE(waitForCondition([&] { return state() == "T"; }));
     runner.pause(false);
+    EXPECT_TRUE(waitForCondition([&] { return state() != "T"; }));
+    runner.pause(true);
+    // A suspended child is still stopped for good.
     runner.stopProcess();
     ASSERT_TRUE(waitForCondition([&] { return owner.finished > 0; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
@@ -223,10 +234,15 @@ TEST_F(OVCommandExcecuterTest, HangingRunIsStoppedAndReportedOnce)
     EXPECT_FALSE(runner.didCrash());
     EXPECT_EQ(owner.err, "");
     EXPECT_EQ(zarn.received().size(), 1);
-    // Nothing is signalled once the child is gone.
+    // Nothing is signalled once the child is gone, and nothing is kept for
+    // the next run.
     runner.stopProcess();
     runner.pause(true);
     EXPECT_FALSE(runner.isRunning());
+    zarn.script({ZarnStandIn::Run::printing({"next\n"})});
+    runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+    ASSERT_TRUE(waitForCondition([&] { return owner.finished == 2; }));
+    EXPECT_EQ(owner.out, "next\n");
 }
 
 TEST_F(OVCommandExcecuterTest, StopFromAnotherThreadEndsASynchronousRun)

@@ -1,0 +1,107 @@
+// Times the utility output parser on a listing of 1,000,000 lines against a
+// plain read-and-split of the same file, and prints both and their ratio.
+// Usage: bench-utility-parser [lines]
+#include "storage/RIDUZAParser.h"
+#include "storage/ZarnFileListHandler.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QStringView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+struct Row {
+    QString fileName;
+    QString fileType;
+    QString fileSize;
+    QString version;
+    QString modified;
+    QString thumbnail;
+};
+
+QByteArray listing(int lines)
+{
+    QByteArray text;
+    text.reserve(qsizetype(lines) * 150);
+    for (int i = 0; i < lines; ++i) {
+        text += "<item restype=\"";
+        text += (i % 5 == 0) ? "D" : "F";
+        text += "\" fname=\"Documents/Project ";
+        text += QByteArray::number(i % 977);
+        text += "/report &amp; notes ";
+        text += QByteArray::number(i);
+        text += ".txt\" size=\"";
+        text += QByteArray::number(i * 37 % 1000003);
+        text += "\" file_ver=\"";
+        text += QByteArray::number(i % 9 + 1);
+        text += "\" mod_time=\"2024/01/02 03:04:05\" thumb=\"0\" in_trash=\"0\" ref_id=\"";
+        text += QByteArray::number(i);
+        text += "\" />\n";
+    }
+    return text;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listing.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(listing(lines)) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+
+    QElapsedTimer timer;
+
+    // Plain: read, decode and split into lines.
+    timer.start();
+    qsizetype plainLines = 0;
+    {
+        const QString text = QString::fromUtf8(readAll(path));
+        const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        plainLines = split.size();
+    }
+    const qint64 plainMs = timer.elapsed();
+
+    // Parse: the same, then every line into a row.
+    timer.restart();
+    QList<Row> rows;
+    {
+        const QString text = QString::fromUtf8(readAll(path));
+        const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        rows.reserve(split.size());
+        ZarnFileListHandler record;
+        for (QStringView line : split) {
+            if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 10) != 0)
+                continue;
+            rows.append(Row{record.fname(), record.restype(), record.size(), record.file_ver(), record.mod_time(),
+                            record.thumb()});
+        }
+    }
+    const qint64 parseMs = timer.elapsed();
+
+    std::printf("lines: %lld, rows: %lld\n", static_cast<long long>(plainLines), static_cast<long long>(rows.size()));
+    std::printf("read and split: %lld ms\n", static_cast<long long>(plainMs));
+    std::printf("read, split and parse into rows: %lld ms\n", static_cast<long long>(parseMs));
+    std::printf("ratio: %.2f\n", plainMs > 0 ? double(parseMs) / double(plainMs) : 0.0);
+    return rows.size() == plainLines ? 0 : 1;
+}
