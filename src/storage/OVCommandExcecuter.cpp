@@ -16,7 +16,7 @@
 
 namespace {
 
-const QLatin1String kLookupFailure("ovzarn: getaddrinfo");
+const QString kLookupFailure = QStringLiteral("ovzarn: getaddrinfo");
 const QString kFallbackPort = QStringLiteral("--port=4437");
 // Written into the error text when the utility dies without being stopped,
 // so that no owner takes an empty error text for success.
@@ -69,12 +69,12 @@ void OVCommandExcecuter::setListingPath(const QString &path)
 
 bool OVCommandExcecuter::isNetworkError(const QString &errorText)
 {
-    static const QLatin1String texts[] = {
-        QLatin1String("Network is unreachable"), QLatin1String("io timeout after"),
-        QLatin1String("Operation timed out"), QLatin1String("Network is down"), kLookupFailure,
+    static const QString texts[] = {
+        QStringLiteral("Network is unreachable"), QStringLiteral("io timeout after"),
+        QStringLiteral("Operation timed out"), QStringLiteral("Network is down"), kLookupFailure,
     };
-    for (const QLatin1String &text : texts) {
-        if (errorText.contains(text, Qt::CaseInsensitive))
+    for (const QString &text : texts) {
+        if (HCUtility::isStringContainsKeyStringCaseInsesitive(errorText, text))
             return true;
     }
     return false;
@@ -106,7 +106,7 @@ QStringList OVCommandExcecuter::argumentsForRetry(const QStringList &arguments, 
     const qsizetype portIndex = remoteIndex - 1;
     User *user = User::sharedUser();
 
-    if (errorText.contains(kLookupFailure, Qt::CaseInsensitive)) {
+    if (HCUtility::isStringContainsKeyStringCaseInsesitive(errorText, kLookupFailure)) {
         const QString server = user->ZarnServerIP();
         const QString address = user->serverIP();
         if (server.isEmpty() || address.isEmpty())
@@ -416,6 +416,8 @@ void OVCommandExcecuter::performAsynchronousExecutionForWriteOutPutAtIsRetry(int
             onStartFailed();
     });
     connect(mTask, &QProcess::started, this, [this] { mProcessId.store(qint32(mTask->processId())); });
+    if (mHasEnvironment)
+        mTask->setProcessEnvironment(mEnvironment);
     mActiveProcess = mTask;
     mTask->start(program, arguments);
     mProcessId.store(qint32(mTask->processId()));

@@ -1,5 +1,7 @@
 #include "storage/RIDUZAParser.h"
 
+#include "foundation/HCUtility.h"
+
 #include <QChar>
 
 #include <array>
@@ -29,10 +31,11 @@ const std::array<QStringList, 10> &columnSets()
     return sets;
 }
 
-QStringView afterFirstBracket(QStringView piece)
+QString afterFirstBracket(QStringView piece)
 {
-    const qsizetype at = piece.indexOf(QLatin1Char('['));
-    return at < 0 ? piece : piece.mid(at + 1);
+    const QString text = piece.toString();
+    const int at = HCUtility::LocateCharecterInChar(text, QLatin1Char('['));
+    return at < 0 ? text : text.mid(at + 1);
 }
 
 // The value of a decimal or hexadecimal digit; -1 for anything else.
@@ -99,7 +102,7 @@ int RIDUZAParser::FlatParseStringDataHandlerColumanList(QStringView line, DataHa
     if (pieces.size() < n)
         return TooShort;
     for (qsizetype i = 0; i < n - 1; ++i)
-        handler->DataForKey(afterFirstBracket(pieces[i]).toString(), columns->at(i));
+        handler->DataForKey(afterFirstBracket(pieces[i]), columns->at(i));
 
     // The last column keeps the rest of the line, "]" inside a name included.
     QStringView first = pieces[n - 1];
