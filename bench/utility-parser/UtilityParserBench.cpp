@@ -11,7 +11,9 @@
 #include <QStringView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -70,38 +72,45 @@ int main(int argc, char **argv)
         }
     }
 
-    QElapsedTimer timer;
-
-    // Plain: read, decode and split into lines.
-    timer.start();
+    // Each pass alternates the two and keeps its best time, so that a busy
+    // machine or a cold cache does not favour either.
+    constexpr int kPasses = 3;
+    qint64 plainMs = std::numeric_limits<qint64>::max();
+    qint64 parseMs = std::numeric_limits<qint64>::max();
     qsizetype plainLines = 0;
-    {
-        const QString text = QString::fromUtf8(readAll(path));
-        const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        plainLines = split.size();
-    }
-    const qint64 plainMs = timer.elapsed();
-
-    // Parse: the same, then every line into a row.
-    timer.restart();
     QList<Row> rows;
-    {
-        const QString text = QString::fromUtf8(readAll(path));
-        const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        rows.reserve(split.size());
-        ZarnFileListHandler record;
-        for (QStringView line : split) {
-            if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 10) != 0)
-                continue;
-            rows.append(Row{record.fname(), record.restype(), record.size(), record.file_ver(), record.mod_time(),
-                            record.thumb()});
+    QElapsedTimer timer;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        // Plain: read, decode and split into lines.
+        timer.start();
+        {
+            const QString text = QString::fromUtf8(readAll(path));
+            const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            plainLines = split.size();
         }
+        plainMs = std::min(plainMs, timer.elapsed());
+
+        // Parse: the same, then every line into a row.
+        timer.restart();
+        rows.clear();
+        {
+            const QString text = QString::fromUtf8(readAll(path));
+            const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            rows.reserve(split.size());
+            ZarnFileListHandler record;
+            for (QStringView line : split) {
+                if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 10) != 0)
+                    continue;
+                rows.append(Row{record.fname(), record.restype(), record.size(), record.file_ver(),
+                                record.mod_time(), record.thumb()});
+            }
+        }
+        parseMs = std::min(parseMs, timer.elapsed());
     }
-    const qint64 parseMs = timer.elapsed();
 
     std::printf("lines: %lld, rows: %lld\n", static_cast<long long>(plainLines), static_cast<long long>(rows.size()));
-    std::printf("read and split: %lld ms\n", static_cast<long long>(plainMs));
-    std::printf("read, split and parse into rows: %lld ms\n", static_cast<long long>(parseMs));
+    std::printf("read and split (best of %d): %lld ms\n", kPasses, static_cast<long long>(plainMs));
+    std::printf("read, split and parse into rows (best of %d): %lld ms\n", kPasses, static_cast<long long>(parseMs));
     std::printf("ratio: %.2f\n", plainMs > 0 ? double(parseMs) / double(plainMs) : 0.0);
     return rows.size() == plainLines ? 0 : 1;
 }
