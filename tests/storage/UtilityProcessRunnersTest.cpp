@@ -43,12 +43,15 @@ class EngineRunner : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Argument files go to the private folder under the test root.
+        qputenv("TMPDIR", QFile::encodeName(env.root()));
         outPath = env.root() + "/out.txt";
         errPath = env.root() + "/err.txt";
         runner.setOutDataText(outPath);
         runner.setErrorDataText(errPath);
         runner.setIntervalsMs(40, 40);
     }
+    void TearDown() override { qunsetenv("TMPDIR"); }
     TestEnvironment env;
     EngineController controller;
     OrvaneProcessLib runner{&controller};
@@ -113,6 +116,7 @@ TEST_F(EngineRunner, RunDeliversTheLastLineDeletesBothFilesAndFinishesOnce)
     ASSERT_EQ(zarn.received().size(), 1);
     EXPECT_FALSE(zarn.received().at(0).arguments.join(' ').contains("SECRET"));
     EXPECT_TRUE(zarn.received().at(0).effectiveArguments().contains("--password-file=SECRET"));
+    EXPECT_TRUE(zarn.received().at(0).argumentFile.startsWith(env.root()));
     EXPECT_FALSE(QFile::exists(zarn.received().at(0).argumentFile));
 }
 
