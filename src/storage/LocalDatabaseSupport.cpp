@@ -1,5 +1,6 @@
 #include "storage/LocalDatabaseSupport.h"
 
+#include "foundation/HCUtility.h"
 #include "platform/FileModes.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -140,29 +140,22 @@ QString driveDateText(const QDateTime &date)
 
 bool isSupportedImage(const QString &path)
 {
-    static const QStringList extensions = {
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
-        QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("heic"),
-        QStringLiteral("psd"), QStringLiteral("ico"), QStringLiteral("svg"), QStringLiteral("cr2"),
-        QStringLiteral("nef"), QStringLiteral("dng"),
-    };
-    return extensions.contains(QFileInfo(path).suffix().toLower());
+    return HCUtility::isSupportedImage(path);
 }
 
-bool isSupportedVideo(const QString &path)
+bool isThumbnailImage(const QString &path)
 {
-    static const QStringList extensions = {
-        QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("avi"),
-        QStringLiteral("wmv"), QStringLiteral("mkv"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
-        QStringLiteral("3gp"), QStringLiteral("flv"),
-    };
-    return extensions.contains(QFileInfo(path).suffix().toLower());
+    return HCUtility::isSupportedImageFileIsVideoFile(path, false);
+}
+
+bool isThumbnailVideo(const QString &path)
+{
+    return HCUtility::isSupportedImageFileIsVideoFile(path, true);
 }
 
 bool isFATFileSystem(const QString &path)
 {
-    const QByteArray type = QStorageInfo(path).fileSystemType().toLower();
-    return type == "vfat" || type == "msdos" || type == "fat" || type == "fat32" || type == "exfat";
+    return HCUtility::isFATFileSystem(path);
 }
 
 namespace {
@@ -188,7 +181,7 @@ bool isWifiDisk()
         QMutexLocker locker(&wifiLock());
         check = wifiCheck();
     }
-    return check ? check() : false;
+    return check ? check() : HCUtility::isWifiDisk();
 }
 
 void setWifiDiskCheck(std::function<bool()> check)

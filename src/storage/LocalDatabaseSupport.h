@@ -41,14 +41,16 @@ QString defaultDateText(const QDateTime &date);
 // "MM/dd/yyyy HH:mm:ss" in local time and the C locale.
 QString driveDateText(const QDateTime &date);
 
-// Image and video names that have thumbnails on the account.
+// Image names whose drive rows are marked as having a thumbnail, and the
+// images and videos whose thumbnails the account keeps.
 bool isSupportedImage(const QString &path);
-bool isSupportedVideo(const QString &path);
+bool isThumbnailImage(const QString &path);
+bool isThumbnailVideo(const QString &path);
 
 // Drives where write-ahead logging cannot work.
 bool isFATFileSystem(const QString &path);
-// Whether the database folder in use is on a Wi-Fi disk; settable because
-// the drive model lives elsewhere.
+// Whether the database folder in use is on a Wi-Fi disk; tests replace the
+// check.
 bool isWifiDisk();
 void setWifiDiskCheck(std::function<bool()> check);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/HCLocalizedString.h"
 #include "foundation/HCUtility.h"
+#include "foundation/TextExtensions.h"
 #include "foundation/TextFormat.h"
 #include "platform/AtomicFile.h"
 #include "storage/LocalDBQueryDelegate.h"
@@ -100,7 +101,7 @@ QString LocalOVDatabaseWrapper::storedFolderName(const QString &path)
 
 QString LocalOVDatabaseWrapper::trimFirstLastCharacters(const QString &text)
 {
-    return text.size() < 2 ? QStringLiteral("") : text.mid(1, text.size() - 2);
+    return TextExtensions::trimFirstLastCharacters(text);
 }
 
 void LocalOVDatabaseWrapper::traceError(const QString &format, SqlCipherDatabase *db)

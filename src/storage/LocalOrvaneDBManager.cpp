@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,12 +26,6 @@ constexpr int kDetailsFile = 77;
 constexpr int kRunningBackupBatch = 1000;
 
 std::atomic<LocalOrvaneDBManager *> gSharedLocalManager{nullptr};
-
-QString consoleUserName()
-{
-    const passwd *entry = ::getpwuid(::geteuid());
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
-}
 
 } // namespace
 
@@ -219,7 +211,7 @@ void LocalOrvaneDBManager::updaterTimer()
         if (HCUtility::isDedupServer()) {
             OVMainControllerInterface *c = controller();
             const QVariantMap data{{QStringLiteral("deleteArray"), deletions},
-                                   {QStringLiteral("Profile"), consoleUserName()},
+                                   {QStringLiteral("Profile"), HCUtility::currentConsoleUserName()},
                                    {QStringLiteral("mpcName"), c ? c->mpcName() : QString()},
                                    {QStringLiteral("UserName"), User::sharedUser()->UserName()},
                                    {QStringLiteral("JobType"), QStringLiteral("IntBackup")},
@@ -379,9 +371,8 @@ QStringList LocalOrvaneDBManager::getAllEntriesFromMainDBWithPathLike(const QStr
     LocalOVDatabaseWrapper wrapper;
     if (!wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(pathToUpdate(), User::sharedUser()->UserName(), 1, nullptr))
         return {};
-    const int slash = path.indexOf(u'/', 1);
-    const QString local = slash < 0 ? QString() : path.mid(slash);
-    if (!local.isEmpty() && QFileInfo(local).isDir())
+    const QString local = TextExtensions::removeFirstPathComponent(path);
+    if (!local.isEmpty() && HCUtility::isDirectory(local))
         return wrapper.getAllFilesInside(path).value_or(QStringList());
     return wrapper.doesFileExistOnPortable(path) ? QStringList{path} : QStringList();
 }

@@ -748,8 +748,8 @@ QString OVDatabaseWrapper::getFileToDelete(const QString &localPath)
 
 void OVDatabaseWrapper::getThumbnailFilesIfSupported(const QString &localPath)
 {
-    const bool video = isSupportedVideo(localPath);
-    if (!video && !isSupportedImage(localPath))
+    const bool video = isThumbnailVideo(localPath);
+    if (!video && !isThumbnailImage(localPath))
         return;
     QStringList names{localPath + QStringLiteral("_THINT"), localPath + QStringLiteral("_THSML"),
                       localPath + QStringLiteral("_THTIN")};

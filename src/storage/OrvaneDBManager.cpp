@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <sys/stat.h>
+
 #include <atomic>
 
 namespace {
@@ -153,6 +156,8 @@ void OrvaneDBManager::updaterTimer()
         backups = QStringList(mFilesToBackup.begin(), mFilesToBackup.end());
         mFilesToBackup.clear();
     }
+    // In path order the rows go into the tables' indexes in order too.
+    std::sort(backups.begin(), backups.end());
     if (!backups.isEmpty())
         threadToUpDateBackupFiles(backups);
 
@@ -162,6 +167,7 @@ void OrvaneDBManager::updaterTimer()
         deletions = QStringList(mFilesToDelete.begin(), mFilesToDelete.end());
         mFilesToDelete.clear();
     }
+    std::sort(deletions.begin(), deletions.end());
     if (!deletions.isEmpty())
         threadToUpDateDeleteFiles(deletions);
 
@@ -214,15 +220,13 @@ bool OrvaneDBManager::threadToUpDateBackupFiles(const QStringList &paths)
         if (isImmediateStopRequested())
             break;
         const QString &path = paths.at(index);
-        const QFileInfo info(path);
-        if (info.exists() && !info.isDir()) {
-            QDateTime modified = info.lastModified();
-            if (!modified.isValid())
-                modified = QDateTime::currentDateTimeUtc();
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
             const QString na = QStringLiteral("NA");
             wrapper->insertRecordShouldEncryptListingCGIError(
-                {ldbWindowsPathWithStringForBackup(path, true), LocalDatabaseSupport::defaultDateText(modified),
-                 qint64(info.size()), na, na, false, na, na},
+                {ldbWindowsPathWithStringForBackup(path, true),
+                 LocalDatabaseSupport::defaultDateText(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC)),
+                 qint64(info.st_size), na, na, false, na, na},
                 false, false, nullptr);
         }
         paceAfterEntry(index);

@@ -111,7 +111,7 @@ bool SqlCipherDatabase::openFile()
     sqlite3 *db = nullptr;
     const QByteArray native = QFile::encodeName(mPath);
     const int rc = sqlite3_open_v2(native.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         if (mLogsErrors)
@@ -151,6 +151,9 @@ bool SqlCipherDatabase::openWithOutKey()
 
 void SqlCipherDatabase::close()
 {
+    for (sqlite3_stmt *statement : std::as_const(mStatementCache))
+        sqlite3_finalize(statement);
+    mStatementCache.clear();
     if (mDb) {
         sqlite3_close_v2(mDb);
         mDb = nullptr;
@@ -243,17 +246,34 @@ void SqlCipherDatabase::noteFailure(const QString &sql)
 
 bool SqlCipherDatabase::executeUpdate(const QString &sql, const QVariantList &arguments)
 {
-    sqlite3_stmt *statement = prepare(sql, arguments);
-    if (!statement)
-        return false;
+    // Writers repeat a few statements many times: keep them prepared.
+    sqlite3_stmt *statement = mStatementCache.value(sql, nullptr);
+    if (statement) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (sqlite3_bind_parameter_count(statement) != arguments.size())
+            return false;
+        for (int i = 0; i < arguments.size(); ++i) {
+            if (!bindArgument(statement, i + 1, arguments.at(i))) {
+                noteFailure(sql);
+                return false;
+            }
+        }
+    } else {
+        statement = prepare(sql, arguments);
+        if (!statement)
+            return false;
+        mStatementCache.insert(sql, statement);
+    }
     int rc = sqlite3_step(statement);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(statement);
-    // The error code must be read before finalize resets it.
     const bool ok = rc == SQLITE_DONE;
     if (!ok)
         noteFailure(sql);
-    sqlite3_finalize(statement);
+    // Reset now so that the statement holds no lock between calls; the
+    // error code stays readable through the connection.
+    sqlite3_reset(statement);
     return ok;
 }
 

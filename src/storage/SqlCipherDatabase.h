@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -113,4 +114,5 @@ private:
     QString mPath;
     sqlite3 *mDb = nullptr;
     bool mLogsErrors = false;
+    QHash<QString, sqlite3_stmt *> mStatementCache;
 };
