@@ -1,0 +1,71 @@
+#pragma once
+
+#include "EventLoopWait.h"
+#include "TestEnvironment.h"
+#include "ZarnStandIn.h"
+
+#include "foundation/HCLocalizedString.h"
+#include "foundation/HCUtility.h"
+#include "foundation/OVSupportFileManager.h"
+#include "foundation/User.h"
+#include "storage/StorageTrace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+// The common ground of the operation controllers' tests: a private test
+// root (also the temporary folder), a signed-in account, the utility
+// stand-in and the application-interface trace caught in memory.
+class ZarnControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("TMPDIR", QFile::encodeName(env.root()));
+        User *user = User::sharedUser();
+        user->setUserName(QStringLiteral("Alice"));
+        user->setEncodedPwd(QStringLiteral("PWDENC"));
+        user->setEncodedPvtKey(QStringLiteral("KEYENC"));
+        user->setZarnServerIP(QStringLiteral("srv.example.com"));
+        user->setServerIP(QStringLiteral("10.1.2.3"));
+        user->setPort(QStringLiteral("--port=6000"));
+        user->setISDefaultKey(false);
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("Alice"));
+        HCUtility::setUserTypeWithDedupState(false);
+        StorageTrace::setSink([this](const QString &text, bool) {
+            QMutexLocker locker(&traceLock);
+            traces << text;
+        });
+    }
+    void TearDown() override
+    {
+        StorageTrace::setSink({});
+        HCUtility::setUserTypeWithDedupState(false);
+        qunsetenv("TMPDIR");
+    }
+
+    QString utility() const { return HCLocalizedString(QStringLiteral("ExecuterPathZarn")); }
+    QString privateFolder() const { return env.root() + QStringLiteral("/orvane-%1").arg(::getuid()); }
+    QStringList privateFiles() const { return QDir(privateFolder()).entryList(QDir::Files); }
+    QStringList traceLines()
+    {
+        QMutexLocker locker(&traceLock);
+        return traces;
+    }
+    // The arguments the utility acted on in run n.
+    QStringList ranWith(int n = 0) const
+    {
+        const QList<ZarnStandIn::Received> runs = zarn.received();
+        return n < runs.size() ? runs.at(n).effectiveArguments() : QStringList();
+    }
+
+    TestEnvironment env;
+    ZarnStandIn zarn{env};
+    QMutex traceLock;
+    QStringList traces;
+};
