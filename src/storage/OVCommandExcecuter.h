@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,13 @@ public:
     // Not owned; a QObject delegate that is destroyed is never called.
     void setDelegate(OVCommandDelegate *delegate);
     void setPassword(const QString &password) { mPasswordStr = password; }
+    // The environment of the asynchronous run's child, instead of this
+    // process's own (a secret for the child alone goes here).
+    void setProcessEnvironment(const QProcessEnvironment &environment)
+    {
+        mEnvironment = environment;
+        mHasEnvironment = true;
+    }
     QString password() const { return mPasswordStr; }
     void shouldShowprogress(bool show) { mShowProgress = show; }
     // A null path keeps the previous folder.
@@ -128,6 +136,8 @@ private:
     // The owner's own argument file (setIsUtf8Commnd), removed at the end too.
     QString mOwnerArgumentFile;
     QProcess *mActiveProcess = nullptr;
+    QProcessEnvironment mEnvironment;
+    bool mHasEnvironment = false;
     // Signals asked for from another thread wait here for the thread that
     // owns the child.
     std::atomic<int> mPendingSignal{int(Signal::None)};
