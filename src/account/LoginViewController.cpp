@@ -4,6 +4,7 @@
 #include "shell/OVMainWindow.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -40,7 +41,11 @@ QWidget *LoginViewController::buildForm(const QString &name, bool withPassword)
 {
     auto *form = new QWidget;
     form->setObjectName(name);
-    auto *column = new QVBoxLayout(form);
+    auto *centre = new QHBoxLayout(form);
+    auto *panel = new QWidget;
+    panel->setMaximumWidth(440);
+    centre->addWidget(panel);
+    auto *column = new QVBoxLayout(panel);
     auto *title = new QLabel(withPassword ? tr("Sign in to your account") : tr("Sign in with single sign-on"));
     title->setObjectName(QStringLiteral("title"));
     QFont font = title->font();

@@ -1,15 +1,61 @@
-#include <QApplication>
-#include <QTextStream>
+#include "shell/OVMainController.h"
 
-#include <unistd.h>
+#include <QApplication>
+#include <QPixmap>
+#include <QSettings>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+// One line that says what the started application shows; printed by
+// --startup-check, which starts the application and leaves at once.
+QString windowState(OVMainController &controller)
+{
+    OVTabViewController *tabs = controller.tabViewController();
+    QString content = QStringLiteral("none");
+    if (tabs->isViewLogMode())
+        content = QStringLiteral("log viewer");
+    else if (QWidget *view = tabs->loginContainerContent(); view && tabs->mLoginContainerView()->isVisible())
+        content = view->objectName();
+    return QStringLiteral("main window \"%1\" visible=%2 content=%3 tabs=%4")
+        .arg(controller.mainWindow()->windowTitle())
+        .arg(controller.mainWindow()->isVisible() ? 1 : 0)
+        .arg(content, tabs->rowTitles().join(QLatin1Char(',')));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    if (::geteuid() == 0) {
-        QTextStream(stderr) << "Application is running in root mode hence exiting immediately\n";
-        return 1;
-    }
-    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Orvane"));
-    return 0;
+    if (OVMainController::refuseRoot())
+        return 0;
+    QApplication app(argc, argv);
+    {
+        QSettings defaults;
+        defaults.setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
+        defaults.sync();
+    }
+    OVMainController::initialize();
+    OVMainController controller;
+    if (!controller.awakeFromNib())
+        return 0;
+    controller.mainWindow()->show();
+    if (app.arguments().contains(QStringLiteral("--startup-check"))) {
+        QApplication::processEvents();
+        QTextStream(stdout) << windowState(controller) << '\n';
+        return 0;
+    }
+    // --screenshot=FILE saves a picture of the main window once it is drawn, then quits.
+    const QStringList screenshot = app.arguments().filter(QStringLiteral("--screenshot="));
+    if (!screenshot.isEmpty()) {
+        const QString path = screenshot.first().section(QLatin1Char('='), 1);
+        QTimer::singleShot(1500, &app, [&controller, path] {
+            const bool saved = controller.mainWindow()->grab().save(path, "PNG");
+            QApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return app.exec();
 }

@@ -117,6 +117,16 @@ bool OVMainController::isRunningAsRoot()
     return (gUserIdOverride ? *gUserIdOverride : uint(::geteuid())) == 0;
 }
 
+bool OVMainController::refuseRoot()
+{
+    if (!isRunningAsRoot())
+        return false;
+    const QString refusal = QStringLiteral("Application is running in root mode hence exiting immediately");
+    trace(refusal);
+    QTextStream(stderr) << refusal << '\n';
+    return true;
+}
+
 QString OVMainController::consoleUserName()
 {
     const uid_t uid = gUserIdOverride ? uid_t(*gUserIdOverride) : ::geteuid();
@@ -156,12 +166,8 @@ void OVMainController::fillOperationTypes()
 
 bool OVMainController::awakeFromNib()
 {
-    if (isRunningAsRoot()) {
-        const QString refusal = QStringLiteral("Application is running in root mode hence exiting immediately");
-        trace(refusal);
-        QTextStream(stderr) << refusal << '\n';
+    if (refuseRoot())
         return false;
-    }
     trace(QStringLiteral("==================== Application launched ===================="));
     removeThinClientDetailsPlist();
 
@@ -175,6 +181,7 @@ bool OVMainController::awakeFromNib()
     mTabViewControllerPtr->mainBGView()->hide();
     mLoggedInprofileName = consoleUserName();
 
+    User::sharedUser()->SaveCertificateIdentityData();
     const QVariantMap unlock = platform::PropertyList::readDictionary(keyPath(QStringLiteral("UnLockStatus")));
     if (unlock.value(QStringLiteral("status")).toBool())
         User::sharedUser()->setKeyChainUnlockEnabled(true);
@@ -335,8 +342,9 @@ void OVMainController::carryOverOlderSettings(const QString &userName)
             if (value.isValid())
                 values.insert(key, value);
         }
-        const QVariant own = fromDefaults ? defaults.value(userName) : monitor.value(userName);
-        const QVariantMap ownEntry = userName.isEmpty() ? QVariantMap() : own.toMap();
+        QVariantMap ownEntry;
+        if (!userName.isEmpty())
+            ownEntry = (fromDefaults ? defaults.value(userName) : monitor.value(userName)).toMap();
         for (auto it = ownEntry.begin(); it != ownEntry.end(); ++it)
             values.insert(it.key(), it.value());
         platform::PropertyList::write(settingsPath, userName.isEmpty() ? QVariantMap() : QVariantMap{{userName, values}});

@@ -82,6 +82,8 @@ public:
     // The effective user id that start-up checks; tests set another one.
     static void setEffectiveUserIdOverride(std::optional<uint> uid);
     static bool isRunningAsRoot();
+    // As root: traces and prints the refusal, and answers true.
+    static bool refuseRoot();
 
     void setLoginWindow();
     void setTabViewControllerItems(bool hide);

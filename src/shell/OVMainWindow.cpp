@@ -2,9 +2,10 @@
 
 #include "shell/OVMainController.h"
 
+#include "foundation/MainWindowFrame.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 
 OVMainWindow::OVMainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -12,6 +13,9 @@ OVMainWindow::OVMainWindow(QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     resize(980, 640);
     setMinimumSize(820, 560);
+    mSaveTimer.setSingleShot(true);
+    mSaveTimer.setInterval(400);
+    connect(&mSaveTimer, &QTimer::timeout, this, &OVMainWindow::saveFrame);
 }
 
 void OVMainWindow::setDelegate(OVMainController *delegate)
@@ -24,11 +28,6 @@ OVMainController *OVMainWindow::delegate() const
     return mDelegate;
 }
 
-QString OVMainWindow::frameKey(const QString &name)
-{
-    return QStringLiteral("NSWindow Frame ") + name;
-}
-
 void OVMainWindow::setFrameAutosaveName(const QString &name)
 {
     mAutosaveName = name;
@@ -37,19 +36,20 @@ void OVMainWindow::setFrameAutosaveName(const QString &name)
 
 bool OVMainWindow::hasSavedFrame() const
 {
-    return !mAutosaveName.isEmpty() && QSettings().contains(frameKey(mAutosaveName));
+    return MainWindowFrame::savedFrame().has_value();
 }
 
 void OVMainWindow::saveFrame() const
 {
     if (!mAutosaveName.isEmpty())
-        QSettings().setValue(frameKey(mAutosaveName), saveGeometry());
+        MainWindowFrame::saveFrame(QRectF(geometry()));
 }
 
 void OVMainWindow::restoreFrame()
 {
-    if (hasSavedFrame())
-        restoreGeometry(QSettings().value(frameKey(mAutosaveName)).toByteArray());
+    const std::optional<QRectF> frame = MainWindowFrame::savedFrame();
+    if (frame && frame->width() >= minimumWidth() && frame->height() >= minimumHeight())
+        setGeometry(frame->toRect());
 }
 
 void OVMainWindow::center()
@@ -66,7 +66,7 @@ void OVMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (isVisible())
-        saveFrame();
+        mSaveTimer.start();
     emit windowDidResize();
 }
 
@@ -74,5 +74,5 @@ void OVMainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     if (isVisible())
-        saveFrame();
+        mSaveTimer.start();
 }

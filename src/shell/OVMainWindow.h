@@ -2,11 +2,13 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 class OVMainController;
 
-// The one main window. Its frame is remembered under an autosave name; its
-// delegate (the main controller) decides whether it may close.
+// The one main window. Its frame is remembered in the application's
+// preferences (where dialogs and the alert panel look for it); its delegate
+// (the main controller) decides whether it may close.
 class OVMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -15,10 +17,9 @@ public:
     void setDelegate(OVMainController *delegate);
     OVMainController *delegate() const;
 
-    // The settings key of the saved frame: "NSWindow Frame <name>".
+    // Starts remembering the frame, and takes the saved one if there is one.
     void setFrameAutosaveName(const QString &name);
     QString frameAutosaveName() const { return mAutosaveName; }
-    static QString frameKey(const QString &name);
     bool hasSavedFrame() const;
     void saveFrame() const;
     void restoreFrame();
@@ -34,4 +35,6 @@ protected:
 private:
     QPointer<OVMainController> mDelegate;
     QString mAutosaveName;
+    // Moves and resizes come in bursts; the frame is written once they settle.
+    QTimer mSaveTimer;
 };

@@ -1,0 +1,271 @@
+#include "shell/OVMainController.h"
+
+#include "TestEnvironment.h"
+#include "foundation/HCLocalizedString.h"
+#include "foundation/MainWindowFrame.h"
+#include "foundation/OVSupportFileManager.h"
+#include "foundation/TextFormat.h"
+#include "foundation/User.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint kUnprivilegedUid = 65534;
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mOldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(env.home() + QStringLiteral("/.config")));
+        OVMainController::setEffectiveUserIdOverride(kUnprivilegedUid);
+        User::sharedUser()->setZarnUser(false);
+    }
+    void TearDown() override
+    {
+        OVMainController::setEffectiveUserIdOverride(std::nullopt);
+        qputenv("XDG_CONFIG_HOME", mOldConfig);
+    }
+    QString lastSignInFile() const { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(52); }
+    void writeFile(const QString &path, const QVariantMap &content)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(path, content));
+    }
+
+    TestEnvironment env;
+    QByteArray mOldConfig;
+};
+
+} // namespace
+
+TEST_F(StartupTest, RootIsRefused)
+{
+    OVMainController::setEffectiveUserIdOverride(0);
+    OVMainController controller;
+    EXPECT_FALSE(controller.awakeFromNib());
+    EXPECT_EQ(controller.mainWindow(), nullptr);
+    EXPECT_EQ(controller.mLoginViewController(), nullptr);
+}
+
+TEST_F(StartupTest, FirstStartShowsTheSignInViewWithAnEmptyUserField)
+{
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    OVTabViewController *tabs = controller.tabViewController();
+    ASSERT_NE(tabs->loginContainerContent(), nullptr);
+    EXPECT_EQ(tabs->loginContainerContent()->objectName(), "mNewLoginView");
+    EXPECT_TRUE(controller.mLoginViewController()->userTextfieldValue().isEmpty());
+    EXPECT_FALSE(tabs->mLoginContainerView()->isHidden());
+    EXPECT_TRUE(tabs->mainBGView()->isHidden());
+    for (QWidget *control : {static_cast<QWidget *>(tabs->mViewLogsButton()), static_cast<QWidget *>(tabs->mSearchField()),
+                             static_cast<QWidget *>(tabs->mQuotaLable()), tabs->mTriggerCalcQuotaView()})
+        EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
+    // Every feature view exists and waits, disabled, for a sign-in.
+    EXPECT_FALSE(tabs->controlsStatus());
+    EXPECT_FALSE(controller.mBackupViewController()->controlsStatus());
+    EXPECT_FALSE(controller.mLocalBackupViewController()->controlsStatus());
+    EXPECT_FALSE(controller.mDedupBackupContainerViewController()->controlsStatus());
+    EXPECT_EQ(tabs->rowTitles(), (QStringList{"Backup", "Restore", "Scheduler", "Settings"}));
+    EXPECT_EQ(tabs->controllers().size(), 7);
+    EXPECT_EQ(tabs->selectedTabItem(), 0);
+    EXPECT_EQ(controller.syncController(), nullptr);
+    EXPECT_EQ(controller.mOperationTypeDict().value("Local Delete").toString(), "16");
+    EXPECT_EQ(controller.mOperationTypeDict().size(), 14);
+    EXPECT_EQ(controller.LoggedInprofileName(), QString::fromLocal8Bit(::getpwuid(kUnprivilegedUid)->pw_name));
+    EXPECT_TRUE(controller.isFirstLogin);
+    // The first start centres the window and remembers its frame.
+    EXPECT_TRUE(MainWindowFrame::savedFrame().has_value());
+    EXPECT_EQ(controller.mainWindow()->windowTitle(), HCLocalizedString("ApplicationFullName"));
+    EXPECT_EQ(platform::PropertyList::readDictionary(env.keys().value("RunCLUCommand").toString()),
+              (QVariantMap{{"shouldRunCLUCommand", 0}}));
+}
+
+struct SignInCase {
+    const char *name;
+    QVariantMap lastSignIn;
+    const char *view;
+    const char *userField;
+};
+
+TEST_F(StartupTest, LastSignInChoosesTheSignInView)
+{
+    const QList<SignInCase> cases{
+        {"user name", {{"Username", "bob"}, {"LoginTypeSSO", 0}}, "mNewLoginView", "bob"},
+        {"account name first", {{"OrvaneUsername", "carol"}, {"Username", "bob"}}, "mNewLoginView", "carol"},
+        {"single sign-on", {{"Username", "dave"}, {"LoginTypeSSO", 1}}, "mNewSSOLoginView", ""},
+    };
+    for (const SignInCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(lastSignInFile(), c.lastSignIn);
+        OVMainController controller;
+        ASSERT_TRUE(controller.awakeFromNib());
+        EXPECT_EQ(controller.tabViewController()->loginContainerContent()->objectName(), c.view);
+        EXPECT_EQ(controller.mLoginViewController()->userTextfieldValue(), c.userField);
+    }
+}
+
+TEST_F(StartupTest, ViewLogsMarkerOpensTheLogViewer)
+{
+    const QString marker = HCLocalizedString("ApplicationRootFolderPath") + "/ViewLogsInOrvane";
+    QDir().mkpath(QFileInfo(marker).absolutePath());
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    OVTabViewController *tabs = controller.tabViewController();
+    EXPECT_TRUE(tabs->isViewLogMode());
+    EXPECT_TRUE(tabs->mLoginContainerView()->isHidden());
+    EXPECT_FALSE(tabs->mViewLogContainerView()->isHidden());
+    EXPECT_EQ(tabs->loginContainerContent(), nullptr);
+    ASSERT_NE(tabs->logViewController(), nullptr);
+    EXPECT_EQ(tabs->logViewController()->displayedPeriod(), 0);
+}
+
+TEST_F(StartupTest, StorageServiceAccountsGetTheCloudDriveTab)
+{
+    User::sharedUser()->setZarnUser(true);
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    EXPECT_NE(controller.syncController(), nullptr);
+    EXPECT_EQ(controller.tabViewController()->rowTitles(),
+              (QStringList{"Backup", "Restore", "Scheduler", "Cloud Drive", "Settings"}));
+    User::sharedUser()->setZarnUser(false);
+}
+
+TEST_F(StartupTest, OlderFlatSettingsGainAPerUserEntry)
+{
+    writeFile(lastSignInFile(), {{"Username", "bob"}});
+    const QString settings = env.keys().value("AppDefaultSettings").toString();
+    writeFile(settings, {{"MonochromeMenuIcon", true}, {"AutoUpdate", false}, {"launchOnStartup", true}});
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    const QVariantMap entry = platform::PropertyList::readDictionary(settings).value("bob").toMap();
+    EXPECT_EQ(entry.value("MonochromeMenuIcon"), QVariant(true));
+    EXPECT_EQ(entry.value("AutoUpdate"), QVariant(false));
+    EXPECT_EQ(entry.value("launchOnStartup"), QVariant(true));
+    EXPECT_EQ(entry.value("batteryPercent").toInt(), 20);
+    EXPECT_EQ(entry.value("batteryButtonStatus").toInt(), 0);
+    EXPECT_TRUE(entry.contains("batteryPercent"));
+
+    const QString notifications = TextFormat::standardizedPath(
+        TextFormat::fill(env.keys().value("NotificationDetailsFilePath").toString(), {"bob"}));
+    EXPECT_EQ(platform::PropertyList::readDictionary(notifications).value("startMissedJobState"), QVariant(true));
+    const QVariantMap root = platform::PropertyList::readDictionary(
+        TextFormat::fill(env.keys().value("NotificationDetailsRootFilePath").toString(), {"bob"}));
+    EXPECT_EQ(root.value("EnableCutoffTimeKey"), QVariant(false));
+    EXPECT_EQ(root.value("CutoffTimeKey").toDateTime().time(), QTime(5, 0));
+}
+
+TEST_F(StartupTest, VerificationScheduleIsCountedInDays)
+{
+    struct Case {
+        QVariant selection;
+        const char *frequency;
+        QVariant expected;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("5"), "Hours", QStringLiteral("1")},
+        {QStringLiteral("3"), "Hours", QStringLiteral("1")},
+        {QStringLiteral("2"), "Hours", QStringLiteral("2")},
+        {QStringLiteral("7"), "Days", QStringLiteral("7")},
+        {QStringLiteral("0"), "Days", QStringLiteral("1")},
+        {QStringLiteral("-4"), "Days", QStringLiteral("1")},
+        {QVariant(), "Hours", QStringLiteral("1")},
+    };
+    OVMainController controller;
+    const QString path = TextFormat::standardizedPath(
+        TextFormat::fill(env.keys().value("EnumerationVerifySelectionSettings").toString(), {"bob"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selection.toString().toStdString() + " " + c.frequency);
+        QVariantMap entry{{"EnumerationFrequency", c.frequency}, {"EnumerationTime", "10:00"}, {"LastEnumeratedTime", "x"}};
+        if (c.selection.isValid())
+            entry.insert("VerifySelection", c.selection);
+        writeFile(path, {{"bob", entry}});
+        controller.checkOverInstalationForVerifySelection("bob");
+        const QVariantMap result = platform::PropertyList::readDictionary(path).value("bob").toMap();
+        EXPECT_EQ(result.value("VerifySelection"), c.expected);
+        EXPECT_EQ(result.value("EnumerationFrequency").toString(), "Days");
+        EXPECT_EQ(result.value("EnumerationTime").toString(), "10:00");
+        EXPECT_EQ(result.value("LastEnumeratedTime").toString(), "x");
+    }
+    QFile::remove(path);
+    controller.checkOverInstalationForVerifySelection("bob");
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(InterfaceLanguage, ChosenLanguageLeadsTheList)
+{
+    const QList<QPair<QString, QStringList>> cases{
+        {"fr", {"fr", "en", "es", "de"}}, {"de", {"de", "en", "fr", "es"}}, {"es", {"es", "en", "fr", "de"}},
+        {"en", {"en", "fr", "de", "es"}}, {"pt", {"en", "fr", "de", "es"}}, {"", {"en", "fr", "de", "es"}},
+    };
+    for (const auto &[language, order] : cases)
+        EXPECT_EQ(OVMainController::languageOrderFor(language), order) << language.toStdString();
+}
+
+// The real executable, started as another user would start it.
+namespace {
+
+const char *kTestUser = "orvanetest";
+
+bool ensureUnprivilegedUser()
+{
+    if (::getpwnam(kTestUser))
+        return true;
+    return QProcess::execute("useradd", {"--no-create-home", "--shell", "/usr/sbin/nologin", kTestUser}) == 0
+           && ::getpwnam(kTestUser);
+}
+
+} // namespace
+
+TEST(ApplicationProcess, StartsWithTheSignInViewAsAnUnprivilegedUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start the application as another user";
+    ASSERT_TRUE(ensureUnprivilegedUser());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const passwd *user = ::getpwnam(kTestUser);
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), user->pw_uid, user->pw_gid), 0);
+    QProcess app;
+    app.setProgram("runuser");
+    app.setArguments({"-u", kTestUser, "--", "env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/.config",
+                      "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=offscreen",
+                      "ORVANE_RESOURCES_DIR=" + TestEnvironment::shippedResourcesDir(), ORVANE_APPLICATION_PATH,
+                      "--startup-check"});
+    app.start();
+    ASSERT_TRUE(app.waitForFinished(20000));
+    const QString output = QString::fromUtf8(app.readAllStandardOutput());
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains("visible=1")) << output.toStdString();
+    EXPECT_TRUE(output.contains("content=mNewLoginView")) << output.toStdString();
+}
+
+TEST(ApplicationProcess, RefusesToRunAsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root sees the refusal";
+    TestEnvironment env;
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", env.home());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    app.setProcessEnvironment(environment);
+    app.start(ORVANE_APPLICATION_PATH, {"--startup-check"});
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(app.readAllStandardError().contains("Application is running in root mode hence exiting immediately"));
+    EXPECT_TRUE(app.readAllStandardOutput().isEmpty());
+}
