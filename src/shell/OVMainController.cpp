@@ -20,6 +20,7 @@
 #include "localbackup/OVWifi.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainBundle.h"
+#include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
 #include "restore/RestoresetViewController.h"
@@ -575,6 +576,18 @@ void OVMainController::launchMonitor()
 void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
 {
     trace(QStringLiteral("Received daemon message %1").arg(message.type()));
+}
+
+QString OVMainController::currentBackupPath() const
+{
+    return QStringLiteral("%1/%2Local/%3")
+        .arg(platform::MountRoot::volumePath(OVSupportFileManager::ovFileManager()->destinationDrive()),
+             HCLocalizedString(QStringLiteral("ApplicationName")), User::sharedUser()->UserName());
+}
+
+void OVMainController::updateQuotaAfterBackupUsingLDB()
+{
+    trace(QStringLiteral("Used quota to be recalculated from the listing database"));
 }
 
 QString OVMainController::mpcName() const

@@ -2,6 +2,9 @@
 
 #include "restore/searchViewDelegateProtocol.h"
 #include "shell/DaemonMessage.h"
+#include "storage/LocalOrvaneDBManager.h"
+#include "storage/OVMainControllerInterface.h"
+#include "storage/OrvaneDBManager.h"
 #include "shell/DaemonSocket.h"
 
 #include <QDateTime>
@@ -38,7 +41,10 @@
 // background daemon (connection, framing, the running-operation list and the
 // routing of progress to the views). Everything here runs on the main
 // thread, except sendDataTag, which any thread may call.
-class OVMainController : public QObject, public searchViewDelegateProtocol {
+class OVMainController : public QObject,
+                         public searchViewDelegateProtocol,
+                         public OVMainControllerInterface,
+                         public OrvaneDBManagerDelegate {
     Q_OBJECT
 public:
     // operationType of the core operations.
@@ -103,6 +109,7 @@ public:
     void connectToDaemon();
     // Serialises the message and writes it as one frame; safe from any thread.
     void sendDataTag(const QVariantMap &message, long tag);
+    void sendDataTag(const QVariantMap &message, const QString &tag) override { sendDataTag(message, tag.toLong()); }
     // Replaces the daemon socket by a new one (each sign-in, and each core
     // operation in thin-client mode).
     void createDaemonSocket();
@@ -142,7 +149,19 @@ public:
     // Starts the monitor application for a scheduled job's progress.
     virtual void launchMonitor();
     // This computer's folder name on the account: "/" and the name.
-    QString mpcName() const;
+    QString mpcName() const override;
+    // The local-backup folder on the destination drive: "<drive>/<app>Local/<account>".
+    QString currentBackupPath() const override;
+    void updateQuotaAfterBackupUsingLDB() override;
+
+    // The listing and the local-drive database managers; a manager whose
+    // worker has ended is released.
+    OrvaneDBManager *dbManager() const { return mDBManager; }
+    void setDBManager(OrvaneDBManager *manager) { mDBManager = manager; }
+    LocalOrvaneDBManager *localDBManager() const { return mLocalDBManager; }
+    void setLocalDBManager(LocalOrvaneDBManager *manager) { mLocalDBManager = manager; }
+    void didDBOperationStoped(QObject *manager) override;
+    void didLocalDBOperationStoped(QObject *manager) { didDBOperationStoped(manager); }
 
     // --- Views ---
 
@@ -291,4 +310,6 @@ private:
     QPointer<DedupBackupContainerViewController> mBackupContainer;
     QPointer<SyncViewController> mSyncView;
     QPointer<OVWifi> mOVWifi;
+    QPointer<OrvaneDBManager> mDBManager;
+    QPointer<LocalOrvaneDBManager> mLocalDBManager;
 };

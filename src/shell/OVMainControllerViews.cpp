@@ -139,6 +139,19 @@ void OVMainController::setEnableViews(bool enable)
         mNetworkDriveBackupSetView->setControlsStatus(enable);
 }
 
+void OVMainController::didDBOperationStoped(QObject *manager)
+{
+    if (!manager)
+        return;
+    if (manager == mDBManager.data())
+        mDBManager = nullptr;
+    else if (manager == mLocalDBManager.data())
+        mLocalDBManager = nullptr;
+    else
+        return;
+    manager->deleteLater();
+}
+
 void OVMainController::resetBackupFrame()
 {
     if (mBackupContainer)
