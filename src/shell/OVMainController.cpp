@@ -45,7 +45,6 @@
 #include <QSettings>
 #include <QTextStream>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -130,9 +129,7 @@ bool OVMainController::refuseRoot()
 
 QString OVMainController::consoleUserName()
 {
-    const uid_t uid = gUserIdOverride ? uid_t(*gUserIdOverride) : ::geteuid();
-    const passwd *entry = ::getpwuid(uid);
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+    return HCUtility::currentConsoleUserName();
 }
 
 QString OVMainController::applicationName() const
@@ -186,8 +183,7 @@ bool OVMainController::awakeFromNib()
     const QVariantMap unlock = platform::PropertyList::readDictionary(keyPath(QStringLiteral("UnLockStatus")));
     if (unlock.value(QStringLiteral("status")).toBool())
         User::sharedUser()->setKeyChainUnlockEnabled(true);
-    // Full disk access is a macOS permission; nothing here asks for it.
-    isFDAControlsSupported = false;
+    isFDAControlsSupported = HCUtility::isMojaveOrLaterOS();
 
     mWifiDefault = false;
     currentSSID.clear();

@@ -7,15 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
 QString processUser()
 {
-    const passwd *entry = ::getpwuid(::geteuid());
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+    return HCUtility::currentConsoleUserName();
 }
 
 void writeLoginDetails()

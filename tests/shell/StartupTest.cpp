@@ -2,6 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "foundation/HCLocalizedString.h"
+#include "foundation/HCUtility.h"
 #include "foundation/MainWindowFrame.h"
 #include "foundation/OVSupportFileManager.h"
 #include "foundation/TextFormat.h"
@@ -82,7 +83,7 @@ TEST_F(StartupTest, FirstStartShowsTheSignInViewWithAnEmptyUserField)
     EXPECT_EQ(controller.syncController(), nullptr);
     EXPECT_EQ(controller.mOperationTypeDict().value("Local Delete").toString(), "16");
     EXPECT_EQ(controller.mOperationTypeDict().size(), 14);
-    EXPECT_EQ(controller.LoggedInprofileName(), QString::fromLocal8Bit(::getpwuid(kUnprivilegedUid)->pw_name));
+    EXPECT_EQ(controller.LoggedInprofileName(), HCUtility::currentConsoleUserName());
     EXPECT_TRUE(controller.isFirstLogin);
     // The first start centres the window and remembers its frame.
     EXPECT_TRUE(MainWindowFrame::savedFrame().has_value());
