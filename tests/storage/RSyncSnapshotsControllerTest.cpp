@@ -1,4 +1,5 @@
 #include "LegacyWebServiceFixture.h"
+#include "ServiceTestFiles.h"
 
 #include "storage/RSyncSnapshotsController.h"
 #include "storage/RSyncSnapshotsControllerDelegateProtocol.h"
@@ -98,6 +99,21 @@ TEST_F(RSyncSnapshotsRun, RefusalsAndFailuresNeverShowTheCredentials)
     ASSERT_TRUE(owner.ends.at(1).startsWith(QStringLiteral("failed: ")));
     EXPECT_FALSE(owner.ends.at(1).contains(QStringLiteral("PASSWORD")));
     EXPECT_FALSE(owner.ends.at(1).contains(QStringLiteral("pa%26ss")));
+}
+
+TEST_F(RSyncSnapshotsRun, AProxyRefusedByTheTrustGateGetsNoRequest)
+{
+    const std::unique_ptr<WebServiceStandIn> intercepting = WebServiceStandIn::startForgedProxy();
+    ASSERT_TRUE(intercepting);
+    ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(intercepting->serverPort())));
+    RSyncSnapshotsController controller;
+    controller.setDelegate(&owner);
+    controller.enableSnapshots();
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(owner.ends.size(), 1);
+    EXPECT_TRUE(owner.ends.at(0).startsWith(QStringLiteral("failed: ")));
+    EXPECT_TRUE(server.requestsFor(QStringLiteral("/cgi-bin/enable_snapshots")).isEmpty());
+    EXPECT_TRUE(intercepting->requests().isEmpty());
 }
 
 TEST(RSyncSnapshotsQuery, ErrorTextsLoseTheQuery)
