@@ -1,7 +1,9 @@
 #include "storage/ZarnFolderSizeController.h"
 
 #include "storage/DriveQueryThread.h"
+#include "storage/FolderEnumerator.h"
 #include "storage/FolderSizeData.h"
+#include "storage/folderEnumeratorDelegateProtocol.h"
 #include "storage/LocalOVDatabaseWrapper.h"
 #include "storage/OVCommandExcecuter.h"
 #include "storage/RIDUZAParser.h"
@@ -9,13 +11,18 @@
 #include "storage/StorageTrace.h"
 #include "storage/ZarnFolderSizeControllerDelegateProtocol.h"
 
+#include "foundation/HCLocalizedString.h"
 #include "foundation/HCUtility.h"
+#include "foundation/TextFormat.h"
 #include "foundation/OVSupportFileManager.h"
 #include "foundation/User.h"
+#include "platform/MainThread.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 
 namespace {
 
@@ -221,4 +228,103 @@ void ZarnFolderSizeController::finish(bool succeeded, const QVariantMap &output,
         d->FolderSizeCalculationDidFinishSuccessfullyWithOutput(this, output);
     else
         d->FolderSizeCalculationDidFailWithError(error, this);
+}
+
+// Lives until its walk ends; the controller may go first.
+class ZarnFolderSizeController::WifiCount : public folderEnumeratorDelegateProtocol {
+public:
+    explicit WifiCount(ZarnFolderSizeController *controller) : mController(controller)
+    {
+        mEnumerator.setDelegate(this);
+        mEnumerator.shouldEnumerateFolder(true);
+    }
+
+    void start(const QStringList &folders) { mEnumerator.startFolderSizeCalculation(folders); }
+
+    void didFoundFile(const QString &path) override
+    {
+        const QVariant size = platform::PropertyList::readDictionary(path).value(QStringLiteral("Filesize"));
+        mTotalBytes += size.toULongLong();
+        ++mTotalFiles;
+    }
+
+    void didEndCalculation() override
+    {
+        const QVariantMap result{{QStringLiteral("fileSize"), QString::number(mTotalBytes)},
+                                 {QStringLiteral("FileCount"), QString::number(mTotalFiles)},
+                                 {QStringLiteral("Status"), QStringLiteral("Success")}};
+        QPointer<ZarnFolderSizeController> controller = mController;
+        WifiCount *self = this;
+        platform::MainThread::run([controller, result, self] {
+            if (controller)
+                controller->queryFinishedWithOutput(result);
+            delete self;
+        });
+    }
+
+private:
+    QPointer<ZarnFolderSizeController> mController;
+    FolderEnumerator mEnumerator;
+    quint64 mTotalBytes = 0;
+    qint64 mTotalFiles = 0;
+};
+
+namespace {
+
+bool isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList ZarnFolderSizeController::wifiStructureFolders(const QString &pathForInfo, const QString &userName)
+{
+    const QString drive = OVSupportFileManager::ovFileManager()->destinationDrive();
+    if (!pathForInfo.isEmpty()) {
+        QStringList parts = pathForInfo.mid(1).split(QLatin1Char('/'));
+        const QString device = parts.takeFirst();
+        parts.removeAll(QString());
+        if (!isPlainName(device))
+            return {};
+        for (const QString &part : std::as_const(parts)) {
+            if (!isPlainName(part))
+                return {};
+        }
+        QString folder = TextFormat::fill(HCLocalizedString(QStringLiteral("TempStructureFolder")), {drive, userName, device});
+        if (!parts.isEmpty())
+            folder = QDir(folder).filePath(parts.join(QLatin1Char('/')));
+        return {folder};
+    }
+    const QString root = QStringLiteral("%1/%2Local/WIFI/%3")
+                             .arg(drive, HCLocalizedString(QStringLiteral("ApplicationName")), userName);
+    QStringList folders;
+    const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (entry != QLatin1String("LDBNEW"))
+            folders << root + QStringLiteral("/%1/6D8E774E749/").arg(entry);
+    }
+    return folders;
+}
+
+void ZarnFolderSizeController::calculateFolderSize(const QVariantMap &info)
+{
+    if (!beginRun([this] {
+            if (ZarnFolderSizeControllerDelegateProtocol *d = delegate())
+                d->FolderSizeCalculationDidFailWithError(kAlreadyRunningMessage, this);
+        }))
+        return;
+    const QString path = info.value(QStringLiteral("pathForInfo")).toString();
+    const QStringList folders = wifiStructureFolders(path, info.value(QStringLiteral("UserName")).toString());
+    if (folders.isEmpty() && !path.isEmpty()) {
+        later([this] { finish(false, QVariantMap(), QStringLiteral("The folder is not on the Wi-Fi drive")); });
+        return;
+    }
+    (new WifiCount(this))->start(folders);
 }

@@ -37,6 +37,14 @@ public:
     // The "server_root" of the per-user device information file; null when
     // it is missing or not a text.
     static QString getNickName();
+    // The Wi-Fi structure count: each file under the device folders of the
+    // destination drive is a property list whose "Filesize" adds to the
+    // total. info holds "pathForInfo" ("/<device>/<path>", or "" for every
+    // device) and "UserName". A device or path part that is not a plain
+    // name fails the request.
+    void calculateFolderSize(const QVariantMap &info);
+    // The folders that count walks; empty when the path is refused.
+    static QStringList wifiStructureFolders(const QString &pathForInfo, const QString &userName);
     // The error code of an error text and output ("-1" to "-5"); null for
     // an empty error text.
     static QString errorCodeFor(const QString &error, const QString &output);
@@ -65,6 +73,8 @@ private:
     QString mFilePathValue;
     QString mArgumentFile;
     bool mIsCalledFromRemote = false;
+    // Fed on the walking thread: the enumerator and its running totals.
+    class WifiCount;
     QString mDeviceId;
     bool mIsSnapShot = false;
     QString mEndDateForSnapShot;

@@ -213,4 +213,48 @@ TEST_F(ZarnFolderSizeControllerTest, DeduplicatedDriveTakesTheStoredDevice)
     EXPECT_EQ(view.terminal, 1);
 }
 
+TEST_F(ZarnFolderSizeControllerTest, WifiStructureCount)
+{
+    const QString drive = env.mountRoot() + QStringLiteral("/WiFiDisk");
+    bool changed = false;
+    OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(drive, &changed);
+    env.setKey(QStringLiteral("TempStructureFolder"), QStringLiteral("%@/OrvaneLocal/WIFI/%@/%@/6D8E774E749/"));
+    const QString root = drive + QStringLiteral("/OrvaneLocal/WIFI/alice");
+    auto entry = [&](const QString &path, qulonglong size) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{"Filesize", size}}));
+    };
+    entry(root + "/DEV1/6D8E774E749/Docs/a.plist", 100);
+    entry(root + "/DEV1/6D8E774E749/Docs/sub/b.plist", 20);
+    entry(root + "/DEV1/6D8E774E749/Music/c.plist", 3);
+    entry(root + "/DEV2/6D8E774E749/d.plist", 4000);
+    entry(root + "/LDBNEW/6D8E774E749/ignored.plist", 99999);
+
+    struct Case {
+        const char *path;
+        const char *size;
+        const char *count;
+    };
+    const QList<Case> cases = {{"/DEV1/Docs", "120", "2"}, {"", "4123", "4"}, {"/DEV3", "0", "0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        view.terminal = 0;
+        controller.calculateFolderSize(QVariantMap{{"pathForInfo", c.path}, {"UserName", "alice"}});
+        finish(view);
+        EXPECT_EQ(view.terminal, 1);
+        EXPECT_EQ(view.output, (QVariantMap{{"fileSize", c.size}, {"FileCount", c.count}, {"Status", "Success"}}));
+    }
+
+    for (const char *refused : {"/../etc", "/DEV1/../../x", "/./Docs"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_TRUE(ZarnFolderSizeController::wifiStructureFolders(refused, "alice").isEmpty());
+    }
+    view.terminal = 0;
+    view.succeeded = false;
+    controller.calculateFolderSize(QVariantMap{{"pathForInfo", "/../etc"}, {"UserName", "alice"}});
+    finish(view);
+    EXPECT_EQ(view.terminal, 1);
+    EXPECT_FALSE(view.succeeded);
+}
+
 } // namespace
