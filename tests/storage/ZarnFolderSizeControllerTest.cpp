@@ -257,4 +257,16 @@ TEST_F(ZarnFolderSizeControllerTest, WifiStructureCount)
     EXPECT_FALSE(view.succeeded);
 }
 
+TEST_F(ZarnFolderSizeControllerTest, DriveTotalOfAFolder)
+{
+    buildDriveFixture(env.mountRoot() + QStringLiteral("/Drive"));
+    controller.setFilePath(QStringLiteral("/Mac"));
+    controller.startLocalFolderSizeCalculation();
+    finish(view);
+    EXPECT_EQ(view.terminal, 1);
+    ASSERT_TRUE(view.succeeded) << view.error.toStdString();
+    EXPECT_EQ(view.output.value("fileSize").toString().toDouble(), 200.0);
+    EXPECT_EQ(view.output.value("FileCount"), "2");
+}
+
 } // namespace

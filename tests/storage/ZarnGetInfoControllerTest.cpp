@@ -174,4 +174,17 @@ TEST_F(ZarnGetInfoControllerTest, DriveRequestOnDeduplicatedDeviceRootShowsTheNi
     EXPECT_FALSE(second.error.isEmpty());
 }
 
+TEST_F(ZarnGetInfoControllerTest, DriveRequestAnswersFromTheDatabase)
+{
+    buildDriveFixture(env.mountRoot() + QStringLiteral("/Drive"));
+    controller.getLocalInfoForPathIsFolder(QStringLiteral("/Mac/Docs/a.txt"), true);
+    finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.terminal, 1);
+    ASSERT_FALSE(panel.driveFailed) << panel.error.toStdString();
+    EXPECT_EQ(panel.driveOutput.value("Status"), "Success");
+    EXPECT_EQ(panel.driveOutput.value("lastModifiedDate"), "05/01/2024 10:20:30");
+    EXPECT_EQ(controller.mPathForItem(), "/Mac/Docs/a.txt");
+}
+
 } // namespace
