@@ -11,6 +11,7 @@
 #include "platform/PropertyList.h"
 #include "storage/DeleteHandlerData.h"
 #include "storage/OVCommandExcecuter.h"
+#include "storage/OutputChunkFiles.h"
 #include "storage/RIDUZAParser.h"
 #include "storage/RemoteOperationView.h"
 #include "storage/StorageTrace.h"
@@ -507,22 +508,9 @@ void ZarnDeleteController::finishDelete()
 
 void ZarnDeleteController::readOutPut(OVCommandExcecuter *)
 {
-    const QString folder = outputFolder();
-    if (folder.isEmpty())
-        return;
-    QDir dir(folder);
-    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
-    for (const QString &name : files) {
-        if (isCanceled())
-            break;
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        file.close();
-        file.remove();
-        ParseDeleteOperation(lines);
-    }
+    OutputChunkFiles::consume(
+        outputFolder(), [this] { return isCanceled(); },
+        [this](const QStringList &lines) { ParseDeleteOperation(lines); });
 }
 
 void ZarnDeleteController::ParseDeleteOperation(const QStringList &lines)
