@@ -204,9 +204,7 @@ void ZarnDeleteController::startDelete(const QStringList &items)
 
 void ZarnDeleteController::deleteStartForArchiveCleanup(const QStringList &list)
 {
-    QPointer<ZarnDeleteController> self(this);
-    const QString folder = mRunFolder->path();
-    mBatchWriter = QThread::create([this, list, folder] { writeBatches(list); });
+    mBatchWriter = QThread::create([this, list] { writeBatches(list); });
     mBatchWriter->start();
 }
 
