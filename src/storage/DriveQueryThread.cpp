@@ -4,8 +4,11 @@
 #include "storage/LocalDBQueryDelegate.h"
 #include "storage/LocalOVDatabaseWrapper.h"
 
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <QWaitCondition>
 
 namespace {
 
@@ -55,10 +58,48 @@ private:
 
 } // namespace
 
+namespace {
+
+QMutex runningLock;
+QWaitCondition allEnded;
+int running = 0;
+
+// Counted from start() until the end of the thread's work, so that
+// waitForAll() right after a start already sees it.
+void requestStarted()
+{
+    QMutexLocker locker(&runningLock);
+    ++running;
+}
+
+struct RequestEnds {
+    ~RequestEnds()
+    {
+        QMutexLocker locker(&runningLock);
+        if (--running == 0)
+            allEnded.wakeAll();
+    }
+};
+
+} // namespace
+
+bool DriveQueryThread::waitForAll(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker locker(&runningLock);
+    while (running > 0) {
+        if (!allEnded.wait(&runningLock, deadline))
+            return false;
+    }
+    return true;
+}
+
 void DriveQueryThread::start(QObject *target, const QString &folder, const QString &userName, Request request)
 {
     QPointer<QObject> guarded(target);
+    requestStarted();
     QThread *thread = QThread::create([guarded, folder, userName, request = std::move(request)] {
+        const RequestEnds ends;
         Relay relay(guarded.data());
         LocalOVDatabaseWrapper wrapper;
         wrapper.setDelegate(&relay);

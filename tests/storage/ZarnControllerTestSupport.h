@@ -9,6 +9,7 @@
 #include "foundation/OVSupportFileManager.h"
 #include "foundation/User.h"
 #include "storage/LocalOVDatabaseWrapper.h"
+#include "storage/DriveQueryThread.h"
 #include "storage/StorageTrace.h"
 
 #include <QDir>
@@ -45,6 +46,8 @@ protected:
     }
     void TearDown() override
     {
+        // Drive queries run on threads of their own; none may outlive the test's files.
+        EXPECT_TRUE(DriveQueryThread::waitForAll());
         StorageTrace::setSink({});
         HCUtility::setUserTypeWithDedupState(false);
         qunsetenv("TMPDIR");

@@ -1,4 +1,5 @@
 #include "storage/ZarnListingController.h"
+#include "storage/DriveQueryThread.h"
 
 #include "EventLoopWait.h"
 #include "RemoteOperationTestSupport.h"
@@ -45,6 +46,8 @@ protected:
         OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Drive",
                                                                                         &changed);
     }
+    // Drive queries run on threads of their own; none may outlive the test's files.
+    void TearDown() override { EXPECT_TRUE(DriveQueryThread::waitForAll()); }
 
     // Runs one listing and waits for its ending (and a little beyond, to see
     // that no second ending follows).

@@ -1,4 +1,5 @@
 #include "storage/ZarnSearchController.h"
+#include "storage/DriveQueryThread.h"
 
 #include "EventLoopWait.h"
 #include "RemoteOperationTestSupport.h"
@@ -64,6 +65,8 @@ protected:
                                                                                         &changed);
         OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(env.mountRoot() + "/Wifi", &changed);
     }
+    // Drive queries run on threads of their own; none may outlive the test's files.
+    void TearDown() override { EXPECT_TRUE(DriveQueryThread::waitForAll()); }
 
     template <typename Start>
     void run(Start start)

@@ -38,8 +38,10 @@ TestEnvironment::TestEnvironment()
     HCUtility::setUserTypeWithDedupState(false);
     OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
     files->setOrvaneUserName(QStringLiteral(""));
-    files->setDestinationDriveIsChanged(QStringLiteral(""), nullptr);
-    files->setLocalRestoreDestinationDriveIsChanged(QStringLiteral(""), nullptr);
+    // Drives default to volumes under the test's own mount root, so that a
+    // test which forgets to choose one never writes at the machine's root.
+    files->setDestinationDriveIsChanged(mountRoot() + QStringLiteral("/TestDestination"), nullptr);
+    files->setLocalRestoreDestinationDriveIsChanged(mountRoot() + QStringLiteral("/TestRestore"), nullptr);
 }
 
 TestEnvironment::~TestEnvironment()

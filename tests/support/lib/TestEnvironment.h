@@ -7,7 +7,8 @@
 // A private root for one test: the shipped Localizable.plist copied with every
 // path moved under the root (shared files under root/app, per-user files under
 // root/home, which also becomes HOME), ORVANE_RESOURCES_DIR pointing at it, the
-// mount root at root/Volumes, and the key dictionary reloaded. Everything a
+// mount root at root/Volumes (the backup and restore drives default to
+// volumes under it), and the key dictionary reloaded. Everything a
 // test writes stays under root(). Restores the environment when it ends.
 class TestEnvironment {
 public:
