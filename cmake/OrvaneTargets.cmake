@@ -63,3 +63,14 @@ function(orvane_add_tests folder)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_SUPPORT_DIR=${CMAKE_BINARY_DIR}/tests/support"
                TIMEOUT 60)
 endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt
+# (stand-ins of outside programs, benchmarks), so that a new one needs no edit.
+function(orvane_add_child_folders)
+  file(GLOB _children LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(_child IN LISTS _children)
+    if(IS_DIRECTORY "${_child}" AND EXISTS "${_child}/CMakeLists.txt")
+      add_subdirectory("${_child}")
+    endif()
+  endforeach()
+endfunction()

@@ -1,5 +1,7 @@
 #include "DaemonStandIn.h"
 
+#include "EventLoopWait.h"
+
 #include "platform/PropertyList.h"
 
 #include <QCoreApplication>
@@ -46,14 +48,7 @@ bool DaemonStandIn::hasClient() const
 
 bool DaemonStandIn::waitUntil(const std::function<bool()> &predicate, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitForCondition(predicate, timeoutMs);
 }
 
 bool DaemonStandIn::waitForClient(int timeoutMs)
