@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QVariant>
-#include <QStringList>
 #include <QDateTime>
 #include <QList>
-#include <optional>
 #include <QProcess>
 #include <QVersionNumber>
-#include <memory>
 #include <QString>
 #include <QVariantMap>
 #include <QByteArray>
 #include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
 
 class User;
 
