@@ -100,7 +100,7 @@ int OVCommandExcecuter::getIndexOfArgVal(bool port) const
 QStringList OVCommandExcecuter::argumentsForRetry(const QStringList &arguments, bool isUtf8, const QString &errorText)
 {
     QStringList list = arguments;
-    // The builder puts the remote specification last and the port just
+    // The builder puts the remote address ("user@server::home/") last and the port just
     // before it; the argument-file form adds the file's path after them.
     const qsizetype remoteIndex = list.size() - (isUtf8 ? 2 : 1);
     const qsizetype portIndex = remoteIndex - 1;

@@ -370,7 +370,7 @@ TEST(OVCommandExcecuterRetry, AdaptsTheListForTheNextRun)
               (QStringList{"--encode", "--port=4437", "alice@srv.example.com::home/x"}));
     EXPECT_EQ(OVCommandExcecuter::argumentsForRetry(list, false, "ovzarn: getaddrinfo"),
               (QStringList{"--encode", "--port=6000", "alice@10.1.2.3::home/x"}));
-    // The server name outside the remote specification.
+    // The server name outside the remote address.
     EXPECT_EQ(OVCommandExcecuter::argumentsForRetry({"--server=srv.example.com", "--port=6000", "tail", "/args"}, true,
                                                     "ovzarn: getaddrinfo"),
               (QStringList{"--server=10.1.2.3", "--port=6000", "tail", "/args"}));
