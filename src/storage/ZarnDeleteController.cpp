@@ -10,17 +10,22 @@
 #include "platform/PrivateTempDir.h"
 #include "platform/PropertyList.h"
 #include "storage/DeleteHandlerData.h"
+#include "storage/FolderEnumerator.h"
 #include "storage/OVCommandExcecuter.h"
 #include "storage/OutputChunkFiles.h"
 #include "storage/RIDUZAParser.h"
 #include "storage/RemoteOperationView.h"
 #include "storage/StorageTrace.h"
+#include "storage/ZarnSearchController.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+#include <QUuid>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +81,8 @@ ZarnDeleteController::ZarnDeleteController(QObject *parent)
 ZarnDeleteController::~ZarnDeleteController()
 {
     stopBatchWriter();
+    stopWalker();
+    discardLookups();
     mCommandExe->setDelegate(nullptr);
     mCommandExe->stopProcess();
 }
@@ -152,6 +159,7 @@ void ZarnDeleteController::startDelete(const QStringList &items)
     mBatchesWritten = 0;
     isFileListCreationComplete = false;
     mBatchWriteFailed = false;
+    mDriveMode = DriveMode::None;
     mDeleteItems = items;
     _isRunning = true;
     mEnded = false;
@@ -348,11 +356,7 @@ void ZarnDeleteController::cancelDelete()
     }
     // Between two batches nothing runs: the cancel ends the delete now.
     if (!mEnded) {
-        stopBatchWriter();
-        mEnded = true;
-        _isRunning = false;
-        invalidateDeleteTimer();
-        removeRunFolder();
+        finishDelete();
         if (ZarnDeleteControllerDelegateProtocol *d = delegate())
             d->deleteDidCancel(this);
     }
@@ -435,10 +439,7 @@ void ZarnDeleteController::zarnTaskFinished(OVCommandExcecuter *runner)
         return;
     if (mDeletionCancel) {
         trace(QStringLiteral("mDeletionCancel so retruning"));
-        stopBatchWriter();
-        mEnded = true;
-        _isRunning = false;
-        removeRunFolder();
+        finishDelete();
         if (ZarnDeleteControllerDelegateProtocol *d = delegate())
             d->deleteDidCancel(this);
         return;
@@ -460,6 +461,10 @@ void ZarnDeleteController::zarnTaskFinished(OVCommandExcecuter *runner)
 
 void ZarnDeleteController::runSucceeded()
 {
+    if (mDriveMode == DriveMode::Drive) {
+        driveRunSucceeded();
+        return;
+    }
     if (!mIsArchiveCleanup) {
         endSuccessfully();
         return;
@@ -496,6 +501,10 @@ void ZarnDeleteController::finishDelete()
 {
     mEnded = true;
     stopBatchWriter();
+    stopWalker();
+    discardLookups();
+    mDeleteSetWithMPC.clear();
+    mDeleteEngineCount = 0;
     invalidateDeleteTimer();
     trace(QStringLiteral("currentFileIndexForDelete: %1 : exiting operation").arg(currentFileIndexForDelete));
     mIsArchiveCleanup = false;
@@ -537,4 +546,477 @@ void ZarnDeleteController::ParseDeleteOperation(const QStringList &lines)
         if (HCUtility::isStringContainsKeyStringCaseInsesitive(line, QStringLiteral("error")))
             trace(QStringLiteral("(ZarnDeleteController Error in output string) =%1\n").arg(line));
     }
+}
+
+// ------------------------------------------------------------ drive delete
+
+namespace {
+
+bool holdsLineBreak(const QString &value)
+{
+    return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || value.contains(QChar(0));
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+// Common start of the two drive deletes; false when the delete has already
+// been ended (and reported).
+bool ZarnDeleteController::beginDelete()
+{
+    stopBatchWriter();
+    stopWalker();
+    discardLookups();
+    isDeletionSuccesful = true;
+    mDeletionCancel = false;
+    isOperationTerminated = false;
+    isCLURunning = false;
+    mIsArchiveCleanup = false;
+    mDeleteItems.clear();
+    mDeleteSetWithMPC.clear();
+    mRunningGroup = DriveGroup();
+    mDeleteEngineCount = 0;
+    mFolderCountForDelete = 0;
+    mFileCountForDelete = 0;
+    mFolderLookupItems.clear();
+    mFileLookupItems.clear();
+    mLookupError.clear();
+    _isRunning = true;
+    mEnded = false;
+    if (ZarnDeleteControllerDelegateProtocol *d = delegate())
+        d->deleteDidStart(this);
+    setProxyObjectWithSettingsFile(ProxyController::settingsFilePath());
+    if (!createRunFolder()) {
+        QPointer<ZarnDeleteController> self(this);
+        platform::MainThread::run([self] {
+            if (self)
+                self->endWithFailure(HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")));
+        });
+        return false;
+    }
+    return true;
+}
+
+// A value that would break the one-per-line list file is an item failure.
+bool ZarnDeleteController::refuseValue(const QString &value)
+{
+    if (!holdsLineBreak(value))
+        return false;
+    if (ZarnDeleteControllerDelegateProtocol *d = delegate())
+        d->deleteDidReceiveErrors(value);
+    return true;
+}
+
+void ZarnDeleteController::startLocalDelete()
+{
+    mDriveMode = DriveMode::Drive;
+    mDeviceId.clear();
+    if (HCUtility::isDedupServer())
+        if (const RemoteOperationView *view = remoteOperationViewOf(delegate()))
+            mDeviceId = view->mRestoreDeviceId();
+    if (!beginDelete())
+        return;
+    QStringList folders;
+    for (const QString &folder : std::as_const(mFolders))
+        if (!refuseValue(folder))
+            folders << folder;
+    mFolders = folders;
+    QVariantList groups;
+    for (const QVariant &group : std::as_const(mFileGroups)) {
+        QVariantMap kept;
+        const QVariantMap map = group.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (refuseValue(it.key()))
+                continue;
+            QVariantList names;
+            for (const QVariant &name : it.value().toList())
+                if (!refuseValue(name.toString()))
+                    names << name;
+            if (!names.isEmpty())
+                kept.insert(it.key(), names);
+        }
+        if (!kept.isEmpty())
+            groups << kept;
+    }
+    mFileGroups = groups;
+    mDeleteMaxEngineCount = int(mFolders.size() + mFileGroups.size());
+    if (mDeleteMaxEngineCount == 0) {
+        QPointer<ZarnDeleteController> self(this);
+        platform::MainThread::run([self] {
+            if (self)
+                self->endDriveDeleteIfDone();
+        });
+        return;
+    }
+    startFolderLookup();
+    startFileLookup();
+}
+
+ZarnSearchController *ZarnDeleteController::newLookup(int opType)
+{
+    auto *lookup = new ZarnSearchController(this);
+    lookup->setDelegate(this);
+    lookup->setExecutorPath(mHalcoveExecutorPath);
+    lookup->setProxyDetails(mProxyObject);
+    lookup->setOpType(opType);
+    return lookup;
+}
+
+void ZarnDeleteController::startFolderLookup()
+{
+    if (mFolderCountForDelete >= mFolders.size())
+        return;
+    if (!fetchFilesForLocalFolder)
+        fetchFilesForLocalFolder = newLookup(1);
+    const QString folder = mFolders.at(mFolderCountForDelete);
+    fetchFilesForLocalFolder->setPathRoot(folder == QLatin1String("/") ? QString() : QStringLiteral("/") + folder);
+    fetchFilesForLocalFolder->setSearchKey(QString());
+    mFolderLookupItems.clear();
+    mFolderLookupMpc.clear();
+    fetchFilesForLocalFolder->startLocalSearch();
+}
+
+void ZarnDeleteController::startFileLookup()
+{
+    if (mFileCountForDelete >= mFileGroups.size())
+        return;
+    if (!fetchFilesForLocalFiles)
+        fetchFilesForLocalFiles = newLookup(2);
+    const QVariantMap group = mFileGroups.at(mFileCountForDelete).toMap();
+    fetchFilesForLocalFiles->setPathRoot(group.isEmpty() ? QString() : group.firstKey());
+    fetchFilesForLocalFiles->setSearchKey(QString());
+    mFileLookupItems.clear();
+    mFileLookupMpc.clear();
+    fetchFilesForLocalFiles->startLocalSearchForFiles(group);
+}
+
+void ZarnDeleteController::discardLookups()
+{
+    for (QPointer<ZarnSearchController> *lookup : {&fetchFilesForLocalFolder, &fetchFilesForLocalFiles}) {
+        if (!*lookup)
+            continue;
+        // Its answers may still be on their way; they go nowhere.
+        (*lookup)->setDelegate(nullptr);
+        (*lookup)->deleteLater();
+        *lookup = nullptr;
+    }
+}
+
+void ZarnDeleteController::searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *lookup)
+{
+    const bool folderLookup = lookup == fetchFilesForLocalFolder;
+    if (mEnded || (!folderLookup && lookup != fetchFilesForLocalFiles))
+        return;
+    QStringList &items = folderLookup ? mFolderLookupItems : mFileLookupItems;
+    QString &mpc = folderLookup ? mFolderLookupMpc : mFileLookupMpc;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        const QString item = QStringLiteral("/%1/%2").arg(row.value(QStringLiteral("folderID")).toString(),
+                                                          row.value(QStringLiteral("encFilename")).toString());
+        if (refuseValue(item))
+            continue;
+        if (mpc.isNull())
+            mpc = row.value(QStringLiteral("mpcName")).toString();
+        items << item;
+    }
+}
+
+void ZarnDeleteController::searchDidFinishSuccessfully(ZarnSearchController *lookup)
+{
+    const bool folderLookup = lookup == fetchFilesForLocalFolder;
+    if (mEnded || (!folderLookup && lookup != fetchFilesForLocalFiles))
+        return;
+    DriveGroup group;
+    group.items = folderLookup ? mFolderLookupItems : mFileLookupItems;
+    group.mpcName = folderLookup ? mFolderLookupMpc : mFileLookupMpc;
+    if (folderLookup)
+        group.folder = mFolders.value(mFolderCountForDelete);
+    if (group.items.isEmpty() || refuseValue(group.mpcName)) {
+        // Nothing to hand to the utility: one expected run less.
+        trace(QStringLiteral("No objects in delete set (ZarnDeleteController searchDidFinishSuccessfully)"));
+        --mDeleteMaxEngineCount;
+    } else {
+        mDeleteSetWithMPC << group;
+    }
+    lookupSeriesEnded(lookup);
+    callZarn();
+    endDriveDeleteIfDone();
+}
+
+void ZarnDeleteController::searchDidFailWithError(const QString &error, ZarnSearchController *lookup)
+{
+    const bool folderLookup = lookup == fetchFilesForLocalFolder;
+    if (mEnded || (!folderLookup && lookup != fetchFilesForLocalFiles))
+        return;
+    // Rows already found are still deleted; the delete ends failed.
+    searchDidReceiveDataWithObject({}, lookup);
+    if (mLookupError.isNull())
+        mLookupError = error;
+    const QStringList found = folderLookup ? mFolderLookupItems : mFileLookupItems;
+    if (!found.isEmpty()) {
+        mDeleteSetWithMPC << DriveGroup{folderLookup ? mFolderLookupMpc : mFileLookupMpc, found, QString()};
+    } else {
+        --mDeleteMaxEngineCount;
+    }
+    lookupSeriesEnded(lookup);
+    callZarn();
+    endDriveDeleteIfDone();
+}
+
+void ZarnDeleteController::searchDidCancel(ZarnSearchController *lookup)
+{
+    searchDidFailWithError(HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")), lookup);
+}
+
+// Moves on to the next lookup of the same series.
+void ZarnDeleteController::lookupSeriesEnded(ZarnSearchController *lookup)
+{
+    if (lookup == fetchFilesForLocalFolder) {
+        ++mFolderCountForDelete;
+        startFolderLookup();
+    } else {
+        ++mFileCountForDelete;
+        startFileLookup();
+    }
+}
+
+void ZarnDeleteController::addFolderToDelete(const QString &folderPath)
+{
+    if (folderPath.isNull() || mEnded)
+        return;
+    RemoteOperationView *view = remoteOperationViewOf(delegate());
+    if (!view)
+        return;
+    if (view->remoteOperationRole() == Role::RestoreView)
+        view->shouldAddFolderToDelete(folderPath);
+    else
+        view->addMListOfFolderDeleteResult(folderPath);
+}
+
+void ZarnDeleteController::callZarn()
+{
+    if (mEnded || mDeleteEngineCount > 0 || mDeleteSetWithMPC.isEmpty())
+        return;
+    mDeleteEngineCount = 1;
+    mRunningGroup = mDeleteSetWithMPC.takeFirst();
+    mRelativeFolder = mRunningGroup.mpcName;
+    ZarnfireDeleteEngineForFiles(mRunningGroup.items);
+}
+
+QStringList ZarnDeleteController::driveDeleteArguments(const QString &listPath, const QString &target,
+                                                       bool maskNames) const
+{
+    const User *user = User::sharedUser();
+    QStringList arguments{QStringLiteral("--delete-items"), QStringLiteral("--timeout=900"),
+                          QStringLiteral("--xml-output"), QStringLiteral("--encode"), QStringLiteral("--enc-opt")};
+    if (maskNames)
+        arguments << QStringLiteral("--mask-name");
+    arguments << QStringLiteral("--portable");
+    if (HCUtility::validateCheckSums(user->UserName()))
+        arguments << QStringLiteral("--def-local=%1").arg(user->isDefaultKey() ? 1 : 0);
+    arguments << QStringLiteral("--portable-dest=%1").arg(mDestinationPath);
+    for (const QString &optional : {mProxyObject.proxyArgument(), user->Port()})
+        if (!optional.isEmpty())
+            arguments << optional;
+    arguments << QStringLiteral("--password-file=%1").arg(user->EncodedPwd())
+              << QStringLiteral("--pvt-key=%1").arg(user->EncodedPrivKey())
+              << QStringLiteral("--files-from=%1").arg(listPath) << target;
+    return arguments;
+}
+
+void ZarnDeleteController::startDriveRun(const QStringList &arguments)
+{
+    isDeletionSuccesful = true;
+    timeTaken = QDateTime::currentDateTime();
+    mCommandExe->setCommandString(mHalcoveExecutorPath);
+    mCommandExe->setCommandArguments(arguments);
+    mCommandExe->setDelegate(this);
+    isCLURunning = true;
+    QDir().mkpath(outputFolder());
+    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::Delete, outputFolder());
+}
+
+void ZarnDeleteController::ZarnfireDeleteEngineForFiles(const QStringList &items)
+{
+    setProxyObjectWithSettingsFile(ProxyController::settingsFilePath());
+    // Each group has a list file of its own, removed with the run folder.
+    mCurrentListPath =
+        mRunFolder->filePath(QStringLiteral("Delete") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!writeList(mCurrentListPath, items)) {
+        endWithFailure(HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")));
+        return;
+    }
+    const QString userName = User::sharedUser()->UserName();
+    HCUtility::createTempCheckSums(userName);
+    const QString target = QStringLiteral("%1@%2::home/%3/%4")
+                               .arg(userName.toLower(), User::sharedUser()->ZarnServerIP(), mDestinationPath,
+                                    mRelativeFolder);
+    startDriveRun(driveDeleteArguments(mCurrentListPath, target, true));
+}
+
+// A folder counts as deleted once the run of its group has succeeded.
+void ZarnDeleteController::driveRunSucceeded()
+{
+    QFile::remove(mCurrentListPath);
+    if (!mRunningGroup.folder.isNull()) {
+        const QString folder = mRunningGroup.folder;
+        if (ZarnDeleteControllerDelegateProtocol *d = delegate())
+            d->deleteDidReceiveData(folder == QLatin1String("/") ? folder : QStringLiteral("/%1/").arg(folder));
+    }
+    mRunningGroup = DriveGroup();
+    mDeleteEngineCount = 0;
+    --mDeleteMaxEngineCount;
+    callZarn();
+    endDriveDeleteIfDone();
+}
+
+void ZarnDeleteController::endDriveDeleteIfDone()
+{
+    if (mEnded || mDriveMode != DriveMode::Drive || mDeleteEngineCount > 0 || !mDeleteSetWithMPC.isEmpty()
+        || mFolderCountForDelete < mFolders.size() || mFileCountForDelete < mFileGroups.size())
+        return;
+    if (!mLookupError.isNull())
+        endWithFailure(mLookupError);
+    else
+        endSuccessfully();
+}
+
+// ------------------------------------------------------- Wi-Fi drive delete
+
+// The structure-tree path of a stored name: the device folder, upper-cased,
+// then the rest. Null when the name could climb out of its device folder or
+// passes through a link.
+QString ZarnDeleteController::wifiPathForName(const QString &name, QString *structureBase) const
+{
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || holdsLineBreak(name))
+        return QString();
+    for (const QString &part : parts)
+        if (part == QLatin1String("..") || part == QLatin1String("."))
+            return QString();
+    const QString drive = OVSupportFileManager::ovFileManager()->destinationDrive();
+    const QString userName = User::sharedUser()->UserName();
+    const QString root = TextFormat::fill(HCLocalizedString(QStringLiteral("TempStructureFolder")),
+                                          {drive, userName, parts.first().toUpper()});
+    const QString path = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
+    // The user's tree: two levels above the structure mark of a device.
+    *structureBase = QDir::cleanPath(path + QStringLiteral("/../.."));
+    // Every step below the drive is checked, so that no link leads elsewhere.
+    const QStringList rootSteps = path.mid(drive.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString walked = drive;
+    for (const QString &step : rootSteps + parts.mid(1)) {
+        walked += QLatin1Char('/') + step;
+        if (isLink(walked))
+            return QString();
+    }
+    return walked;
+}
+
+void ZarnDeleteController::startWifiLocalDelete(const QVariantList &rows)
+{
+    mDriveMode = DriveMode::Wifi;
+    if (!beginDelete())
+        return;
+    {
+        QMutexLocker lock(&mDeleteFileLock);
+        mWalkItems.clear();
+    }
+    QStringList folders;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        const QString type = row.value(QStringLiteral("FileType")).toString();
+        const QString name = row.value(QStringLiteral("FileName")).toString();
+        if (type != QLatin1String("Folder") && type != QLatin1String("File"))
+            continue;
+        QString base;
+        const QString path = wifiPathForName(name, &base);
+        if (path.isNull()) {
+            trace(QStringLiteral("Wi-Fi delete refused for %1").arg(name));
+            if (ZarnDeleteControllerDelegateProtocol *d = delegate())
+                d->deleteDidReceiveErrors(name);
+            continue;
+        }
+        mWalkBase = base;
+        if (type == QLatin1String("Folder")) {
+            folders << path;
+        } else {
+            QFile::remove(path);
+            QMutexLocker lock(&mDeleteFileLock);
+            mWalkItems << name;
+        }
+    }
+    mDeleteFileListFetcher = std::make_unique<FolderEnumerator>();
+    mDeleteFileListFetcher->setDelegate(this);
+    mDeleteFileListFetcher->setMIsWifiDeviceDelete(true);
+    mDeleteFileListFetcher->shouldEnumerateFolder(true);
+    FolderEnumerator *walker = mDeleteFileListFetcher.get();
+    mWalkThread = QThread::create([walker, folders] { walker->getFolderSize(folders); });
+    mWalkThread->start();
+}
+
+// Walker thread: "<device>/<path below the structure mark>".
+void ZarnDeleteController::didFoundFile(const QString &path)
+{
+    QMutexLocker lock(&mDeleteFileLock);
+    const QString prefix = mWalkBase.endsWith(QLatin1Char('/')) ? mWalkBase : mWalkBase + QLatin1Char('/');
+    if (!path.startsWith(prefix))
+        return;
+    const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'));
+    if (parts.size() < 3)
+        return;
+    mWalkItems << parts.first() + QLatin1Char('/') + parts.mid(2).join(QLatin1Char('/'));
+}
+
+void ZarnDeleteController::didEndCalculation()
+{
+    QPointer<ZarnDeleteController> self(this);
+    platform::MainThread::run([self] {
+        if (self)
+            self->onWalkEnded();
+    });
+}
+
+void ZarnDeleteController::onWalkEnded()
+{
+    if (mEnded || mDriveMode != DriveMode::Wifi)
+        return;
+    QStringList items;
+    {
+        QMutexLocker lock(&mDeleteFileLock);
+        items = mWalkItems;
+        mWalkItems.clear();
+    }
+    items = acceptedItems(items);
+    if (items.isEmpty()) {
+        // Nothing was found to delete: no run.
+        endSuccessfully();
+        return;
+    }
+    mDeleteItems = items;
+    mCurrentListPath = mRunFolder->filePath(QStringLiteral("DeleteFiles.txt"));
+    if (!writeList(mCurrentListPath, items)) {
+        endWithFailure(HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")));
+        return;
+    }
+    const QString userName = User::sharedUser()->UserName();
+    const QString target = QStringLiteral("%1@%2::home/%3/")
+                               .arg(userName.toLower(), User::sharedUser()->ZarnServerIP(), mDestinationPath);
+    startDriveRun(driveDeleteArguments(mCurrentListPath, target, false));
+}
+
+void ZarnDeleteController::stopWalker()
+{
+    if (mDeleteFileListFetcher)
+        mDeleteFileListFetcher->shouldEnumerateFolder(false);
+    if (mWalkThread) {
+        mWalkThread->wait();
+        delete mWalkThread;
+        mWalkThread = nullptr;
+    }
+    mDeleteFileListFetcher.reset();
 }

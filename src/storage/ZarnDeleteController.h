@@ -3,10 +3,16 @@
 #include "foundation/DelegatePointer.h"
 #include "foundation/ProxyController.h"
 #include "storage/OVCommandDelegate.h"
+#include "storage/RemoteOperationView.h"
 #include "storage/ZarnDeleteControllerDelegateProtocol.h"
+#include "storage/ZarnSearchControllerDelegateProtocol.h"
+#include "storage/folderEnumeratorDelegateProtocol.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -15,7 +21,9 @@
 #include <atomic>
 #include <memory>
 
+class FolderEnumerator;
 class OVCommandExcecuter;
+class ZarnSearchController;
 
 // Deletes files and folders of the account with the transfer utility:
 // server deletes, trash deletes and the archive cleanup of the online backup
@@ -23,7 +31,16 @@ class OVCommandExcecuter;
 // other. Each start works in a folder of its own inside the private
 // temporary folder, removed when the delete ends. A watchdog ends a run that
 // gives no answer within the time limit.
-class ZarnDeleteController : public QObject, public OVCommandDelegate {
+//
+// A drive delete first looks up the stored names of the chosen folders and
+// file groups in the drive database, then deletes each looked-up group with
+// one utility run in portable mode, one run at a time. The lookups see this
+// controller as a plain view that tells the device being deleted from.
+class ZarnDeleteController : public QObject,
+                             public OVCommandDelegate,
+                             public ZarnSearchControllerDelegateProtocol,
+                             public folderEnumeratorDelegateProtocol,
+                             public RemoteOperationView {
     Q_OBJECT
 public:
     static constexpr int kBatchSize = 4999;
@@ -56,6 +73,33 @@ public:
     void cancelDelete();
     void setCancel(bool);
 
+    // Drive delete: folders ("/" for the whole drive) and file groups, each
+    // group one {parent folder: list of names}, set before startLocalDelete.
+    QStringList mFolderSetFordelete() const { return mFolders; }
+    void setMFolderSetFordelete(const QStringList &folders) { mFolders = folders; }
+    QVariantList mFileSetForDelete() const { return mFileGroups; }
+    void setMFileSetForDelete(const QVariantList &groups) { mFileGroups = groups; }
+    QString mFolderForRelativeDelete() const { return mRelativeFolder; }
+    void startLocalDelete();
+    // Wi-Fi drive delete of rows {"FileName", "FileType": "Folder" or "File"}.
+    void startWifiLocalDelete(const QVariantList &rows);
+    // Starts the next waiting drive-delete group when no run is under way.
+    void callZarn();
+
+    // As seen by the drive lookups.
+    Role remoteOperationRole() const override { return Role::Other; }
+    QString mRestoreDeviceId() const override { return mDeviceId; }
+
+    void searchDidStart(ZarnSearchController *) override {}
+    void searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *lookup) override;
+    void searchDidFinishSuccessfully(ZarnSearchController *lookup) override;
+    void searchDidFailWithError(const QString &error, ZarnSearchController *lookup) override;
+    void searchDidCancel(ZarnSearchController *lookup) override;
+    void addFolderToDelete(const QString &folderPath) override;
+
+    void didFoundFile(const QString &path) override;
+    void didEndCalculation() override;
+
     // Paths of the batch files written so far (archive cleanup).
     QStringList batchFilePaths() const;
 
@@ -82,6 +126,28 @@ private:
     void stopBatchWriter();
     QString outputFolder() const;
     ZarnDeleteControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }
+    bool beginDelete();
+    bool refuseValue(const QString &value);
+    ZarnSearchController *newLookup(int opType);
+    void startFolderLookup();
+    void startFileLookup();
+    void lookupSeriesEnded(ZarnSearchController *lookup);
+    void discardLookups();
+    void stopWalker();
+    void ZarnfireDeleteEngineForFiles(const QStringList &items);
+    QStringList driveDeleteArguments(const QString &listPath, const QString &target, bool maskNames) const;
+    void startDriveRun(const QStringList &arguments);
+    void driveRunSucceeded();
+    void endDriveDeleteIfDone();
+    QString wifiPathForName(const QString &name, QString *structureBase) const;
+    void onWalkEnded();
+
+    enum class DriveMode { None, Drive, Wifi };
+    struct DriveGroup {
+        QString mpcName;
+        QStringList items;
+        QString folder;  // the folder the group was looked up for; null for a file group
+    };
 
     QStringList mDeleteItems;
     ProxyController mProxyObject;
@@ -103,6 +169,32 @@ private:
     int mWatchdogIntervalMs = kWatchdogSeconds * 1000;
     QString mCurrentListPath;
     std::unique_ptr<QTemporaryDir> mRunFolder;
+
+    // Drive delete; all of it is touched on the main thread only, except
+    // mWalkItems (walker thread, under mDeleteFileLock).
+    DriveMode mDriveMode = DriveMode::None;
+    QStringList mFolders;
+    QVariantList mFileGroups;
+    QString mDeviceId;
+    QString mRelativeFolder;
+    QList<DriveGroup> mDeleteSetWithMPC;
+    DriveGroup mRunningGroup;
+    int mDeleteEngineCount = 0;
+    int mFolderCountForDelete = 0;
+    int mFileCountForDelete = 0;
+    int mDeleteMaxEngineCount = 0;
+    QStringList mFolderLookupItems;
+    QString mFolderLookupMpc;
+    QStringList mFileLookupItems;
+    QString mFileLookupMpc;
+    QString mLookupError;
+    QPointer<ZarnSearchController> fetchFilesForLocalFolder;
+    QPointer<ZarnSearchController> fetchFilesForLocalFiles;
+    std::unique_ptr<FolderEnumerator> mDeleteFileListFetcher;
+    QThread *mWalkThread = nullptr;
+    QString mWalkBase;
+    QMutex mDeleteFileLock;
+    QStringList mWalkItems;
 
     // Archive cleanup: batches are written by a worker thread; the runs
     // are started on the main thread from the counters it publishes.

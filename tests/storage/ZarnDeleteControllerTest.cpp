@@ -2,9 +2,17 @@
 
 #include "EventLoopWait.h"
 #include "RemoteOperationTestSupport.h"
+#include "TestFiles.h"
 
+#include "foundation/HCLocalizedString.h"
+#include "storage/DriveQueryThread.h"
+#include "storage/LocalOVDatabaseWrapper.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +23,12 @@ public:
     void deleteDidStart(ZarnDeleteController *) override { calls << "start"; }
     void deleteDidReceiveData(const QString &item) override { deleted << item; }
     void deleteDidReceiveErrors(const QString &item) override { errors << item; }
-    void deleteDidFinishSuccessfully(ZarnDeleteController *) override { calls << "finish"; }
+    void deleteDidFinishSuccessfully(ZarnDeleteController *) override
+    {
+        calls << "finish";
+        if (onFinish)
+            onFinish();
+    }
     void deleteDidFailWithError(const QString &message, ZarnDeleteController *) override
     {
         calls << "fail";
@@ -39,6 +52,7 @@ public:
     QStringList errors;
     QString lastError;
     QList<int> batchSizes;
+    std::function<void()> onFinish;
 };
 
 QStringList manyPaths(int count)
@@ -182,6 +196,212 @@ TEST_F(ZarnDeleteControllerTest, CancelEndsWithOneCancel)
     ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(view.calls, (QStringList{"start", "cancel"}));
+}
+
+// ------------------------------------------------------------ drive deletes
+
+// A restore drive whose database holds /Mac/Docs (two files, and Sub with
+// one), /Mac/Pics (one), /Mac/Notes (two) and the empty /Mac/Empty.
+class ZarnDeleteControllerDriveTest : public ZarnDeleteControllerTest {
+protected:
+    void SetUp() override
+    {
+        // List files and output go to the private folder below the test root.
+        qputenv("TMPDIR", QFile::encodeName(env.root()));
+        ZarnDeleteControllerTest::SetUp();
+        bool changed = false;
+        OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Restore",
+                                                                                        &changed);
+        OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(env.mountRoot() + "/Wifi", &changed);
+        controller.setDestinationPath("Dest");
+        view.role = RemoteOperationView::Role::RestoreView;
+    }
+    // Drive queries run on threads of their own; none may outlive the test's files.
+    void TearDown() override
+    {
+        EXPECT_TRUE(DriveQueryThread::waitForAll());
+        qunsetenv("TMPDIR");
+    }
+
+    void buildRestoreDrive()
+    {
+        const QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(75);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        LocalOVDatabaseWrapper wrapper;
+        ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, "Alice", 1, nullptr));
+        wrapper.initializeReIndex();
+        const QList<std::pair<QString, QStringList>> tree = {{"/Mac/Docs", {"a.txt", "b.txt"}},
+                                                             {"/Mac/Docs/Sub", {"c.txt"}},
+                                                             {"/Mac/Pics", {"p.jpg"}},
+                                                             {"/Mac/Notes", {"n1.txt", "n2.txt"}},
+                                                             {"/Mac/Empty", {}}};
+        int id = 0;
+        for (const auto &[path, names] : tree) {
+            wrapper.addFolderToDatabase({{"FilePath", path},
+                                         {"FileModificationTime", "05/01/2024 10:00:00"},
+                                         {"FileSize", "1024"}});
+            QVariantList files;
+            for (const QString &name : names)
+                files << QVariantMap{{"FilePath", name},
+                                     {"FileModificationTime", "05/01/2024 10:20:30"},
+                                     {"FileSize", "100"},
+                                     {"VersionNumber", 1},
+                                     {"folderID", QStringLiteral("F%1").arg(++id)},
+                                     {"mpcName", "Mac"},
+                                     {"encFilename", "enc-" + name}};
+            if (!files.isEmpty())
+                wrapper.addFilesToDatabaseWithParent(files, path);
+        }
+        wrapper.concludeReIndex();
+        wrapper.closeDatabase();
+    }
+
+    // Runs a start, then lets any late answer arrive before counting endings.
+    void runDriveDelete(const std::function<void()> &start)
+    {
+        start();
+        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }, 15000));
+        EXPECT_TRUE(DriveQueryThread::waitForAll());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(view.endings(), 1) << view.calls.join(',').toStdString();
+        EXPECT_EQ(view.calls.value(0), "start");
+        EXPECT_FALSE(controller.isRunning());
+    }
+
+    QStringList listFilesOfRuns() const
+    {
+        QStringList lists;
+        for (const ZarnStandIn::Received &run : zarn.received())
+            lists << run.effectiveArguments().filter("--files-from=").value(0).mid(QStringLiteral("--files-from=").size());
+        return lists;
+    }
+};
+
+TEST_F(ZarnDeleteControllerDriveTest, TwoFoldersAndAGroupRunOneAfterTheOther)
+{
+    buildRestoreDrive();
+    int runsAtFinish = -1;
+    view.onFinish = [&] { runsAtFinish = int(zarn.received().size()); };
+    controller.setMFolderSetFordelete({"Mac/Docs", "Mac/Pics"});
+    controller.setMFileSetForDelete({QVariantMap{{"/Mac/Notes", QVariantList{"n1.txt", "bad\nname"}}}});
+    runDriveDelete([&] { controller.startLocalDelete(); });
+    EXPECT_EQ(view.calls, (QStringList{"start", "finish"}));
+    EXPECT_EQ(runsAtFinish, 3);
+    // Folders are told deleted after their runs; the refused name is an item failure.
+    EXPECT_EQ(view.deleted.filter(QRegularExpression("/$")), (QStringList{"/Mac/Docs/", "/Mac/Pics/"}));
+    EXPECT_EQ(view.errors, QStringList{"bad\nname"});
+    EXPECT_TRUE(view.viewCalls.contains("shouldAdd /Mac/Docs/Sub/"));
+    for (int n = 0; n < 3; ++n) {
+        const QStringList args = zarn.received().value(n).effectiveArguments();
+        EXPECT_TRUE(args.contains("--delete-items"));
+        EXPECT_TRUE(args.contains("--mask-name"));
+        EXPECT_TRUE(args.contains("--portable-dest=Dest"));
+        EXPECT_EQ(args.value(args.size() - 1), "alice@srv.example.com::home/Dest/Mac");
+    }
+    const QStringList lists = listFilesOfRuns();
+    EXPECT_EQ(QSet<QString>(lists.begin(), lists.end()).size(), 3);
+    for (const QString &list : lists) {
+        EXPECT_TRUE(list.startsWith(env.root())) << list.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(list));
+    }
+}
+
+TEST_F(ZarnDeleteControllerDriveTest, EmptyLookupStartsNoRun)
+{
+    buildRestoreDrive();
+    const QList<std::pair<QStringList, int>> cases = {{{"Mac/Empty"}, 0}, {{"Mac/Empty", "Mac/Pics"}, 1}};
+    for (const auto &[folders, runs] : cases) {
+        SCOPED_TRACE(folders.join(',').toStdString());
+        view.calls.clear();
+        view.deleted.clear();
+        zarn.clearReceived();
+        controller.setMFolderSetFordelete(folders);
+        runDriveDelete([&] { controller.startLocalDelete(); });
+        EXPECT_EQ(view.calls.last(), "finish");
+        EXPECT_EQ(zarn.received().size(), runs);
+        EXPECT_FALSE(view.deleted.contains("/Mac/Empty/"));
+    }
+}
+
+TEST_F(ZarnDeleteControllerDriveTest, FailingRunReportsNoFolderDeleted)
+{
+    buildRestoreDrive();
+    zarn.script({ZarnStandIn::Run::failing("something odd\n")});
+    controller.setMFolderSetFordelete({"Mac/Docs", "Mac/Pics"});
+    runDriveDelete([&] { controller.startLocalDelete(); });
+    EXPECT_EQ(view.calls, (QStringList{"start", "fail"}));
+    EXPECT_EQ(view.lastError, "Unable to perform the delete operation.");
+    EXPECT_TRUE(view.deleted.isEmpty()) << view.deleted.join(',').toStdString();
+    // The delete stops at the failed run.
+    EXPECT_EQ(zarn.received().size(), 1);
+}
+
+TEST_F(ZarnDeleteControllerDriveTest, OneEndingPerStart)
+{
+    struct Case {
+        const char *name;
+        bool drive;
+        QStringList folders;
+        bool cancel;
+        QString ending;
+    };
+    const QList<Case> cases = {
+        {"nothing chosen", true, {}, false, "finish"},
+        {"restore drive missing", false, {"Mac/Docs"}, false, "fail"},
+        {"cancelled run", true, {"Mac/Docs"}, true, "cancel"},
+    };
+    buildRestoreDrive();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.calls.clear();
+        zarn.clearReceived();
+        zarn.script({c.cancel ? ZarnStandIn::Run::hanging() : ZarnStandIn::Run::printing({})});
+        bool changed = false;
+        OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(
+            env.mountRoot() + (c.drive ? "/Restore" : "/Gone"), &changed);
+        controller.setMFolderSetFordelete(c.folders);
+        controller.setMFileSetForDelete({});
+        runDriveDelete([&] {
+            controller.startLocalDelete();
+            if (c.cancel) {
+                ASSERT_TRUE(waitForCondition([&] { return !zarn.received().isEmpty(); }));
+                controller.cancelDelete();
+            }
+        });
+        EXPECT_EQ(view.calls.last(), c.ending);
+    }
+}
+
+TEST_F(ZarnDeleteControllerDriveTest, WifiDeleteStaysUnderItsRoot)
+{
+    const QString device = env.mountRoot() + "/Wifi/OrvaneLocal/WIFI/Alice/MAC1/6D8E774E749";
+    writeTestFile(device + "/Users/docs/a.txt", "1");
+    writeTestFile(device + "/Users/docs/sub/b.txt", "1");
+    writeTestFile(device + "/Users/single.txt", "1");
+    const QString outside = env.root() + "/outside";
+    writeTestFile(outside + "/secret.txt", "keep");
+    ASSERT_TRUE(QFile::link(outside, device + "/Users/link"));
+    const QVariantList rows = {
+        QVariantMap{{"FileName", "mac1/Users/docs"}, {"FileType", "Folder"}},
+        QVariantMap{{"FileName", "mac1/Users/single.txt"}, {"FileType", "File"}},
+        QVariantMap{{"FileName", "mac1/../../../../../outside"}, {"FileType", "Folder"}},
+        QVariantMap{{"FileName", "mac1/Users/link"}, {"FileType", "Folder"}},
+        QVariantMap{{"FileName", "mac1/Users/link/secret.txt"}, {"FileType", "File"}},
+        QVariantMap{{"FileName", "mac1/Users/other"}, {"FileType", "Alias"}},
+    };
+    runDriveDelete([&] { controller.startWifiLocalDelete(rows); });
+    EXPECT_EQ(view.calls, (QStringList{"start", "finish"}));
+    EXPECT_EQ(view.errors, (QStringList{"mac1/../../../../../outside", "mac1/Users/link", "mac1/Users/link/secret.txt"}));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/secret.txt"));
+    EXPECT_TRUE(QFileInfo(device + "/Users/link").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(device + "/Users/docs"));
+    EXPECT_FALSE(QFileInfo::exists(device + "/Users/single.txt"));
+    ASSERT_EQ(zarn.received().size(), 1);
+    const QStringList args = zarn.received().value(0).effectiveArguments();
+    EXPECT_FALSE(args.contains("--mask-name"));
+    EXPECT_EQ(args.value(args.size() - 1), "alice@srv.example.com::home/Dest/");
+    EXPECT_FALSE(QFileInfo::exists(listFilesOfRuns().value(0)));
 }
 
 } // namespace
