@@ -17,10 +17,7 @@ const QString kBrowsePath = QStringLiteral("/sc/zarn/browseFolder");
 
 SyncRESTListingController::SyncRESTListingController(QObject *parent) : QObject(parent) {}
 
-SyncRESTListingController::~SyncRESTListingController()
-{
-    releaseConnection();
-}
+SyncRESTListingController::~SyncRESTListingController() = default;
 
 void SyncRESTListingController::setFilterToUrlType(const QString &path, const QString &type)
 {
@@ -45,8 +42,7 @@ bool SyncRESTListingController::addToTree(const QVariantMap &row) const
 
 void SyncRESTListingController::startListing()
 {
-    _isRunning = true;
-    mEnded = false;
+    mRun.begin();
     mReplyErrorText.clear();
     if (SyncRESTListingControllerDelegateProtocol *d = delegate())
         d->fileListingDidStart(this);
@@ -67,43 +63,24 @@ void SyncRESTListingController::startListing()
     const auto url = [](const QVariant &host) {
         return QUrl(QStringLiteral("https://%1%2").arg(host.toString(), kBrowsePath));
     };
-    releaseConnection();
-    mConnection = RESTListingRequest::start(url(details.value(QStringLiteral("zarnwebserver"))),
-                                            url(details.value(QStringLiteral("zarnwebsrvrip"))),
-                                            RESTListingRequest::formBody(fields, mRootPath), this, this);
-}
-
-void SyncRESTListingController::releaseConnection()
-{
-    if (mConnection) {
-        mConnection->setDelegate(nullptr);
-        mConnection->stopLoading();
-        mConnection->deleteLater();
-    }
-    mConnection = nullptr;
+    mRun.setConnection(RESTListingRequest::start(url(details.value(QStringLiteral("zarnwebserver"))),
+                                                 url(details.value(QStringLiteral("zarnwebsrvrip"))),
+                                                 RESTListingRequest::formBody(fields, mRootPath), this, this));
 }
 
 void SyncRESTListingController::cancelListing()
 {
-    if (!_isRunning)
+    if (!mRun.isRunning() || !mRun.end())
         return;
-    releaseConnection();
-    if (mEnded)
-        return;
-    mEnded = true;
-    _isRunning = false;
     if (SyncRESTListingControllerDelegateProtocol *d = delegate())
         d->fileListingDidCancel(this);
 }
 
 void SyncRESTListingController::end(const QString &error)
 {
-    releaseConnection();
     receivedDataObj.clear();
-    if (mEnded)
+    if (!mRun.end())
         return;
-    mEnded = true;
-    _isRunning = false;
     SyncRESTListingControllerDelegateProtocol *d = delegate();
     if (!d)
         return;

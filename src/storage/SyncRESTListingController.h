@@ -3,6 +3,7 @@
 #include "foundation/DelegatePointer.h"
 #include "foundation/HalcoveEventsXMLParserDelegate.h"
 #include "foundation/ScriptURLConnectionDelegate.h"
+#include "storage/RESTListingRun.h"
 #include "storage/SyncRESTListingControllerDelegateProtocol.h"
 
 #include <QObject>
@@ -28,8 +29,8 @@ public:
     QVariantList fileList() const { return mFileList; }
     QString rootPath() const { return mRootPath; }
     void setPathRoot(const QString &path) { mRootPath = path; }
-    bool isRunning() const { return _isRunning; }
-    void setRunningState(bool running) { _isRunning = running; }
+    bool isRunning() const { return mRun.isRunning(); }
+    void setRunningState(bool running) { mRun.setRunning(running); }
 
     void setFilter(bool filter) { _filter = filter; }
     void setFilterToUrlType(const QString &path, const QString &type);
@@ -47,17 +48,14 @@ public:
 
 private:
     void end(const QString &error);
-    void releaseConnection();
 
     QByteArray receivedDataObj;
     DelegatePointer<SyncRESTListingControllerDelegateProtocol> mDelegate;
     QVariantList mFileList;
-    bool _isRunning = false;
-    bool mEnded = true;
+    RESTListingRun mRun;
     bool _filter = false;
     QVariantMap pFilterFileDetails;
     QString mRootPath;
     QString mParseError;
     QString mReplyErrorText;
-    QPointer<ScriptURLConnection> mConnection;
 };

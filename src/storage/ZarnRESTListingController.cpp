@@ -26,10 +26,7 @@ const QString ZarnRESTListingController::kProxyRefusedError =
 
 ZarnRESTListingController::ZarnRESTListingController(QObject *parent) : QObject(parent) {}
 
-ZarnRESTListingController::~ZarnRESTListingController()
-{
-    releaseConnection();
-}
+ZarnRESTListingController::~ZarnRESTListingController() = default;
 
 QString ZarnRESTListingController::mainHost() const
 {
@@ -45,8 +42,7 @@ QString ZarnRESTListingController::mainHost() const
 
 void ZarnRESTListingController::startListing()
 {
-    _isRunning = true;
-    mEnded = false;
+    mRun.begin();
     mAccountCancelledError = false;
     mReplyIsError = false;
     mReplyErrorText.clear();
@@ -85,41 +81,22 @@ void ZarnRESTListingController::connectionSetupforURLWithPostParameterAndRetryRe
                                                                                        const QByteArray &body,
                                                                                        const QUrl &retryUrl)
 {
-    releaseConnection();
-    mConnection = RESTListingRequest::start(url, retryUrl, body, this, this);
-}
-
-void ZarnRESTListingController::releaseConnection()
-{
-    if (mConnection) {
-        mConnection->setDelegate(nullptr);
-        mConnection->stopLoading();
-        mConnection->deleteLater();
-    }
-    mConnection = nullptr;
+    mRun.setConnection(RESTListingRequest::start(url, retryUrl, body, this, this));
 }
 
 void ZarnRESTListingController::cancelListing()
 {
-    if (!_isRunning)
+    if (!mRun.isRunning() || !mRun.end())
         return;
-    releaseConnection();
-    if (mEnded)
-        return;
-    mEnded = true;
-    _isRunning = false;
     if (ZarnRESTListingControllerDelegateProtocol *d = delegate())
         d->fileListingDidCancel(this);
 }
 
 void ZarnRESTListingController::end(const QString &error)
 {
-    releaseConnection();
     receivedDataObj.clear();
-    if (mEnded)
+    if (!mRun.end())
         return;
-    mEnded = true;
-    _isRunning = false;
     ZarnRESTListingControllerDelegateProtocol *d = delegate();
     if (!d)
         return;

@@ -3,6 +3,7 @@
 #include "foundation/DelegatePointer.h"
 #include "foundation/HalcoveEventsXMLParserDelegate.h"
 #include "foundation/ScriptURLConnectionDelegate.h"
+#include "storage/RESTListingRun.h"
 #include "storage/ZarnRESTListingControllerDelegateProtocol.h"
 
 #include <QObject>
@@ -31,8 +32,8 @@ public:
     QVariantList fileList() const { return mFileList; }
     QString rootPath() const { return mRootPath; }
     void setPathRoot(const QString &path) { mRootPath = path; }
-    bool isRunning() const { return _isRunning; }
-    void setRunningState(bool running) { _isRunning = running; }
+    bool isRunning() const { return mRun.isRunning(); }
+    void setRunningState(bool running) { mRun.setRunning(running); }
     bool isAccountCancelledError() const { return mAccountCancelledError; }
     void setIsAccountCancelledError(bool value) { mAccountCancelledError = value; }
     bool isDedup() const { return mIsDedup; }
@@ -63,15 +64,12 @@ private:
                                                                const QUrl &retryUrl);
     QString mainHost() const;
     void end(const QString &error);
-    void releaseConnection();
 
     QByteArray receivedDataObj;
     DelegatePointer<ZarnRESTListingControllerDelegateProtocol> mDelegate;
     QVariantList mFileList;
-    bool _isRunning = false;
-    bool mEnded = true;
+    RESTListingRun mRun;
     QString mRootPath;
-    QPointer<ScriptURLConnection> mConnection;
     bool mAccountCancelledError = false;
     bool mReplyIsError = false;
     QString mReplyErrorText;
