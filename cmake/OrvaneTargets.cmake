@@ -51,6 +51,8 @@ function(orvane_add_tests folder)
   endif()
   set(_target tests_${folder})
   add_executable(${_target} ${_sources})
+  # Helpers shared by a test folder's subfolders sit at its top.
+  target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/${folder}")
   if(ARG_GUI)
     target_link_libraries(${_target} PRIVATE test_support_gui_main)
   else()

@@ -3,12 +3,12 @@
 // transaction. Run by hand: bench_listing_database [rows]
 #include "TestEnvironment.h"
 
-#include "foundation/OVSupportFileManager.h"
-#include "foundation/User.h"
-#include "storage/LocalDatabaseSupport.h"
-#include "storage/OVDatabaseWrapper.h"
-#include "storage/OrvaneDBManager.h"
-#include "storage/SqlCipherDatabase.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "storage/sqlcipher/LocalDatabaseSupport.h"
+#include "storage/sqlcipher/OVDatabaseWrapper.h"
+#include "storage/sqlcipher/OrvaneDBManager.h"
+#include "storage/sqlcipher/SqlCipherDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>

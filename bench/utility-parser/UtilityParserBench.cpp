@@ -1,8 +1,8 @@
 // Times the utility output parser on a listing of 1,000,000 lines against a
 // plain read-and-split of the same file, and prints both and their ratio.
 // Usage: bench-utility-parser [lines]
-#include "storage/RIDUZAParser.h"
-#include "storage/ZarnFileListHandler.h"
+#include "storage/utility/RIDUZAParser.h"
+#include "storage/utility/ZarnFileListHandler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

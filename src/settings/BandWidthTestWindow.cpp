@@ -2,9 +2,9 @@
 
 #include "settings/BandWidthTestView.h"
 
-#include "storage/DataTransferRateController.h"
+#include "storage/operations/DataTransferRateController.h"
 
-#include "foundation/HCLocalizedString.h"
+#include "foundation/config/HCLocalizedString.h"
 #include "foundation/widgets/AlertPaneWindowController.h"
 
 #include <QCloseEvent>

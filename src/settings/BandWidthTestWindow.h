@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/DataTransferRateView.h"
+#include "storage/operations/DataTransferRateView.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "restore/searchViewDelegateProtocol.h"
-#include "shell/DaemonMessage.h"
-#include "storage/LocalOrvaneDBManager.h"
-#include "storage/OVMainControllerInterface.h"
-#include "storage/OrvaneDBManager.h"
-#include "shell/DaemonSocket.h"
+#include "daemonlink/DaemonMessage.h"
+#include "storage/sqlcipher/LocalOrvaneDBManager.h"
+#include "storage/sqlcipher/OVMainControllerInterface.h"
+#include "storage/sqlcipher/OrvaneDBManager.h"
+#include "daemonlink/DaemonSocket.h"
 
 #include <QDateTime>
 #include <QObject>

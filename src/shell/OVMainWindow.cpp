@@ -2,7 +2,7 @@
 
 #include "shell/OVMainController.h"
 
-#include "foundation/MainWindowFrame.h"
+#include "foundation/rules/MainWindowFrame.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "shell/OVTabViewController.h"
 
-#include "foundation/HCLocalizedString.h"
+#include "foundation/config/HCLocalizedString.h"
 #include "shell/OVMainWindow.h"
 #include "logs/LogViewController.h"
 

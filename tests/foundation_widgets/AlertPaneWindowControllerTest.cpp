@@ -1,8 +1,8 @@
 #include "SavedMainWindowFrame.h"
 #include "TestEnvironment.h"
 
-#include "foundation/HCUtility.h"
-#include "foundation/MainWindowFrame.h"
+#include "foundation/system/HCUtility.h"
+#include "foundation/rules/MainWindowFrame.h"
 #include "foundation/widgets/AlertPaneWindowController.h"
 #include "foundation/widgets/OVAlertCenterWindow.h"
 #include "platform/PropertyList.h"

@@ -1,4 +1,4 @@
-#include "foundation/AlertPanelRules.h"
+#include "foundation/rules/AlertPanelRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SavedMainWindowFrame.h"
 #include "TestEnvironment.h"
 
-#include "foundation/ButtonTitle.h"
-#include "foundation/MainWindowFrame.h"
+#include "foundation/rules/ButtonTitle.h"
+#include "foundation/rules/MainWindowFrame.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "platform/PropertyList.h"
 

@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 
-#include "foundation/ProxyController.h"
-#include "foundation/ProxyPanelRules.h"
-#include "foundation/TextExtensions.h"
+#include "foundation/net/ProxyController.h"
+#include "foundation/rules/ProxyPanelRules.h"
+#include "foundation/core/TextExtensions.h"
 #include "foundation/widgets/OVProxyController.h"
 #include "foundation/widgets/ProxyControllerPanel.h"
 #include "platform/PropertyList.h"

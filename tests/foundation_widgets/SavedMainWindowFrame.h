@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MainWindowFrame.h"
+#include "foundation/rules/MainWindowFrame.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>

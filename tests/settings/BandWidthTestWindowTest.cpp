@@ -3,7 +3,7 @@
 #include "settings/BandWidthTestView.h"
 #include "settings/BandWidthTestWindow.h"
 
-#include "storage/DataTransferRateController.h"
+#include "storage/operations/DataTransferRateController.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "foundation/HCUtility.h"
-#include "foundation/OVSupportFileManager.h"
+#include "foundation/system/HCUtility.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>

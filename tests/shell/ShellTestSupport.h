@@ -65,7 +65,7 @@ struct RecordingMainController : OVMainController {
 
 #include "DaemonStandIn.h"
 #include "TestEnvironment.h"
-#include "foundation/User.h"
+#include "foundation/config/User.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "shell/OVMainController.h"
 
 #include "TestEnvironment.h"
-#include "foundation/HCLocalizedString.h"
-#include "foundation/HCUtility.h"
-#include "foundation/MainWindowFrame.h"
-#include "foundation/OVSupportFileManager.h"
-#include "foundation/TextFormat.h"
-#include "foundation/User.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/system/HCUtility.h"
+#include "foundation/rules/MainWindowFrame.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/config/User.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
-#include "foundation/HCLocalizedString.h"
-#include "foundation/HCUtility.h"
-#include "foundation/OVSupportFileManager.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/system/HCUtility.h"
+#include "foundation/config/OVSupportFileManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/SqlCipherDatabase.h"
-#include "storage/StorageTrace.h"
+#include "storage/sqlcipher/SqlCipherDatabase.h"
+#include "storage/sqlcipher/StorageTrace.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/OVMainControllerInterface.h"
+#include "storage/sqlcipher/OVMainControllerInterface.h"
 
 #include <QList>
 #include <QMutex>

@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
 
-#include "foundation/User.h"
+#include "foundation/config/User.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 
-#include "foundation/HCUtility.h"
-#include "foundation/OVSupportFileManager.h"
-#include "foundation/User.h"
-#include "storage/RemoteOperationView.h"
+#include "foundation/system/HCUtility.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "storage/operations/RemoteOperationView.h"
 
 #include <QStringList>
 

@@ -4,13 +4,13 @@
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 
-#include "foundation/HCLocalizedString.h"
-#include "foundation/HCUtility.h"
-#include "foundation/OVSupportFileManager.h"
-#include "foundation/User.h"
-#include "storage/LocalOVDatabaseWrapper.h"
-#include "storage/DriveQueryThread.h"
-#include "storage/StorageTrace.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/system/HCUtility.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
+#include "storage/sqlcipher/DriveQueryThread.h"
+#include "storage/sqlcipher/StorageTrace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "foundation/widgets/AlertPaneWindowController.h"
 
-#include "foundation/MainWindowFrame.h"
+#include "foundation/rules/MainWindowFrame.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "foundation/widgets/OVAlertCenterWindow.h"
 #include "platform/MainThread.h"

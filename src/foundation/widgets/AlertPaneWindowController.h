@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/AlertPanelRules.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/widgets/AlertPaneWindowControllerDelegateProtocol.h"
 
 #include <QObject>

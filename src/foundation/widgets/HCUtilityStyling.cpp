@@ -1,7 +1,7 @@
 #include "foundation/widgets/HCUtilityStyling.h"
 
-#include "foundation/ButtonTitle.h"
-#include "foundation/MainWindowFrame.h"
+#include "foundation/rules/ButtonTitle.h"
+#include "foundation/rules/MainWindowFrame.h"
 #include "platform/MainBundle.h"
 
 #include <QAbstractButton>

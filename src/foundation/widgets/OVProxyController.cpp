@@ -1,8 +1,8 @@
 #include "foundation/widgets/OVProxyController.h"
 
-#include "foundation/HCBackupProgressLogger.h"
-#include "foundation/HCLocalizedString.h"
-#include "foundation/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "foundation/widgets/ProxyPanelBase.h"
 
-#include "foundation/HCLocalizedString.h"
-#include "foundation/ProxyPanelRules.h"
-#include "foundation/TextExtensions.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/rules/ProxyPanelRules.h"
+#include "foundation/core/TextExtensions.h"
 #include "foundation/widgets/AlertPaneWindowController.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "platform/MainBundle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/ProxyController.h"
+#include "foundation/net/ProxyController.h"
 #include "platform/SystemProxy.h"
 
 #include <QObject>

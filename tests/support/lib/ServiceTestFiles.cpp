@@ -1,9 +1,9 @@
 #include "ServiceTestFiles.h"
 
-#include "foundation/HCLocalizedString.h"
-#include "foundation/ProxyController.h"
-#include "foundation/TextExtensions.h"
-#include "foundation/TextFormat.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/net/ProxyController.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/core/TextFormat.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
-#include "foundation/urlEncode.h"
+#include "foundation/core/urlEncode.h"
 
 #include <QFile>
 #include <QProcess>

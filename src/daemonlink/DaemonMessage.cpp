@@ -1,0 +1,42 @@
+#include "daemonlink/DaemonMessage.h"
+
+#include "foundation/log/HCBackupProgressLogger.h"
+
+DaemonMessage::DaemonMessage(const QVariantMap &object)
+    : mObject(object)
+{
+    for (const QString &key : positionalKeys()) {
+        const auto found = object.constFind(key);
+        if (found != object.constEnd())
+            mPositional.append(found.value());
+    }
+}
+
+const QStringList &DaemonMessage::positionalKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("type"),        QStringLiteral("data"),    QStringLiteral("State"),
+        QStringLiteral("UserName"),    QStringLiteral("operation"),
+        QStringLiteral("destination"), QStringLiteral("profile"), QStringLiteral("newOperation")};
+    return keys;
+}
+
+bool DaemonMessage::hasPositions(int wanted, const QString &reader) const
+{
+    if (count() >= wanted)
+        return true;
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        QStringLiteral("Refusing daemon message %1 for %2: %3 values, %4 needed")
+            .arg(type(), reader)
+            .arg(count())
+            .arg(wanted),
+        true);
+    return false;
+}
+
+std::optional<QVariant> DaemonMessage::at(int index, const QString &reader) const
+{
+    if (index < 0 || !hasPositions(index + 1, reader))
+        return std::nullopt;
+    return mPositional.at(index);
+}

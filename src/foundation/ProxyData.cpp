@@ -1,9 +1,0 @@
-#include "foundation/ProxyData.h"
-
-void ProxyData::clearProxyData()
-{
-    mUserName = QString();
-    mPassword = QString();
-    mIpaddress = QString();
-    mPort = QString();
-}

@@ -1,0 +1,60 @@
+#include "foundation/config/HCLocalizedString.h"
+
+#include "foundation/system/HCUtility.h"
+#include "platform/MainBundle.h"
+#include "platform/PropertyList.h"
+
+#include <QMutex>
+#include <QVariantMap>
+
+#include <atomic>
+
+namespace {
+
+// Loaded once and read without a lock afterwards; a failed load is retried on
+// the next lookup. Replaced dictionaries are kept alive, as a reader on
+// another thread may still hold one.
+std::atomic<const QVariantMap *> keys{nullptr};
+QMutex loadLock;
+
+const QVariantMap *loadedKeys()
+{
+    if (const QVariantMap *loaded = keys.load(std::memory_order_acquire))
+        return loaded;
+    QMutexLocker locker(&loadLock);
+    if (const QVariantMap *loaded = keys.load(std::memory_order_acquire))
+        return loaded;
+    const QString path =
+        platform::MainBundle::pathForResource(QStringLiteral("Localizable"), QStringLiteral("plist"));
+    if (path.isEmpty())
+        return nullptr;
+    bool ok = false;
+    const QVariantMap dictionary = platform::PropertyList::readDictionary(path, &ok);
+    if (!ok)
+        return nullptr;
+    auto *loaded = new QVariantMap(dictionary);
+    keys.store(loaded, std::memory_order_release);
+    return loaded;
+}
+
+} // namespace
+
+QString HCLocalizedString(const QString &key)
+{
+    if (key.isNull())
+        return QString(QLatin1String(""));
+    QString lookup = key;
+    if (lookup == QLatin1String("ExecuterPathZarn") && HCUtility::isDedupServer())
+        lookup = QStringLiteral("ExecuterPathDedupZarn");
+    const QVariantMap *dictionary = loadedKeys();
+    if (!dictionary)
+        return lookup;
+    const auto found = dictionary->constFind(lookup);
+    return found == dictionary->constEnd() ? lookup : found->toString();
+}
+
+void HCLocalizedStringReload()
+{
+    QMutexLocker locker(&loadLock);
+    keys.store(nullptr, std::memory_order_release);
+}

@@ -1,0 +1,77 @@
+#include "foundation/log/LogLines.h"
+
+#include "foundation/core/TextFormat.h"
+
+#include <QLocale>
+#include <QMutex>
+
+namespace {
+
+// "EEE LLL d yyyy h:m:s a" and "EEE LLL d yyyy hh:mm:ss a" in Qt's notation.
+const QString kShortDate = QStringLiteral("ddd MMM d yyyy h:m:s AP");
+const QString kPaddedDate = QStringLiteral("ddd MMM d yyyy hh:mm:ss AP");
+
+QString dateText(const QDateTime &when, const QString &pattern)
+{
+    return QLocale::c().toString(when, pattern);
+}
+
+QMutex &clockLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::function<QDateTime()> &logClock()
+{
+    static std::function<QDateTime()> current;
+    return current;
+}
+
+} // namespace
+
+namespace LogLines {
+
+QString typeWord(int type)
+{
+    static const QString words[] = {QStringLiteral("Information"), QStringLiteral("Success"),
+                                    QStringLiteral("Error"), QStringLiteral("Warning")};
+    if (type < 0 || type > 3)
+        return QString();
+    return words[type];
+}
+
+QString typedLine(const QString &word, const QString &message, const QDateTime &when)
+{
+    return TextFormat::fill(QStringLiteral("%@ : %@ : %@ \n"), {word, dateText(when, kShortDate), message});
+}
+
+QString unbufferedTraceLine(const QString &text, const QDateTime &when)
+{
+    return TextFormat::fill(QStringLiteral("%@ : %@ "), {dateText(when, kShortDate), text});
+}
+
+QString bufferedTraceLine(const QString &text, const QDateTime &when)
+{
+    return TextFormat::fill(QStringLiteral("%@ : %@ \n"), {dateText(when, kPaddedDate), text});
+}
+
+QString bufferedSessionLine(const QString &text, const QDateTime &when)
+{
+    return TextFormat::fill(QStringLiteral("%@ : %@ : %@ \n"),
+                            {typeWord(0), dateText(when, kPaddedDate), text});
+}
+
+QDateTime now()
+{
+    QMutexLocker locker(&clockLock());
+    return logClock() ? logClock()() : QDateTime::currentDateTime();
+}
+
+void setClock(std::function<QDateTime()> newClock)
+{
+    QMutexLocker locker(&clockLock());
+    logClock() = std::move(newClock);
+}
+
+} // namespace LogLines

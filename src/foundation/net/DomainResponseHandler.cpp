@@ -1,0 +1,80 @@
+#include "foundation/net/DomainResponseHandler.h"
+
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/net/NSURLSessionPinning.h"
+#include "foundation/net/ProxyController.h"
+#include "foundation/core/TextFormat.h"
+#include "platform/PropertyList.h"
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+QString pathForKey(const QString &key)
+{
+    return TextFormat::standardizedPath(HCLocalizedString(key));
+}
+
+// What makes two proxy settings the same proxy for the trust check.
+const QStringList kComparedKeys = {
+    QStringLiteral("ProxyEnable"),     QStringLiteral("ProxyAddress"),  QStringLiteral("ProxyPort"),
+    QStringLiteral("ProxyAuthEnable"), QStringLiteral("ProxyUserName"), QStringLiteral("ProxyPassword"),
+};
+
+} // namespace
+
+QVariantMap DomainResponseHandler::getProxySettings(const QString &key)
+{
+    return ProxyController::readSettings(pathForKey(key));
+}
+
+bool DomainResponseHandler::writeProxySettingsIntoPlistFileWithDict(const QString &key, const QVariantMap &settings)
+{
+    return platform::PropertyList::write(pathForKey(key), settings, platform::PlistFormat::Xml,
+                                         platform::FileAccess::Secret);
+}
+
+bool DomainResponseHandler::isProxyWhiteListed(const QVariantMap &settings)
+{
+    bool exists = false;
+    const QVariantMap remembered =
+        platform::PropertyList::readDictionary(pathForKey(QStringLiteral("WhitelistedProxySetting")), &exists);
+    if (!exists || remembered.isEmpty())
+        return false;
+    for (const QString &key : kComparedKeys) {
+        if (remembered.value(key).toString() != settings.value(key).toString())
+            return false;
+    }
+    return true;
+}
+
+bool DomainResponseHandler::isCertificateMatchingUsingURLSession()
+{
+    NSURLSessionPinning pinning;
+    pinning.setRootCertificateData();
+    return pinning.synchronousRequest();
+}
+
+bool DomainResponseHandler::isValidResponse()
+{
+    const QVariantMap settings = getProxySettings(QStringLiteral("ProxySetting"));
+    if (ProxyController::proxyMode(settings) == 0) {
+        trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: No proxy setting enabled"));
+        return true;
+    }
+    if (isProxyWhiteListed(settings)) {
+        trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: Already done for current proxy settings"));
+        return true;
+    }
+    if (isCertificateMatchingUsingURLSession()) {
+        writeProxySettingsIntoPlistFileWithDict(QStringLiteral("WhitelistedProxySetting"), settings);
+        trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: SUCCESSFULL"));
+        return true;
+    }
+    trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: FAILED"));
+    return false;
+}

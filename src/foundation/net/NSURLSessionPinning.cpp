@@ -1,0 +1,52 @@
+#include "foundation/net/NSURLSessionPinning.h"
+
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/net/ProxyController.h"
+#include "foundation/net/RequestAttempt.h"
+#include "foundation/net/ServiceSslConfiguration.h"
+
+#include <QNetworkAccessManager>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+} // namespace
+
+NSURLSessionPinning::NSURLSessionPinning() = default;
+
+void NSURLSessionPinning::setRootCertificateData()
+{
+    mRootCertificates = ServiceSslConfiguration::pinnedRootCertificates();
+}
+
+bool NSURLSessionPinning::synchronousRequest() const
+{
+    const QUrl url(HCLocalizedString(QStringLiteral("ProxyPingURL")));
+    if (mRootCertificates.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https")) {
+        trace(QStringLiteral("ORVANE-SSL-PINNING :: No pinned root certificate or ping address"));
+        trace(QStringLiteral("ORVANE-SSL-PINNING :: Failed with statuscode : %1 ").arg(0));
+        return false;
+    }
+
+    // Always through the proxy being judged; its credentials go to the
+    // proxy's own challenge, never into a header the server would see.
+    const URLRequest request = URLRequest::formRequest(url, QByteArray());
+    const QNetworkProxy proxy = ProxyController::networkProxy(ProxyController::readSettings(), url);
+    QNetworkAccessManager manager;
+    const RequestAttempt::Result result = RequestAttempt::runSynchronously(
+        &manager, request, proxy, ServiceSslConfiguration::forPinnedCheck(mRootCertificates),
+        QStringLiteral("NSURLSessionPinning"));
+
+    const int status = result.gotReply ? result.response.statusCode : 0;
+    if (status == 200) {
+        trace(QStringLiteral("ORVANE-SSL-PINNING :: Successs with statuscode : %1 ").arg(status));
+        return true;
+    }
+    trace(QStringLiteral("ORVANE-SSL-PINNING :: Failed with statuscode : %1 ").arg(status));
+    return false;
+}

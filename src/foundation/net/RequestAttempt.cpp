@@ -1,0 +1,154 @@
+#include "foundation/net/RequestAttempt.h"
+
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/net/ProxyController.h"
+
+#include <QAuthenticator>
+#include <QEventLoop>
+#include <QSslError>
+
+namespace {
+
+// Qt names the whole address in its error texts; a query (some legacy calls
+// carry credentials there) or user information must not reach a trace.
+QString withoutCredentials(QString text, const QUrl &url)
+{
+    const QString bare = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    for (const QString &form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
+        if (form != bare)
+            text.replace(form, bare);
+    }
+    return text;
+}
+
+} // namespace
+
+RequestAttempt::RequestAttempt(QNetworkAccessManager *manager, const URLRequest &request,
+                               const QNetworkProxy &proxy, const QSslConfiguration &ssl,
+                               const QString &traceName, QObject *parent)
+    : QObject(parent)
+    , mManager(manager)
+    , mRequest(request)
+    , mProxy(proxy)
+    , mSsl(ssl)
+    , mTraceName(traceName)
+{
+}
+
+RequestAttempt::~RequestAttempt()
+{
+    abort();
+}
+
+void RequestAttempt::start()
+{
+    mManager->setProxy(mProxy);
+    // Credentials the manager kept from an earlier try must not outlive a
+    // change of the proxy settings.
+    mManager->clearConnectionCache();
+    connect(mManager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            &RequestAttempt::onProxyAuthentication, Qt::UniqueConnection);
+
+    QNetworkRequest request = mRequest.networkRequest();
+    if (request.url().scheme() == QLatin1String("https"))
+        request.setSslConfiguration(mSsl);
+    mReply = mManager->sendCustomRequest(request, mRequest.method, mRequest.body);
+    connect(mReply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+        QStringList texts;
+        for (const QSslError &error : errors)
+            texts << error.errorString();
+        mSslErrorText = texts.join(QStringLiteral("; "));
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+            QStringLiteral("TLS verification failed for %1 (%2): %3")
+                .arg(mRequest.url.host(), mTraceName, mSslErrorText),
+            true);
+    });
+    connect(mReply, &QNetworkReply::finished, this, &RequestAttempt::onFinished);
+}
+
+void RequestAttempt::abort()
+{
+    if (!mReply)
+        return;
+    QNetworkReply *reply = mReply;
+    mReply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void RequestAttempt::onProxyAuthentication(const QNetworkProxy &proxy, QAuthenticator *authenticator)
+{
+    const bool haveCredentials = !mProxy.user().isEmpty() && !mProxy.password().isEmpty();
+    if (haveCredentials && mProxyAuthAttempts < kMaxProxyAuthAttempts) {
+        ++mProxyAuthAttempts;
+        authenticator->setUser(mProxy.user());
+        authenticator->setPassword(mProxy.password());
+        return;
+    }
+    Q_UNUSED(proxy);
+    if (haveCredentials)
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+            QStringLiteral("Proxy credentials could not create solve this protection space"), true);
+    // Left unanswered, the request fails with a proxy authentication error.
+}
+
+void RequestAttempt::onFinished()
+{
+    QNetworkReply *reply = mReply;
+    if (!reply)
+        return;
+    mReply = nullptr;
+    reply->deleteLater();
+
+    Result result;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->isOpen())
+        result.body = reply->readAll();
+    // A status counts only when the reply itself arrived: a connection cut
+    // in the middle of the body is a failed try, whatever its status line.
+    const QNetworkReply::NetworkError code = reply->error();
+    const bool transportFailed = code != QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
+    if (status.isValid() && status.toInt() > 0 && !transportFailed) {
+        result.gotReply = true;
+        result.response.statusCode = status.toInt();
+        result.response.url = reply->url();
+        for (const auto &pair : reply->rawHeaderPairs())
+            result.response.headers.append(pair);
+    } else {
+        result.body.clear();
+        result.error.code = reply->error() == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError
+                                                                      : reply->error();
+        result.error.localizedDescription = withoutCredentials(reply->errorString(), mRequest.url);
+        if (!mSslErrorText.isEmpty())
+            result.error.localizedDescription += QStringLiteral(" (") + mSslErrorText + QLatin1Char(')');
+    }
+    emit finished(result);
+}
+
+QNetworkProxy RequestAttempt::proxyFor(const QUrl &url, const std::optional<QNetworkProxy> &proxy,
+                                       const std::optional<QString> &userName, const QString &password)
+{
+    QNetworkProxy chosen = proxy.value_or(ProxyController::networkProxy(ProxyController::readSettings(), url));
+    if (userName && chosen.type() != QNetworkProxy::NoProxy) {
+        chosen.setUser(*userName);
+        chosen.setPassword(password);
+    }
+    return chosen;
+}
+
+RequestAttempt::Result RequestAttempt::runSynchronously(QNetworkAccessManager *manager, const URLRequest &request,
+                                                        const QNetworkProxy &proxy, const QSslConfiguration &ssl,
+                                                        const QString &traceName)
+{
+    Result result;
+    RequestAttempt attempt(manager, request, proxy, ssl, traceName);
+    QEventLoop loop;
+    QObject::connect(&attempt, &RequestAttempt::finished, &loop, [&](const Result &r) {
+        result = r;
+        loop.quit();
+    });
+    attempt.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return result;
+}

@@ -1,0 +1,193 @@
+#include "foundation/system/HCUtility.h"
+
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/config/User.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+// The legacy engines reach the tunnel here, on the loopback interface only.
+const QString kAcceptAddress = QStringLiteral("127.0.0.1:43720");
+const QString kServerPort = QStringLiteral("10900");
+constexpr int kStopPolls = 60;
+constexpr int kStopPollMs = 50;
+
+QString applicationFile(int number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+// A value must not be able to start a new configuration line.
+bool isSingleLine(const QString &value)
+{
+    return !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'))
+           && !value.contains(QChar(u'\0'));
+}
+
+bool isValidHost(const QString &host)
+{
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    if (QHostAddress(host).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
+        return true;
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z0-9_]([A-Za-z0-9_-]{0,62})(\\.[A-Za-z0-9_]([A-Za-z0-9_-]{0,62}))*\\.?$"));
+    return name.match(host).hasMatch();
+}
+
+bool isValidPort(const QString &port)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    return digits.match(port).hasMatch() && port.toInt() >= 1 && port.toInt() <= 65535;
+}
+
+bool isIpAddress(const QString &host)
+{
+    return QHostAddress(host).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol;
+}
+
+// The process's executable, or empty when it is gone or not ours to see.
+QString executableOf(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
+
+bool processIsGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    // A zombie has no executable left.
+    return executableOf(pid).isEmpty();
+}
+
+bool waitUntilGone(qint64 pid)
+{
+    for (int i = 0; i < kStopPolls; ++i) {
+        if (processIsGone(pid))
+            return true;
+        QThread::msleep(kStopPollMs);
+    }
+    return processIsGone(pid);
+}
+
+QString refuse(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return QString();
+}
+
+} // namespace
+
+QString HCUtility::stunnelConfigurationText(const QString &storageServer, const QVariantMap &proxySettings,
+                                            QString *error)
+{
+    if (!isValidHost(storageServer))
+        return refuse(error, QStringLiteral("the storage server is not a valid host"));
+    const QString pinnedRoot =
+        TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("PinnedRootCertificatePath")));
+    if (!isSingleLine(pinnedRoot) || QSslCertificate::fromPath(pinnedRoot, QSsl::Pem).isEmpty())
+        return refuse(error, QStringLiteral("no pinned root certificate to verify the server with"));
+    const QString pidFile = applicationFile(63);
+    if (pidFile.isEmpty() || !isSingleLine(pidFile))
+        return refuse(error, QStringLiteral("no usable pid file path"));
+
+    QString text = QStringLiteral("pid=") + pidFile
+                   + QStringLiteral("\nforeground=yes\nclient=yes\nsocket = r:TCP_NODELAY=1\n[Orvane]\naccept  = ")
+                   + kAcceptAddress + QLatin1Char('\n');
+    // The server must present a chain ending in the pinned root, for its name.
+    text += QStringLiteral("verifyChain = yes\nCAfile = ") + pinnedRoot + QLatin1Char('\n');
+    text += (isIpAddress(storageServer) ? QStringLiteral("checkIP = ") : QStringLiteral("checkHost = "))
+            + storageServer + QLatin1Char('\n');
+
+    QString lastKey = QStringLiteral("connect");
+    if (!proxySettings.isEmpty() && proxySettings.value(QStringLiteral("ProxyEnable")).toInt() == 1) {
+        const QString address = proxySettings.value(QStringLiteral("ProxyAddress")).toString();
+        const QString port = proxySettings.value(QStringLiteral("ProxyPort")).toString();
+        if (!isValidHost(address) || !isValidPort(port))
+            return refuse(error, QStringLiteral("the proxy address or port is not valid"));
+        text += QStringLiteral("connect = %1:%2\n").arg(address, port);
+        text += QStringLiteral("protocol=connect\n");
+        if (proxySettings.contains(QStringLiteral("ProxyPassword"))
+            && proxySettings.value(QStringLiteral("ProxyAuthEnable")).toInt() == 1) {
+            const QString password =
+                TextExtensions::decryptedString(proxySettings.value(QStringLiteral("ProxyPassword")).toString());
+            const QString userName = proxySettings.value(QStringLiteral("ProxyUserName")).toString();
+            if (!isSingleLine(password) || !isSingleLine(userName))
+                return refuse(error, QStringLiteral("the proxy credentials hold a line break"));
+            text += QStringLiteral("protocolPassword = ") + password + QLatin1Char('\n');
+            text += QStringLiteral("protocolUsername = ") + userName + QLatin1Char('\n');
+        }
+        lastKey = QStringLiteral("protocolHost");
+    }
+    text += QStringLiteral("%1 = %2:%3\n").arg(lastKey, storageServer, kServerPort);
+    return text;
+}
+
+bool HCUtility::terminateStunnel()
+{
+    QFile pidFile(applicationFile(63));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 pid = QString::fromLatin1(pidFile.read(64)).trimmed().toLongLong(&ok);
+    pidFile.close();
+    if (!ok || pid <= 1)
+        return false;
+    const QString stunnel = QFileInfo(applicationFile(61)).canonicalFilePath();
+    // A stale pid file may name an unrelated process by now.
+    if (stunnel.isEmpty() || executableOf(pid) != stunnel)
+        return false;
+    ::kill(pid_t(pid), SIGTERM);
+    if (!waitUntilGone(pid) && executableOf(pid) == stunnel) {
+        ::kill(pid_t(pid), SIGKILL);
+        waitUntilGone(pid);
+    }
+    return true;
+}
+
+void HCUtility::launchStunnel(User *user)
+{
+    terminateStunnel();
+    const QString server = user ? user->ZarnServerIP() : QString();
+    const QVariantMap proxy = platform::PropertyList::readDictionary(applicationFile(98));
+    QString error;
+    const QString configuration = stunnelConfigurationText(server, proxy, &error);
+    if (configuration.isNull()) {
+        trace(QStringLiteral("STunnel not started: ") + error);
+        return;
+    }
+    const QString configurationFile = applicationFile(62);
+    // The file may carry the proxy password in clear.
+    if (!platform::AtomicFile::write(configurationFile, configuration.toUtf8(), platform::FileAccess::Secret)) {
+        trace(QStringLiteral("STunnel not started: the configuration could not be written"));
+        return;
+    }
+    QProcess tunnel;
+    tunnel.setProgram(applicationFile(61));
+    tunnel.setArguments({configurationFile});
+    tunnel.setStandardOutputFile(QProcess::nullDevice());
+    tunnel.setStandardErrorFile(QProcess::nullDevice());
+    if (!tunnel.startDetached())
+        trace(QStringLiteral("STunnel could not be started"));
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "storage/utility/OrvaneProcessLibController.h"
+
+#include "foundation/core/DelegatePointer.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class DatabaseInitializerControllerDelegateProtocol;
+class LocalOVDatabaseWrapper;
+class OrvaneProcessLib;
+class QTemporaryDir;
+
+// Rebuilds the database of a local backup drive from what the drive holds:
+// the transfer utility lists the stored files, the entries are grouped by
+// folder, written into a fresh "<user>_reindex.hcenc" and, only when the
+// utility ended without an error and the drive is still there, renamed over
+// the drive's master. A stop, an error or a missing drive leaves the master
+// as it was. One controller serves one run.
+class DatabaseInitializerController : public QObject, public OrvaneProcessLibController {
+    Q_OBJECT
+public:
+    static const QString kStopMessage;
+    static const QString kDriveMissingMessage;
+
+    explicit DatabaseInitializerController(QObject *parent = nullptr);
+    ~DatabaseInitializerController() override;
+
+    void setDelegate(DatabaseInitializerControllerDelegateProtocol *delegate);
+    bool isRunning() const { return _isRunning; }
+    void setRunningState(bool running) { _isRunning = running; }
+    void setDestinationDrive(const QString &path) { mDestinationDrive = path; }
+    QString rootPath() const { return mDestinationDrive; }
+    void setMpcName(const QString &name) { mpcName = name; }
+    void setMExecutorPath(const QString &path) { mExecutorPath = path; }
+    QString getMExecutorPath() const { return mExecutorPath; }
+    void setMIsWifiDevice(bool wifi) { mIsWifiDevice = wifi; }
+    bool getMIsWifiDevice() const { return mIsWifiDevice; }
+    void setServerRootDestinationPath(const QString &path) { serverRootDestinationPath = path; }
+    QString getServerRootDestinationPath() const { return serverRootDestinationPath; }
+
+    void startIndexing();
+    void stopIndexing();
+
+    void updateProgressOfEngine(const QString &text, OrvaneProcessLib *engine) override;
+    void getErrorOfEngine(const QString &text, OrvaneProcessLib *engine) override;
+    void processFinishedOfEngine(OrvaneProcessLib *engine) override;
+    void processStartedOfEngine(OrvaneProcessLib *engine) override { Q_UNUSED(engine); }
+
+    // Writes one folder and its collected files, and forgets them.
+    void didFinishEnumerationForFolder(const QVariantMap &folder);
+
+    // "/<device><folder>", the folder left out when it is "/".
+    static QString folderKeyFor(const QString &mpc, const QString &fname);
+    // The drive-database folder of this run (with the server root on
+    // deduplicating accounts), ending with "/".
+    QString databaseFolder() const;
+    QString masterPath() const;
+    QString reindexPath() const;
+    QHash<QString, QVariantList> outputList() const { return mOutputList; }
+    QStringList folderKeys() const { return mFolderOrder; }
+    OrvaneProcessLib *engine() const { return mEngine; }
+
+private:
+    enum class Stage { Idle, Running, Ended };
+
+    DatabaseInitializerControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }
+    void collectLine(const QString &line);
+    bool writeRebuild();
+    bool replaceMaster();
+    void discardRebuild();
+    void fail(const QString &error);
+
+    DelegatePointer<DatabaseInitializerControllerDelegateProtocol> mDelegateObj;
+    bool _isRunning = false;
+    QString mDestinationDrive;
+    QString mpcName;
+    QString mExecutorPath;
+    // Folder key -> file entries, with the keys in the order first seen.
+    QHash<QString, QVariantList> mOutputList;
+    QStringList mFolderOrder;
+    std::unique_ptr<LocalOVDatabaseWrapper> fileListDbQuery;
+    OrvaneProcessLib *mEngine;
+    bool mIsWifiDevice = false;
+    QString serverRootDestinationPath;
+    std::unique_ptr<QTemporaryDir> mRunFolder;
+    QString mErrorText;
+    Stage mStage = Stage::Idle;
+};

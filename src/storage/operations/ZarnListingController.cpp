@@ -1,0 +1,264 @@
+#include "storage/operations/ZarnListingController.h"
+
+#include "foundation/system/HCUtility.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "platform/MainThread.h"
+#include "storage/sqlcipher/DriveQueryThread.h"
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
+#include "storage/utility/OVCommandExcecuter.h"
+#include "storage/utility/RIDUZAParser.h"
+#include "storage/operations/RemoteOperationView.h"
+#include "storage/sqlcipher/StorageTrace.h"
+#include "storage/utility/ZarnFileListHandler.h"
+
+#include <QPointer>
+
+namespace {
+
+enum ListingType { DeviceListing = 7, TrashListing = 8, SnapshotListing = 9, BackupListing = 10 };
+
+// Keys in row order; a row ends at the first value the line did not carry.
+QVariantMap listingRow(const QString &root, const ZarnFileListHandler &record)
+{
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("FileName"), QStringLiteral("%1/%2").arg(root, record.fname())},
+        {QStringLiteral("VersionInfo"), record.file_ver()},
+        {QStringLiteral("FileSize"), record.size()},
+        {QStringLiteral("FileType"), record.restype()},
+        {QStringLiteral("FileModificationDate"), record.mod_time()},
+        {QStringLiteral("ThumbnailStatus"), record.thumb()},
+    };
+    QVariantMap row;
+    for (const auto &value : values) {
+        if (value.second.isNull())
+            break;
+        row.insert(value.first, value.second);
+    }
+    return row;
+}
+
+} // namespace
+
+const QString ZarnListingController::kNoDeviceError = QStringLiteral("Invalid device id");
+
+ZarnListingController::ZarnListingController(QObject *parent)
+    : QObject(parent), mCommandExe(new OVCommandExcecuter(this))
+{
+}
+
+ZarnListingController::~ZarnListingController()
+{
+    mCommandExe->setDelegate(nullptr);
+    mCommandExe->stopProcess();
+}
+
+void ZarnListingController::setProxyObjectWithSettingsFile(const QString &path)
+{
+    mProxyObject = ProxyController::initWithProxyDetailsFilePath(path);
+}
+
+void ZarnListingController::startListing(bool isLocal)
+{
+    mEnded = false;
+    mCancelled = false;
+    if (isLocal)
+        startDriveListing();
+    else
+        startUtilityListing();
+}
+
+bool ZarnListingController::chooseUtilityRequest(int *type, QVariantMap *options) const
+{
+    const QString proxy = mProxyObject.proxyArgument();
+    if (mSnapShotClicked) {
+        *type = SnapshotListing;
+        *options = {{QStringLiteral("enddate"), HCUtility::convertDateFormatToUnix(mEndDateOfSnapShot)},
+                    {QStringLiteral("proxyargument"), proxy},
+                    {QStringLiteral("deviceid"), mDeviceId},
+                    {QStringLiteral("filepath"), mRootPath}};
+        return true;
+    }
+    *type = BackupListing;
+    *options = {{QStringLiteral("proxyargument"), proxy}, {QStringLiteral("filepath"), mRootPath}};
+    const RemoteOperationView::Role role = remoteOperationRoleOf(delegate());
+    if (HCUtility::isDedupServer() && role == RemoteOperationView::Role::RestoreView) {
+        if (mDeviceId.isEmpty())
+            return false;
+        *type = DeviceListing;
+        options->insert(QStringLiteral("deviceid"), mDeviceId);
+    } else if (HCUtility::isDedupServer() && role == RemoteOperationView::Role::DeduplicatedTrashView) {
+        *type = TrashListing;
+        options->insert(QStringLiteral("deviceid"), mDeviceId);
+    } else if (!HCUtility::isDedupServer() && User::sharedUser()->isNewDBZarnUser()
+               && role == RemoteOperationView::Role::DeduplicatedTrashView) {
+        *type = TrashListing;
+    }
+    return true;
+}
+
+void ZarnListingController::startUtilityListing()
+{
+    setProxyObjectWithSettingsFile(ProxyController::settingsFilePath());
+    _isRunning = true;
+    int type = 0;
+    QVariantMap options;
+    const bool haveList = chooseUtilityRequest(&type, &options);
+    if (ZarnListingControllerDelegateProtocol *d = delegate())
+        d->fileListingDidStart(this);
+    if (!haveList) {
+        StorageTrace::appInterface(
+            QStringLiteral("====bypass , no device id================== ======================"), true);
+        // Without a device there is nothing to list; say so instead of
+        // leaving the view waiting.
+        QPointer<ZarnListingController> self(this);
+        platform::MainThread::run([self] {
+            if (self)
+                self->endWithFailure(kNoDeviceError);
+        });
+        return;
+    }
+    const QStringList arguments =
+        OVSupportFileManager::ovFileManager()->getArgumentsForOperationTypeIsRetryWithObjectShouldAddPrivateKeyArg(
+            type, false, options, true);
+    mCommandExe->setCommandString(mOVSExecutorPath);
+    mCommandExe->setDelegate(this);
+    mCommandExe->setCommandArguments(arguments);
+    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::FolderListing, QString());
+}
+
+QString ZarnListingController::driveQueryPath(const QString &rootPath, const QString &restoreDeviceId,
+                                              bool isDedup)
+{
+    if (!isDedup || rootPath.isEmpty())
+        return rootPath;
+    const int slash = rootPath.indexOf(QLatin1Char('/'));
+    const QString first = slash < 0 ? rootPath : rootPath.left(slash);
+    const QString rest = slash < 0 ? QString() : rootPath.mid(slash);
+    if (first == restoreDeviceId)
+        return rest.isEmpty() ? restoreDeviceId : restoreDeviceId + rest;
+    return restoreDeviceId + QLatin1Char('/') + rootPath;
+}
+
+void ZarnListingController::startDriveListing()
+{
+    QString userName = User::sharedUser()->UserName();
+    if (userName.isNull())
+        userName = OVSupportFileManager::ovFileManager()->orvaneUserName();
+    const bool isDedup = HCUtility::isDedupServer();
+    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(75);
+    if (isDedup)
+        folder = QStringLiteral("%1%2/").arg(folder, mDeviceId);
+    const RemoteOperationView *view = remoteOperationViewOf(delegate());
+    const QString query = driveQueryPath(mRootPath, view ? view->mRestoreDeviceId() : QString(), isDedup);
+    const QVariantMap request{{QStringLiteral("RootPath"), query},
+                              {QStringLiteral("LDBFolderPath"), folder},
+                              {QStringLiteral("UserName"), userName}};
+    DriveQueryThread::start(this, folder, userName,
+                            [request](LocalOVDatabaseWrapper &db) { db.fetchChildrenForPath(request); });
+    if (ZarnListingControllerDelegateProtocol *d = delegate())
+        d->fileListingDidStart(this);
+}
+
+void ZarnListingController::cancelListing()
+{
+    if (mCommandExe->isRunning()) {
+        mCancelled = true;
+        mCommandExe->stopProcess();
+    }
+}
+
+void ZarnListingController::endWithFailure(const QString &error)
+{
+    if (mEnded)
+        return;
+    mEnded = true;
+    _isRunning = false;
+    if (ZarnListingControllerDelegateProtocol *d = delegate())
+        d->fileListingDidFailWithError(error, this);
+}
+
+void ZarnListingController::endSuccessfully()
+{
+    if (mEnded)
+        return;
+    mEnded = true;
+    _isRunning = false;
+    if (ZarnListingControllerDelegateProtocol *d = delegate())
+        d->fileListingDidFinishSuccessfully(this);
+}
+
+void ZarnListingController::zarnTaskFinished(OVCommandExcecuter *runner)
+{
+    if (mCancelled) {
+        mCancelled = false;
+        if (mEnded)
+            return;
+        mEnded = true;
+        _isRunning = false;
+        if (ZarnListingControllerDelegateProtocol *d = delegate())
+            d->fileListingDidCancel(this);
+        return;
+    }
+    const QString errorText = runner->errorStr();
+    if (HCUtility::isStringContainsKeyString(errorText.toLower(), QStringLiteral("error"))) {
+        endWithFailure(errorText);
+        return;
+    }
+    parseListingOutput(QStringLiteral("%1\n%2").arg(runner->outStr(), errorText).split(QLatin1Char('\n')));
+}
+
+void ZarnListingController::parseListingOutput(const QStringList &lines)
+{
+    int contentLines = 0;
+    int parsedLines = 0;
+    ZarnFileListHandler record;
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        ++contentLines;
+        if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 10) != RIDUZAParser::Parsed)
+            continue;
+        ++parsedLines;
+        if (!record.fname().isNull())
+            mFileList.append(listingRow(mRootPath, record));
+    }
+    const QString joined = lines.join(QLatin1Char(' '));
+    if (HCUtility::isStringContainsKeyString(joined, QStringLiteral("Invalid device id"))
+        || HCUtility::isStringContainsKeyString(joined, QStringLiteral("encryption verification failed"))) {
+        endWithFailure(joined);
+        return;
+    }
+    // Output of which not one line could be read is a failure (a network
+    // or utility message), not an empty folder.
+    if (contentLines > 0 && parsedLines == 0) {
+        endWithFailure(joined.trimmed());
+        return;
+    }
+    endSuccessfully();
+}
+
+void ZarnListingController::queryDidRecieveData(const QVariantList &rows)
+{
+    mFileList = rows;
+    endSuccessfully();
+}
+
+void ZarnListingController::queryFinishedWithOutput(const QVariant &output)
+{
+    mFileList = output.toList();
+    mListingInProgress = false;
+    endSuccessfully();
+}
+
+void ZarnListingController::queryFailedWithError(const QString &error)
+{
+    StorageTrace::appInterface(QStringLiteral("queryFailedWithError %1").arg(error), true);
+    mListingInProgress = false;
+    if (mEnded)
+        return;
+    mEnded = true;
+    _isRunning = false;
+    if (ZarnListingControllerDelegateProtocol *d = delegate())
+        d->fileListingDidFailWithError(this);
+}

@@ -1,0 +1,537 @@
+#include "storage/operations/ZarnSearchController.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/system/HCUtility.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "platform/KeyedArchive.h"
+#include "platform/MainThread.h"
+#include "platform/PrivateTempDir.h"
+#include "storage/operations/FileSystemNode.h"
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
+#include "storage/utility/OVCommandExcecuter.h"
+#include "storage/utility/OutputChunkFiles.h"
+#include "storage/utility/RIDUZAParser.h"
+#include "storage/operations/RemoteOperationView.h"
+#include "storage/sqlcipher/StorageTrace.h"
+#include "storage/utility/ZarnFileListHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+
+enum SearchType { Search = 14, VersionSearch = 15, TrashSearch = 16, PageSearch = 17, TrashPageSearch = 18 };
+const QString kStructureMark = QStringLiteral("6D8E774E749");
+
+// A search row; ends at the first missing value, folders get placeholders.
+QVariantMap rowFromRecord(const ZarnFileListHandler &record)
+{
+    const bool folder = record.restype() == QLatin1String("D");
+    const auto orDefault = [folder](const QString &value, const QString &fallback) {
+        return value.isNull() && folder ? fallback : value;
+    };
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("FileName"), record.fname()},
+        {QStringLiteral("VersionInfo"), orDefault(record.file_ver(), QStringLiteral("-"))},
+        {QStringLiteral("FileSize"), orDefault(record.size(), QStringLiteral("-"))},
+        {QStringLiteral("FileModificationDate"), record.mod_time()},
+        {QStringLiteral("ThumbnailStatus"), orDefault(record.thumb(), QStringLiteral("0"))},
+        {QStringLiteral("InTrash"), record.in_trash()},
+        {QStringLiteral("RefId"), record.ref_id()},
+    };
+    QVariantMap row;
+    for (const auto &value : values) {
+        if (value.second.isNull())
+            return row;
+        row.insert(value.first, value.second);
+    }
+    if (record.restype() == QLatin1String("D") || record.restype() == QLatin1String("F"))
+        row.insert(QStringLiteral("FileType"), record.restype());
+    return row;
+}
+
+} // namespace
+
+const QString ZarnSearchController::kDriveMissingError = QStringLiteral("The backup drive is not connected.");
+const QString ZarnSearchController::kDatabaseError = QStringLiteral("Unable to read the backup drive's database");
+
+ZarnSearchController::ZarnSearchController(QObject *parent)
+    : QObject(parent), mCommandExe(new OVCommandExcecuter(this))
+{
+}
+
+ZarnSearchController::~ZarnSearchController()
+{
+    if (mFetchSearchWifiData)
+        mFetchSearchWifiData->shouldEnumerateFolder(false);
+    if (mFallbackThread)
+        mFallbackThread->wait();
+    mCommandExe->setDelegate(nullptr);
+    mCommandExe->stopProcess();
+}
+
+void ZarnSearchController::setProxyObjectWithSettingsFile(const QString &path)
+{
+    mProxyObject = ProxyController::initWithProxyDetailsFilePath(path);
+}
+
+void ZarnSearchController::setLocalSearchKey(const QString &key)
+{
+    mSearchkey = QString(key).replace(QLatin1Char('*'), QLatin1Char('%'));
+}
+
+QString ZarnSearchController::restoreDeviceId() const
+{
+    const RemoteOperationView *view = remoteOperationViewOf(delegate());
+    return view ? view->mRestoreDeviceId() : QString();
+}
+
+void ZarnSearchController::end(int kind, const QString &error)
+{
+    if (mEnded)
+        return;
+    mEnded = true;
+    _isRunning = false;
+    mOutputFolder.reset();
+    ZarnSearchControllerDelegateProtocol *d = delegate();
+    if (!d)
+        return;
+    if (kind == Finished)
+        d->searchDidFinishSuccessfully(this);
+    else if (kind == Failed)
+        d->searchDidFailWithError(error, this);
+    else
+        d->searchDidCancel(this);
+}
+
+// ---------------------------------------------------------------- server
+
+void ZarnSearchController::runUtility(int type, const QVariantMap &options)
+{
+    ++mGeneration;
+    mEnded = false;
+    mFallbackRunning = false;
+    mLocalSearch = false;
+    mRowsThisRun = 0;
+    const QStringList arguments =
+        OVSupportFileManager::ovFileManager()->getArgumentsForOperationTypeIsRetryWithObjectShouldAddPrivateKeyArg(
+            type, false, options, true);
+    // Each run gets chunk files of its own, so that two searches never read
+    // each other's output.
+    mOutputFolder = std::make_unique<QTemporaryDir>(platform::PrivateTempDir::path() + QStringLiteral("/search-XXXXXX"));
+    mCommandExe->setCommandString(mOVSExecutorPath);
+    mCommandExe->setCommandArguments(arguments);
+    mCommandExe->setDelegate(this);
+    if (ZarnSearchControllerDelegateProtocol *d = delegate())
+        d->searchDidStart(this);
+    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::Search, mOutputFolder->path());
+}
+
+void ZarnSearchController::startSearch()
+{
+    if (!mProxyGiven)
+        setProxyObjectWithSettingsFile(ProxyController::settingsFilePath());
+    _isRunning = true;
+    mSearchWasCancelled = false;
+    QVariantMap options{{QStringLiteral("proxyargument"), mProxyObject.proxyArgument()},
+                        {QStringLiteral("root"), mRootPath},
+                        {QStringLiteral("serachkey"), mSearchkey}};
+    int type = Search;
+    if (mSearchInTrash) {
+        type = TrashSearch;
+    } else if (mFolderVersionRestore) {
+        type = VersionSearch;
+        options.insert(QStringLiteral("folderVersion"), mFolderVersion);
+    }
+    runUtility(type, options);
+}
+
+void ZarnSearchController::startPaginationSearch()
+{
+    mCurrentPage = 0;
+    mMaxPage = 0;
+    mLastType = QStringLiteral("");
+    mShouldContinue = false;
+    createTempSearchFolder();
+    searchRow(mCurrentPage);
+}
+
+void ZarnSearchController::searchRow(qint32 rowId)
+{
+    if (!mProxyGiven)
+        setProxyObjectWithSettingsFile(ProxyController::settingsFilePath());
+    _isRunning = true;
+    mSearchWasCancelled = false;
+    QVariantMap options{{QStringLiteral("proxyargument"), mProxyObject.proxyArgument()},
+                        {QStringLiteral("root"), mRootPath},
+                        {QStringLiteral("serachkey"), mSearchkey}};
+    if (HCUtility::isDedupServer()) {
+        qint32 folderRow = 0;
+        qint32 fileRow = 0;
+        if (!(mLastType.isEmpty() && rowId == 0)) {
+            if (mLastType == QLatin1String("D"))
+                folderRow = rowId;
+            else
+                fileRow = rowId;
+        }
+        options.insert(QStringLiteral("flrowid"), folderRow);
+        options.insert(QStringLiteral("rowid"), fileRow);
+        options.insert(QStringLiteral("deviceid"), restoreDeviceId());
+    } else {
+        options.insert(QStringLiteral("rowid"), rowId);
+    }
+    runUtility(mSearchInTrash ? TrashPageSearch : PageSearch, options);
+}
+
+void ZarnSearchController::readOutPut(OVCommandExcecuter *)
+{
+    if (!mOutputFolder)
+        return;
+    OutputChunkFiles::consume(
+        mOutputFolder->path(), [this] { return mSearchWasCancelled; },
+        [this](const QStringList &lines) { parseSearchOutput(lines); });
+}
+
+void ZarnSearchController::zarnTaskFinished(OVCommandExcecuter *runner)
+{
+    if (mEnded)
+        return;
+    if (mSearchWasCancelled) {
+        end(Cancelled);
+        return;
+    }
+    readOutPut(runner);
+    const QString e = runner->errorStr();
+    const QString o = runner->outStr();
+    parseSearchOutput(QStringLiteral("%1\n%2").arg(o, e).split(QLatin1Char('\n')));
+    const QString marker = QStringLiteral("ovzarn error:");
+    // A network failure is a failure even when the utility says it otherwise.
+    if (HCUtility::isStringContainsKeyString(e, marker) || HCUtility::isStringContainsKeyString(o, marker)
+        || (mRowsThisRun == 0 && OVCommandExcecuter::isNetworkError(e))) {
+        end(Failed, e.isEmpty() ? o : e);
+        return;
+    }
+    mFileList.clear();
+    end(Finished);
+}
+
+void ZarnSearchController::parseSearchOutput(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QVariantList batch;
+    ZarnFileListHandler record;
+    for (const QString &line : lines) {
+        if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 1) != RIDUZAParser::Parsed
+            || record.fname().isNull())
+            continue;
+        const bool typed = record.restype() == QLatin1String("D") || record.restype() == QLatin1String("F");
+        if (typed || !record.fname().endsWith(QLatin1Char('/')))
+            batch << rowFromRecord(record);
+    }
+    mRowsThisRun += int(batch.size());
+    if (ZarnSearchControllerDelegateProtocol *d = delegate())
+        d->searchDidReceiveDataWithObject(batch, this);
+    mFileList << batch;
+}
+
+void ZarnSearchController::cancelSearch()
+{
+    mSearchWasCancelled = true;
+    _isRunning = false;
+    if (mLocalSearch) {
+        if (mFetchSearchWifiData)
+            mFetchSearchWifiData->shouldEnumerateFolder(false);
+        return;
+    }
+    if (mCommandExe->isRunning())
+        mCommandExe->stopProcess();
+    else
+        end(Cancelled);
+}
+
+// ----------------------------------------------------------------- pages
+
+void ZarnSearchController::createTempSearchFolder()
+{
+    mPageFolder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(57) + QStringLiteral("/Operation/Search");
+    QDir().mkpath(mPageFolder);
+}
+
+void ZarnSearchController::deleteTempSearchFolder()
+{
+    if (!mPageFolder.isEmpty() && QFileInfo(mPageFolder).isDir())
+        QDir(mPageFolder).removeRecursively();
+}
+
+QString ZarnSearchController::getAbsFileNameFromIndex(int index) const
+{
+    return QStringLiteral("%1/search_%2").arg(mPageFolder).arg(index);
+}
+
+void ZarnSearchController::deletePageFromIndex(int index)
+{
+    for (int i = index; i <= mMaxPage; ++i)
+        QFile::remove(getAbsFileNameFromIndex(i));
+}
+
+bool ZarnSearchController::dumpSearchInfoFileWithRefId(const QVariantList &rows, qint32 refId)
+{
+    if (mPageFolder.isEmpty())
+        createTempSearchFolder();
+    const QVariantMap page{{QString::number(refId), rows}};
+    // The pages hold the account's file names: readable by this user only.
+    return platform::KeyedArchive::archiveToFile(getAbsFileNameFromIndex(mCurrentPage), page, QStringLiteral("search"),
+                                                 platform::FileAccess::Secret);
+}
+
+std::optional<QVariantMap> ZarnSearchController::loadArchivedFile(int index) const
+{
+    const QString path = getAbsFileNameFromIndex(index);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    const QVariant page =
+        platform::KeyedArchive::unarchiveFile(path, {FileSystemNode::kClassName}, QStringLiteral("search"));
+    return page.toMap();
+}
+
+// ----------------------------------------------------------------- drive
+
+void ZarnSearchController::startDriveQuery(int applicationFile, bool perDevice, DriveQueryThread::Request request)
+{
+    ++mGeneration;
+    mEnded = false;
+    mFallbackRunning = false;
+    mLocalSearch = true;
+    _isRunning = true;
+    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(applicationFile);
+    if (perDevice && HCUtility::isDedupServer())
+        folder = QStringLiteral("%1%2/").arg(folder, restoreDeviceId());
+    DriveQueryThread::start(this, folder, User::sharedUser()->UserName(), std::move(request));
+    if (ZarnSearchControllerDelegateProtocol *d = delegate())
+        d->searchDidStart(this);
+}
+
+void ZarnSearchController::startLocalSearch()
+{
+    StorageTrace::appInterface(
+        QStringLiteral("startLocalSearch mSearchkey %1 mRootPath %2").arg(mSearchkey, mRootPath), true);
+    mSearchWasCancelled = false;
+    if (!QFileInfo::exists(OVSupportFileManager::ovFileManager()->restoreDestinationDrive())) {
+        ++mGeneration;
+        mEnded = false;
+        _isRunning = true;
+        if (ZarnSearchControllerDelegateProtocol *d = delegate())
+            d->searchDidStart(this);
+        QPointer<ZarnSearchController> self(this);
+        platform::MainThread::run([self] {
+            if (self)
+                self->end(Failed, kDriveMissingError);
+        });
+        return;
+    }
+    const QString root = mRootPath;
+    if (mOpType == 2) {
+        startDriveQuery(75, true, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); });
+    } else if (mOpType == 1) {
+        startDriveQuery(75, true, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); });
+    } else {
+        QVariantMap request{{QStringLiteral("SearchKey"), mSearchkey}, {QStringLiteral("PathRootForSearch"), root}};
+        if (mContextualMenuLocalSearch)
+            request.insert(QStringLiteral("isContextualMenuSearch"), QStringLiteral("YES"));
+        startDriveQuery(75, true, [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); });
+    }
+}
+
+void ZarnSearchController::startSearchForLocalRestore()
+{
+    mSearchWasCancelled = false;
+    const QString root = mRootPath;
+    if (mOpType == 2) {
+        startDriveQuery(74, false, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); });
+    } else if (mOpType == 1 && mFolderVersionRestore) {
+        const QVariantMap request{{QStringLiteral("RootPath"), root},
+                                  {QStringLiteral("folderVersionInfo"), QString::number(mFolderVersion)}};
+        startDriveQuery(74, false,
+                        [request](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePathForFolderVersion(request); });
+    } else if (mOpType == 1) {
+        startDriveQuery(74, false, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); });
+    } else {
+        const QVariantMap request{{QStringLiteral("SearchKey"), mSearchkey},
+                                  {QStringLiteral("PathRootForSearch"), root}};
+        startDriveQuery(74, false, [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); });
+    }
+}
+
+void ZarnSearchController::startLocalSearchForFiles(const QVariantMap &namesByFolder)
+{
+    startDriveQuery(75, true, [namesByFolder](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPaths(namesByFolder); });
+}
+
+void ZarnSearchController::startSearchForFiles(const QVariantMap &namesByFolder)
+{
+    startDriveQuery(74, true, [namesByFolder](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPaths(namesByFolder); });
+}
+
+void ZarnSearchController::startSearchForFolders(const QStringList &folders)
+{
+    startDriveQuery(74, false, [folders](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePaths(folders); });
+}
+
+void ZarnSearchController::queryFinishedWithOutput(const QVariant &output)
+{
+    if (mEnded || !mLocalSearch || mFallbackRunning)
+        return;
+    const bool searchView = remoteOperationRoleOf(delegate()) == RemoteOperationView::Role::SearchView;
+    if (searchView)
+        remoteOperationViewOf(delegate())->setMIsDBConnectionFailed(false);
+    if (!_isRunning || mSearchWasCancelled) {
+        end(Cancelled);
+        return;
+    }
+    const QVariantList rows = output.toList();
+    mFileList << rows;
+    if (ZarnSearchControllerDelegateProtocol *d = delegate())
+        d->searchDidReceiveDataWithObject(rows, this);
+    end(Finished);
+}
+
+void ZarnSearchController::queryFailedWithError(const QString &error)
+{
+    if (mEnded || !mLocalSearch || mFallbackRunning)
+        return;
+    if (!_isRunning || mSearchWasCancelled) {
+        end(Cancelled);
+        return;
+    }
+    if (remoteOperationRoleOf(delegate()) == RemoteOperationView::Role::SearchView) {
+        remoteOperationViewOf(delegate())->setMIsDBConnectionFailed(true);
+        performSearchUsingTempFolderStructure();
+        return;
+    }
+    end(Failed, error.isEmpty() ? kDatabaseError : error);
+}
+
+void ZarnSearchController::willAddFolderToDelete(const QString &folder)
+{
+    if (!folder.isNull())
+        if (ZarnSearchControllerDelegateProtocol *d = delegate())
+            d->addFolderToDelete(folder);
+}
+
+// -------------------------------------------------------------- fallback
+
+void ZarnSearchController::performSearchUsingTempFolderStructure()
+{
+    mFallbackRunning = true;
+    const QString base = QStringLiteral("%1/%2Local/WIFI/%3")
+                             .arg(OVSupportFileManager::ovFileManager()->destinationDrive(),
+                                  HCLocalizedString(QStringLiteral("ApplicationName")), User::sharedUser()->UserName());
+    QStringList starts;
+    mSearchKeys.clear();
+    if (mGlobalSearch) {
+        if (mSearchkey != QLatin1String("%")) {
+            for (const QString &part : mSearchkey.split(QLatin1Char('%'), Qt::SkipEmptyParts))
+                mSearchKeys << part;
+        }
+        for (const QString &entry : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry != QLatin1String("LDBNEW"))
+                starts << QStringLiteral("%1/%2/%3").arg(base, entry, kStructureMark);
+        }
+    } else {
+        const int slash = mSearchkey.indexOf(QLatin1Char('/'));
+        const QString device = slash < 0 ? mSearchkey : mSearchkey.left(slash);
+        const QString rest = slash < 0 ? QString() : mSearchkey.mid(slash);
+        // The device is one path component: nothing that climbs out.
+        if (!device.isEmpty() && device != QLatin1String("..") && !rest.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            starts << QStringLiteral("%1/%2/%3%4").arg(base, device, kStructureMark, rest);
+    }
+    {
+        QMutexLocker lock(&mSearchLock);
+        mSearchListingResult.clear();
+    }
+    auto walker = std::make_unique<FolderEnumerator>();
+    walker->shouldEnumerateFolder(true);
+    walker->setDelegate(this);
+    FolderEnumerator *raw = walker.get();
+    if (mFetchSearchWifiData)
+        mFetchSearchWifiData->shouldEnumerateFolder(false);
+    if (mFallbackThread)
+        mFallbackThread->wait();
+    mFetchSearchWifiData = std::move(walker);
+    mFallbackBase = base;
+    QThread *thread = QThread::create([raw, starts] { raw->getFolderSize(starts); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    mFallbackThread = thread;
+    thread->start();
+}
+
+void ZarnSearchController::didFoundFile(const QString &path)
+{
+    const QString prefix = mFallbackBase + QLatin1Char('/');
+    if (!path.startsWith(prefix))
+        return;
+    QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'));
+    if (parts.size() < 3)
+        return;
+    const QString name = QLatin1Char('/') + parts.first() + QLatin1Char('/') + parts.mid(2).join(QLatin1Char('/'));
+    QVariantList ready;
+    {
+        QMutexLocker lock(&mSearchLock);
+        const QVariantMap row{{QStringLiteral("FileName"), name}};
+        if (mSearchKeys.isEmpty()) {
+            mSearchListingResult << row;
+        } else {
+            // Matched below the structure folder: the drive's own location
+            // would otherwise match nearly every key.
+            for (const QString &key : mSearchKeys) {
+                if (name.contains(key))
+                    mSearchListingResult << row;
+            }
+        }
+        if (mSearchListingResult.size() >= kFallbackBatch) {
+            ready = mSearchListingResult;
+            mSearchListingResult.clear();
+        }
+    }
+    if (!ready.isEmpty())
+        deliverFallbackBatch(ready, false);
+}
+
+void ZarnSearchController::didEndCalculation()
+{
+    QVariantList rest;
+    {
+        QMutexLocker lock(&mSearchLock);
+        rest = mSearchListingResult;
+        mSearchListingResult.clear();
+    }
+    deliverFallbackBatch(rest, true);
+}
+
+// From the walker's thread to the main thread; a batch of a superseded or
+// cancelled search is dropped.
+void ZarnSearchController::deliverFallbackBatch(const QVariantList &rows, bool last)
+{
+    QPointer<ZarnSearchController> self(this);
+    const quint64 generation = mGeneration;
+    platform::MainThread::run([self, rows, last, generation] {
+        if (!self || self->mGeneration != generation || self->mEnded)
+            return;
+        if (!self->_isRunning) {
+            self->end(Cancelled);
+            return;
+        }
+        if (!rows.isEmpty()) {
+            self->mFileList << rows;
+            if (ZarnSearchControllerDelegateProtocol *d = self->delegate())
+                d->searchDidReceiveDataWithObject(rows, self);
+        }
+        if (last)
+            self->end(Finished);
+    });
+}

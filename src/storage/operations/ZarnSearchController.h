@@ -1,0 +1,160 @@
+#pragma once
+
+#include "foundation/core/DelegatePointer.h"
+#include "foundation/net/ProxyController.h"
+#include "storage/sqlcipher/DriveQueryThread.h"
+#include "storage/operations/FolderEnumerator.h"
+#include "storage/sqlcipher/LocalDBQueryDelegate.h"
+#include "storage/utility/OVCommandDelegate.h"
+#include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class OVCommandExcecuter;
+
+// Finds files of the account by name: server searches through the transfer
+// utility (one run, or pages of at most 1000 rows archived so that the view
+// can page back), and searches of a backup drive's database with a fallback
+// that walks the drive's structure tree when the database cannot be opened.
+// Every start ends in exactly one of finish, failure or cancel.
+class ZarnSearchController : public QObject,
+                             public OVCommandDelegate,
+                             public LocalDBQueryDelegate,
+                             public folderEnumeratorDelegateProtocol {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 1000;
+    static constexpr int kFallbackBatch = 20;
+    static const QString kDriveMissingError;
+    static const QString kDatabaseError;
+
+    explicit ZarnSearchController(QObject *parent = nullptr);
+    ~ZarnSearchController() override;
+
+    void setDelegate(ZarnSearchControllerDelegateProtocol *delegate) { mDelegateObj.set(delegate); }
+    bool isRunning() const { return _isRunning; }
+    void setRunningState(bool running) { _isRunning = running; }
+    void setExecutorPath(const QString &path) { mOVSExecutorPath = path; }
+    void setProxyObjectWithSettingsFile(const QString &path);
+    void setProxyDetails(const ProxyController &proxy) { mProxyObject = proxy; mProxyGiven = true; }
+    QVariantList fileList() const { return mFileList; }
+    QString rootPath() const { return mRootPath; }
+    void setPathRoot(const QString &path) { mRootPath = path; }
+    // "*" becomes the database's "%".
+    void setLocalSearchKey(const QString &key);
+    void setSearchKey(const QString &key) { mSearchkey = key; }
+    QString searchKey() const { return mSearchkey; }
+    void setMSearchInTrash(bool inTrash) { mSearchInTrash = inTrash; }
+    bool searchWasCancelled() const { return mSearchWasCancelled; }
+    bool isFolderVersionRestore() const { return mFolderVersionRestore; }
+    void setIsFolderVersionRestore(bool value) { mFolderVersionRestore = value; }
+    qint64 folderVersion() const { return mFolderVersion; }
+    void setFolderVersion(qint64 value) { mFolderVersion = value; }
+    int opType() const { return mOpType; }
+    void setOpType(int value) { mOpType = value; }
+    bool mIsGlobalSearch() const { return mGlobalSearch; }
+    void setMIsGlobalSearch(bool value) { mGlobalSearch = value; }
+    bool mIsLocalSearch() const { return mLocalSearch; }
+    void setMIsLocalSearch(bool value) { mLocalSearch = value; }
+    void setContextualMenuSearchFlag(bool value) { mContextualMenuLocalSearch = value; }
+
+    // Server searches.
+    void startSearch();
+    void startPaginationSearch();
+    void searchRow(qint32 rowId);
+    // Drive searches.
+    void startLocalSearch();
+    void startSearchForLocalRestore();
+    void startLocalSearchForFiles(const QVariantMap &namesByFolder);
+    void startSearchForFiles(const QVariantMap &namesByFolder);
+    void startSearchForFolders(const QStringList &folders);
+    void cancelSearch();
+
+    // Archived pages.
+    int mCurrentPageIndex() const { return mCurrentPage; }
+    void setMCurrentPageIndex(int index) { mCurrentPage = index; }
+    int mMaxPageIndex() const { return mMaxPage; }
+    void setMMaxPageIndex(int index) { mMaxPage = index; }
+    bool mSearchShouldContinue() const { return mShouldContinue; }
+    void setMSearchShouldContinue(bool value) { mShouldContinue = value; }
+    QString mLastFileType() const { return mLastType; }
+    void setMLastFileType(const QString &type) { mLastType = type; }
+    QString mTempSearchFolder() const { return mPageFolder; }
+    void createTempSearchFolder();
+    void deleteTempSearchFolder();
+    QString getAbsFileNameFromIndex(int index) const;
+    void deletePageFromIndex(int index);
+    // Archives rows (plain maps or archived objects) as the current page.
+    bool dumpSearchInfoFileWithRefId(const QVariantList &rows, qint32 refId);
+    // The page's {refId: rows}; null when the page was never written.
+    std::optional<QVariantMap> loadArchivedFile(int index) const;
+
+    void parseSearchOutput(const QStringList &lines);
+
+    // OVCommandDelegate
+    void zarnTaskFinished(OVCommandExcecuter *runner) override;
+    void readOutPut(OVCommandExcecuter *runner) override;
+    // LocalDBQueryDelegate (on the main thread)
+    void queryFinishedWithOutput(const QVariant &output) override;
+    void queryFailedWithError(const QString &error) override;
+    void willAddFolderToDelete(const QString &folder) override;
+    // folderEnumeratorDelegateProtocol (on the walker's thread)
+    void didFoundFile(const QString &path) override;
+    void didEndCalculation() override;
+
+private:
+    void runUtility(int type, const QVariantMap &options);
+    void startDriveQuery(int applicationFile, bool perDevice, DriveQueryThread::Request request);
+    void performSearchUsingTempFolderStructure();
+    void deliverFallbackBatch(const QVariantList &rows, bool last);
+    void end(int kind, const QString &error = QString());
+    QString restoreDeviceId() const;
+    ZarnSearchControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }
+
+    enum Ending { Finished, Failed, Cancelled };
+
+    ProxyController mProxyObject;
+    bool mProxyGiven = false;
+    QString mOVSExecutorPath;
+    DelegatePointer<ZarnSearchControllerDelegateProtocol> mDelegateObj;
+    OVCommandExcecuter *mCommandExe = nullptr;
+    QVariantList mFileList;
+    bool _isRunning = false;
+    bool mEnded = true;
+    bool mSearchWasCancelled = false;
+    bool mLocalSearch = false;
+    QString mRootPath = QStringLiteral("/");
+    QString mSearchkey;
+    bool mSearchInTrash = false;
+    bool mFolderVersionRestore = false;
+    qint64 mFolderVersion = 0;
+    int mOpType = 0;
+    bool mGlobalSearch = false;
+    bool mContextualMenuLocalSearch = false;
+    std::unique_ptr<QTemporaryDir> mOutputFolder;
+    QString mPageFolder;
+    int mCurrentPage = 0;
+    int mMaxPage = 0;
+    bool mShouldContinue = false;
+    QString mLastType;
+    int mRowsThisRun = 0;
+    std::unique_ptr<FolderEnumerator> mFetchSearchWifiData;
+    QMutex mSearchLock;
+    QVariantList mSearchListingResult;
+    QStringList mSearchKeys;
+    QString mFallbackBase;
+    bool mFallbackRunning = false;
+    QPointer<QThread> mFallbackThread;
+    // Tells the answers of one start from those of an earlier one.
+    std::atomic<quint64> mGeneration{0};
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "storage/utility/OVCommandDelegate.h"
+
+#include "foundation/net/ProxyController.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+
+class OVCommandExcecuter;
+
+// What the operation controllers that run the transfer utility share: the
+// utility's path, the proxy settings read afresh for every run, one runner,
+// and the rule that a start ends in exactly one terminal callback. A start
+// while a run is under way is refused (the runner serves one command at a
+// time), and cancel() stops the child so that the run ends as cancelled.
+class ZarnUtilityOperation : public QObject, public OVCommandDelegate {
+    Q_OBJECT
+public:
+    static const QString kAlreadyRunningMessage;
+    static const QString kNoOutputMessage;
+    static const QString kDriveFailureMessage;
+
+    explicit ZarnUtilityOperation(QObject *parent = nullptr);
+    ~ZarnUtilityOperation() override;
+
+    void setExecutorPath(const QString &path) { mOVSExecutorPath = path; }
+    QString executorPath() const { return mOVSExecutorPath; }
+    // A new ProxyController read from the settings file at the path.
+    void setProxyObjectWithSettingsFile(const QString &path);
+    const ProxyController &proxyObject() const { return mProxyObject; }
+
+    bool isRunning() const { return mRunning; }
+    // Stops a running request; it then ends with its cancel callback.
+    void cancel();
+
+protected:
+    // The proxy settings file (application file 98), read afresh.
+    static QString proxySettingsFile();
+    // Marks the start of a run; false (and the refusal reported through
+    // refuse, after the caller has returned) when one is already running.
+    bool beginRun(std::function<void()> refuse);
+    // Runs the utility asynchronously with the arguments; the end comes
+    // through zarnTaskFinished. With an argument file, its path is the last
+    // argument.
+    void launch(const QStringList &arguments, int mode, bool argumentFile = false);
+    // Ends the run; true when it was cancelled. Call once, before the
+    // terminal callback.
+    bool endRun();
+    // Calls work on this object's thread after the current call returns.
+    void later(std::function<void()> work);
+    // The lines of the output followed by the error text, as the properties
+    // and rename results are read.
+    static QStringList outputAndErrorLines(const OVCommandExcecuter *runner);
+    bool isCancelled() const { return mCancelled; }
+    // A drive database's properties answer: true with its dictionary for
+    // "Status" "Success"; false with a message for anything else.
+    static bool readDriveProperties(const QVariant &output, QVariantMap *result, QString *error);
+
+    ProxyController mProxyObject;
+    QString mOVSExecutorPath;
+    OVCommandExcecuter *mCommandExe;
+
+private:
+    bool mRunning = false;
+    bool mCancelled = false;
+};

@@ -1,0 +1,114 @@
+#include "storage/sqlcipher/DriveQueryThread.h"
+
+#include "platform/MainThread.h"
+#include "storage/sqlcipher/LocalDBQueryDelegate.h"
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QWaitCondition>
+
+namespace {
+
+// Lives on the query thread as the wrapper's delegate and hands every answer
+// to the main thread.
+class Relay : public QObject, public LocalDBQueryDelegate {
+public:
+    explicit Relay(QObject *target) : mTarget(target) {}
+
+    void queryDidRecieveData(const QVariantList &rows) override
+    {
+        post([rows](LocalDBQueryDelegate *d) { d->queryDidRecieveData(rows); });
+    }
+    void queryFinishedWithOutput(const QVariant &output) override
+    {
+        mAnswered = true;
+        post([output](LocalDBQueryDelegate *d) { d->queryFinishedWithOutput(output); });
+    }
+    void queryFailedWithError(const QString &error) override
+    {
+        mAnswered = true;
+        post([error](LocalDBQueryDelegate *d) { d->queryFailedWithError(error); });
+    }
+    void setIsListingRunning(bool running) override
+    {
+        post([running](LocalDBQueryDelegate *d) { d->setIsListingRunning(running); });
+    }
+    void willAddFolderToDelete(const QString &folder) override
+    {
+        post([folder](LocalDBQueryDelegate *d) { d->willAddFolderToDelete(folder); });
+    }
+
+    bool answered() const { return mAnswered; }
+
+private:
+    void post(std::function<void(LocalDBQueryDelegate *)> call)
+    {
+        platform::MainThread::run([target = mTarget, call = std::move(call)] {
+            if (auto *d = dynamic_cast<LocalDBQueryDelegate *>(target.data()))
+                call(d);
+        });
+    }
+
+    QPointer<QObject> mTarget;
+    bool mAnswered = false;
+};
+
+} // namespace
+
+namespace {
+
+QMutex runningLock;
+QWaitCondition allEnded;
+int running = 0;
+
+// Counted from start() until the end of the thread's work, so that
+// waitForAll() right after a start already sees it.
+void requestStarted()
+{
+    QMutexLocker locker(&runningLock);
+    ++running;
+}
+
+struct RequestEnds {
+    ~RequestEnds()
+    {
+        QMutexLocker locker(&runningLock);
+        if (--running == 0)
+            allEnded.wakeAll();
+    }
+};
+
+} // namespace
+
+bool DriveQueryThread::waitForAll(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker locker(&runningLock);
+    while (running > 0) {
+        if (!allEnded.wait(&runningLock, deadline))
+            return false;
+    }
+    return true;
+}
+
+void DriveQueryThread::start(QObject *target, const QString &folder, const QString &userName, Request request)
+{
+    QPointer<QObject> guarded(target);
+    requestStarted();
+    QThread *thread = QThread::create([guarded, folder, userName, request = std::move(request)] {
+        const RequestEnds ends;
+        Relay relay(guarded.data());
+        LocalOVDatabaseWrapper wrapper;
+        wrapper.setDelegate(&relay);
+        wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, userName, 1, nullptr);
+        request(wrapper);
+        wrapper.closeDatabase();
+        if (!relay.answered())
+            relay.queryFailedWithError(QStringLiteral("The drive database gave no answer"));
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}

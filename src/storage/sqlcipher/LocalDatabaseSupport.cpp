@@ -1,0 +1,193 @@
+#include "storage/sqlcipher/LocalDatabaseSupport.h"
+
+#include "foundation/system/HCUtility.h"
+#include "platform/FileModes.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace LocalDatabaseSupport {
+
+bool createPrivateFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    if (!QDir().mkpath(path))
+        return false;
+    return platform::FileModes::apply(path, platform::FileAccess::Secret);
+}
+
+bool createPrivateFile(const QString &path, bool exclusive)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : 0);
+    const int fd = ::open(native.constData(), flags, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return platform::FileModes::apply(path, platform::FileAccess::Secret);
+}
+
+namespace {
+
+const QRegularExpression &temporaryPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{3}))? \\+0000(?: (\\d{4,}))?\\.hct$"));
+    return pattern;
+}
+
+struct TemporaryOrder {
+    QString stamp;
+    int milliseconds;
+    qint64 counter;
+    QString path;
+};
+
+} // namespace
+
+QString createTemporary(const QString &folder)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString stamp = QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+        + QStringLiteral(" +0000");
+    const QString base = QDir::cleanPath(folder) + u'/';
+    for (int counter = 0; counter < 10000; ++counter) {
+        const QString path = base + stamp + QStringLiteral(" %1.hct.progress").arg(counter, 4, 10, QChar(u'0'));
+        if (createPrivateFile(path, true))
+            return path;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+bool isCompleteTemporaryName(const QString &fileName)
+{
+    return temporaryPattern().match(fileName).hasMatch();
+}
+
+QStringList completeTemporaries(const QString &folder, bool deep)
+{
+    std::vector<TemporaryOrder> found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden,
+                    deep ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QRegularExpressionMatch match = temporaryPattern().match(it.fileName());
+        if (!match.hasMatch())
+            continue;
+        found.push_back({match.captured(1), match.captured(2).toInt(),
+                         match.captured(3).toLongLong(), path});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const TemporaryOrder &a, const TemporaryOrder &b) {
+        if (a.stamp != b.stamp)
+            return a.stamp < b.stamp;
+        if (a.milliseconds != b.milliseconds)
+            return a.milliseconds < b.milliseconds;
+        if (a.counter != b.counter)
+            return a.counter < b.counter;
+        return a.path < b.path;
+    });
+    QStringList paths;
+    for (const TemporaryOrder &entry : found)
+        paths << entry.path;
+    return paths;
+}
+
+QString likeEscaped(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+QString likePrefix(const QString &text)
+{
+    return likeEscaped(text) + u'%';
+}
+
+QString likeContains(const QString &text)
+{
+    return u'%' + likeEscaped(text) + u'%';
+}
+
+QString defaultDateText(const QDateTime &date)
+{
+    return QLocale::c().toString(date.toUTC(), QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+}
+
+QString driveDateText(const QDateTime &date)
+{
+    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+}
+
+bool isSupportedImage(const QString &path)
+{
+    return HCUtility::isSupportedImage(path);
+}
+
+bool isThumbnailImage(const QString &path)
+{
+    return HCUtility::isSupportedImageFileIsVideoFile(path, false);
+}
+
+bool isThumbnailVideo(const QString &path)
+{
+    return HCUtility::isSupportedImageFileIsVideoFile(path, true);
+}
+
+bool isFATFileSystem(const QString &path)
+{
+    return HCUtility::isFATFileSystem(path);
+}
+
+namespace {
+
+QMutex &wifiLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::function<bool()> &wifiCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+} // namespace
+
+bool isWifiDisk()
+{
+    std::function<bool()> check;
+    {
+        QMutexLocker locker(&wifiLock());
+        check = wifiCheck();
+    }
+    return check ? check() : HCUtility::isWifiDisk();
+}
+
+void setWifiDiskCheck(std::function<bool()> check)
+{
+    QMutexLocker locker(&wifiLock());
+    wifiCheck() = std::move(check);
+}
+
+} // namespace LocalDatabaseSupport

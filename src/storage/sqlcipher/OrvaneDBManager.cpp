@@ -1,0 +1,337 @@
+#include "storage/sqlcipher/OrvaneDBManager.h"
+
+#include "foundation/system/HCUtility.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/config/User.h"
+#include "platform/PropertyList.h"
+#include "storage/sqlcipher/LocalDatabaseSupport.h"
+#include "storage/sqlcipher/OVDatabaseWrapper.h"
+#include "storage/sqlcipher/StorageTrace.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+#include <atomic>
+
+namespace {
+
+constexpr int kListingTickMilliseconds = 3000;
+constexpr int kListingPacingEvery = 50;
+constexpr int kListingPacingMilliseconds = 50;
+constexpr int kDetailsFile = 71;
+constexpr int kListingFolder = 70;
+
+std::atomic<OrvaneDBManager *> gSharedManager{nullptr};
+
+// The machine folder starts the path as a whole component.
+bool beginsWithFolder(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder) && (path.size() == folder.size() || path.at(folder.size()) == u'/');
+}
+
+} // namespace
+
+OrvaneDBManager *OrvaneDBManager::sharedDBManager()
+{
+    if (OrvaneDBManager *manager = gSharedManager.load())
+        return manager;
+    static QMutex creation;
+    QMutexLocker locker(&creation);
+    if (OrvaneDBManager *manager = gSharedManager.load())
+        return manager;
+    return new OrvaneDBManager();
+}
+
+OrvaneDBManager::OrvaneDBManager(QObject *parent)
+    : DBManagerWorker(kListingTickMilliseconds, kListingPacingEvery, kListingPacingMilliseconds)
+{
+    setParent(parent);
+    gSharedManager.store(this);
+    setPathToUpdate();
+    startDBOperation();
+}
+
+OrvaneDBManager::~OrvaneDBManager()
+{
+    shutDownWorker();
+    OrvaneDBManager *self = this;
+    gSharedManager.compare_exchange_strong(self, nullptr);
+}
+
+void OrvaneDBManager::setMainController(QObject *controller)
+{
+    DBManagerWorker::setMainController(controller);
+    setLDBDetailsPList();
+}
+
+void OrvaneDBManager::setPathToUpdate()
+{
+    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kListingFolder);
+    if (!path.isEmpty() && !QFileInfo::exists(path))
+        LocalDatabaseSupport::createPrivateFolder(path);
+    QMutexLocker locker(&mPathLock);
+    mPathToUpdate = path;
+}
+
+QString OrvaneDBManager::pathToUpdate() const
+{
+    QMutexLocker locker(&mPathLock);
+    return mPathToUpdate;
+}
+
+void OrvaneDBManager::setLDBDetailsPList()
+{
+    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kDetailsFile);
+    if (path.isEmpty())
+        return;
+    User *user = User::sharedUser();
+    QVariantMap details = platform::PropertyList::readDictionary(path);
+    if (details.value(QStringLiteral("User Name")).toString() == user->LoggedUserName()
+        && details.value(QStringLiteral("isLDBOperationInProgress")).toBool())
+        return;
+    const bool zarn = user->isZarnUser();
+    details[QStringLiteral("User Name")] = zarn ? user->UserName() : user->LoggedUserName();
+    details[QStringLiteral("Password")]
+        = TextExtensions::encryptedString(zarn ? user->EncodedPwd() : user->LoggedPassword());
+    details[QStringLiteral("Server Address")] = user->ZarnServerIP();
+    details[QStringLiteral("WebDAVServer")] = user->WebServerIP();
+    details[QStringLiteral("Server IP")] = user->ZarnServerIP();
+    details[QStringLiteral("Account Type")] = zarn;
+    if (zarn) {
+        details[QStringLiteral("Encryption Key")]
+            = user->isDefaultKey() ? QStringLiteral("NA") : QStringLiteral("pvtkey");
+    } else {
+        details[QStringLiteral("Should perform listing for recalculate")] = true;
+        details[QStringLiteral("Is listing done for recalculate")] = false;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // It holds the scrambled password: readable by this user only.
+    platform::PropertyList::write(path, details, platform::PlistFormat::Xml, platform::FileAccess::Secret);
+}
+
+void OrvaneDBManager::addBackedUpFile(const QString &path)
+{
+    if (path.isNull() || path.startsWith(QStringLiteral("/private/")))
+        return;
+    QMutexLocker locker(&mBLock);
+    mFilesToBackup.insert(path);
+}
+
+void OrvaneDBManager::addFileToDelete(const QString &path)
+{
+    if (path.isNull())
+        return;
+    QMutexLocker locker(&mDLock);
+    mFilesToDelete.insert(path);
+}
+
+int OrvaneDBManager::queuedBackupCount() const
+{
+    QMutexLocker locker(&mBLock);
+    return int(mFilesToBackup.size());
+}
+
+int OrvaneDBManager::queuedDeleteCount() const
+{
+    QMutexLocker locker(&mDLock);
+    return int(mFilesToDelete.size());
+}
+
+void OrvaneDBManager::requeue(QSet<QString> &queue, QMutex &lock, const QStringList &paths)
+{
+    QMutexLocker locker(&lock);
+    for (const QString &path : paths)
+        queue.insert(path);
+}
+
+void OrvaneDBManager::updaterTimer()
+{
+    QStringList backups;
+    {
+        QMutexLocker locker(&mBLock);
+        backups = QStringList(mFilesToBackup.begin(), mFilesToBackup.end());
+        mFilesToBackup.clear();
+    }
+    // In path order the rows go into the tables' indexes in order too.
+    std::sort(backups.begin(), backups.end());
+    if (!backups.isEmpty())
+        threadToUpDateBackupFiles(backups);
+
+    QStringList deletions;
+    {
+        QMutexLocker locker(&mDLock);
+        deletions = QStringList(mFilesToDelete.begin(), mFilesToDelete.end());
+        mFilesToDelete.clear();
+    }
+    std::sort(deletions.begin(), deletions.end());
+    if (!deletions.isEmpty())
+        threadToUpDateDeleteFiles(deletions);
+
+    if (backups.isEmpty() && deletions.isEmpty() && isStopRequested())
+        endWorkerLoop();
+}
+
+std::unique_ptr<OVDatabaseWrapper> OrvaneDBManager::openTempDB()
+{
+    auto wrapper = std::make_unique<OVDatabaseWrapper>();
+    QString error;
+    if (!wrapper->initializeDatabaseAtPathMainDBNameListingCGIError(pathToUpdate(), QString(), false, &error)) {
+        StorageTrace::appInterface(QStringLiteral("Listing database temporary not created: %1").arg(error), true);
+        return nullptr;
+    }
+    wrapper->beginTransaction();
+    return wrapper;
+}
+
+bool OrvaneDBManager::closeTempDB(OVDatabaseWrapper *wrapper)
+{
+    if (!wrapper)
+        return false;
+    SqlCipherDatabase *db = wrapper->dataBaseHandle();
+    const bool committed = db && db->commit();
+    if (!committed) {
+        // Nothing of the batch is in the file: drop the temporary so that a
+        // retry does not write its rows twice.
+        const QString path = wrapper->tempFilePath();
+        StorageTrace::appInterface(QStringLiteral("Listing database batch not committed: %1")
+                                       .arg(wrapper->lastErrorMessage()),
+                                   true);
+        wrapper->closeDatabase();
+        QFile::remove(path);
+        return false;
+    }
+    wrapper->unInitializeDatabase();
+    return true;
+}
+
+bool OrvaneDBManager::threadToUpDateBackupFiles(const QStringList &paths)
+{
+    std::unique_ptr<OVDatabaseWrapper> wrapper = openTempDB();
+    if (!wrapper) {
+        requeue(mFilesToBackup, mBLock, paths);
+        return false;
+    }
+    int index = 0;
+    for (; index < paths.size(); ++index) {
+        if (isImmediateStopRequested())
+            break;
+        const QString &path = paths.at(index);
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+            const QString na = QStringLiteral("NA");
+            wrapper->insertRecordShouldEncryptListingCGIError(
+                {ldbWindowsPathWithStringForBackup(path, true),
+                 LocalDatabaseSupport::defaultDateText(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC)),
+                 qint64(info.st_size), na, na, false, na, na},
+                false, false, nullptr);
+        }
+        paceAfterEntry(index);
+    }
+    updateQuotaIfDue();
+    if (!closeTempDB(wrapper.get())) {
+        requeue(mFilesToBackup, mBLock, paths);
+        return false;
+    }
+    // An immediate stop leaves the rest for the next start.
+    requeue(mFilesToBackup, mBLock, paths.mid(index));
+    return true;
+}
+
+bool OrvaneDBManager::threadToUpDateDeleteFiles(const QStringList &paths)
+{
+    // On deduplicated accounts the daemon keeps the listing itself.
+    if (HCUtility::isDedupServer())
+        return true;
+    std::unique_ptr<OVDatabaseWrapper> wrapper = openTempDB();
+    if (!wrapper) {
+        requeue(mFilesToDelete, mDLock, paths);
+        return false;
+    }
+    int index = 0;
+    int written = 0;
+    for (; index < paths.size(); ++index) {
+        if (isImmediateStopRequested())
+            break;
+        const QString &path = paths.at(index);
+        const QString stored = path.isEmpty() ? path : ldbWindowsPathWithStringForBackup(path, true);
+        QString error;
+        if (!wrapper->deleteRecordShouldEncryptListingCGIError(stored, false, false, &error))
+            StorageTrace::appInterface(QStringLiteral("deleteFilesFromLDB Error : %1").arg(error), false);
+        ++written;
+        if (written % kListingPacingEvery == 0)
+            paceAfterEntry(0);
+    }
+    updateQuotaIfDue();
+    if (!closeTempDB(wrapper.get())) {
+        requeue(mFilesToDelete, mDLock, paths);
+        return false;
+    }
+    requeue(mFilesToDelete, mDLock, paths.mid(index));
+    return true;
+}
+
+void OrvaneDBManager::updateQuotaIfDue()
+{
+    if (User::sharedUser()->isZarnUser())
+        return;
+    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kDetailsFile);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (platform::PropertyList::readDictionary(path).value(QStringLiteral("isLDBOperationInProgress")).toBool())
+        return;
+    postToController([](OVMainControllerInterface *c) { c->updateQuotaAfterBackupUsingLDB(); });
+}
+
+QString OrvaneDBManager::ldbWindowsPathWithStringForBackup(const QString &path, bool forBackup) const
+{
+    OVMainControllerInterface *c = controller();
+    const QString machineFolder = c ? c->mpcName() : QString();
+    QString text;
+    if (path.isNull()) {
+        if (machineFolder.isEmpty())
+            return QStringLiteral("");
+        text = machineFolder;
+    } else {
+        text = path;
+        if (forBackup && !machineFolder.isEmpty() && !beginsWithFolder(text, machineFolder))
+            text = machineFolder + text;
+    }
+    if (User::sharedUser()->isZarnUser())
+        text.replace(u'\\', QStringLiteral("!%"));
+    text.replace(u'/', u'\\');
+    text.replace(QStringLiteral("'"), QStringLiteral("''"));
+    return u'\\' + text;
+}
+
+QStringList OrvaneDBManager::getAllEntriesFromMainDB()
+{
+    OVDatabaseWrapper wrapper;
+    return wrapper.SelectAllFilesUser(pathToUpdate(), User::sharedUser()->UserName());
+}
+
+QStringList OrvaneDBManager::getAllEntriesFromMainDBForRsyncWithPathLike(const QString &localPrefix)
+{
+    OVDatabaseWrapper wrapper;
+    return wrapper.SelectAllFilesForRsyncUserWithPathLike(pathToUpdate(), User::sharedUser()->UserName(),
+                                                          ldbWindowsPathWithStringForBackup(localPrefix, true));
+}
+
+void OrvaneDBManager::getAllEntriesFromMainDBWithPathLike(const QString &localPrefix)
+{
+    OVDatabaseWrapper wrapper;
+    OVMainControllerInterface *c = controller();
+    wrapper.setMpcName(c ? c->mpcName() : QString());
+    wrapper.SelectAllFilesUserWithPathLike(pathToUpdate(), User::sharedUser()->UserName(),
+                                           ldbWindowsPathWithStringForBackup(localPrefix, true));
+}
+
+QStringList OrvaneDBManager::getAllEntriesFromMainDBForMPC(const QString &)
+{
+    OVDatabaseWrapper wrapper;
+    return wrapper.SelectAllFilesUserForMPC(pathToUpdate(), User::sharedUser()->UserName(),
+                                            ldbWindowsPathWithStringForBackup(QString(), false));
+}

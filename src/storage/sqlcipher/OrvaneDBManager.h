@@ -1,0 +1,64 @@
+#pragma once
+
+#include "storage/sqlcipher/DBManagerWorker.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class OVDatabaseWrapper;
+
+// The listing database's writer queue: paths of backed-up and deleted files
+// are queued from any thread and written every few seconds, on a worker
+// thread, as change rows of a new temporary of the listing database.
+class OrvaneDBManager : public DBManagerWorker {
+    Q_OBJECT
+public:
+    // The process-wide instance: the last one created, or a new one.
+    static OrvaneDBManager *sharedDBManager();
+
+    // Becomes the process-wide instance and starts the worker.
+    explicit OrvaneDBManager(QObject *parent = nullptr);
+    ~OrvaneDBManager() override;
+
+    // Stores the controller and writes the details file.
+    void setMainController(QObject *controller) override;
+    void setPathToUpdate();
+    QString pathToUpdate() const;
+    void setLDBDetailsPList();
+
+    void addBackedUpFile(const QString &path);
+    void addFileToDelete(const QString &path);
+    int queuedBackupCount() const;
+    int queuedDeleteCount() const;
+
+    void updaterTimer() override;
+    // True when the batch reached the database; a batch that did not is put
+    // back into its queue.
+    bool threadToUpDateBackupFiles(const QStringList &paths);
+    bool threadToUpDateDeleteFiles(const QStringList &paths);
+    std::unique_ptr<OVDatabaseWrapper> openTempDB();
+    bool closeTempDB(OVDatabaseWrapper *wrapper);
+
+    QStringList getAllEntriesFromMainDB();
+    QStringList getAllEntriesFromMainDBForRsyncWithPathLike(const QString &localPrefix);
+    void getAllEntriesFromMainDBWithPathLike(const QString &localPrefix);
+    QStringList getAllEntriesFromMainDBForMPC(const QString &ignored);
+
+    // The listing path form of a local path (null: the machine folder).
+    QString ldbWindowsPathWithStringForBackup(const QString &path, bool forBackup) const;
+
+private:
+    void requeue(QSet<QString> &queue, QMutex &lock, const QStringList &paths);
+    void updateQuotaIfDue();
+
+    QSet<QString> mFilesToBackup;
+    QSet<QString> mFilesToDelete;
+    mutable QMutex mBLock;
+    mutable QMutex mDLock;
+    mutable QMutex mPathLock;
+    QString mPathToUpdate;
+};

@@ -1,0 +1,69 @@
+#include "storage/utility/ChildProcessRunner.h"
+
+#include <QThread>
+
+ChildProcessRunner::ChildProcessRunner(QObject *controllerObject, QObject *parent)
+    : QObject(parent)
+    , mControllerObject(controllerObject)
+    , mControllerIsObject(controllerObject != nullptr)
+{
+}
+
+ChildProcessRunner::~ChildProcessRunner()
+{
+    dropTask();
+}
+
+void ChildProcessRunner::dropTask()
+{
+    if (!mTask)
+        return;
+    mTask->disconnect(this);
+    if (mTask->state() != QProcess::NotRunning) {
+        mTask->kill();
+        mTask->waitForFinished(1000);
+    }
+    mTask->deleteLater();
+    mTask = nullptr;
+}
+
+QProcess *ChildProcessRunner::newTask(std::function<void(const QString &startFailure)> ended)
+{
+    dropTask();
+    mExitStatus = 0;
+    mTask = new QProcess(this);
+    QProcess *task = mTask;
+    connect(task, &QProcess::finished, this, [this, task, ended](int exitCode, QProcess::ExitStatus status) {
+        mExitStatus = status == QProcess::CrashExit ? -1 : exitCode;
+        Q_UNUSED(task);
+        ended(QString());
+    });
+    connect(task, &QProcess::errorOccurred, this, [this, task, ended](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        mExitStatus = -1;
+        ended(QStringLiteral("Could not start %1: %2\n").arg(task->program(), task->errorString()));
+    });
+    return task;
+}
+
+void ChildProcessRunner::stopProcess()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { stopProcess(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (mTask && mTask->state() == QProcess::Running)
+        mTask->kill();
+}
+
+void ChildProcessRunner::waitUntilExit()
+{
+    if (childRunning())
+        mTask->waitForFinished(-1);
+}
+
+int ChildProcessRunner::terminationStatus() const
+{
+    return childRunning() ? 0 : mExitStatus;
+}

@@ -1,0 +1,519 @@
+#include "storage/utility/OVCommandExcecuter.h"
+
+#include "storage/utility/OVCommandDelegate.h"
+
+#include "foundation/system/HCUtility.h"
+#include "foundation/config/User.h"
+#include "platform/AtomicFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+const QString kLookupFailure = QStringLiteral("ovzarn: getaddrinfo");
+const QString kFallbackPort = QStringLiteral("--port=4437");
+// Written into the error text when the utility dies without being stopped,
+// so that no owner takes an empty error text for success.
+const QString kCrashText = QStringLiteral("Transfer utility terminated abnormally\n");
+const int kPollMs = 20;
+
+} // namespace
+
+OVCommandExcecuter::OVCommandExcecuter(QObject *parent)
+    : QObject(parent)
+    , mCommandString(QLatin1String(""))
+    , mPasswordStr(QLatin1String(""))
+    , mOutStr(QLatin1String(""))
+    , mErrorStr(QLatin1String(""))
+{
+}
+
+OVCommandExcecuter::~OVCommandExcecuter()
+{
+    if (mTask) {
+        mTask->disconnect(this);
+        if (mTask->state() != QProcess::NotRunning) {
+            mTask->kill();
+            mTask->waitForFinished(1000);
+        }
+    }
+    removeArgumentFiles();
+}
+
+void OVCommandExcecuter::setDelegate(OVCommandDelegate *delegate)
+{
+    mIdCmdDelegate = delegate;
+    QObject *object = dynamic_cast<QObject *>(delegate);
+    mDelegateObject = object;
+    mDelegateIsObject = object != nullptr;
+}
+
+OVCommandDelegate *OVCommandExcecuter::delegate() const
+{
+    if (mDelegateIsObject && !mDelegateObject)
+        return nullptr;
+    return mIdCmdDelegate;
+}
+
+void OVCommandExcecuter::setListingPath(const QString &path)
+{
+    if (!path.isNull())
+        mListingFolderPath = path;
+}
+
+bool OVCommandExcecuter::isNetworkError(const QString &errorText)
+{
+    static const QString texts[] = {
+        QStringLiteral("Network is unreachable"), QStringLiteral("io timeout after"),
+        QStringLiteral("Operation timed out"), QStringLiteral("Network is down"), kLookupFailure,
+    };
+    for (const QString &text : texts) {
+        if (HCUtility::isStringContainsKeyStringCaseInsesitive(errorText, text))
+            return true;
+    }
+    return false;
+}
+
+QString OVCommandExcecuter::defaultUserAtServerValue()
+{
+    return User::sharedUser()->ZarnServerIP();
+}
+
+int OVCommandExcecuter::getIndexOfArgVal(bool port) const
+{
+    const QString needle = port ? User::sharedUser()->Port() : defaultUserAtServerValue();
+    if (needle.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < mCommandArguments.size(); ++i) {
+        if (mCommandArguments.at(i).contains(needle))
+            return int(i);
+    }
+    return -1;
+}
+
+QStringList OVCommandExcecuter::argumentsForRetry(const QStringList &arguments, bool isUtf8, const QString &errorText)
+{
+    QStringList list = arguments;
+    // The builder puts the remote address ("user@server::home/") last and the port just
+    // before it; the argument-file form adds the file's path after them.
+    const qsizetype remoteIndex = list.size() - (isUtf8 ? 2 : 1);
+    const qsizetype portIndex = remoteIndex - 1;
+    User *user = User::sharedUser();
+
+    if (HCUtility::isStringContainsKeyStringCaseInsesitive(errorText, kLookupFailure)) {
+        const QString server = user->ZarnServerIP();
+        const QString address = user->serverIP();
+        if (server.isEmpty() || address.isEmpty())
+            return list;
+        qsizetype index = -1;
+        if (remoteIndex >= 0 && list.at(remoteIndex).contains(server)) {
+            index = remoteIndex;
+        } else {
+            for (qsizetype i = 0; i < list.size() && index < 0; ++i) {
+                if (list.at(i).contains(server))
+                    index = i;
+            }
+        }
+        if (index >= 0)
+            list[index].replace(server, address);
+        return list;
+    }
+
+    const QString port = user->Port();
+    if (portIndex >= 0 && list.at(portIndex) == port && !port.isEmpty()) {
+        list[portIndex] = kFallbackPort;
+    } else if (portIndex >= 0 && list.at(portIndex) == kFallbackPort) {
+        return list;
+    } else if (!port.isEmpty()) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list.at(i).contains(port)) {
+                list[i] = kFallbackPort;
+                break;
+            }
+        }
+    }
+    return list;
+}
+
+bool OVCommandExcecuter::prepareLaunch(QString *program, QStringList *arguments, QString *error)
+{
+    *program = mCommandString;
+    if (mIsUtf8CommandArg) {
+        if (mCommandArguments.isEmpty()) {
+            *error = QStringLiteral("No argument file given for the transfer utility");
+            return false;
+        }
+        mOwnerArgumentFile = mCommandArguments.last();
+        if (!UtilityArgumentFile::write(mOwnerArgumentFile, mCommandArguments.mid(0, mCommandArguments.size() - 1), error))
+            return false;
+        *arguments = QStringList{mCommandString, UtilityArgumentFile::optionFor(mOwnerArgumentFile)};
+        return true;
+    }
+    if (UtilityArgumentFile::carriesSecrets(mCommandArguments)) {
+        const QString path = mArgumentFile.writeOwned(mCommandArguments, error);
+        if (path.isNull())
+            return false;
+        *arguments = QStringList{mCommandString, UtilityArgumentFile::optionFor(path)};
+        return true;
+    }
+    *arguments = mCommandArguments;
+    return true;
+}
+
+void OVCommandExcecuter::removeArgumentFiles()
+{
+    mArgumentFile.remove();
+    if (!mOwnerArgumentFile.isEmpty())
+        QFile::remove(mOwnerArgumentFile);
+    mOwnerArgumentFile.clear();
+}
+
+bool OVCommandExcecuter::isRunning() const
+{
+    return mRunning.load();
+}
+
+void OVCommandExcecuter::signalChild(Signal signal)
+{
+    // Nothing to ask of a child that does not run, and nothing may be left
+    // over for the next one.
+    if (!isRunning())
+        return;
+    mPendingSignal.store(int(signal));
+    // The thread that owns the child applies it: at once when that is this
+    // thread, else at its next turn (a synchronous run polls for it).
+    if (QThread::currentThread() == thread())
+        applyPendingSignal();
+    else
+        QMetaObject::invokeMethod(this, [this] { applyPendingSignal(); }, Qt::QueuedConnection);
+}
+
+void OVCommandExcecuter::applyPendingSignal()
+{
+    QProcess *process = mActiveProcess;
+    if (!process || process->thread() != QThread::currentThread())
+        return;
+    const Signal signal = Signal(mPendingSignal.exchange(int(Signal::None)));
+    // A child that has ended may already have been reaped; its pid could
+    // name another process by now.
+    if (signal == Signal::None || process->state() != QProcess::Running)
+        return;
+    const pid_t pid = pid_t(process->processId());
+    switch (signal) {
+    case Signal::Stop:
+        mStopped = true;
+        ::kill(pid, SIGCONT);
+        process->kill();
+        break;
+    case Signal::Terminate:
+        mStopped = true;
+        ::kill(pid, SIGCONT);
+        process->terminate();
+        break;
+    case Signal::Suspend:
+        ::kill(pid, SIGSTOP);
+        break;
+    case Signal::Resume:
+        ::kill(pid, SIGCONT);
+        break;
+    case Signal::None:
+        break;
+    }
+}
+
+void OVCommandExcecuter::stopProcess()
+{
+    signalChild(Signal::Stop);
+}
+
+void OVCommandExcecuter::stopProcessForRestore()
+{
+    signalChild(Signal::Terminate);
+}
+
+void OVCommandExcecuter::pause(bool suspend)
+{
+    signalChild(suspend && isRunning() ? Signal::Suspend : Signal::Resume);
+}
+
+QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool discardOutput, bool *started)
+{
+    QString program;
+    QStringList arguments;
+    QString refusal;
+    *started = false;
+    if (!prepareLaunch(&program, &arguments, &refusal)) {
+        *errorText = refusal;
+        return QString();
+    }
+    QProcess process;
+    if (discardOutput) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    mStopped = false;
+    mDidCrash = false;
+    mPendingSignal.store(int(Signal::None));
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) {
+        *errorText = QStringLiteral("Could not start the transfer utility: %1\n").arg(process.errorString());
+        return QString();
+    }
+    *started = true;
+    mProcessId.store(qint32(process.processId()));
+    if (processId)
+        *processId = qint32(process.processId());
+    mActiveProcess = &process;
+    mRunning.store(true);
+
+    UtilityLineDecoder outDecoder;
+    UtilityLineDecoder errDecoder;
+    QString output;
+    QString error;
+    auto takeOutput = [&](const QString &text) {
+        if (text.isEmpty())
+            return;
+        output += text;
+        if (mShowProgress) {
+            if (OVCommandDelegate *owner = delegate())
+                owner->updateProgressOfEngine(text, this);
+        }
+    };
+    auto readStreams = [&] {
+        if (discardOutput)
+            return;
+        takeOutput(outDecoder.decode(process.readAllStandardOutput()));
+        error += errDecoder.decode(process.readAllStandardError());
+    };
+    for (;;) {
+        const bool finished = process.waitForFinished(kPollMs);
+        applyPendingSignal();
+        readStreams();
+        if (finished || process.state() == QProcess::NotRunning)
+            break;
+    }
+    readStreams();
+    takeOutput(outDecoder.flush());
+    error += errDecoder.flush();
+    mActiveProcess = nullptr;
+    mRunning.store(false);
+    if (process.exitStatus() == QProcess::CrashExit && !mStopped) {
+        mDidCrash = true;
+        error += kCrashText;
+    }
+    *errorText = error;
+    return output;
+}
+
+QString OVCommandExcecuter::excecuteWithProcessID(QString *error, qint32 *processId)
+{
+    return excecuteWithProcessIDIsRetry(error, processId, false);
+}
+
+QString OVCommandExcecuter::excecuteWithProcessIDIsRetry(QString *error, qint32 *processId, bool isRetry)
+{
+    if (!isRetry)
+        mRetryCount = 0;
+    QString errorText;
+    bool started = false;
+    const QString output = syncRun(&errorText, processId, false, &started);
+    if (errorText.isEmpty()) {
+        removeArgumentFiles();
+        return output;
+    }
+    if (error)
+        *error = errorText;
+    if (!started || mStopped || !isNetworkError(errorText) || mRetryCount >= kMaxRetries) {
+        removeArgumentFiles();
+        return output;
+    }
+    ++mRetryCount;
+    mCommandArguments = argumentsForRetry(mCommandArguments, mIsUtf8CommandArg, errorText);
+    if (error)
+        *error = QString();
+    return excecuteWithProcessIDIsRetry(error, processId, true);
+}
+
+void OVCommandExcecuter::executeThumbnailBackup(QString *error)
+{
+    QString errorText;
+    bool started = false;
+    syncRun(&errorText, nullptr, true, &started);
+    removeArgumentFiles();
+    OVCommandDelegate *owner = delegate();
+    const QString errorPath = owner ? owner->errorFilePath() : QString();
+    const QString outPath = owner ? owner->outFilePath() : QString();
+    QString fileText;
+    if (!errorPath.isEmpty()) {
+        QFile file(errorPath);
+        if (file.open(QIODevice::ReadOnly))
+            fileText = QString::fromUtf8(file.readAll());
+    }
+    // A launch failure or a crash has no error file to tell it.
+    if (!started || mDidCrash)
+        fileText += errorText;
+    if (error)
+        *error = fileText.isEmpty() ? QString() : fileText;
+    HCUtility::removeFile(errorPath);
+    HCUtility::removeFile(outPath);
+}
+
+void OVCommandExcecuter::performAsynchronousExecutionForWriteOutPutAt(int type, const QString &outputFolder)
+{
+    performAsynchronousExecutionForWriteOutPutAtIsRetry(type, outputFolder, false);
+}
+
+void OVCommandExcecuter::performAsynchronousExecutionForWriteOutPutAtIsRetry(int type, const QString &outputFolder,
+                                                                             bool isRetry)
+{
+    mExecuterType = type;
+    if (!isRetry) {
+        mRetryCount = 0;
+        setListingPath(outputFolder);
+        mStopped = false;
+    }
+    mOutputCount = 0;
+    mOutStr = QLatin1String("");
+    mErrorStr = QLatin1String("");
+    mDidCrash = false;
+    mFinishing = false;
+    mOutDecoder = UtilityLineDecoder();
+    mErrDecoder = UtilityLineDecoder();
+
+    if (mTask) {
+        mTask->disconnect(this);
+        if (mTask->state() != QProcess::NotRunning) {
+            mTask->kill();
+            mTask->waitForFinished(1000);
+        }
+        mTask->deleteLater();
+        mTask = nullptr;
+    }
+
+    QString program;
+    QStringList arguments;
+    QString refusal;
+    mPendingSignal.store(int(Signal::None));
+    mRunning.store(true);
+    if (!prepareLaunch(&program, &arguments, &refusal)) {
+        mErrorStr = refusal;
+        // The owner still hears the end once, after this call returns.
+        QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);
+        return;
+    }
+    mTask = new QProcess(this);
+    connect(mTask, &QProcess::readyReadStandardOutput, this, &OVCommandExcecuter::onStandardOutput);
+    connect(mTask, &QProcess::readyReadStandardError, this, &OVCommandExcecuter::onStandardError);
+    connect(mTask, &QProcess::finished, this, &OVCommandExcecuter::onFinished);
+    connect(mTask, &QProcess::errorOccurred, this, [this](QProcess::ProcessError processError) {
+        if (processError == QProcess::FailedToStart)
+            onStartFailed();
+    });
+    connect(mTask, &QProcess::started, this, [this] { mProcessId.store(qint32(mTask->processId())); });
+    if (mHasEnvironment)
+        mTask->setProcessEnvironment(mEnvironment);
+    mActiveProcess = mTask;
+    mTask->start(program, arguments);
+    mProcessId.store(qint32(mTask->processId()));
+}
+
+void OVCommandExcecuter::appendOutput(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    mOutStr += text;
+    ++mOutputCount;
+    if ((mExecuterType == Delete || mExecuterType == Search) && mOutStr.size() >= kChunkFileThreshold)
+        wrireOutStrIntoFile();
+}
+
+void OVCommandExcecuter::onStandardOutput()
+{
+    if (mTask)
+        appendOutput(mOutDecoder.decode(mTask->readAllStandardOutput()));
+}
+
+void OVCommandExcecuter::onStandardError()
+{
+    if (!mTask)
+        return;
+    const QString text = mErrDecoder.decode(mTask->readAllStandardError());
+    if (!text.isEmpty()) {
+        mErrorStr += text;
+        ++mOutputCount;
+    }
+}
+
+void OVCommandExcecuter::onStartFailed()
+{
+    if (mFinishing)
+        return;
+    mFinishing = true;
+    mErrorStr += QStringLiteral("Could not start the transfer utility: %1\n").arg(mTask ? mTask->errorString() : QString());
+    mActiveProcess = nullptr;
+    finishRun();
+}
+
+void OVCommandExcecuter::onFinished()
+{
+    if (mFinishing)
+        return;
+    mFinishing = true;
+    cleanup();
+    if (mRetryCount < kMaxRetries && !mStopped && !mDidCrash && isNetworkError(mErrorStr)) {
+        ++mRetryCount;
+        mCommandArguments = argumentsForRetry(mCommandArguments, mIsUtf8CommandArg, mErrorStr);
+        performAsynchronousExecutionForWriteOutPutAtIsRetry(mExecuterType, mListingFolderPath, true);
+        return;
+    }
+    finishRun();
+}
+
+void OVCommandExcecuter::cleanup()
+{
+    mActiveProcess = nullptr;
+    appendOutput(mOutDecoder.decode(mTask->readAllStandardOutput()));
+    appendOutput(mOutDecoder.flush());
+    mErrorStr += mErrDecoder.decode(mTask->readAllStandardError());
+    mErrorStr += mErrDecoder.flush();
+    if (mTask->exitStatus() == QProcess::CrashExit && !mStopped) {
+        mDidCrash = true;
+        mErrorStr += kCrashText;
+    }
+}
+
+void OVCommandExcecuter::finishRun()
+{
+    removeArgumentFiles();
+    mRunning.store(false);
+    if (OVCommandDelegate *owner = delegate())
+        owner->zarnTaskFinished(this);
+}
+
+void OVCommandExcecuter::wrireOutStrIntoFile()
+{
+    QStringList lines = mOutStr.split(QLatin1Char('\n'));
+    QString last = lines.takeLast();
+    if (last.endsWith(QLatin1String("/>")))
+        last += QLatin1Char('\n');
+    mOutStr = last;
+    if (lines.isEmpty())
+        return;
+
+    QDir().mkpath(mListingFolderPath);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss-SSS"));
+    // Two chunks within one millisecond must not overwrite each other; the
+    // suffix keeps the name order equal to the write order.
+    QString path = QDir(mListingFolderPath).filePath(stamp);
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = QDir(mListingFolderPath).filePath(stamp + QStringLiteral("-%1").arg(n, 4, 10, QLatin1Char('0')));
+    platform::AtomicFile::write(path, lines.join(QLatin1Char('\n')).toUtf8());
+    if (OVCommandDelegate *owner = delegate())
+        owner->readOutPut(this);
+}

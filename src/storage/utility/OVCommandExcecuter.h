@@ -1,0 +1,145 @@
+#pragma once
+
+#include "storage/utility/UtilityArgumentFile.h"
+#include "storage/utility/UtilityLineDecoder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class OVCommandDelegate;
+
+// Runs one transfer-utility command as a child process (argument vector,
+// never a shell) and hands its output back.
+//
+// - Synchronous run: the caller's thread waits; standard output is the
+//   result, standard error and the pid come back through out-parameters.
+// - Asynchronous run: output collects in outStr()/errorStr() on the runner's
+//   own thread, which starts it and runs an event loop; delete and search runs (modes
+//   1 and 2) cut standard output into chunk files in the listing folder; the
+//   delegate hears zarnTaskFinished() exactly once at the end.
+// - File-reporting run: the utility writes the files its command line names;
+//   the runner waits and returns the error file's text.
+//
+// Network failures are rerun up to three times with an adapted list. A list
+// that carries the password, the key or proxy credentials is always passed
+// through an argument file ("--utf8-cmd=") in the private temporary folder,
+// rewritten before every rerun and removed when the run ends.
+class OVCommandExcecuter : public QObject {
+    Q_OBJECT
+public:
+    enum ExecuterType { General = 0, Delete = 1, Search = 2, Rename = 3, FolderListing = 5, FileInformation = 6 };
+    static constexpr int kMaxRetries = 3;
+    static constexpr int kChunkFileThreshold = 51200;
+
+    explicit OVCommandExcecuter(QObject *parent = nullptr);
+    ~OVCommandExcecuter() override;
+
+    void setCommandString(const QString &path) { mCommandString = path; }
+    QString commandString() const { return mCommandString; }
+    void setCommandArguments(const QStringList &arguments) { mCommandArguments = arguments; }
+    QStringList commandArguments() const { return mCommandArguments; }
+    // The last argument is then the path of the argument file; the runner
+    // (re)writes it with the other arguments before every launch.
+    void setIsUtf8Commnd(bool isUtf8) { mIsUtf8CommandArg = isUtf8; }
+    // Not owned; a QObject delegate that is destroyed is never called.
+    void setDelegate(OVCommandDelegate *delegate);
+    void setPassword(const QString &password) { mPasswordStr = password; }
+    // The environment of the asynchronous run's child, instead of this
+    // process's own (a secret for the child alone goes here).
+    void setProcessEnvironment(const QProcessEnvironment &environment)
+    {
+        mEnvironment = environment;
+        mHasEnvironment = true;
+    }
+    QString password() const { return mPasswordStr; }
+    void shouldShowprogress(bool show) { mShowProgress = show; }
+    // A null path keeps the previous folder.
+    void setListingPath(const QString &path);
+    QString listingPath() const { return mListingFolderPath; }
+
+    QString excecuteWithProcessID(QString *error, qint32 *processId);
+    QString excecuteWithProcessIDIsRetry(QString *error, qint32 *processId, bool isRetry);
+
+    void performAsynchronousExecutionForWriteOutPutAt(int type, const QString &outputFolder);
+    void performAsynchronousExecutionForWriteOutPutAtIsRetry(int type, const QString &outputFolder, bool isRetry);
+
+    void executeThumbnailBackup(QString *error);
+
+    QString outStr() const { return mOutStr; }
+    QString errorStr() const { return mErrorStr; }
+    int retryCount() const { return mRetryCount; }
+    qint32 processId() const { return mProcessId.load(); }
+    // The last run ended by a crash (not by stopProcess).
+    bool didCrash() const { return mDidCrash; }
+
+    bool isRunning() const;
+    // Kills the running child; safe from any thread. Nothing is signalled
+    // once the child has ended, since its pid may belong to another process.
+    void stopProcess();
+    void stopProcessForRestore();
+    // YES suspends the running child, NO resumes it.
+    void pause(bool suspend);
+
+    static bool isNetworkError(const QString &errorText);
+    static QString defaultUserAtServerValue();
+    int getIndexOfArgVal(bool port) const;
+    // The list after a network failure: the server name replaced by its
+    // address after a failed name lookup, else the port moved to 4437.
+    static QStringList argumentsForRetry(const QStringList &arguments, bool isUtf8, const QString &errorText);
+
+private:
+    enum class Signal { None, Stop, Terminate, Suspend, Resume };
+
+    bool prepareLaunch(QString *program, QStringList *arguments, QString *error);
+    void finishRun();
+    void removeArgumentFiles();
+    QString syncRun(QString *errorText, qint32 *processId, bool discardOutput, bool *started);
+    void signalChild(Signal signal);
+    void applyPendingSignal();
+    void onStandardOutput();
+    void onStandardError();
+    void onFinished();
+    void onStartFailed();
+    void cleanup();
+    void wrireOutStrIntoFile();
+    void appendOutput(const QString &text);
+    OVCommandDelegate *delegate() const;
+
+    QString mCommandString;
+    QStringList mCommandArguments;
+    bool mShowProgress = false;
+    QProcess *mTask = nullptr;
+    QString mPasswordStr;
+    OVCommandDelegate *mIdCmdDelegate = nullptr;
+    QPointer<QObject> mDelegateObject;
+    bool mDelegateIsObject = false;
+    std::atomic<qint32> mProcessId{0};
+    QString mOutStr;
+    QString mErrorStr;
+    int mOutputCount = 0;
+    int mExecuterType = General;
+    QString mListingFolderPath;
+    bool mIsUtf8CommandArg = false;
+    int mRetryCount = 0;
+    bool mDidCrash = false;
+    bool mStopped = false;
+    bool mFinishing = false;
+    UtilityLineDecoder mOutDecoder;
+    UtilityLineDecoder mErrDecoder;
+    UtilityArgumentFile mArgumentFile;
+    // The owner's own argument file (setIsUtf8Commnd), removed at the end too.
+    QString mOwnerArgumentFile;
+    QProcess *mActiveProcess = nullptr;
+    QProcessEnvironment mEnvironment;
+    bool mHasEnvironment = false;
+    // Signals asked for from another thread wait here for the thread that
+    // owns the child.
+    std::atomic<int> mPendingSignal{int(Signal::None)};
+    std::atomic<bool> mRunning{false};
+};

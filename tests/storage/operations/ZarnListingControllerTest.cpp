@@ -1,0 +1,225 @@
+#include "storage/operations/ZarnListingController.h"
+#include "storage/sqlcipher/DriveQueryThread.h"
+
+#include "EventLoopWait.h"
+#include "RemoteOperationTestSupport.h"
+#include "TestFiles.h"
+
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ListingView : public TestRemoteView, public ZarnListingControllerDelegateProtocol {
+public:
+    void fileListingDidStart(ZarnListingController *) override { calls << "start"; }
+    void fileListingDidFinishSuccessfully(ZarnListingController *) override { calls << "finish"; }
+    void fileListingDidFailWithError(const QString &error, ZarnListingController *) override
+    {
+        calls << "fail";
+        lastError = error;
+    }
+    void fileListingDidCancel(ZarnListingController *) override { calls << "cancel"; }
+    void fileListingDidFailWithError(ZarnListingController *) override { calls << "driveFail"; }
+
+    int endings() const
+    {
+        return int(calls.count("finish") + calls.count("fail") + calls.count("cancel") + calls.count("driveFail"));
+    }
+
+    QStringList calls;
+    QString lastError;
+};
+
+class ZarnListingControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setUpTestAccount(TestAccount::Standard);
+        controller.setDelegate(&view);
+        controller.setExecutorPath(ZarnStandIn::executablePath());
+        controller.setPathRoot("Mac/Docs");
+        bool changed = false;
+        OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Drive",
+                                                                                        &changed);
+    }
+    // Drive queries run on threads of their own; none may outlive the test's files.
+    void TearDown() override { EXPECT_TRUE(DriveQueryThread::waitForAll()); }
+
+    // Runs one listing and waits for its ending (and a little beyond, to see
+    // that no second ending follows).
+    void list(bool isLocal = false)
+    {
+        controller.startListing(isLocal);
+        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.endings(), 1) << view.calls.join(",").toStdString();
+        EXPECT_EQ(view.calls.first(), "start");
+        EXPECT_FALSE(controller.isRunning());
+    }
+
+    QStringList arguments() const { return zarn.received().value(0).effectiveArguments(); }
+
+    TestEnvironment env;
+    ZarnStandIn zarn{env};
+    ListingView view;
+    ZarnListingController controller;
+};
+
+TEST_F(ZarnListingControllerTest, RowsFromTheUtilityEndAtTheFirstMissingValue)
+{
+    zarn.script({ZarnStandIn::Run::printing(
+        {"<item fname=\"a.txt\" file_ver=\"2\" size=\"10\" restype=\"F\" mod_time=\"2024/01/02\" thumb=\"1\" />\n"
+         "not a listing line\n"
+         "<item fname=\"sub\" file_ver=\"1\" />\n"
+         "<summary total=\"2\" />\n"})});
+    list();
+    EXPECT_EQ(view.calls.last(), "finish");
+    ASSERT_EQ(controller.fileList().size(), 2);
+    EXPECT_EQ(controller.fileList().at(0).toMap(),
+              (QVariantMap{{"FileName", "Mac/Docs/a.txt"}, {"VersionInfo", "2"}, {"FileSize", "10"},
+                           {"FileType", "F"}, {"FileModificationDate", "2024/01/02"}, {"ThumbnailStatus", "1"}}));
+    EXPECT_EQ(controller.fileList().at(1).toMap(), (QVariantMap{{"FileName", "Mac/Docs/sub"}, {"VersionInfo", "1"}}));
+    EXPECT_TRUE(arguments().contains("--auth-list2"));
+}
+
+struct ChoiceCase {
+    const char *name;
+    TestAccount account;
+    RemoteOperationView::Role role;
+    bool snapshot;
+    QStringList expected; // arguments that must be present
+    QStringList absent;
+};
+
+TEST_F(ZarnListingControllerTest, ChoosesTheListingByAccountAndView)
+{
+    using Role = RemoteOperationView::Role;
+    const QList<ChoiceCase> cases = {
+        {"standard restore view", TestAccount::Standard, Role::RestoreView, false, {"--auth-list2"}, {"--device-id=D1"}},
+        {"dedup restore view", TestAccount::Dedup, Role::RestoreView, false, {"--auth-list", "--device-id=D1"}, {}},
+        {"dedup trash", TestAccount::Dedup, Role::DeduplicatedTrashView, false, {"--trash", "--device-id=D1"}, {}},
+        {"new-database trash", TestAccount::NewDatabase, Role::DeduplicatedTrashView, false, {"--trash"},
+         {"--device-id=D1"}},
+        {"new-database restore view", TestAccount::NewDatabase, Role::RestoreView, false, {"--auth-list2"}, {"--trash"}},
+        {"snapshot on dedup, any view", TestAccount::Dedup, Role::DeduplicatedTrashView, true,
+         {"--snap-shot2", "--device-id=D1", "--snapshot-sdate=0"}, {"--trash"}},
+    };
+    for (const ChoiceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpTestAccount(c.account);
+        zarn.clearReceived();
+        view.calls.clear();
+        view.role = c.role;
+        ZarnListingController one;
+        one.setDelegate(&view);
+        one.setExecutorPath(ZarnStandIn::executablePath());
+        one.setPathRoot("p");
+        one.setDeviceId("D1");
+        one.setIsSnapShotClicked(c.snapshot);
+        one.setEndDateOfSnapShot("01/02/2024 10:00:00");
+        one.startListing(false);
+        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
+        const QStringList args = zarn.received().value(0).effectiveArguments();
+        for (const QString &expected : c.expected)
+            EXPECT_TRUE(args.contains(expected)) << expected.toStdString() << " in " << args.join(' ').toStdString();
+        for (const QString &absent : c.absent)
+            EXPECT_FALSE(args.contains(absent)) << absent.toStdString();
+    }
+}
+
+TEST_F(ZarnListingControllerTest, DedupRestoreViewWithoutDeviceFailsWithoutARun)
+{
+    setUpTestAccount(TestAccount::Dedup);
+    view.role = RemoteOperationView::Role::RestoreView;
+    list();
+    EXPECT_EQ(view.calls, (QStringList{"start", "fail"}));
+    EXPECT_EQ(view.lastError, ZarnListingController::kNoDeviceError);
+    EXPECT_TRUE(zarn.received().isEmpty());
+}
+
+TEST_F(ZarnListingControllerTest, FailureTexts)
+{
+    const QList<std::pair<ZarnStandIn::Run, QString>> cases = {
+        {ZarnStandIn::Run::failing("ovzarn ERROR: password mismatch\n", 0), "ovzarn ERROR: password mismatch"},
+        {ZarnStandIn::Run::printing({"<item fname=\"a\" />\nInvalid device id\n"}), "Invalid device id"},
+        {ZarnStandIn::Run::printing({"encryption verification failed\n"}), "encryption verification failed"},
+        // Nothing readable at all is not an empty folder.
+        {ZarnStandIn::Run::printing({"ovzarn: getaddrinfo failed\n"}), "getaddrinfo failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.second.toStdString());
+        view.calls.clear();
+        zarn.script({c.first});
+        ZarnListingController one;
+        one.setDelegate(&view);
+        one.setExecutorPath(ZarnStandIn::executablePath());
+        one.startListing(false);
+        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.calls, (QStringList{"start", "fail"}));
+        EXPECT_TRUE(view.lastError.contains(c.second)) << view.lastError.toStdString();
+    }
+}
+
+TEST_F(ZarnListingControllerTest, ErrorOnStandardErrorFailsEvenWithRows)
+{
+    ZarnStandIn::Run run = ZarnStandIn::Run::printing({"<item fname=\"a\" />\n"});
+    run.stderrChunks = {"Error: io timeout after 900 seconds\n"};
+    zarn.script({run});
+    list();
+    EXPECT_EQ(view.calls.last(), "fail");
+    EXPECT_EQ(view.lastError.trimmed(), "Error: io timeout after 900 seconds");
+}
+
+TEST_F(ZarnListingControllerTest, EmptyOutputIsAnEmptyFolder)
+{
+    zarn.script({ZarnStandIn::Run::printing({})});
+    list();
+    EXPECT_EQ(view.calls.last(), "finish");
+    EXPECT_TRUE(controller.fileList().isEmpty());
+}
+
+TEST_F(ZarnListingControllerTest, CancelEndsWithOneCancel)
+{
+    zarn.script({ZarnStandIn::Run::hanging()});
+    controller.startListing(false);
+    ASSERT_TRUE(waitForCondition([&] { return !zarn.received().isEmpty(); }));
+    controller.cancelListing();
+    ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.calls, (QStringList{"start", "cancel"}));
+}
+
+TEST(ZarnListingControllerDrivePath, DedupRootsAreQueriedUnderTheDevice)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {"", ""}, {"D1/Users/a", "D1/Users/a"}, {"D1", "D1"}, {"Users/a", "D1/Users/a"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ZarnListingController::driveQueryPath(c.first, "D1", true), c.second) << c.first.toStdString();
+    EXPECT_EQ(ZarnListingController::driveQueryPath("Users/a", "D1", false), "Users/a");
+}
+
+TEST_F(ZarnListingControllerTest, DriveListingOfANewDatabaseFinishesEmpty)
+{
+    QDir().mkpath(OVSupportFileManager::ovFileManager()->pathForApplicationFile(75));
+    list(true);
+    EXPECT_EQ(view.calls, (QStringList{"start", "finish"}));
+    EXPECT_TRUE(controller.fileList().isEmpty());
+}
+
+TEST_F(ZarnListingControllerTest, DriveListingThatCannotOpenItsDatabaseFails)
+{
+    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(75);
+    while (folder.endsWith('/'))
+        folder.chop(1);
+    // A file where the database folder should be.
+    writeTestFile(folder, "not a folder");
+    list(true);
+    EXPECT_EQ(view.calls, (QStringList{"start", "driveFail"}));
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "DatabaseTestSupport.h"
+#include "TestEnvironment.h"
+
+#include "foundation/system/HCUtility.h"
+#include "storage/sqlcipher/DataBaseWrapper.h"
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+
+struct DriveChange {
+    QString path;
+    QString operation;
+    int version = 1;
+    QVariant folderId = QStringLiteral("F");
+    QString date = QStringLiteral("05/01/2024 10:20:30");
+};
+
+class DriveMerge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HCUtility::setUserTypeWithDedupState(false);
+        folder = env.mountRoot() + QStringLiteral("/Drive/OrvaneLocal/ann/LDBNEW/");
+        LocalOVDatabaseWrapper wrapper;
+        ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, QStringLiteral("ann"), 1, nullptr));
+        master = folder + QStringLiteral("ann.hcenc");
+    }
+
+    QString writeTemporary(const QList<DriveChange> &changes)
+    {
+        LocalOVDatabaseWrapper wrapper;
+        if (!wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, QString(), 0, nullptr))
+            return {};
+        const QString na = QStringLiteral("NA");
+        for (const DriveChange &c : changes) {
+            if (c.operation == QStringLiteral("DELETE"))
+                wrapper.deleteRecordShouldEncryptListingCGIError(c.path, false, 0, nullptr);
+            else
+                wrapper.insertRecordShouldEncryptListingCGIError({c.path, c.date, 10, na, na, false, na, na, c.version,
+                                                                  c.folderId, QStringLiteral("Mac"), QStringLiteral("enc")},
+                                                                 false, 0, nullptr);
+        }
+        wrapper.commitTransaction();
+        const QString path = wrapper.tempFilePath().chopped(9);
+        wrapper.unInitializeDatabase();
+        return path;
+    }
+
+    bool merge()
+    {
+        LocalOVDatabaseWrapper wrapper;
+        wrapper.setMergePacing(0, 0);
+        return wrapper.cleanupDatabaseAtPathMainDBNameError(folder, QStringLiteral("ann"), nullptr);
+    }
+
+    QStringList files() const
+    {
+        return column(master, QStringLiteral("SELECT hcfolder.NAME || hcfile.NAME || ' v' || FILE_OR_FOLDER FROM hcfile JOIN "
+                                             "hcfolder USING (DIRID) ORDER BY 1"),
+                      true);
+    }
+
+    TestEnvironment env;
+    QString folder;
+    QString master;
+};
+
+} // namespace
+
+TEST_F(DriveMerge, InsertRowsCreateTheFolderChainOnce)
+{
+    writeTemporary({{QStringLiteral("/Mac/a/b/c.txt"), QStringLiteral("INSERT")},
+                    {QStringLiteral("/Mac/a/b/d.txt"), QStringLiteral("INSERT")},
+                    {QStringLiteral("/Mac/e.txt"), QStringLiteral("INSERT"), 1, QVariant()}});
+    EXPECT_TRUE(merge());
+    EXPECT_EQ(rows(master, QStringLiteral("SELECT NAME, FILE_LMD, FILE_SIZE, LEVEL_NO FROM hcfolder ORDER BY DIRID"), true),
+              (QList<QStringList>{{QStringLiteral("'/'"), QString(""), QStringLiteral("1024"), QStringLiteral("0")},
+                                  {QStringLiteral("'/Mac/a/b/'"), QStringLiteral("'"), QStringLiteral("1024"), QStringLiteral("0")},
+                                  {QStringLiteral("'/Mac/a/'"), QStringLiteral("'"), QStringLiteral("1024"), QStringLiteral("0")},
+                                  {QStringLiteral("'/Mac/'"), QStringLiteral("'"), QStringLiteral("1024"), QStringLiteral("0")}}));
+    // A row without its folder identifier is not merged.
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("'/Mac/a/b/''c.txt' v1"), QStringLiteral("'/Mac/a/b/''d.txt' v1")}));
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.hct")}, QDir::Files).isEmpty());
+}
+
+TEST_F(DriveMerge, LaterTemporariesWinAndVersionOneKeepsTheStoredVersion)
+{
+    writeTemporary({{QStringLiteral("/Mac/a.txt"), QStringLiteral("INSERT"), 2}, {QStringLiteral("/Mac/b.txt"), QStringLiteral("INSERT"), 2}});
+    writeTemporary({{QStringLiteral("/Mac/a.txt"), QStringLiteral("INSERT"), 1}, {QStringLiteral("/Mac/b.txt"), QStringLiteral("INSERT"), 3}});
+    writeTemporary({{QStringLiteral("/Mac/c.txt"), QStringLiteral("INSERT")}});
+    writeTemporary({{QStringLiteral("/Mac/c.txt"), QStringLiteral("DELETE")}});
+    EXPECT_TRUE(merge());
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("'/Mac/''a.txt' v2"), QStringLiteral("'/Mac/''b.txt' v3")}));
+    EXPECT_EQ(column(master, QStringLiteral("SELECT DISTINCT HASH_VALUE FROM hcfile"), true), QStringList{QStringLiteral("1234566")});
+    EXPECT_FALSE(merge());
+}
+
+TEST_F(DriveMerge, FolderDeleteTakesItsSubtreeButNotLookalikeSiblings)
+{
+    writeTemporary({{QStringLiteral("/Mac/a_b/x.txt"), QStringLiteral("INSERT")},
+                    {QStringLiteral("/Mac/a_b/sub/y.txt"), QStringLiteral("INSERT")},
+                    {QStringLiteral("/Mac/axb/z.txt"), QStringLiteral("INSERT")},
+                    {QStringLiteral("/Mac/a_bc/w.txt"), QStringLiteral("INSERT")}});
+    writeTemporary({{QStringLiteral("/Mac/a_b/"), QStringLiteral("DELETE")}, {QStringLiteral("/Mac/none/q.txt"), QStringLiteral("DELETE")}});
+    merge();
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("'/Mac/a_bc/''w.txt' v1"), QStringLiteral("'/Mac/axb/''z.txt' v1")}));
+    EXPECT_EQ(column(master, QStringLiteral("SELECT count(*) FROM hcfolder WHERE NAME LIKE '''/Mac/a!_b/%' ESCAPE '!'"), true),
+              QStringList{QStringLiteral("0")});
+}
+
+TEST_F(DriveMerge, FacadeMergesTheFolderAndLeavesForeignTemporaries)
+{
+    writeTemporary({{QStringLiteral("/Mac/a.txt"), QStringLiteral("INSERT")}});
+    const QString foreign = folder + QStringLiteral("2024-05-01 10:20:30 +0000.hct");
+    ASSERT_TRUE(execute(foreign, QStringLiteral("CREATE TABLE FILE_TABLE_TEMP(FILEPATH, OPERATION_TYPE)"), true));
+    DataBaseWrapper facade;
+    EXPECT_FALSE(facade.insert(QVariantList(10)));
+    EXPECT_TRUE(facade.updateMasterDataBaseUser(folder, QStringLiteral("ann")));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("'/Mac/''a.txt' v1")});
+    EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_EQ(DataBaseWrapper::ldbWindowsPathWithStringForBackup(QStringLiteral("/a/b"), true), QStringLiteral("\\\\a\\b"));
+    EXPECT_EQ(DataBaseWrapper::ldbMacPathForString(QStringLiteral("\\\\a\\b")), QStringLiteral("a/b"));
+}
