@@ -16,7 +16,9 @@ namespace {
 // to the main thread.
 class Relay : public QObject, public LocalDBQueryDelegate {
 public:
-    explicit Relay(QObject *target) : mTarget(target) {}
+    // The guard itself travels: a raw pointer read on this thread may point
+    // at an object the main thread has just destroyed.
+    explicit Relay(const QPointer<QObject> &target) : mTarget(target) {}
 
     void queryDidRecieveData(const QVariantList &rows) override
     {
@@ -100,7 +102,7 @@ void DriveQueryThread::start(QObject *target, const QString &folder, const QStri
     requestStarted();
     QThread *thread = QThread::create([guarded, folder, userName, request = std::move(request)] {
         const RequestEnds ends;
-        Relay relay(guarded.data());
+        Relay relay(guarded);
         LocalOVDatabaseWrapper wrapper;
         wrapper.setDelegate(&relay);
         wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, userName, 1, nullptr);

@@ -2,6 +2,7 @@
 
 #include "foundation/system/HCUtility.h"
 #include "platform/FileModes.h"
+#include "storage/sqlcipher/StorageTrace.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,18 +15,34 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace LocalDatabaseSupport {
 
+namespace {
+
+void makePrivate(const QString &path)
+{
+    if (!platform::FileModes::apply(path, platform::FileAccess::Secret))
+        StorageTrace::appInterface(QStringLiteral("DB mode of %1 not changed: %2")
+                                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+                                   false);
+}
+
+} // namespace
+
 bool createPrivateFolder(const QString &path)
 {
     if (path.isEmpty())
         return false;
+    if (QFileInfo(path).isDir())
+        return true;
     if (!QDir().mkpath(path))
         return false;
-    return platform::FileModes::apply(path, platform::FileAccess::Secret);
+    makePrivate(path);
+    return true;
 }
 
 bool createPrivateFile(const QString &path, bool exclusive)
@@ -36,7 +53,8 @@ bool createPrivateFile(const QString &path, bool exclusive)
     if (fd < 0)
         return false;
     ::close(fd);
-    return platform::FileModes::apply(path, platform::FileAccess::Secret);
+    makePrivate(path);
+    return true;
 }
 
 namespace {

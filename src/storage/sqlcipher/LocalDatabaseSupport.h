@@ -10,10 +10,16 @@
 // databases.
 namespace LocalDatabaseSupport {
 
-// Database folders and files hold account paths: private to the user.
+// Database folders and files hold account paths: private to the user. A
+// missing folder is made with its parents and given mode 0700; a folder that
+// exists is used as it is (the daemon makes the drive-database folders). A
+// mode that cannot be set (a folder of another user, a file system without
+// Unix modes such as FAT) is traced, never fatal. False only when the folder
+// is not there afterwards.
 bool createPrivateFolder(const QString &path);
 // Creates the file with mode 0600 when missing; with exclusive, fails when
-// it already exists. The file is left empty.
+// it already exists. The file is left empty. As with folders, a mode that
+// cannot be set is traced, not fatal.
 bool createPrivateFile(const QString &path, bool exclusive);
 
 // A new, empty temporary in the folder, named after the current time in UTC

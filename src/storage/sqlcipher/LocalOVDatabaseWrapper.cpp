@@ -171,7 +171,8 @@ bool LocalOVDatabaseWrapper::initializeDatabaseAtPathMainDBNameListingCGIError(c
                 QString text = QString::fromUtf8(file.readAll());
                 file.close();
                 text.replace(QStringLiteral("_Dedup.hcenc"), QStringLiteral(".hcenc"));
-                platform::AtomicFile::write(index, text.toUtf8(), platform::FileAccess::Secret);
+                // Other programs of the product read the drive index.
+                platform::AtomicFile::write(index, text.toUtf8(), platform::FileAccess::Shared);
             }
         }
     }

@@ -12,6 +12,7 @@ using namespace LocalDatabaseSupport;
 
 namespace {
 
+const QString kUnopenedDatabase = QStringLiteral("unable to open database");
 const QString kNotZeroDate = QStringLiteral(" AND hcfile.FILE_LMD <> '0000/00/00 00:00:00'");
 const QString kStoredNameHead = QStringLiteral(
     "SELECT hcfile.MPC,hcfile.FOLDER_ID, hcfile.FILE_SIZE, hcfile.FILE_LMD, hcfile.FILE_OR_FOLDER ,hcfile.ENC_NAME from "
@@ -77,7 +78,7 @@ void LocalOVDatabaseWrapper::fetchChildrenForPath(const QVariantMap &request)
     }
     SqlCipherDatabase db(folder + request.value(QStringLiteral("UserName")).toString() + QStringLiteral(".hcenc"));
     if (!QFileInfo::exists(db.databasePath()) || !db.open() || !db.goodConnection()) {
-        fail(QStringLiteral("unable to open database"));
+        fail(kUnopenedDatabase);
         traceError(QStringLiteral("DB Error fetchChildrenForPath %@ code %d"), &db);
         return;
     }
@@ -118,7 +119,7 @@ void LocalOVDatabaseWrapper::searchForKeyInsidePath(const QVariantMap &request)
     if (!ensureOpen()) {
         traceError(QStringLiteral("DB Error searchForKeyInsidePath %@ code %d"), mDatabase.get());
         closeDatabase();
-        finish(QVariantList());
+        fail(kUnopenedDatabase);
         return;
     }
     const QString key = request.value(QStringLiteral("SearchKey")).toString();
@@ -189,8 +190,10 @@ void LocalOVDatabaseWrapper::answerStoredNames(const QString &sql, const QVarian
                                                const char *errorTrace)
 {
     if (!ensureOpen()) {
+        // Nothing found and nothing readable are different answers: a delete
+        // must not report success for files it could not look up.
         traceError(QStringLiteral("DB Error: IN %1 error is %@ code is %d").arg(QLatin1String(errorTrace)), mDatabase.get());
-        finish(QVariantList());
+        fail(kUnopenedDatabase);
         return;
     }
     SqlCipherResultSet rows = mDatabase->executeQuery(sql, arguments);
@@ -215,6 +218,11 @@ void LocalOVDatabaseWrapper::searchEncryptedNameForPath(const QString &path)
 
 void LocalOVDatabaseWrapper::searchEncryptedNameForPaths(const QVariantMap &namesByFolder)
 {
+    if (!ensureOpen()) {
+        traceError(QStringLiteral("DB Error: IN searchEncryptedNameForPaths error is %@ code is %d"), mDatabase.get());
+        fail(kUnopenedDatabase);
+        return;
+    }
     QVariantList output;
     for (auto it = namesByFolder.cbegin(); it != namesByFolder.cend(); ++it) {
         QStringList names;
@@ -223,8 +231,6 @@ void LocalOVDatabaseWrapper::searchEncryptedNameForPaths(const QVariantMap &name
                 names << u'\'' + name.toString() + u'\'';
         if (names.isEmpty())
             continue;
-        if (!ensureOpen())
-            break;
         QVariantList arguments(names.begin(), names.end());
         arguments << storedFolderName(it.key());
         SqlCipherResultSet rows = mDatabase->executeQuery(
@@ -238,11 +244,6 @@ void LocalOVDatabaseWrapper::searchEncryptedNameForPaths(const QVariantMap &name
             return;
         }
         output << storedNameRows(rows);
-    }
-    if (!mDatabase || !mDatabase->isOpen()) {
-        traceError(QStringLiteral("DB Error: IN searchEncryptedNameForPaths error is %@ code is %d"), mDatabase.get());
-        finish(QVariantList());
-        return;
     }
     finish(output);
 }

@@ -1,3 +1,4 @@
+#include "ChildAsUser.h"
 #include "DatabaseTestSupport.h"
 #include "TestEnvironment.h"
 
@@ -8,6 +9,8 @@
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 
 #include <QDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,8 @@ TEST_F(DriveDatabase, OlderDedupNamedMasterIsMovedAndTheDriveIndexRewritten)
               QStringList{QStringLiteral("1")});
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_EQ(xml.readAll(), QByteArray("<p>/LDBNEW/abc123/ann.hcenc</p>"));
+    // Other programs read the index.
+    EXPECT_EQ(modeOf(index), 0644u);
 }
 
 TEST_F(DriveDatabase, TemporaryRowsCheckTheirShapeAndCaseInsensitivePaths)
@@ -296,4 +301,99 @@ TEST_F(DriveDatabase, RebuildAddsFolderChainsOnceAndRenamesMoveOnlyTheirPrefix)
               (QStringList{QStringLiteral("'/Mac/a_b/'"), QStringLiteral("'/Mac/AB/'"), QStringLiteral("'/Mac/axb/'"),
                            QStringLiteral("'/Mac/B/'"), QStringLiteral("'/Mac/B/x/'")}));
     EXPECT_EQ(column(master, QStringLiteral("SELECT NAME FROM hcfile WHERE DIRID = 1"), true), QStringList{QStringLiteral("'top.txt'")});
+}
+
+// The daemon makes the drive-database folder as its own user, open to every
+// user; the client, running as another user, cannot change its mode.
+TEST_F(DriveDatabase, QueriesAndTemporariesWorkInAFolderAnotherUserMade)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to own the folder and to run the queries as another user";
+    LocalOVDatabaseWrapper wrapper;
+    buildFixture(wrapper);
+    for (QString path = folder; path.size() > env.root().size(); path = QFileInfo(path).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(env.root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(master).constData(), 0666), 0);
+
+    const std::optional<QVariantMap> answer = runAsUser("nobody", [this] {
+        RecordingDelegate delegate;
+        LocalOVDatabaseWrapper reader;
+        reader.setDelegate(&delegate);
+        QVariantMap result;
+        result[QStringLiteral("opened")] = reader.initializeDatabaseAtPathMainDBNameListingCGIError(folder, QStringLiteral("ann"), 1, nullptr);
+        // What a drive delete looks up, a search and the file information.
+        reader.searchEncryptedNameInsidePath(QStringLiteral("/Mac/Users/bob"));
+        reader.searchForKeyInsidePath({{QStringLiteral("SearchKey"), QStringLiteral("photo")}});
+        reader.getProperties({{QStringLiteral("pathForInfo"), QStringLiteral("/Mac/Users/ann/report.pdf")}, {QStringLiteral("isFolder"), true}});
+        reader.closeDatabase();
+        result[QStringLiteral("finished")] = delegate.finished;
+        result[QStringLiteral("failures")] = delegate.failures;
+
+        // A batch of the drive writer queue.
+        LocalOVDatabaseWrapper writer;
+        const QString na = QStringLiteral("NA");
+        result[QStringLiteral("written")] = writer.initializeDatabaseAtPathMainDBNameListingCGIError(folder, QString(), 0, nullptr)
+            && writer.insertRecordShouldEncryptListingCGIError({QStringLiteral("/Mac/new.txt"), QStringLiteral("d"), 1, na, na, false,
+                                                                na, na, 1, QStringLiteral("F"), QStringLiteral("Mac"), QStringLiteral("e")},
+                                                               false, 0, nullptr)
+            && writer.commitTransaction();
+        writer.unInitializeDatabase();
+        return result;
+    });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->value(QStringLiteral("opened")).toBool());
+    EXPECT_TRUE(answer->value(QStringLiteral("failures")).toStringList().isEmpty());
+    const QVariantList finished = answer->value(QStringLiteral("finished")).toList();
+    ASSERT_EQ(finished.size(), 3);
+    auto values = [](const QVariant &rows, const char *key) {
+        QStringList result;
+        for (const QVariant &row : rows.toList())
+            result << row.toMap().value(QString::fromLatin1(key)).toString();
+        return result;
+    };
+    EXPECT_EQ(values(finished.at(0), "encFilename"), QStringList{QStringLiteral("enc-report.pdf")});
+    EXPECT_EQ(values(finished.at(1), "FileName"), QStringList{QStringLiteral("/Mac/Users/ann/Photo.JPG")});
+    EXPECT_EQ(finished.at(2).toMap().value(QStringLiteral("Status")).toString(), QStringLiteral("Success"));
+    EXPECT_TRUE(answer->value(QStringLiteral("written")).toBool());
+    const QStringList temporaries = LocalDatabaseSupport::completeTemporaries(folder, false);
+    ASSERT_EQ(temporaries.size(), 1);
+    EXPECT_EQ(column(temporaries.first(), QStringLiteral("SELECT FILEPATH FROM FILE_TABLE_TEMP"), true),
+              QStringList{QStringLiteral("/Mac/new.txt")});
+    // The daemon's folder keeps the mode it was given.
+    EXPECT_EQ(modeOf(folder), 0777u);
+}
+
+// A database that cannot be opened answers every query with a failure, never
+// with an empty result that a delete would take for "nothing to delete".
+TEST_F(DriveDatabase, EveryQueryOfAnUnopenableDatabaseFails)
+{
+    // A file where the database folder should be.
+    QDir().mkpath(QFileInfo(folder.chopped(1)).path());
+    QFile blocker(folder.chopped(1));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QList<QPair<const char *, std::function<void(LocalOVDatabaseWrapper &)>>> queries{
+        {"stored name", [](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(QStringLiteral("Mac/a.txt")); }},
+        {"stored names by folder",
+         [](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPaths({{QStringLiteral("Mac"), QStringList{QStringLiteral("a.txt")}}}); }},
+        {"inside folders", [](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePaths({QStringLiteral("Mac")}); }},
+        {"inside a folder", [](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(QStringLiteral("/Mac")); }},
+        {"folder version",
+         [](LocalOVDatabaseWrapper &db) {
+             db.searchEncryptedNameInsidePathForFolderVersion({{QStringLiteral("RootPath"), QStringLiteral("/Mac")},
+                                                               {QStringLiteral("folderVersionInfo"), QStringLiteral("1")}});
+         }},
+        {"key search", [](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath({{QStringLiteral("SearchKey"), QStringLiteral("a")}}); }},
+    };
+    for (const auto &[name, query] : queries) {
+        RecordingDelegate delegate;
+        LocalOVDatabaseWrapper wrapper;
+        wrapper.setDelegate(&delegate);
+        EXPECT_FALSE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, QStringLiteral("ann"), 1, nullptr)) << name;
+        query(wrapper);
+        EXPECT_TRUE(delegate.finished.isEmpty()) << name;
+        EXPECT_EQ(delegate.failures.size(), 1) << name;
+    }
 }
