@@ -7,7 +7,7 @@
 #include "backup/BackupViewController.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"

@@ -9,7 +9,7 @@
 #include "backupset/ExcludeViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/widgets/AlertPaneWindowController.h"

@@ -1,7 +1,6 @@
 #include "SavedMainWindowFrame.h"
 #include "TestEnvironment.h"
 
-#include "foundation/system/HCUtility.h"
 #include "foundation/rules/MainWindowFrame.h"
 #include "foundation/widgets/AlertPaneWindowController.h"
 #include "foundation/widgets/OVAlertCenterWindow.h"

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
 

@@ -2,7 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "foundation/rules/MainWindowFrame.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"

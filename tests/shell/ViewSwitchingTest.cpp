@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "storage/operations/RemoteOperationView.h"

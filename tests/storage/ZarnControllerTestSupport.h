@@ -5,7 +5,7 @@
 #include "ZarnStandIn.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"

@@ -1,6 +1,6 @@
 #include "foundation/config/HCLocalizedString.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 

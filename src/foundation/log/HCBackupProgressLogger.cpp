@@ -2,7 +2,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/log/HCLogger.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/LogLines.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/core/writeToFile.h"

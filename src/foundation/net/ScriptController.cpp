@@ -3,7 +3,7 @@
 #include "foundation/net/DomainResponseHandler.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/net/ScriptControllerDelegate.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/URLConnection.h"

@@ -1,6 +1,6 @@
 #include "foundation/net/URLRequest.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/TextExtensions.h"
 
 URLRequest URLRequest::formRequest(const QUrl &url, const QByteArray &body)

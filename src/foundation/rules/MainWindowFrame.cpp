@@ -1,6 +1,6 @@
 #include "foundation/rules/MainWindowFrame.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 

@@ -1,11 +1,13 @@
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityCrypto.h"
 
-#include "foundation/log/HCBackupProgressLogger.h"
-#include "foundation/core/EncryptedZip.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/EncryptedZip.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/core/urlEncode.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityMachine.h"
 #include "platform/AtomicFile.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,9 @@
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityFiles.h"
 
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityParsers.h"
+#include "foundation/system/HCUtilityVolumes.h"
 #include "platform/VolumeSource.h"
 
 #include <QDir>

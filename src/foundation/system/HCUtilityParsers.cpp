@@ -1,9 +1,10 @@
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityParsers.h"
 
-#include "foundation/core/HCRegExpMatcher.h"
-#include "foundation/log/LogLines.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/HCRegExpMatcher.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/log/LogLines.h"
 #include "platform/PropertyList.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/ShellTask.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/ShellTask.h"
 #include "platform/ConsoleUser.h"
 #include "platform/ProcessTable.h"
 #include "platform/SystemInfo.h"

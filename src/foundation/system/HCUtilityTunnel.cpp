@@ -1,11 +1,11 @@
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityTunnel.h"
 
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
-#include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 

@@ -1,9 +1,10 @@
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityVolumes.h"
 
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityFiles.h"
 #include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
 #include "platform/VolumeSource.h"

@@ -3,7 +3,7 @@
 #include "storage/legacy/LegacyScriptHosts.h"
 #include "storage/legacy/RSyncListingControllerDelegateProtocol.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/URLRequest.h"
 #include "foundation/config/User.h"

@@ -6,7 +6,7 @@
 #include "storage/utility/SearchData.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"

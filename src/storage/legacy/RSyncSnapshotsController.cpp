@@ -6,7 +6,7 @@
 #include "foundation/net/DomainResponseHandler.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/log/HCLogger.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/net/URLRequest.h"

@@ -6,7 +6,7 @@
 #include "storage/utility/RIDUZAParser.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 

@@ -6,7 +6,7 @@
 #include "storage/utility/OrvaneProcessLib.h"
 #include "storage/utility/RIDUZAParser.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 

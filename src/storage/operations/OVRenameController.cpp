@@ -6,7 +6,9 @@
 #include "storage/utility/RenameHandlerData.h"
 #include "storage/utility/UtilityArgumentFile.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 
 #include <QMetaObject>

@@ -1,7 +1,9 @@
 #include "storage/operations/ZarnDeleteController.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityCrypto.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"

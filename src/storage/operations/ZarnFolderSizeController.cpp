@@ -12,7 +12,8 @@
 #include "storage/operations/ZarnFolderSizeControllerDelegateProtocol.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"

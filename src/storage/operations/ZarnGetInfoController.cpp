@@ -7,7 +7,8 @@
 #include "storage/utility/RIDUZAParser.h"
 #include "storage/operations/ZarnGetInfoControllerDelegateProtocol.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 

@@ -1,6 +1,7 @@
 #include "storage/operations/ZarnListingController.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "platform/MainThread.h"

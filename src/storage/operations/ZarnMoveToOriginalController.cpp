@@ -8,7 +8,8 @@
 #include "storage/utility/UtilityArgumentFile.h"
 #include "storage/operations/ZarnMoveToOriginalControllerDelegateProtocol.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 

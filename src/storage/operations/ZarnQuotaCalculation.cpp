@@ -4,7 +4,7 @@
 #include "storage/operations/ZarnQuotaCalculationDelegate.h"
 
 #include "foundation/net/DomainResponseHandler.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/net/HCXMLParserController.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/URLRequest.h"

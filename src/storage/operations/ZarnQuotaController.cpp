@@ -7,7 +7,7 @@
 #include "storage/operations/ZarnQuotaControllerDelegateProtocol.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 
 namespace {

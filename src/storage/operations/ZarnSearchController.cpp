@@ -1,7 +1,8 @@
 #include "storage/operations/ZarnSearchController.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "platform/KeyedArchive.h"

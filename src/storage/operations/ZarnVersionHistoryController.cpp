@@ -5,7 +5,9 @@
 #include "storage/utility/VersionData.h"
 #include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityCrypto.h"
+#include "foundation/system/HCUtilityFiles.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 

@@ -2,7 +2,8 @@
 
 #include "foundation/net/DomainResponseHandler.h"
 #include "foundation/log/HCLogger.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/net/HalcoveEventsXMLParser.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/config/User.h"

@@ -1,6 +1,7 @@
 #include "storage/sqlcipher/LocalDatabaseSupport.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityVolumes.h"
 #include "platform/FileModes.h"
 #include "storage/sqlcipher/StorageTrace.h"
 

@@ -1,7 +1,7 @@
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"

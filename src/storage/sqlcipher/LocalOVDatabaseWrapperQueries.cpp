@@ -1,7 +1,7 @@
 // Browsing, search, properties and rebuild writes of the drive database.
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "storage/sqlcipher/LocalDBQueryDelegate.h"
 #include "storage/sqlcipher/LocalDatabaseSupport.h"
 #include "storage/sqlcipher/StorageTrace.h"

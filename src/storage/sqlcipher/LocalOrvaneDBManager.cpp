@@ -1,6 +1,8 @@
 #include "storage/sqlcipher/LocalOrvaneDBManager.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/config/User.h"

@@ -1,6 +1,6 @@
 #include "storage/sqlcipher/OrvaneDBManager.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/config/User.h"

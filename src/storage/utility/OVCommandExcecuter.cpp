@@ -2,7 +2,8 @@
 
 #include "storage/utility/OVCommandDelegate.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/User.h"
 #include "platform/AtomicFile.h"
 

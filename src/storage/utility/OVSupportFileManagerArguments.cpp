@@ -1,4 +1,6 @@
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityCrypto.h"
+#include "foundation/system/HCUtilityMachine.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 

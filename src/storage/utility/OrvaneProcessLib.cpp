@@ -2,7 +2,7 @@
 
 #include "storage/utility/OrvaneProcessLibController.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityFiles.h"
 
 
 OrvaneProcessLib::OrvaneProcessLib(OrvaneProcessLibController *controller, QObject *parent)

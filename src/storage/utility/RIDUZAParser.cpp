@@ -1,6 +1,6 @@
 #include "storage/utility/RIDUZAParser.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityParsers.h"
 
 #include <QChar>
 

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 
 #include <QFile>
 

@@ -3,7 +3,8 @@
 
 #include "foundation/core/EncryptedZip.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityCrypto.h"
+#include "foundation/system/HCUtilityMachine.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/core/urlEncode.h"

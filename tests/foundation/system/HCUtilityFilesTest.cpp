@@ -1,7 +1,8 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityParsers.h"
 
 #include <QDir>
 #include <QFile>

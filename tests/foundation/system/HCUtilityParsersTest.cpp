@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/log/LogLines.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"

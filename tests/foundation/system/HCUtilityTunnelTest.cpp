@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityTunnel.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/config/User.h"

@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityVolumes.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
 

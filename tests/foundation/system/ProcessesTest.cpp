@@ -1,7 +1,7 @@
 #include "FakeProcTree.h"
 #include "TestEnvironment.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "foundation/system/ProcessLookup.h"
 #include "foundation/system/ShellTask.h"
 #include "foundation/system/WorkspaceExtensions.h"

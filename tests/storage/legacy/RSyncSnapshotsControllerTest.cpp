@@ -4,7 +4,7 @@
 #include "storage/legacy/RSyncSnapshotsController.h"
 #include "storage/legacy/RSyncSnapshotsControllerDelegateProtocol.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "ZarnControllerTestSupport.h"
 
+#include "foundation/config/HCUtilityAccount.h"
+
 #include "storage/operations/RemoteOperationView.h"
 #include "storage/operations/ZarnFolderSizeController.h"
 #include "storage/operations/ZarnFolderSizeControllerDelegateProtocol.h"

@@ -1,5 +1,7 @@
 #include "ZarnControllerTestSupport.h"
 
+#include "foundation/config/HCUtilityAccount.h"
+
 #include "storage/operations/ZarnGetInfoController.h"
 #include "storage/operations/ZarnGetInfoControllerDelegateProtocol.h"
 

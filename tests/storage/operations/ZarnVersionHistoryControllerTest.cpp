@@ -1,5 +1,8 @@
 #include "ZarnControllerTestSupport.h"
 
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityFiles.h"
+
 #include "storage/operations/ZarnVersionHistoryController.h"
 #include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
 

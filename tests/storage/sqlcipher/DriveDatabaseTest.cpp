@@ -2,7 +2,7 @@
 #include "DatabaseTestSupport.h"
 #include "TestEnvironment.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "storage/sqlcipher/LocalDBQueryDelegate.h"
 #include "storage/sqlcipher/LocalDatabaseSupport.h"

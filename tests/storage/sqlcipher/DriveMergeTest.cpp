@@ -1,7 +1,7 @@
 #include "DatabaseTestSupport.h"
 #include "TestEnvironment.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "storage/sqlcipher/DataBaseWrapper.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 

@@ -2,7 +2,7 @@
 #include "FakeMainController.h"
 #include "TestEnvironment.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/config/User.h"

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "platform/AtomicFile.h"

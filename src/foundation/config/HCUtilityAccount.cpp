@@ -1,9 +1,9 @@
-#include "foundation/system/HCUtility.h"
+#include "foundation/config/HCUtilityAccount.h"
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
-#include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// Program-wide operations on the account type and the server environment, and
+// the account state kept in the user's files (HCUtilityAccount.cpp). The
+// account type and the plan type are process-wide variables there.
+namespace HCUtility {
+
+// 2 for a deduplicated account, 0 for any other.
+void setUserTypeWithDedupState(bool isDedup);
+// Hot path: reads one word, no file access, no lock.
+bool isDedupServer();
+int isDedupUser();
+bool checkDedupStatusFromPlist();
+void setTabViewPlanType(int planType);
+int getTabViewPlanType();
+
+bool isPrivateCloud();
+QString getZarnSrvPort();
+// Null when the login details have no web-server port.
+QString getZarnWebSrvPort();
+QString getWebSvrIP(const QString &key);
+QString portParam();
+void writePort(const QString &port);
+QString getUserAgent();
+
+QString applicationName();
+bool isOrvaneApplication();
+bool isThinClient();
+
+bool shouldRetainLogs();
+bool shouldRunCLUCommand();
+bool isSyncActivatedForUser();
+bool ShowHiddenFilesKey();
+bool EnableExcludeHiddenFiles();
+bool shouldExcludeSystemFiles();
+// The whole legacy preferences dictionary while the user's settings have
+// not been taken over; an empty dictionary stands for nothing.
+QVariantMap GetUserDefaultsForRsyncUser(const QString &userName);
+void SetSnapShotStatusToForUser(bool show, const QString &userName);
+bool FetchSnapshotStatusForUser(const QString &userName);
+QString userPreferencePath();
+
+} // namespace HCUtility
