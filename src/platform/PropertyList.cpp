@@ -1,6 +1,8 @@
 #include "platform/PropertyList.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BinaryPropertyListReader.h"
+#include "platform/XmlPropertyListCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,6 +10,7 @@
 
 #include <plist/plist.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -15,10 +18,11 @@ namespace platform {
 
 namespace {
 
-// Seconds between the Unix epoch and the property-list epoch (2001-01-01 UTC).
-constexpr qint64 kPlistEpochOffset = 978307200;
-// Deeper nesting than this is treated as malformed; it also bounds recursion.
-constexpr int kMaxDepth = 512;
+constexpr qint64 kPlistEpochOffset = PropertyList::kEpochOffset;
+constexpr int kMaxDepth = PropertyList::kMaxDepth;
+// The <plist> element wraps the root value, and a leaf at the deepest level
+// is an element of its own.
+constexpr int kMaxXmlElementDepth = kMaxDepth + 2;
 
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
@@ -67,22 +71,44 @@ bool toVariant(plist_t node, int depth, QVariant &out)
         return true;
     }
     case PLIST_ARRAY: {
+        // Walked with an iterator: fetching item i by index is linear in i.
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(int(count));
-        for (uint32_t i = 0; i < count; ++i) {
+        list.reserve(qsizetype(plist_array_get_size(node)));
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        if (!iter)
+            return false;
+        bool ok = true;
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, iter, &item);
+            if (!item)
+                break;
             QVariant converted;
-            if (!toVariant(plist_array_get_item(node, i), depth + 1, converted))
-                return false;
+            if (!toVariant(item, depth + 1, converted)) {
+                ok = false;
+                break;
+            }
             list.append(converted);
         }
+        free(iter);
+        if (!ok)
+            return false;
         out = list;
         return true;
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // By pointer and length: the copying getter aborts on a NUL inside.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        if (text && std::memchr(text, 0, length))
+            return false;
+        out = QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0);
+        return true;
+    }
     case PLIST_KEY: {
         char *text = nullptr;
-        plist_get_string_val(node, &text);
+        plist_get_key_val(node, &text);
         out = takeString(text);
         return true;
     }
@@ -238,12 +264,16 @@ QVariant PropertyList::fromData(const QByteArray &data, QString *error)
         setError(error, QStringLiteral("property list too large"));
         return {};
     }
+    if (BinaryPropertyListReader::isBinary(data))
+        return BinaryPropertyListReader::read(data, error);
+    if (!data.contains("<plist") && !data.contains("<?xml")) {
+        setError(error, QStringLiteral("not a property list"));
+        return {};
+    }
+    if (!XmlPropertyListCheck::isWithinDepth(data, kMaxXmlElementDepth, error))
+        return {};
     plist_t root = nullptr;
-    const auto length = uint32_t(data.size());
-    if (plist_is_binary(data.constData(), length))
-        plist_from_bin(data.constData(), length, &root);
-    else if (data.contains("<plist") || data.contains("<?xml"))
-        plist_from_xml(data.constData(), length, &root);
+    plist_from_xml(data.constData(), uint32_t(data.size()), &root);
     if (!root) {
         setError(error, QStringLiteral("not a property list"));
         return {};

@@ -14,11 +14,18 @@ enum class PlistFormat { Xml, Binary };
 // Property lists bridged to QVariant: dictionaries become QVariantMap, arrays
 // QVariantList, strings QString, integers qlonglong, reals double, booleans
 // bool, dates QDateTime (UTC), data QByteArray and UIDs PlistUid.
-// Every failure is a value: an invalid QVariant and an error text.
+// Every failure is a value: an invalid QVariant and an error text. Files
+// come from anywhere (a Wi-Fi drive, another user), so reading is bounded:
+// a file that nests too deeply, refers to itself, expands through shared
+// objects or holds a string with a NUL is refused, never followed.
 class PropertyList {
 public:
     // Files larger than this are refused rather than parsed.
     static constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
+    // Containers nested deeper than this are refused.
+    static constexpr int kMaxDepth = 512;
+    // Seconds between the Unix epoch and the property-list epoch (2001-01-01 UTC).
+    static constexpr qint64 kEpochOffset = 978307200;
 
     static QVariant fromData(const QByteArray &data, QString *error = nullptr);
     static QByteArray toData(const QVariant &value, PlistFormat format = PlistFormat::Xml,

@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include "CraftedPropertyLists.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 
 #include <sys/stat.h>
 
+namespace crafted = CraftedPropertyLists;
 using platform::PlistFormat;
 using platform::PropertyList;
 
@@ -151,4 +154,124 @@ TEST(PropertyList, DeepNestingIsRefusedNotCrashed)
         xml += "</array>";
     xml += "</plist>";
     EXPECT_FALSE(PropertyList::fromData(xml).isValid());
+}
+
+TEST(PropertyList, HostileBinaryFilesAreRefusedWithTheirReason)
+{
+    QTemporaryDir dir;
+    const QByteArray stringX = crafted::asciiString("x");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"NUL inside a UTF-16 string", crafted::nulInUtf16String(), "NUL"},
+        {"NUL inside an ASCII string", crafted::file({crafted::asciiString(QByteArray("a\0b", 3))}), "NUL"},
+        {"100,000 nested arrays", crafted::nestedArrays(100000), "nesting too deep"},
+        {"references doubling 40 times", crafted::doublingReferences(40), "expand"},
+        {"an array that contains itself", crafted::file({crafted::array({0})}), "contains itself"},
+        {"a reference past the object table", crafted::file({crafted::array({7}), stringX}), "reference out of range"},
+        {"a key that is not a string", crafted::file({crafted::dictionary({1}, {1}), crafted::array({})}), "key"},
+        {"a string longer than the file", crafted::file({crafted::object(0x5f, QByteArray("\x13\x7f\xff\xff\xff\xff\xff\xff\xff", 9))}),
+         "past its end"},
+        {"a length that is not an integer", crafted::file({crafted::object(0x5f, "\x55")}), "bad length"},
+        {"an unknown object type", crafted::file({crafted::object(0xf0)}), "unknown object type"},
+        {"an array whose references run past the objects", crafted::file({crafted::object(0xae, "\x01")}), "past its end"},
+        {"a top object beyond the table", [&] {
+             QByteArray bytes = crafted::file({stringX});
+             bytes[bytes.size() - 9] = 5;
+             return bytes;
+         }(),
+         "no top object"},
+        {"an object offset inside the trailer", [&] {
+             QByteArray bytes = crafted::file({stringX});
+             bytes[bytes.size() - 33] = char(bytes.size() - 4);
+             return bytes;
+         }(),
+         "offset out of range"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("hostile.plist"));
+        writeRaw(path, c.bytes);
+        QString error;
+        EXPECT_FALSE(PropertyList::read(path, &error).isValid());
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        bool ok = true;
+        EXPECT_TRUE(PropertyList::readDictionary(path, &ok).isEmpty());
+        EXPECT_FALSE(ok);
+    }
+}
+
+TEST(PropertyList, SharedStringsAreReadOncePerReference)
+{
+    // Writers store an equal string once and refer to it from every place.
+    QList<quint64> references(10000, 1);
+    const QVariantList list = PropertyList::fromData(crafted::file({crafted::array(references), crafted::asciiString("same")})).toList();
+    ASSERT_EQ(list.size(), 10000);
+    EXPECT_EQ(list.first().toString(), QStringLiteral("same"));
+    EXPECT_EQ(list.last().toString(), QStringLiteral("same"));
+}
+
+namespace {
+
+QByteArray nestedXmlArrays(int levels)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    xml += QByteArray("<array>").repeated(levels + 1);
+    xml += QByteArray("</array>").repeated(levels + 1);
+    return xml + "</plist>";
+}
+
+int nestingOf(QVariant value)
+{
+    int levels = 0;
+    while (value.typeId() == QMetaType::QVariantList && !value.toList().isEmpty()) {
+        value = value.toList().first();
+        ++levels;
+    }
+    return levels;
+}
+
+} // namespace
+
+TEST(PropertyList, NestingUpToTheLimitIsReadAndOneLevelMoreIsRefused)
+{
+    const struct {
+        const char *format;
+        QByteArray (*nested)(int);
+    } formats[] = {{"xml", nestedXmlArrays}, {"binary", crafted::nestedArrays}};
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.format);
+        EXPECT_EQ(nestingOf(PropertyList::fromData(f.nested(PropertyList::kMaxDepth))), PropertyList::kMaxDepth);
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(f.nested(PropertyList::kMaxDepth + 1), &error).isValid());
+        EXPECT_TRUE(error.contains(QLatin1String("nesting too deep"))) << error.toStdString();
+    }
+}
+
+TEST(PropertyList, XmlNestingCannotHideFromTheDepthCheck)
+{
+    const QByteArray head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    const QByteArray deep = QByteArray("<array>").repeated(600) + QByteArray("</array>").repeated(600);
+    const struct {
+        const char *name;
+        QByteArray xml;
+        bool readable;
+    } cases[] = {
+        // The library frees a tree this deep recursively and overflows the stack.
+        {"a million nested arrays", nestedXmlArrays(1000000), false},
+        {"stray end tags before deep nesting",
+         head + QByteArray("</array>").repeated(600) + deep + "</plist>", false},
+        {"end tags that close other elements",
+         head + QByteArray("<array></dict>").repeated(600) + "</plist>", false},
+        {"deep tags inside a comment", head + "<!--" + deep + "--><array/></plist>", true},
+        {"deep tags inside CDATA", head + "<string><![CDATA[" + deep + "]]></string></plist>", true},
+        {"a quoted > in an attribute", head + "<array a=\"x>y\"><true/></array></plist>", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_EQ(PropertyList::fromData(c.xml, &error).isValid(), c.readable) << error.toStdString();
+    }
 }
