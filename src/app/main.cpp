@@ -1,4 +1,6 @@
 #include "shell/OVMainController.h"
+#include "shell/OVMainWindow.h"
+#include "shell/OVTabViewController.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -10,6 +10,7 @@
 #include "backupset/BackupsetViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
+#include "daemonlink/DaemonMessage.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -62,7 +63,7 @@ QString keyPath(const QString &key, const QString &userName = QString())
     return TextFormat::standardizedPath(userName.isNull() ? format : TextFormat::fill(format, {userName}));
 }
 
-QString applicationFile(int number)
+QString applicationFile(ApplicationFile::Number number)
 {
     return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
 }
@@ -141,7 +142,7 @@ QString OVMainController::applicationName() const
 
 void OVMainController::removeThinClientDetailsPlist()
 {
-    const QString path = applicationFile(37);
+    const QString path = applicationFile(ApplicationFile::ThinClientFilePath);
     if (!path.isEmpty() && QFileInfo::exists(path))
         QFile::remove(path);
 }
@@ -175,8 +176,8 @@ bool OVMainController::awakeFromNib()
     mMainWindow->setWindowTitle(HCLocalizedString(QStringLiteral("ApplicationFullName")));
     setMTabViewController(new OVTabViewController);
     mMainWindow->setCentralWidget(mTabViewControllerPtr->view());
-    isFirstLogin = true;
-    isNetworkDriveDataSeprated = false;
+    mState.isFirstLogin = true;
+    mState.isNetworkDriveDataSeprated = false;
     HCUtility::setUserTypeWithDedupState(false);
     mTabViewControllerPtr->mainBGView()->hide();
     mLoggedInprofileName = consoleUserName();
@@ -185,13 +186,13 @@ bool OVMainController::awakeFromNib()
     const QVariantMap unlock = platform::PropertyList::readDictionary(keyPath(QStringLiteral("UnLockStatus")));
     if (unlock.value(QStringLiteral("status")).toBool())
         User::sharedUser()->setKeyChainUnlockEnabled(true);
-    isFDAControlsSupported = HCUtility::isMojaveOrLaterOS();
+    mState.isFDAControlsSupported = HCUtility::isMojaveOrLaterOS();
 
-    mWifiDefault = false;
-    currentSSID.clear();
+    mState.mWifiDefault = false;
+    mState.currentSSID.clear();
     mOVWifi = new OVWifi(this);
     if (mOVWifi->isWifiDeviceExists()) {
-        currentSSID = mOVWifi->getWifiName1();
+        mState.currentSSID = mOVWifi->getWifiName1();
         const QString gateway = mOVWifi->getdefaultgateway();
         if (!gateway.isEmpty())
             platform::AtomicFile::write(keyPath(QStringLiteral("WifiDeviceAddress")), gateway.toUtf8());
@@ -212,9 +213,9 @@ bool OVMainController::awakeFromNib()
 
     readThinClientState();
     writeCLUCommandFile();
-    isPvtKeyValidatedcalledOnce = isJobInProgress = mBackupOrRestoreOperationIsActive = false;
-    mIsDiskEjectedWhileBackupIsInprogress = mIsReIndexInProgress = isEncyptionVerificationFailed = false;
-    isLoginCompleted = false;
+    mState.isPvtKeyValidatedcalledOnce = mState.isJobInProgress = mState.mBackupOrRestoreOperationIsActive = false;
+    mState.mIsDiskEjectedWhileBackupIsInprogress = mState.mIsReIndexInProgress = mState.isEncyptionVerificationFailed = false;
+    mState.isLoginCompleted = false;
 
     const QString lastUser = lastSignInUserName();
     if (!lastUser.isEmpty())
@@ -235,8 +236,8 @@ bool OVMainController::awakeFromNib()
 
     mLoginView->view();
     mLoginView->autoLogin();
-    shouldDisplayQuotaMessageOnce = true;
-    isEncyptionVerificationFailed = false;
+    mState.shouldDisplayQuotaMessageOnce = true;
+    mState.isEncyptionVerificationFailed = false;
     trace(QStringLiteral("==================== Application start-up done ===================="));
 
     if (!QSettings().contains(QStringLiteral("AppleLanguages"))) {
@@ -244,7 +245,7 @@ bool OVMainController::awakeFromNib()
         changeSystemLanguage(preferred.isEmpty() ? QStringLiteral("en") : preferred.first().section(QLatin1Char('-'), 0, 0));
     }
 
-    isLoginCompleted = false;
+    mState.isLoginCompleted = false;
     setLoginWindow();
     unloadAgentAndPluginDurinInstall();
     return true;
@@ -252,20 +253,20 @@ bool OVMainController::awakeFromNib()
 
 void OVMainController::readThinClientState()
 {
-    isThinClient = false;
-    const QString thinClientFile = applicationFile(37);
+    mState.isThinClient = false;
+    const QString thinClientFile = applicationFile(ApplicationFile::ThinClientFilePath);
     if (thinClientFile.isEmpty() || !QFileInfo::exists(thinClientFile))
         return;
     const bool thin = platform::PropertyList::readDictionary(thinClientFile).value(QStringLiteral("IsThinClient")).toBool();
     if (thin) {
-        isThinClient = true;
+        mState.isThinClient = true;
         return;
     }
-    const QString releaseFile = applicationFile(13);
+    const QString releaseFile = applicationFile(ApplicationFile::ShortcutPreferencePath);
     if (QFileInfo::exists(releaseFile))
         return;
     // A symbolic link to the application, made directly rather than through a shell.
-    const QString link = applicationFile(14);
+    const QString link = applicationFile(ApplicationFile::ShortcutPath);
     QFile::remove(link);
     if (!QFile::link(QCoreApplication::applicationDirPath(), link))
         trace(QStringLiteral("Could not link %1 to the application").arg(link));
@@ -282,7 +283,7 @@ void OVMainController::writeCLUCommandFile()
 
 QString OVMainController::lastSignInUserName() const
 {
-    const QVariantMap last = platform::PropertyList::readDictionary(applicationFile(52));
+    const QVariantMap last = platform::PropertyList::readDictionary(applicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
     const QString orvaneName = last.value(QStringLiteral("OrvaneUsername")).toString();
     return orvaneName.isEmpty() ? last.value(QStringLiteral("Username")).toString() : orvaneName;
 }
@@ -469,7 +470,7 @@ void OVMainController::setLoginWindow()
 
     QString userName;
     bool singleSignOn = false;
-    const QString lastSignIn = applicationFile(52);
+    const QString lastSignIn = applicationFile(ApplicationFile::LastUserLoginDetailsFilePath);
     if (QFileInfo::exists(lastSignIn)) {
         userName = lastSignInUserName();
         singleSignOn = platform::PropertyList::readDictionary(lastSignIn).value(QStringLiteral("LoginTypeSSO")).toInt() == 1;

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "restore/searchViewDelegateProtocol.h"
-#include "daemonlink/DaemonMessage.h"
-#include "storage/sqlcipher/LocalOrvaneDBManager.h"
-#include "storage/sqlcipher/OVMainControllerInterface.h"
-#include "storage/sqlcipher/OrvaneDBManager.h"
 #include "daemonlink/DaemonSocket.h"
+#include "restore/searchViewDelegateProtocol.h"
+#include "storage/sqlcipher/OVMainControllerInterface.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -16,25 +13,28 @@
 
 #include <optional>
 
-#include "account/LoginViewController.h"
-#include "backup/BackupViewController.h"
-#include "backup/DedupBackupContainerViewController.h"
-#include "backupset/BackupsetViewController.h"
-#include "backupset/ExcludeViewController.h"
-#include "backupset/NetworkDriveBackupSetViewController.h"
-#include "localbackup/LocalBackupViewController.h"
-#include "localbackup/OVWifi.h"
-#include "restore/RemoteViewController.h"
-#include "restore/SearchViewController.h"
-#include "restore/TrashDeduplicationViewController.h"
-#include "restore/TrashViewController.h"
-#include "settings/AdvanceViewController.h"
-#include "settings/NetworkViewController.h"
-#include "settings/SchedulerController.h"
-#include "settings/SettingsViewController.h"
-#include "shell/OVMainWindow.h"
-#include "shell/OVTabViewController.h"
-#include "sync/SyncViewController.h"
+class AdvanceViewController;
+class BackupViewController;
+class BackupsetViewController;
+class DaemonMessage;
+class DedupBackupContainerViewController;
+class ExcludeViewController;
+class LocalBackupViewController;
+class LocalOrvaneDBManager;
+class LoginViewController;
+class NetworkDriveBackupSetViewController;
+class NetworkViewController;
+class OVMainWindow;
+class OVTabViewController;
+class OVWifi;
+class OrvaneDBManager;
+class RemoteViewController;
+class SchedulerController;
+class SearchViewController;
+class SettingsViewController;
+class SyncViewController;
+class TrashDeduplicationViewController;
+class TrashViewController;
 
 // The application's main controller: starts the application, owns the main
 // window and every feature view controller, and keeps the link to the
@@ -156,10 +156,10 @@ public:
 
     // The listing and the local-drive database managers; a manager whose
     // worker has ended is released.
-    OrvaneDBManager *dbManager() const { return mDBManager; }
-    void setDBManager(OrvaneDBManager *manager) { mDBManager = manager; }
-    LocalOrvaneDBManager *localDBManager() const { return mLocalDBManager; }
-    void setLocalDBManager(LocalOrvaneDBManager *manager) { mLocalDBManager = manager; }
+    OrvaneDBManager *dbManager() const;
+    void setDBManager(OrvaneDBManager *manager);
+    LocalOrvaneDBManager *localDBManager() const;
+    void setLocalDBManager(LocalOrvaneDBManager *manager);
     void didDBOperationStoped(QObject *manager) override;
     void didLocalDBOperationStoped(QObject *manager) { didDBOperationStoped(manager); }
 
@@ -180,42 +180,42 @@ public:
     QString currentDestinationDrive() const;
 
     // Accessors of the owned controllers; a setter takes ownership.
-    OVTabViewController *tabViewController() const { return mTabViewControllerPtr; }
-    OVTabViewController *mTabViewController() const { return mTabViewControllerPtr; }
+    OVTabViewController *tabViewController() const;
+    OVTabViewController *mTabViewController() const;
     void setMTabViewController(OVTabViewController *controller);
-    BackupViewController *mBackupViewController() const { return mBackupView; }
+    BackupViewController *mBackupViewController() const;
     void setMBackupViewController(BackupViewController *controller);
-    RemoteViewController *mRemoteViewController() const { return mRemoteView; }
+    RemoteViewController *mRemoteViewController() const;
     void setMRemoteViewController(RemoteViewController *controller);
-    SearchViewController *searchViewController() const { return mSearchView; }
+    SearchViewController *searchViewController() const;
     void setSearchViewController(SearchViewController *controller);
-    TrashViewController *trashViewController() const { return mTrashView; }
+    TrashViewController *trashViewController() const;
     void setTrashViewController(TrashViewController *controller);
-    TrashDeduplicationViewController *DedupTrashViewController() const { return mDedupTrashView; }
+    TrashDeduplicationViewController *DedupTrashViewController() const;
     void setDedupTrashViewController(TrashDeduplicationViewController *controller);
-    LocalBackupViewController *mLocalBackupViewController() const { return mLocalBackupView; }
+    LocalBackupViewController *mLocalBackupViewController() const;
     void setMLocalBackupViewController(LocalBackupViewController *controller);
-    SchedulerController *schedulerController() const { return mScheduler; }
+    SchedulerController *schedulerController() const;
     void setSchedulerController(SchedulerController *controller);
-    SettingsViewController *settingsViewController() const { return mSettingsView; }
+    SettingsViewController *settingsViewController() const;
     void setSettingsViewController(SettingsViewController *controller);
-    SyncViewController *syncController() const { return mSyncView; }
+    SyncViewController *syncController() const;
     void setSyncController(SyncViewController *controller);
-    OVWifi *wifiController() const { return mOVWifi; }
-    LoginViewController *mLoginViewController() const { return mLoginView; }
+    OVWifi *wifiController() const;
+    LoginViewController *mLoginViewController() const;
     void setMLoginViewController(LoginViewController *controller);
-    ExcludeViewController *mExcludeViewController() const { return mExcludeView; }
+    ExcludeViewController *mExcludeViewController() const;
     void setMExcludeViewController(ExcludeViewController *controller);
-    NetworkViewController *mNetworkViewController() const { return mNetworkView; }
+    NetworkViewController *mNetworkViewController() const;
     void setMNetworkViewController(NetworkViewController *controller);
-    AdvanceViewController *advanceViewController() const { return mAdvanceView; }
-    BackupsetViewController *mBackupsetViewController() const { return mBackupsetView; }
+    AdvanceViewController *advanceViewController() const;
+    BackupsetViewController *mBackupsetViewController() const;
     void setMBackupsetViewController(BackupsetViewController *controller);
-    NetworkDriveBackupSetViewController *mNetworkDriveBackupSetViewController() const { return mNetworkDriveBackupSetView; }
+    NetworkDriveBackupSetViewController *mNetworkDriveBackupSetViewController() const;
     void setMNetworkDriveBackupSetViewController(NetworkDriveBackupSetViewController *controller);
-    DedupBackupContainerViewController *mDedupBackupContainerViewController() const { return mBackupContainer; }
+    DedupBackupContainerViewController *mDedupBackupContainerViewController() const;
     void setMDedupBackupContainerViewController(DedupBackupContainerViewController *controller);
-    OVMainWindow *mainWindow() const { return mMainWindow; }
+    OVMainWindow *mainWindow() const;
 
     // The account details of the sign-in ("SubAccount", "IsZarn", ...).
     QVariantMap loggedInAccountDetails() const { return mAccountDetails; }
@@ -223,26 +223,46 @@ public:
 
     // --- Flags and values ---
 
-    bool isJobInProgress = false;
-    bool mBackupOrRestoreOperationIsActive = false;
-    bool mIsReIndexInProgress = false;
-    bool mIsDiskEjectedWhileBackupIsInprogress = false;
-    bool isLoginCompleted = false;
-    bool isFirstLogin = true;
-    bool isPvtKeyValidatedcalledOnce = false;
-    bool isEncyptionVerificationFailed = false;
-    bool isSuperAccount = false;
-    bool isPerformSyncLogingCalledOnce = false;
-    bool handleSyncEnable = false;
-    bool isThinClient = false;
-    bool isFDAControlsSupported = false;
-    bool isNetworkDriveDataSeprated = false;
-    bool shouldDisplayQuotaMessageOnce = true;
-    bool mWifiDefault = false;
-    QDateTime maxLimitForFDATimer;
-    QString profileNameBeforeLockingScreen;
-    QString currentSSID;
-    QString wifiDestDrive;
+    bool isJobInProgress() const { return mState.isJobInProgress; }
+    void setIsJobInProgress(bool value) { mState.isJobInProgress = value; }
+    bool mBackupOrRestoreOperationIsActive() const { return mState.mBackupOrRestoreOperationIsActive; }
+    void setMBackupOrRestoreOperationIsActive(bool value) { mState.mBackupOrRestoreOperationIsActive = value; }
+    bool mIsReIndexInProgress() const { return mState.mIsReIndexInProgress; }
+    void setMIsReIndexInProgress(bool value) { mState.mIsReIndexInProgress = value; }
+    bool mIsDiskEjectedWhileBackupIsInprogress() const { return mState.mIsDiskEjectedWhileBackupIsInprogress; }
+    void setMIsDiskEjectedWhileBackupIsInprogress(bool value) { mState.mIsDiskEjectedWhileBackupIsInprogress = value; }
+    bool isLoginCompleted() const { return mState.isLoginCompleted; }
+    void setIsLoginCompleted(bool value) { mState.isLoginCompleted = value; }
+    bool isFirstLogin() const { return mState.isFirstLogin; }
+    void setIsFirstLogin(bool value) { mState.isFirstLogin = value; }
+    bool isPvtKeyValidatedcalledOnce() const { return mState.isPvtKeyValidatedcalledOnce; }
+    void setIsPvtKeyValidatedcalledOnce(bool value) { mState.isPvtKeyValidatedcalledOnce = value; }
+    bool isEncyptionVerificationFailed() const { return mState.isEncyptionVerificationFailed; }
+    void setIsEncyptionVerificationFailed(bool value) { mState.isEncyptionVerificationFailed = value; }
+    bool isSuperAccount() const { return mState.isSuperAccount; }
+    void setIsSuperAccount(bool value) { mState.isSuperAccount = value; }
+    bool isPerformSyncLogingCalledOnce() const { return mState.isPerformSyncLogingCalledOnce; }
+    void setIsPerformSyncLogingCalledOnce(bool value) { mState.isPerformSyncLogingCalledOnce = value; }
+    bool handleSyncEnable() const { return mState.handleSyncEnable; }
+    void setHandleSyncEnable(bool value) { mState.handleSyncEnable = value; }
+    bool isThinClient() const { return mState.isThinClient; }
+    void setIsThinClient(bool value) { mState.isThinClient = value; }
+    bool isFDAControlsSupported() const { return mState.isFDAControlsSupported; }
+    void setIsFDAControlsSupported(bool value) { mState.isFDAControlsSupported = value; }
+    bool isNetworkDriveDataSeprated() const { return mState.isNetworkDriveDataSeprated; }
+    void setIsNetworkDriveDataSeprated(bool value) { mState.isNetworkDriveDataSeprated = value; }
+    bool shouldDisplayQuotaMessageOnce() const { return mState.shouldDisplayQuotaMessageOnce; }
+    void setShouldDisplayQuotaMessageOnce(bool value) { mState.shouldDisplayQuotaMessageOnce = value; }
+    bool mWifiDefault() const { return mState.mWifiDefault; }
+    void setMWifiDefault(bool value) { mState.mWifiDefault = value; }
+    QDateTime maxLimitForFDATimer() const { return mState.maxLimitForFDATimer; }
+    void setMaxLimitForFDATimer(const QDateTime &value) { mState.maxLimitForFDATimer = value; }
+    QString profileNameBeforeLockingScreen() const { return mState.profileNameBeforeLockingScreen; }
+    void setProfileNameBeforeLockingScreen(const QString &value) { mState.profileNameBeforeLockingScreen = value; }
+    QString currentSSID() const { return mState.currentSSID; }
+    void setCurrentSSID(const QString &value) { mState.currentSSID = value; }
+    QString wifiDestDrive() const { return mState.wifiDestDrive; }
+    void setWifiDestDrive(const QString &value) { mState.wifiDestDrive = value; }
     QString LoggedInprofileName() const { return mLoggedInprofileName; }
     void setLoggedInprofileName(const QString &name) { mLoggedInprofileName = name; }
 
@@ -278,6 +298,30 @@ private:
         return controller;
     }
 
+    // The session state the views read and set through the accessors above.
+    struct State {
+        bool isJobInProgress = false;
+        bool mBackupOrRestoreOperationIsActive = false;
+        bool mIsReIndexInProgress = false;
+        bool mIsDiskEjectedWhileBackupIsInprogress = false;
+        bool isLoginCompleted = false;
+        bool isFirstLogin = true;
+        bool isPvtKeyValidatedcalledOnce = false;
+        bool isEncyptionVerificationFailed = false;
+        bool isSuperAccount = false;
+        bool isPerformSyncLogingCalledOnce = false;
+        bool handleSyncEnable = false;
+        bool isThinClient = false;
+        bool isFDAControlsSupported = false;
+        bool isNetworkDriveDataSeprated = false;
+        bool shouldDisplayQuotaMessageOnce = true;
+        bool mWifiDefault = false;
+        QDateTime maxLimitForFDATimer;
+        QString profileNameBeforeLockingScreen;
+        QString currentSSID;
+        QString wifiDestDrive;
+    };
+    State mState;
     QPointer<DaemonSocket> mSocket;
     QTimer mReconnectTimer;
     int mFirstReconnectDelay = 1000;

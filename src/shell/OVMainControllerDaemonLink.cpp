@@ -4,6 +4,7 @@
 #include "shell/OVMainController.h"
 
 #include "backup/BackupViewController.h"
+#include "daemonlink/DaemonMessage.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"

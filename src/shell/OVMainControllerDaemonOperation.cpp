@@ -70,7 +70,7 @@ QString OVMainController::operationKindName(int kind)
 
 bool OVMainController::sendDataToDaemonForCoreOperationWithDetails(const QVariantMap &details)
 {
-    if (isThinClient) {
+    if (mState.isThinClient) {
         createDaemonSocket();
         connectToDaemon();
     }
@@ -87,7 +87,7 @@ bool OVMainController::sendDataToDaemonForCoreOperationWithDetails(const QVarian
         serverType = 1;
     data.insert(QStringLiteral("serverType"), serverType);
 
-    const QString loginDetails = OVSupportFileManager::ovFileManager()->pathForApplicationFile(36);
+    const QString loginDetails = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath);
     if (!loginDetails.isEmpty() && QFileInfo::exists(loginDetails)) {
         sendDataTag({{QStringLiteral("type"), QStringLiteral("clientCoreOperation")},
                      {QStringLiteral("data"), data}},
@@ -291,7 +291,7 @@ void OVMainController::stopOngoingOperationsforUser(const QString &userName)
 
 void OVMainController::sendLogReportDetailsToDaemonWithDetails(const QVariantMap &details)
 {
-    if (!User::sharedUser()->mIsSubAccount() && !isSuperAccount)
+    if (!User::sharedUser()->mIsSubAccount() && !mState.isSuperAccount)
         return;
     QVariantMap data = details;
     data.insert(kProfileName, mLoggedInprofileName);

@@ -26,9 +26,36 @@
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
+#include "storage/sqlcipher/LocalOrvaneDBManager.h"
+#include "storage/sqlcipher/OrvaneDBManager.h"
 #include "sync/SyncViewController.h"
 
 #include <QFileInfo>
+
+OrvaneDBManager *OVMainController::dbManager() const { return mDBManager; }
+LocalOrvaneDBManager *OVMainController::localDBManager() const { return mLocalDBManager; }
+OVTabViewController *OVMainController::tabViewController() const { return mTabViewControllerPtr; }
+OVTabViewController *OVMainController::mTabViewController() const { return mTabViewControllerPtr; }
+BackupViewController *OVMainController::mBackupViewController() const { return mBackupView; }
+RemoteViewController *OVMainController::mRemoteViewController() const { return mRemoteView; }
+SearchViewController *OVMainController::searchViewController() const { return mSearchView; }
+TrashViewController *OVMainController::trashViewController() const { return mTrashView; }
+TrashDeduplicationViewController *OVMainController::DedupTrashViewController() const { return mDedupTrashView; }
+LocalBackupViewController *OVMainController::mLocalBackupViewController() const { return mLocalBackupView; }
+SchedulerController *OVMainController::schedulerController() const { return mScheduler; }
+SettingsViewController *OVMainController::settingsViewController() const { return mSettingsView; }
+SyncViewController *OVMainController::syncController() const { return mSyncView; }
+OVWifi *OVMainController::wifiController() const { return mOVWifi; }
+LoginViewController *OVMainController::mLoginViewController() const { return mLoginView; }
+ExcludeViewController *OVMainController::mExcludeViewController() const { return mExcludeView; }
+NetworkViewController *OVMainController::mNetworkViewController() const { return mNetworkView; }
+AdvanceViewController *OVMainController::advanceViewController() const { return mAdvanceView; }
+BackupsetViewController *OVMainController::mBackupsetViewController() const { return mBackupsetView; }
+NetworkDriveBackupSetViewController *OVMainController::mNetworkDriveBackupSetViewController() const { return mNetworkDriveBackupSetView; }
+DedupBackupContainerViewController *OVMainController::mDedupBackupContainerViewController() const { return mBackupContainer; }
+OVMainWindow *OVMainController::mainWindow() const { return mMainWindow; }
+void OVMainController::setDBManager(OrvaneDBManager *manager) { mDBManager = manager; }
+void OVMainController::setLocalDBManager(LocalOrvaneDBManager *manager) { mLocalDBManager = manager; }
 
 void OVMainController::setMTabViewController(OVTabViewController *controller) { mTabViewControllerPtr = adopt(controller); }
 void OVMainController::setMBackupViewController(BackupViewController *controller) { mBackupView = adopt(controller); }

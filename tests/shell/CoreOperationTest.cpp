@@ -253,7 +253,7 @@ TEST_F(LinkedControllerTest, StopAllChannelsAndLogReports)
     User::sharedUser()->setMIsSubAccount(true);
     controller.sendLogReportDetailsToDaemonWithDetails({{"Operation", "Rename"}});
     User::sharedUser()->setMIsSubAccount(false);
-    controller.isSuperAccount = true;
+    controller.setIsSuperAccount(true);
     controller.sendLogReportDetailsToDaemonWithDetails({{"Operation", "PutBack"}});
     ASSERT_TRUE(daemon.waitForMessages(3));
     const QVariantMap stop = daemon.receivedOfType("StopAllChannel").value(0).value("data").toMap();

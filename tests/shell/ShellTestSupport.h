@@ -1,6 +1,19 @@
 #pragma once
 
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
+#include "backupset/NetworkDriveBackupSetViewController.h"
+#include "daemonlink/DaemonMessage.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "restore/RemoteViewController.h"
+#include "restore/RestoresetViewController.h"
+#include "restore/SearchViewController.h"
+#include "restore/TrashDeduplicationViewController.h"
+#include "restore/TrashViewController.h"
+#include "settings/SettingsViewController.h"
 #include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
 
 #include <QList>
 #include <QString>

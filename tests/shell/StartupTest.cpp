@@ -1,4 +1,10 @@
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
+#include "localbackup/LocalBackupViewController.h"
 #include "shell/OVMainController.h"
+#include "shell/OVMainWindow.h"
+#include "shell/OVTabViewController.h"
 
 #include "TestEnvironment.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -84,7 +90,7 @@ TEST_F(StartupTest, FirstStartShowsTheSignInViewWithAnEmptyUserField)
     EXPECT_EQ(controller.mOperationTypeDict().value("Local Delete").toString(), "16");
     EXPECT_EQ(controller.mOperationTypeDict().size(), 14);
     EXPECT_EQ(controller.LoggedInprofileName(), HCUtility::currentConsoleUserName());
-    EXPECT_TRUE(controller.isFirstLogin);
+    EXPECT_TRUE(controller.isFirstLogin());
     // The first start centres the window and remembers its frame.
     EXPECT_TRUE(MainWindowFrame::savedFrame().has_value());
     EXPECT_EQ(controller.mainWindow()->windowTitle(), HCLocalizedString("ApplicationFullName"));

@@ -3,6 +3,8 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "storage/sqlcipher/LocalOrvaneDBManager.h"
+#include "storage/sqlcipher/OrvaneDBManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/config/ApplicationFile.h"
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
