@@ -1,5 +1,7 @@
 #include "storage/utility/ChildProcessRunner.h"
 
+#include "storage/utility/DiscardChildProcess.h"
+
 #include <QThread>
 
 ChildProcessRunner::ChildProcessRunner(QObject *controllerObject, QObject *parent)
@@ -16,14 +18,7 @@ ChildProcessRunner::~ChildProcessRunner()
 
 void ChildProcessRunner::dropTask()
 {
-    if (!mTask)
-        return;
-    mTask->disconnect(this);
-    if (mTask->state() != QProcess::NotRunning) {
-        mTask->kill();
-        mTask->waitForFinished(1000);
-    }
-    mTask->deleteLater();
+    discardChildProcess(mTask, this);
     mTask = nullptr;
 }
 
@@ -53,7 +48,10 @@ void ChildProcessRunner::stopProcess()
         QMetaObject::invokeMethod(this, [this] { stopProcess(); }, Qt::QueuedConnection);
         return;
     }
-    if (mTask && mTask->state() == QProcess::Running)
+    // A child that is still starting already has its pid: it is killed too,
+    // else a stop right after the start would be lost. One that has ended is
+    // left alone.
+    if (childRunning())
         mTask->kill();
 }
 

@@ -1,5 +1,6 @@
 #include "storage/utility/OVCommandExcecuter.h"
 
+#include "storage/utility/DiscardChildProcess.h"
 #include "storage/utility/OVCommandDelegate.h"
 
 #include "foundation/system/HCUtilityFiles.h"
@@ -23,6 +24,9 @@ const QString kFallbackPort = QStringLiteral("--port=4437");
 // so that no owner takes an empty error text for success.
 const QString kCrashText = QStringLiteral("Transfer utility terminated abnormally\n");
 const int kPollMs = 20;
+// No reason from the system here: an owner must not take "No such file or
+// directory" for the utility's answer.
+const QString kChunkWriteFailureText = QStringLiteral("Could not write the transfer utility's output into %1\n");
 
 } // namespace
 
@@ -37,13 +41,8 @@ OVCommandExcecuter::OVCommandExcecuter(QObject *parent)
 
 OVCommandExcecuter::~OVCommandExcecuter()
 {
-    if (mTask) {
-        mTask->disconnect(this);
-        if (mTask->state() != QProcess::NotRunning) {
-            mTask->kill();
-            mTask->waitForFinished(1000);
-        }
-    }
+    discardChildProcess(mTask, this);
+    mTask = nullptr;
     removeArgumentFiles();
 }
 
@@ -180,16 +179,29 @@ bool OVCommandExcecuter::isRunning() const
     return mRunning.load();
 }
 
+bool OVCommandExcecuter::isStop(int signal)
+{
+    return Signal(signal) == Signal::Stop || Signal(signal) == Signal::Terminate;
+}
+
 void OVCommandExcecuter::signalChild(Signal signal)
 {
-    // Nothing to ask of a child that does not run, and nothing may be left
-    // over for the next one.
+    // Nothing to ask of a run that has ended, and nothing may be left over
+    // for the next one.
     if (!isRunning())
         return;
-    mPendingSignal.store(int(signal));
-    // The thread that owns the child applies it: at once when that is this
+    if (isStop(int(signal))) {
+        mStopped.store(true);
+        mPendingSignal.store(int(signal));
+    } else {
+        // A pause or resume never replaces a stop that waits.
+        int pending = mPendingSignal.load();
+        while (!isStop(pending) && !mPendingSignal.compare_exchange_weak(pending, int(signal))) {
+        }
+    }
+    // The thread that runs the child applies it: at once when that is this
     // thread, else at its next turn (a synchronous run polls for it).
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == mRunThread.load())
         applyPendingSignal();
     else
         QMetaObject::invokeMethod(this, [this] { applyPendingSignal(); }, Qt::QueuedConnection);
@@ -197,23 +209,33 @@ void OVCommandExcecuter::signalChild(Signal signal)
 
 void OVCommandExcecuter::applyPendingSignal()
 {
+    if (mRunThread.load() != QThread::currentThread())
+        return;
     QProcess *process = mActiveProcess;
-    if (!process || process->thread() != QThread::currentThread())
+    if (!process)
         return;
-    const Signal signal = Signal(mPendingSignal.exchange(int(Signal::None)));
-    // A child that has ended may already have been reaped; its pid could
-    // name another process by now.
-    if (signal == Signal::None || process->state() != QProcess::Running)
-        return;
+    int pending = mPendingSignal.load();
+    for (;;) {
+        // A child that has ended may already have been reaped; its pid could
+        // name another process by now. One that is starting has its pid: a
+        // stop reaches it at once, a pause waits until it runs (stopped
+        // before its program is loaded, it would never report started).
+        const QProcess::ProcessState state = process->state();
+        if (pending == int(Signal::None) || state == QProcess::NotRunning || process->processId() <= 0)
+            return;
+        if (state == QProcess::Starting && !isStop(pending))
+            return;
+        if (mPendingSignal.compare_exchange_weak(pending, int(Signal::None)))
+            break;
+    }
+    const Signal signal = Signal(pending);
     const pid_t pid = pid_t(process->processId());
     switch (signal) {
     case Signal::Stop:
-        mStopped = true;
         ::kill(pid, SIGCONT);
         process->kill();
         break;
     case Signal::Terminate:
-        mStopped = true;
         ::kill(pid, SIGCONT);
         process->terminate();
         break;
@@ -243,13 +265,24 @@ void OVCommandExcecuter::pause(bool suspend)
     signalChild(suspend && isRunning() ? Signal::Suspend : Signal::Resume);
 }
 
+void OVCommandExcecuter::beginRun()
+{
+    mStopped.store(false);
+    mPendingSignal.store(int(Signal::None));
+    mRunThread.store(QThread::currentThread());
+    mRunning.store(true);
+}
+
 QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool discardOutput, bool *started)
 {
     QString program;
     QStringList arguments;
     QString refusal;
     *started = false;
+    mDidCrash = false;
+    mDidFail = false;
     if (!prepareLaunch(&program, &arguments, &refusal)) {
+        mDidFail = true;
         *errorText = refusal;
         return QString();
     }
@@ -258,11 +291,12 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
     }
-    mStopped = false;
-    mDidCrash = false;
-    mPendingSignal.store(int(Signal::None));
     process.start(program, arguments);
+    mActiveProcess = &process;
+    emit childLaunched(qint32(process.processId()));
     if (!process.waitForStarted(-1)) {
+        mActiveProcess = nullptr;
+        mDidFail = true;
         *errorText = QStringLiteral("Could not start the transfer utility: %1\n").arg(process.errorString());
         return QString();
     }
@@ -270,8 +304,6 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
     mProcessId.store(qint32(process.processId()));
     if (processId)
         *processId = qint32(process.processId());
-    mActiveProcess = &process;
-    mRunning.store(true);
 
     UtilityLineDecoder outDecoder;
     UtilityLineDecoder errDecoder;
@@ -293,8 +325,9 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
         error += errDecoder.decode(process.readAllStandardError());
     };
     for (;;) {
-        const bool finished = process.waitForFinished(kPollMs);
+        // A stop or pause asked for while the child was starting comes first.
         applyPendingSignal();
+        const bool finished = process.waitForFinished(kPollMs);
         readStreams();
         if (finished || process.state() == QProcess::NotRunning)
             break;
@@ -303,9 +336,9 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
     takeOutput(outDecoder.flush());
     error += errDecoder.flush();
     mActiveProcess = nullptr;
-    mRunning.store(false);
-    if (process.exitStatus() == QProcess::CrashExit && !mStopped) {
+    if (process.exitStatus() == QProcess::CrashExit && !mStopped.load()) {
         mDidCrash = true;
+        mDidFail = true;
         error += kCrashText;
     }
     *errorText = error;
@@ -321,32 +354,39 @@ QString OVCommandExcecuter::excecuteWithProcessIDIsRetry(QString *error, qint32 
 {
     if (!isRetry)
         mRetryCount = 0;
-    QString errorText;
-    bool started = false;
-    const QString output = syncRun(&errorText, processId, false, &started);
-    if (errorText.isEmpty()) {
-        removeArgumentFiles();
-        return output;
+    // Running from here on, reruns included, so that a stop from another
+    // thread is never dropped while a child starts or between two runs.
+    beginRun();
+    QString output;
+    for (;;) {
+        QString errorText;
+        bool started = false;
+        output = syncRun(&errorText, processId, false, &started);
+        if (errorText.isEmpty())
+            break;
+        if (error)
+            *error = errorText;
+        // A crash is not a network failure, whatever it printed before.
+        if (!started || mStopped.load() || mDidCrash || !isNetworkError(errorText) || mRetryCount >= kMaxRetries)
+            break;
+        ++mRetryCount;
+        mCommandArguments = argumentsForRetry(mCommandArguments, mIsUtf8CommandArg, errorText);
+        if (error)
+            *error = QString();
     }
-    if (error)
-        *error = errorText;
-    if (!started || mStopped || !isNetworkError(errorText) || mRetryCount >= kMaxRetries) {
-        removeArgumentFiles();
-        return output;
-    }
-    ++mRetryCount;
-    mCommandArguments = argumentsForRetry(mCommandArguments, mIsUtf8CommandArg, errorText);
-    if (error)
-        *error = QString();
-    return excecuteWithProcessIDIsRetry(error, processId, true);
+    removeArgumentFiles();
+    mRunning.store(false);
+    return output;
 }
 
 void OVCommandExcecuter::executeThumbnailBackup(QString *error)
 {
     QString errorText;
     bool started = false;
+    beginRun();
     syncRun(&errorText, nullptr, true, &started);
     removeArgumentFiles();
+    mRunning.store(false);
     OVCommandDelegate *owner = delegate();
     const QString errorPath = owner ? owner->errorFilePath() : QString();
     const QString outPath = owner ? owner->outFilePath() : QString();
@@ -374,35 +414,31 @@ void OVCommandExcecuter::performAsynchronousExecutionForWriteOutPutAtIsRetry(int
                                                                              bool isRetry)
 {
     mExecuterType = type;
+    // A rerun keeps what was asked of the run meanwhile (a stop, a pause).
     if (!isRetry) {
         mRetryCount = 0;
         setListingPath(outputFolder);
-        mStopped = false;
+        beginRun();
     }
     mOutputCount = 0;
     mOutStr = QLatin1String("");
     mErrorStr = QLatin1String("");
     mDidCrash = false;
+    mDidFail = false;
+    mChunkWriteFailed = false;
     mFinishing = false;
     mOutDecoder = UtilityLineDecoder();
     mErrDecoder = UtilityLineDecoder();
 
-    if (mTask) {
-        mTask->disconnect(this);
-        if (mTask->state() != QProcess::NotRunning) {
-            mTask->kill();
-            mTask->waitForFinished(1000);
-        }
-        mTask->deleteLater();
-        mTask = nullptr;
-    }
+    mActiveProcess = nullptr;
+    discardChildProcess(mTask, this);
+    mTask = nullptr;
 
     QString program;
     QStringList arguments;
     QString refusal;
-    mPendingSignal.store(int(Signal::None));
-    mRunning.store(true);
     if (!prepareLaunch(&program, &arguments, &refusal)) {
+        mDidFail = true;
         mErrorStr = refusal;
         // The owner still hears the end once, after this call returns.
         QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);
@@ -416,12 +452,19 @@ void OVCommandExcecuter::performAsynchronousExecutionForWriteOutPutAtIsRetry(int
         if (processError == QProcess::FailedToStart)
             onStartFailed();
     });
-    connect(mTask, &QProcess::started, this, [this] { mProcessId.store(qint32(mTask->processId())); });
+    connect(mTask, &QProcess::started, this, [this] {
+        mProcessId.store(qint32(mTask->processId()));
+        applyPendingSignal();
+    });
     if (mHasEnvironment)
         mTask->setProcessEnvironment(mEnvironment);
     mActiveProcess = mTask;
     mTask->start(program, arguments);
     mProcessId.store(qint32(mTask->processId()));
+    emit childLaunched(mProcessId.load());
+    // Asked for from another thread before the launch, or during a rerun's
+    // pause between two runs.
+    applyPendingSignal();
 }
 
 void OVCommandExcecuter::appendOutput(const QString &text)
@@ -430,7 +473,7 @@ void OVCommandExcecuter::appendOutput(const QString &text)
         return;
     mOutStr += text;
     ++mOutputCount;
-    if ((mExecuterType == Delete || mExecuterType == Search) && mOutStr.size() >= kChunkFileThreshold)
+    if ((mExecuterType == Delete || mExecuterType == Search) && !mChunkWriteFailed && mOutStr.size() >= kChunkFileThreshold)
         wrireOutStrIntoFile();
 }
 
@@ -457,6 +500,7 @@ void OVCommandExcecuter::onStartFailed()
         return;
     mFinishing = true;
     mErrorStr += QStringLiteral("Could not start the transfer utility: %1\n").arg(mTask ? mTask->errorString() : QString());
+    mDidFail = true;
     mActiveProcess = nullptr;
     finishRun();
 }
@@ -467,7 +511,7 @@ void OVCommandExcecuter::onFinished()
         return;
     mFinishing = true;
     cleanup();
-    if (mRetryCount < kMaxRetries && !mStopped && !mDidCrash && isNetworkError(mErrorStr)) {
+    if (mRetryCount < kMaxRetries && !mStopped.load() && !mDidFail && isNetworkError(mErrorStr)) {
         ++mRetryCount;
         mCommandArguments = argumentsForRetry(mCommandArguments, mIsUtf8CommandArg, mErrorStr);
         performAsynchronousExecutionForWriteOutPutAtIsRetry(mExecuterType, mListingFolderPath, true);
@@ -483,8 +527,9 @@ void OVCommandExcecuter::cleanup()
     appendOutput(mOutDecoder.flush());
     mErrorStr += mErrDecoder.decode(mTask->readAllStandardError());
     mErrorStr += mErrDecoder.flush();
-    if (mTask->exitStatus() == QProcess::CrashExit && !mStopped) {
+    if (mTask->exitStatus() == QProcess::CrashExit && !mStopped.load()) {
         mDidCrash = true;
+        mDidFail = true;
         mErrorStr += kCrashText;
     }
 }
@@ -503,18 +548,27 @@ void OVCommandExcecuter::wrireOutStrIntoFile()
     QString last = lines.takeLast();
     if (last.endsWith(QLatin1String("/>")))
         last += QLatin1Char('\n');
-    mOutStr = last;
-    if (lines.isEmpty())
+    if (lines.isEmpty()) {
+        mOutStr = last;
         return;
+    }
 
-    QDir().mkpath(mListingFolderPath);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss-SSS"));
     // Two chunks within one millisecond must not overwrite each other; the
     // suffix keeps the name order equal to the write order.
     QString path = QDir(mListingFolderPath).filePath(stamp);
     for (int n = 1; QFileInfo::exists(path); ++n)
         path = QDir(mListingFolderPath).filePath(stamp + QStringLiteral("-%1").arg(n, 4, 10, QLatin1Char('0')));
-    platform::AtomicFile::write(path, lines.join(QLatin1Char('\n')).toUtf8());
+    if (!QDir().mkpath(mListingFolderPath) || !platform::AtomicFile::write(path, lines.join(QLatin1Char('\n')).toUtf8())) {
+        // The lines stay here, and so does the rest of the output; the run
+        // ends as a failure that says so.
+        mChunkWriteFailed = true;
+        mDidFail = true;
+        mErrorStr += kChunkWriteFailureText.arg(QDir::toNativeSeparators(mListingFolderPath));
+        ++mOutputCount;
+        return;
+    }
+    mOutStr = last;
     if (OVCommandDelegate *owner = delegate())
         owner->readOutPut(this);
 }

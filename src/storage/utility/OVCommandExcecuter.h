@@ -13,6 +13,7 @@
 #include <atomic>
 
 class OVCommandDelegate;
+class QThread;
 
 // Runs one transfer-utility command as a child process (argument vector,
 // never a shell) and hands its output back.
@@ -77,14 +78,30 @@ public:
     qint32 processId() const { return mProcessId.load(); }
     // The last run ended by a crash (not by stopProcess).
     bool didCrash() const { return mDidCrash; }
+    // The last run failed on this side, whatever the utility printed: it
+    // was refused or could not start, it crashed, or its output could not be
+    // written into the chunk files (then the lines not written stay in
+    // outStr()). errorStr() says which.
+    bool didFail() const { return mDidFail; }
 
+    // From the start call until the run's end, reruns included.
     bool isRunning() const;
-    // Kills the running child; safe from any thread. Nothing is signalled
-    // once the child has ended, since its pid may belong to another process.
+    // Kills the child; safe from any thread. A stop that comes while the
+    // child is still starting takes effect too, and it is never undone by a
+    // later pause or resume. Nothing is signalled once the run has ended,
+    // since the child's pid may belong to another process by then.
     void stopProcess();
     void stopProcessForRestore();
-    // YES suspends the running child, NO resumes it.
+    // YES suspends the running child, NO resumes it; asked for while the
+    // child is starting, it is applied as soon as the child runs.
     void pause(bool suspend);
+
+signals:
+    // Right after a child is launched, while it may still be starting
+    // (emitted on the thread that runs it).
+    void childLaunched(qint32 processId);
+
+public:
 
     static bool isNetworkError(const QString &errorText);
     static QString defaultUserAtServerValue();
@@ -97,9 +114,11 @@ private:
     enum class Signal { None, Stop, Terminate, Suspend, Resume };
 
     bool prepareLaunch(QString *program, QStringList *arguments, QString *error);
+    void beginRun();
     void finishRun();
     void removeArgumentFiles();
     QString syncRun(QString *errorText, qint32 *processId, bool discardOutput, bool *started);
+    static bool isStop(int signal);
     void signalChild(Signal signal);
     void applyPendingSignal();
     void onStandardOutput();
@@ -128,7 +147,13 @@ private:
     bool mIsUtf8CommandArg = false;
     int mRetryCount = 0;
     bool mDidCrash = false;
-    bool mStopped = false;
+    bool mDidFail = false;
+    // The chunk file could not be written: the rest of the run's output
+    // stays in mOutStr.
+    bool mChunkWriteFailed = false;
+    // Asked for by stopProcess, from any thread: no rerun follows, and the
+    // end is not taken for a crash.
+    std::atomic<bool> mStopped{false};
     bool mFinishing = false;
     UtilityLineDecoder mOutDecoder;
     UtilityLineDecoder mErrDecoder;
@@ -138,8 +163,10 @@ private:
     QProcess *mActiveProcess = nullptr;
     QProcessEnvironment mEnvironment;
     bool mHasEnvironment = false;
-    // Signals asked for from another thread wait here for the thread that
-    // owns the child.
+    // Signals asked for wait here for the thread that runs the child, and
+    // while the child is starting.
     std::atomic<int> mPendingSignal{int(Signal::None)};
     std::atomic<bool> mRunning{false};
+    // The thread that runs the current child; only it touches mActiveProcess.
+    std::atomic<QThread *> mRunThread{nullptr};
 };

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -69,6 +70,37 @@ protected:
     QStringList privateFolderEntries() const
     {
         return QDir(env.root() + QStringLiteral("/orvane-%1").arg(::getuid())).entryList(QDir::Files);
+    }
+
+    // Prints "begun", works for a while and prints "done": "done" in the
+    // output means the stand-in finished its work, so a stop was lost.
+    static ZarnStandIn::Run slowRun(int pauseMs = 1500)
+    {
+        ZarnStandIn::Run run = ZarnStandIn::Run::printing({"begun\n", "done\n"});
+        run.pauseMs = pauseMs;
+        return run;
+    }
+
+    // The state letter of a process in /proc ("T" when suspended).
+    static QByteArray processState(qint32 pid)
+    {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray text = file.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1);
+    }
+
+    // Runs a short command to its end: the earlier run had no ending of its
+    // own left to deliver if the count then goes up by exactly one.
+    void expectNoSecondEnding()
+    {
+        const int before = owner.finished;
+        zarn.script({ZarnStandIn::Run::printing({"next\n"})});
+        runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+        ASSERT_TRUE(waitForCondition([&] { return owner.finished > before; }));
+        EXPECT_EQ(owner.out, "next\n");
+        EXPECT_EQ(owner.finished, before + 1);
     }
 
     TestEnvironment env;
@@ -258,6 +290,131 @@ TEST_F(OVCommandExcecuterTest, StopFromAnotherThreadEndsASynchronousRun)
     stopper.join();
     EXPECT_FALSE(runner.isRunning());
     EXPECT_EQ(zarn.received().size(), 1);
+}
+
+TEST_F(OVCommandExcecuterTest, StopInTheSameTurnAsTheStartEndsTheRunOnce)
+{
+    // Qt reports the child as starting until the next turn of the loop: the
+    // stop comes before that.
+    const struct {
+        const char *name;
+        std::function<void(OVCommandExcecuter &)> calls;
+    } cases[] = {
+        {"stop", [](OVCommandExcecuter &r) { r.stopProcess(); }},
+        {"stop for restore", [](OVCommandExcecuter &r) { r.stopProcessForRestore(); }},
+        {"resume after the stop", [](OVCommandExcecuter &r) { r.stopProcess(); r.pause(false); }},
+        {"pause then stop", [](OVCommandExcecuter &r) { r.pause(true); r.stopProcess(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.finished = 0;
+        zarn.script({slowRun()});
+        runner.setCommandArguments({"--get-quota"});
+        runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+        c.calls(runner);
+        ASSERT_TRUE(waitForCondition([&] { return owner.finished > 0; }));
+        EXPECT_FALSE(owner.out.contains("done"));
+        EXPECT_EQ(owner.err, "");
+        EXPECT_FALSE(runner.didCrash());
+        EXPECT_FALSE(runner.didFail());
+        EXPECT_FALSE(runner.isRunning());
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(runner.processId())));
+        expectNoSecondEnding();
+    }
+}
+
+TEST_F(OVCommandExcecuterTest, PauseRightAfterTheStartSuspendsTheChildOnceItRuns)
+{
+    zarn.script({slowRun(300)});
+    runner.setCommandArguments({"--get-quota"});
+    runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+    runner.pause(true);
+    const qint32 pid = runner.processId();
+    ASSERT_TRUE(waitForCondition([&] { return processState(pid) == "T"; }, 4000));
+    EXPECT_EQ(owner.finished, 0);
+    runner.pause(false);
+    ASSERT_TRUE(waitForCondition([&] { return owner.finished > 0; }));
+    EXPECT_EQ(owner.out, "begun\ndone\n");
+    expectNoSecondEnding();
+}
+
+TEST_F(OVCommandExcecuterTest, StopFromAnotherThreadWhileASynchronousRunStarts)
+{
+    zarn.script({slowRun()});
+    runner.setCommandArguments({"--get-quota"});
+    // The runner's thread waits for the child to start; the stop comes from
+    // another thread before that wait is over.
+    QObject::connect(&runner, &OVCommandExcecuter::childLaunched, &runner, [&] {
+        std::thread stopper([&] { runner.stopProcess(); });
+        stopper.join();
+    }, Qt::DirectConnection);
+    QString error = "untouched";
+    const QString output = runner.excecuteWithProcessID(&error, nullptr);
+    EXPECT_FALSE(output.contains("done"));
+    EXPECT_EQ(error, "untouched");
+    EXPECT_FALSE(runner.didCrash());
+    EXPECT_FALSE(runner.isRunning());
+    EXPECT_LE(zarn.received().size(), 1);
+}
+
+TEST_F(OVCommandExcecuterTest, CrashAfterANetworkErrorIsNotRerun)
+{
+    ZarnStandIn::Run crash = ZarnStandIn::Run::crashing();
+    crash.stderrChunks = {"Network is down\n"};
+    const struct {
+        const char *name;
+        std::function<QString(OVCommandExcecuter &)> run;
+    } paths[] = {
+        {"synchronous",
+         [](OVCommandExcecuter &r) {
+             QString error;
+             r.excecuteWithProcessID(&error, nullptr);
+             return error;
+         }},
+        {"asynchronous",
+         [this](OVCommandExcecuter &r) {
+             owner.finished = 0;
+             r.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+             waitForCondition([&] { return owner.finished > 0; });
+             return owner.err;
+         }},
+    };
+    for (const auto &path : paths) {
+        SCOPED_TRACE(path.name);
+        zarn.clearReceived();
+        zarn.script({crash, ZarnStandIn::Run::printing({"rerun\n"})});
+        runner.setCommandArguments({"--get-quota"});
+        const QString error = path.run(runner);
+        EXPECT_TRUE(error.startsWith("Network is down\n"));
+        EXPECT_TRUE(error.contains("terminated abnormally"));
+        EXPECT_TRUE(runner.didCrash());
+        EXPECT_TRUE(runner.didFail());
+        EXPECT_EQ(zarn.received().size(), 1);
+    }
+}
+
+TEST_F(OVCommandExcecuterTest, ChunkFileThatCannotBeWrittenFailsTheRunAndKeepsTheOutput)
+{
+    const QByteArray line = "<item fname=\"" + QByteArray(80, 'n') + "\" />\n";
+    QByteArray all;
+    while (all.size() < 2 * OVCommandExcecuter::kChunkFileThreshold)
+        all += line;
+    ZarnStandIn::Run run = ZarnStandIn::Run::printing({all.left(all.size() / 2), all.mid(all.size() / 2)});
+    run.pauseMs = 2;
+    zarn.script({run});
+    // The folder cannot be made: a file stands where its parent should be.
+    QFile blocker(env.root() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    runner.setCommandArguments({"--search"});
+    runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::Search, env.root() + "/blocker/chunks");
+    ASSERT_TRUE(waitForCondition([&] { return owner.finished > 0; }));
+    EXPECT_EQ(owner.chunkFiles, 0);
+    EXPECT_TRUE(runner.didFail());
+    EXPECT_FALSE(runner.didCrash());
+    EXPECT_TRUE(owner.err.startsWith("Could not write the transfer utility's output into"));
+    EXPECT_EQ(owner.out, QString::fromUtf8(all));
+    expectNoSecondEnding();
 }
 
 TEST_F(OVCommandExcecuterTest, CrashIsReportedOnceAsAFailure)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 namespace {
 
 void append(const QString &path, const QByteArray &bytes)
@@ -135,6 +138,29 @@ TEST_F(EngineRunner, StoppedRunWithoutFinishCallEndsQuietly)
     runner.stopProcess(); // the child is gone: nothing to signal
 }
 
+TEST_F(EngineRunner, StopInTheSameTurnAsTheStartEndsTheRunOnce)
+{
+    ZarnStandIn zarn(env);
+    // "done" in the output file means the stand-in finished its work.
+    ZarnStandIn::Run run;
+    run.outFileChunks = {"begun\n", "done\n"};
+    run.pauseMs = 1500;
+    zarn.script({run});
+    runner.setArguments({ZarnStandIn::executablePath(), "--o=" + outPath});
+    runner.startProcess();
+    runner.stopProcess();
+    ASSERT_TRUE(waitForCondition([&] { return controller.finished > 0; }));
+    EXPECT_FALSE(controller.output.join(QString()).contains("done"));
+    EXPECT_NE(runner.terminationStatus(), 0);
+    EXPECT_FALSE(runner.isRunning());
+    // A second run ends once too: nothing of the first was left over.
+    zarn.script({ZarnStandIn::Run::printing({})});
+    runner.setArguments({ZarnStandIn::executablePath()});
+    runner.startProcess();
+    ASSERT_TRUE(waitForCondition([&] { return controller.finished > 1; }));
+    EXPECT_EQ(controller.finished, 2);
+}
+
 TEST_F(EngineRunner, MissingExecutableStillEndsTheRun)
 {
     runner.setArguments({env.root() + "/missing"});
@@ -163,6 +189,42 @@ TEST(RsyncRunner, RelaysWholeLinesAndErrorsAndFinishesOnce)
     EXPECT_EQ(controller.output, (QStringList{"line1\n", "line2\n", "tail\n"}));
     EXPECT_EQ(controller.errors, (QStringList{"error\n"}));
     EXPECT_EQ(zarn.received().at(0).arguments, (QStringList{"-a"}));
+}
+
+TEST(RsyncRunner, StopInTheSameTurnAsTheStartOrFromAnotherThreadEndsTheRunOnce)
+{
+    TestEnvironment env;
+    ZarnStandIn zarn(env);
+    ZarnStandIn::Run run = ZarnStandIn::Run::printing({"begun\n", "done\n"});
+    run.pauseMs = 1500;
+    zarn.script({run});
+    const struct {
+        const char *name;
+        std::function<void(OVRProcessLib &)> stop;
+    } cases[] = {
+        {"same turn", [](OVRProcessLib &r) { r.stopProcess(); }},
+        {"another thread", [](OVRProcessLib &r) { std::thread([&] { r.stopProcess(); }).join(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RsyncController controller;
+        OVRProcessLib runner(&controller);
+        runner.setFinishDelayMs(30);
+        runner.setArguments({ZarnStandIn::executablePath()});
+        runner.startProcess();
+        c.stop(runner);
+        ASSERT_TRUE(waitForCondition([&] { return controller.finished > 0; }));
+        EXPECT_FALSE(controller.output.join(QString()).contains("done"));
+        EXPECT_NE(runner.terminationStatus(), 0);
+        // The finish call is the last thing a run sends: a second run's
+        // finish comes after anything the first could still send.
+        runner.setArguments({ZarnStandIn::executablePath()});
+        zarn.script({ZarnStandIn::Run::printing({})});
+        runner.startProcess();
+        ASSERT_TRUE(waitForCondition([&] { return controller.finished > 1; }));
+        EXPECT_EQ(controller.finished, 2);
+        zarn.script({run});
+    }
 }
 
 TEST(RsyncRunner, StopEndsAHangingProcessWithTheFinishCall)

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/file.h>
+
 namespace {
 
 QJsonArray chunkArray(const QList<QByteArray> &chunks)
@@ -103,7 +105,10 @@ QList<ZarnStandIn::Received> ZarnStandIn::received() const
     QFile record(mRecordPath);
     if (!record.open(QIODevice::ReadOnly))
         return runs;
+    // Never half a line from a run that is writing its own.
+    ::flock(record.handle(), LOCK_SH);
     const QList<QByteArray> lines = record.readAll().split('\n');
+    ::flock(record.handle(), LOCK_UN);
     for (const QByteArray &line : lines) {
         if (line.trimmed().isEmpty())
             continue;

@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,12 +36,22 @@ QByteArray chunkBytes(const QJsonValue &chunk)
     return chunk.toString().toUtf8();
 }
 
-int recordedRuns(const QString &recordPath)
+// Appends the entry and answers how many runs came before this one. Runs
+// that start together take turns on the record (an exclusive lock), so no
+// two get the same number.
+int recordRun(const QString &recordPath, const QJsonObject &entry)
 {
-    QFile record(recordPath);
-    if (!record.open(QIODevice::ReadOnly))
+    if (recordPath.isEmpty())
         return 0;
-    return int(record.readAll().count('\n'));
+    QFile record(recordPath);
+    if (!record.open(QIODevice::ReadWrite))
+        return 0;
+    ::flock(record.handle(), LOCK_EX);
+    const int runs = int(record.readAll().count('\n'));
+    record.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+    record.flush();
+    ::flock(record.handle(), LOCK_UN);
+    return runs;
 }
 
 QString optionValue(const QStringList &arguments, const QString &option)
@@ -102,13 +113,7 @@ int main(int argc, char **argv)
         entry.insert(QStringLiteral("argumentFile"), QJsonValue::Null);
     }
 
-    const QString recordPath = qEnvironmentVariable("ORVANE_ZARN_RECORD");
-    const int runNumber = recordedRuns(recordPath);
-    if (!recordPath.isEmpty()) {
-        QFile record(recordPath);
-        if (record.open(QIODevice::WriteOnly | QIODevice::Append))
-            record.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
-    }
+    const int runNumber = recordRun(qEnvironmentVariable("ORVANE_ZARN_RECORD"), entry);
 
     QJsonObject run;
     QFile scriptFile(qEnvironmentVariable("ORVANE_ZARN_SCRIPT"));
