@@ -186,7 +186,11 @@ TEST(RsyncRunner, RelaysWholeLinesAndErrorsAndFinishesOnce)
     ASSERT_TRUE(waitForCondition([&] { return controller.finished > 0; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(controller.finished, 1);
-    EXPECT_EQ(controller.output, (QStringList{"line1\n", "line2\n", "tail\n"}));
+    // Reads may merge under load; each one still carries whole lines only.
+    EXPECT_EQ(controller.output.join(QString()), "line1\nline2\ntail\n");
+    for (const QString &piece : controller.output)
+        EXPECT_TRUE(piece.endsWith('\n')) << piece.toStdString();
+    EXPECT_GE(controller.output.size(), 2);
     EXPECT_EQ(controller.errors, (QStringList{"error\n"}));
     EXPECT_EQ(zarn.received().at(0).arguments, (QStringList{"-a"}));
 }
