@@ -16,19 +16,13 @@
 #include <QTemporaryDir>
 
 RSyncSearchController::RSyncSearchController(QObject *parent)
-    : QObject(parent)
-    , mCommandExe(new OVCommandExcecuter(this))
+    : ZarnUtilityOperation(parent)
     , mRootPath(QStringLiteral("/"))
     , mSearchOutput(QLatin1String(""))
 {
 }
 
-RSyncSearchController::~RSyncSearchController()
-{
-    mCommandExe->setDelegate(nullptr);
-    if (mCommandExe->isRunning())
-        mCommandExe->stopProcess();
-}
+RSyncSearchController::~RSyncSearchController() = default;
 
 void RSyncSearchController::setDelegate(RSyncSearchControllerDelegateProtocol *delegate)
 {
@@ -63,19 +57,12 @@ QProcessEnvironment RSyncSearchController::savePassword()
 
 void RSyncSearchController::startSearch()
 {
-    if (_isRunning) {
-        // The runner serves one command at a time; this start ends at once.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (RSyncSearchControllerDelegateProtocol *d = delegate())
-                    d->searchDidFailWithError(QStringLiteral("A search is already running"), this);
-            },
-            Qt::QueuedConnection);
+    if (!beginRun([this] {
+            if (RSyncSearchControllerDelegateProtocol *d = delegate())
+                d->searchDidFailWithError(QStringLiteral("A search is already running"), this);
+        }))
         return;
-    }
     mSearchOutput = QLatin1String("");
-    mSearchWasCancelled = false;
     mFileList.clear();
 
     const QString folder = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("SearchRefFilePath")));
@@ -83,23 +70,15 @@ void RSyncSearchController::startSearch()
     mRunFolder = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/search-XXXXXX"));
     mSearchFolderPath = mRunFolder->isValid() ? mRunFolder->path() : folder;
 
-    mCommandExe->setCommandString(mOVSExecutorPath);
-    mCommandExe->setCommandArguments(searchArguments());
-    mCommandExe->setProcessEnvironment(savePassword());
-    mCommandExe->setDelegate(this);
-    _isRunning = true;
-    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::Search, mSearchFolderPath);
+    runner()->setProcessEnvironment(savePassword());
+    launch(searchArguments(), OVCommandExcecuter::Search, false, mSearchFolderPath);
     if (RSyncSearchControllerDelegateProtocol *d = delegate())
         d->searchDidStart(this);
 }
 
 void RSyncSearchController::cancelSearch()
 {
-    if (!_isRunning)
-        return;
-    mSearchWasCancelled = true;
-    if (mCommandExe->isRunning())
-        mCommandExe->stopProcess();
+    cancel();
 }
 
 QStringList RSyncSearchController::readDataFromFile(const QString &path)
@@ -115,14 +94,14 @@ QStringList RSyncSearchController::readDataFromFile(const QString &path)
 
 void RSyncSearchController::readOutPut(OVCommandExcecuter *runner)
 {
-    if (runner != mCommandExe || mSearchFolderPath.isEmpty())
+    if (runner != this->runner() || mSearchFolderPath.isEmpty())
         return;
     const QDir folder(mSearchFolderPath);
     // Portions are named by the time they were written: by name is the
     // order the utility wrote them.
     const QStringList names = folder.entryList(QDir::Files, QDir::Name);
     for (const QString &name : names) {
-        if (mSearchWasCancelled)
+        if (isCancelled())
             return;
         QVariantList rows;
         if (!searchFileInOutput(readDataFromFile(folder.filePath(name)), &rows))
@@ -136,7 +115,7 @@ bool RSyncSearchController::searchFileInOutput(const QStringList &lines, QVarian
     const QString pattern = QStringLiteral("*") + mSearchkey;
     SearchData record;
     for (const QString &line : lines) {
-        if (mSearchWasCancelled)
+        if (isCancelled())
             return false;
         if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 9) != RIDUZAParser::Parsed)
             continue;
@@ -165,10 +144,9 @@ void RSyncSearchController::reportRows(const QVariantList &rows)
 
 void RSyncSearchController::zarnTaskFinished(OVCommandExcecuter *runner)
 {
-    if (runner != mCommandExe || !_isRunning)
+    bool cancelled = false;
+    if (runner != this->runner() || !takeEnding(&cancelled))
         return;
-    _isRunning = false;
-    const bool cancelled = mSearchWasCancelled;
     const QString error = runner->errorStr();
     QVariantList rows;
     bool failed = cancelled;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "storage/utility/OVCommandDelegate.h"
+#include "storage/operations/ZarnUtilityOperation.h"
 
 #include "foundation/core/DelegatePointer.h"
 
-#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -12,7 +11,6 @@
 
 #include <memory>
 
-class OVCommandExcecuter;
 class QTemporaryDir;
 class RSyncSearchControllerDelegateProtocol;
 
@@ -21,16 +19,13 @@ class RSyncSearchControllerDelegateProtocol;
 // keeping the entries whose path matches "*<pattern>". Output arrives in
 // portion files while the utility runs; rows reach the delegate per portion.
 // The typed password goes to the child's own environment only.
-class RSyncSearchController : public QObject, public OVCommandDelegate {
+class RSyncSearchController : public ZarnUtilityOperation {
     Q_OBJECT
 public:
     explicit RSyncSearchController(QObject *parent = nullptr);
     ~RSyncSearchController() override;
 
     void setDelegate(RSyncSearchControllerDelegateProtocol *delegate);
-    bool isRunning() const { return _isRunning; }
-    void setRunningState(bool running) { _isRunning = running; }
-    void setExecutorPath(const QString &path) { mOVSExecutorPath = path; }
     QString searchFolderPath() const { return mSearchFolderPath; }
     void setSearchFolderPath(const QString &path) { mSearchFolderPath = path; }
     QVariantList fileList() const { return mFileList; }
@@ -42,7 +37,7 @@ public:
     QString parentFolder() const { return mParentFolder; }
     void setSnapshotVersion(const QString &version) { mSnapshotVersion = version; }
     QString snapshotVersion() const { return mSnapshotVersion; }
-    bool searchWasCancelled() const { return mSearchWasCancelled; }
+    bool searchWasCancelled() const { return isCancelled(); }
 
     void startSearch();
     // Stops a running search; it then ends with one searchDidCancel.
@@ -64,12 +59,8 @@ private:
     RSyncSearchControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }
     void reportRows(const QVariantList &rows);
 
-    QString mOVSExecutorPath;
     DelegatePointer<RSyncSearchControllerDelegateProtocol> mDelegateObj;
-    OVCommandExcecuter *mCommandExe;
     QVariantList mFileList;
-    bool _isRunning = false;
-    bool mSearchWasCancelled = false;
     QString mRootPath;
     QString mSearchkey;
     QString mSearchFolderPath;

@@ -51,8 +51,7 @@ DataTransferRateController *DataTransferRateController::sharedController()
 }
 
 DataTransferRateController::DataTransferRateController(QObject *parent)
-    : QObject(parent)
-    , mCommandExe(new OVCommandExcecuter(this))
+    : ZarnUtilityOperation(parent, StartPolicy::ReplaceRunning)
 {
 }
 
@@ -64,11 +63,6 @@ void DataTransferRateController::setView(DataTransferRateView *view)
 DataTransferRateView *DataTransferRateController::view() const
 {
     return mView.get();
-}
-
-bool DataTransferRateController::isTestRunning() const
-{
-    return mTestRunning;
 }
 
 void DataTransferRateController::getUploadRate()
@@ -101,13 +95,7 @@ QStringList DataTransferRateController::downloadArguments()
 
 void DataTransferRateController::startTest(Test test)
 {
-    if (mCommandExe->isRunning()) {
-        // The stopped run's end must not be taken for this one's.
-        mCommandExe->setDelegate(nullptr);
-        mCommandExe->stopProcess();
-        delete mCommandExe;
-        mCommandExe = new OVCommandExcecuter(this);
-    }
+    beginRun();
     mTest = test;
     mIsClosed = false;
     const bool upload = test == Test::Upload;
@@ -118,18 +106,15 @@ void DataTransferRateController::startTest(Test test)
                                    HCLocalizedString(upload ? QStringLiteral("Upload bandwidth test is in progress...")
                                                             : QStringLiteral("Download bandwidth test is in progress...")));
     }
-    mCommandExe->setCommandString(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
-    mCommandExe->setCommandArguments(upload ? uploadArguments() : downloadArguments());
-    mCommandExe->setDelegate(this);
-    mTestRunning = true;
-    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+    setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    launch(upload ? uploadArguments() : downloadArguments(), OVCommandExcecuter::General);
 }
 
 void DataTransferRateController::closeWindow()
 {
-    if (mTestRunning) {
+    if (isRunning()) {
         mIsClosed = true;
-        mCommandExe->stopProcess();
+        cancel();
     }
     if (DataTransferRateView *v = view()) {
         v->setTestButtons(mTest == Test::Upload, mTest == Test::Download, true);
@@ -155,12 +140,12 @@ void DataTransferRateController::finishSilently()
 
 void DataTransferRateController::zarnTaskFinished(OVCommandExcecuter *runner)
 {
-    if (runner != mCommandExe || !mTestRunning)
+    bool closed = false;
+    if (runner != this->runner() || !takeEnding(&closed))
         return;
-    mTestRunning = false;
     // A test stopped by closing the window ends without a word, whatever the
     // stopped utility left behind.
-    if (mIsClosed) {
+    if (closed) {
         finishSilently();
         return;
     }

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "storage/utility/OVCommandDelegate.h"
+#include "storage/operations/ZarnUtilityOperation.h"
 
 #include "foundation/core/DelegatePointer.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
 class DataTransferRateView;
-class OVCommandExcecuter;
 
 // The bandwidth test: runs the transfer utility's upload or download rate
 // test and shows the speed in megabits per second and the time one gigabyte
 // would take. One instance per process; the window registers itself as its
-// view. Main thread only.
-class DataTransferRateController : public QObject, public OVCommandDelegate {
+// view. A new test replaces a running one. Main thread only.
+class DataTransferRateController : public ZarnUtilityOperation {
     Q_OBJECT
 public:
     enum class Test { Upload, Download };
@@ -36,8 +34,8 @@ public:
     void zarnTaskFinished(OVCommandExcecuter *runner) override;
 
     bool isClosed() const { return mIsClosed; }
-    bool isTestRunning() const;
-    OVCommandExcecuter *commandExecuter() const { return mCommandExe; }
+    bool isTestRunning() const { return isRunning(); }
+    OVCommandExcecuter *commandExecuter() const { return runner(); }
 
     // --- texts, pure ---
     // The rate text's number: the text without its 4-character unit.
@@ -67,8 +65,6 @@ private:
     void finishSilently();
 
     DelegatePointer<DataTransferRateView> mView;
-    OVCommandExcecuter *mCommandExe;
     Test mTest = Test::Upload;
     bool mIsClosed = false;
-    bool mTestRunning = false;
 };

@@ -5,6 +5,7 @@
 #include "storage/utility/RIDUZAParser.h"
 #include "storage/utility/RenameHandlerData.h"
 #include "storage/utility/UtilityArgumentFile.h"
+#include "storage/operations/ZarnUtilityOperation.h"
 
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/system/HCUtilityFiles.h"
@@ -50,11 +51,29 @@ QString mappedPasswordMismatch(const QString &text)
 
 const QString OVRenameController::kInvalidNameMessage = QStringLiteral("The new name is not valid");
 
-struct OVRenameController::Run {
-    OVCommandExcecuter *runner = nullptr;
+// One rename start: its list file and its run, reporting its one ending
+// to the controller.
+class OVRenameController::Run : public ZarnUtilityOperation {
+public:
+    explicit Run(OVRenameController *owner) : ZarnUtilityOperation(owner), mOwner(owner) {}
+
+    void start(const QStringList &arguments)
+    {
+        beginRun();
+        launch(arguments, OVCommandExcecuter::Rename);
+    }
+    void zarnTaskFinished(OVCommandExcecuter *runner) override
+    {
+        bool cancelled = false;
+        if (takeEnding(&cancelled))
+            mOwner->runEnded(this, runner, cancelled);
+    }
+
     UtilityArgumentFile list;
     QString firstLine;
-    bool cancelled = false;
+
+private:
+    OVRenameController *mOwner;
 };
 
 OVRenameController::OVRenameController(QObject *parent)
@@ -144,53 +163,48 @@ void OVRenameController::startRenameWithPaths(const QVariantList &items)
         }
     }
     const QStringList lines = renameListLines(items);
-    auto run = std::make_shared<Run>();
+    auto *run = new Run(this);
     QString error;
     const QString listPath = run->list.writeOwned(lines, &error);
     if (listPath.isNull()) {
+        delete run;
         refuse(error);
         return;
     }
     run->firstLine = lines.first();
     mRenameFileListPath = listPath;
-    run->runner = new OVCommandExcecuter(this);
-    mRuns.insert(run->runner, run);
+    mRuns << run;
     if (OVRenameControllerDelegate *d = delegate())
         d->renameDidStart(this);
-    executeCollectiveRename(*run);
+    executeCollectiveRename(run);
 }
 
-void OVRenameController::executeCollectiveRename(Run &run)
+void OVRenameController::executeCollectiveRename(Run *run)
 {
     QVariantMap options{{QStringLiteral("proxyargument"), mProxyObject.proxyArgument()},
-                        {QStringLiteral("filesfrom"), run.list.ownedPath()}};
+                        {QStringLiteral("filesfrom"), run->list.ownedPath()}};
     if (HCUtility::isDedupServer())
         options.insert(QStringLiteral("deviceid"), mDeviceId);
-    run.runner->setCommandString(mHalcoveExecutorPath);
-    run.runner->setCommandArguments(
+    run->setExecutorPath(mHalcoveExecutorPath);
+    run->start(
         OVSupportFileManager::ovFileManager()->getArgumentsForOperationTypeIsRetryWithObjectShouldAddPrivateKeyArg(
             23, false, options, true));
-    run.runner->setDelegate(this);
-    run.runner->performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::Rename, QString());
 }
 
 void OVRenameController::cancel()
 {
-    for (const std::shared_ptr<Run> &run : std::as_const(mRuns)) {
-        run->cancelled = true;
-        if (run->runner->isRunning())
-            run->runner->stopProcess();
-    }
+    for (Run *run : std::as_const(mRuns))
+        run->cancel();
 }
 
-void OVRenameController::zarnTaskFinished(OVCommandExcecuter *runner)
+void OVRenameController::runEnded(Run *run, OVCommandExcecuter *runner, bool cancelled)
 {
-    const std::shared_ptr<Run> run = mRuns.take(runner);
-    if (!run)
-        return;
-    runner->deleteLater();
+    mRuns.removeOne(run);
+    run->list.remove();
+    // The run goes once this call has read its runner.
+    run->deleteLater();
     const QString error = runner->errorStr();
-    if (run->cancelled) {
+    if (cancelled) {
         if (OVRenameControllerDelegate *d = delegate()) {
             d->renameDidCancel(this);
             d->renameDiDFinish(this);

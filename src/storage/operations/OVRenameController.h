@@ -5,22 +5,20 @@
 #include "foundation/core/DelegatePointer.h"
 #include "foundation/net/ProxyController.h"
 
-#include <QMap>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
 
-#include <memory>
-
+class OVCommandExcecuter;
 class OVRenameControllerDelegate;
-class UtilityArgumentFile;
 
 // Renames files and folders of the account: writes a list of old and new
 // paths (with the thumbnails the service keeps beside images and videos),
 // runs the utility once with it and reports each item and the outcome.
-// Every run has its own runner and its own list file, so renames started
-// together never disturb each other.
-class OVRenameController : public QObject, public OVCommandDelegate {
+// Every start is a job of its own (its runner and its list file), so
+// renames started together never disturb each other.
+class OVRenameController : public QObject {
     Q_OBJECT
 public:
     static const QString kInvalidNameMessage;
@@ -48,18 +46,17 @@ public:
     QString deviceId() const { return mDeviceId; }
     void setDeviceId(const QString &value) { mDeviceId = value; }
 
-    void zarnTaskFinished(OVCommandExcecuter *runner) override;
-
     // The list's lines for the items: "--O=" and "--N=" pairs.
     static QStringList renameListLines(const QVariantList &items);
     // The reason an item cannot be renamed; null when it can.
     static QString invalidItemReason(const QString &originalPath, const QString &renamedPath);
 
 private:
-    struct Run;
+    class Run;
 
     OVRenameControllerDelegate *delegate() const { return mDelegateObj.get(); }
-    void executeCollectiveRename(Run &run);
+    void executeCollectiveRename(Run *run);
+    void runEnded(Run *run, OVCommandExcecuter *runner, bool cancelled);
     void ParseRenameOperation(const QStringList &lines, const QString &errorText);
     void refuse(const QString &reason);
 
@@ -68,5 +65,5 @@ private:
     QString mHalcoveExecutorPath;
     QString mRenameFileListPath;
     QString mDeviceId;
-    QMap<OVCommandExcecuter *, std::shared_ptr<Run>> mRuns;
+    QList<Run *> mRuns;
 };

@@ -8,6 +8,7 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileModes.h"
 #include "platform/MainThread.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/PropertyList.h"
@@ -116,7 +117,39 @@ void ZarnDeleteController::removeRunFolder()
 
 QString ZarnDeleteController::batchFilePath(int number) const
 {
-    return mRunFolder ? mRunFolder->filePath(QStringLiteral("file_%1.txt").arg(number)) : QString();
+    return mBatchFolder.isEmpty() ? QString() : QStringLiteral("%1/file_%2.txt").arg(mBatchFolder).arg(number);
+}
+
+// The daemon reads a cleanup's batch files after it hears of them, so they
+// live where it can read them and stay when the cleanup ends; the previous
+// cleanup's files go here, when the next one starts.
+bool ZarnDeleteController::prepareBatchFolder()
+{
+    mBatchFolder.clear();
+    const QString userFolder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(57);
+    if (userFolder.isEmpty())
+        return false;
+    const QString operation = userFolder + QStringLiteral("/Operation");
+    const QString folder = operation + QStringLiteral("/ArchiveCleanup");
+    if (!QDir().mkpath(operation)) {
+        trace(QStringLiteral("Error:%1 during creating directory for archive cleanup at path: %2")
+                  .arg(QStringLiteral("mkdir failed"), operation));
+        return false;
+    }
+    if (!platform::FileModes::apply(operation, platform::FileAccess::Shared))
+        trace(QStringLiteral("Unable to set the mode of %1").arg(operation));
+    const QFileInfo old(folder);
+    // A link in its place is removed, never followed.
+    if (old.isSymLink() ? !QFile::remove(folder) : (old.exists() && !QDir(folder).removeRecursively()))
+        trace(QStringLiteral("Unable to remove the previous archive cleanup files at path: %1").arg(folder));
+    if (!QDir().mkpath(folder) || QFileInfo(folder).isSymLink()) {
+        trace(QStringLiteral("Error:%1 during creating directory for archive cleanup at path: %2")
+                  .arg(QStringLiteral("mkdir failed"), folder));
+        return false;
+    }
+    platform::FileModes::apply(folder, platform::FileAccess::Shared);
+    mBatchFolder = folder;
+    return true;
 }
 
 QStringList ZarnDeleteController::batchFilePaths() const
@@ -185,7 +218,7 @@ void ZarnDeleteController::startDelete(const QStringList &items)
     trace(QStringLiteral("Deleted files added: %1").arg(list.size()));
     list = acceptedItems(list);
 
-    if (!createRunFolder()) {
+    if (!createRunFolder() || (cleanup && !prepareBatchFolder())) {
         QPointer<ZarnDeleteController> self(this);
         platform::MainThread::run([self] {
             if (self)

@@ -29,8 +29,9 @@ class ZarnSearchController;
 // server deletes, trash deletes and the archive cleanup of the online backup
 // view, whose long list is cut into numbered batch files run one after the
 // other. Each start works in a folder of its own inside the private
-// temporary folder, removed when the delete ends. A watchdog ends a run that
-// gives no answer within the time limit.
+// temporary folder, removed when the delete ends; the cleanup's batch files,
+// which the daemon reads later, live in the user's operation folder instead.
+// A watchdog ends a run that gives no answer within the time limit.
 //
 // A drive delete first looks up the stored names of the chosen folders and
 // file groups in the drive database, then deletes each looked-up group with
@@ -112,6 +113,7 @@ private:
     bool createRunFolder();
     void removeRunFolder();
     QString batchFilePath(int number) const;
+    bool prepareBatchFolder();
     void deleteStartForArchiveCleanup(const QStringList &list);
     void writeBatches(QStringList list);
     void onBatchWritten();
@@ -169,6 +171,7 @@ private:
     int mWatchdogIntervalMs = kWatchdogSeconds * 1000;
     QString mCurrentListPath;
     std::unique_ptr<QTemporaryDir> mRunFolder;
+    QString mBatchFolder;
 
     // Drive delete; all of it is touched on the main thread only, except
     // mWalkItems (walker thread, under mDeleteFileLock).

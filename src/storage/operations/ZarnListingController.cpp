@@ -4,16 +4,14 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
-#include "platform/MainThread.h"
 #include "storage/sqlcipher/DriveQueryThread.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 #include "storage/utility/OVCommandExcecuter.h"
 #include "storage/utility/RIDUZAParser.h"
 #include "storage/operations/RemoteOperationView.h"
+#include "foundation/net/ProxyController.h"
 #include "storage/sqlcipher/StorageTrace.h"
 #include "storage/utility/ZarnFileListHandler.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -43,33 +41,21 @@ QVariantMap listingRow(const QString &root, const ZarnFileListHandler &record)
 
 const QString ZarnListingController::kNoDeviceError = QStringLiteral("Invalid device id");
 
-ZarnListingController::ZarnListingController(QObject *parent)
-    : QObject(parent), mCommandExe(new OVCommandExcecuter(this))
-{
-}
+ZarnListingController::ZarnListingController(QObject *parent) : ZarnUtilityOperation(parent) {}
 
-ZarnListingController::~ZarnListingController()
-{
-    mCommandExe->setDelegate(nullptr);
-    mCommandExe->stopProcess();
-}
+ZarnListingController::~ZarnListingController() = default;
 
-void ZarnListingController::setProxyObjectWithSettingsFile(const QString &path)
+void ZarnListingController::startListing(bool isLocal, Scope scope)
 {
-    mProxyObject = ProxyController::initWithProxyDetailsFilePath(path);
-}
-
-void ZarnListingController::startListing(bool isLocal)
-{
-    mEnded = false;
-    mCancelled = false;
+    if (!beginRun([this] { endWithFailure(kAlreadyRunningMessage); }))
+        return;
     if (isLocal)
         startDriveListing();
     else
-        startUtilityListing();
+        startUtilityListing(scope);
 }
 
-bool ZarnListingController::chooseUtilityRequest(int *type, QVariantMap *options) const
+bool ZarnListingController::chooseUtilityRequest(Scope scope, int *type, QVariantMap *options) const
 {
     const QString proxy = mProxyObject.proxyArgument();
     if (mSnapShotClicked) {
@@ -82,29 +68,26 @@ bool ZarnListingController::chooseUtilityRequest(int *type, QVariantMap *options
     }
     *type = BackupListing;
     *options = {{QStringLiteral("proxyargument"), proxy}, {QStringLiteral("filepath"), mRootPath}};
-    const RemoteOperationView::Role role = remoteOperationRoleOf(delegate());
-    if (HCUtility::isDedupServer() && role == RemoteOperationView::Role::RestoreView) {
+    if (HCUtility::isDedupServer() && scope == Scope::Device) {
         if (mDeviceId.isEmpty())
             return false;
         *type = DeviceListing;
         options->insert(QStringLiteral("deviceid"), mDeviceId);
-    } else if (HCUtility::isDedupServer() && role == RemoteOperationView::Role::DeduplicatedTrashView) {
+    } else if (HCUtility::isDedupServer() && scope == Scope::Trash) {
         *type = TrashListing;
         options->insert(QStringLiteral("deviceid"), mDeviceId);
-    } else if (!HCUtility::isDedupServer() && User::sharedUser()->isNewDBZarnUser()
-               && role == RemoteOperationView::Role::DeduplicatedTrashView) {
+    } else if (!HCUtility::isDedupServer() && User::sharedUser()->isNewDBZarnUser() && scope == Scope::Trash) {
         *type = TrashListing;
     }
     return true;
 }
 
-void ZarnListingController::startUtilityListing()
+void ZarnListingController::startUtilityListing(Scope scope)
 {
     setProxyObjectWithSettingsFile(ProxyController::settingsFilePath());
-    _isRunning = true;
     int type = 0;
     QVariantMap options;
-    const bool haveList = chooseUtilityRequest(&type, &options);
+    const bool haveList = chooseUtilityRequest(scope, &type, &options);
     if (ZarnListingControllerDelegateProtocol *d = delegate())
         d->fileListingDidStart(this);
     if (!haveList) {
@@ -112,20 +95,12 @@ void ZarnListingController::startUtilityListing()
             QStringLiteral("====bypass , no device id================== ======================"), true);
         // Without a device there is nothing to list; say so instead of
         // leaving the view waiting.
-        QPointer<ZarnListingController> self(this);
-        platform::MainThread::run([self] {
-            if (self)
-                self->endWithFailure(kNoDeviceError);
-        });
+        later([this] { endWithFailure(kNoDeviceError); });
         return;
     }
-    const QStringList arguments =
-        OVSupportFileManager::ovFileManager()->getArgumentsForOperationTypeIsRetryWithObjectShouldAddPrivateKeyArg(
-            type, false, options, true);
-    mCommandExe->setCommandString(mOVSExecutorPath);
-    mCommandExe->setDelegate(this);
-    mCommandExe->setCommandArguments(arguments);
-    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::FolderListing, QString());
+    launch(OVSupportFileManager::ovFileManager()->getArgumentsForOperationTypeIsRetryWithObjectShouldAddPrivateKeyArg(
+               type, false, options, true),
+           OVCommandExcecuter::FolderListing);
 }
 
 QString ZarnListingController::driveQueryPath(const QString &rootPath, const QString &restoreDeviceId,
@@ -161,42 +136,34 @@ void ZarnListingController::startDriveListing()
         d->fileListingDidStart(this);
 }
 
+// Only a utility run can be stopped; a drive listing runs to its end.
 void ZarnListingController::cancelListing()
 {
-    if (mCommandExe->isRunning()) {
-        mCancelled = true;
-        mCommandExe->stopProcess();
-    }
+    if (runner()->isRunning())
+        cancel();
 }
 
 void ZarnListingController::endWithFailure(const QString &error)
 {
-    if (mEnded)
+    if (!takeEnding())
         return;
-    mEnded = true;
-    _isRunning = false;
     if (ZarnListingControllerDelegateProtocol *d = delegate())
         d->fileListingDidFailWithError(error, this);
 }
 
 void ZarnListingController::endSuccessfully()
 {
-    if (mEnded)
+    if (!takeEnding())
         return;
-    mEnded = true;
-    _isRunning = false;
     if (ZarnListingControllerDelegateProtocol *d = delegate())
         d->fileListingDidFinishSuccessfully(this);
 }
 
 void ZarnListingController::zarnTaskFinished(OVCommandExcecuter *runner)
 {
-    if (mCancelled) {
-        mCancelled = false;
-        if (mEnded)
+    if (isCancelled()) {
+        if (!takeEnding())
             return;
-        mEnded = true;
-        _isRunning = false;
         if (ZarnListingControllerDelegateProtocol *d = delegate())
             d->fileListingDidCancel(this);
         return;
@@ -256,10 +223,8 @@ void ZarnListingController::queryFailedWithError(const QString &error)
 {
     StorageTrace::appInterface(QStringLiteral("queryFailedWithError %1").arg(error), true);
     mListingInProgress = false;
-    if (mEnded)
+    if (!takeEnding())
         return;
-    mEnded = true;
-    _isRunning = false;
     if (ZarnListingControllerDelegateProtocol *d = delegate())
         d->fileListingDidFailWithError(this);
 }

@@ -1,24 +1,25 @@
 #pragma once
 
 #include "foundation/core/DelegatePointer.h"
-#include "foundation/net/ProxyController.h"
 #include "storage/sqlcipher/LocalDBQueryDelegate.h"
-#include "storage/utility/OVCommandDelegate.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
+#include "storage/operations/ZarnUtilityOperation.h"
 
-#include <QObject>
 #include <QString>
 #include <QVariantList>
-
-class OVCommandExcecuter;
 
 // Lists one folder for a browsing view: from the storage server through one
 // run of the transfer utility (current backup, one device, a snapshot or the
 // trash), or from a backup drive's database on a thread of its own. One
 // controller per folder; the rows are read from fileList() after the end.
-class ZarnListingController : public QObject, public OVCommandDelegate, public LocalDBQueryDelegate {
+class ZarnListingController : public ZarnUtilityOperation, public LocalDBQueryDelegate {
     Q_OBJECT
 public:
+    // What a server listing lists, as the calling view wants it: the
+    // current backup, the device being browsed (deduplicating accounts), or
+    // the trash (deduplicating and new-database accounts).
+    enum class Scope { Backup, Device, Trash };
+
     // Set as the failure text when a per-device listing has no device yet.
     static const QString kNoDeviceError;
 
@@ -26,17 +27,14 @@ public:
     ~ZarnListingController() override;
 
     void setDelegate(ZarnListingControllerDelegateProtocol *delegate) { mDelegateObj.set(delegate); }
-    bool isRunning() const { return _isRunning; }
-    void setRunningState(bool running) { _isRunning = running; }
-    void setExecutorPath(const QString &path) { mOVSExecutorPath = path; }
-    void setProxyObjectWithSettingsFile(const QString &path);
     QVariantList fileList() const { return mFileList; }
     QString rootPath() const { return mRootPath; }
     void setPathRoot(const QString &path) { mRootPath = path; }
 
-    // YES lists the drive database, NO runs the utility. Always ends with
-    // fileListingDidStart, then exactly one ending callback follows.
-    void startListing(bool isLocal);
+    // YES lists the drive database, NO runs the utility for the scope.
+    // Always ends with fileListingDidStart, then exactly one ending callback
+    // follows.
+    void startListing(bool isLocal, Scope scope = Scope::Backup);
     // Stops the utility; the delegate then hears fileListingDidCancel.
     void cancelListing();
 
@@ -62,22 +60,15 @@ public:
     void setIsListingRunning(bool running) override { mListingInProgress = running; }
 
 private:
-    void startUtilityListing();
+    void startUtilityListing(Scope scope);
     void startDriveListing();
-    bool chooseUtilityRequest(int *type, QVariantMap *options) const;
+    bool chooseUtilityRequest(Scope scope, int *type, QVariantMap *options) const;
     void endWithFailure(const QString &error);
     void endSuccessfully();
     ZarnListingControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }
 
-    ProxyController mProxyObject;
-    QString mOVSExecutorPath;
     DelegatePointer<ZarnListingControllerDelegateProtocol> mDelegateObj;
-    OVCommandExcecuter *mCommandExe = nullptr;
     QVariantList mFileList;
-    bool _isRunning = false;
-    bool mCancelled = false;
-    // Set when the current start has had its ending; later news is dropped.
-    bool mEnded = true;
     QString mRootPath;
     bool mListingInProgress = false;
     QString mDeviceId;

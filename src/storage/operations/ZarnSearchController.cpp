@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "platform/PrivateTempDir.h"
 #include "storage/operations/FileSystemNode.h"
+#include "storage/sqlcipher/LocalDatabaseSupport.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 #include "storage/utility/OVCommandExcecuter.h"
 #include "storage/utility/OutputChunkFiles.h"
@@ -60,10 +61,7 @@ QVariantMap rowFromRecord(const ZarnFileListHandler &record)
 const QString ZarnSearchController::kDriveMissingError = QStringLiteral("The backup drive is not connected.");
 const QString ZarnSearchController::kDatabaseError = QStringLiteral("Unable to read the backup drive's database");
 
-ZarnSearchController::ZarnSearchController(QObject *parent)
-    : QObject(parent), mCommandExe(new OVCommandExcecuter(this))
-{
-}
+ZarnSearchController::ZarnSearchController(QObject *parent) : ZarnUtilityOperation(parent) {}
 
 ZarnSearchController::~ZarnSearchController()
 {
@@ -71,18 +69,44 @@ ZarnSearchController::~ZarnSearchController()
         mFetchSearchWifiData->shouldEnumerateFolder(false);
     if (mFallbackThread)
         mFallbackThread->wait();
-    mCommandExe->setDelegate(nullptr);
-    mCommandExe->stopProcess();
-}
-
-void ZarnSearchController::setProxyObjectWithSettingsFile(const QString &path)
-{
-    mProxyObject = ProxyController::initWithProxyDetailsFilePath(path);
 }
 
 void ZarnSearchController::setLocalSearchKey(const QString &key)
 {
-    mSearchkey = QString(key).replace(QLatin1Char('*'), QLatin1Char('%'));
+    // The user's "*" is the only wildcard: "%", "_" and the escape character
+    // are escaped first, so that the "%" it becomes stays one.
+    mSearchkey = LocalDatabaseSupport::likeEscaped(key).replace(QLatin1Char('*'), QLatin1Char('%'));
+    mSearchKeyIsPattern = true;
+}
+
+void ZarnSearchController::setSearchKey(const QString &key)
+{
+    mSearchkey = key;
+    mSearchKeyIsPattern = false;
+}
+
+QVariantMap ZarnSearchController::driveKeyRequest() const
+{
+    return {{mSearchKeyIsPattern ? QStringLiteral("SearchPattern") : QStringLiteral("SearchKey"), mSearchkey},
+            {QStringLiteral("PathRootForSearch"), mRootPath}};
+}
+
+// The literal texts between the wildcards of the drive search key.
+QStringList ZarnSearchController::searchKeyParts() const
+{
+    if (!mSearchKeyIsPattern)
+        return mSearchkey.split(QLatin1Char('%'));
+    QStringList parts{QString()};
+    for (qsizetype i = 0; i < mSearchkey.size(); ++i) {
+        const QChar c = mSearchkey.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < mSearchkey.size())
+            parts.last() += mSearchkey.at(++i);
+        else if (c == QLatin1Char('%'))
+            parts << QString();
+        else
+            parts.last() += c;
+    }
+    return parts;
 }
 
 QString ZarnSearchController::restoreDeviceId() const
@@ -93,10 +117,8 @@ QString ZarnSearchController::restoreDeviceId() const
 
 void ZarnSearchController::end(int kind, const QString &error)
 {
-    if (mEnded)
+    if (!takeEnding())
         return;
-    mEnded = true;
-    _isRunning = false;
     mOutputFolder.reset();
     ZarnSearchControllerDelegateProtocol *d = delegate();
     if (!d)
@@ -114,7 +136,6 @@ void ZarnSearchController::end(int kind, const QString &error)
 void ZarnSearchController::runUtility(int type, const QVariantMap &options)
 {
     ++mGeneration;
-    mEnded = false;
     mFallbackRunning = false;
     mLocalSearch = false;
     mRowsThisRun = 0;
@@ -124,20 +145,25 @@ void ZarnSearchController::runUtility(int type, const QVariantMap &options)
     // Each run gets chunk files of its own, so that two searches never read
     // each other's output.
     mOutputFolder = std::make_unique<QTemporaryDir>(platform::PrivateTempDir::path() + QStringLiteral("/search-XXXXXX"));
-    mCommandExe->setCommandString(mOVSExecutorPath);
-    mCommandExe->setCommandArguments(arguments);
-    mCommandExe->setDelegate(this);
     if (ZarnSearchControllerDelegateProtocol *d = delegate())
         d->searchDidStart(this);
-    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::Search, mOutputFolder->path());
+    launch(arguments, OVCommandExcecuter::Search, false, mOutputFolder->path());
+}
+
+bool ZarnSearchController::beginSearch()
+{
+    return beginRun([this] {
+        if (ZarnSearchControllerDelegateProtocol *d = delegate())
+            d->searchDidFailWithError(kAlreadyRunningMessage, this);
+    });
 }
 
 void ZarnSearchController::startSearch()
 {
+    if (!beginSearch())
+        return;
     if (!mProxyGiven)
         setProxyObjectWithSettingsFile(ProxyController::settingsFilePath());
-    _isRunning = true;
-    mSearchWasCancelled = false;
     QVariantMap options{{QStringLiteral("proxyargument"), mProxyObject.proxyArgument()},
                         {QStringLiteral("root"), mRootPath},
                         {QStringLiteral("serachkey"), mSearchkey}};
@@ -163,10 +189,10 @@ void ZarnSearchController::startPaginationSearch()
 
 void ZarnSearchController::searchRow(qint32 rowId)
 {
+    if (!beginSearch())
+        return;
     if (!mProxyGiven)
         setProxyObjectWithSettingsFile(ProxyController::settingsFilePath());
-    _isRunning = true;
-    mSearchWasCancelled = false;
     QVariantMap options{{QStringLiteral("proxyargument"), mProxyObject.proxyArgument()},
                         {QStringLiteral("root"), mRootPath},
                         {QStringLiteral("serachkey"), mSearchkey}};
@@ -193,15 +219,15 @@ void ZarnSearchController::readOutPut(OVCommandExcecuter *)
     if (!mOutputFolder)
         return;
     OutputChunkFiles::consume(
-        mOutputFolder->path(), [this] { return mSearchWasCancelled; },
+        mOutputFolder->path(), [this] { return isCancelled(); },
         [this](const QStringList &lines) { parseSearchOutput(lines); });
 }
 
 void ZarnSearchController::zarnTaskFinished(OVCommandExcecuter *runner)
 {
-    if (mEnded)
+    if (!isRunning())
         return;
-    if (mSearchWasCancelled) {
+    if (isCancelled()) {
         end(Cancelled);
         return;
     }
@@ -240,18 +266,19 @@ void ZarnSearchController::parseSearchOutput(const QStringList &lines)
     mFileList << batch;
 }
 
+// A drive search ends when its answer comes; a utility run when its child
+// has stopped, or now when no child runs.
 void ZarnSearchController::cancelSearch()
 {
-    mSearchWasCancelled = true;
-    _isRunning = false;
+    if (!isRunning())
+        return;
+    cancel();
     if (mLocalSearch) {
         if (mFetchSearchWifiData)
             mFetchSearchWifiData->shouldEnumerateFolder(false);
         return;
     }
-    if (mCommandExe->isRunning())
-        mCommandExe->stopProcess();
-    else
+    if (!runner()->isRunning())
         end(Cancelled);
 }
 
@@ -302,13 +329,15 @@ std::optional<QVariantMap> ZarnSearchController::loadArchivedFile(int index) con
 
 // ----------------------------------------------------------------- drive
 
-void ZarnSearchController::startDriveQuery(int applicationFile, bool perDevice, DriveQueryThread::Request request)
+void ZarnSearchController::startDriveQuery(int applicationFile, bool perDevice, DriveQueryThread::Request request,
+                                           DriveFallback fallback)
 {
+    if (!beginSearch())
+        return;
     ++mGeneration;
-    mEnded = false;
     mFallbackRunning = false;
     mLocalSearch = true;
-    _isRunning = true;
+    mDriveFallback = fallback;
     QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(applicationFile);
     if (perDevice && HCUtility::isDedupServer())
         folder = QStringLiteral("%1%2/").arg(folder, restoreDeviceId());
@@ -317,54 +346,55 @@ void ZarnSearchController::startDriveQuery(int applicationFile, bool perDevice, 
         d->searchDidStart(this);
 }
 
-void ZarnSearchController::startLocalSearch()
+void ZarnSearchController::startLocalSearch(DriveFallback fallback)
 {
     StorageTrace::appInterface(
         QStringLiteral("startLocalSearch mSearchkey %1 mRootPath %2").arg(mSearchkey, mRootPath), true);
-    mSearchWasCancelled = false;
     if (!QFileInfo::exists(OVSupportFileManager::ovFileManager()->restoreDestinationDrive())) {
+        if (!beginSearch())
+            return;
         ++mGeneration;
-        mEnded = false;
-        _isRunning = true;
         if (ZarnSearchControllerDelegateProtocol *d = delegate())
             d->searchDidStart(this);
-        QPointer<ZarnSearchController> self(this);
-        platform::MainThread::run([self] {
-            if (self)
-                self->end(Failed, kDriveMissingError);
-        });
+        later([this] { end(Failed, kDriveMissingError); });
         return;
     }
     const QString root = mRootPath;
     if (mOpType == 2) {
-        startDriveQuery(75, true, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); });
+        startDriveQuery(
+            75, true, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); }, fallback);
     } else if (mOpType == 1) {
-        startDriveQuery(75, true, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); });
+        startDriveQuery(
+            75, true, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); }, fallback);
     } else {
-        QVariantMap request{{QStringLiteral("SearchKey"), mSearchkey}, {QStringLiteral("PathRootForSearch"), root}};
+        QVariantMap request = driveKeyRequest();
         if (mContextualMenuLocalSearch)
             request.insert(QStringLiteral("isContextualMenuSearch"), QStringLiteral("YES"));
-        startDriveQuery(75, true, [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); });
+        startDriveQuery(
+            75, true, [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); }, fallback);
     }
 }
 
-void ZarnSearchController::startSearchForLocalRestore()
+void ZarnSearchController::startSearchForLocalRestore(DriveFallback fallback)
 {
-    mSearchWasCancelled = false;
     const QString root = mRootPath;
     if (mOpType == 2) {
-        startDriveQuery(74, false, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); });
+        startDriveQuery(
+            74, false, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); }, fallback);
     } else if (mOpType == 1 && mFolderVersionRestore) {
         const QVariantMap request{{QStringLiteral("RootPath"), root},
                                   {QStringLiteral("folderVersionInfo"), QString::number(mFolderVersion)}};
-        startDriveQuery(74, false,
-                        [request](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePathForFolderVersion(request); });
+        startDriveQuery(
+            74, false,
+            [request](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePathForFolderVersion(request); },
+            fallback);
     } else if (mOpType == 1) {
-        startDriveQuery(74, false, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); });
+        startDriveQuery(
+            74, false, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); }, fallback);
     } else {
-        const QVariantMap request{{QStringLiteral("SearchKey"), mSearchkey},
-                                  {QStringLiteral("PathRootForSearch"), root}};
-        startDriveQuery(74, false, [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); });
+        const QVariantMap request = driveKeyRequest();
+        startDriveQuery(
+            74, false, [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); }, fallback);
     }
 }
 
@@ -385,12 +415,12 @@ void ZarnSearchController::startSearchForFolders(const QStringList &folders)
 
 void ZarnSearchController::queryFinishedWithOutput(const QVariant &output)
 {
-    if (mEnded || !mLocalSearch || mFallbackRunning)
+    if (!isRunning() || !mLocalSearch || mFallbackRunning)
         return;
-    const bool searchView = remoteOperationRoleOf(delegate()) == RemoteOperationView::Role::SearchView;
-    if (searchView)
-        remoteOperationViewOf(delegate())->setMIsDBConnectionFailed(false);
-    if (!_isRunning || mSearchWasCancelled) {
+    RemoteOperationView *view = remoteOperationViewOf(delegate());
+    if (mDriveFallback == DriveFallback::StructureTree && view)
+        view->setMIsDBConnectionFailed(false);
+    if (isCancelled()) {
         end(Cancelled);
         return;
     }
@@ -403,14 +433,15 @@ void ZarnSearchController::queryFinishedWithOutput(const QVariant &output)
 
 void ZarnSearchController::queryFailedWithError(const QString &error)
 {
-    if (mEnded || !mLocalSearch || mFallbackRunning)
+    if (!isRunning() || !mLocalSearch || mFallbackRunning)
         return;
-    if (!_isRunning || mSearchWasCancelled) {
+    if (isCancelled()) {
         end(Cancelled);
         return;
     }
-    if (remoteOperationRoleOf(delegate()) == RemoteOperationView::Role::SearchView) {
-        remoteOperationViewOf(delegate())->setMIsDBConnectionFailed(true);
+    if (mDriveFallback == DriveFallback::StructureTree) {
+        if (RemoteOperationView *view = remoteOperationViewOf(delegate()))
+            view->setMIsDBConnectionFailed(true);
         performSearchUsingTempFolderStructure();
         return;
     }
@@ -434,19 +465,20 @@ void ZarnSearchController::performSearchUsingTempFolderStructure()
                                   HCLocalizedString(QStringLiteral("ApplicationName")), User::sharedUser()->UserName());
     QStringList starts;
     mSearchKeys.clear();
+    const QStringList keyParts = searchKeyParts();
     if (mGlobalSearch) {
-        if (mSearchkey != QLatin1String("%")) {
-            for (const QString &part : mSearchkey.split(QLatin1Char('%'), Qt::SkipEmptyParts))
+        for (const QString &part : keyParts)
+            if (!part.isEmpty())
                 mSearchKeys << part;
-        }
         for (const QString &entry : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (entry != QLatin1String("LDBNEW"))
                 starts << QStringLiteral("%1/%2/%3").arg(base, entry, kStructureMark);
         }
     } else {
-        const int slash = mSearchkey.indexOf(QLatin1Char('/'));
-        const QString device = slash < 0 ? mSearchkey : mSearchkey.left(slash);
-        const QString rest = slash < 0 ? QString() : mSearchkey.mid(slash);
+        const QString key = keyParts.join(QLatin1Char('%'));
+        const int slash = key.indexOf(QLatin1Char('/'));
+        const QString device = slash < 0 ? key : key.left(slash);
+        const QString rest = slash < 0 ? QString() : key.mid(slash);
         // The device is one path component: nothing that climbs out.
         if (!device.isEmpty() && device != QLatin1String("..") && !rest.split(QLatin1Char('/')).contains(QStringLiteral("..")))
             starts << QStringLiteral("%1/%2/%3%4").arg(base, device, kStructureMark, rest);
@@ -521,9 +553,9 @@ void ZarnSearchController::deliverFallbackBatch(const QVariantList &rows, bool l
     QPointer<ZarnSearchController> self(this);
     const quint64 generation = mGeneration;
     platform::MainThread::run([self, rows, last, generation] {
-        if (!self || self->mGeneration != generation || self->mEnded)
+        if (!self || self->mGeneration != generation || !self->isRunning())
             return;
-        if (!self->_isRunning) {
+        if (self->isCancelled()) {
             self->end(Cancelled);
             return;
         }

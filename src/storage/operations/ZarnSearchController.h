@@ -1,12 +1,11 @@
 #pragma once
 
 #include "foundation/core/DelegatePointer.h"
-#include "foundation/net/ProxyController.h"
 #include "storage/sqlcipher/DriveQueryThread.h"
 #include "storage/operations/FolderEnumerator.h"
 #include "storage/sqlcipher/LocalDBQueryDelegate.h"
-#include "storage/utility/OVCommandDelegate.h"
 #include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
+#include "storage/operations/ZarnUtilityOperation.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -20,19 +19,21 @@
 #include <memory>
 #include <optional>
 
-class OVCommandExcecuter;
-
 // Finds files of the account by name: server searches through the transfer
 // utility (one run, or pages of at most 1000 rows archived so that the view
 // can page back), and searches of a backup drive's database with a fallback
 // that walks the drive's structure tree when the database cannot be opened.
 // Every start ends in exactly one of finish, failure or cancel.
-class ZarnSearchController : public QObject,
-                             public OVCommandDelegate,
+class ZarnSearchController : public ZarnUtilityOperation,
                              public LocalDBQueryDelegate,
                              public folderEnumeratorDelegateProtocol {
     Q_OBJECT
 public:
+    // What a drive search does when the drive database cannot be opened, as
+    // the calling view wants it: fail, or tell the view and walk the
+    // drive's structure tree instead.
+    enum class DriveFallback { None, StructureTree };
+
     static constexpr int kPageSize = 1000;
     static constexpr int kFallbackBatch = 20;
     static const QString kDriveMissingError;
@@ -42,20 +43,18 @@ public:
     ~ZarnSearchController() override;
 
     void setDelegate(ZarnSearchControllerDelegateProtocol *delegate) { mDelegateObj.set(delegate); }
-    bool isRunning() const { return _isRunning; }
-    void setRunningState(bool running) { _isRunning = running; }
-    void setExecutorPath(const QString &path) { mOVSExecutorPath = path; }
-    void setProxyObjectWithSettingsFile(const QString &path);
     void setProxyDetails(const ProxyController &proxy) { mProxyObject = proxy; mProxyGiven = true; }
     QVariantList fileList() const { return mFileList; }
     QString rootPath() const { return mRootPath; }
     void setPathRoot(const QString &path) { mRootPath = path; }
-    // "*" becomes the database's "%".
+    // A drive search pattern: the user's "*" becomes the database's "%",
+    // everything else matches as typed.
     void setLocalSearchKey(const QString &key);
-    void setSearchKey(const QString &key) { mSearchkey = key; }
+    // A key matched as typed.
+    void setSearchKey(const QString &key);
     QString searchKey() const { return mSearchkey; }
     void setMSearchInTrash(bool inTrash) { mSearchInTrash = inTrash; }
-    bool searchWasCancelled() const { return mSearchWasCancelled; }
+    bool searchWasCancelled() const { return isCancelled(); }
     bool isFolderVersionRestore() const { return mFolderVersionRestore; }
     void setIsFolderVersionRestore(bool value) { mFolderVersionRestore = value; }
     qint64 folderVersion() const { return mFolderVersion; }
@@ -73,8 +72,8 @@ public:
     void startPaginationSearch();
     void searchRow(qint32 rowId);
     // Drive searches.
-    void startLocalSearch();
-    void startSearchForLocalRestore();
+    void startLocalSearch(DriveFallback fallback = DriveFallback::None);
+    void startSearchForLocalRestore(DriveFallback fallback = DriveFallback::None);
     void startLocalSearchForFiles(const QVariantMap &namesByFolder);
     void startSearchForFiles(const QVariantMap &namesByFolder);
     void startSearchForFolders(const QStringList &folders);
@@ -113,28 +112,28 @@ public:
     void didEndCalculation() override;
 
 private:
+    bool beginSearch();
     void runUtility(int type, const QVariantMap &options);
-    void startDriveQuery(int applicationFile, bool perDevice, DriveQueryThread::Request request);
+    void startDriveQuery(int applicationFile, bool perDevice, DriveQueryThread::Request request,
+                         DriveFallback fallback = DriveFallback::None);
     void performSearchUsingTempFolderStructure();
     void deliverFallbackBatch(const QVariantList &rows, bool last);
     void end(int kind, const QString &error = QString());
     QString restoreDeviceId() const;
+    QVariantMap driveKeyRequest() const;
+    QStringList searchKeyParts() const;
     ZarnSearchControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }
 
     enum Ending { Finished, Failed, Cancelled };
 
-    ProxyController mProxyObject;
     bool mProxyGiven = false;
-    QString mOVSExecutorPath;
     DelegatePointer<ZarnSearchControllerDelegateProtocol> mDelegateObj;
-    OVCommandExcecuter *mCommandExe = nullptr;
     QVariantList mFileList;
-    bool _isRunning = false;
-    bool mEnded = true;
-    bool mSearchWasCancelled = false;
     bool mLocalSearch = false;
+    DriveFallback mDriveFallback = DriveFallback::None;
     QString mRootPath = QStringLiteral("/");
     QString mSearchkey;
+    bool mSearchKeyIsPattern = false;
     bool mSearchInTrash = false;
     bool mFolderVersionRestore = false;
     qint64 mFolderVersion = 0;

@@ -11,14 +11,21 @@ const QString ZarnUtilityOperation::kAlreadyRunningMessage =
 const QString ZarnUtilityOperation::kNoOutputMessage = QStringLiteral("The transfer utility gave no answer");
 const QString ZarnUtilityOperation::kDriveFailureMessage = QStringLiteral("LDB cannot be accessed");
 
-ZarnUtilityOperation::ZarnUtilityOperation(QObject *parent)
+ZarnUtilityOperation::ZarnUtilityOperation(QObject *parent, StartPolicy policy)
     : QObject(parent)
     , mOVSExecutorPath(QLatin1String(""))
     , mCommandExe(new OVCommandExcecuter(this))
+    , mPolicy(policy)
 {
 }
 
-ZarnUtilityOperation::~ZarnUtilityOperation() = default;
+// The child goes with its job, and its end no longer reaches a half-destroyed
+// subclass.
+ZarnUtilityOperation::~ZarnUtilityOperation()
+{
+    mCommandExe->setDelegate(nullptr);
+    mCommandExe->stopProcess();
+}
 
 void ZarnUtilityOperation::setProxyObjectWithSettingsFile(const QString &path)
 {
@@ -35,36 +42,59 @@ void ZarnUtilityOperation::cancel()
     if (!mRunning)
         return;
     mCancelled = true;
-    if (mCommandExe->isRunning())
-        mCommandExe->stopProcess();
+    // The runner knows whether it has a child to stop.
+    mCommandExe->stopProcess();
 }
 
 bool ZarnUtilityOperation::beginRun(std::function<void()> refuse)
 {
     if (mRunning) {
-        later(std::move(refuse));
-        return false;
+        if (mPolicy == StartPolicy::RefuseWhileRunning) {
+            if (refuse)
+                later(std::move(refuse));
+            return false;
+        }
+        dropRunner();
     }
     mRunning = true;
     mCancelled = false;
     return true;
 }
 
-void ZarnUtilityOperation::launch(const QStringList &arguments, int mode, bool argumentFile)
+// The stopped run's end must not be taken for the next one's: its runner
+// goes, and the next run gets a new one.
+void ZarnUtilityOperation::dropRunner()
+{
+    mCommandExe->setDelegate(nullptr);
+    mCommandExe->stopProcess();
+    delete mCommandExe;
+    mCommandExe = new OVCommandExcecuter(this);
+}
+
+void ZarnUtilityOperation::launch(const QStringList &arguments, int mode, bool argumentFile,
+                                  const QString &outputFolder)
 {
     mCommandExe->setCommandString(mOVSExecutorPath);
     mCommandExe->setCommandArguments(arguments);
     mCommandExe->setIsUtf8Commnd(argumentFile);
     mCommandExe->setDelegate(this);
-    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(mode, QString());
+    mCommandExe->performAsynchronousExecutionForWriteOutPutAt(mode, outputFolder);
 }
 
 bool ZarnUtilityOperation::endRun()
 {
-    const bool cancelled = mCancelled;
     mRunning = false;
-    mCancelled = false;
-    return cancelled;
+    return mCancelled;
+}
+
+bool ZarnUtilityOperation::takeEnding(bool *cancelled)
+{
+    if (!mRunning)
+        return false;
+    const bool wasCancelled = endRun();
+    if (cancelled)
+        *cancelled = wasCancelled;
+    return true;
 }
 
 void ZarnUtilityOperation::later(std::function<void()> work)

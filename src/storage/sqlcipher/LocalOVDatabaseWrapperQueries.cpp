@@ -122,13 +122,17 @@ void LocalOVDatabaseWrapper::searchForKeyInsidePath(const QVariantMap &request)
         fail(kUnopenedDatabase);
         return;
     }
-    const QString key = request.value(QStringLiteral("SearchKey")).toString();
+    // "SearchPattern" is a caller's LIKE pattern, escaped and with its
+    // wildcards; "SearchKey" is matched as typed.
+    const QString pattern = request.contains(QStringLiteral("SearchPattern"))
+        ? u'%' + request.value(QStringLiteral("SearchPattern")).toString() + u'%'
+        : likeContains(request.value(QStringLiteral("SearchKey")).toString());
     const QString root = request.value(QStringLiteral("PathRootForSearch")).toString();
     bool failed = false;
     QVariantList output;
     SqlCipherResultSet folders = mDatabase->executeQuery(
         QStringLiteral("select hcfolder.name, hcfolder.FILE_SIZE from hcfolder  where (hcfolder.name like ? ESCAPE '\\')"),
-        {likeContains(key)});
+        {pattern});
     failed = !folders.isValid();
     while (folders.next()) {
         const QString name = trimFirstLastCharacters(folders.stringForColumnIndex(0));
@@ -149,10 +153,10 @@ void LocalOVDatabaseWrapper::searchForKeyInsidePath(const QVariantMap &request)
         files = mDatabase->executeQuery(head + QStringLiteral("((hcfile.name like ? ESCAPE '\\' and hcfolder.name like ? "
                                                               "ESCAPE '\\') or hcfolder.name like ? ESCAPE '\\')")
                                             + kNotZeroDate,
-                                        {likeContains(key), subtree, subtree.chopped(1) + likeContains(key)});
+                                        {pattern, subtree, subtree.chopped(1) + pattern});
     } else {
         files = mDatabase->executeQuery(head + QStringLiteral("(hcfile.name like ? ESCAPE '\\')") + kNotZeroDate,
-                                        {likeContains(key)});
+                                        {pattern});
     }
     failed = failed || !files.isValid();
     while (files.next())

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class DeletingView : public TestRemoteView, public ZarnDeleteControllerDelegateProtocol {
@@ -54,6 +56,12 @@ public:
     QList<int> batchSizes;
     std::function<void()> onFinish;
 };
+
+unsigned modeOf(const QString &path)
+{
+    struct stat info {};
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 QStringList manyPaths(int count)
 {
@@ -173,9 +181,33 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupRunsBatchesInOrder)
         EXPECT_EQ(view.batchSizes, c.second);
         EXPECT_EQ(zarn.received().size(), c.second.size());
         EXPECT_EQ(view.calls.count("start"), c.second.size());
-        for (const QString &batch : view.cleanedBatches)
-            EXPECT_FALSE(QFileInfo::exists(batch));
     }
+}
+
+// The daemon reads the batch files after it hears of them: they stay in the
+// user's operation folder when the cleanup ends, and go with the next cleanup.
+TEST_F(ZarnDeleteControllerTest, ArchiveCleanupBatchFilesStayUntilTheNextCleanup)
+{
+    view.role = RemoteOperationView::Role::BackupView;
+    const QString operation = OVSupportFileManager::ovFileManager()->pathForApplicationFile(57) + "/Operation";
+    const QString folder = operation + "/ArchiveCleanup";
+    runDelete(manyPaths(12000));
+    ASSERT_EQ(view.cleanedBatches.size(), 3);
+    for (const QString &batch : view.cleanedBatches) {
+        EXPECT_EQ(QFileInfo(batch).absolutePath(), folder);
+        EXPECT_TRUE(QFileInfo::exists(batch)) << batch.toStdString();
+        EXPECT_EQ(modeOf(batch), 0644u);
+    }
+    EXPECT_EQ(modeOf(operation), 0755u);
+    EXPECT_EQ(modeOf(folder), 0755u);
+
+    const QStringList first = view.cleanedBatches;
+    view.calls.clear();
+    view.cleanedBatches.clear();
+    runDelete(manyPaths(10));
+    EXPECT_EQ(view.calls.last(), "finish");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"file_0.txt"});
+    EXPECT_FALSE(QFileInfo::exists(first.value(2)));
 }
 
 TEST_F(ZarnDeleteControllerTest, WatchdogStopsAHungUtility)

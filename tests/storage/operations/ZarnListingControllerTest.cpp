@@ -51,9 +51,9 @@ protected:
 
     // Runs one listing and waits for its ending (and a little beyond, to see
     // that no second ending follows).
-    void list(bool isLocal = false)
+    void list(bool isLocal = false, ZarnListingController::Scope scope = ZarnListingController::Scope::Backup)
     {
-        controller.startListing(isLocal);
+        controller.startListing(isLocal, scope);
         ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(view.endings(), 1) << view.calls.join(",").toStdString();
@@ -89,7 +89,7 @@ TEST_F(ZarnListingControllerTest, RowsFromTheUtilityEndAtTheFirstMissingValue)
 struct ChoiceCase {
     const char *name;
     TestAccount account;
-    RemoteOperationView::Role role;
+    ZarnListingController::Scope scope;
     bool snapshot;
     QStringList expected; // arguments that must be present
     QStringList absent;
@@ -97,15 +97,14 @@ struct ChoiceCase {
 
 TEST_F(ZarnListingControllerTest, ChoosesTheListingByAccountAndView)
 {
-    using Role = RemoteOperationView::Role;
+    using Scope = ZarnListingController::Scope;
     const QList<ChoiceCase> cases = {
-        {"standard restore view", TestAccount::Standard, Role::RestoreView, false, {"--auth-list2"}, {"--device-id=D1"}},
-        {"dedup restore view", TestAccount::Dedup, Role::RestoreView, false, {"--auth-list", "--device-id=D1"}, {}},
-        {"dedup trash", TestAccount::Dedup, Role::DeduplicatedTrashView, false, {"--trash", "--device-id=D1"}, {}},
-        {"new-database trash", TestAccount::NewDatabase, Role::DeduplicatedTrashView, false, {"--trash"},
-         {"--device-id=D1"}},
-        {"new-database restore view", TestAccount::NewDatabase, Role::RestoreView, false, {"--auth-list2"}, {"--trash"}},
-        {"snapshot on dedup, any view", TestAccount::Dedup, Role::DeduplicatedTrashView, true,
+        {"standard restore view", TestAccount::Standard, Scope::Device, false, {"--auth-list2"}, {"--device-id=D1"}},
+        {"dedup restore view", TestAccount::Dedup, Scope::Device, false, {"--auth-list", "--device-id=D1"}, {}},
+        {"dedup trash", TestAccount::Dedup, Scope::Trash, false, {"--trash", "--device-id=D1"}, {}},
+        {"new-database trash", TestAccount::NewDatabase, Scope::Trash, false, {"--trash"}, {"--device-id=D1"}},
+        {"new-database restore view", TestAccount::NewDatabase, Scope::Device, false, {"--auth-list2"}, {"--trash"}},
+        {"snapshot on dedup, any view", TestAccount::Dedup, Scope::Trash, true,
          {"--snap-shot2", "--device-id=D1", "--snapshot-sdate=0"}, {"--trash"}},
     };
     for (const ChoiceCase &c : cases) {
@@ -113,7 +112,6 @@ TEST_F(ZarnListingControllerTest, ChoosesTheListingByAccountAndView)
         setUpTestAccount(c.account);
         zarn.clearReceived();
         view.calls.clear();
-        view.role = c.role;
         ZarnListingController one;
         one.setDelegate(&view);
         one.setExecutorPath(ZarnStandIn::executablePath());
@@ -121,7 +119,7 @@ TEST_F(ZarnListingControllerTest, ChoosesTheListingByAccountAndView)
         one.setDeviceId("D1");
         one.setIsSnapShotClicked(c.snapshot);
         one.setEndDateOfSnapShot("01/02/2024 10:00:00");
-        one.startListing(false);
+        one.startListing(false, c.scope);
         ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
         const QStringList args = zarn.received().value(0).effectiveArguments();
         for (const QString &expected : c.expected)
@@ -134,8 +132,7 @@ TEST_F(ZarnListingControllerTest, ChoosesTheListingByAccountAndView)
 TEST_F(ZarnListingControllerTest, DedupRestoreViewWithoutDeviceFailsWithoutARun)
 {
     setUpTestAccount(TestAccount::Dedup);
-    view.role = RemoteOperationView::Role::RestoreView;
-    list();
+    list(false, ZarnListingController::Scope::Device);
     EXPECT_EQ(view.calls, (QStringList{"start", "fail"}));
     EXPECT_EQ(view.lastError, ZarnListingController::kNoDeviceError);
     EXPECT_TRUE(zarn.received().isEmpty());

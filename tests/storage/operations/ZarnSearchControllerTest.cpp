@@ -1,5 +1,6 @@
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/sqlcipher/DriveQueryThread.h"
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 
 #include "EventLoopWait.h"
 #include "RemoteOperationTestSupport.h"
@@ -129,7 +130,6 @@ TEST_F(ZarnSearchControllerTest, FailuresDeliverRowsFirst)
 TEST_F(ZarnSearchControllerTest, PagedSearchRowNumbersOnDedup)
 {
     setUpTestAccount(TestAccount::Dedup);
-    view.role = RemoteOperationView::Role::SearchView;
     view.deviceId = "DEV";
     struct Case {
         QString lastType;
@@ -216,6 +216,48 @@ TEST_F(ZarnSearchControllerTest, LocalKeyTurnsStarsIntoPercent)
     EXPECT_EQ(controller.searchKey(), "%.doc");
 }
 
+// Only the user's "*" is a wildcard in a drive search; "%" and "_" are
+// matched as typed.
+TEST_F(ZarnSearchControllerTest, DriveSearchKeysMatchWithTheUsersWildcardOnly)
+{
+    QDir().mkpath(env.mountRoot() + "/Restore");
+    const QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(75);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        LocalOVDatabaseWrapper wrapper;
+        ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, "Alice", 1, nullptr));
+        wrapper.initializeReIndex();
+        wrapper.addFolderToDatabase({{"FilePath", "/Mac/Docs"}, {"FileModificationTime", "05/01/2024 10:00:00"},
+                                     {"FileSize", "1024"}});
+        QVariantList files;
+        for (const char *name : {"report.doc", "100%.doc", "notes.txt"})
+            files << QVariantMap{{"FilePath", name}, {"FileModificationTime", "05/01/2024 10:20:30"},
+                                 {"FileSize", "100"}, {"VersionNumber", 1}, {"folderID", "F1"},
+                                 {"mpcName", "Mac"}, {"encFilename", QString("enc-") + name}};
+        wrapper.addFilesToDatabaseWithParent(files, "/Mac/Docs");
+        wrapper.concludeReIndex();
+        wrapper.closeDatabase();
+    }
+    const QList<std::pair<QString, QStringList>> cases = {
+        {"*.doc", {"/Mac/Docs/100%.doc", "/Mac/Docs/report.doc"}},
+        {"re*rt", {"/Mac/Docs/report.doc"}},
+        {"100%*", {"/Mac/Docs/100%.doc"}},
+        {"r_port", {}},
+        {"%.doc", {"/Mac/Docs/100%.doc"}},
+    };
+    for (const auto &[key, expected] : cases) {
+        SCOPED_TRACE(key.toStdString());
+        view.calls.clear();
+        view.rows.clear();
+        controller.setLocalSearchKey(key);
+        run([&] { controller.startLocalSearch(); });
+        EXPECT_EQ(view.calls.last(), "finish");
+        QStringList names = view.names().filter(".");
+        names.sort();
+        EXPECT_EQ(names, expected);
+    }
+}
+
 TEST_F(ZarnSearchControllerTest, DatabaseFailureFallsBackToTheStructureTreeForTheSearchView)
 {
     QDir().mkpath(env.mountRoot() + "/Restore");
@@ -226,12 +268,11 @@ TEST_F(ZarnSearchControllerTest, DatabaseFailureFallsBackToTheStructureTreeForTh
     writeTestFile(base + "/MAC1/6D8E774E749/Users/c.txt", "1");
     writeTestFile(base + "/LDBNEW/skip/a.txt", "1");
 
-    view.role = RemoteOperationView::Role::SearchView;
     controller.setMIsGlobalSearch(true);
     controller.setLocalSearchKey("a*b");
     // The database's failure, as the query thread hands it to the main thread.
     run([&] {
-        controller.startLocalSearch();
+        controller.startLocalSearch(ZarnSearchController::DriveFallback::StructureTree);
         controller.queryFailedWithError("unable to open database");
     });
     EXPECT_EQ(view.calls.last(), "finish");
