@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LocalDatabaseSupport {
@@ -56,6 +57,14 @@ bool createPrivateFile(const QString &path, bool exclusive)
     ::close(fd);
     makePrivate(path);
     return true;
+}
+
+bool canHoldDatabase(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
 }
 
 namespace {

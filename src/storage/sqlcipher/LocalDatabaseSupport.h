@@ -22,6 +22,10 @@ bool createPrivateFolder(const QString &path);
 // cannot be set is traced, not fatal.
 bool createPrivateFile(const QString &path, bool exclusive);
 
+// Whether a database may be opened at the path: a regular file, or nothing
+// yet. A folder, a pipe or a device is none (a pipe would hang the reader).
+bool canHoldDatabase(const QString &path);
+
 // A new, empty temporary in the folder, named after the current time in UTC
 // with milliseconds and a counter ("2024-05-01 10:20:30.123 +0000 0000"),
 // followed by ".hct.progress". The name is taken with an exclusive create,

@@ -133,6 +133,13 @@ bool LocalOVDatabaseWrapper::prepareFolder(QString *folder)
 bool LocalOVDatabaseWrapper::openMaster(const QString &path, const QString &traceFormat)
 {
     mDatabase.reset();
+    if (!canHoldDatabase(path)) {
+        StorageTrace::appInterface(QString(traceFormat)
+                                       .replace(QStringLiteral("%@"), QStringLiteral("not a file: ") + path)
+                                       .replace(QStringLiteral("%d"), QString::number(SQLITE_CANTOPEN)),
+                                   true);
+        return false;
+    }
     if (!QFileInfo::exists(path))
         createPrivateFile(path, false);
     mDatabase = std::make_unique<SqlCipherDatabase>(path);
@@ -143,14 +150,36 @@ bool LocalOVDatabaseWrapper::openMaster(const QString &path, const QString &trac
     return false;
 }
 
-void LocalOVDatabaseWrapper::createSchema(SqlCipherDatabase &db)
+bool LocalOVDatabaseWrapper::createSchema(SqlCipherDatabase &db)
 {
     const bool dedup = HCUtility::isDedupServer();
     const QStringList steps{kCreateFolderTable, kCreateFolderIndex, kMasterSchema.at(dedup ? 2 : 3), kCreateFileIndex};
     for (const QString &statement : steps)
         if (!db.executeUpdate(statement))
-            return;
-    db.executeUpdate(kInsertFolder, {QStringLiteral("'/'"), QStringLiteral(""), QStringLiteral("1024"), QStringLiteral("0")});
+            return false;
+    return db.executeUpdate(kInsertFolder,
+                            {QStringLiteral("'/'"), QStringLiteral(""), QStringLiteral("1024"), QStringLiteral("0")});
+}
+
+bool LocalOVDatabaseWrapper::prepareMaster(SqlCipherDatabase &db, bool writeAheadLog)
+{
+    // Reading the schema proves the key and the first page before anything
+    // is written: a file that is no drive database stays as it is.
+    const std::optional<bool> hasSchema = db.findTable(QStringLiteral("hcfolder"));
+    if (!hasSchema)
+        return false;
+    // A file system that cannot hold the index keeps the old mode; only a
+    // failed statement counts.
+    if (writeAheadLog && !db.enableWriteAheadLogging())
+        return false;
+    if (*hasSchema)
+        return true;
+    if (!db.beginTransaction())
+        return false;
+    if (createSchema(db) && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 bool LocalOVDatabaseWrapper::initializeDatabaseAtPathMainDBNameListingCGIError(const QString &folderPath,
@@ -182,12 +211,11 @@ bool LocalOVDatabaseWrapper::initializeDatabaseAtPathMainDBNameListingCGIError(c
 
     if (!openMaster(masterPath, QStringLiteral("DB Error 1 %@ code %d")))
         return false;
-    if (!isFATFileSystem(folder) && !isWifiDisk())
-        mDatabase->enableWriteAheadLogging();
-    mDatabase->beginTransaction();
-    if (!mDatabase->tableExists(QStringLiteral("hcfolder")))
-        createSchema(*mDatabase);
-    mDatabase->commit();
+    if (!prepareMaster(*mDatabase, !isFATFileSystem(folder) && !isWifiDisk())) {
+        traceError(QStringLiteral("DB Error 1 %@ code %d"), mDatabase.get());
+        mDatabase.reset();
+        return false;
+    }
     mDatabase->close();
     return true;
 }

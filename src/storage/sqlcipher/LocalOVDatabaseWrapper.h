@@ -122,7 +122,11 @@ private:
     bool createTemporary(const QString &folder);
     bool openMaster(const QString &path, const QString &traceFormat);
     bool ensureOpen();
-    void createSchema(SqlCipherDatabase &db);
+    // Each statement only if the one before succeeded; true when all did.
+    bool createSchema(SqlCipherDatabase &db);
+    // Checks that the open master is readable, switches the journal mode and
+    // adds the schema to a new file.
+    bool prepareMaster(SqlCipherDatabase &db, bool writeAheadLog);
     QString insertFileStatement() const;
     bool insertFolderRow(SqlCipherDatabase &db, const QString &path, const QVariant &date, const QVariant &size,
                          const QVariant &level);

@@ -142,12 +142,13 @@ void OVDatabaseWrapper::setScanPaging(int rowsPerPage, int pauseMilliseconds)
 bool OVDatabaseWrapper::openFile(const QString &path)
 {
     dropDatabase();
-    // A missing file is created private before SQLite makes it world-readable.
+    mDatabase = std::make_unique<SqlCipherDatabase>(path);
+    if (!canHoldDatabase(path))
+        return false;
+    // A missing file is created private before SQLite makes it world-readable;
+    // one that exists is not changed before it proves to be a database.
     if (!QFileInfo::exists(path))
         createPrivateFile(path, false);
-    else
-        platform::FileModes::apply(path, platform::FileAccess::Secret);
-    mDatabase = std::make_unique<SqlCipherDatabase>(path);
     return mDatabase->openWithOutKey();
 }
 
@@ -187,12 +188,13 @@ bool OVDatabaseWrapper::initializeDatabaseAtPathMainDBNameListingCGIError(const 
 {
     createPrivateFolder(folder);
     if (listingCGI) {
-        const bool opened = openFile(TextFormat::standardizedPath(folder + u'/' + name + QStringLiteral(".hc")));
-        if (opened && mDatabase->executeUpdate(kCreateFileTable))
+        // A main file that has the table already answers false too, with the
+        // database's message; a file that is no database is not written.
+        const QString path = TextFormat::standardizedPath(folder + u'/' + name + QStringLiteral(".hc"));
+        if (openFile(path) && mDatabase->executeUpdate(kCreateFileTable))
             return true;
-        if (!error)
-            return opened;
-        *error = mDatabase->lastErrorMessage();
+        if (error)
+            *error = mDatabase->isOpen() ? mDatabase->lastErrorMessage() : QStringLiteral("unable to open database file ") + path;
         return false;
     }
     dropDatabase();

@@ -327,9 +327,16 @@ bool SqlCipherDatabase::inTransaction() const
 
 bool SqlCipherDatabase::tableExists(const QString &table)
 {
-    return longForQuery(QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name)=lower(?)"),
-                        {table})
-        > 0;
+    return findTable(table).value_or(false);
+}
+
+std::optional<bool> SqlCipherDatabase::findTable(const QString &table)
+{
+    SqlCipherResultSet rows = executeQuery(
+        QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name)=lower(?)"), {table});
+    if (!rows.next())
+        return std::nullopt;
+    return rows.longLongIntForColumnIndex(0) > 0;
 }
 
 int SqlCipherDatabase::columnCountOfTable(const QString &table)
@@ -341,9 +348,12 @@ int SqlCipherDatabase::columnCountOfTable(const QString &table)
     return count;
 }
 
-bool SqlCipherDatabase::enableWriteAheadLogging()
+std::optional<bool> SqlCipherDatabase::enableWriteAheadLogging()
 {
-    return stringForQuery(QStringLiteral("PRAGMA journal_mode = WAL;")).compare(u"wal", Qt::CaseInsensitive) == 0;
+    const QString mode = stringForQuery(QStringLiteral("PRAGMA journal_mode = WAL;"));
+    if (mode.isNull())
+        return std::nullopt;
+    return mode.compare(u"wal", Qt::CaseInsensitive) == 0;
 }
 
 bool SqlCipherDatabase::vacuum()

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -85,13 +86,17 @@ public:
     bool rollback();
     bool inTransaction() const;
 
+    // False too when the schema cannot be read; see findTable.
     bool tableExists(const QString &table);
+    // Whether the table exists; nothing when the schema cannot be read.
+    std::optional<bool> findTable(const QString &table);
     // Number of columns of a table; 0 when it does not exist.
     int columnCountOfTable(const QString &table);
 
-    // Switches the file to write-ahead logging; false when the mode did not
-    // change (a file system that cannot hold the shared-memory index).
-    bool enableWriteAheadLogging();
+    // Switches the file to write-ahead logging: true when it is on, false
+    // when the mode stayed (a file system that cannot hold the shared-memory
+    // index), nothing when the statement failed (the file is unreadable).
+    std::optional<bool> enableWriteAheadLogging();
     bool vacuum();
 
     // Turns a keyed file into a plain one: its content goes into a plain copy

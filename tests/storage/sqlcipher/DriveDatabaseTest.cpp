@@ -397,3 +397,13 @@ TEST_F(DriveDatabase, EveryQueryOfAnUnopenableDatabaseFails)
         EXPECT_EQ(delegate.failures.size(), 1) << name;
     }
 }
+
+// A master that is no drive database is refused and left exactly as it was.
+TEST_F(DriveDatabase, MasterThatIsNoDriveDatabaseIsRefusedUntouched)
+{
+    TraceCapture traces;
+    expectEachLeftUntouched(folder, true, QStringLiteral(".hcenc"), [this](const QString &name, const char *what) {
+        LocalOVDatabaseWrapper wrapper;
+        EXPECT_FALSE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, name, 1, nullptr)) << what;
+    });
+}

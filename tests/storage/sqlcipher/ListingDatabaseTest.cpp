@@ -249,3 +249,18 @@ TEST(OVDatabaseWrapper, ScanOfAnEmptyTableWritesNoListAndTwoTraceLines)
                                            QStringLiteral("Fetch completed from old db")}));
     EXPECT_EQ(wrapper.getFileToDelete(env.root()), QStringLiteral(""));
 }
+
+// A main file that is no listing database is refused, with or without an
+// error slot, and left exactly as it was.
+TEST(OVDatabaseWrapper, MainFileThatIsNoListingDatabaseIsRefusedUntouched)
+{
+    TestEnvironment env;
+    const QString folder = env.root() + QStringLiteral("/LDB");
+    expectEachLeftUntouched(folder, false, QStringLiteral(".hc"), [&folder](const QString &name, const char *what) {
+        OVDatabaseWrapper wrapper;
+        EXPECT_FALSE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, name, true, nullptr)) << what;
+        QString error;
+        EXPECT_FALSE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, name, true, &error)) << what;
+        EXPECT_FALSE(error.isEmpty()) << what;
+    });
+}
