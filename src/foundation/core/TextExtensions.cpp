@@ -25,12 +25,12 @@ char16_t unscrambleUnit(char16_t unit)
     return char16_t(((rotated >> 1) | (rotated << 15)) & 0xffff);
 }
 
-QString mapUnits(const QString &text, char16_t (*map)(char16_t))
+// The units whose scramble is NUL or a lone surrogate, which no property
+// list keeps (U+2000, U+4C00-4FFF, U+CC00-CFFF).
+bool scramblesUnsafely(char16_t unit)
 {
-    QString result = text;
-    for (QChar &ch : result)
-        ch = QChar(map(ch.unicode()));
-    return result;
+    const char16_t scrambled = scrambleUnit(unit);
+    return scrambled == 0 || QChar::isSurrogate(scrambled);
 }
 
 QString parentPath(const QString &path)
@@ -104,12 +104,39 @@ namespace TextExtensions {
 
 QString encryptedString(const QString &text)
 {
-    return mapUnits(text, scrambleUnit);
+    QString result;
+    result.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t unit = ch.unicode();
+        if (!scramblesUnsafely(unit)) {
+            result.append(QChar(scrambleUnit(unit)));
+            continue;
+        }
+        const char32_t escaped = kScrambleEscapePlane + unit;
+        result.append(QChar(QChar::highSurrogate(escaped)));
+        result.append(QChar(QChar::lowSurrogate(escaped)));
+    }
+    return result;
 }
 
 QString decryptedString(const QString &text)
 {
-    return mapUnits(text, unscrambleUnit);
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t escaped = QChar::surrogateToUcs4(unit, text.at(i + 1).unicode());
+            const char32_t plain = escaped - kScrambleEscapePlane;
+            if (escaped >= kScrambleEscapePlane && plain <= 0xffff && scramblesUnsafely(char16_t(plain))) {
+                result.append(QChar(char16_t(plain)));
+                ++i;
+                continue;
+            }
+        }
+        result.append(QChar(unscrambleUnit(unit)));
+    }
+    return result;
 }
 
 bool isDir(const QString &path)

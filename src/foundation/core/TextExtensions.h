@@ -10,12 +10,19 @@
 namespace TextExtensions {
 
 // The string scramble that keeps passwords and keys in property lists: every
-// 16-bit code unit replaced by a fixed mapping; same length. Not encryption.
-// The mapping turns unit u into rotl16(u, 1) XOR kScrambleMask. Below 0x8000
-// the rotation is a plain doubling; rotating rather than shifting keeps the
-// top bit, so every 16-bit unit comes back. ASCII and Latin-1 land in
+// 16-bit code unit replaced by a fixed mapping. Not encryption. The mapping
+// turns unit u into rotl16(u, 1) XOR kScrambleMask. Below 0x8000 the
+// rotation is a plain doubling; rotating rather than shifting keeps the top
+// bit, so every 16-bit unit comes back. ASCII and Latin-1 land in
 // 0x4040-0x41FF, printable and safe in an XML property list.
+// The 2,049 units that this would turn into NUL or a lone surrogate
+// (U+2000, U+4C00-4FFF, U+CC00-CFFF: common Chinese and Hangul), which a
+// property list cannot keep, are written instead as one supplementary
+// character, kScrambleEscapePlane plus the unit; no other unit scrambles to
+// a surrogate, so these pairs read back unambiguously. Only these units
+// lengthen the text.
 constexpr char16_t kScrambleMask = 0x4000;
+constexpr char32_t kScrambleEscapePlane = 0xF0000;
 QString encryptedString(const QString &text);
 QString decryptedString(const QString &text);
 

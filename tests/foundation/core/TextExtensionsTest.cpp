@@ -3,6 +3,7 @@
 #include "foundation/core/CollectionExtensions.h"
 #include "foundation/core/HCRegExpMatcher.h"
 #include "foundation/core/TextExtensions.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,40 @@ TEST(TextExtensions, SaveAndLoad)
     raw.close();
     EXPECT_TRUE(loadStringFromFile(file).isNull());
     EXPECT_TRUE(loadStringFromFile(env.root() + QStringLiteral("/none")).isNull());
+}
+
+// Stored passwords are scrambled and written to property lists; every
+// character must come back, in both forms of the file.
+TEST(TextScramble, EveryCharacterComesBackFromAPropertyList)
+{
+    QVariantList scrambled;
+    QList<char16_t> units;
+    for (int unit = 0; unit <= 0xffff; ++unit) {
+        if (QChar::isSurrogate(char32_t(unit)))
+            continue;
+        units.append(char16_t(unit));
+        scrambled.append(encryptedString(QString(QChar(char16_t(unit)))));
+    }
+    scrambled.append(encryptedString(QStringLiteral("中文密码 한국어 \u2000")));
+    for (const platform::PlistFormat format : {platform::PlistFormat::Xml, platform::PlistFormat::Binary}) {
+        SCOPED_TRACE(format == platform::PlistFormat::Xml ? "xml" : "binary");
+        QString error;
+        const QVariantList back = platform::PropertyList::fromData(
+                                      platform::PropertyList::toData(QVariantMap{{"Password", scrambled}}, format),
+                                      &error)
+                                      .toMap()
+                                      .value("Password")
+                                      .toList();
+        ASSERT_EQ(back.size(), scrambled.size()) << error.toStdString();
+        int wrong = 0;
+        for (int i = 0; i < units.size() && wrong < 5; ++i) {
+            if (decryptedString(back.at(i).toString()) != QString(QChar(units.at(i)))) {
+                ADD_FAILURE() << "U+" << QString::number(units.at(i), 16).toStdString() << " comes back wrong";
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(decryptedString(back.last().toString()), QStringLiteral("中文密码 한국어 \u2000"));
+    }
 }
 
 TEST(RegularExpressions, MatchesCapturesAndCompileErrors)

@@ -118,18 +118,21 @@ TEST(urlEncode, Base64DecodingRules)
     EXPECT_EQ(urlEncode::base64EncodeData(QByteArray("A")), QStringLiteral("QQ=="));
 }
 
-TEST(TextScramble, RoundTripsEveryCodeUnitAndKeepsTheLength)
+TEST(TextScramble, RoundTripsEveryCodeUnitAndLengthensOnlyTheUnsafeOnes)
 {
     QString all;
     for (int unit = 0; unit <= 0xffff; ++unit)
         all.append(QChar(char16_t(unit)));
     const QString scrambled = TextExtensions::encryptedString(all);
-    ASSERT_EQ(scrambled.size(), all.size());
+    // U+2000, U+4C00-4FFF and U+CC00-CFFF become a surrogate pair each.
+    ASSERT_EQ(scrambled.size(), all.size() + 2049);
     EXPECT_EQ(TextExtensions::decryptedString(scrambled), all);
     QSet<char16_t> images;
     for (QChar ch : scrambled)
-        images.insert(ch.unicode());
-    EXPECT_EQ(images.size(), 0x10000);
+        if (!ch.isSurrogate())
+            images.insert(ch.unicode());
+    EXPECT_EQ(images.size(), 0x10000 - 2049);
+    EXPECT_FALSE(images.contains(0));
 
     // Below 0x8000 the mapping is the plain doubling XOR the mask.
     for (char16_t unit : {char16_t(0), char16_t('a'), char16_t(0x7fff)})
