@@ -7,12 +7,18 @@
 #include <QHash>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
-constexpr qint64 kPlistEpochOffset = 978307200;
-constexpr int kMaxDepth = 512;
+constexpr qint64 kPlistEpochOffset = PropertyList::kEpochOffset;
+constexpr int kMaxDepth = PropertyList::kMaxDepth;
+// Each reference followed is charged; an archive may follow this many per
+// object and reference it holds, so that objects shared by many records
+// pass and a chain of objects that doubles at each level does not.
+constexpr qint64 kFollowedPerEntry = 4;
 const QString kNull = QStringLiteral("$null");
 const QString kClass = QStringLiteral("$class");
 
@@ -187,7 +193,7 @@ private:
 class Decoder {
 public:
     Decoder(const QVariantList &objects, const QSet<QString> &allowed)
-        : objects(objects), allowed(allowed), budget(qint64(objects.size()) * 4 + 64)
+        : objects(objects), allowed(allowed), budget(kFollowedPerEntry * (objects.size() + referencesHeld(objects)))
     {
     }
 
@@ -201,6 +207,28 @@ public:
     }
 
 private:
+    static bool isReference(const QVariant &value) { return value.typeId() == qMetaTypeId<PlistUid>(); }
+
+    // The references the records hold, directly or in their member lists.
+    static qint64 referencesHeld(const QVariantList &objects)
+    {
+        qint64 count = 0;
+        for (const QVariant &object : objects) {
+            if (object.typeId() != QMetaType::QVariantMap)
+                continue;
+            const QVariantMap record = object.toMap();
+            for (const QVariant &field : record) {
+                if (isReference(field)) {
+                    ++count;
+                } else if (field.typeId() == QMetaType::QVariantList) {
+                    const QVariantList members = field.toList();
+                    count += std::count_if(members.cbegin(), members.cend(), isReference);
+                }
+            }
+        }
+        return count;
+    }
+
     const QVariantList &objects;
     const QSet<QString> &allowed;
     QSet<quint64> inProgress;

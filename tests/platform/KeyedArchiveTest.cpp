@@ -94,40 +94,99 @@ TEST(KeyedArchive, AClassOutsideTheAllowedSetIsRefused)
     EXPECT_TRUE(error.contains(QStringLiteral("OrvaneScheduleItem")));
 }
 
-TEST(KeyedArchive, MalformedArchivesFailCleanly)
+namespace {
+
+// An archive around a hand-made object table, in the binary form: only it
+// holds references, so each case reaches the check it is about.
+QByteArray archiveOf(const QVariantList &objects, const QVariant &top)
 {
-    auto archiveOf = [](const QVariantList &objects, const QVariant &top) {
-        return PropertyList::toData(QVariantMap{
-            {QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
-            {QStringLiteral("$version"), 100000},
-            {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), top}}},
-            {QStringLiteral("$objects"), objects},
-        });
-    };
-    const QVariant uid1 = QVariant::fromValue(PlistUid{1});
-    const QVariant uid2 = QVariant::fromValue(PlistUid{2});
-    const QVariantMap arrayClass{{QStringLiteral("$classname"), QStringLiteral("NSArray")},
-                                 {QStringLiteral("$classes"), QVariantList{QStringLiteral("NSArray")}}};
+    return PropertyList::toData(QVariantMap{
+                                    {QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
+                                    {QStringLiteral("$version"), 100000},
+                                    {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), top}}},
+                                    {QStringLiteral("$objects"), objects},
+                                },
+                                platform::PlistFormat::Binary);
+}
+
+QVariant uid(quint64 index)
+{
+    return QVariant::fromValue(PlistUid{index});
+}
+
+QVariantMap classRecord(const QString &name)
+{
+    return {{QStringLiteral("$classname"), name}, {QStringLiteral("$classes"), QVariantList{name, QStringLiteral("NSObject")}}};
+}
+
+QVariantMap arrayRecord(const QVariantList &members, quint64 classIndex)
+{
+    return {{QStringLiteral("NS.objects"), members}, {QStringLiteral("$class"), uid(classIndex)}};
+}
+
+} // namespace
+
+TEST(KeyedArchive, MalformedArchivesAreRefusedByTheCheckTheyBreak)
+{
+    const QVariant null = QStringLiteral("$null");
     const struct {
         const char *name;
         QByteArray data;
+        const char *error;
     } cases[] = {
-        {"not a plist", QByteArray("junk")},
-        {"another archiver", PropertyList::toData(QVariantMap{{QStringLiteral("$archiver"), QStringLiteral("X")}})},
-        {"reference out of range", archiveOf({QStringLiteral("$null")}, QVariant::fromValue(PlistUid{9}))},
-        {"top is not a reference", archiveOf({QStringLiteral("$null")}, QStringLiteral("x"))},
-        {"object without class", archiveOf({QStringLiteral("$null"), QVariantMap{{QStringLiteral("a"), 1}}}, uid1)},
-        {"array that contains itself",
-         archiveOf({QStringLiteral("$null"),
-                    QVariantMap{{QStringLiteral("NS.objects"), QVariantList{uid1}}, {QStringLiteral("$class"), uid2}},
-                    arrayClass},
-                   uid1)},
+        {"not a plist", QByteArray("junk"), "not a property list"},
+        {"another archiver",
+         PropertyList::toData(QVariantMap{{QStringLiteral("$archiver"), QStringLiteral("X")}}, platform::PlistFormat::Binary),
+         "not a keyed archive"},
+        {"reference out of range", archiveOf({null}, uid(9)), "reference out of range"},
+        {"member reference out of range", archiveOf({null, arrayRecord({uid(7)}, 2), classRecord("NSArray")}, uid(1)),
+         "reference out of range"},
+        {"top is not a reference", archiveOf({null}, QStringLiteral("x")), "expected an object reference"},
+        {"object without class", archiveOf({null, QVariantMap{{QStringLiteral("a"), 1}}}, uid(1)), "an object without a class"},
+        {"class outside the allowed set",
+         archiveOf({null, QVariantMap{{QStringLiteral("$class"), uid(2)}}, classRecord("Intruder")}, uid(1)),
+         "class Intruder is not allowed here"},
+        {"array that contains itself", archiveOf({null, arrayRecord({uid(1)}, 2), classRecord("NSArray")}, uid(1)),
+         "the archive refers to itself"},
+        {"arrays that contain each other",
+         archiveOf({null, arrayRecord({uid(2)}, 3), arrayRecord({uid(1)}, 3), classRecord("NSArray")}, uid(1)),
+         "the archive refers to itself"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         QString error;
-        EXPECT_FALSE(KeyedArchive::unarchive(c.data, kAllowed, QStringLiteral("root"), &error).isValid()) << c.name;
-        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_FALSE(KeyedArchive::unarchive(c.data, kAllowed, QStringLiteral("root"), &error).isValid());
+        EXPECT_EQ(error, QString::fromLatin1(c.error));
     }
+}
+
+TEST(KeyedArchive, SharedObjectsPassAndADoublingChainIsRefused)
+{
+    // 100 records that each point eight times at one string, as other
+    // writers share equal objects.
+    QVariantList objects{QStringLiteral("$null"), QVariant(), QStringLiteral("shared"), classRecord("NSArray"),
+                         classRecord("OrvaneScheduleItem")};
+    QVariantList records;
+    for (int r = 0; r < 100; ++r) {
+        QVariantMap record{{QStringLiteral("$class"), uid(4)}};
+        for (int f = 0; f < 8; ++f)
+            record.insert(QStringLiteral("f%1").arg(f), uid(2));
+        records.append(uid(quint64(objects.size())));
+        objects.append(record);
+    }
+    objects[1] = arrayRecord(records, 3);
+    QString error;
+    const QVariantList decoded = KeyedArchive::unarchive(archiveOf(objects, uid(1)), kAllowed, QStringLiteral("root"), &error).toList();
+    ASSERT_EQ(decoded.size(), 100) << error.toStdString();
+    EXPECT_EQ(decoded.last().value<ArchivedObject>().fields.value(QStringLiteral("f7")), QVariant(QStringLiteral("shared")));
+
+    // Each array refers twice to the next: 2^30 references from 33 objects.
+    QVariantList chain{QStringLiteral("$null"), classRecord("NSArray")};
+    for (quint64 level = 0; level < 30; ++level)
+        chain.append(arrayRecord({uid(level + 3), uid(level + 3)}, 1));
+    chain.append(QStringLiteral("leaf"));
+    EXPECT_FALSE(KeyedArchive::unarchive(archiveOf(chain, uid(2)), kAllowed, QStringLiteral("root"), &error).isValid());
+    EXPECT_EQ(error, QStringLiteral("archive too large"));
 }
 
 TEST(KeyedArchive, FilesAreWrittenWhole)
