@@ -1,11 +1,45 @@
 #include "platform/AtomicFile.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace platform {
+
+namespace {
+
+// Creates the missing folders of a path, each with the folder mode of the
+// access kind: a secret file's new folders are closed to others too.
+bool makeFolders(const QString &folder, FileAccess access)
+{
+    QStringList missing;
+    QFileInfo info(folder);
+    while (!info.exists()) {
+        missing.prepend(info.absoluteFilePath());
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        info = QFileInfo(parent);
+    }
+    for (const QString &path : missing) {
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), FileModes::folderMode(access)) != 0) {
+            if (errno == EEXIST)
+                continue; // made meanwhile by someone else: not ours to change
+            return false;
+        }
+        // Exactly the mode of the access kind, whatever the umask took away.
+        if (::chmod(native.constData(), FileModes::folderMode(access)) != 0)
+            return false;
+    }
+    return QFileInfo(folder).isDir();
+}
+
+} // namespace
 
 bool AtomicFile::write(const QString &path, const QByteArray &content, FileAccess access,
                        QString *error)
@@ -18,7 +52,7 @@ bool AtomicFile::write(const QString &path, const QByteArray &content, FileAcces
     if (path.isEmpty())
         return fail(QStringLiteral("no file path"));
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makeFolders(folder, access))
         return fail(QStringLiteral("cannot create folder %1").arg(folder));
 
     QSaveFile file(path);

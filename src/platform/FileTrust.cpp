@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +13,11 @@ namespace platform {
 
 namespace {
 
-bool fail(QString *reason, const QString &text)
+std::nullopt_t fail(QString *reason, const QString &text)
 {
     if (reason)
         *reason = text;
-    return false;
+    return std::nullopt;
 }
 
 bool trustedOwner(uid_t owner)
@@ -22,32 +25,82 @@ bool trustedOwner(uid_t owner)
     return owner == 0 || owner == ::geteuid();
 }
 
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    const int fd;
+};
+
+std::optional<QByteArray> readAll(int fd, qint64 maxSize, QString *reason)
+{
+    QByteArray content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return content;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(reason, QStringLiteral("unreadable"));
+        }
+        if (content.size() + got > maxSize)
+            return fail(reason, QStringLiteral("too large"));
+        content.append(buffer, got);
+    }
+}
+
 } // namespace
+
+std::optional<QByteArray> FileTrust::readProtectedFile(const QString &path, QString *reason, qint64 maxSize)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (name.isEmpty() || name == "." || name == "..")
+        return fail(reason, QStringLiteral("missing"));
+
+    const Descriptor folder(::open(QFile::encodeName(info.absolutePath()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
+        return fail(reason, errno == ENOENT ? QStringLiteral("missing") : QStringLiteral("folder unreadable"));
+    struct stat folderInfo {};
+    if (::fstat(folder.fd, &folderInfo) != 0)
+        return fail(reason, QStringLiteral("folder unreadable"));
+    const bool sticky = folderInfo.st_mode & S_ISVTX;
+    if (!sticky && ((folderInfo.st_mode & (S_IWGRP | S_IWOTH)) || !trustedOwner(folderInfo.st_uid)))
+        return fail(reason, QStringLiteral("folder writable by others"));
+
+    // Non-blocking, so that a pipe put in the file's place cannot hold us.
+    const Descriptor file(::openat(folder.fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0) {
+        if (errno == ELOOP)
+            return fail(reason, QStringLiteral("a symbolic link"));
+        return fail(reason, errno == ENOENT ? QStringLiteral("missing") : QStringLiteral("unreadable"));
+    }
+    struct stat fileInfo {};
+    if (::fstat(file.fd, &fileInfo) != 0)
+        return fail(reason, QStringLiteral("unreadable"));
+    if (!S_ISREG(fileInfo.st_mode))
+        return fail(reason, QStringLiteral("not a regular file"));
+    if (!trustedOwner(fileInfo.st_uid))
+        return fail(reason, QStringLiteral("owned by another user"));
+    if (fileInfo.st_mode & (S_IWGRP | S_IWOTH))
+        return fail(reason, QStringLiteral("writable by others"));
+    if (fileInfo.st_size > maxSize)
+        return fail(reason, QStringLiteral("too large"));
+    return readAll(file.fd, maxSize, reason);
+}
 
 bool FileTrust::isProtectedFromOthers(const QString &path, QString *reason)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
-        return fail(reason, QStringLiteral("missing"));
-
-    struct stat file {};
-    if (::stat(QFile::encodeName(target).constData(), &file) != 0)
-        return fail(reason, QStringLiteral("unreadable"));
-    if (!S_ISREG(file.st_mode))
-        return fail(reason, QStringLiteral("not a regular file"));
-    if (!trustedOwner(file.st_uid))
-        return fail(reason, QStringLiteral("owned by another user"));
-    if (file.st_mode & (S_IWGRP | S_IWOTH))
-        return fail(reason, QStringLiteral("writable by others"));
-
-    struct stat folder {};
-    const QByteArray parent = QFile::encodeName(QFileInfo(target).absolutePath());
-    if (::stat(parent.constData(), &folder) != 0)
-        return fail(reason, QStringLiteral("folder unreadable"));
-    const bool sticky = folder.st_mode & S_ISVTX;
-    if (!sticky && ((folder.st_mode & (S_IWGRP | S_IWOTH)) || !trustedOwner(folder.st_uid)))
-        return fail(reason, QStringLiteral("folder writable by others"));
-    return true;
+    return readProtectedFile(path, reason).has_value();
 }
 
 } // namespace platform

@@ -1,15 +1,27 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace platform {
 
 // Whether a file that steers this program (a port to connect to, a command
 // to obey) can be believed: a regular file owned by this user or by root,
 // that nobody else may write, in a folder that nobody else may change
-// (a sticky folder such as /tmp is fine). Symbolic links are followed.
+// (a sticky folder such as /tmp is fine). A symbolic link is refused: it may
+// sit in a folder anyone can change while its target looks protected.
 class FileTrust {
 public:
+    static constexpr qint64 kMaxSize = 1024 * 1024;
+
+    // The content of such a file. It is opened once: the folder the path is
+    // in is opened and checked, the file is opened inside that very folder
+    // without following a link, checked as opened and read from the same
+    // descriptor, so nothing can be swapped between the check and the read.
+    static std::optional<QByteArray> readProtectedFile(const QString &path, QString *reason = nullptr,
+                                                       qint64 maxSize = kMaxSize);
     static bool isProtectedFromOthers(const QString &path, QString *reason = nullptr);
 };
 

@@ -33,12 +33,13 @@ std::optional<quint16> OVMainController::daemonPort(QString *error)
 {
     const QString path = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("TCPPortFile")));
     QString why;
-    if (!platform::FileTrust::isProtectedFromOthers(path, &why)) {
+    const std::optional<QByteArray> content = platform::FileTrust::readProtectedFile(path, &why);
+    if (!content) {
         if (error)
             *error = QStringLiteral("port file %1 refused: %2").arg(path, why);
         return std::nullopt;
     }
-    const QVariant port = platform::PropertyList::readDictionary(path).value(QStringLiteral("port"));
+    const QVariant port = platform::PropertyList::fromData(*content).toMap().value(QStringLiteral("port"));
     bool isNumber = false;
     const qlonglong value = port.toLongLong(&isNumber);
     if (!isNumber || value < 1 || value > 65535) {

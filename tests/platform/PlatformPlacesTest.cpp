@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -34,7 +35,15 @@ protected:
     }
     void TearDown() override { qputenv("TMPDIR", mOldTmp); }
 
-    QString expectedFolder() const { return mDir.filePath(QStringLiteral("orvane-%1").arg(::getuid())); }
+    // The name the folder had when it was predictable.
+    QString predictableFolder() const { return mDir.filePath(QStringLiteral("orvane-%1").arg(::getuid())); }
+    void expectPrivateFolderUnderTmp(const QString &folder) const
+    {
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_TRUE(folder.startsWith(mDir.path() + QStringLiteral("/orvane-"))) << folder.toStdString();
+        EXPECT_EQ(modeOf(folder) & 07777, 0700u);
+        EXPECT_TRUE(S_ISDIR(modeOf(folder)));
+    }
 
     QTemporaryDir mDir;
     QByteArray mOldTmp;
@@ -42,24 +51,32 @@ protected:
 
 } // namespace
 
-TEST_F(PrivateTempDirTest, IsCreatedClosedToOthers)
+TEST_F(PrivateTempDirTest, IsCreatedClosedToOthersAndKeptForTheProcess)
 {
     const QString folder = platform::PrivateTempDir::path();
-    EXPECT_EQ(folder, expectedFolder());
-    EXPECT_EQ(modeOf(folder) & 0777, 0700u);
+    expectPrivateFolderUnderTmp(folder);
+    EXPECT_NE(folder, predictableFolder());
+    EXPECT_EQ(platform::PrivateTempDir::path(), folder);
+
+    // Removed behind our back: a new one is made, never a missing path.
+    QDir(folder).removeRecursively();
+    const QString again = platform::PrivateTempDir::path();
+    expectPrivateFolderUnderTmp(again);
 }
 
-TEST_F(PrivateTempDirTest, AnOpenFolderIsClosedAndALinkIsRefused)
+TEST_F(PrivateTempDirTest, ANameTakenByAnotherUserDoesNotStopIt)
 {
-    QDir().mkpath(expectedFolder());
-    ::chmod(QFile::encodeName(expectedFolder()).constData(), 0777);
-    EXPECT_EQ(platform::PrivateTempDir::path(), expectedFolder());
-    EXPECT_EQ(modeOf(expectedFolder()) & 0777, 0700u);
-
-    QDir(expectedFolder()).removeRecursively();
-    QDir().mkpath(mDir.filePath(QStringLiteral("elsewhere")));
-    ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("elsewhere")), expectedFolder()));
-    EXPECT_TRUE(platform::PrivateTempDir::path().isEmpty());
+    // Another local user can make any fixed name first; a link to a folder
+    // of theirs, or a folder they own.
+    QDir().mkpath(mDir.filePath(QStringLiteral("theirs")));
+    ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("theirs")), predictableFolder()));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(mDir.filePath(QStringLiteral("theirs"))).constData(), 65534, 65534), 0);
+    }
+    const QString folder = platform::PrivateTempDir::path();
+    expectPrivateFolderUnderTmp(folder);
+    EXPECT_NE(QFileInfo(folder).canonicalFilePath(), QFileInfo(mDir.filePath(QStringLiteral("theirs"))).canonicalFilePath());
+    EXPECT_TRUE(QDir(mDir.filePath(QStringLiteral("theirs"))).isEmpty());
 }
 
 TEST_F(PrivateTempDirTest, UniqueFilesDoNotCollide)
@@ -68,7 +85,7 @@ TEST_F(PrivateTempDirTest, UniqueFilesDoNotCollide)
     const QString second = platform::PrivateTempDir::createUniqueFile(QStringLiteral("args-XXXXXX.txt"));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_NE(first, second);
-    EXPECT_TRUE(first.startsWith(expectedFolder() + QLatin1Char('/')));
+    EXPECT_TRUE(first.startsWith(platform::PrivateTempDir::path() + QLatin1Char('/')));
     EXPECT_EQ(modeOf(first) & 0777, 0600u);
 }
 

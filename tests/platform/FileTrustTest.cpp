@@ -1,0 +1,95 @@
+#include "platform/FileTrust.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::FileTrust;
+
+namespace {
+
+// A folder of the given mode holding one file "port" of the given mode.
+QString makeFile(const QTemporaryDir &root, const QString &folderName, mode_t folderMode, mode_t fileMode,
+                 const QByteArray &content = "4560")
+{
+    const QString folder = root.filePath(folderName);
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/port");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), fileMode);
+    ::chmod(QFile::encodeName(folder).constData(), folderMode);
+    return path;
+}
+
+} // namespace
+
+TEST(FileTrust, OnlyAProtectedFileIsReadAndALinkNever)
+{
+    QTemporaryDir root;
+    const QString trusted = makeFile(root, QStringLiteral("private"), 0700, 0644);
+    // A link anyone may replace, although its target is protected.
+    const QString open = root.filePath(QStringLiteral("open"));
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    QFile::link(trusted, open + QStringLiteral("/port"));
+    QDir().mkpath(root.filePath(QStringLiteral("links")));
+    QFile::link(trusted, root.filePath(QStringLiteral("links/port")));
+    QDir().mkpath(root.filePath(QStringLiteral("pipe")));
+    ::mkfifo(QFile::encodeName(root.filePath(QStringLiteral("pipe/port"))).constData(), 0600);
+
+    const struct {
+        const char *name;
+        QString path;
+        const char *reason; // empty: readable
+    } cases[] = {
+        {"a protected file", trusted, ""},
+        {"a file in a sticky folder", makeFile(root, QStringLiteral("sticky"), 01777, 0600), ""},
+        {"a link in a folder anyone can change", open + QStringLiteral("/port"), "folder writable by others"},
+        {"a link in a protected folder", root.filePath(QStringLiteral("links/port")), "a symbolic link"},
+        {"a folder anyone can change", makeFile(root, QStringLiteral("writable"), 0777, 0644), "folder writable by others"},
+        {"a folder the group can change", makeFile(root, QStringLiteral("group"), 0770, 0644), "folder writable by others"},
+        {"a file the group can write", makeFile(root, QStringLiteral("f664"), 0755, 0664), "writable by others"},
+        {"a file anyone can write", makeFile(root, QStringLiteral("f646"), 0755, 0646), "writable by others"},
+        {"a pipe", root.filePath(QStringLiteral("pipe/port")), "not a regular file"},
+        {"a folder", root.filePath(QStringLiteral("private")), "not a regular file"},
+        {"a missing file", root.filePath(QStringLiteral("private/none")), "missing"},
+        {"a missing folder", root.filePath(QStringLiteral("none/port")), "missing"},
+        {"a file too large", makeFile(root, QStringLiteral("large"), 0700, 0600, QByteArray(FileTrust::kMaxSize + 1, 'x')),
+         "too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reason;
+        const std::optional<QByteArray> content = FileTrust::readProtectedFile(c.path, &reason);
+        EXPECT_EQ(reason.toStdString(), std::string(c.reason));
+        EXPECT_EQ(content.has_value(), !*c.reason);
+        EXPECT_EQ(FileTrust::isProtectedFromOthers(c.path), !*c.reason);
+        if (content) {
+            EXPECT_EQ(*content, QByteArray("4560"));
+        }
+    }
+}
+
+TEST(FileTrust, FilesAndFoldersOfAnotherUserAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    QTemporaryDir root;
+    const QString theirFile = makeFile(root, QStringLiteral("file"), 0755, 0644);
+    ASSERT_EQ(::chown(QFile::encodeName(theirFile).constData(), 65534, 65534), 0);
+    const QString inTheirFolder = makeFile(root, QStringLiteral("folder"), 0755, 0644);
+    ASSERT_EQ(::chown(QFile::encodeName(root.filePath(QStringLiteral("folder"))).constData(), 65534, 65534), 0);
+    QString reason;
+    EXPECT_FALSE(FileTrust::readProtectedFile(theirFile, &reason));
+    EXPECT_EQ(reason.toStdString(), "owned by another user");
+    EXPECT_FALSE(FileTrust::readProtectedFile(inTheirFolder, &reason));
+    EXPECT_EQ(reason.toStdString(), "folder writable by others");
+}
