@@ -2,11 +2,10 @@
 
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/net/NetworkManagerPool.h"
 #include "foundation/net/ProxyController.h"
 #include "foundation/net/RequestAttempt.h"
 #include "foundation/net/ServiceSslConfiguration.h"
-
-#include <QNetworkAccessManager>
 
 namespace {
 
@@ -37,9 +36,10 @@ bool NSURLSessionPinning::synchronousRequest() const
     // proxy's own challenge, never into a header the server would see.
     const URLRequest request = URLRequest::formRequest(url, QByteArray());
     const QNetworkProxy proxy = ProxyController::networkProxy(ProxyController::readSettings(), url);
-    QNetworkAccessManager manager;
+    // A manager of its own: a kept connection would carry the TLS settings
+    // it was opened with, not the pinned-only ones this check needs.
     const RequestAttempt::Result result = RequestAttempt::runSynchronously(
-        &manager, request, proxy, ServiceSslConfiguration::forPinnedCheck(mRootCertificates),
+        NetworkManagerPool::fresh(proxy), request, ServiceSslConfiguration::forPinnedCheck(mRootCertificates),
         QStringLiteral("NSURLSessionPinning"));
 
     const int status = result.gotReply ? result.response.statusCode : 0;

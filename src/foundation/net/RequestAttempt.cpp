@@ -3,8 +3,9 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/ProxyController.h"
 
-#include <QAuthenticator>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSslError>
 
 namespace {
@@ -23,13 +24,11 @@ QString withoutCredentials(QString text, const QUrl &url)
 
 } // namespace
 
-RequestAttempt::RequestAttempt(QNetworkAccessManager *manager, const URLRequest &request,
-                               const QNetworkProxy &proxy, const QSslConfiguration &ssl,
-                               const QString &traceName, QObject *parent)
+RequestAttempt::RequestAttempt(NetworkManagerPool::Manager manager, const URLRequest &request,
+                               const QSslConfiguration &ssl, const QString &traceName, QObject *parent)
     : QObject(parent)
-    , mManager(manager)
+    , mManager(std::move(manager))
     , mRequest(request)
-    , mProxy(proxy)
     , mSsl(ssl)
     , mTraceName(traceName)
 {
@@ -42,13 +41,6 @@ RequestAttempt::~RequestAttempt()
 
 void RequestAttempt::start()
 {
-    mManager->setProxy(mProxy);
-    // Credentials the manager kept from an earlier try must not outlive a
-    // change of the proxy settings.
-    mManager->clearConnectionCache();
-    connect(mManager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
-            &RequestAttempt::onProxyAuthentication, Qt::UniqueConnection);
-
     QNetworkRequest request = mRequest.networkRequest();
     if (request.url().scheme() == QLatin1String("https"))
         request.setSslConfiguration(mSsl);
@@ -75,22 +67,6 @@ void RequestAttempt::abort()
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
-}
-
-void RequestAttempt::onProxyAuthentication(const QNetworkProxy &proxy, QAuthenticator *authenticator)
-{
-    const bool haveCredentials = !mProxy.user().isEmpty() && !mProxy.password().isEmpty();
-    if (haveCredentials && mProxyAuthAttempts < kMaxProxyAuthAttempts) {
-        ++mProxyAuthAttempts;
-        authenticator->setUser(mProxy.user());
-        authenticator->setPassword(mProxy.password());
-        return;
-    }
-    Q_UNUSED(proxy);
-    if (haveCredentials)
-        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-            QStringLiteral("Proxy credentials could not create solve this protection space"), true);
-    // Left unanswered, the request fails with a proxy authentication error.
 }
 
 void RequestAttempt::onFinished()
@@ -137,18 +113,22 @@ QNetworkProxy RequestAttempt::proxyFor(const QUrl &url, const std::optional<QNet
     return chosen;
 }
 
-RequestAttempt::Result RequestAttempt::runSynchronously(QNetworkAccessManager *manager, const URLRequest &request,
-                                                        const QNetworkProxy &proxy, const QSslConfiguration &ssl,
-                                                        const QString &traceName)
+RequestAttempt::Result RequestAttempt::run()
 {
     Result result;
-    RequestAttempt attempt(manager, request, proxy, ssl, traceName);
     QEventLoop loop;
-    QObject::connect(&attempt, &RequestAttempt::finished, &loop, [&](const Result &r) {
+    QObject::connect(this, &RequestAttempt::finished, &loop, [&](const Result &r) {
         result = r;
         loop.quit();
     });
-    attempt.start();
+    start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     return result;
+}
+
+RequestAttempt::Result RequestAttempt::runSynchronously(NetworkManagerPool::Manager manager,
+                                                        const URLRequest &request, const QSslConfiguration &ssl,
+                                                        const QString &traceName)
+{
+    return RequestAttempt(std::move(manager), request, ssl, traceName).run();
 }

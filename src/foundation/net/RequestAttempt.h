@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/net/ConnectionError.h"
+#include "foundation/net/NetworkManagerPool.h"
 #include "foundation/net/URLRequest.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
@@ -11,9 +11,9 @@
 
 #include <optional>
 
-// One try of a request on a network manager of the calling thread. It ends
-// in exactly one finished() signal. TLS errors are traced and never ignored;
-// a proxy that keeps refusing the credentials is answered 3 times at most.
+// One try of a request on a network manager of the calling thread, which
+// it keeps until it ends (the manager goes through its own proxy). It ends
+// in exactly one finished() signal. TLS errors are traced and never ignored.
 class RequestAttempt : public QObject {
     Q_OBJECT
 public:
@@ -22,24 +22,26 @@ public:
         URLResponse response;
         QByteArray body;
         ConnectionError error; // set when !gotReply
+
+        bool succeeded() const { return gotReply && response.statusCode == 200; }
+        // How a try that did not succeed failed: no reply, or its status.
+        ConnectionError failure() const { return gotReply ? ConnectionError::fromStatus(response.statusCode, body) : error; }
     };
 
-    RequestAttempt(QNetworkAccessManager *manager, const URLRequest &request,
-                   const QNetworkProxy &proxy, const QSslConfiguration &ssl,
+    RequestAttempt(NetworkManagerPool::Manager manager, const URLRequest &request, const QSslConfiguration &ssl,
                    const QString &traceName, QObject *parent = nullptr);
     ~RequestAttempt() override;
 
     void start();
+    // Starts and waits for the end in an event loop of its own.
+    Result run();
     // Stops without a finished() signal.
     void abort();
 
-    static constexpr int kMaxProxyAuthAttempts = 3;
-
     // One try on a network manager of the calling thread, waited for in an
     // event loop of its own.
-    static Result runSynchronously(QNetworkAccessManager *manager, const URLRequest &request,
-                                   const QNetworkProxy &proxy, const QSslConfiguration &ssl,
-                                   const QString &traceName);
+    static Result runSynchronously(NetworkManagerPool::Manager manager, const URLRequest &request,
+                                   const QSslConfiguration &ssl, const QString &traceName);
 
     // The proxy of a try: the given one, or the settings file's choice for
     // the address; credentials given by the caller replace the file's.
@@ -51,14 +53,11 @@ signals:
 
 private:
     void onFinished();
-    void onProxyAuthentication(const QNetworkProxy &proxy, QAuthenticator *authenticator);
 
-    QPointer<QNetworkAccessManager> mManager;
+    NetworkManagerPool::Manager mManager;
     URLRequest mRequest;
-    QNetworkProxy mProxy;
     QSslConfiguration mSsl;
     QString mTraceName;
     QPointer<QNetworkReply> mReply;
-    int mProxyAuthAttempts = 0;
     QString mSslErrorText;
 };

@@ -1,10 +1,6 @@
 #include "foundation/net/ScriptURLConnection.h"
 
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
-#include "foundation/net/ServiceSslConfiguration.h"
-
-#include <QNetworkAccessManager>
 
 ScriptURLConnection::ScriptURLConnection(QObject *parent)
     : QObject(parent)
@@ -22,7 +18,6 @@ ScriptURLConnection *ScriptURLConnection::initWithRequestAndRetryRequest(
     auto *connection = new ScriptURLConnection(parent);
     connection->_request = request;
     connection->mRetryRequest = retryRequest;
-    connection->mRetryCount = retryRequest ? 0 : kNoRetries;
     return connection;
 }
 
@@ -50,8 +45,9 @@ ScriptURLConnectionDelegate *ScriptURLConnection::delegate() const
 void ScriptURLConnection::startLoading()
 {
     stopLoading();
-    if (!mManager)
-        mManager = new QNetworkAccessManager(this);
+    mTries = RequestTries::requestTwiceThenRetry(_request, mRetryRequest);
+    mTries->setProxy(mProxy);
+    mTries->setProxyCredentials(mUserName, mPassword);
     startTry();
 }
 
@@ -67,10 +63,7 @@ void ScriptURLConnection::stopLoading()
 
 void ScriptURLConnection::startTry()
 {
-    const URLRequest &request = (mRetryCount == 2 && mRetryRequest) ? *mRetryRequest : _request;
-    const QNetworkProxy proxy = RequestAttempt::proxyFor(request.url, mProxy, mUserName, mPassword);
-    mAttempt = new RequestAttempt(mManager, request, proxy, ServiceSslConfiguration::forServiceRequests(),
-                                  QStringLiteral("ScriptURLConnection"), this);
+    mAttempt = mTries->makeAttempt(QStringLiteral("ScriptURLConnection"), this);
     connect(mAttempt, &RequestAttempt::finished, this, &ScriptURLConnection::onAttemptFinished);
     mAttempt->start();
 }
@@ -79,17 +72,9 @@ void ScriptURLConnection::onAttemptFinished(const RequestAttempt::Result &result
 {
     mAttempt->deleteLater();
     mAttempt = nullptr;
-
-    const bool lastTry = mRetryCount >= 2;
-    if (!result.gotReply) {
-        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-            QStringLiteral("\nConnection failed on retry error:%1 \n").arg(result.error.localizedDescription), true);
-    }
-    const bool ok = result.gotReply && result.response.statusCode == 200;
-    if (!ok && !lastTry) {
+    if (mTries->moveOn(result)) {
         _data.clear();
         mResponse = URLResponse();
-        ++mRetryCount;
         startTry();
         return;
     }
@@ -100,10 +85,9 @@ void ScriptURLConnection::onAttemptFinished(const RequestAttempt::Result &result
     ScriptURLConnectionDelegate *delegate = mDelegate.get();
     if (!delegate)
         return;
-    if (ok) {
+    if (result.succeeded()) {
         delegate->ConnectionDidReceivedDataConnection(result.body, this);
         return;
     }
-    delegate->connectionFailedWithErrorConnection(
-        result.gotReply ? ConnectionError::fromStatus(result.response.statusCode, result.body) : result.error, this);
+    delegate->connectionFailedWithErrorConnection(result.failure(), this);
 }

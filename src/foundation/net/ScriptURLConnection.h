@@ -3,6 +3,7 @@
 #include "foundation/net/ConnectionError.h"
 #include "foundation/core/DelegatePointer.h"
 #include "foundation/net/RequestAttempt.h"
+#include "foundation/net/RequestTries.h"
 #include "foundation/net/URLRequest.h"
 
 #include <QNetworkProxy>
@@ -12,7 +13,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
 class ScriptURLConnectionDelegate;
 
 // An asynchronous request to the service. With a retry request it tries the
@@ -23,8 +23,6 @@ class ScriptURLConnectionDelegate;
 class ScriptURLConnection : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kNoRetries = 4;
-
     ScriptURLConnection(QObject *parent = nullptr);
     // One try only.
     static ScriptURLConnection *initWithRequest(const URLRequest &request, QObject *parent = nullptr);
@@ -63,7 +61,7 @@ public:
     std::optional<URLRequest> retryRequest() const { return mRetryRequest; }
     void setRetyRequest(const URLRequest &request) { mRetryRequest = request; }
     URLResponse response() const { return mResponse; }
-    int retryCount() const { return mRetryCount; }
+    bool isLoading() const { return mAttempt != nullptr; }
 
 private:
     void onAttemptFinished(const RequestAttempt::Result &result);
@@ -76,12 +74,11 @@ private:
     std::optional<QString> mUserName;
     QString mPassword;
     std::optional<QNetworkProxy> mProxy;
-    int mRetryCount = kNoRetries;
     URLResponse mResponse;
     bool shouldhandleServerTrust = false;
 
     DelegatePointer<ScriptURLConnectionDelegate> mDelegate;
 
-    QNetworkAccessManager *mManager = nullptr;
+    std::optional<RequestTries> mTries;
     RequestAttempt *mAttempt = nullptr;
 };

@@ -4,7 +4,9 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMutex>
 
 namespace {
 
@@ -27,29 +29,64 @@ QList<QSslCertificate> certificatesFromData(const QByteArray &data)
 
 } // namespace
 
-QList<QSslCertificate> ServiceSslConfiguration::pinnedRootCertificates()
+QByteArray ServiceSslConfiguration::pinnedRootFile()
 {
     const QString path =
         TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("PinnedRootCertificatePath")));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxCertificateFileSize)
         return {};
-    QList<QSslCertificate> certificates = certificatesFromData(file.readAll());
+    return file.readAll();
+}
+
+QList<QSslCertificate> ServiceSslConfiguration::certificatesIn(const QByteArray &file)
+{
+    if (file.isEmpty())
+        return {};
+    QList<QSslCertificate> certificates = certificatesFromData(file);
     certificates.removeIf([](const QSslCertificate &c) { return c.isNull(); });
     return certificates;
 }
 
+QList<QSslCertificate> ServiceSslConfiguration::pinnedRootCertificates()
+{
+    return certificatesIn(pinnedRootFile());
+}
+
 QSslConfiguration ServiceSslConfiguration::forServiceRequests()
 {
+    return forServiceRequestsWithKey().configuration;
+}
+
+ServiceSslConfiguration::Service ServiceSslConfiguration::forServiceRequestsWithKey()
+{
+    const QByteArray pinned = pinnedRootFile();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(pinned);
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(User::sharedUser()->decodeCertificateData());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(HCLocalizedString(QStringLiteral("ClientCertificatePassphrase")).toUtf8());
+    const QByteArray key = hash.result();
+
+    // Opening the client identity and copying the system's roots cost more
+    // than a request on a kept connection; most requests find them made.
+    static QMutex lock;
+    static Service last;
+    {
+        const QMutexLocker locker(&lock);
+        if (last.key == key)
+            return last;
+    }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // Reading the system's roots takes long; they do not change while we run.
     static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
-    QList<QSslCertificate> anchors = systemRoots;
-    anchors += pinnedRootCertificates();
-    configuration.setCaCertificates(anchors);
+    configuration.setCaCertificates(systemRoots + certificatesIn(pinned));
     addClientIdentity(&configuration);
-    return configuration;
+    const QMutexLocker locker(&lock);
+    last = Service{configuration, key};
+    return last;
 }
 
 QSslConfiguration ServiceSslConfiguration::forPinnedCheck(const QList<QSslCertificate> &anchors)

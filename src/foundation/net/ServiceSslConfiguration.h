@@ -19,11 +19,22 @@ public:
     // Ordinary requests: system roots plus the pinned root, the client
     // identity when there is one.
     static QSslConfiguration forServiceRequests();
+
+    // The same with a key that tells it apart from another such
+    // configuration (the pinned root file and the client identity it was
+    // made from). Made again only when one of them changes.
+    struct Service {
+        QSslConfiguration configuration;
+        QByteArray key;
+    };
+    static Service forServiceRequestsWithKey();
     // The trust check: the pinned root is the only anchor. A chain that
     // merely carries a copy of it without being signed by it fails.
     static QSslConfiguration forPinnedCheck(const QList<QSslCertificate> &anchors = pinnedRootCertificates());
 
 private:
+    static QByteArray pinnedRootFile();
+    static QList<QSslCertificate> certificatesIn(const QByteArray &file);
     // The account's client certificate, when one is installed; offered to a
     // server that asks for it.
     static void addClientIdentity(QSslConfiguration *configuration);

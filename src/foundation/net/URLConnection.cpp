@@ -1,14 +1,9 @@
 #include "foundation/net/URLConnection.h"
 
-#include "foundation/log/HCBackupProgressLogger.h"
-#include "foundation/net/RequestAttempt.h"
-#include "foundation/net/ServiceSslConfiguration.h"
-
-#include <QNetworkAccessManager>
+#include "foundation/net/RequestTries.h"
 
 URLConnection::URLConnection(const std::optional<URLRequest> &retry)
     : retryRequest(retry)
-    , mInitialRetryCount(retry ? 0 : kNoRetries)
 {
 }
 
@@ -28,36 +23,21 @@ QByteArray URLConnection::sendSynchronousRequestReturningResponseError(const URL
                                                                        URLResponse *response,
                                                                        ConnectionError *error) const
 {
-    QNetworkAccessManager manager;
-    int retryCount = mInitialRetryCount;
-    const URLRequest *current = &request;
+    RequestTries tries =
+        RequestTries::requestThenRetryTwice(request, shouldRetry ? retryRequest : std::nullopt);
+    tries.setProxy(mProxy);
+    tries.setProxyCredentials(mUserName, mPassword);
     RequestAttempt::Result result;
-    for (;;) {
-        const QNetworkProxy proxy = RequestAttempt::proxyFor(current->url, mProxy, mUserName, mPassword);
-        result = RequestAttempt::runSynchronously(&manager, *current, proxy,
-                                                  ServiceSslConfiguration::forServiceRequests(),
-                                                  QStringLiteral("URLConnection"));
-
-        const bool ok = result.gotReply && result.response.statusCode == 200;
-        if (!result.gotReply)
-            HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-                QStringLiteral("\nConnection failed on retry error:%1 \n").arg(result.error.localizedDescription),
-                true);
-        if (ok || retryCount >= 2 || !shouldRetry || !retryRequest)
-            break;
-        ++retryCount;
-        current = &*retryRequest;
-    }
+    do {
+        result = tries.runSynchronously(QStringLiteral("URLConnection"));
+    } while (tries.moveOn(result));
 
     if (response)
         *response = result.response;
-    if (!result.gotReply) {
-        if (error)
-            *error = result.error;
+    if (!result.succeeded() && error)
+        *error = result.failure();
+    if (!result.gotReply)
         return QByteArray();
-    }
-    if (result.response.statusCode != 200 && error)
-        *error = ConnectionError::fromStatus(result.response.statusCode, result.body);
     // Never null when a reply came, even an empty one.
     return result.body.isNull() ? QByteArray("") : result.body;
 }

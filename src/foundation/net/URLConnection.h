@@ -15,8 +15,6 @@
 // proxy comes from the proxy settings file, read afresh at each try.
 class URLConnection {
 public:
-    static constexpr int kNoRetries = 4;
-
     // init: with or without a retry request.
     explicit URLConnection(const std::optional<URLRequest> &retryRequest = std::nullopt);
 
@@ -38,7 +36,6 @@ public:
 
 private:
     std::optional<URLRequest> retryRequest;
-    int mInitialRetryCount = kNoRetries;
     bool shouldRetry = true;
     bool shouldhandleServerTrust = false;
     std::optional<QString> mUserName;

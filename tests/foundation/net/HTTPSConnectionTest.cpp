@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
 
+#include "foundation/net/NetworkManagerPool.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "foundation/net/URLConnection.h"
@@ -329,4 +330,56 @@ TEST_F(HTTPSConnection, ServerThatAsksForTheClientCertificateGetsTheAccountsIden
     ASSERT_EQ(accepted.data, QList<QByteArray>{"hello"});
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().clientCertificate, identity.certificate);
+}
+
+TEST_F(HTTPSConnection, RequestsInARowKeepOneTLSConnectionAndNoCookies)
+{
+    const Reply withCookie{200, "kept", {{"Set-Cookie", "session=abc; Path=/"}}, 0, false, false};
+    struct Case {
+        const char *name;
+        std::function<void(const QUrl &)> twoRequests;
+        int connections;
+    };
+    const auto oneScriptRequest = [](const QUrl &url) {
+        Recorder recorder;
+        std::unique_ptr<ScriptURLConnection> connection(
+            ScriptURLConnection::initWithRequest(URLRequest::formRequest(url, "a=1")));
+        connection->setDelegate(&recorder);
+        connection->startLoading();
+        ASSERT_TRUE(spinUntil([&] { return recorder.calls() > 0; }));
+        EXPECT_EQ(recorder.data, QList<QByteArray>{"kept"});
+    };
+    const auto twoBlockingRequests = [](const QUrl &url) {
+        QList<QByteArray> bodies;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            for (int i = 0; i < 2; ++i)
+                bodies << URLConnection::sendSynchronousRequest(URLRequest::formRequest(url, "a=1"), nullptr, nullptr);
+        }));
+        worker->start();
+        EXPECT_TRUE(spinUntil([&] { return worker->isFinished(); }));
+        worker->wait();
+        EXPECT_EQ(bodies, (QList<QByteArray>{"kept", "kept"}));
+    };
+    const QList<Case> cases = {
+        {"one after the other", [&](const QUrl &url) { oneScriptRequest(url); oneScriptRequest(url); }, 1},
+        {"blocking, on one worker thread", twoBlockingRequests, 1},
+        {"managers renewed in between, as at sign-out",
+         [&](const QUrl &url) {
+             oneScriptRequest(url);
+             NetworkManagerPool::renew();
+             oneScriptRequest(url);
+         },
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WebServiceStandIn keeping;
+        keeping.setKeepAlive(true);
+        keeping.setReply(QStringLiteral("/req"), withCookie);
+        ASSERT_TRUE(keeping.start());
+        c.twoRequests(keeping.url(QStringLiteral("/req")));
+        ASSERT_EQ(keeping.requests().size(), 2);
+        EXPECT_EQ(keeping.acceptedConnections(), c.connections);
+        EXPECT_FALSE(keeping.requests().last().hasHeader("Cookie"));
+    }
 }

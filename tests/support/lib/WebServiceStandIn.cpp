@@ -155,6 +155,7 @@ void WebServiceStandIn::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    ++mAccepted;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificateChain(mChain);
     configuration.setPrivateKey(mKey);
@@ -224,17 +225,30 @@ void WebServiceStandIn::onReadyRead(QSslSocket *socket)
         return;
     }
 
-    const int end = state->buffer.indexOf("\r\n\r\n");
-    if (end < 0)
-        return;
-    const QList<QByteArray> lines = state->buffer.left(end).split('\n');
+    // A kept connection may carry the next request right behind this one.
     Request request;
+    while (takeRequest(socket, *state, &request)) {
+        mRequests.append(request);
+        handleRequest(socket, request);
+        state = mConnections.value(socket);
+        if (!state)
+            return;
+    }
+}
+
+bool WebServiceStandIn::takeRequest(QSslSocket *socket, Connection &state, Request *request)
+{
+    const int end = state.buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    const QList<QByteArray> lines = state.buffer.left(end).split('\n');
+    *request = Request();
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
+    request->method = requestLine.value(0);
     const QByteArray target = requestLine.value(1);
     const int question = target.indexOf('?');
-    request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(question < 0 ? target : target.left(question)));
-    request.query = question < 0 ? QString() : QString::fromUtf8(target.mid(question + 1));
+    request->path = QString::fromUtf8(QByteArray::fromPercentEncoding(question < 0 ? target : target.left(question)));
+    request->query = question < 0 ? QString() : QString::fromUtf8(target.mid(question + 1));
     qsizetype length = 0;
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
@@ -243,17 +257,16 @@ void WebServiceStandIn::onReadyRead(QSslSocket *socket)
             continue;
         const QByteArray name = line.left(colon).trimmed();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({name, value});
+        request->headers.append({name, value});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             length = value.toLongLong();
     }
-    if (state->buffer.size() < end + 4 + length)
-        return;
-    request.body = state->buffer.mid(end + 4, length);
-    request.clientCertificate = socket->peerCertificate();
-    state->buffer.clear();
-    mRequests.append(request);
-    handleRequest(socket, request);
+    if (state.buffer.size() < end + 4 + length)
+        return false;
+    request->body = state.buffer.mid(end + 4, length);
+    request->clientCertificate = socket->peerCertificate();
+    state.buffer.remove(0, end + 4 + length);
+    return true;
 }
 
 WebServiceStandIn::Reply WebServiceStandIn::nextReply(const QString &path)
@@ -270,7 +283,8 @@ void WebServiceStandIn::handleRequest(QSslSocket *socket, const Request &request
 {
     const Reply reply = nextReply(request.path);
     QPointer<QSslSocket> guarded(socket);
-    auto send = [guarded, reply] {
+    const bool keepAlive = mKeepAlive;
+    auto send = [guarded, reply, keepAlive] {
         if (!guarded)
             return;
         if (reply.drop) {
@@ -286,7 +300,8 @@ void WebServiceStandIn::handleRequest(QSslSocket *socket, const Request &request
         if (!hasType)
             head += "Content-Type: text/plain; charset=utf-8\r\n";
         const qsizetype announced = reply.body.size() + (reply.breakOff ? 1000 : 0);
-        head += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
+        head += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: "
+            + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
         guarded->write(head + reply.body);
         if (reply.breakOff) {
             guarded->flush();
@@ -294,7 +309,8 @@ void WebServiceStandIn::handleRequest(QSslSocket *socket, const Request &request
             guarded->abort();
             return;
         }
-        guarded->disconnectFromHost();
+        if (!keepAlive)
+            guarded->disconnectFromHost();
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);

@@ -104,6 +104,13 @@ public:
     // The CONNECT lines received in proxy mode, accepted or not.
     QList<QByteArray> connectRequests() const { return mConnects; }
 
+    // Keeps each connection open after a reply ("Connection: keep-alive"),
+    // as the service does; by default every reply closes its connection.
+    void setKeepAlive(bool on) { mKeepAlive = on; }
+    // Connections accepted since the start: a client that keeps its
+    // connection opens one for many requests.
+    int acceptedConnections() const { return mAccepted; }
+
     // Runs the calling thread's event loop until count requests came in (or
     // the time ran out); true when they did.
     bool waitForRequests(int count, int timeoutMs = 5000);
@@ -117,6 +124,8 @@ protected:
 private:
     struct Connection;
     void onReadyRead(QSslSocket *socket);
+    // Takes one whole request off the connection's buffer, if there is one.
+    bool takeRequest(QSslSocket *socket, Connection &state, Request *request);
     bool handleConnect(QSslSocket *socket, Connection &state);
     void handleRequest(QSslSocket *socket, const Request &request);
     Reply nextReply(const QString &path);
@@ -127,6 +136,8 @@ private:
     QMap<QString, QList<Reply>> mReplies;
     QList<Request> mRequests;
     bool mProxyMode = false;
+    bool mKeepAlive = false;
+    int mAccepted = 0;
     QByteArray mProxyCredential;
     QList<QByteArray> mConnects;
     QMap<QSslSocket *, Connection *> mConnections;
