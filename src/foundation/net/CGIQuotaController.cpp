@@ -38,11 +38,18 @@ void CGIQuotaController::runCalQuota()
 {
     if (mIsRunning)
         return;
-    if (!DomainResponseHandler::isValidResponse()) {
+    // The proxy check may block in an event loop that still delivers timers:
+    // running from here on, so that no second run starts meanwhile; and this
+    // controller may be gone when the check returns.
+    mIsRunning = true;
+    const QPointer<CGIQuotaController> self(this);
+    const bool open = DomainResponseHandler::isValidResponse();
+    if (!self)
+        return;
+    if (!open) {
         handleConnecionFailure();
         return;
     }
-    mIsRunning = true;
 
     User *user = User::sharedUser();
     URLRequest request = URLRequest::formRequest(

@@ -19,10 +19,14 @@ QString pathForKey(const QString &key)
     return TextFormat::standardizedPath(HCLocalizedString(key));
 }
 
-// What makes two proxy settings the same proxy for the trust check.
+// What makes two proxy settings the same proxy for the trust check; the
+// flags compare by value, whatever form they were stored in.
+const QStringList kComparedFlags = {QStringLiteral("ProxyEnable"), QStringLiteral("ProxyAuthEnable")};
 const QStringList kComparedKeys = {
-    QStringLiteral("ProxyEnable"),     QStringLiteral("ProxyAddress"),  QStringLiteral("ProxyPort"),
-    QStringLiteral("ProxyAuthEnable"), QStringLiteral("ProxyUserName"), QStringLiteral("ProxyPassword"),
+    QStringLiteral("ProxyAddress"),
+    QStringLiteral("ProxyPort"),
+    QStringLiteral("ProxyUserName"),
+    QStringLiteral("ProxyPassword"),
 };
 
 } // namespace
@@ -45,6 +49,10 @@ bool DomainResponseHandler::isProxyWhiteListed(const QVariantMap &settings)
         platform::PropertyList::readDictionary(pathForKey(QStringLiteral("WhitelistedProxySetting")), &exists);
     if (!exists || remembered.isEmpty())
         return false;
+    for (const QString &key : kComparedFlags) {
+        if (ProxyController::flagValue(remembered, key) != ProxyController::flagValue(settings, key))
+            return false;
+    }
     for (const QString &key : kComparedKeys) {
         if (remembered.value(key).toString() != settings.value(key).toString())
             return false;

@@ -18,12 +18,6 @@ const QString kAuthEnable = QStringLiteral("ProxyAuthEnable");
 const QString kUserName = QStringLiteral("ProxyUserName");
 const QString kPassword = QStringLiteral("ProxyPassword");
 
-// Stored flags may be integers or texts ("1"); both count by their value.
-int intValue(const QVariantMap &map, const QString &key)
-{
-    return map.value(key).toString().trimmed().toInt();
-}
-
 } // namespace
 
 ProxyController *ProxyController::sharedProxyControllerForPath(const QString &path)
@@ -78,7 +72,7 @@ void ProxyController::readProxyDetails()
     }
     mProxyData.setIpaddress(settings.value(kAddress).toString());
     mProxyData.setPort(settings.value(kPort).toString());
-    if (intValue(settings, kAuthEnable) == 1) {
+    if (ProxyController::flagValue(settings, kAuthEnable) == 1) {
         mProxyData.setUserName(settings.value(kUserName).toString());
         mProxyData.setPassword(TextExtensions::decryptedString(settings.value(kPassword).toString()));
     } else {
@@ -125,8 +119,8 @@ int ProxyController::SaveSetting(const ProxyFields &fields, SaveRule rule) const
     const QVariantMap choice = platform::PropertyList::readDictionary(scratchFilePath(), &ok);
     if (!ok)
         return -1;
-    const int mode = intValue(choice, kEnable);
-    const int auth = intValue(choice, kAuthEnable);
+    const int mode = ProxyController::flagValue(choice, kEnable);
+    const int auth = ProxyController::flagValue(choice, kAuthEnable);
     if (mode != 0 && (fields.address.isEmpty() || fields.port.isEmpty()))
         return 0;
     if (mode != 0 && auth != 0 && (fields.userName.isEmpty() || fields.password.isEmpty()))
@@ -164,13 +158,21 @@ QVariantMap ProxyController::readSettings(const QString &path)
 
 int ProxyController::proxyMode(const QVariantMap &settings)
 {
-    return intValue(settings, kEnable);
+    return flagValue(settings, kEnable);
+}
+
+int ProxyController::flagValue(const QVariantMap &settings, const QString &key)
+{
+    const QVariant value = settings.value(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    return value.toString().trimmed().toInt();
 }
 
 bool ProxyController::proxyCredentials(const QVariantMap &settings, QString *userName, QString *password)
 {
     const int mode = proxyMode(settings);
-    if (settings.isEmpty() || (mode != 1 && mode != 2) || intValue(settings, kAuthEnable) != 1
+    if (settings.isEmpty() || (mode != 1 && mode != 2) || ProxyController::flagValue(settings, kAuthEnable) != 1
         || !settings.contains(kPassword))
         return false;
     *userName = settings.value(kUserName).toString();

@@ -82,6 +82,9 @@ public:
     // The settings file as a dictionary; empty when missing or unreadable.
     static QVariantMap readSettings(const QString &path = settingsFilePath());
     static int proxyMode(const QVariantMap &settings);
+    // A stored flag ("ProxyEnable", "ProxyAuthEnable"): an integer, a text
+    // ("1") or a boolean, each by its value.
+    static int flagValue(const QVariantMap &settings, const QString &key);
     // The credentials a request hands its proxy: only with a proxy chosen,
     // authentication on and a password present.
     static bool proxyCredentials(const QVariantMap &settings, QString *userName, QString *password);

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFailedToLogin =
@@ -64,8 +66,25 @@ ScriptController::ScriptController(QObject *parent)
 
 ScriptController::~ScriptController()
 {
-    if (mConnection)
-        mConnection->stopLoading();
+    for (const QPointer<ScriptURLConnection> &connection : std::as_const(mConnections)) {
+        if (connection)
+            connection->stopLoading();
+    }
+}
+
+ScriptURLConnection *ScriptController::theConnection() const
+{
+    for (auto it = mConnections.crbegin(); it != mConnections.crend(); ++it) {
+        if (*it)
+            return *it;
+    }
+    return nullptr;
+}
+
+int ScriptController::runningRequests() const
+{
+    return int(std::count_if(mConnections.cbegin(), mConnections.cend(),
+                             [](const QPointer<ScriptURLConnection> &c) { return c && c->isLoading(); }));
 }
 
 void ScriptController::setDelegate(ScriptControllerDelegate *delegate)
@@ -95,14 +114,29 @@ QUrl ScriptController::hostURL(const QString &hostKey, const QString &path)
     return QUrl(base + path);
 }
 
-bool ScriptController::passGate(const QString &failureLine, bool report)
+ScriptController::Gate ScriptController::passGate(const Call &call)
 {
-    if (DomainResponseHandler::isValidResponse())
-        return true;
-    appTrace(failureLine);
-    if (report)
+    // The check may block in an event loop that still delivers timers and
+    // sockets: the kind of call is busy until it returns, and this
+    // controller may be gone by then.
+    const QString kind = call.url.path();
+    if (mAtGate.contains(kind)) {
+        appTrace(call.gateFailure + QStringLiteral(" (the proxy check of an earlier call is under way)"));
         reportConnectionError();
-    return false;
+        return Gate::Closed;
+    }
+    mAtGate.insert(kind);
+    const QPointer<ScriptController> self(this);
+    const bool open = DomainResponseHandler::isValidResponse();
+    if (!self)
+        return Gate::Gone;
+    mAtGate.remove(kind);
+    if (open)
+        return Gate::Open;
+    appTrace(call.gateFailure);
+    if (call.reportGateFailure)
+        reportConnectionError();
+    return Gate::Closed;
 }
 
 void ScriptController::reportConnectionError()
@@ -115,7 +149,7 @@ void ScriptController::startCall(const Call &call)
 {
     if (!call.trace.isEmpty() && call.traceBeforeGate)
         appTrace(call.trace);
-    if (!call.gateFailure.isEmpty() && !passGate(call.gateFailure, call.reportGateFailure))
+    if (!call.gateFailure.isEmpty() && passGate(call) != Gate::Open)
         return;
     if (!call.trace.isEmpty() && !call.traceBeforeGate)
         appTrace(call.trace);
@@ -132,14 +166,29 @@ void ScriptController::setupConnectionForURLWithHTTPBodyWithOutPutFormatAndRetry
     std::optional<URLRequest> retry;
     if (retryUrl)
         retry = request.withURL(*retryUrl);
-    if (mConnection) {
-        mConnection->stopLoading();
-        mConnection->deleteLater();
-    }
-    mConnection = ScriptURLConnection::initWithRequestAndRetryRequest(request, retry, this);
-    mConnection->setDelegate(this);
-    mConnection->setOutPutFormat(format);
-    mConnection->startLoading();
+    startConnection(request, retry, format, false);
+}
+
+void ScriptController::startConnection(const URLRequest &request, const std::optional<URLRequest> &retry,
+                                       const QString &format, bool silent)
+{
+    mConnections.removeIf([](const QPointer<ScriptURLConnection> &c) { return c.isNull(); });
+    ScriptURLConnection *connection = ScriptURLConnection::initWithRequestAndRetryRequest(request, retry, this);
+    connection->setDelegate(this);
+    connection->setOutPutFormat(format);
+    mConnections.append(connection);
+    if (silent)
+        mSilent.append(connection);
+    connection->startLoading();
+}
+
+bool ScriptController::finishConnection(ScriptURLConnection *connection)
+{
+    if (!connection)
+        return false;
+    mConnections.removeAll(connection);
+    connection->deleteLater();
+    return mSilent.removeAll(connection) > 0;
 }
 
 static QString traceFor(const char *format, const QString &user)
@@ -463,12 +512,7 @@ bool ScriptController::upload(const QString &server, const QString &user, const 
         serverURL(server, QStringLiteral("/zarn/uploadFile")), user, password, mPrivateKey, localPath);
     if (!request)
         return false;
-    if (mConnection) {
-        mConnection->stopLoading();
-        mConnection->deleteLater();
-    }
-    mConnection = ScriptURLConnection::initWithRequest(*request, this);
-    mConnection->startLoading();
+    startConnection(*request, std::nullopt, QString(), true);
     return true;
 }
 
@@ -496,6 +540,8 @@ QVariantMap ScriptController::parsedDataForUser(const QString &text)
 
 void ScriptController::ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection)
 {
+    if (finishConnection(connection))
+        return;
     const bool json = connection && connection->isOutPutInJSONFormat();
     if (json) {
         parsedJSONArray(data);
@@ -557,14 +603,12 @@ void ScriptController::parseErrorForData(const QString &errorDescription, const 
 void ScriptController::connectionFailedWithErrorConnection(const ConnectionError &error,
                                                            ScriptURLConnection *connection)
 {
+    if (finishConnection(connection))
+        return;
     const QString where = connection ? connection->request().url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
                                      : QString();
     QString reason = error.localizedDescription;
     HCBackupProgressLogger::progressLogger()->logDaemonTraceFlush(
         QStringLiteral("Connection : %1 , error %2 ").arg(where, reason), true);
-    if (connection == mConnection) {
-        mConnection->deleteLater();
-        mConnection = nullptr;
-    }
     reportConnectionError();
 }

@@ -8,7 +8,9 @@
 #include "foundation/net/URLRequest.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -19,9 +21,10 @@ class ScriptControllerDelegate;
 
 // The client of the service's account, sync and device endpoints. Each
 // asynchronous operation sends one form request through a
-// ScriptURLConnection and tells the delegate once how it ended; the blocking
-// operations return the reply through their last argument. Every form value
-// is percent-escaped. Start requests on a thread whose event loop runs.
+// ScriptURLConnection of its own and tells the delegate once how it ended,
+// whatever other calls run meanwhile; the blocking operations return the
+// reply through their last argument. Every form value is percent-escaped.
+// Start requests on a thread whose event loop runs.
 class ScriptController : public QObject, public ScriptURLConnectionDelegate, public HalcoveEventsXMLParserDelegate {
     Q_OBJECT
 public:
@@ -91,7 +94,10 @@ public:
     // name="value" word of the text.
     static QVariantMap parsedDataForUser(const QString &text);
 
-    ScriptURLConnection *theConnection() const { return mConnection; }
+    // The connection of the latest call still running.
+    ScriptURLConnection *theConnection() const;
+    // Calls still waiting for their reply (uploads included).
+    int runningRequests() const;
 
     // Where the endpoints live.
     static QUrl serverURL(const QString &server, const QString &path);
@@ -108,14 +114,23 @@ public:
 private:
     struct Call;
     void startCall(const Call &call);
-    bool passGate(const QString &failureLine, bool report);
+    enum class Gate { Open, Closed, Gone };
+    Gate passGate(const Call &call);
+    void startConnection(const URLRequest &request, const std::optional<URLRequest> &retry, const QString &format,
+                         bool silent);
+    // A call's connection ended: it is dropped; true for a silent one.
+    bool finishConnection(ScriptURLConnection *connection);
     void parsedJSONArray(const QByteArray &data);
     void blockingCall(const QString &traceLine, const QUrl &url, const QByteArray &body, QVariantMap *result);
     void reportConnectionError();
     ScriptControllerDelegate *liveDelegate() const { return mDelegate.get(); }
 
     QString mPrivateKey;
-    QPointer<ScriptURLConnection> mConnection;
+    QList<QPointer<ScriptURLConnection>> mConnections;
+    // Uploads tell nobody how they ended.
+    QList<ScriptURLConnection *> mSilent;
+    // Kinds of call (their address path) waiting for the proxy trust check.
+    QSet<QString> mAtGate;
     HalcoveEventsXMLParser xmlParser;
     bool mSuppressParsedData = false;
     bool mParseFailed = false;

@@ -1,11 +1,13 @@
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
+#include "TinyProxy.h"
 #include "WebServiceStandIn.h"
 
 #include "foundation/net/CGIQuotaController.h"
 #include "foundation/net/CGIQuotaControllerDelegate.h"
 #include "foundation/config/User.h"
 
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,13 @@ protected:
     {
         controller.runCalQuota();
         EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return display.calls() > 0; }));
-        WebServiceStandIn::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(ended());
+    }
+
+    // A second report would come before the run ends.
+    bool ended()
+    {
+        return WebServiceStandIn::waitUntil([&] { return !controller.isRunning(); });
     }
 
     TestEnvironment env;
@@ -99,7 +107,7 @@ TEST_F(CGIQuota, OneRunAtATime)
     EXPECT_TRUE(controller.isRunning());
     controller.runCalQuota();
     ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return display.calls() > 0; }));
-    WebServiceStandIn::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(ended());
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(display.results.size(), 1);
 }
@@ -114,4 +122,22 @@ TEST_F(CGIQuota, ClosedTrustGateFailsWithoutARequest)
     EXPECT_FALSE(controller.isRunning());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("Proxy Failure:quota calculation failed")));
+}
+
+// The trust check blocks in an event loop that still runs timers.
+TEST_F(CGIQuota, NoSecondRunStartsWhileTheTrustCheckRuns)
+{
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.start()) << proxy.error().toStdString();
+    ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(proxy.port())));
+    server.setReply(QStringLiteral("/"), Reply::ok("pong"));
+    server.setReply(kPath, Reply::ok(R"(<root><login quota="2" quota_used="1"/></root>)"));
+    QTimer::singleShot(0, &controller, [&] { controller.runCalQuota(); });
+    controller.runCalQuota();
+    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return display.calls() > 0; }));
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 1) << "the proxy was checked twice";
+    EXPECT_EQ(server.requestsFor(kPath).size(), 1);
+    EXPECT_EQ(display.results.size(), 1);
+    EXPECT_TRUE(display.failures.isEmpty());
 }

@@ -56,8 +56,8 @@ protected:
         return r;
     }
 
-    // Runs one asynchronous connection to its single callback; a second
-    // callback arriving soon after would show in the recorder too.
+    // Runs one asynchronous connection to its single callback and until it
+    // stops loading; a second callback would come before that.
     Recorder runScript(bool withRetry, int timeoutMs = URLRequest::kDefaultTimeoutMs)
     {
         Recorder recorder;
@@ -69,7 +69,7 @@ protected:
         connection->setDelegate(&recorder);
         connection->startLoading();
         EXPECT_TRUE(spinUntil([&] { return recorder.calls() > 0; }));
-        spinUntil([] { return false; }, 50);
+        EXPECT_TRUE(spinUntil([&] { return !connection->isLoading(); }));
         return recorder;
     }
 
@@ -308,7 +308,9 @@ TEST_F(HTTPSConnection, StoppedOrOrphanedConnectionCallsNoDelegate)
     orphaned->startLoading();
     ASSERT_TRUE(server.waitForRequests(2));
     delete gone;
-    spinUntil([] { return false; }, 400);
+    // Its reply arrives and ends the request, with nobody to tell.
+    EXPECT_TRUE(spinUntil([&] { return !orphaned->isLoading(); }));
+    EXPECT_FALSE(stopped->isLoading());
     EXPECT_EQ(recorder.calls(), 0);
 }
 

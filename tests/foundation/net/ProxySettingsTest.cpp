@@ -52,6 +52,10 @@ TEST_F(ProxySettings, UtilityArgumentFollowsTheFile)
          QStringLiteral("--proxy=bob:pw@10.0.0.5:3128"), true},
         {"flags stored as texts", settings(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("bob"), QStringLiteral("pw")),
          QStringLiteral("--proxy=bob:pw@10.0.0.5:3128"), true},
+        {"flags stored as booleans", settings(true, true, QStringLiteral("bob"), QStringLiteral("pw")),
+         QStringLiteral("--proxy=bob:pw@10.0.0.5:3128"), true},
+        {"authentication off as a boolean", settings(true, false, QStringLiteral("bob"), QStringLiteral("pw")),
+         QStringLiteral("--proxy=:@10.0.0.5:3128"), false},
         {"no proxy with an address left over", settings(0, 1, QStringLiteral("bob"), QStringLiteral("pw")),
          QStringLiteral("--proxy="), false},
     };
@@ -137,6 +141,10 @@ TEST_F(ProxySettings, RequestsTakeProxyAndCredentialsFromTheFile)
     const QNetworkProxy withAuth = ProxyController::networkProxy(settings(1, 1, QStringLiteral("bob"), QStringLiteral("pw")), target);
     EXPECT_EQ(withAuth.user(), QStringLiteral("bob"));
     EXPECT_EQ(withAuth.password(), QStringLiteral("pw"));
+    const QNetworkProxy fromBooleans =
+        ProxyController::networkProxy(settings(true, true, QStringLiteral("bob"), QStringLiteral("pw")), target);
+    EXPECT_EQ(fromBooleans.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(fromBooleans.user(), QStringLiteral("bob"));
 
     // Authentication on but no password stored: no credentials at all.
     QString user;

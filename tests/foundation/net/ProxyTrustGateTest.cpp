@@ -168,6 +168,9 @@ TEST_F(ProxyTrustGate, RequestsGoThroughTheConfiguredProxyWithItsCredentials)
     ASSERT_TRUE(proxy.start(QStringLiteral("carol"), QStringLiteral("Pa55w0rd")))
         << proxy.error().toStdString();
     server.setReply(QStringLiteral("/script"), Reply::ok("through"));
+    // A kept tunnel opened with the right credentials must not carry the
+    // request made after they changed.
+    server.setKeepAlive(true);
 
     struct Case {
         const char *name;
@@ -190,4 +193,29 @@ TEST_F(ProxyTrustGate, RequestsGoThroughTheConfiguredProxyWithItsCredentials)
         EXPECT_EQ(recorder.errors.size(), c.reaches ? 0 : 1);
         EXPECT_EQ(server.requests().size(), c.reaches ? 1 : 0);
     }
+}
+
+TEST_F(ProxyTrustGate, FlagsStoredAsBooleansCountLikeNumbers)
+{
+    const std::unique_ptr<WebServiceStandIn> intercepting = WebServiceStandIn::startForgedProxy();
+    ASSERT_TRUE(intercepting);
+    QVariantMap forged = proxySettings(intercepting->serverPort());
+    forged.insert(QStringLiteral("ProxyEnable"), true);
+    forged.insert(QStringLiteral("ProxyAuthEnable"), false);
+    writeSettings(forged);
+    EXPECT_FALSE(DomainResponseHandler::isValidResponse());
+    EXPECT_FALSE(intercepting->connectRequests().isEmpty()) << "the proxy was taken for none";
+
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.start()) << proxy.error().toStdString();
+    QVariantMap passing = proxySettings(proxy.port());
+    passing.insert(QStringLiteral("ProxyEnable"), true);
+    writeSettings(passing);
+    EXPECT_TRUE(DomainResponseHandler::isValidResponse());
+    EXPECT_EQ(server.requests().size(), 1);
+    // The same settings with the flag stored as a number: remembered.
+    passing.insert(QStringLiteral("ProxyEnable"), 1);
+    writeSettings(passing);
+    EXPECT_TRUE(DomainResponseHandler::isValidResponse());
+    EXPECT_EQ(server.requests().size(), 1);
 }

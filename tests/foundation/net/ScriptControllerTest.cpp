@@ -1,5 +1,6 @@
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
+#include "TinyProxy.h"
 #include "WebServiceStandIn.h"
 
 #include "foundation/net/ScriptController.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,19 +52,33 @@ protected:
         controller.setDelegate(&outcome);
     }
 
-    // Runs one asynchronous call to its callback, then a little longer so
-    // that a second callback would be seen.
+    // Runs one asynchronous call to its callback, then until no request of
+    // the controller runs: a second callback would come before that.
     void run(const std::function<void()> &call)
     {
         call();
         EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return outcome.calls() > 0; }));
-        WebServiceStandIn::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(settled());
+    }
+
+    bool settled()
+    {
+        return WebServiceStandIn::waitUntil([&] { return controller.runningRequests() == 0; });
+    }
+
+    // A proxy that passes the trust check, so that every check runs its
+    // test request (and its event loop) through it.
+    void useCheckedProxy()
+    {
+        ASSERT_TRUE(proxy.start()) << proxy.error().toStdString();
+        ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(proxy.port())));
     }
 
     TestEnvironment env;
     WebServiceStandIn server;
     ScriptController controller;
     Outcome outcome;
+    TinyProxy proxy;
 };
 
 struct CallCase {
@@ -329,6 +345,56 @@ TEST_F(ScriptControllerCalls, UploadSendsTheFolderAndFileAsMultipart)
     EXPECT_TRUE(body.contains("name=\"uploadFile\"; filename=\"report.bin\"\r\nContent-Type: application/octet-stream\r\n\r\n"
                               + QByteArray("\x00\x01payload--AaB03x\r\n", 19)));
     EXPECT_EQ(outcome.calls(), 0);
+}
+
+TEST_F(ScriptControllerCalls, EachCallEndsOnceWhateverStartsMeanwhile)
+{
+    server.setReply(QStringLiteral("/zarn/getAccountQuota"), Reply::delayed(200, R"(<tree status="slow"/>)"));
+    server.setReply(QStringLiteral("/zarn/validateAccount"), Reply::ok(R"(<tree status="quick"/>)"));
+    controller.getAccountQuota(server.hostAndPort(), "ann", "pw");
+    controller.validateAccount(server.hostAndPort(), "ann", "pw");
+    controller.getAccountQuota(server.hostAndPort(), "bob", "pw");
+    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return outcome.calls() >= 3; }));
+    EXPECT_TRUE(settled());
+    QStringList endings;
+    for (const QVariant &success : std::as_const(outcome.successes))
+        endings << success.toMap().value(QStringLiteral("status")).toString();
+    endings.sort();
+    EXPECT_EQ(endings, (QStringList{"quick", "slow", "slow"}));
+    EXPECT_EQ(outcome.calls(), 3);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/zarn/getAccountQuota")).size(), 2);
+}
+
+// The trust check blocks in an event loop that still runs timers: a call of
+// the same kind started from one is refused, once, and sends nothing.
+TEST_F(ScriptControllerCalls, NoSecondCallOfAKindStartsWhileTheTrustCheckRuns)
+{
+    useCheckedProxy();
+    server.setReply(QStringLiteral("/sc/zarn/configureAccount"), Reply::ok(R"(<tree status="ok"/>)"));
+    QTimer::singleShot(0, &controller,
+                       [&] { controller.configureAccountASPrivate(server.hostAndPort(), "ann", "pw", "k"); });
+    controller.configureAccountASPrivate(server.hostAndPort(), "ann", "pw", "k");
+    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return outcome.calls() >= 2; }));
+    EXPECT_TRUE(settled());
+    EXPECT_EQ(outcome.connectionErrors, QStringList{kFailedToLogin});
+    EXPECT_EQ(outcome.successes.size(), 1);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 1) << "the proxy was checked twice";
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/sc/zarn/configureAccount")).size(), 1);
+}
+
+TEST_F(ScriptControllerCalls, ControllerDeletedDuringTheTrustCheckSendsNothing)
+{
+    useCheckedProxy();
+    server.setReply(QStringLiteral("/sc/zarn/configureAccount"), Reply::ok(R"(<tree status="ok"/>)"));
+    auto *doomed = new ScriptController;
+    doomed->setDelegate(&outcome);
+    const QPointer<ScriptController> guard(doomed);
+    QTimer::singleShot(0, doomed, [doomed] { doomed->deleteLater(); });
+    doomed->configureAccountASPrivate(server.hostAndPort(), "ann", "pw", "k");
+    ASSERT_TRUE(guard.isNull()) << "the controller outlived the trust check";
+    EXPECT_EQ(outcome.calls(), 0);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 1);
+    EXPECT_TRUE(server.requestsFor(QStringLiteral("/sc/zarn/configureAccount")).isEmpty());
 }
 
 TEST(ScriptControllerReplies, UserDetailsWordsBecomeUnquotedEntries)
