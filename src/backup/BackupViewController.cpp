@@ -9,9 +9,10 @@ void BackupViewController::didReceiveOperationProgress(const QVariantMap &)
 {
 }
 
-void BackupViewController::didFailToSendCoreOperation(const QVariantMap &)
+void BackupViewController::didFailToSendCoreOperation(const QVariantMap &, const QString &message)
 {
     resetView();
+    setStatusMessage(message);
 }
 
 void BackupViewController::resetView()

@@ -26,8 +26,8 @@ public:
 
     // The whole "operationProgress" object of an online backup.
     virtual void didReceiveOperationProgress(const QVariantMap &message);
-    // The daemon could not be asked to run the operation: back to idle.
-    virtual void didFailToSendCoreOperation(const QVariantMap &operation);
+    // The daemon could not be asked to run the operation: back to idle, saying why.
+    virtual void didFailToSendCoreOperation(const QVariantMap &operation, const QString &message);
 
     virtual void setProgressValueWithJobType(const QString &jobType) { mJobType = jobType; }
     virtual void setMInteractiveOperation(bool value) { mInteractiveOperationFlag = value; }

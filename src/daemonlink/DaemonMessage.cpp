@@ -2,6 +2,8 @@
 
 #include "foundation/log/HCBackupProgressLogger.h"
 
+#include <cmath>
+
 DaemonMessage::DaemonMessage(const QVariantMap &object)
     : mObject(object)
 {
@@ -39,4 +41,28 @@ std::optional<QVariant> DaemonMessage::at(int index, const QString &reader) cons
     if (index < 0 || !hasPositions(index + 1, reader))
         return std::nullopt;
     return mPositional.at(index);
+}
+
+std::optional<int> DaemonMessage::integerIn(const QVariant &value, int lowest, int highest)
+{
+    double number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        number = value.toDouble();
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!std::isfinite(number) || std::trunc(number) != number || number < lowest || number > highest)
+        return std::nullopt;
+    return int(number);
 }

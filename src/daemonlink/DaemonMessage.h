@@ -37,6 +37,11 @@ public:
     // Whether the message holds at least count positions; traces otherwise.
     bool hasPositions(int count, const QString &reader) const;
 
+    // The value as an integer from lowest to highest: a number without a
+    // fraction. Text, true/false, fractions and numbers out of the range
+    // (1e300 among them) give nothing.
+    static std::optional<int> integerIn(const QVariant &value, int lowest, int highest);
+
 private:
     QVariantMap mObject;
     QVariantList mPositional;

@@ -3,20 +3,22 @@
 #include <QHostAddress>
 #include <QtEndian>
 
-namespace {
-
-constexpr int kHeaderSize = 8;
-
-} // namespace
-
 DaemonSocket::DaemonSocket(QObject *parent)
     : QObject(parent)
     , mSocket(new QTcpSocket(this))
 {
     mConnectTimer.setSingleShot(true);
+    mNextBatch.setSingleShot(true);
+    mNextBatch.setInterval(0);
+    mSocket->setReadBufferSize(kReadAheadBytes);
     connect(&mConnectTimer, &QTimer::timeout, this, &DaemonSocket::onConnectTimeout);
+    connect(&mNextBatch, &QTimer::timeout, this, &DaemonSocket::handOnFrames);
     connect(mSocket, &QTcpSocket::connected, this, &DaemonSocket::onConnected);
     connect(mSocket, &QTcpSocket::readyRead, this, &DaemonSocket::onReadyRead);
+    connect(mSocket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+        if (mActive)
+            emit didWriteBytes(bytes);
+    });
     connect(mSocket, &QTcpSocket::errorOccurred, this, &DaemonSocket::onSocketError);
     connect(mSocket, &QTcpSocket::disconnected, this, [this] {
         finish(QStringLiteral("The daemon closed the connection"),
@@ -42,7 +44,7 @@ bool DaemonSocket::connectToPort(quint16 port, QString *error)
     mActive = true;
     mEstablished = false;
     mPort = port;
-    mBuffer.clear();
+    mReader.clear();
     mConnectTimer.start(mConnectTimeoutMs);
     mSocket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     return true;
@@ -60,20 +62,18 @@ bool DaemonSocket::isConnected() const
 
 QByteArray DaemonSocket::frame(const QByteArray &body)
 {
-    QByteArray bytes(kHeaderSize, Qt::Uninitialized);
+    QByteArray bytes(DaemonFrameReader::kHeaderSize, Qt::Uninitialized);
     qToLittleEndian<quint64>(quint64(body.size()), bytes.data());
     bytes.append(body);
     return bytes;
 }
 
-void DaemonSocket::writeFrame(const QByteArray &body)
+bool DaemonSocket::writeFrame(const QByteArray &body)
 {
-    const QByteArray bytes = frame(body);
-    if (isConnected())
-        mSocket->write(bytes);
-    else if (mActive)
-        mPending.append(bytes);
-    // Without a connection or an attempt under way the frame has nowhere to go.
+    if (!isConnected())
+        return false;
+    mSocket->write(frame(body));
+    return true;
 }
 
 void DaemonSocket::onConnected()
@@ -82,30 +82,48 @@ void DaemonSocket::onConnected()
         return;
     mConnectTimer.stop();
     mEstablished = true;
-    const QList<QByteArray> held = std::exchange(mPending, {});
-    for (const QByteArray &bytes : held)
-        mSocket->write(bytes);
     emit didConnect(mPort);
 }
 
 void DaemonSocket::onReadyRead()
 {
-    mBuffer.append(mSocket->readAll());
+    if (!isConnected())
+        return;
+    readAvailable();
+    // Frames are handed on in batches, one per turn of the event loop; a
+    // batch already waiting for its turn takes these bytes too.
+    if (!mNextBatch.isActive())
+        mNextBatch.start();
+}
+
+void DaemonSocket::readAvailable()
+{
+    // Read while no whole frame is held, or while little is held: a flood
+    // then stays in the system's buffers instead of this process.
+    while (mSocket->bytesAvailable() > 0 && !mReader.isRefused()
+           && (!mReader.hasFrame() || mReader.bufferedBytes() < kReadAheadBytes))
+        mReader.append(mSocket->read(kReadAheadBytes));
+}
+
+void DaemonSocket::handOnFrames()
+{
     // A receiver may close this link while handling a frame; stop cutting then.
     QPointer<DaemonSocket> alive(this);
-    while (alive && isConnected() && mBuffer.size() >= kHeaderSize) {
-        const quint64 length = qFromLittleEndian<quint64>(mBuffer.constData());
-        if (length > kMaxFrameLength) {
-            finish(QStringLiteral("Frame of %1 bytes is longer than allowed").arg(length),
-                   Drop::BadFrame);
+    for (int handed = 0; handed < kFramesPerTurn; ++handed) {
+        std::optional<QByteArray> body = mReader.next();
+        if (!body)
+            break;
+        emit didReadFrame(*body);
+        if (!alive || !isConnected())
             return;
-        }
-        if (quint64(mBuffer.size() - kHeaderSize) < length)
-            return;
-        const QByteArray body = mBuffer.mid(kHeaderSize, qsizetype(length));
-        mBuffer.remove(0, kHeaderSize + qsizetype(length));
-        emit didReadFrame(body);
     }
+    readAvailable();
+    if (mReader.isRefused()) {
+        finish(mReader.refusal(), Drop::BadFrame);
+        return;
+    }
+    if (mReader.hasFrame())
+        mNextBatch.start();
 }
 
 void DaemonSocket::onSocketError(QAbstractSocket::SocketError)
@@ -127,8 +145,8 @@ void DaemonSocket::finish(const QString &error, Drop how)
     mActive = false;
     mEstablished = false;
     mConnectTimer.stop();
-    mPending.clear();
-    mBuffer.clear();
+    mNextBatch.stop();
+    mReader.clear();
     mSocket->abort();
     emit didDisconnect(error, how);
 }

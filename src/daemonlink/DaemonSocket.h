@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daemonlink/DaemonFrameReader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -9,13 +11,20 @@
 // The client end of the framed link to the background daemon. Every frame is
 // an 8-byte little-endian body length followed by the body. Incoming bytes
 // are cut into frames whatever the TCP segments look like; a frame longer
-// than kMaxFrameLength drops the connection instead of being awaited.
-// Lives on the main thread and is used only there.
+// than kMaxFrameLength drops the connection instead of being awaited. At most
+// kFramesPerTurn frames are handed on per turn of the event loop, so a flood
+// of small frames cannot keep the window from being drawn.
+// Lives on the main thread and is used only there. It keeps no frames of its
+// own: what cannot be written now is the caller's to keep.
 class DaemonSocket : public QObject {
     Q_OBJECT
 public:
-    static constexpr quint64 kMaxFrameLength = 64ull * 1024 * 1024;
+    static constexpr quint64 kMaxFrameLength = DaemonFrameReader::kMaxFrameLength;
     static constexpr int kConnectTimeoutMs = 5000;
+    static constexpr int kFramesPerTurn = 256;
+    // Bytes read ahead of the frames being handed on; the socket's own buffer
+    // is held to the same, so a flood waits in the daemon's send buffer.
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
     // How a connection (or an attempt at one) ended.
     enum class Drop { FailedAttempt, ConnectionLost, BadFrame, Closed };
@@ -35,9 +44,9 @@ public:
     bool isBusy() const { return mActive; }
     quint16 port() const { return mPort; }
 
-    // Queues one frame. Frames written while the connection is being made
-    // are held and sent, in order, once it is up; a drop discards them.
-    void writeFrame(const QByteArray &body);
+    // Writes one whole frame (header and body) while connected; false, and
+    // nothing written, otherwise.
+    bool writeFrame(const QByteArray &body);
 
     // The bytes of one frame: the length header and the body.
     static QByteArray frame(const QByteArray &body);
@@ -46,6 +55,8 @@ signals:
     void didConnect(quint16 port);
     // One whole body, possibly empty. Delivered in arrival order.
     void didReadFrame(const QByteArray &body);
+    // Bytes of written frames handed to the system, in write order.
+    void didWriteBytes(qint64 bytes);
     void didDisconnect(const QString &error, DaemonSocket::Drop how);
 
 private:
@@ -53,13 +64,16 @@ private:
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
     void onConnectTimeout();
+    void readAvailable();
+    void handOnFrames();
     void finish(const QString &error, Drop how);
 
     QTcpSocket *mSocket = nullptr;
     QTimer mConnectTimer;
+    // Hands on the next batch of frames at the next turn of the event loop.
+    QTimer mNextBatch;
     int mConnectTimeoutMs = kConnectTimeoutMs;
-    QByteArray mBuffer;
-    QList<QByteArray> mPending;
+    DaemonFrameReader mReader;
     quint16 mPort = 0;
     bool mActive = false;
     bool mEstablished = false;

@@ -13,8 +13,12 @@ public:
 
     // The whole "operationProgress" object of a local backup.
     virtual void didReceiveOperationProgress(const QVariantMap &) {}
-    // The daemon could not be asked to run the operation: back to idle.
-    virtual void didFailToSendCoreOperation(const QVariantMap &) { resetView(); }
+    // The daemon could not be asked to run the operation: back to idle, saying why.
+    virtual void didFailToSendCoreOperation(const QVariantMap &, const QString &message)
+    {
+        resetView();
+        setStatusMessage(message);
+    }
 
     virtual void setProgressValueWithJobType(const QString &jobType) { mJobType = jobType; }
     virtual void setMInteractiveOperation(bool value) { mInteractiveOperationFlag = value; }

@@ -24,8 +24,12 @@ public:
     // The whole "operationProgress" object of a restore.
     virtual void didReceiveOperationProgress(const QVariantMap &) {}
     virtual void didReceiveOperationProgressForVersion(const QVariantMap &) {}
-    // The daemon could not be asked to run the operation: back to idle.
-    virtual void didFailToSendCoreOperation(const QVariantMap &) { resetView(); }
+    // The daemon could not be asked to run the operation: back to idle, saying why.
+    virtual void didFailToSendCoreOperation(const QVariantMap &, const QString &message)
+    {
+        resetView();
+        setStatusMessage(message);
+    }
 
     virtual void setIsTrashTreeViewRestoreRunning(bool value) { mIsTrashTreeViewRestoreRunning = value; }
     bool isTrashTreeViewRestoreRunning() const { return mIsTrashTreeViewRestoreRunning; }

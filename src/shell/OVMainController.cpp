@@ -92,8 +92,7 @@ void addBatteryValues(QVariantMap &entry, const QString &userName)
 OVMainController::OVMainController(QObject *parent)
     : QObject(parent)
 {
-    mReconnectTimer.setSingleShot(true);
-    connect(&mReconnectTimer, &QTimer::timeout, this, &OVMainController::connectToDaemon);
+    setUpDaemonLink();
     fillOperationTypes();
 }
 

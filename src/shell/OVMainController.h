@@ -17,6 +17,7 @@ class AdvanceViewController;
 class BackupViewController;
 class BackupsetViewController;
 class DaemonMessage;
+class DaemonOutbox;
 class DedupBackupContainerViewController;
 class ExcludeViewController;
 class LocalBackupViewController;
@@ -29,6 +30,7 @@ class OVTabViewController;
 class OVWifi;
 class OrvaneDBManager;
 class RemoteViewController;
+class RepeatedTrace;
 class SchedulerController;
 class SearchViewController;
 class SettingsViewController;
@@ -121,6 +123,12 @@ public:
     // The port named by the port file; nothing when the file cannot be
     // trusted or holds no usable port.
     static std::optional<quint16> daemonPort(QString *error = nullptr);
+
+    // Messages waiting for the link to the daemon.
+    int daemonMessagesWaiting() const;
+    // How long a core operation may wait for the link before its view is
+    // told it was not sent (the key "DaemonCoreOperationTimeout", seconds).
+    static int coreOperationTimeoutMs();
 
     bool resetUICalledonce() const { return mResetUICalledonce; }
     bool connected() const { return mConnected; }
@@ -276,7 +284,11 @@ private:
     void didDisconnectFromDaemon(const QString &error, DaemonSocket::Drop how);
     void resetViewsOfRunningOperations();
     void scheduleReconnect(int delay);
-    void writeDaemonFrame(const QByteArray &body);
+    void setUpDaemonLink();
+    void daemonLinkProvedHealthy();
+    void queueDaemonFrame(const QByteArray &body, const QString &type, const QVariantMap &data);
+    void writeWaitingFrames();
+    void tellViewCoreOperationNotSent(const QVariantMap &operation, const QString &message);
     void prepareViewsForFirstProgress(int type, int kind, int start);
     void routeProgress(const QVariantMap &message, int type, int kind);
     static QString consoleUserName();
@@ -324,6 +336,9 @@ private:
     State mState;
     QPointer<DaemonSocket> mSocket;
     QTimer mReconnectTimer;
+    QTimer mHealthyLinkTimer;
+    DaemonOutbox *mOutbox = nullptr;
+    RepeatedTrace *mBadFrameTrace = nullptr;
     int mFirstReconnectDelay = 1000;
     int mMaxReconnectDelay = 30000;
     int mNextReconnectDelay = 1000;

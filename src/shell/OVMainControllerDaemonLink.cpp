@@ -5,6 +5,8 @@
 
 #include "backup/BackupViewController.h"
 #include "daemonlink/DaemonMessage.h"
+#include "daemonlink/DaemonOutbox.h"
+#include "daemonlink/RepeatedTrace.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -27,7 +29,44 @@ void trace(const QString &text)
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
 }
 
+QByteArray messageBody(const QVariantMap &message)
+{
+    return QJsonDocument(QJsonObject::fromVariantMap(message)).toJson(QJsonDocument::Compact);
+}
+
+constexpr double kDefaultCoreOperationTimeoutSeconds = 30;
+
 } // namespace
+
+void OVMainController::setUpDaemonLink()
+{
+    mReconnectTimer.setSingleShot(true);
+    connect(&mReconnectTimer, &QTimer::timeout, this, &OVMainController::connectToDaemon);
+    mHealthyLinkTimer.setSingleShot(true);
+    connect(&mHealthyLinkTimer, &QTimer::timeout, this, &OVMainController::daemonLinkProvedHealthy);
+    mOutbox = new DaemonOutbox(this);
+    connect(mOutbox, &DaemonOutbox::coreOperationNotSent, this,
+            [this](const QVariantMap &operation, DaemonOutbox::Loss why) {
+                tellViewCoreOperationNotSent(
+                    operation,
+                    why == DaemonOutbox::Loss::TimedOut
+                        ? QStringLiteral("The operation could not be started: the background service did not "
+                                         "respond in time. Please try again.")
+                        : QStringLiteral("The operation could not be started: too many requests were waiting "
+                                         "for the background service. Please try again."));
+            });
+    mBadFrameTrace = new RepeatedTrace(
+        QStringLiteral("Daemon sent %1 more messages that were empty or not JSON objects; ignored"), this);
+}
+
+int OVMainController::coreOperationTimeoutMs()
+{
+    bool isNumber = false;
+    const double seconds = HCLocalizedString(QStringLiteral("DaemonCoreOperationTimeout")).toDouble(&isNumber);
+    if (!isNumber || !(seconds > 0) || seconds > 24 * 3600)
+        return int(kDefaultCoreOperationTimeoutSeconds * 1000);
+    return int(seconds * 1000);
+}
 
 std::optional<quint16> OVMainController::daemonPort(QString *error)
 {
@@ -52,11 +91,20 @@ std::optional<quint16> OVMainController::daemonPort(QString *error)
 
 void OVMainController::createDaemonSocket()
 {
-    if (mSocket)
+    if (mSocket) {
+        // The old connection says nothing more; what it had not handed to the
+        // system waits for the new one.
+        mSocket->disconnect(this);
+        mSocket->close();
         mSocket->deleteLater();
+        mOutbox->connectionEnded();
+        mHealthyLinkTimer.stop();
+        mConnected = false;
+    }
     mSocket = new DaemonSocket(this);
     connect(mSocket, &DaemonSocket::didConnect, this, &OVMainController::didConnectToDaemon);
     connect(mSocket, &DaemonSocket::didReadFrame, this, &OVMainController::didReadDaemonFrame);
+    connect(mSocket, &DaemonSocket::didWriteBytes, mOutbox, &DaemonOutbox::confirmWritten);
     connect(mSocket, &DaemonSocket::didDisconnect, this, &OVMainController::didDisconnectFromDaemon);
 }
 
@@ -90,28 +138,41 @@ void OVMainController::didConnectToDaemon(quint16 port)
     mResetUICalledonce = false;
     mConnected = true;
     mDaemonRestarted = false;
+    // A daemon that drops every connection at once must not be retried at
+    // full speed: the back-off starts again only once the link has proved
+    // itself (a good message, or a connection that stays up).
+    mHealthyLinkTimer.start(mMaxReconnectDelay);
+    // The greeting goes first; what waited for the link follows it.
+    mOutbox->enqueueGreeting(messageBody(
+        {{QStringLiteral("type"), QStringLiteral("PingMessage")},
+         {QStringLiteral("data"), QVariantMap{{QStringLiteral("profileName"), mLoggedInprofileName},
+                                              {QStringLiteral("orvaneUserName"), User::sharedUser()->UserName()}}}}));
+    writeWaitingFrames();
+}
+
+void OVMainController::daemonLinkProvedHealthy()
+{
+    mHealthyLinkTimer.stop();
     mNextReconnectDelay = mFirstReconnectDelay;
-    sendDataTag({{QStringLiteral("type"), QStringLiteral("PingMessage")},
-                 {QStringLiteral("data"),
-                  QVariantMap{{QStringLiteral("profileName"), mLoggedInprofileName},
-                              {QStringLiteral("orvaneUserName"), User::sharedUser()->UserName()}}}},
-                kLoginTag);
 }
 
 void OVMainController::didReadDaemonFrame(const QByteArray &body)
 {
-    // The link reads the next frame whatever happens to this one.
+    // The link reads the next frame whatever happens to this one; floods of
+    // bad frames are counted rather than traced one by one.
     if (body.isEmpty()) {
-        trace(QStringLiteral("Daemon sent an empty message; ignored"));
+        mBadFrameTrace->note(QStringLiteral("Daemon sent an empty message; ignored"));
         return;
     }
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (!document.isObject()) {
-        trace(QStringLiteral("Daemon sent a message that is not a JSON object (%1 bytes); ignored")
-                  .arg(body.size()));
+        mBadFrameTrace->note(QStringLiteral("Daemon sent a message that is not a JSON object (%1 bytes); ignored")
+                                 .arg(body.size()));
         return;
     }
+    if (mHealthyLinkTimer.isActive())
+        daemonLinkProvedHealthy();
     const QVariantMap object = document.object().toVariantMap();
     if (object.value(QStringLiteral("type")).toString() == QLatin1String("operationProgress"))
         didReceiveIPCMessageOperationForProgress(object);
@@ -122,6 +183,8 @@ void OVMainController::didReadDaemonFrame(const QByteArray &body)
 void OVMainController::didDisconnectFromDaemon(const QString &error, DaemonSocket::Drop how)
 {
     trace(QStringLiteral("Socket disconnected from daemon: %1").arg(error));
+    mHealthyLinkTimer.stop();
+    mOutbox->connectionEnded();
     const bool wasConnected = mConnected;
     mConnected = false;
     mDaemonRestarted = true;
@@ -173,24 +236,41 @@ void OVMainController::resetViewsOfRunningOperations()
 void OVMainController::sendDataTag(const QVariantMap &message, long tag)
 {
     Q_UNUSED(tag);
-    const QByteArray body = QJsonDocument(QJsonObject::fromVariantMap(message)).toJson(QJsonDocument::Compact);
+    const QByteArray body = messageBody(message);
+    const QString type = message.value(QStringLiteral("type")).toString();
+    const QVariantMap data = message.value(QStringLiteral("data")).toMap();
     // Header and body travel as one frame; calls from one thread keep their order.
     if (platform::MainThread::isCurrent()) {
-        writeDaemonFrame(body);
+        queueDaemonFrame(body, type, data);
         return;
     }
     QPointer<OVMainController> self(this);
-    platform::MainThread::run([self, body] {
+    platform::MainThread::run([self, body, type, data] {
         if (self)
-            self->writeDaemonFrame(body);
+            self->queueDaemonFrame(body, type, data);
     });
 }
 
-void OVMainController::writeDaemonFrame(const QByteArray &body)
+void OVMainController::queueDaemonFrame(const QByteArray &body, const QString &type, const QVariantMap &data)
 {
-    if (!mSocket) {
-        trace(QStringLiteral("No daemon connection yet; message not sent"));
+    // A core operation that cannot reach the daemon in time is reported to
+    // its view instead of being waited for for ever.
+    if (type == QLatin1String("clientCoreOperation"))
+        mOutbox->enqueueCoreOperation(body, data, coreOperationTimeoutMs());
+    else
+        mOutbox->enqueue(body, type);
+    writeWaitingFrames();
+}
+
+void OVMainController::writeWaitingFrames()
+{
+    if (!mSocket || !mSocket->isConnected())
         return;
-    }
-    mSocket->writeFrame(body);
+    for (const QByteArray &body : mOutbox->takeWaiting())
+        mSocket->writeFrame(body);
+}
+
+int OVMainController::daemonMessagesWaiting() const
+{
+    return mOutbox->waitingCount();
 }

@@ -19,6 +19,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 namespace {
 
 void trace(const QString &text)
@@ -33,15 +35,27 @@ const QString kOperationStartType = QStringLiteral("operationStartType");
 const QString kOperationData = QStringLiteral("operationData");
 const QString kProfileName = QStringLiteral("profileName");
 
-// An integer field of a received message; nothing when it is absent or not a number.
-std::optional<int> integerField(const QVariantMap &message, const QString &key)
+const QString kVersionRestoreType = QStringLiteral("versionRestoreType");
+
+// operationStartType: 0 interactive, 1 scheduled, 2 a continuous-backup job,
+// 3 a start that shows no quota alert when it fails.
+constexpr int kLastStartType = 3;
+
+// An integer field of a received message, from lowest to highest; nothing
+// when it is absent, not a whole number, or out of the range.
+std::optional<int> integerField(const QVariantMap &message, const QString &key,
+                                int lowest = std::numeric_limits<int>::min(),
+                                int highest = std::numeric_limits<int>::max())
 {
     const auto found = message.constFind(key);
     if (found == message.constEnd())
         return std::nullopt;
-    bool ok = false;
-    const int value = found->toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    return DaemonMessage::integerIn(*found, lowest, highest);
+}
+
+bool isVersionRestoreKind(int kind)
+{
+    return kind == OVMainController::ERestoreVersionOp || kind == OVMainController::ERestoreVersionTrashOp;
 }
 
 QString serialised(const QVariantMap &message)
@@ -89,6 +103,8 @@ bool OVMainController::sendDataToDaemonForCoreOperationWithDetails(const QVarian
 
     const QString loginDetails = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath);
     if (!loginDetails.isEmpty() && QFileInfo::exists(loginDetails)) {
+        // Queued until the link is up; not delivered in time, it is
+        // reported to its view instead.
         sendDataTag({{QStringLiteral("type"), QStringLiteral("clientCoreOperation")},
                      {QStringLiteral("data"), data}},
                     kCoreOperationTag);
@@ -97,19 +113,30 @@ bool OVMainController::sendDataToDaemonForCoreOperationWithDetails(const QVarian
     trace(QStringLiteral("Sending message to daemon failed For User :%1 failed as log in plist is missing")
               .arg(user->UserName()));
     // The view that asked is waiting for progress that will never come.
-    const int type = details.value(kOperationType, -1).toInt();
-    const int kind = details.value(kOperationDetailedType, -1).toInt();
+    tellViewCoreOperationNotSent(details, QStringLiteral("The operation could not be started: the sign-in "
+                                                         "details of this account are missing. Please sign "
+                                                         "in again."));
+    return false;
+}
+
+void OVMainController::tellViewCoreOperationNotSent(const QVariantMap &operation, const QString &message)
+{
+    const std::optional<int> type = integerField(operation, kOperationType);
+    const std::optional<int> kind = integerField(operation, kOperationDetailedType);
+    trace(QStringLiteral("Core operation not sent, type %1 kind %2: %3")
+              .arg(type.value_or(-1))
+              .arg(kind.value_or(-1))
+              .arg(message));
     if (kind == OnlineBackupOp || kind == OnlineBackupNetworkDriveOp) {
         if (mBackupView)
-            mBackupView->didFailToSendCoreOperation(details);
+            mBackupView->didFailToSendCoreOperation(operation, message);
     } else if (type == LocalBackup) {
         if (mLocalBackupView)
-            mLocalBackupView->didFailToSendCoreOperation(details);
+            mLocalBackupView->didFailToSendCoreOperation(operation, message);
     } else if (type == OnlineRestore || type == LocalRestore) {
         if (mRemoteView)
-            mRemoteView->didFailToSendCoreOperation(details);
+            mRemoteView->didFailToSendCoreOperation(operation, message);
     }
-    return false;
 }
 
 void OVMainController::didReceiveIPCMessageOperationForProgress(const QVariantMap &message)
@@ -124,15 +151,28 @@ void OVMainController::didReceiveIPCMessageOperationForProgress(const QVariantMa
         return;
     }
     const std::optional<int> kind = integerField(message, kOperationDetailedType);
-    const std::optional<int> type = integerField(message, kOperationType);
-    // A message without its kind or type cannot be routed; guessing 0 would
-    // hand it to the online backup view.
+    const std::optional<int> type = integerField(message, kOperationType, OnlineBackup, LocalRestore);
+    // A message without a usable kind or type cannot be routed; reading a
+    // bad number as 0 would hand it to the online backup view.
     if (!kind || !type) {
-        trace(QStringLiteral("ProgressIssue operation message without operationType or operationDetailedType %1")
+        trace(QStringLiteral("ProgressIssue operation message without a usable operationType or "
+                             "operationDetailedType %1")
                   .arg(serialised(message)));
         return;
     }
-    const int start = integerField(message, kOperationStartType).value_or(InteractiveStart);
+    // A scheduled start launches the monitor: only a known start type counts.
+    const std::optional<int> start = message.contains(kOperationStartType)
+                                         ? integerField(message, kOperationStartType, InteractiveStart, kLastStartType)
+                                         : std::optional<int>(InteractiveStart);
+    const QVariantMap operationData = message.value(kOperationData).toMap();
+    const bool badVersionType = isVersionRestoreKind(*kind) && operationData.contains(kVersionRestoreType)
+                                && !integerField(operationData, kVersionRestoreType, 0, 1);
+    if (!start || badVersionType) {
+        trace(QStringLiteral("ProgressIssue operation message with an unusable operationStartType or "
+                             "versionRestoreType %1")
+                  .arg(serialised(message)));
+        return;
+    }
     const QString name = operationKindName(*kind);
     if (name.isNull()) {
         trace(QStringLiteral("ProgressIssue Couldn't recognize operation Type %1 operationDetailedType %2")
@@ -145,7 +185,7 @@ void OVMainController::didReceiveIPCMessageOperationForProgress(const QVariantMa
         trace(QStringLiteral("Adding Job at Client at first message received for operation %1, Current core "
                              "operation at client end %2")
                   .arg(name, mCurrentProcess.join(QStringLiteral(", "))));
-        prepareViewsForFirstProgress(*type, *kind, start);
+        prepareViewsForFirstProgress(*type, *kind, *start);
     }
     routeProgress(message, *type, *kind);
 }
@@ -210,8 +250,8 @@ void OVMainController::routeProgress(const QVariantMap &message, int type, int k
             mLocalBackupView->didReceiveOperationProgress(message);
         return;
     }
-    const bool versionRestore = (kind == ERestoreVersionOp || kind == ERestoreVersionTrashOp)
-                                && message.value(kOperationData).toMap().value(QStringLiteral("versionRestoreType")).toInt() == 1;
+    const bool versionRestore = isVersionRestoreKind(kind)
+                                && integerField(message.value(kOperationData).toMap(), kVersionRestoreType, 0, 1) == 1;
     if (versionRestore) {
         if (mRemoteView)
             mRemoteView->didReceiveOperationProgressForVersion(message);

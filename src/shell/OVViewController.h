@@ -26,12 +26,17 @@ public:
     // Redraws for the current appearance.
     virtual void themeChanged() {}
 
+    // The line the view shows about its last operation (why it did not start).
+    QString statusMessage() const { return mStatusMessage; }
+    void setStatusMessage(const QString &text) { mStatusMessage = text; }
+
 protected:
     // Builds the view; the default is an empty one named after the nib.
     virtual QWidget *loadView();
 
 private:
     QString mNibName;
+    QString mStatusMessage;
     QPointer<QWidget> mView;
     QPointer<OVMainController> mMainController;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(DaemonMessage, PositionsFollowTheKeyOrderAndSkipMissingKeys)
 {
     TestEnvironment env;
@@ -30,4 +32,34 @@ TEST(DaemonMessage, ReadsBeyondTheEndAreRefused)
     EXPECT_FALSE(message.hasPositions(5, "test"));
     EXPECT_TRUE(message.hasPositions(2, "test"));
     EXPECT_FALSE(DaemonMessage().at(0, "test").has_value());
+}
+
+struct IntegerCase {
+    const char *name;
+    QVariant value;
+    std::optional<int> expected;  // in the range 0 to 11
+};
+
+TEST(DaemonMessage, NumbersAreWholeAndInRangeOrNothing)
+{
+    const QList<IntegerCase> cases{
+        {"whole number", qlonglong(8), 8},
+        {"lowest", 0, 0},
+        {"highest", 11, 11},
+        {"whole number written with a fraction", 8.0, 8},
+        {"one above the range", 12, std::nullopt},
+        {"negative", -1, std::nullopt},
+        {"huge", 1e300, std::nullopt},
+        {"beyond 64 bits", QVariant::fromValue(quint64(1) << 63), std::nullopt},
+        {"fraction", 0.5, std::nullopt},
+        {"not a number", std::nan(""), std::nullopt},
+        {"text of a number", QStringLiteral("8"), std::nullopt},
+        {"true", true, std::nullopt},
+        {"missing", QVariant(), std::nullopt},
+        {"a list", QVariantList{1}, std::nullopt},
+    };
+    for (const IntegerCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DaemonMessage::integerIn(c.value, 0, 11), c.expected);
+    }
 }

@@ -264,3 +264,93 @@ TEST_F(LinkedControllerTest, StopAllChannelsAndLogReports)
               (QVariantMap{{"Operation", "Rename"}, {"profileName", "tester"}, {"userName", "alice"}}));
     EXPECT_EQ(reports.at(1).value("data").toMap().value("Operation").toString(), "PutBack");
 }
+
+TEST_F(LinkedControllerTest, CoreOperationSentWhileTheDaemonIsDownReachesItAfterThePing)
+{
+    writeLoginDetails();
+    link();
+    daemon.stop();
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.daemonRestarted(); }));
+    controller.backup->setMBackupRunning(true);
+    EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
+    ASSERT_TRUE(daemon.restart());
+    ASSERT_TRUE(daemon.waitForMessages(2));
+    EXPECT_EQ(daemon.received().at(0).value("type").toString(), "PingMessage");
+    EXPECT_EQ(daemon.received().at(1).value("type").toString(), "clientCoreOperation");
+    EXPECT_TRUE(controller.backup->failures.isEmpty());
+    EXPECT_TRUE(controller.backup->mBackupRunning());
+}
+
+TEST_F(LinkedControllerTest, CoreOperationNotDeliveredInTimeIsReportedToItsViewAndNeverSent)
+{
+    env.setKey("DaemonCoreOperationTimeout", "0.2");
+    writeLoginDetails();
+    link();
+    daemon.stop();
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.daemonRestarted(); }));
+    controller.backup->setMBackupRunning(true);
+    controller.local->setMBackupRunning(true);
+    // Accepted: it waits for the link.
+    EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
+    EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 3)));
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.local->failures.size() == 1; }));
+    ASSERT_EQ(controller.backup->failures.size(), 1);
+    EXPECT_EQ(controller.backup->failures.first().value("operationDetailedType").toInt(), 0);
+    EXPECT_EQ(controller.local->failures.first().value("actionType").toInt(), 3);
+    // Back to idle, saying why.
+    EXPECT_FALSE(controller.backup->mBackupRunning());
+    EXPECT_FALSE(controller.local->mBackupRunning());
+    EXPECT_TRUE(controller.backup->statusMessage().contains("did not respond"));
+    EXPECT_EQ(controller.daemonMessagesWaiting(), 0);
+
+    // The daemon comes back: what was reported as not sent stays unsent.
+    ASSERT_TRUE(daemon.restart());
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    EXPECT_TRUE(daemon.receivedOfType("clientCoreOperation").isEmpty());
+    EXPECT_EQ(daemon.receivedOfType("PingMessage").size(), 1);
+}
+
+struct UnusableNumberCase {
+    const char *name;
+    const char *fields;  // JSON members after "type" and "userName"
+};
+
+TEST_F(LinkedControllerTest, ProgressWithNumbersThatAreNotWholeOrOutOfRangeIsRefused)
+{
+    const QList<UnusableNumberCase> cases{
+        {"huge kind", R"("operationType":0,"operationDetailedType":1e300,"operationStartType":0)"},
+        {"fractional kind", R"("operationType":0,"operationDetailedType":0.5,"operationStartType":0)"},
+        {"kind as text", R"("operationType":0,"operationDetailedType":"0","operationStartType":0)"},
+        {"kind as true", R"("operationType":0,"operationDetailedType":true,"operationStartType":0)"},
+        {"huge type", R"("operationType":1e300,"operationDetailedType":0,"operationStartType":0)"},
+        {"type above 3", R"("operationType":4,"operationDetailedType":0,"operationStartType":0)"},
+        {"negative type", R"("operationType":-1,"operationDetailedType":8,"operationStartType":0)"},
+        {"huge start type", R"("operationType":0,"operationDetailedType":1,"operationStartType":1e300)"},
+        {"start type above 3", R"("operationType":0,"operationDetailedType":1,"operationStartType":4)"},
+        {"start type as text", R"("operationType":0,"operationDetailedType":1,"operationStartType":"1")"},
+        {"huge version type", R"("operationType":2,"operationDetailedType":6,"operationStartType":0,)"
+                              R"("operationData":{"versionRestoreType":1e300})"},
+        {"version type 2", R"("operationType":2,"operationDetailedType":6,"operationStartType":0,)"
+                           R"("operationData":{"versionRestoreType":2})"},
+        {"fractional version type", R"("operationType":3,"operationDetailedType":7,"operationStartType":0,)"
+                                    R"("operationData":{"versionRestoreType":0.5})"},
+    };
+    link();
+    for (const UnusableNumberCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        daemon.sendRaw(DaemonStandIn::frame(
+            QByteArray(R"({"type":"operationProgress","userName":"alice","progressType":0,)") + c.fields + "}"));
+    }
+    // A whole number written with a fraction is still that number.
+    daemon.sendRaw(DaemonStandIn::frame(QByteArray(
+        R"({"type":"operationProgress","userName":"alice","progressType":0,)"
+        R"("operationType":1.0,"operationDetailedType":8.0,"operationStartType":0})")));
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.local->progress.size() == 1; }));
+    EXPECT_TRUE(controller.backup->progress.isEmpty());
+    EXPECT_TRUE(controller.remote->progress.isEmpty());
+    EXPECT_TRUE(controller.remote->versionProgress.isEmpty());
+    EXPECT_EQ(controller.monitorLaunches, 0);
+    EXPECT_EQ(controller.currentProcess(), QStringList{"LocalBackupOp"});
+}

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "ServiceTestFiles.h"
 #include "platform/PropertyList.h"
 
 #include <QFile>
@@ -10,6 +11,14 @@
 #include <unistd.h>
 
 namespace {
+
+QStringList typesOf(const QList<QVariantMap> &messages)
+{
+    QStringList types;
+    for (const QVariantMap &message : messages)
+        types.append(message.value("type").toString());
+    return types;
+}
 
 int totalRouted(const RecordingMainController &controller)
 {
@@ -47,7 +56,7 @@ TEST_F(LinkedControllerTest, ConnectingSendsPingWithProfileAndAccount)
 
 struct StreamCase {
     const char *name;
-    QList<QByteArray> writes;  // written one after another, with event processing between
+    QList<QByteArray> writes;  // written one after another
     int routed;                // messages routed before the sentinel
 };
 
@@ -72,10 +81,10 @@ TEST_F(LinkedControllerTest, ByteStreamsAreCutIntoFramesAndTheLinkKeepsWorking)
         SCOPED_TRACE(c.name);
         const int before = totalRouted(controller);
         const qsizetype localBefore = controller.local->progress.size();
-        for (const QByteArray &bytes : c.writes) {
+        // How TCP cuts the stream is the frame reader's affair (its own tests
+        // feed it every split); here the writes go back to back.
+        for (const QByteArray &bytes : c.writes)
             daemon.sendRaw(bytes);
-            DaemonStandIn::waitUntil([] { return false; }, 20);
-        }
         daemon.sendRaw(sentinel);
         ASSERT_TRUE(DaemonStandIn::waitUntil([&] { return controller.local->progress.size() > localBefore; }));
         EXPECT_EQ(totalRouted(controller) - before - 1, c.routed);
@@ -120,7 +129,8 @@ TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDae
     ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.connected(); }));
     EXPECT_FALSE(controller.resetUICalledonce());
     EXPECT_FALSE(controller.daemonRestarted());
-    EXPECT_EQ(controller.nextReconnectDelay(), 20);
+    // The back-off starts again once the connection has stayed up.
+    EXPECT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() == 20; }));
     EXPECT_EQ(controller.backup->resets, 1);
 }
 
@@ -200,4 +210,67 @@ TEST_F(LinkedControllerTest, UnusablePortFileBacksOffInsteadOfLooping)
     EXPECT_TRUE(controller.daemonRestarted());
     EXPECT_EQ(controller.nextReconnectDelay(), 40);
     ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() == 80; }));
+}
+
+TEST_F(LinkedControllerTest, MessagesWrittenWhileTheDaemonIsDownWaitAndFollowTheNextPing)
+{
+    link();
+    daemon.stop();
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.daemonRestarted(); }));
+    controller.sendDataTag({{"type", "Logout"}, {"data", QVariantMap{{"n", 1}}}}, 0);
+    controller.sendDataTag({{"type", "BackupSetChanged"}, {"data", QVariantMap{{"n", 2}}}}, 0);
+    // Some attempts fail meanwhile; the messages stay.
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() == 80; }));
+    EXPECT_EQ(controller.daemonMessagesWaiting(), 2);
+
+    ASSERT_TRUE(daemon.restart());
+    ASSERT_TRUE(daemon.waitForMessages(3));
+    EXPECT_EQ(typesOf(daemon.received()), (QStringList{"PingMessage", "Logout", "BackupSetChanged"}));
+    controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    EXPECT_EQ(typesOf(daemon.received()), (QStringList{"PingMessage", "Logout", "BackupSetChanged", "Marker"}));
+}
+
+TEST_F(LinkedControllerTest, AReplacementSocketTakesOverTheWaitingMessages)
+{
+    link();
+    daemon.stop();
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.daemonRestarted(); }));
+    controller.sendDataTag({{"type", "Logout"}, {"data", QVariantMap{}}}, 0);
+    // A new sign-in makes a new socket while the message waits.
+    controller.createDaemonSocket();
+    ASSERT_TRUE(daemon.restart());
+    controller.connectToDaemon();
+    ASSERT_TRUE(daemon.waitForMessages(2));
+    controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    EXPECT_EQ(typesOf(daemon.received()), (QStringList{"PingMessage", "Logout", "Marker"}));
+}
+
+TEST_F(LinkedControllerTest, ADaemonSendingABadFrameAfterEveryConnectIsRetriedWithAGrowingPause)
+{
+    controller.setReconnectBackoff(20, 5000);
+    QByteArray oversized(8, Qt::Uninitialized);
+    qToLittleEndian<quint64>(DaemonSocket::kMaxFrameLength + 1, oversized.data());
+    daemon.setGreeting(oversized);
+    controller.connectToDaemon();
+    // 20, 40, 80 ms: each connection counts as a failure, not as a fresh start.
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() >= 160; }));
+    EXPECT_GE(daemon.connectionCount(), 3);
+
+    // A daemon that talks sense restores the short pause.
+    daemon.setGreeting(DaemonStandIn::frame(QVariantMap{{"type", "Hello"}}));
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return !controller.typed.isEmpty(); }, 8000));
+    EXPECT_EQ(controller.nextReconnectDelay(), 20);
+}
+
+TEST_F(LinkedControllerTest, AFloodOfEmptyFramesLeavesOneTraceLineAndTheLinkWorking)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    link();
+    daemon.sendRaw(DaemonStandIn::frame(QByteArray()).repeated(100000) + DaemonStandIn::frame(progress(1, 8)));
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.local->progress.size() == 1; }, 20000));
+    EXPECT_EQ(ServiceTestFiles::appInterfaceTrace().count(QStringLiteral("Daemon sent an empty message")), 1);
+    EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("Socket connected with port")));
+    EXPECT_EQ(daemon.connectionCount(), 1);
 }

@@ -25,10 +25,10 @@ template <typename View> struct RecordingView : View {
     QList<QVariantMap> failures;
     int resets = 0;
     void didReceiveOperationProgress(const QVariantMap &message) override { progress.append(message); }
-    void didFailToSendCoreOperation(const QVariantMap &operation) override
+    void didFailToSendCoreOperation(const QVariantMap &operation, const QString &message) override
     {
         failures.append(operation);
-        View::didFailToSendCoreOperation(operation);
+        View::didFailToSendCoreOperation(operation, message);
     }
     void resetView() override
     {

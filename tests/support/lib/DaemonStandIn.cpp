@@ -141,6 +141,8 @@ void DaemonStandIn::onNewConnection()
         mClient = socket;
         ++mConnections;
         connect(socket, &QTcpSocket::readyRead, this, &DaemonStandIn::onReadyRead);
+        if (!mGreeting.isEmpty())
+            sendRaw(mGreeting);
     }
 }
 

@@ -24,6 +24,7 @@
 //   daemon.sendProgress({...}, {0, 1, 6});                  // one message per progress type
 //   daemon.sendRaw(DaemonStandIn::frame("not json"));       // any bytes at all
 //   daemon.sendLengthOnly(1ull << 40);                      // a header announcing a huge body
+//   daemon.setGreeting(bytes);             // bytes sent to every new client at once
 //   daemon.dropClient();                   // closes the connection as a crash would
 //   daemon.stop(); daemon.restart();       // stops listening; listens again on the same port
 //
@@ -63,6 +64,8 @@ public:
     void sendProgress(const QVariantMap &base, const QList<int> &progressTypes);
     void sendRaw(const QByteArray &bytes);
     void sendLengthOnly(quint64 length);
+    // Bytes written to each client as soon as it connects (none when empty).
+    void setGreeting(const QByteArray &bytes) { mGreeting = bytes; }
     void dropClient();
 
     static QByteArray frame(const QByteArray &body);
@@ -80,6 +83,7 @@ private:
     QByteArray mBuffer;
     QList<QVariantMap> mReceived;
     QList<QByteArray> mRawBodies;
+    QByteArray mGreeting;
     QString mPortFile;
     quint16 mPort = 0;
     int mConnections = 0;

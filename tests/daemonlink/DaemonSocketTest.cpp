@@ -1,0 +1,81 @@
+#include "daemonlink/DaemonSocket.h"
+
+#include "DaemonStandIn.h"
+#include "EventLoopWait.h"
+#include "TestEnvironment.h"
+
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A socket connected to the daemon stand-in.
+class DaemonSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(daemon.start(env.root() + QStringLiteral("/port.plist")));
+        ASSERT_TRUE(socket.connectToPort(daemon.port()));
+        ASSERT_TRUE(waitForCondition([this] { return socket.isConnected() && daemon.hasClient(); }));
+    }
+
+    TestEnvironment env;
+    DaemonStandIn daemon;
+    DaemonSocket socket;
+};
+
+} // namespace
+
+TEST_F(DaemonSocketTest, AFloodOfEmptyFramesLeavesTheEventLoopItsTurns)
+{
+    constexpr int kFlood = 1000000;
+    // A zero-interval timer stands for the window: it must keep firing
+    // between batches of frames.
+    QTimer window;
+    window.setInterval(0);
+    int turns = 0;
+    QObject::connect(&window, &QTimer::timeout, [&turns] { ++turns; });
+
+    int empty = 0;
+    int turnOfLastFrame = -1;
+    int framesThisTurn = 0;
+    int mostFramesInOneTurn = 0;
+    bool sentinel = false;
+    QObject::connect(&socket, &DaemonSocket::didReadFrame, [&](const QByteArray &body) {
+        if (turns != turnOfLastFrame) {
+            turnOfLastFrame = turns;
+            framesThisTurn = 0;
+        }
+        mostFramesInOneTurn = qMax(mostFramesInOneTurn, ++framesThisTurn);
+        if (body.isEmpty())
+            ++empty;
+        else
+            sentinel = true;
+    });
+
+    window.start();
+    daemon.sendRaw(DaemonSocket::frame(QByteArray()).repeated(kFlood) + DaemonSocket::frame("{}"));
+    ASSERT_TRUE(waitForCondition([&sentinel] { return sentinel; }, 30000));
+    EXPECT_EQ(empty, kFlood);
+    EXPECT_LE(mostFramesInOneTurn, DaemonSocket::kFramesPerTurn);
+    EXPECT_TRUE(socket.isConnected());
+}
+
+TEST_F(DaemonSocketTest, AnOversizedHeaderDropsTheConnectionAfterTheFramesBeforeIt)
+{
+    QList<QByteArray> bodies;
+    QList<DaemonSocket::Drop> drops;
+    QObject::connect(&socket, &DaemonSocket::didReadFrame, [&bodies](const QByteArray &body) { bodies.append(body); });
+    QObject::connect(&socket, &DaemonSocket::didDisconnect,
+                     [&drops](const QString &, DaemonSocket::Drop how) { drops.append(how); });
+    QByteArray header(8, Qt::Uninitialized);
+    qToLittleEndian<quint64>(DaemonSocket::kMaxFrameLength + 1, header.data());
+    daemon.sendRaw(DaemonSocket::frame("{\"n\":1}") + header);
+    ASSERT_TRUE(waitForCondition([&drops] { return !drops.isEmpty(); }));
+    EXPECT_EQ(bodies, QList<QByteArray>{"{\"n\":1}"});
+    EXPECT_EQ(drops, QList<DaemonSocket::Drop>{DaemonSocket::Drop::BadFrame});
+    EXPECT_FALSE(socket.isConnected());
+    EXPECT_FALSE(socket.writeFrame("{}"));
+}
