@@ -5,6 +5,7 @@
 
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
+#include "daemonlink/DaemonMessage.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
