@@ -354,3 +354,31 @@ TEST_F(LinkedControllerTest, ProgressWithNumbersThatAreNotWholeOrOutOfRangeIsRef
     EXPECT_EQ(controller.monitorLaunches, 0);
     EXPECT_EQ(controller.currentProcess(), QStringList{"LocalBackupOp"});
 }
+
+TEST_F(LinkedControllerTest, ThinClientSendsEachCoreOperationOnANewConnectionWithNothingLost)
+{
+    writeLoginDetails();
+    link();
+    controller.setIsThinClient(true);
+    // Waiting behind the core operation when its new socket replaces the old one.
+    controller.sendDataTag({{"type", "BackupSetChanged"}, {"data", QVariantMap{}}}, 0);
+    EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
+    EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 3)));
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return daemon.receivedOfType("clientCoreOperation").size() == 2; }));
+    const QList<QVariantMap> operations = daemon.receivedOfType("clientCoreOperation");
+    EXPECT_EQ(operations.at(0).value("data").toMap().value("actionType").toInt(), 0);
+    EXPECT_EQ(operations.at(1).value("data").toMap().value("actionType").toInt(), 3);
+    EXPECT_EQ(daemon.receivedOfType("BackupSetChanged").size(), 1);
+    EXPECT_GE(daemon.connectionCount(), 2);
+    // The last connection carried them all, after its ping: the message the
+    // replaced socket had not handed on came along.
+    QStringList lastConnection;
+    for (const QVariantMap &message : daemon.received()) {
+        if (message.value("type") == "PingMessage")
+            lastConnection.clear();
+        else
+            lastConnection.append(message.value("type").toString());
+    }
+    EXPECT_EQ(lastConnection, (QStringList{"BackupSetChanged", "clientCoreOperation", "clientCoreOperation"}));
+    EXPECT_TRUE(controller.backup->failures.isEmpty());
+}
