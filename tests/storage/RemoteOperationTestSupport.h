@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared set-up of the remote-operation controller tests: an account, the
-// utility stand-in and a view that tells its role.
+// utility stand-in and a view that tells its device.
 
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
@@ -29,10 +29,9 @@ inline void setUpTestAccount(TestAccount account)
     OVSupportFileManager::ovFileManager()->setOrvaneUserName("Alice");
 }
 
-// A view with a role and a device; records the optional calls it receives.
+// A view with a device; records the optional calls it receives.
 class TestRemoteView : public RemoteOperationView {
 public:
-    Role remoteOperationRole() const override { return role; }
     QString mRestoreDeviceId() const override { return deviceId; }
     void shouldAddFolderToDelete(const QString &folder) override { viewCalls << "shouldAdd " + folder; }
     void setMIsDBConnectionFailed(bool failed) override
@@ -43,7 +42,6 @@ public:
     void deleteFilesFromCleanupTablesForFilePath(const QString &path) override { cleanedBatches << path; }
     void deleteFilesForRenamedmpc(const QString &item) override { viewCalls << "renamedmpc " + item; }
 
-    Role role = Role::Other;
     QString deviceId;
     QStringList viewCalls;
     QStringList cleanedBatches;

@@ -1,10 +1,12 @@
 #include "storage/operations/OVRenameController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "storage/utility/OVCommandExcecuter.h"
 #include "storage/operations/OVRenameControllerDelegate.h"
 #include "storage/utility/RIDUZAParser.h"
 #include "storage/utility/RenameHandlerData.h"
 #include "storage/utility/UtilityArgumentFile.h"
+#include "storage/operations/UtilityListItems.h"
 #include "storage/operations/ZarnUtilityOperation.h"
 
 #include "foundation/config/HCUtilityAccount.h"
@@ -16,26 +18,13 @@
 
 namespace {
 
-const QLatin1String kUtilityError("ovzarn error:");
-const QLatin1String kPasswordMismatch("password mismatch");
+using UtilityErrorPhrases::kPasswordMismatch;
+using UtilityErrorPhrases::kUtilityError;
 const QString kPasswordMismatchMessage = QStringLiteral("Password mismatch");
+using UtilityListItems::holdsLineBreak;
+using UtilityListItems::isThumbnail;
 const QStringList kImageThumbnails{QStringLiteral("_THINT"), QStringLiteral("_THSML"), QStringLiteral("_THTIN")};
-const QStringList kVideoThumbnails{QStringLiteral("_THINT"), QStringLiteral("_THSML"), QStringLiteral("_THTIN"),
-                                   QStringLiteral("_THVID")};
-
-bool isThumbnail(const QString &name)
-{
-    for (const QString &suffix : kVideoThumbnails) {
-        if (name.endsWith(suffix))
-            return true;
-    }
-    return false;
-}
-
-bool holdsLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0));
-}
+const QStringList &kVideoThumbnails = UtilityListItems::kThumbnailSuffixes;
 
 QString withoutTrailingSlash(const QString &path)
 {

@@ -2,24 +2,15 @@
 
 #include <QString>
 
-// What the remote-operation controllers need to know of the view that
-// started them, without depending on the view classes: which view it is and
-// the device it shows. The views implement it; a controller dynamic_casts its
-// delegate and treats a delegate without it as a plain caller.
+// What the remote-operation controllers may ask of the view that started
+// them, without depending on the view classes: the device it shows and a few
+// optional calls. The views implement it; a controller dynamic_casts its
+// delegate and treats a delegate without it as a plain caller. What a
+// controller does differently for a view is given with each start.
 class RemoteOperationView {
 public:
-    enum class Role {
-        Other,
-        RestoreView,            // browses the backup, one device at a time
-        DeduplicatedTrashView,  // trash of deduplicated and new-database accounts
-        TrashView,              // trash of standard accounts
-        SearchView,
-        BackupView,             // online backup view: archive cleanup
-    };
-
     virtual ~RemoteOperationView() = default;
 
-    virtual Role remoteOperationRole() const = 0;
     // The device (bucket) being shown, as stored; null before one is chosen.
     virtual QString mRestoreDeviceId() const { return QString(); }
 
@@ -35,14 +26,6 @@ public:
     virtual void deleteFilesForRenamedmpc(const QString &itemPath) { Q_UNUSED(itemPath); }
 
 };
-
-// The role of any delegate pointer; Other when it is not a view.
-template <typename T>
-RemoteOperationView::Role remoteOperationRoleOf(T *delegate)
-{
-    const auto *view = dynamic_cast<const RemoteOperationView *>(delegate);
-    return view ? view->remoteOperationRole() : RemoteOperationView::Role::Other;
-}
 
 template <typename T>
 RemoteOperationView *remoteOperationViewOf(T *delegate)

@@ -81,9 +81,9 @@ protected:
         controller.setDestinationPath("Mac");
     }
 
-    void runDelete(const QStringList &items)
+    void runDelete(const QStringList &items, ZarnDeleteController::Kind kind = ZarnDeleteController::Kind::Items)
     {
-        controller.startDelete(items);
+        controller.startDelete(items, kind);
         ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }, 15000));
         QCoreApplication::processEvents();
         EXPECT_EQ(view.endings(), 1) << view.calls.join(',').toStdString();
@@ -156,7 +156,6 @@ TEST_F(ZarnDeleteControllerTest, MissingFilesOnStandardErrorCountAsDeleted)
 TEST_F(ZarnDeleteControllerTest, TrashDeleteOnDedupSendsTheDevice)
 {
     setUpTestAccount(TestAccount::Dedup);
-    view.role = RemoteOperationView::Role::DeduplicatedTrashView;
     view.deviceId = "D7";
     controller.setmDeleteFromTrash(true);
     runDelete({"/Mac/x"});
@@ -167,7 +166,6 @@ TEST_F(ZarnDeleteControllerTest, TrashDeleteOnDedupSendsTheDevice)
 
 TEST_F(ZarnDeleteControllerTest, ArchiveCleanupRunsBatchesInOrder)
 {
-    view.role = RemoteOperationView::Role::BackupView;
     const QList<std::pair<int, QList<int>>> cases = {
         {12000, {4999, 4999, 2002}}, {5000, {5000}}, {5001, {4999, 2}}};
     for (const auto &c : cases) {
@@ -176,7 +174,7 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupRunsBatchesInOrder)
         view.batchSizes.clear();
         view.cleanedBatches.clear();
         zarn.clearReceived();
-        runDelete(manyPaths(c.first));
+        runDelete(manyPaths(c.first), ZarnDeleteController::Kind::ArchiveCleanup);
         EXPECT_EQ(view.calls.last(), "finish");
         EXPECT_EQ(view.batchSizes, c.second);
         EXPECT_EQ(zarn.received().size(), c.second.size());
@@ -188,10 +186,9 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupRunsBatchesInOrder)
 // user's operation folder when the cleanup ends, and go with the next cleanup.
 TEST_F(ZarnDeleteControllerTest, ArchiveCleanupBatchFilesStayUntilTheNextCleanup)
 {
-    view.role = RemoteOperationView::Role::BackupView;
     const QString operation = OVSupportFileManager::ovFileManager()->pathForApplicationFile(57) + "/Operation";
     const QString folder = operation + "/ArchiveCleanup";
-    runDelete(manyPaths(12000));
+    runDelete(manyPaths(12000), ZarnDeleteController::Kind::ArchiveCleanup);
     ASSERT_EQ(view.cleanedBatches.size(), 3);
     for (const QString &batch : view.cleanedBatches) {
         EXPECT_EQ(QFileInfo(batch).absolutePath(), folder);
@@ -204,7 +201,7 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupBatchFilesStayUntilTheNextCleanup
     const QStringList first = view.cleanedBatches;
     view.calls.clear();
     view.cleanedBatches.clear();
-    runDelete(manyPaths(10));
+    runDelete(manyPaths(10), ZarnDeleteController::Kind::ArchiveCleanup);
     EXPECT_EQ(view.calls.last(), "finish");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"file_0.txt"});
     EXPECT_FALSE(QFileInfo::exists(first.value(2)));
@@ -246,7 +243,6 @@ protected:
                                                                                         &changed);
         OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(env.mountRoot() + "/Wifi", &changed);
         controller.setDestinationPath("Dest");
-        view.role = RemoteOperationView::Role::RestoreView;
     }
     // Drive queries run on threads of their own; none may outlive the test's files.
     void TearDown() override
@@ -317,7 +313,7 @@ TEST_F(ZarnDeleteControllerDriveTest, TwoFoldersAndAGroupRunOneAfterTheOther)
     view.onFinish = [&] { runsAtFinish = int(zarn.received().size()); };
     controller.setMFolderSetFordelete({"Mac/Docs", "Mac/Pics"});
     controller.setMFileSetForDelete({QVariantMap{{"/Mac/Notes", QVariantList{"n1.txt", "bad\nname"}}}});
-    runDriveDelete([&] { controller.startLocalDelete(); });
+    runDriveDelete([&] { controller.startLocalDelete(ZarnDeleteController::FoundFolders::RestoreTree); });
     EXPECT_EQ(view.calls, (QStringList{"start", "finish"}));
     EXPECT_EQ(runsAtFinish, 3);
     // Folders are told deleted after their runs; the refused name is an item failure.
@@ -349,7 +345,7 @@ TEST_F(ZarnDeleteControllerDriveTest, EmptyLookupStartsNoRun)
         view.deleted.clear();
         zarn.clearReceived();
         controller.setMFolderSetFordelete(folders);
-        runDriveDelete([&] { controller.startLocalDelete(); });
+        runDriveDelete([&] { controller.startLocalDelete(ZarnDeleteController::FoundFolders::RestoreTree); });
         EXPECT_EQ(view.calls.last(), "finish");
         EXPECT_EQ(zarn.received().size(), runs);
         EXPECT_FALSE(view.deleted.contains("/Mac/Empty/"));
@@ -361,7 +357,7 @@ TEST_F(ZarnDeleteControllerDriveTest, FailingRunReportsNoFolderDeleted)
     buildRestoreDrive();
     zarn.script({ZarnStandIn::Run::failing("something odd\n")});
     controller.setMFolderSetFordelete({"Mac/Docs", "Mac/Pics"});
-    runDriveDelete([&] { controller.startLocalDelete(); });
+    runDriveDelete([&] { controller.startLocalDelete(ZarnDeleteController::FoundFolders::RestoreTree); });
     EXPECT_EQ(view.calls, (QStringList{"start", "fail"}));
     EXPECT_EQ(view.lastError, "Unable to perform the delete operation.");
     EXPECT_TRUE(view.deleted.isEmpty()) << view.deleted.join(',').toStdString();
@@ -395,7 +391,7 @@ TEST_F(ZarnDeleteControllerDriveTest, OneEndingPerStart)
         controller.setMFolderSetFordelete(c.folders);
         controller.setMFileSetForDelete({});
         runDriveDelete([&] {
-            controller.startLocalDelete();
+            controller.startLocalDelete(ZarnDeleteController::FoundFolders::RestoreTree);
             if (c.cancel) {
                 ASSERT_TRUE(waitForCondition([&] { return !zarn.received().isEmpty(); }));
                 controller.cancelDelete();

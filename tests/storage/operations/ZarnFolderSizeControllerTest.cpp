@@ -28,7 +28,6 @@ public:
         ++terminal;
         cancelled = true;
     }
-    Role remoteOperationRole() const override { return Role::RestoreView; }
     QString mRestoreDeviceId() const override { return QStringLiteral("dev9"); }
 
     int terminal = 0;

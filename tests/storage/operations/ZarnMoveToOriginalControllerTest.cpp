@@ -22,7 +22,6 @@ public:
         error = e;
     }
     void MoveToOriginalDidCancel(ZarnMoveToOriginalController *) override { ++terminal; }
-    Role remoteOperationRole() const override { return Role::DeduplicatedTrashView; }
     QString mRestoreDeviceId() const override { return QStringLiteral("dev42"); }
 
     int terminal = 0;

@@ -1,0 +1,197 @@
+#include "storage/operations/ZarnArchiveCleanupJob.h"
+
+#include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
+#include "storage/sqlcipher/StorageTrace.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
+#include "platform/FileModes.h"
+#include "platform/MainThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+void trace(const QString &text)
+{
+    StorageTrace::appInterface(text, true);
+}
+
+} // namespace
+
+ZarnArchiveCleanupJob::ZarnArchiveCleanupJob(const Setup &setup) : ZarnServerDeleteJob(setup, false) {}
+
+ZarnArchiveCleanupJob::~ZarnArchiveCleanupJob()
+{
+    stopBatchWriter();
+}
+
+// The thumbnails chosen by the cleanup go with its list, once.
+QStringList ZarnArchiveCleanupJob::thumbnailList()
+{
+    const QString thumbnails = TextFormat::standardizedPath(TextFormat::fill(
+        HCLocalizedString(QStringLiteral("ArchiveCleanupTotalThumbnailList")), {User::sharedUser()->UserName()}));
+    QStringList lines;
+    QFile file(thumbnails);
+    if (file.open(QIODevice::ReadOnly)) {
+        lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+    }
+    trace(QStringLiteral("Thumbnail files count: %1").arg(lines.size()));
+    return lines;
+}
+
+void ZarnArchiveCleanupJob::start(const QStringList &items)
+{
+    if (!beginJob(false))
+        return;
+    const QStringList list = acceptedItems(traced(items + thumbnailList()));
+    if (!prepareBatchFolder()) {
+        failLater();
+        return;
+    }
+    mBatchWriter = QThread::create([this, list] { writeBatches(list); });
+    mBatchWriter->start();
+    trace(QStringLiteral("startDelete for Archive cleanup"));
+}
+
+// The previous cleanup's files go here, when the next one starts; the
+// daemon may read this cleanup's files after it has ended.
+bool ZarnArchiveCleanupJob::prepareBatchFolder()
+{
+    const QString userFolder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(57);
+    if (userFolder.isEmpty())
+        return false;
+    const QString operation = userFolder + QStringLiteral("/Operation");
+    const QString folder = operation + QStringLiteral("/ArchiveCleanup");
+    const auto creationFailed = [](const QString &path) {
+        trace(QStringLiteral("Error:%1 during creating directory for archive cleanup at path: %2")
+                  .arg(QStringLiteral("mkdir failed"), path));
+        return false;
+    };
+    if (!QDir().mkpath(operation))
+        return creationFailed(operation);
+    if (!platform::FileModes::apply(operation, platform::FileAccess::Shared))
+        trace(QStringLiteral("Unable to set the mode of %1").arg(operation));
+    const QFileInfo old(folder);
+    // A link in its place is removed, never followed.
+    if (old.isSymLink() ? !QFile::remove(folder) : (old.exists() && !QDir(folder).removeRecursively()))
+        trace(QStringLiteral("Unable to remove the previous archive cleanup files at path: %1").arg(folder));
+    if (!QDir().mkpath(folder) || QFileInfo(folder).isSymLink())
+        return creationFailed(folder);
+    platform::FileModes::apply(folder, platform::FileAccess::Shared);
+    mBatchFolder = folder;
+    return true;
+}
+
+QString ZarnArchiveCleanupJob::batchFilePath(int number) const
+{
+    return mBatchFolder.isEmpty() ? QString() : QStringLiteral("%1/file_%2.txt").arg(mBatchFolder).arg(number);
+}
+
+QStringList ZarnArchiveCleanupJob::batchFilePaths() const
+{
+    QStringList paths;
+    for (int i = 0; i < mBatchesWritten.load(); ++i)
+        paths << batchFilePath(i);
+    return paths;
+}
+
+// Runs on the writer thread: batches of 4999 while more than 5000 remain,
+// then the rest.
+void ZarnArchiveCleanupJob::writeBatches(QStringList list)
+{
+    trace(QStringLiteral("Start creating file list for deletion"));
+    int number = 0;
+    qsizetype from = 0;
+    auto publish = [this](int written) {
+        mBatchesWritten = written;
+        QPointer<ZarnArchiveCleanupJob> self(this);
+        platform::MainThread::run([self] {
+            if (self)
+                self->onBatchWritten();
+        });
+    };
+    while (list.size() - from > kSingleBatchLimit && !mStopBatchWriter) {
+        const QString path = batchFilePath(number);
+        if (!writeList(path, list.mid(from, kBatchSize))) {
+            trace(QStringLiteral("Error:%1 during creating delete file list for Archive cleanup at path: %2")
+                      .arg(QStringLiteral("write failed"), path));
+            mBatchWriteFailed = true;
+            publish(number);
+            return;
+        }
+        from += kBatchSize;
+        publish(++number);
+        QThread::msleep(100);
+    }
+    if (mStopBatchWriter)
+        return;
+    if (!writeList(batchFilePath(number), list.mid(from))) {
+        mBatchWriteFailed = true;
+        publish(number);
+        return;
+    }
+    isFileListCreationComplete = true;
+    publish(number + 1);
+    trace(QStringLiteral("File list completed: %1").arg(number + 1));
+}
+
+void ZarnArchiveCleanupJob::stopBatchWriter()
+{
+    if (!mBatchWriter)
+        return;
+    mStopBatchWriter = true;
+    mBatchWriter->wait();
+    delete mBatchWriter;
+    mBatchWriter = nullptr;
+    mStopBatchWriter = false;
+}
+
+void ZarnArchiveCleanupJob::stopWork()
+{
+    stopBatchWriter();
+    trace(QStringLiteral("currentFileIndexForDelete: %1 : exiting operation").arg(currentFileIndexForDelete));
+}
+
+// Main thread: starts the next batch when no run is under way. A run that
+// ended before its next batch was written waits here, without blocking.
+void ZarnArchiveCleanupJob::onBatchWritten()
+{
+    if (!isRunning() || runUnderway())
+        return;
+    if (mBatchWriteFailed) {
+        endWithFailure(genericFailure());
+        return;
+    }
+    if (currentFileIndexForDelete < mBatchesWritten.load()) {
+        trace(QStringLiteral("Run delete CLU command"));
+        fireDeleteProcessForEngine(batchFilePath(currentFileIndexForDelete++));
+    } else if (isFileListCreationComplete && currentFileIndexForDelete > 0) {
+        endSuccessfully();
+    }
+}
+
+void ZarnArchiveCleanupJob::runSucceeded()
+{
+    const QString finished = batchFilePath(currentFileIndexForDelete - 1);
+    trace(QStringLiteral("Delete task successfully for file path %1 time taken is : %2")
+              .arg(finished)
+              .arg(minutesOfRun()));
+    if (RemoteOperationView *view = remoteOperationViewOf(delegate()))
+        view->deleteFilesFromCleanupTablesForFilePath(finished);
+    onBatchWritten();
+}
+
+void ZarnArchiveCleanupJob::renamedFolderItemPushed(const QString &item)
+{
+    if (RemoteOperationView *view = remoteOperationViewOf(delegate()))
+        view->deleteFilesForRenamedmpc(item);
+}
