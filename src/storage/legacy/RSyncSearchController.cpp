@@ -1,4 +1,5 @@
 #include "storage/legacy/RSyncSearchController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "storage/utility/OVCommandExcecuter.h"
 #include "storage/utility/RIDUZAParser.h"
@@ -153,7 +154,7 @@ void RSyncSearchController::zarnTaskFinished(OVCommandExcecuter *runner)
     if (!cancelled) {
         // Portions still waiting in the folder come first.
         readOutPut(runner);
-        failed = error.contains(QLatin1String("ovzarn error:")) || error.contains(QLatin1String("error:"), Qt::CaseInsensitive)
+        failed = error.contains(UtilityErrorPhrases::kUtilityError) || error.contains(QLatin1String("error:"), Qt::CaseInsensitive)
             || runner->didCrash() || error.startsWith(QLatin1String("Could not start the transfer utility"));
         if (!failed)
             searchFileInOutput((runner->outStr() + QLatin1Char('\n') + error).split(QLatin1Char('\n')), &rows);

@@ -1,4 +1,5 @@
 #include "storage/operations/DataTransferRateController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "storage/operations/DataTransferRateView.h"
 #include "storage/utility/FileTransferRateData.h"
@@ -188,11 +189,11 @@ QString DataTransferRateController::lastRateInOutput(const QString &output)
 
 QString DataTransferRateController::alertMessageForError(const QString &errorText)
 {
-    if (HCUtility::isStringContainsKeyString(errorText, QStringLiteral("account is under maintenance")))
+    if (HCUtility::isStringContainsKeyString(errorText, UtilityErrorPhrases::kAccountUnderMaintenance))
         return QStringLiteral("Your account is under maintenance. Try later.");
-    if (HCUtility::isStringContainsKeyString(errorText, QStringLiteral("encryption verification failed")))
+    if (HCUtility::isStringContainsKeyString(errorText, UtilityErrorPhrases::kEncryptionVerificationFailed))
         return QStringLiteral("Enter a valid encryption Key");
-    if (HCUtility::isStringContainsKeyString(errorText, QStringLiteral("@ERROR: protocol version mismatch")))
+    if (HCUtility::isStringContainsKeyString(errorText, UtilityErrorPhrases::kProtocolVersionMismatch))
         return QStringLiteral("You are currently using an older version of the application. Download and install "
                               "the latest version from ")
             + HCLocalizedString(QStringLiteral("WebApplicationHostURL"));

@@ -1,4 +1,5 @@
 #include "storage/operations/ZarnFolderSizeController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "storage/sqlcipher/DriveQueryThread.h"
 #include "storage/operations/FolderEnumerator.h"
@@ -36,11 +37,11 @@ struct ErrorCode {
 const QList<ErrorCode> &errorCodes()
 {
     static const QList<ErrorCode> codes = {
-        {"-2", {QStringLiteral("account is under maintenance")}},
-        {"-3", {QStringLiteral("account has been cancelled")}},
+        {"-2", {UtilityErrorPhrases::kAccountUnderMaintenance}},
+        {"-3", {UtilityErrorPhrases::kAccountCancelled}},
         {"-4",
-         {QStringLiteral("failed to get the device information"), QStringLiteral("Invalid device id"),
-          QStringLiteral("device is deleted/removed.")}},
+         {UtilityErrorPhrases::kDeviceInformationFailed, UtilityErrorPhrases::kInvalidDeviceId,
+          UtilityErrorPhrases::kDeviceRemoved + QLatin1Char('.')}},
     };
     return codes;
 }
@@ -118,7 +119,7 @@ QString ZarnFolderSizeController::errorCodeFor(const QString &error, const QStri
                 return QLatin1String(code.code);
         }
     }
-    if (HCUtility::isStringContainsKeyString(output, QStringLiteral("encryption verification failed")))
+    if (HCUtility::isStringContainsKeyString(output, UtilityErrorPhrases::kEncryptionVerificationFailed))
         return QStringLiteral("-5");
     return QStringLiteral("-1");
 }

@@ -1,4 +1,5 @@
 #include "storage/operations/ZarnGetInfoController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "storage/sqlcipher/DriveQueryThread.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QLatin1String kUtilityError("ovzarn error:");
+using UtilityErrorPhrases::kUtilityError;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "storage/operations/ZarnListingController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/system/HCUtilityParsers.h"
@@ -192,8 +193,8 @@ void ZarnListingController::parseListingOutput(const QStringList &lines)
             mFileList.append(listingRow(mRootPath, record));
     }
     const QString joined = lines.join(QLatin1Char(' '));
-    if (HCUtility::isStringContainsKeyString(joined, QStringLiteral("Invalid device id"))
-        || HCUtility::isStringContainsKeyString(joined, QStringLiteral("encryption verification failed"))) {
+    if (HCUtility::isStringContainsKeyString(joined, UtilityErrorPhrases::kInvalidDeviceId)
+        || HCUtility::isStringContainsKeyString(joined, UtilityErrorPhrases::kEncryptionVerificationFailed)) {
         endWithFailure(joined);
         return;
     }

@@ -1,4 +1,5 @@
 #include "storage/operations/ZarnMoveToOriginalController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "storage/utility/OVCommandExcecuter.h"
 #include "storage/utility/PutBackData.h"
@@ -16,7 +17,7 @@
 namespace {
 
 const QLatin1String kError("ERROR");
-const QLatin1String kPasswordMismatch("password mismatch");
+using UtilityErrorPhrases::kPasswordMismatch;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "storage/operations/ZarnQuotaController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "storage/utility/OVCommandExcecuter.h"
 #include "storage/utility/QuotaHandlerData.h"
@@ -13,8 +14,8 @@
 namespace {
 
 const QString kFromFile = QStringLiteral("FromFile");
-const QStringList kMappedPhrases{QStringLiteral("account is under maintenance"),
-                                 QStringLiteral("encryption verification failed")};
+const QStringList kMappedPhrases{UtilityErrorPhrases::kAccountUnderMaintenance,
+                                 UtilityErrorPhrases::kEncryptionVerificationFailed};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "storage/operations/ZarnSearchController.h"
+#include "storage/operations/UtilityErrorPhrases.h"
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -235,7 +236,7 @@ void ZarnSearchController::zarnTaskFinished(OVCommandExcecuter *runner)
     const QString e = runner->errorStr();
     const QString o = runner->outStr();
     parseSearchOutput(QStringLiteral("%1\n%2").arg(o, e).split(QLatin1Char('\n')));
-    const QString marker = QStringLiteral("ovzarn error:");
+    const QString &marker = UtilityErrorPhrases::kUtilityError;
     // A network failure is a failure even when the utility says it otherwise.
     if (HCUtility::isStringContainsKeyString(e, marker) || HCUtility::isStringContainsKeyString(o, marker)
         || (mRowsThisRun == 0 && OVCommandExcecuter::isNetworkError(e))) {
