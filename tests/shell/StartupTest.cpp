@@ -15,6 +15,8 @@
 #include "foundation/config/User.h"
 #include "platform/PropertyList.h"
 
+#include "CraftedPropertyLists.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -275,4 +277,50 @@ TEST(ApplicationProcess, RefusesToRunAsRoot)
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(app.readAllStandardError().contains("Application is running in root mode hence exiting immediately"));
     EXPECT_TRUE(app.readAllStandardOutput().isEmpty());
+}
+
+// Property lists made to crash or exhaust a reader, placed where the
+// application reads the user's own files at start-up: it refuses them and
+// starts as on a first run.
+TEST(ApplicationProcess, StartsWhenTheUsersFilesAreHostilePropertyLists)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start the application as another user";
+    ASSERT_TRUE(ensureUnprivilegedUser());
+    const passwd *user = ::getpwnam(kTestUser);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a NUL inside a UTF-16 string", CraftedPropertyLists::nulInUtf16String()},
+        {"100,000 nested arrays", CraftedPropertyLists::nestedArrays(100000)},
+        {"references doubling 40 times", CraftedPropertyLists::doublingReferences(40)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        for (const char *file : {"LastUserLoginDetails.plist", "ApplicationPreferences.plist"}) {
+            const QString path = home.filePath(QStringLiteral(".orvane/") + QLatin1String(file));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+            out.close();
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid), 0);
+        }
+        for (const QString &folder : {home.path(), home.filePath(QStringLiteral(".orvane"))})
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), user->pw_uid, user->pw_gid), 0);
+        QProcess app;
+        app.start("runuser", {"-u", kTestUser, "--", "env", "HOME=" + home.path(),
+                              "XDG_CONFIG_HOME=" + home.path() + "/.config", "XDG_RUNTIME_DIR=" + home.path(),
+                              "QT_QPA_PLATFORM=offscreen", "ORVANE_RESOURCES_DIR=" + TestEnvironment::shippedResourcesDir(),
+                              ORVANE_APPLICATION_PATH, "--startup-check"});
+        ASSERT_TRUE(app.waitForFinished(20000));
+        const QString output = QString::fromUtf8(app.readAllStandardOutput());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+        EXPECT_TRUE(output.contains("visible=1")) << output.toStdString();
+        EXPECT_TRUE(output.contains("content=mNewLoginView")) << output.toStdString();
+    }
 }
