@@ -94,7 +94,7 @@ void OVMainController::createDaemonSocket()
     if (mSocket) {
         // The old connection says nothing more; what it had not handed to the
         // system waits for the new one.
-        mSocket->disconnect(this);
+        mSocket->disconnect();
         mSocket->close();
         mSocket->deleteLater();
         mOutbox->connectionEnded();

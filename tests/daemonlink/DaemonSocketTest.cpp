@@ -63,6 +63,23 @@ TEST_F(DaemonSocketTest, AFloodOfEmptyFramesLeavesTheEventLoopItsTurns)
     EXPECT_TRUE(socket.isConnected());
 }
 
+TEST_F(DaemonSocketTest, FramesLargerThanTheReadAheadArriveWholeAndInOrder)
+{
+    // Bodies several times the read-ahead: the socket must keep reading
+    // until each is whole, and keep the small ones around them in order.
+    const QByteArray large(3 * DaemonSocket::kReadAheadBytes + 17, 'x');
+    const QByteArray larger(5 * DaemonSocket::kReadAheadBytes, 'y');
+    QList<QByteArray> bodies;
+    QObject::connect(&socket, &DaemonSocket::didReadFrame, [&bodies](const QByteArray &body) { bodies.append(body); });
+    daemon.sendRaw(DaemonSocket::frame("first") + DaemonSocket::frame(large) + DaemonSocket::frame(larger)
+                   + DaemonSocket::frame("last"));
+    ASSERT_TRUE(waitForCondition([&bodies] { return bodies.size() == 4; }, 20000));
+    EXPECT_EQ(bodies.at(0), "first");
+    EXPECT_TRUE(bodies.at(1) == large);
+    EXPECT_TRUE(bodies.at(2) == larger);
+    EXPECT_EQ(bodies.at(3), "last");
+}
+
 TEST_F(DaemonSocketTest, AnOversizedHeaderDropsTheConnectionAfterTheFramesBeforeIt)
 {
     QList<QByteArray> bodies;
