@@ -11,6 +11,7 @@
 #include "foundation/net/URLRequest.h"
 #include "foundation/config/User.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -384,4 +385,24 @@ TEST_F(HTTPSConnection, RequestsInARowKeepOneTLSConnectionAndNoCookies)
         EXPECT_EQ(keeping.acceptedConnections(), c.connections);
         EXPECT_FALSE(keeping.requests().last().hasHeader("Cookie"));
     }
+}
+
+// A kept connection keeps the TLS settings it was opened with: once the
+// identity is gone (as at sign-out) it carries nothing more.
+TEST_F(HTTPSConnection, KeptConnectionServesOnlyTheIdentityItWasOpenedWith)
+{
+    const TestClientIdentity &identity = TestClientIdentity::shared();
+    server.setKeepAlive(true);
+    server.requireClientCertificate(identity.authority);
+    server.setReply(QStringLiteral("/req"), Reply::ok("hello"));
+    identity.install(env);
+    User::sharedUser()->SaveCertificateIdentityData();
+    EXPECT_EQ(runScript(false).data, QList<QByteArray>{"hello"});
+
+    ASSERT_TRUE(QFile::remove(env.keys().value(QStringLiteral("ClientCertificatePath")).toString()));
+    User::sharedUser()->SaveCertificateIdentityData();
+    EXPECT_EQ(runScript(false).errors.size(), 1);
+    EXPECT_EQ(server.requests().size(), 1);
+    // The refused handshake may be tried more than once.
+    EXPECT_GE(server.acceptedConnections(), 2);
 }
