@@ -217,10 +217,10 @@ void ZarnDeleteJob::cancelJob()
 {
     if (!isRunning())
         return;
-    const bool runUnderway = runner()->isRunning();
     cancel();
-    // Between two runs nothing runs: the cancel ends the job now.
-    if (!runUnderway)
+    // Between two runs nothing runs: the cancel ends the job now. A run
+    // ends the job when its end comes.
+    if (!mRunUnderway)
         endCancelled();
 }
 

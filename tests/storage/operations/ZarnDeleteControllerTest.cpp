@@ -227,6 +227,19 @@ TEST_F(ZarnDeleteControllerTest, CancelEndsWithOneCancel)
     EXPECT_EQ(view.calls, (QStringList{"start", "cancel"}));
 }
 
+// A start replaces a delete still under way: its run is stopped and only
+// the new delete ends.
+TEST_F(ZarnDeleteControllerTest, ANewStartReplacesTheRunningDelete)
+{
+    zarn.script({ZarnStandIn::Run::hanging(), ZarnStandIn::Run::printing({"<item op=\"deleted\" fname=\"/Mac/b\" />\n"})});
+    controller.startDelete({"/Mac/a"});
+    ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() == 1; }));
+    runDelete({"/Mac/b"});
+    EXPECT_EQ(view.calls, (QStringList{"start", "start", "finish"}));
+    EXPECT_EQ(view.deleted, QStringList{"/Mac/b"});
+    ASSERT_EQ(zarn.received().size(), 2);
+}
+
 // ------------------------------------------------------------ drive deletes
 
 // A restore drive whose database holds /Mac/Docs (two files, and Sub with

@@ -203,6 +203,23 @@ TEST_F(ZarnSearchControllerTest, CancelEndsWithOneCancel)
     EXPECT_EQ(view.calls, (QStringList{"start", "cancel"}));
 }
 
+// The runner serves one run at a time: a second start is refused with its
+// own ending, and the first still ends once.
+TEST_F(ZarnSearchControllerTest, ASecondStartWhileRunningIsRefused)
+{
+    zarn.script({ZarnStandIn::Run::hanging()});
+    controller.startSearch();
+    ASSERT_TRUE(waitForCondition([&] { return !zarn.received().isEmpty(); }));
+    controller.startSearch();
+    ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
+    EXPECT_EQ(view.lastError, ZarnUtilityOperation::kAlreadyRunningMessage);
+    controller.cancelSearch();
+    ASSERT_TRUE(waitForCondition([&] { return view.endings() > 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.calls, (QStringList{"start", "fail", "cancel"}));
+    EXPECT_EQ(zarn.received().size(), 1);
+}
+
 TEST_F(ZarnSearchControllerTest, MissingRestoreDriveFails)
 {
     run([&] { controller.startLocalSearch(); });
