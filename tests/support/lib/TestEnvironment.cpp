@@ -32,6 +32,8 @@ TestEnvironment::TestEnvironment()
     qputenv("ORVANE_RESOURCES_DIR", QFile::encodeName(resourcesDir()));
     platform::MountRoot::setOverride(mountRoot());
     setBundleVersion(QStringLiteral("1.0"));
+    QFile::copy(shippedResourcesDir() + QStringLiteral("/NamedColors.plist"),
+                resourcesDir() + QStringLiteral("/NamedColors.plist"));
     writeKeys();
 
     // Process-wide state that a test may have changed.
