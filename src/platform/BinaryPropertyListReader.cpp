@@ -276,7 +276,8 @@ private:
         const bool dictionary = (bytes[offset] >> 4) == kDictionary;
         quint64 start = 0;
         quint64 count = 0;
-        if (!length(offset, start, count) || !fits(start, dictionary ? 2 * count : count, quint64(referenceSize)))
+        // A dictionary holds a key and a value reference per member.
+        if (!length(offset, start, count) || !fits(start, count, quint64(referenceSize) * (dictionary ? 2 : 1)))
             return {};
         if (open.contains(index))
             return fail(QStringLiteral("a container contains itself"));

@@ -177,6 +177,8 @@ TEST(PropertyList, HostileBinaryFilesAreRefusedWithTheirReason)
         {"a length that is not an integer", crafted::file({crafted::object(0x5f, "\x55")}), "bad length"},
         {"an unknown object type", crafted::file({crafted::object(0xf0)}), "unknown object type"},
         {"an array whose references run past the objects", crafted::file({crafted::object(0xae, "\x01")}), "past its end"},
+        {"a dictionary whose member count doubles past the largest number",
+         crafted::file({crafted::object(0xdf, QByteArray("\x13\x80\0\0\0\0\0\0\0\0\0", 11))}), "past its end"},
         {"a top object beyond the table", [&] {
              QByteArray bytes = crafted::file({stringX});
              bytes[bytes.size() - 9] = 5;
