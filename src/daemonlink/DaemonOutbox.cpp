@@ -96,12 +96,12 @@ void DaemonOutbox::dropWaiting(qsizetype index)
 QList<QByteArray> DaemonOutbox::takeWaiting()
 {
     QList<QByteArray> frames;
-    for (qsizetype i = mWritten; i < mEntries.size(); ++i) {
-        Entry &entry = mEntries[i];
+    while (mWritten < mEntries.size() && mInFlight < kMaxInFlightBytes) {
+        Entry &entry = mEntries[mWritten++];
         entry.unconfirmed = DaemonFrameReader::kHeaderSize + entry.body.size();
+        mInFlight += entry.unconfirmed;
         frames.append(entry.body);
     }
-    mWritten = int(mEntries.size());
     return frames;
 }
 
@@ -111,6 +111,7 @@ void DaemonOutbox::confirmWritten(qint64 bytes)
         Entry &front = mEntries.first();
         const qint64 taken = qMin(bytes, front.unconfirmed);
         front.unconfirmed -= taken;
+        mInFlight -= taken;
         bytes -= taken;
         if (front.unconfirmed > 0)
             break;
@@ -127,6 +128,7 @@ void DaemonOutbox::connectionEnded()
             dropWaiting(i);
     }
     mWritten = 0;
+    mInFlight = 0;
     // Core operations whose time ran out while they were on the wire are due now.
     expireCoreOperations();
 }

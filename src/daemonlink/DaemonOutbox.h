@@ -26,6 +26,9 @@ class DaemonOutbox : public QObject {
 public:
     static constexpr int kMaxFrames = 1000;
     static constexpr qint64 kMaxBytes = 64ll * 1024 * 1024;
+    // Written frames not yet handed to the system are held to this, so a
+    // daemon that stops reading leaves the rest here, bounded and timed.
+    static constexpr qint64 kMaxInFlightBytes = 4ll * 1024 * 1024;
 
     enum class Loss { TimedOut, QueueFull };
     Q_ENUM(Loss)
@@ -40,8 +43,8 @@ public:
     // belongs to that connection and is not sent again after a drop.
     void enqueueGreeting(const QByteArray &body);
 
-    // The bodies to write now, each as one frame, in order; they count as
-    // written from here on.
+    // The bodies to write now, each as one frame, in order, while the bytes
+    // in flight stay under their bound; they count as written from here on.
     QList<QByteArray> takeWaiting();
     // The socket handed this many more bytes of written frames (headers
     // included) to the system.
@@ -79,5 +82,6 @@ private:
     QList<Entry> mEntries;
     int mWritten = 0;
     qint64 mBytes = 0;
+    qint64 mInFlight = 0;
     QTimer mDeadlineTimer;
 };

@@ -104,7 +104,10 @@ void OVMainController::createDaemonSocket()
     mSocket = new DaemonSocket(this);
     connect(mSocket, &DaemonSocket::didConnect, this, &OVMainController::didConnectToDaemon);
     connect(mSocket, &DaemonSocket::didReadFrame, this, &OVMainController::didReadDaemonFrame);
-    connect(mSocket, &DaemonSocket::didWriteBytes, mOutbox, &DaemonOutbox::confirmWritten);
+    connect(mSocket, &DaemonSocket::didWriteBytes, this, [this](qint64 bytes) {
+        mOutbox->confirmWritten(bytes);
+        writeWaitingFrames();
+    });
     connect(mSocket, &DaemonSocket::didDisconnect, this, &OVMainController::didDisconnectFromDaemon);
 }
 

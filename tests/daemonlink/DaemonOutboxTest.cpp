@@ -92,6 +92,25 @@ TEST_F(DaemonOutboxTest, ALargeBacklogIsBoundedByBytes)
     EXPECT_EQ(outbox.count(), 4);
 }
 
+TEST_F(DaemonOutboxTest, ADaemonThatStopsReadingLeavesTheRestWaitingHere)
+{
+    const QByteArray third(DaemonOutbox::kMaxInFlightBytes / 3, 'x');
+    for (int i = 0; i < 5; ++i)
+        outbox.enqueue(third, "Part");
+    outbox.enqueueCoreOperation("core", {{"operationType", 0}}, 30);
+    // Three thirds reach the bound; the rest waits, where it is bounded and timed.
+    EXPECT_EQ(outbox.takeWaiting().size(), 3);
+    EXPECT_TRUE(outbox.takeWaiting().isEmpty());
+    ASSERT_TRUE(waitForCondition([this] { return !notSent.isEmpty(); }));
+    EXPECT_EQ(notSent.first().why, DaemonOutbox::Loss::TimedOut);
+
+    outbox.confirmWritten(wire(third));
+    EXPECT_EQ(outbox.takeWaiting().size(), 1);
+    outbox.confirmWritten(3 * wire(third));
+    EXPECT_EQ(outbox.takeWaiting().size(), 1);
+    EXPECT_EQ(outbox.waitingCount(), 0);
+}
+
 TEST_F(DaemonOutboxTest, ACoreOperationNotWrittenInTimeLeavesTheQueueAndIsReported)
 {
     outbox.enqueue("before", "Before");
