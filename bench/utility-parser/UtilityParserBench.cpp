@@ -74,7 +74,7 @@ int main(int argc, char **argv)
 
     // Each pass alternates the two and keeps its best time, so that a busy
     // machine or a cold cache does not favour either.
-    constexpr int kPasses = 3;
+    constexpr int kPasses = 5;
     qint64 plainMs = std::numeric_limits<qint64>::max();
     qint64 parseMs = std::numeric_limits<qint64>::max();
     qsizetype plainLines = 0;

@@ -12,5 +12,10 @@ public:
 
     // A null value stands for a field the line did not carry.
     virtual void DataForKey(const QString &value, QStringView key) = 0;
+    // A value of an element line as the line holds it, entities still
+    // encoded; it is only valid during the call. By default it is decoded
+    // and handed to DataForKey; a record that drops keys overrides this so
+    // that no string is made for a value it does not keep.
+    virtual void DataForEncodedKey(QStringView encodedValue, QStringView key);
     virtual void ClearData() = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -36,6 +37,95 @@ QString afterFirstBracket(QStringView piece)
     const QString text = piece.toString();
     const int at = HCUtility::LocateCharecterInChar(text, QLatin1Char('['));
     return at < 0 ? text : text.mid(at + 1);
+}
+
+// Every Latin-1 character, each followed by a NUL, as constant text that
+// one-character values share (the NUL keeps them terminated for callers
+// that hand the text on as a C string).
+constexpr char16_t kSharedCharacters = 256;
+
+const QChar *sharedCharacter(char16_t c)
+{
+    static const std::array<QChar, 2 * kSharedCharacters> characters = [] {
+        std::array<QChar, 2 * kSharedCharacters> all{};
+        for (char16_t i = 0; i < kSharedCharacters; ++i)
+            all[2 * i] = QChar(i);
+        return all;
+    }();
+    return &characters[2 * c];
+}
+
+// Where the token starting at `from` ends, as LocateNextDataLocationFromLocation
+// answers, and where its first "=" is: kNone when it has none, kSearchAgain
+// when a quote came first (the "=" may then sit inside the quotes).
+struct TokenEnd {
+    static constexpr int kNone = -1;
+    static constexpr int kSearchAgain = -2;
+    int end;
+    int equals;
+};
+
+TokenEnd scanToken(const char16_t *text, int length, int from)
+{
+    if (from < 0 || from >= length)
+        return {-1, TokenEnd::kNone};
+    const auto closesElement = [&](int at) { return text[at] == u'/' && at + 1 < length && text[at + 1] == u'>'; };
+    if (text[from] == u'>' || closesElement(from))
+        return {0, TokenEnd::kNone};
+    int equals = TokenEnd::kNone;
+    for (int i = from; i < length; ++i) {
+        const char16_t c = text[i];
+        // Letters, digits above "=" and "_" end nothing: one test for most
+        // characters of a key.
+        if (c > u'=')
+            continue;
+        if (c == u'"') {
+            if (equals == TokenEnd::kNone)
+                equals = TokenEnd::kSearchAgain;
+            // Inside quotes only the closing quote counts.
+            const char16_t *close = std::find(text + i + 1, text + length, u'"');
+            if (close == text + length)
+                break;
+            i = int(close - text);
+        } else if (c == u' ' || closesElement(i)) {
+            return {i + 1, equals};
+        } else if (c == u'=' && equals == TokenEnd::kNone) {
+            equals = i;
+        }
+    }
+    return {length + 1, equals};
+}
+
+// The key and the still encoded value of the token [begin, end) whose first
+// "=" is at equals: the value sits between `="` and the closing quote, before
+// the blank or "/" that ended the token. False when the token is too short
+// for that.
+bool valueOfToken(const char16_t *text, int begin, int end, int equals, QStringView *key, QStringView *encodedValue)
+{
+    const int valueLength = end - equals - 4;
+    if (valueLength < 0)
+        return false;
+    *key = QStringView(text + begin, equals - begin);
+    *encodedValue = QStringView(text + equals + 2, valueLength);
+    return true;
+}
+
+// Qt's case-insensitive prefix test, answered directly while the text is
+// ASCII (entity names are lowercase ASCII).
+bool startsWithEntityName(QStringView text, QStringView name)
+{
+    if (text.size() < name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.startsWith(name, Qt::CaseInsensitive);
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != name[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 // The value of a decimal or hexadecimal digit; -1 for anything else.
@@ -119,24 +209,7 @@ int RIDUZAParser::FlatParseStringDataHandlerColumanList(QStringView line, DataHa
 
 int RIDUZAParser::LocateNextDataLocationFromLocation(QStringView line, int from)
 {
-    const int length = int(line.size());
-    if (from < 0 || from >= length)
-        return -1;
-    if (line[from] == QLatin1Char('>') || line.mid(from).startsWith(u"/>"))
-        return 0;
-    bool inQuotes = false;
-    for (int i = from; i < length; ++i) {
-        const QChar c = line[i];
-        if (c == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
-        } else if (!inQuotes) {
-            if (c == QLatin1Char(' '))
-                return i + 1;
-            if (c == QLatin1Char('/') && i + 1 < length && line[i + 1] == QLatin1Char('>'))
-                return i + 1;
-        }
-    }
-    return length + 1;
+    return scanToken(line.utf16(), int(line.size()), from).end;
 }
 
 int RIDUZAParser::ExtractDataKeyData(QStringView token, QStringView *key, QString *value)
@@ -144,32 +217,37 @@ int RIDUZAParser::ExtractDataKeyData(QStringView token, QStringView *key, QStrin
     const qsizetype equals = token.indexOf(QLatin1Char('='));
     if (equals < 0)
         return -1;
-    // The value sits between `="` and the closing quote, before the blank or
-    // "/" that ended the token.
-    const qsizetype valueLength = token.size() - equals - 4;
-    if (valueLength < 0)
+    QStringView encoded;
+    if (!valueOfToken(token.utf16(), 0, int(token.size()), int(equals), key, &encoded))
         return -1;
-    *key = token.left(equals);
-    *value = stringByDecodingXMLEntities(token.mid(equals + 2, valueLength));
+    *value = stringByDecodingXMLEntities(encoded);
     return 0;
 }
 
 int RIDUZAParser::xmlParseStringDataHandler(QStringView line, DataHandler *handler)
 {
+    // One pass over the line: each token's end and its "=" are found by the
+    // same scan, and the record decodes only the values it keeps.
+    const char16_t *text = line.utf16();
     const int length = int(line.size());
     int previous = 0;
-    int end = LocateNextDataLocationFromLocation(line, 0);
+    TokenEnd next = scanToken(text, length, 0);
     QStringView key;
-    QString value;
-    while (end > 0) {
+    QStringView encodedValue;
+    while (next.end > 0) {
         // An attribute that the line ends on, without a blank or "/>" after
         // it, is not a complete token.
-        if (end > length)
+        if (next.end > length)
             break;
-        if (ExtractDataKeyData(line.mid(previous, end - previous), &key, &value) == 0)
-            handler->DataForKey(value, key);
-        previous = end;
-        end = LocateNextDataLocationFromLocation(line, end);
+        int equals = next.equals;
+        if (equals == TokenEnd::kSearchAgain) {
+            const char16_t *at = std::find(text + previous, text + next.end, u'=');
+            equals = at == text + next.end ? TokenEnd::kNone : int(at - text);
+        }
+        if (equals >= 0 && valueOfToken(text, previous, next.end, equals, &key, &encodedValue))
+            handler->DataForEncodedKey(encodedValue, key);
+        previous = next.end;
+        next = scanToken(text, length, next.end);
     }
     return Parsed;
 }
@@ -183,9 +261,35 @@ int RIDUZAParser::xmlWebParseStringDataHandler(QStringView line, DataHandler *ha
 
 QString RIDUZAParser::stringByDecodingXMLEntities(QStringView text)
 {
-    qsizetype amp = text.indexOf(QLatin1Char('&'));
-    if (amp < 0)
-        return text.toString();
+    QString out;
+    decodeXMLEntitiesInto(text, &out);
+    return out;
+}
+
+void RIDUZAParser::decodeXMLEntitiesInto(QStringView text, QString *out)
+{
+    // Flags, counters and types are mostly one character: those share
+    // constant text instead of each getting a string of their own. (One
+    // character never holds an entity.)
+    if (text.size() == 1 && text.front().unicode() < kSharedCharacters) {
+        *out = QString::fromRawData(sharedCharacter(text.front().unicode()), 1);
+        return;
+    }
+    // Most values hold no entity: one copy, found by a plain scan, into the
+    // buffer given when nobody else holds it.
+    const char16_t *first = std::find(text.utf16(), text.utf16() + text.size(), u'&');
+    if (first != text.utf16() + text.size()) {
+        *out = decodedEntities(text, first - text.utf16());
+    } else if (out->isDetached() && out->capacity() >= text.size()) {
+        out->resize(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), reinterpret_cast<char16_t *>(out->data()));
+    } else {
+        *out = text.toString();
+    }
+}
+
+QString RIDUZAParser::decodedEntities(QStringView text, qsizetype amp)
+{
 
     QString out;
     out.reserve(text.size() + text.size() / 4);
@@ -202,7 +306,7 @@ QString RIDUZAParser::stringByDecodingXMLEntities(QStringView text)
         bool done = false;
         for (const auto &entity : named) {
             const QStringView name(entity.name);
-            if (rest.startsWith(name, Qt::CaseInsensitive)) {
+            if (startsWithEntityName(rest, name)) {
                 out.append(entity.ch);
                 i += name.size();
                 done = true;

@@ -36,4 +36,10 @@ public:
     static const QStringList *HeadderForType(int option);
 
     static QString stringByDecodingXMLEntities(QStringView text);
+    // The same into *out, reusing its buffer when nobody else holds it.
+    static void decodeXMLEntitiesInto(QStringView text, QString *out);
+
+private:
+    // The decoding from the first "&", at amp.
+    static QString decodedEntities(QStringView text, qsizetype amp);
 };

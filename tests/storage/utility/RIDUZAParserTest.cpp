@@ -76,6 +76,69 @@ TEST(RIDUZAParser, TurnsLinesIntoKeyValuePairs)
     }
 }
 
+TEST(RIDUZAParser, TokensWhoseEqualsSignComesAfterAQuote)
+{
+    const QList<LineCase> cases = {
+        {"= inside quotes", "<r a\"x=y\" b=\"1\" />", 10, 0, {{"a\"x", ""}, {"b", "1"}}},
+        {"quoted text before the key", "<r \"q\"k=\"v\" c=\"2\"/>", 10, 0, {{"\"q\"k", "v"}, {"c", "2"}}},
+        {"empty key, lone ampersand", "<r =\"1\" z=\"&\" />", 10, 0, {{"", "1"}, {"z", "&"}}},
+        {"unterminated quote ends the line", "<r k=\"unterminated />", 10, 0, {}},
+        // A letter that folds to ASCII still names an entity.
+        {"entity name with a folding letter", QString::fromUtf16(u"<r f=\"&apo\u017F;&AMP;\" />"), 10, 0, {{"f", "'&"}}},
+    };
+    for (const LineCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHandler handler;
+        EXPECT_EQ(RIDUZAParser::ParseLineStrHandlerColumanOption(c.line, &handler, 10), c.result);
+        EXPECT_EQ(handler.pairs, c.pairs);
+    }
+}
+
+TEST(RIDUZAParser, RecordFilledLineAfterLineLeavesWhatCallersKeptAlone)
+{
+    // One record over many lines, as the listing readers use it: values
+    // repeat, keys change order, fields come and go.
+    const struct {
+        QString line;
+        QString fname;
+        QString size;
+        QString ref_id;
+    } lines[] = {
+        {"<item fname=\"a&amp;amp;\" size=\"10\" ref_id=\"1\" />", "a&amp;", "10", "1"},
+        // The same text as the field held, but encoded: decoded again.
+        {"<item fname=\"a&amp;\" size=\"10\" ref_id=\"22\" />", "a&", "10", "22"},
+        {"<item ref_id=\"333\" other=\"x\" size=\"10\" fname=\"b\" />", "b", "10", "333"},
+        {"<item size=\"7\" />", QString(), "7", QString()},
+        {"<item fname=\"a longer name than before\" size=\"7\" ref_id=\"4\" />", "a longer name than before", "7", "4"},
+        {"<item fname=\"c\" size=\"\" ref_id=\"4\" />", "c", "", "4"},
+    };
+    ZarnFileListHandler row;
+    QStringList kept;
+    QStringList expected;
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.line.toStdString());
+        ASSERT_EQ(RIDUZAParser::ParseLineStrHandlerColumanOption(l.line, &row, 10), 0);
+        EXPECT_EQ(row.fname(), l.fname);
+        EXPECT_EQ(row.fname().isNull(), l.fname.isNull());
+        EXPECT_EQ(row.size(), l.size);
+        EXPECT_EQ(row.size().isNull(), l.size.isNull());
+        EXPECT_EQ(row.ref_id(), l.ref_id);
+        EXPECT_EQ(row.ref_id().isNull(), l.ref_id.isNull());
+        // What a caller took from an earlier line never changes.
+        kept << row.fname() << row.size();
+        expected << l.fname << l.size;
+        EXPECT_EQ(kept, expected);
+    }
+    // One-character values: usable like any other text.
+    ASSERT_EQ(RIDUZAParser::ParseLineStrHandlerColumanOption(QStringLiteral("<item restype=\"F\" thumb=\"0\" />"), &row, 10), 0);
+    QString type = row.restype();
+    type += QStringLiteral("ile");
+    EXPECT_EQ(type, "File");
+    EXPECT_EQ(row.restype(), "F");
+    // Terminated for callers that read it as a C string.
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(row.thumb().utf16())), "0");
+}
+
 TEST(RIDUZAParser, DecodesEntitiesAsOnePass)
 {
     const QList<QPair<QString, QString>> cases = {
