@@ -156,6 +156,8 @@ public:
     virtual void didReceiveIPCMessage(const DaemonMessage &message);
     // Starts the monitor application for a scheduled job's progress.
     virtual void launchMonitor();
+    // Checks full disk access again (after the access drag has ended).
+    virtual void shouldCheckFullDiskAccess() {}
     // This computer's folder name on the account: "/" and the name.
     QString mpcName() const override;
     // The local-backup folder on the destination drive: "<drive>/<app>Local/<account>".

@@ -1,0 +1,7 @@
+#include "shell/BackupEventCatcherView.h"
+
+BackupEventCatcherView::BackupEventCatcherView(QWidget *parent)
+    : EventCatcherView(parent)
+{
+    unsetCursor();
+}

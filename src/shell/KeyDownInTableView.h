@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+
+// A table whose Backspace and Delete keys go to its delegate (not owned)
+// instead of the standard handling; every other key is handled as usual.
+class KeyDownInTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit KeyDownInTableView(QWidget *parent = nullptr);
+
+    // Any object; it hears of delete keys when it is a
+    // KeyDownInTableViewDelegate.
+    void setDelegate(QObject *delegate) { mDelegate = delegate; }
+    QObject *delegate() const { return mDelegate; }
+
+    static bool isDeleteKey(const QKeyEvent *event);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPointer<QObject> mDelegate;
+};

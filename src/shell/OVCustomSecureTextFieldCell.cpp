@@ -1,0 +1,6 @@
+#include "shell/OVCustomSecureTextFieldCell.h"
+
+OVCustomSecureTextFieldCell::OVCustomSecureTextFieldCell(QObject *parent)
+    : OVVerticalSecureTextFieldCell(parent)
+{
+}
