@@ -108,6 +108,7 @@ void WebServiceStandIn::pointServiceKeysAt(TestEnvironment &environment) const
                          {QStringLiteral("SyncStorageHostURL"), base},
                          {QStringLiteral("WebApplicationHostURL"), base},
                          {QStringLiteral("AccountScriptHostURL"), base},
+                         {QStringLiteral("RestApplicationHostURL"), base},
                          {QStringLiteral("SyncWebSiteHostURL"), base}});
 }
 

@@ -82,8 +82,8 @@ public:
     QString hostAndPort() const;
 
     // Points the environment's service hosts ("SyncStorageHostURL",
-    // "WebApplicationHostURL", "AccountScriptHostURL", "SyncWebSiteHostURL",
-    // "ProxyPingURL") at this stand-in, and installs TestCertificates' root
+    // "WebApplicationHostURL", "AccountScriptHostURL", "RestApplicationHostURL",
+    // "SyncWebSiteHostURL", "ProxyPingURL") at this stand-in, and installs TestCertificates' root
     // as the pinned root ("PinnedRootCertificatePath").
     void pointServiceKeysAt(TestEnvironment &environment) const;
 

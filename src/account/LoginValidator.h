@@ -1,0 +1,110 @@
+#pragma once
+
+#include "account/CredentialFieldEncoder.h"
+#include "foundation/core/DelegatePointer.h"
+#include "foundation/net/ScriptURLConnectionDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+class LoginValidatorDelegateProtocol;
+class ScriptURLConnection;
+struct URLRequest;
+
+// Runs the requests of a sign-in against the account server and turns each
+// reply into exactly one outcome for its delegate; also sends the request
+// that configures a new account's encryption and the two-step requests.
+class LoginValidator : public QObject, public ScriptURLConnectionDelegate {
+    Q_OBJECT
+public:
+    explicit LoginValidator(QObject *parent = nullptr);
+    ~LoginValidator() override;
+
+    void setDelegate(LoginValidatorDelegateProtocol *delegate);
+    LoginValidatorDelegateProtocol *delegate() const;
+
+    // Checks the input and, from the event loop, runs the sign-in.
+    void validateLoginPassword(const QString &userName, const QString &password);
+    void validateUser();
+    QString mapEmailToUsername();
+    void getHalcoveDetailsForUser();
+    void parseValidationOutput(const QByteArray &data);
+    QVariantMap checkForLocalPrivateCloud(const QVariantMap &reply);
+    bool checkforAnyScheduledJobForUser(const QString &userName) const;
+    void configureAccountOnServerServerIPWithAccountTypeKey(const QString &server, const QString &serverIP,
+                                                            const QString &accountType, const QString &key);
+    void parseConfigurationOutput(const QByteArray &data);
+    void validateZarnUser() {}
+
+    // Two-step verification.
+    void twoStepVerification();
+    bool checkFor2FAEnabled();
+    bool isTwoFactorAuthenticationEnabled(bool alternateEmail);
+    bool validateOTPCode(const QString &code);
+    bool isTwoFactorAuthenticationVerifyForCode(const QString &code);
+    bool is2FAAuthenticationIsDone() const;
+    void verificationCodeError(const QString &message);
+
+    bool isMapped() const { return mIsMapped; }
+    void setIsMapped(bool value) { mIsMapped = value; }
+    QString mEmailID() const { return mEmail; }
+    void setMEmailID(const QString &email) { mEmail = email; }
+    bool isSSOUser() const { return mIsSSOUser; }
+    void setIsSSOUser(bool value) { mIsSSOUser = value; }
+    bool isZarnUser() const { return mIsZarnUser; }
+    void setIsZarnUser(bool value) { mIsZarnUser = value; }
+    bool isJsonData() const { return mIsJsonData; }
+    void setIsJsonData(bool value) { mIsJsonData = value; }
+    int twoStepVerificationType() const { return mTwoStepVerificationType; }
+    void setTwoStepVerificationType(int value) { mTwoStepVerificationType = value; }
+    void updateIsAlterEmail(bool value) { mIsAlternateEmail = value; }
+    bool readIsAlterEmail() const { return mIsAlternateEmail; }
+
+    QString userName() const { return mUserName; }
+    QString password() const { return mPassword; }
+
+    // Each request's credential encoding draws from this source; tests give
+    // their own bytes.
+    void setRandomSource(CredentialFieldEncoder::RandomSource source) { mRandom = std::move(source); }
+
+    // The generic failure text of a sign-in.
+    static QString genericFailureText();
+    // Whether a typed or served name may become one path component.
+    static bool isUsableName(const QString &name);
+
+    // ScriptURLConnectionDelegate
+    void ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection) override;
+    void connectionFailedWithErrorConnection(const ConnectionError &error, ScriptURLConnection *connection) override;
+
+private:
+    // The proxy trust gate may wait in an event loop: Gone when this
+    // validator was deleted meanwhile.
+    enum class Gate { Open, Closed, Gone };
+    Gate askTrustGate();
+    void fail(const QString &message);
+    void failFromSavedReply(const QString &savedStatus, const QString &fallbackTrace);
+    bool applyDecisionRow(QVariantMap &reply, bool *isPrivateCloudLocalIP);
+    void acceptReply(QVariantMap reply, bool isPrivateCloudLocalIP);
+    void writeSavedAccountReply(const QVariantMap &reply) const;
+    QVariantMap savedAccountReply() const;
+    void configurationFailed();
+    static void trace(const QString &text);
+    static URLRequest accountRequest(const QString &path, const QByteArray &body);
+
+    DelegatePointer<LoginValidatorDelegateProtocol> mDelegate;
+    QString mUserName;
+    QString mPassword;
+    QString mEmail;
+    QPointer<ScriptURLConnection> mValidatorConnectionObj;
+    QPointer<ScriptURLConnection> mConfigureConnectionObj;
+    QString mConfigureUserName;
+    bool mIsMapped = false;
+    bool mIsSSOUser = false;
+    bool mIsZarnUser = true;
+    bool mIsJsonData = true;
+    qint32 mTwoStepVerificationType = 0;
+    bool mIsAlternateEmail = false;
+    CredentialFieldEncoder::RandomSource mRandom;
+};

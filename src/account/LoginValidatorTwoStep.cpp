@@ -1,0 +1,208 @@
+#include "account/LoginValidator.h"
+
+#include "account/DirectRequest.h"
+#include "account/LoginValidatorDelegateProtocol.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityCrypto.h"
+
+// The two-step verification of a sign-in: the send-code and verify requests
+// and what their replies decide.
+
+namespace {
+
+QString text(const char *value)
+{
+    return QString::fromUtf8(value);
+}
+
+QString localized(const char *value)
+{
+    return HCLocalizedString(text(value));
+}
+
+const char *const kCodeNotSentText = "Verification code could not be sent. Try again.";
+const char *const kCodeNotValidatedText = "Verification code could not be validated. Try again";
+
+} // namespace
+
+void LoginValidator::twoStepVerification()
+{
+    LoginValidatorDelegateProtocol *d = delegate();
+    if (!d)
+        return;
+    if (is2FAAuthenticationIsDone()) {
+        d->loginPostCodeVerification();
+        return;
+    }
+    const QPointer<LoginValidator> self(this);
+    const bool sent = checkFor2FAEnabled();
+    if (!self || !(d = delegate()))
+        return;
+    if (sent) {
+        if (mTwoStepVerificationType == 3)
+            d->showTwoFactorOnetimeCodeView();
+        else
+            d->showTwoFactorAuthView();
+    } else if (mTwoStepVerificationType == 4) {
+        d->loginValidationFailedWithError(
+            localized("Admin has enabled two-factor authentication for your account. Sign in to your account via web "
+                      "and complete the verification process. Learn more"));
+    } else if (mIsJsonData) {
+        d->loginPostCodeVerification();
+    } else {
+        d->loginValidationFailedWithError(HCLocalizedString(genericFailureText()));
+    }
+}
+
+bool LoginValidator::checkFor2FAEnabled()
+{
+    return isTwoFactorAuthenticationEnabled(mIsAlternateEmail);
+}
+
+bool LoginValidator::is2FAAuthenticationIsDone() const
+{
+    // The name of this sign-in, not the saved reply's: that may be another
+    // (or a legacy) account's.
+    if (mUserName.isEmpty())
+        return false;
+    return HCUtility::readTrustInfoForUser(mUserName) == 1;
+}
+
+void LoginValidator::verificationCodeError(const QString &message)
+{
+    if (LoginValidatorDelegateProtocol *d = delegate())
+        d->showVerificatoinCodeError(message);
+}
+
+bool LoginValidator::isTwoFactorAuthenticationEnabled(bool alternateEmail)
+{
+    trace(text("2FA method Called "));
+    const QPointer<LoginValidator> self(this);
+    const Gate gate = askTrustGate();
+    if (gate == Gate::Gone)
+        return false;
+    if (gate == Gate::Closed) {
+        trace(text("Proxy Failure: Send OTP API failed."));
+        verificationCodeError(localized(kCodeNotSentText));
+        mIsJsonData = false;
+        return false;
+    }
+    const CredentialFieldEncoder encoder(mRandom);
+    QList<QPair<QString, QString>> fields{{QStringLiteral("username"), encoder.encode(mUserName)},
+                                          {QStringLiteral("password"), encoder.encode(mPassword)},
+                                          {QStringLiteral("first"), QStringLiteral("true")}};
+    if (alternateEmail)
+        fields.append({QStringLiteral("twofatype"), QStringLiteral("email")});
+    const DirectRequest::Result result =
+        DirectRequest::send(DirectRequest::formRequest(QStringLiteral("/orvane/twofa/v1/sendOTP"), URLRequest::formBody(fields)));
+    if (!self)
+        return false;
+    trace(text("SEND Data : %1").arg(DirectRequest::traceText(result.body)));
+    mIsJsonData = false;
+    if (!result.gotResponse) {
+        trace(text("Response is nil and Data length %1").arg(result.body.size()));
+        return false;
+    }
+    if (result.error) {
+        verificationCodeError(localized(kCodeNotSentText));
+        trace(text("send error: %1 \n").arg(result.error->localizedDescription));
+        return false;
+    }
+    if (result.body.isEmpty()) {
+        trace(text("isTwoFactorAuthenticationEnabled data: nil"));
+        return false;
+    }
+    const auto json = result.json();
+    if (!json) {
+        trace(text("isTwoFactorAuthenticationEnabled JSON: nil"));
+        return false;
+    }
+    mIsJsonData = true;
+    trace(text("send : %1").arg(DirectRequest::traceText(result.body)));
+    if (!json->value(QStringLiteral("enabled")).toBool()) {
+        mTwoStepVerificationType = 0;
+        return false;
+    }
+    LoginValidatorDelegateProtocol *d = delegate();
+    switch (json->value(QStringLiteral("status")).toInt(-1)) {
+    case 0:
+        mTwoStepVerificationType = 4;
+        return false;
+    case 1:
+        mTwoStepVerificationType = 1;
+        if (d)
+            d->updateTitleAndSubTitle(localized("Enter the verification code sent to your registered email address"),
+                                      json->value(QStringLiteral("email")).toString());
+        return true;
+    case 2:
+        mTwoStepVerificationType = 3;
+        if (d)
+            d->showTwoFactorOnetimeCodeView();
+        return true;
+    case 3:
+        mTwoStepVerificationType = 2;
+        if (d)
+            d->updateTitleAndSubTitle(localized("Enter the verification code sent to your registered mobile number"),
+                                      json->value(QStringLiteral("phono")).toString());
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool LoginValidator::validateOTPCode(const QString &code)
+{
+    return isTwoFactorAuthenticationVerifyForCode(code);
+}
+
+bool LoginValidator::isTwoFactorAuthenticationVerifyForCode(const QString &code)
+{
+    const QPointer<LoginValidator> self(this);
+    const Gate gate = askTrustGate();
+    if (gate == Gate::Gone)
+        return false;
+    if (gate == Gate::Closed) {
+        trace(text("Proxy Failure: Verify OTP API failed."));
+        verificationCodeError(localized(kCodeNotValidatedText));
+        return false;
+    }
+    // The type the service gave is the status number it sent.
+    const int sentType = mTwoStepVerificationType == 2 ? 3 : mTwoStepVerificationType == 3 ? 2 : 1;
+    const CredentialFieldEncoder encoder(mRandom);
+    const QByteArray body = URLRequest::formBody({{QStringLiteral("username"), encoder.encode(mUserName)},
+                                                  {QStringLiteral("password"), encoder.encode(mPassword)},
+                                                  {QStringLiteral("otp"), code},
+                                                  {QStringLiteral("twofatype"), QString::number(sentType)}});
+    const DirectRequest::Result result =
+        DirectRequest::send(DirectRequest::formRequest(QStringLiteral("/orvane/twofa/v1/verifyOTP"), body));
+    if (!self)
+        return false;
+    LoginValidatorDelegateProtocol *d = delegate();
+    if (result.error || !result.gotResponse) {
+        if (d)
+            d->setTwoFactorErrorText(localized(kCodeNotValidatedText));
+        verificationCodeError(localized(kCodeNotValidatedText));
+        trace(result.error ? text("check : %1 \n").arg(result.error->localizedDescription)
+                           : text("check fail while error object is nil"));
+        return false;
+    }
+    trace(text(" --   isTWOFACTORAuthenticationVerifycode method  --"));
+    const auto json = result.json();
+    if (!json)
+        return false;
+    trace(text("check :  %1").arg(DirectRequest::traceText(result.body)));
+    const int error = json->value(QStringLiteral("error")).toVariant().toInt();
+    if (error == 0)
+        return true;
+    const QString message = json->value(QStringLiteral("message")).toString();
+    if (!d)
+        return false;
+    if (error == 1) {
+        d->setTwoFactorErrorText(message);
+    } else {
+        d->showVerificatoinCodeError(message);
+        d->enable2FAControls();
+    }
+    return false;
+}

@@ -1,0 +1,412 @@
+#include "SignInTestSupport.h"
+#include "ServiceTestFiles.h"
+#include "TestEnvironment.h"
+#include "WebServiceStandIn.h"
+
+#include "account/CredentialFieldEncoder.h"
+#include "account/LoginValidator.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/system/HCUtilityCrypto.h"
+#include "platform/PropertyList.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Reply = WebServiceStandIn::Reply;
+const QString kDetails = QStringLiteral("/cgi-bin/v1/user-details.cgi");
+const QString kList = QStringLiteral("/cgi-bin/v1/user-list.cgi");
+const QString kSendCode = QStringLiteral("/orvane/twofa/v1/sendOTP");
+const QString kVerify = QStringLiteral("/orvane/twofa/v1/verifyOTP");
+const QString kGeneric = LoginValidator::genericFailureText();
+
+QByteArray details(const QByteArray &attributes)
+{
+    return "<root><login " + attributes + "/></root>";
+}
+
+const QByteArray kGood = "acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s1.example\" remote_manage_ip=\"10.0.0.1\"";
+
+class SignInRequests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.pointServiceKeysAt(env);
+        ServiceTestFiles::prepareTraceFolder();
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
+        validator.setDelegate(&form);
+    }
+
+    // Runs one sign-in pass to its outcome.
+    void signIn(const QString &user, const QString &password = QStringLiteral("pa&ss=1"))
+    {
+        validator.validateLoginPassword(user, password);
+        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return form.outcomes() > 0; }));
+    }
+
+    QString savedReplyPath() const { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(35); }
+
+    TestEnvironment env;
+    WebServiceStandIn server;
+    RecordingSignIn form;
+    LoginValidator validator;
+};
+
+} // namespace
+
+TEST_F(SignInRequests, InputIsCheckedBeforeAnythingIsSent)
+{
+    const QString asksForName = QStringLiteral("Enter your Orvane Backup username/email address. If you do not have "
+                                               "an account, visit localhost to subscribe.");
+    struct Case {
+        QString user;
+        QString password;
+        QString failure;
+    } cases[] = {
+        {QStringLiteral(" \t "), QStringLiteral("x"), asksForName},
+        {QStringLiteral("ann"), QString(), QStringLiteral("Password cannot be empty")},
+        {QStringLiteral("@"), QString(), QStringLiteral("Password cannot be empty")},
+        {QStringLiteral("@"), QStringLiteral("x"), QStringLiteral("Please enter a valid username")},
+        {QStringLiteral("a@@b"), QStringLiteral("x"), QStringLiteral("Please enter a valid username")},
+        {QStringLiteral("../x"), QStringLiteral("x"), QStringLiteral("Please enter a valid username")},
+        {QStringLiteral(".."), QStringLiteral("x"), QStringLiteral("Please enter a valid username")},
+        {QStringLiteral("ann\nbob"), QStringLiteral("x"), QStringLiteral("Please enter a valid username")},
+    };
+    for (const Case &c : cases) {
+        form.failures.clear();
+        validator.validateLoginPassword(c.user, c.password);
+        ASSERT_EQ(form.failures.size(), 1) << c.user.toStdString();
+        EXPECT_EQ(form.failures.first(), c.failure) << c.user.toStdString();
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(SignInRequests, EmailLookupOffersActiveAccountsInReplyOrder)
+{
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        QStringList accounts;
+        QString failure;
+        QStringList events;
+    } cases[] = {
+        {"mixed", "ann:Active bob:Cancel cy:Active \n", {"ann", "cy"}, {}, {"accounts"}},
+        {"only cancelled", "bob:Cancel", {}, "Unable to connect to Orvane. Reason: Account has been canceled. ",
+         {"failed", "status:C"}},
+        {"not found", "\nNot found\r", {}, "Unable to connect to server. Ensure that you have an account associated "
+                                          "with this email address.", {"failed"}},
+        {"unknown status, no saved reply", "bob:Paused", {}, kGeneric, {"failed"}},
+        {"served names that are not folder names", "../x:Active .:Active", {}, kGeneric, {"failed"}},
+    };
+    for (const Case &c : cases) {
+        form = RecordingSignIn();
+        validator.setIsMapped(false);
+        server.clearRequests();
+        server.setReply(kList, Reply::ok(c.reply));
+        signIn(QStringLiteral("ann+x@example.com"));
+        EXPECT_EQ(form.accounts, c.accounts) << c.name;
+        EXPECT_EQ(form.failures, c.failure.isNull() ? QStringList() : QStringList{c.failure}) << c.name;
+        EXPECT_EQ(form.events, c.events) << c.name;
+        ASSERT_EQ(server.requests().size(), 1) << c.name;
+        EXPECT_EQ(server.requests().first().body, QByteArray("email=ann%2Bx%40example%2Ecom")) << c.name;
+    }
+}
+
+TEST_F(SignInRequests, ChosenAccountGoesStraightToTheDetailsWithoutEmail)
+{
+    server.setReply(kList, Reply::ok("ann:Active"));
+    signIn(QStringLiteral("ann@example.com"));
+    ASSERT_EQ(form.accounts, QStringList{QStringLiteral("ann")});
+    EXPECT_TRUE(validator.isMapped());
+
+    server.setReply(kDetails, Reply::ok(details(kGood)));
+    form = RecordingSignIn();
+    signIn(QStringLiteral("ann"));
+    ASSERT_EQ(form.successes.size(), 1);
+    EXPECT_FALSE(form.successes.first().contains(QStringLiteral("EmailId")));
+    ASSERT_EQ(server.requestsFor(kDetails).size(), 1);
+    EXPECT_EQ(server.requestsFor(kDetails).first().body, QByteArray("username=ann&password=pa%26ss%3D1"));
+}
+
+TEST_F(SignInRequests, DecisionTableGivesOneOutcomeWithItsSideEffects)
+{
+    const QString cancelled = QStringLiteral("Unable to connect to Orvane. Reason: Account has been canceled. ");
+    const QString maintenance =
+        QStringLiteral("Unable to connect to Orvane. Reason: Your account is under maintenance. Try later.");
+    struct Case {
+        const char *name;
+        QByteArray attributes;
+        QString failure; // null: accepted
+        QStringList events;
+        bool untrusted;
+    } cases[] = {
+        {"configuration maintenance", kGood + " cnfgstatus=\"M\"", maintenance, {"config:M", "status:M", "failed"}, false},
+        {"failure message before maintenance", "cnfgstatus=\"M\" message=\"FAILURE\" desc=\"x\"", kGeneric,
+         {"config:M", "failed"}, false},
+        {"legacy, one-character mapping", "acctype=\"ORVANE\" mappeduser=\"a\" accstat=\"A\"", {}, {"success"}, false},
+        {"legacy, two-character mapping", "acctype=\"ORVANE\" mappeduser=\"ab\"", "oldAccountErrorMsg", {"failed"}, false},
+        {"sister service", "acctype=\"RERAD\"", "oldAccountErrorMsg", {"failed"}, false},
+        {"windows user", "message=\"FAILURE\" desc=\"windows_user\"",
+         "Login failed. Error: 'ann' account has been created prior to 11-23-2011. In order to have inter-operable "
+         "account between Windows and Mac, sign up for a new Orvane account.", {"failed"}, false},
+        {"password reset", "message=\"FAILURE\" desc=\"Client_message - As a security measure we are requesting all "
+                           "our Halcove users to reset their password.\"",
+         "Unable to connect to server. \n\nReason: Login is denied. As a security measure, we are requesting you to "
+         "reset your account password and try again.", {"failed"}, false},
+        {"wrong password", "message=\"FAILURE\" desc=\"passwords do not match\"", "Invalid username or password",
+         {"failed"}, true},
+        {"other failure", "message=\"FAILURE\" desc=\"whatever\"", kGeneric, {"failed"}, false},
+        {"cancelled", "acctype=\"RIDUZA\" accstat=\"C\"", cancelled, {"status:C", "failed"}, true},
+        {"expired", "acctype=\"RIDUZA\" accstat=\"E\"", "Unable to connect to Orvane.\nReason: Account has expired.",
+         {"status:E", "failed"}, true},
+        {"blocked", "acctype=\"RIDUZA\" accstat=\"A\" block_flag=\"Y\"",
+         "Unable to connect to Orvane. Reason: Account ann has been blocked. Contact admin to un-block your account.",
+         {"failed"}, true},
+        {"unknown type", "acctype=\"OTHER\" accstat=\"A\"", kGeneric, {"failed"}, false},
+        {"not XML", "<<<", kGeneric, {"failed"}, false},
+    };
+    for (const Case &c : cases) {
+        form = RecordingSignIn();
+        HCUtility::updateTrustInfoForUserWithValue(QStringLiteral("ann"), {{QStringLiteral("twofaType"), QStringLiteral("1")}});
+        server.setReply(kDetails, Reply::ok(c.attributes == "<<<" ? QByteArray("not xml") : details(c.attributes)));
+        signIn(QStringLiteral("ann"));
+        EXPECT_EQ(form.events, c.events) << c.name;
+        EXPECT_EQ(form.outcomes(), 1) << c.name;
+        if (!c.failure.isNull()) {
+            EXPECT_EQ(form.failures, QStringList{c.failure}) << c.name;
+        }
+        EXPECT_EQ(HCUtility::readTrustInfoForUser(QStringLiteral("ann")), c.untrusted ? 0 : 1) << c.name;
+    }
+    // Only accepted storage-service replies are saved: none of the above was one.
+    EXPECT_FALSE(QFileInfo::exists(savedReplyPath()));
+}
+
+TEST_F(SignInRequests, AcceptedStorageReplyIsSavedPrivatelyWithoutAddresses)
+{
+    server.setReply(kDetails, Reply::ok(details(kGood + " remote_manage_websock_server=\"true\"")));
+    signIn(QStringLiteral("Ann"));
+    ASSERT_EQ(form.successes.size(), 1);
+    const QVariantMap accepted = form.successes.first();
+    EXPECT_EQ(accepted.value(QStringLiteral("Username")).toString(), QStringLiteral("ann"));
+    EXPECT_EQ(accepted.value(QStringLiteral("Password")).toString(), QStringLiteral("pa&ss=1"));
+    EXPECT_EQ(accepted.value(QStringLiteral("isPrivateCloudLocalIP")), QVariant(false));
+    EXPECT_EQ(accepted.value(QStringLiteral("OfflineLogin")), QVariant(false));
+
+    const QVariantMap saved = platform::PropertyList::readDictionary(savedReplyPath());
+    EXPECT_EQ(saved.value(QStringLiteral("Password")).toString(), TextExtensions::encryptedString(QStringLiteral("pa&ss=1")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("remote_manage_ip")));
+    EXPECT_EQ(saved.value(QStringLiteral("zarnsrvr")).toString(), QStringLiteral("s1.example"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(savedReplyPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A legacy sign-in leaves the saved reply as it was.
+    form = RecordingSignIn();
+    server.setReply(kDetails, Reply::ok(details("acctype=\"ORVANE\" accstat=\"A\"")));
+    signIn(QStringLiteral("ann"), QStringLiteral("other"));
+    EXPECT_EQ(platform::PropertyList::readDictionary(savedReplyPath()), saved);
+
+    // Neither the password nor its scrambled form reaches the trace.
+    const QString trace = ServiceTestFiles::appInterfaceTrace();
+    EXPECT_FALSE(trace.contains(QStringLiteral("pa&ss=1")));
+    EXPECT_FALSE(trace.contains(TextExtensions::encryptedString(QStringLiteral("pa&ss=1"))));
+}
+
+TEST_F(SignInRequests, ConnectionFailureTextFollowsTheSavedStatus)
+{
+    server.setReply(kDetails, Reply::withStatus(500));
+    signIn(QStringLiteral("ann"));
+    EXPECT_EQ(form.failures, QStringList{kGeneric});
+
+    ASSERT_TRUE(platform::PropertyList::write(savedReplyPath(), QVariantMap{{QStringLiteral("accstat"), QStringLiteral("E")}}));
+    form = RecordingSignIn();
+    signIn(QStringLiteral("ann"));
+    EXPECT_EQ(form.failures, QStringList{QStringLiteral("Unable to connect to Orvane.\nReason: Account has expired.")});
+    EXPECT_EQ(form.events, QStringList{QStringLiteral("failed")});
+}
+
+TEST_F(SignInRequests, PrivateCloudLookupAsksOnlyAPlainHostAndPort)
+{
+    server.setReply(QStringLiteral("/sc/cgi-bin/get_ovzarn_user_details_client.pl"),
+                    Reply::ok(details("quota=\"99\" zarnsrvr=\"private.example\"")));
+    const QString port = server.hostAndPort().section(QLatin1Char(':'), 1);
+    struct Case {
+        const char *name;
+        QByteArray host;
+        QByteArray port;
+        bool asked;
+    } cases[] = {
+        {"good", "localhost", port.toLatin1(), true},
+        {"path in host", "localhost/evil", port.toLatin1(), false},
+        {"port zero", "localhost", "0", false},
+        {"port too large", "localhost", "65536", false},
+        {"credentials in host", "user@localhost", port.toLatin1(), false},
+    };
+    for (const Case &c : cases) {
+        form = RecordingSignIn();
+        server.clearRequests();
+        server.setReply(kDetails, Reply::ok(details(kGood + " datacenter=\"PRIVATECLOUD\" zarnwebsrvrip=\"" + c.host
+                                                    + "\" zarnwebsrvrport=\"" + c.port + "\"")));
+        signIn(QStringLiteral("ann"));
+        ASSERT_EQ(form.successes.size(), 1) << c.name;
+        const QVariantMap accepted = form.successes.first();
+        EXPECT_EQ(accepted.value(QStringLiteral("isPrivateCloudLocalIP")).toBool(), c.asked) << c.name;
+        EXPECT_EQ(accepted.value(QStringLiteral("zarnsrvr")).toString(),
+                  c.asked ? QStringLiteral("private.example") : QStringLiteral("s1.example")) << c.name;
+        EXPECT_EQ(server.requests().size(), c.asked ? 2 : 1) << c.name;
+    }
+}
+
+TEST_F(SignInRequests, ConfigurationRepliesEachEndInOneCallback)
+{
+    struct Case {
+        const char *name;
+        Reply reply;
+        QString event;
+    } cases[] = {
+        {"configured", Reply::ok("OK: YOUR ACCOUNT IS CONFIGURED SUCCESSFULLY"), "configured:ann"},
+        {"already", Reply::ok("YOUR ACCOUNT IS ALREADY CONFIGURED"), "configfailed:ann:Your account is already configured."},
+        {"empty", Reply::ok(""), "configfailed:ann:Encryption could not be configured. Try again."},
+        {"unknown", Reply::ok("something else"), "configfailed:ann:Encryption could not be configured. Try again."},
+        {"server error", Reply::withStatus(500), "configfailed:ann:Encryption could not be configured. Try again."},
+    };
+    server.setReply(kDetails, Reply::ok(details(kGood)));
+    signIn(QStringLiteral("ann"));
+    for (const Case &c : cases) {
+        form = RecordingSignIn();
+        server.clearRequests();
+        server.setReply(QStringLiteral("/sc/zarn/configureAccount"), c.reply);
+        validator.configureAccountOnServerServerIPWithAccountTypeKey(server.hostAndPort(), server.hostAndPort(),
+                                                                     QStringLiteral("Private"), QStringLiteral("k&y"));
+        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return !form.events.isEmpty(); })) << c.name;
+        EXPECT_EQ(form.events, QStringList{c.event}) << c.name;
+        ASSERT_FALSE(server.requests().isEmpty());
+        EXPECT_EQ(server.requests().first().body, QByteArray("uid=ann&pwd=pa%26ss%3D1&enctype=private&pvtkey=k%26y"));
+        EXPECT_EQ(server.requests().first().header("Content-Type"),
+                  QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+    }
+}
+
+// --- Two-step verification ---
+
+TEST_F(SignInRequests, SendCodeReplyDecidesTypeWindowAndOutcome)
+{
+    struct Case {
+        const char *name;
+        Reply reply;
+        QStringList events;
+        int type;
+    } cases[] = {
+        {"not enabled", Reply::ok(R"({"enabled":false})"), {"success"}, 0},
+        {"admin enforced", Reply::ok(R"({"enabled":true,"status":0})"), {"failed"}, 4},
+        {"email", Reply::ok(R"({"enabled":true,"status":1,"email":"a***@x.com"})"),
+         {"title:Enter the verification code sent to your registered email address|a***@x.com", "codeWindow"}, 1},
+        {"one-time code", Reply::ok(R"({"enabled":true,"status":2})"), {"oneTimeWindow", "oneTimeWindow"}, 3},
+        {"sms", Reply::ok(R"({"enabled":true,"status":3,"phono":"***12"})"),
+         {"title:Enter the verification code sent to your registered mobile number|***12", "codeWindow"}, 2},
+        {"unknown status keeps the type", Reply::ok(R"({"enabled":true,"status":9})"), {"codeWindow"}, 2},
+        {"not JSON", Reply::ok("<html>"), {"failed"}, 2},
+        {"server error", Reply::withStatus(500, "{}"),
+         {"codeError:Verification code could not be sent. Try again.", "failed"}, 2},
+        {"no reply", Reply::broken(), {"failed"}, 2},
+    };
+    for (const Case &c : cases) {
+        form = RecordingSignIn();
+        server.clearRequests();
+        server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\"")));
+        server.setReply(kSendCode, c.reply);
+        validator.validateLoginPassword(QStringLiteral("ann"), QStringLiteral("pw"));
+        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return server.requestsFor(kSendCode).size() > 0; })) << c.name;
+        // The whole decision runs in one turn once the reply is in.
+        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return !form.events.isEmpty(); }));
+        EXPECT_EQ(form.events, c.events) << c.name;
+        EXPECT_EQ(validator.twoStepVerificationType(), c.type) << c.name;
+        if (std::string(c.name) == "admin enforced") {
+            EXPECT_TRUE(form.failures.first().startsWith(QStringLiteral("Admin has enabled two-factor authentication")));
+        }
+        const QMap<QString, QString> sent = server.requestsFor(kSendCode).first().formFields();
+        EXPECT_EQ(sent.value(QStringLiteral("first")), QStringLiteral("true"));
+        EXPECT_EQ(sent.size(), 3);
+    }
+}
+
+TEST_F(SignInRequests, TrustedComputerSendsNoCodeRequest)
+{
+    HCUtility::updateTrustInfoForUserWithValue(QStringLiteral("ann"), {{QStringLiteral("twofaType"), QStringLiteral("1")}});
+    server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\" plan=\"p\"")));
+    signIn(QStringLiteral("ann"));
+    ASSERT_EQ(form.successes.size(), 1);
+    EXPECT_EQ(form.successes.first().value(QStringLiteral("plan")).toString(), QStringLiteral("p"));
+    EXPECT_TRUE(server.requestsFor(kSendCode).isEmpty());
+}
+
+TEST_F(SignInRequests, CodeRequestsCarryEncryptedCredentials)
+{
+    validator.setRandomSource([](int length) { return QByteArray(length, 'Z'); });
+    server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\"")));
+    server.setReply(kSendCode, Reply::ok(R"({"enabled":true,"status":3})"));
+    const QString password(32, QLatin1Char('p'));
+    validator.updateIsAlterEmail(true);
+    validator.validateLoginPassword(QStringLiteral("ann"), password);
+    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return form.events.contains(QStringLiteral("codeWindow")); }));
+
+    const WebServiceStandIn::Request sent = server.requestsFor(kSendCode).first();
+    EXPECT_TRUE(sent.body.endsWith("&first=true&twofatype=email"));
+    EXPECT_TRUE(sent.body.contains("%0D%0A"));
+    const QString iv = CredentialFieldEncoder([](int length) { return QByteArray(length, 'Z'); }).ivText();
+    EXPECT_EQ(CredentialFieldEncoder::decode(sent.formFields().value(QStringLiteral("username")), iv), QStringLiteral("ann"));
+    EXPECT_EQ(CredentialFieldEncoder::decode(sent.formFields().value(QStringLiteral("password")), iv), password);
+
+    struct Case {
+        int type;
+        const char *twofatype;
+    } types[] = {{1, "1"}, {2, "3"}, {3, "2"}};
+    for (const Case &c : types) {
+        server.clearRequests();
+        validator.setTwoStepVerificationType(c.type);
+        server.setReply(kVerify, Reply::ok(R"({"message":"fine"})"));
+        EXPECT_TRUE(validator.validateOTPCode(QStringLiteral("12 34")));
+        const QMap<QString, QString> fields = server.requestsFor(kVerify).first().formFields();
+        EXPECT_EQ(fields.value(QStringLiteral("otp")), QStringLiteral("12 34"));
+        EXPECT_EQ(fields.value(QStringLiteral("twofatype")), QString::fromLatin1(c.twofatype));
+        EXPECT_EQ(CredentialFieldEncoder::decode(fields.value(QStringLiteral("password")), iv), password);
+    }
+}
+
+TEST_F(SignInRequests, VerifyRepliesKeepTheWindowOpenWithTheirText)
+{
+    server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\"")));
+    server.setReply(kSendCode, Reply::ok(R"({"enabled":true,"status":1})"));
+    validator.validateLoginPassword(QStringLiteral("ann"), QStringLiteral("pw"));
+    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return form.events.contains(QStringLiteral("codeWindow")); }));
+    struct Case {
+        const char *name;
+        Reply reply;
+        bool accepted;
+        QStringList events;
+        QString errorText;
+    } cases[] = {
+        {"accepted", Reply::ok(R"({"error":0})"), true, {}, {}},
+        {"wrong code", Reply::ok(R"({"error":1,"message":"Wrong code"})"), false, {}, "Wrong code"},
+        {"locked", Reply::ok(R"({"error":2,"message":"Too many"})"), false, {"codeError:Too many", "enable"}, {}},
+        {"not JSON", Reply::ok("oops"), false, {}, {}},
+        {"server error", Reply::withStatus(502), false,
+         {"codeError:Verification code could not be validated. Try again"},
+         "Verification code could not be validated. Try again"},
+    };
+    for (const Case &c : cases) {
+        form.events.clear();
+        form.errorText.clear();
+        server.setReply(kVerify, c.reply);
+        EXPECT_EQ(validator.validateOTPCode(QStringLiteral("1234")), c.accepted) << c.name;
+        EXPECT_EQ(form.events, c.events) << c.name;
+        EXPECT_EQ(form.errorText, c.errorText) << c.name;
+        EXPECT_TRUE(form.failures.isEmpty()) << c.name;
+    }
+}
