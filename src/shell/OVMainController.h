@@ -2,6 +2,7 @@
 
 #include "daemonlink/DaemonSocket.h"
 #include "restore/searchViewDelegateProtocol.h"
+#include "shell/OVMainWindowDelegate.h"
 #include "storage/sqlcipher/OVMainControllerInterface.h"
 
 #include <QDateTime>
@@ -46,7 +47,8 @@ class TrashViewController;
 class OVMainController : public QObject,
                          public searchViewDelegateProtocol,
                          public OVMainControllerInterface,
-                         public OrvaneDBManagerDelegate {
+                         public OrvaneDBManagerDelegate,
+                         public OVMainWindowDelegate {
     Q_OBJECT
 public:
     // operationType of the core operations.

@@ -1,6 +1,7 @@
 #include "shell/OVMainWindow.h"
 
 #include "shell/OVMainController.h"
+#include "shell/OVMainWindowDelegate.h"
 
 #include "foundation/rules/MainWindowFrame.h"
 
@@ -16,6 +17,47 @@ OVMainWindow::OVMainWindow(QWidget *parent)
     mSaveTimer.setSingleShot(true);
     mSaveTimer.setInterval(400);
     connect(&mSaveTimer, &QTimer::timeout, this, &OVMainWindow::saveFrame);
+    setMouseTracking(true);
+}
+
+bool OVMainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
+        filterWindowEvents();
+    return QMainWindow::event(event);
+}
+
+void OVMainWindow::filterWindowEvents()
+{
+    QWindow *window = windowHandle();
+    if (!window || window == mFilteredWindow)
+        return;
+    if (mFilteredWindow)
+        mFilteredWindow->removeEventFilter(this);
+    mFilteredWindow = window;
+    window->installEventFilter(this);
+}
+
+bool OVMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mFilteredWindow && event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)
+            mouseDownInWindow(mouse);
+    }
+    // Never swallowed: the press goes on to its widget.
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void OVMainWindow::mouseDownInWindow(QMouseEvent *event)
+{
+    auto *delegate = dynamic_cast<OVMainWindowDelegate *>(mDelegate.data());
+    if (!delegate)
+        return;
+    delegate->hideDisconnectView();
+    delegate->hideVisualHelp(event);
+    delegate->hideDisableSyncButton(event);
+    delegate->hideEnableAllScheduleJobsButton(event);
 }
 
 void OVMainWindow::setDelegate(OVMainController *delegate)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPointer>
 #include <QTimer>
 
@@ -8,7 +10,9 @@ class OVMainController;
 
 // The one main window. Its frame is remembered in the application's
 // preferences (where dialogs and the alert panel look for it); its delegate
-// (the main controller) decides whether it may close.
+// (the main controller) decides whether it may close. Every left or right
+// press anywhere in the window first lets the delegate close the floating
+// panels and help bubbles (OVMainWindowDelegate), then goes on as usual.
 class OVMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -29,11 +33,18 @@ signals:
     void windowDidResize();
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    // Presses are seen at the window, once each, whichever widget takes them.
+    void filterWindowEvents();
+    void mouseDownInWindow(QMouseEvent *event);
+
     QPointer<OVMainController> mDelegate;
+    QPointer<QWindow> mFilteredWindow;
     QString mAutosaveName;
     // Moves and resizes come in bursts; the frame is written once they settle.
     QTimer mSaveTimer;

@@ -1,6 +1,7 @@
 #include "shell/OVTabViewController.h"
 
 #include "foundation/config/HCLocalizedString.h"
+#include "shell/OVGroundView.h"
 #include "shell/OVMainWindow.h"
 #include "logs/LogViewController.h"
 
@@ -66,12 +67,12 @@ QWidget *OVTabViewController::loadView()
         headerRow->addWidget(button);
     column->addWidget(header);
 
-    mMainBGView = new QWidget;
+    mMainBGView = new OVGroundView;
     mMainBGView->setObjectName(QStringLiteral("mainBGView"));
     auto *body = new QHBoxLayout(mMainBGView);
     body->setContentsMargins(0, 0, 0, 0);
     auto *side = new QVBoxLayout;
-    mList = new QListWidget;
+    mList = new OVMainTableView;
     mList->setObjectName(QStringLiteral("mTableView"));
     mList->setFixedWidth(190);
     side->addWidget(mList, 1);
@@ -87,8 +88,9 @@ QWidget *OVTabViewController::loadView()
     quota->addWidget(mQuotaIndicator);
     side->addWidget(mQuotaTrigger);
     body->addLayout(side);
-    mStack = new QStackedWidget;
+    mStack = new OVTabView;
     mStack->setObjectName(QStringLiteral("mTabView"));
+    mStack->setControllerDelegate(this);
     body->addWidget(mStack, 1);
     column->addWidget(mMainBGView, 1);
     connect(mList, &QListWidget::currentRowChanged, mStack, &QStackedWidget::setCurrentIndex);
@@ -229,5 +231,5 @@ QProgressBar *OVTabViewController::QuotaCalculationIndicator() { ensureView(); r
 QLineEdit *OVTabViewController::mSearchField() { ensureView(); return mSearch; }
 QLabel *OVTabViewController::mQuotaLable() { ensureView(); return mQuotaLabel; }
 QWidget *OVTabViewController::mTriggerCalcQuotaView() { ensureView(); return mQuotaTrigger; }
-QListWidget *OVTabViewController::mTableView() { ensureView(); return mList; }
-QStackedWidget *OVTabViewController::mTabView() { ensureView(); return mStack; }
+OVMainTableView *OVTabViewController::mTableView() { ensureView(); return mList; }
+OVTabView *OVTabViewController::mTabView() { ensureView(); return mStack; }

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "logs/LogViewController.h"
+#include "shell/OVMainTableView.h"
+#include "shell/OVTabView.h"
 
 class OVMainWindow;
 
@@ -61,8 +63,8 @@ public:
     QLineEdit *mSearchField();
     QLabel *mQuotaLable();
     QWidget *mTriggerCalcQuotaView();
-    QListWidget *mTableView();
-    QStackedWidget *mTabView();
+    OVMainTableView *mTableView();
+    OVTabView *mTabView();
 
     // Puts one view into the sign-in container, replacing what was there.
     void setLoginContainerContent(QWidget *content);
@@ -94,8 +96,8 @@ private:
     QLineEdit *mSearch = nullptr;
     QLabel *mQuotaLabel = nullptr;
     QWidget *mQuotaTrigger = nullptr;
-    QListWidget *mList = nullptr;
-    QStackedWidget *mStack = nullptr;
+    OVMainTableView *mList = nullptr;
+    OVTabView *mStack = nullptr;
 
     bool mControlsEnabled = true;
     bool mGuideShown = false;
