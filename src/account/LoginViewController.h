@@ -35,6 +35,18 @@ public:
     bool shouldShowLoginWindow() const { return mShouldShowLoginWindow; }
     void setShouldShowLoginWindow(bool value) { mShouldShowLoginWindow = value; }
 
+    // Asked by the main controller around and after a sign-in.
+    virtual void enableUIForLogin() {}
+    virtual bool isAutoLogin() const { return false; }
+    virtual bool isFirstTimeLogin() const { return false; }
+    virtual bool mIsOfflineLogin() const { return false; }
+    virtual void DisconnectAccount() {}
+    virtual void resetLoginWindowIfComputerIsAdopted(const QString &) {}
+    virtual void blockProfile() {}
+    virtual void setEncryptionAcceptanceView() {}
+    virtual void setEncryptionFailedFromCLU(bool) {}
+    virtual void setIsMachineDeletedFromWeb(bool) {}
+
     // The normal and the single-sign-on sign-in views.
     QWidget *mNewLoginView();
     QWidget *mNewSSOLoginView();

@@ -18,6 +18,8 @@ public:
     AdvanceViewController *advanceView() const { return mAdvanceView; }
     // The computer-name field.
     QLineEdit *mpcNameText() { return &mMpcNameText; }
+    virtual void loadPrefrences() {}
+    virtual void updateMPCName() {}
 
 private:
     QPointer<AdvanceViewController> mAdvanceView;

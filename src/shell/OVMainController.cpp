@@ -37,6 +37,7 @@
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
+#include "shell/SessionValues.h"
 #include "sync/SyncViewController.h"
 
 #include <QCoreApplication>
@@ -57,11 +58,7 @@ void trace(const QString &text)
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
 }
 
-QString keyPath(const QString &key, const QString &userName = QString())
-{
-    const QString format = HCLocalizedString(key);
-    return TextFormat::standardizedPath(userName.isNull() ? format : TextFormat::fill(format, {userName}));
-}
+using SessionValues::keyPath;
 
 QString applicationFile(ApplicationFile::Number number)
 {
@@ -588,7 +585,3 @@ void OVMainController::updateQuotaAfterBackupUsingLDB()
     trace(QStringLiteral("Used quota to be recalculated from the listing database"));
 }
 
-QString OVMainController::mpcName() const
-{
-    return HCUtility::mpcName();
-}

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class AdvanceViewController;
@@ -175,6 +176,53 @@ public:
     void didDBOperationStoped(QObject *manager) override;
     void didLocalDBOperationStoped(QObject *manager) { didDBOperationStoped(manager); }
 
+    // --- Sign-in hand-over and the session after it ---
+
+    // The sign-in controller's hand-over: keeps both dictionaries, fills
+    // User and runs the post-login sequence.
+    virtual void loginSuccessfulWithDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails);
+    // Fills User from the sign-in reply and writes the plan and account-type files.
+    virtual void setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails);
+    // What makes a signed-in account usable; runs whole once per sign-in attempt.
+    virtual void onSuccessfulLogin();
+    virtual void loginFailed();
+    virtual void authList(const QVariantMap &userDetails);
+    virtual void willLoginForFirstTime(bool first);
+    // The argument is ignored: the next post-login sequence runs whole.
+    void setPvtKeyValidatedcalledOnce(bool) { mState.isPvtKeyValidatedcalledOnce = false; }
+    QVariantMap loggedInUserDetails() const { return mUserDetails; }
+    void setLoggedInUserDetails(const QVariantMap &details) { mUserDetails = details; }
+    // The text in the transfer utility's own encoding; null when the
+    // utility's answer cannot be read.
+    virtual QString executeEncodeCmd(const QString &text);
+    bool isW2Account() const;
+    // Reloads every settings view for the account; announces every
+    // settings channel to the daemon after the channel delay.
+    virtual void reloadPreferences();
+    // "RemoteManage" for one settings channel.
+    void updateDetailsServer(const QString &channel);
+    // Every channel, in the daemon's order.
+    void sendval();
+    // Merges the account's settings defaults into the user defaults.
+    void reloadRemoteDetailsClient();
+    // The account's settings defaults, left by the web management console.
+    static QString settingsDefaultsPath();
+    void profileSwitchHandle();
+    // Moves the computer-wide twin (from "/Library" on) of the path to it.
+    void moveBackupSetPlistFilesToPath(const QString &path);
+    // The second "AutoLogin" of a deduplicated account's automatic sign-in.
+    void sendAutologin();
+    // Once every 30 days: true and the installed time renewed.
+    bool shouldUpdateMachineDetails();
+    // Reports this computer to the service.
+    virtual void updateUserMachineDetails();
+    // The account kind the daemon knows: 0 storage, 1 deduplicated, 2 legacy.
+    int daemonUserType() const;
+    // Every delayed step of the session goes through here; tests and the
+    // environment shorten them all by one factor, keeping their order.
+    void afterDelay(int milliseconds, std::function<void()> step);
+    void setDelayScale(double scale) { mDelayScale = scale; }
+
     // --- Views ---
 
     void displaySearchViewWithRoot(const QString &path, const QString &root);
@@ -296,6 +344,11 @@ private:
     void prepareViewsForFirstProgress(int type, int kind, int start);
     void routeProgress(const QVariantMap &message, int type, int kind);
     static QString consoleUserName();
+    void announceSignIn();
+    void sendCalculateSize();
+    bool deduplicationEnabled(const QString &userName) const;
+    void writeSignInDetails();
+    void applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails);
 
     // Start-up steps.
     void readThinClientState();
@@ -352,6 +405,8 @@ private:
     QStringList mCurrentProcess;
     QVariantMap mOperationTypes;
     QVariantMap mAccountDetails;
+    QVariantMap mUserDetails;
+    double mDelayScale = 1.0;
     QString mLoggedInprofileName;
 
     QPointer<OVMainWindow> mMainWindow;

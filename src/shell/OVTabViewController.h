@@ -47,6 +47,8 @@ public:
     virtual void selectTabItem(int index);
     int selectedTabItem() const;
     bool isViewLogMode() const { return mIsViewLog; }
+    void setIsLoggedIn(bool value) { mIsLoggedIn = value; }
+    bool isLoggedIn() const { return mIsLoggedIn; }
     LogViewController *logViewController() const { return mLogViewController; }
 
     // The controls other views reach.
@@ -101,6 +103,7 @@ private:
 
     bool mControlsEnabled = true;
     bool mGuideShown = false;
+    bool mIsLoggedIn = false;
     bool mIsTrashTreeViewRestoreProgressFlag = false;
     bool mIsViewLog = false;
 };

@@ -1,0 +1,109 @@
+// Settings channels: the daemon is told which group of the account's
+// settings changed, every group 10 s after each sign-in, and the account's
+// settings defaults are merged into the user defaults.
+
+#include "shell/OVMainController.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "platform/FileModes.h"
+#include "platform/PropertyList.h"
+#include "settings/SettingsViewController.h"
+#include "shell/SessionValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+const int kChannelDelayMs = 10000;
+
+const QStringList kChannels{QStringLiteral("OnlineBackupSet"), QStringLiteral("LocalBackupSet"),
+                            QStringLiteral("Settings"), QStringLiteral("Scheduler"),
+                            QStringLiteral("archivecleanup")};
+
+} // namespace
+
+QString OVMainController::settingsDefaultsPath()
+{
+    return SessionValues::keyPath(QStringLiteral("DriveDefaultsSettingsPath"), User::sharedUser()->UserName());
+}
+
+void OVMainController::afterDelay(int milliseconds, std::function<void()> step)
+{
+    QTimer::singleShot(qMax(0, qRound(milliseconds * mDelayScale)), this, std::move(step));
+}
+
+void OVMainController::updateDetailsServer(const QString &channel)
+{
+    QVariantMap data{{QStringLiteral("Profile"), HCUtility::currentConsoleUserName()},
+                     {QStringLiteral("UserName"), User::sharedUser()->UserName()},
+                     {QStringLiteral("ChannelType"), channel}};
+    if (channel == QLatin1String("Scheduler"))
+        data.insert(QStringLiteral("BackupType"), QStringLiteral("online"));
+    sendDataTag({{QStringLiteral("type"), QStringLiteral("RemoteManage")}, {QStringLiteral("data"), data}}, 0);
+}
+
+void OVMainController::sendval()
+{
+    for (const QString &channel : kChannels)
+        updateDetailsServer(channel);
+}
+
+void OVMainController::reloadPreferences()
+{
+    reloadRemoteDetailsClient();
+    if (mSettingsView)
+        mSettingsView->loadPrefrences();
+    afterDelay(kChannelDelayMs, [this] { sendval(); });
+}
+
+void OVMainController::reloadRemoteDetailsClient()
+{
+    const QString path = settingsDefaultsPath();
+    if (!QFileInfo::exists(path))
+        return;
+    bool ok = false;
+    const QVariantMap defaults = platform::PropertyList::readDictionary(path, &ok);
+    if (!ok) {
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+            QStringLiteral("The account's settings defaults could not be read"), true);
+        return;
+    }
+    // Merged key by key: the interface language and the window frame stay.
+    QSettings settings;
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+}
+
+void OVMainController::profileSwitchHandle()
+{
+    sendDataTag({{QStringLiteral("type"), QStringLiteral("PingMessage")},
+                 {QStringLiteral("data"),
+                  QVariantMap{{QStringLiteral("profileName"), mLoggedInprofileName},
+                              {QStringLiteral("orvaneUserName"), User::sharedUser()->UserName()}}}},
+                kLoginTag);
+    mState.profileNameBeforeLockingScreen = HCUtility::currentConsoleUserName();
+}
+
+void OVMainController::moveBackupSetPlistFilesToPath(const QString &path)
+{
+    const qsizetype library = path.indexOf(QLatin1String("/Library"));
+    if (library < 0)
+        return;
+    const QString source = path.mid(library);
+    if (source == path || !QFileInfo::exists(source))
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFile::rename(source, path)) {
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+            QStringLiteral("Could not move %1 to %2").arg(source, path), true);
+        return;
+    }
+    platform::FileModes::apply(path, platform::FileAccess::Shared);
+}

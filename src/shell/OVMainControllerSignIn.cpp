@@ -1,0 +1,221 @@
+// The sign-in hand-over: User filled from the sign-in reply, the plan and
+// account-type files, this computer's folder name and the small callbacks
+// of the sign-in controller.
+
+#include "shell/OVMainController.h"
+
+#include "account/LoginViewController.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/core/urlEncode.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityMachine.h"
+#include "platform/AtomicFile.h"
+#include "platform/PrivateTempDir.h"
+#include "platform/PropertyList.h"
+#include "shell/OVMainWindow.h"
+#include "shell/SessionValues.h"
+#include "storage/utility/UtilityArgumentFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+QString text(const QVariantMap &map, const char *key)
+{
+    return map.value(QLatin1String(key)).toString();
+}
+
+QString unscrambled(const QVariantMap &map, const char *key)
+{
+    return TextExtensions::decryptedString(text(map, key));
+}
+
+// The host name that the reply maps an address or a user name to.
+QString hostFor(const QVariantMap &userDetails, const QString &key)
+{
+    return key.isEmpty() ? QString() : userDetails.value(key).toString();
+}
+
+void writeAccountText(const char *key, const QString &userName, const QString &content)
+{
+    const QString path = SessionValues::keyPath(QLatin1String(key), userName);
+    QString error;
+    if (!platform::AtomicFile::write(path, content.toUtf8(), platform::FileAccess::Shared, &error))
+        trace(QStringLiteral("Could not write %1: %2").arg(QLatin1String(key), error));
+}
+
+} // namespace
+
+void OVMainController::loginSuccessfulWithDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails)
+{
+    mUserDetails = userDetails;
+    mAccountDetails = accountDetails;
+    if (mMainWindow)
+        mMainWindow->setWindowTitle(QString());
+    onSuccessfulLogin();
+    reloadPreferences();
+}
+
+void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails)
+{
+    User *user = User::sharedUser();
+    const bool zarn = SessionValues::isTrue(accountDetails.value(QStringLiteral("IsZarn")));
+    const QString userName = text(userDetails, "OrvaneUsername");
+
+    user->setUserName(userName);
+    user->setPassword(unscrambled(userDetails, "OrvanePassword"));
+    if (zarn) {
+        const QString key = userDetails.contains(QStringLiteral("pvtkey")) ? unscrambled(userDetails, "pvtkey")
+                                                                            : QStringLiteral("pvtkey");
+        user->setPrivateKey(key);
+        const QString port = text(userDetails, "zarnsrvrport");
+        user->setPort(port.isEmpty() ? HCUtility::portParam() : QStringLiteral("--port=") + port);
+    } else {
+        user->setPort(HCUtility::portParam());
+    }
+    user->setZarnServerIP(text(userDetails, "serverName"));
+    if (zarn)
+        user->setServerIP(text(userDetails, "serverIP"));
+    const QString webServer = text(userDetails, zarn ? "webServerName" : "quotaServername");
+    user->setWebServerIP(webServer);
+    user->setWebServerAddress(hostFor(userDetails, webServer));
+    if (!zarn) {
+        user->setLoggedUserName(text(userDetails, "HalcoveUserName"));
+        user->setLoggedPassword(unscrambled(userDetails, "Password"));
+    }
+    user->setIsBusinessUser(SessionValues::isTrue(accountDetails.value(QStringLiteral("IsBusiness"))));
+    user->setZarnUser(zarn);
+    user->setISDefaultKey(zarn ? text(accountDetails, "EncType") == QLatin1String("DEFAULT") : true);
+    if (zarn) {
+        // The two encodings run the utility, which needs the fields above.
+        const QString encodedPassword = userDetails.contains(QStringLiteral("EPassword"))
+                                            ? unscrambled(userDetails, "EPassword")
+                                            : executeEncodeCmd(unscrambled(userDetails, "Password"));
+        user->setEncodedPwd(encodedPassword);
+        const QString encodedKey = executeEncodeCmd(user->PrivateKey());
+        user->setEncodedPvtKey(encodedKey);
+        const QString folder = mpcName();
+        user->setMPCName(folder.isEmpty() ? HCUtility::machineName() : folder);
+        user->setMAccountPlanType(text(accountDetails, "AccountPlanType"));
+    }
+    user->setMUnlimtedAccess(true);
+    if (zarn)
+        applyAccountKind(userDetails, accountDetails);
+    user->setServer1Name(hostFor(userDetails, userName));
+
+    writeAccountText("PlanFilePath", userName, text(accountDetails, "AccountPlan"));
+    if (zarn) {
+        writeAccountText("AccountTypeFilePath", userName, text(accountDetails, "SubAccount"));
+        mUserDetails.insert(QStringLiteral("encpvtkey"), TextExtensions::encryptedString(user->EncodedPrivKey()));
+    }
+}
+
+void OVMainController::applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails)
+{
+    mState.isSuperAccount = false;
+    const QString plan = text(userDetails, "Plan");
+    if (text(accountDetails, "SubAccount") == QLatin1String("true"))
+        User::sharedUser()->setMIsSubAccount(true);
+    else if (userDetails.contains(QStringLiteral("ParentAccount")))
+        mState.isSuperAccount = true;
+    else if (plan == QLatin1String("Unpaid") && !text(userDetails, "planspecial").isEmpty())
+        mState.isSuperAccount = true;
+    else
+        User::sharedUser()->setMIsSubAccount(false);
+}
+
+QString OVMainController::mpcName() const
+{
+    const QString userName = User::sharedUser()->UserName();
+    const QString statePath = OVSupportFileManager::ovFileManager()->pathForApplicationFile(25);
+    bool exists = false;
+    QVariantMap state = platform::PropertyList::readDictionary(statePath, &exists);
+    QVariantMap entry = state.value(userName).toMap();
+    const QVariant folder = entry.value(QStringLiteral("MultipleMacFolderName"));
+    if (folder.typeId() == QMetaType::QString && !folder.toString().isEmpty())
+        return QStringLiteral("/") + folder.toString();
+    if (User::sharedUser()->isZarnUser())
+        return QStringLiteral("/") + HCUtility::machineName();
+    if (exists && !userName.isEmpty() && !entry.contains(QStringLiteral("MultipleMacFolderName"))) {
+        entry.insert(QStringLiteral("MultipleMacFolderName"), QString());
+        entry.insert(QStringLiteral("EnableMultipleMacBackupKey"), QStringLiteral("0"));
+        state.insert(userName, entry);
+        if (!platform::PropertyList::write(statePath, state))
+            trace(QStringLiteral("Could not complete the multi-computer state of the account"));
+    }
+    return QStringLiteral("/");
+}
+
+bool OVMainController::isW2Account() const
+{
+    return mUserDetails.value(QStringLiteral("mappeduser")).toString().startsWith(QLatin1String("www."));
+}
+
+QString OVMainController::executeEncodeCmd(const QString &plain)
+{
+    const bool clu = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")))
+                     || mAccountDetails.value(QStringLiteral("dedup")).toString() == QLatin1String("on");
+    const QString input = HCLocalizedString(QStringLiteral("UtilityStringEncodePrefix"))
+                          + (clu ? urlEncode::encodePerRequirementForCLUEncoding(plain)
+                                 : urlEncode::encodePerRequirement(plain));
+    const QString outputPath = platform::PrivateTempDir::createUniqueFile(QStringLiteral("encode-out-XXXXXX"));
+    const QString argumentPath = platform::PrivateTempDir::createUniqueFile(QStringLiteral("encode-args-XXXXXX"));
+    QString result;
+    QString error;
+    if (outputPath.isEmpty() || argumentPath.isEmpty()) {
+        trace(QStringLiteral("String encoding: no private folder"));
+    } else if (!UtilityArgumentFile::write(argumentPath,
+                                           {QStringLiteral("--string-encode=") + input,
+                                            QStringLiteral("--out-file=") + outputPath},
+                                           &error)) {
+        trace(QStringLiteral("String encoding: %1").arg(error));
+    } else {
+        QProcess utility;
+        utility.start(HCLocalizedString(QStringLiteral("ExecuterPathZarn")),
+                      {UtilityArgumentFile::optionFor(argumentPath)});
+        if (utility.waitForStarted() && utility.waitForFinished(-1)) {
+            QFile output(outputPath);
+            if (output.open(QIODevice::ReadOnly))
+                result = QString::fromUtf8(output.readAll());
+        } else {
+            trace(QStringLiteral("String encoding: the transfer utility did not run"));
+        }
+    }
+    QFile::remove(outputPath);
+    QFile::remove(argumentPath);
+    return result;
+}
+
+void OVMainController::loginFailed()
+{
+    if (mMainWindow)
+        mMainWindow->setWindowTitle(QString());
+    if (mLoginView)
+        mLoginView->enableUIForLogin();
+}
+
+void OVMainController::willLoginForFirstTime(bool)
+{
+    displayGuide(true);
+}
+
+void OVMainController::authList(const QVariantMap &userDetails)
+{
+    if (userDetails.isEmpty())
+        return;
+    mUserDetails = userDetails;
+    setUserDataWithAccountDetails(userDetails, mAccountDetails);
+    reloadPreferences();
+}
