@@ -1,0 +1,430 @@
+// The sign-in hand-over and the post-login sequence against the daemon
+// stand-in: the messages it receives, in order, and the files written.
+
+#include "DaemonStandIn.h"
+#include "TestEnvironment.h"
+#include "account/LoginViewController.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/system/HCUtilityMachine.h"
+#include "platform/PropertyList.h"
+#include "shell/OVMainController.h"
+#include "shell/SessionValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SignInView : LoginViewController {
+    bool automatic = false;
+    bool firstHere = false;
+    bool isAutoLogin() const override { return automatic; }
+    bool isFirstTimeLogin() const override { return firstHere; }
+};
+
+struct PostLoginController : OVMainController {
+    int machineDetailsUpdates = 0;
+    void updateUserMachineDetails() override { ++machineDetailsUpdates; }
+};
+
+enum class Account { Storage, Dedup, Legacy };
+
+QVariantMap userDetails(Account account)
+{
+    QVariantMap details{{QStringLiteral("OrvaneUsername"), QStringLiteral("alice")},
+                        {QStringLiteral("OrvanePassword"), TextExtensions::encryptedString(QStringLiteral("pw"))},
+                        {QStringLiteral("EPassword"), TextExtensions::encryptedString(QStringLiteral("epw"))},
+                        {QStringLiteral("serverName"), QStringLiteral("store.example")}};
+    if (account == Account::Legacy)
+        details.insert(QStringLiteral("HalcoveUserName"), QStringLiteral("alice-typed"));
+    return details;
+}
+
+QVariantMap accountDetails(Account account)
+{
+    return {{QStringLiteral("IsZarn"), account != Account::Legacy},
+            {QStringLiteral("AccountPlan"), QStringLiteral("Personal")},
+            {QStringLiteral("SubAccount"), QStringLiteral("false")}};
+}
+
+// "type" and the detail that tells messages of one type apart.
+QString summary(const QVariantMap &message)
+{
+    const QVariantMap data = message.value(QStringLiteral("data")).toMap();
+    for (const char *key : {"ChannelType", "ChangeType", "Time", "userType"}) {
+        if (data.contains(QLatin1String(key)))
+            return message.value(QStringLiteral("type")).toString() + QLatin1Char(':')
+                   + data.value(QLatin1String(key)).toString();
+    }
+    return message.value(QStringLiteral("type")).toString();
+}
+
+// What the daemon received up to the last settings channel, pings left out.
+QStringList announcementsUntilChannels(DaemonStandIn &daemon)
+{
+    const bool done = DaemonStandIn::waitUntil([&daemon] {
+        const QList<QVariantMap> all = daemon.received();
+        return !all.isEmpty() && summary(all.last()) == QLatin1String("RemoteManage:archivecleanup");
+    });
+    QStringList seen;
+    for (const QVariantMap &message : daemon.received()) {
+        if (message.value(QStringLiteral("type")) != QLatin1String("PingMessage"))
+            seen << summary(message);
+    }
+    EXPECT_TRUE(done) << seen.join(QLatin1Char(' ')).toStdString();
+    return seen;
+}
+
+class PostLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        User::sharedUser()->setUserName(QString());
+        User::sharedUser()->setZarnUser(false);
+        HCUtility::setUserTypeWithDedupState(false);
+        controller.setMLoginViewController(view);
+        controller.setReconnectBackoff(20, 80);
+        controller.setDelayScale(0.001);
+        controller.setLoggedInprofileName(QStringLiteral("tester"));
+    }
+    void TearDown() override
+    {
+        HCUtility::setUserTypeWithDedupState(false);
+        User::sharedUser()->setUserName(QString());
+    }
+
+    void signIn(Account account)
+    {
+        HCUtility::setUserTypeWithDedupState(account == Account::Dedup);
+        controller.loginSuccessfulWithDetails(userDetails(account), accountDetails(account));
+    }
+
+    bool startDaemon()
+    {
+        return daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString());
+    }
+
+    QStringList sequenceUntilChannels() { return announcementsUntilChannels(daemon); }
+
+    static QString userPath(const char *key) { return SessionValues::keyPath(QLatin1String(key), QStringLiteral("alice")); }
+
+    TestEnvironment env;
+    DaemonStandIn daemon;
+    PostLoginController controller;
+    SignInView *view = new SignInView;
+};
+
+const QStringList kChannels{QStringLiteral("RemoteManage:OnlineBackupSet"), QStringLiteral("RemoteManage:LocalBackupSet"),
+                            QStringLiteral("RemoteManage:Settings"), QStringLiteral("RemoteManage:Scheduler"),
+                            QStringLiteral("RemoteManage:archivecleanup")};
+
+TEST_F(PostLoginTest, SignInAnnouncementsReachTheDaemonInOrder)
+{
+    struct Case {
+        const char *name;
+        Account account;
+        bool automatic;
+        bool firstHere;
+        QStringList expected;
+    };
+    const QString enable = QStringLiteral("RemoteManage:EnableDisable");
+    const QList<Case> cases{
+        {"automatic storage", Account::Storage, true, false,
+         QStringList{"AutoLogin:0", "CalculateSize:0", enable} + kChannels},
+        {"automatic deduplicated", Account::Dedup, true, false,
+         QStringList{"AutoLogin:1", "CalculateSize:1", enable, "AutoLogin:Second"} + kChannels},
+        {"automatic legacy, first here", Account::Legacy, true, true, QStringList{"AutoLogin:2", enable} + kChannels},
+        {"normal storage", Account::Storage, false, false,
+         QStringList{"NormalLogin:0", "BackupSetChanged:Online", "BackupSetChanged:Local", "CalculateSize:0", enable}
+             + kChannels},
+        {"normal deduplicated", Account::Dedup, false, false,
+         QStringList{"NormalLogin:1", "BackupSetChanged:Local", "CalculateSize:1", enable} + kChannels},
+        {"normal legacy, first here", Account::Legacy, false, true,
+         QStringList{"NormalLogin:2", "BackupSetChanged:Online", "BackupSetChanged:Local", enable} + kChannels},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        DaemonStandIn caseDaemon;
+        ASSERT_TRUE(caseDaemon.start(caseEnv.keys().value(QStringLiteral("TCPPortFile")).toString()));
+        PostLoginController caseController;
+        auto *caseView = new SignInView;
+        caseView->automatic = c.automatic;
+        caseView->firstHere = c.firstHere;
+        caseController.setMLoginViewController(caseView);
+        caseController.setDelayScale(0.001);
+        HCUtility::setUserTypeWithDedupState(c.account == Account::Dedup);
+        caseController.loginSuccessfulWithDetails(userDetails(c.account), accountDetails(c.account));
+        EXPECT_EQ(announcementsUntilChannels(caseDaemon), c.expected);
+    }
+}
+
+TEST_F(PostLoginTest, DeduplicationFlagOfNormalSignInComesFromTheSettingsFile)
+{
+    ASSERT_TRUE(startDaemon());
+    ASSERT_TRUE(platform::PropertyList::write(userPath("DeduplicationSettingFilePath"),
+                                              QVariantMap{{QStringLiteral("deduplicationEnabled"), false}}));
+    QVariantMap details = userDetails(Account::Storage);
+    details.insert(QStringLiteral("dedup_enabled"), QStringLiteral("true"));
+    controller.loginSuccessfulWithDetails(details, accountDetails(Account::Storage));
+    ASSERT_TRUE(daemon.waitForMessages(2));
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty(); }));
+    const QVariantMap data = daemon.receivedOfType(QStringLiteral("NormalLogin")).first().value(QStringLiteral("data")).toMap();
+    EXPECT_EQ(data.value(QStringLiteral("userType")).toInt(), 1);
+    EXPECT_EQ(data.value(QStringLiteral("dedup_enabled")), QVariant(false));
+    EXPECT_EQ(data.value(QStringLiteral("profileName")).toString(), QStringLiteral("tester"));
+    EXPECT_EQ(data.value(QStringLiteral("orvaneUserName")).toString(), QStringLiteral("alice"));
+}
+
+TEST_F(PostLoginTest, MessagesSentBeforeTheDaemonListensArriveOnceItDoes)
+{
+    // The port file is there, but nobody listens yet.
+    ASSERT_TRUE(startDaemon());
+    const quint16 port = daemon.port();
+    daemon.stop();
+    signIn(Account::Storage);
+    ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString(), port));
+    EXPECT_EQ(sequenceUntilChannels(),
+              QStringList({"NormalLogin:0", "BackupSetChanged:Online", "BackupSetChanged:Local", "CalculateSize:0",
+                           "RemoteManage:EnableDisable"})
+                  + kChannels);
+}
+
+TEST_F(PostLoginTest, SecondCallInTheSameAttemptRepeatsOnlyTheFirstSteps)
+{
+    ASSERT_TRUE(startDaemon());
+    signIn(Account::Storage);
+    sequenceUntilChannels();
+    daemon.clearReceived();
+    controller.onSuccessfulLogin();
+    controller.updateDetailsServer(QStringLiteral("Settings"));
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    EXPECT_EQ(summary(daemon.received().first()), QStringLiteral("RemoteManage:Settings"));
+    EXPECT_EQ(daemon.received().size(), 1);
+
+    // A new attempt runs the whole sequence again.
+    controller.setPvtKeyValidatedcalledOnce(true);
+    daemon.clearReceived();
+    controller.onSuccessfulLogin();
+    ASSERT_TRUE(DaemonStandIn::waitUntil(
+        [this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty(); }));
+}
+
+TEST_F(PostLoginTest, FilesWrittenAtSignIn)
+{
+    ASSERT_TRUE(startDaemon());
+    const QString disconnect = userPath("DisconnectFilePath");
+    OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+    const QString adopt = OVSupportFileManager::ovFileManager()->pathForApplicationFile(68);
+    for (const QString &marker : {disconnect, adopt, userPath("AccountCanceledFilePath")}) {
+        QDir().mkpath(QFileInfo(marker).absolutePath());
+        QFile file(marker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1");
+    }
+    signIn(Account::Storage);
+    sequenceUntilChannels();
+
+    for (int number : {52, 36}) {
+        const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(platform::PropertyList::readDictionary(path).value(QStringLiteral("OrvaneUsername")).toString(),
+                  QStringLiteral("alice"));
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions());
+    }
+    for (const QString &marker : {disconnect, adopt, userPath("AccountCanceledFilePath")})
+        EXPECT_FALSE(QFileInfo::exists(marker)) << marker.toStdString();
+    QFile plan(userPath("PlanFilePath"));
+    ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plan.readAll(), QByteArray("Personal"));
+    QFile kind(userPath("AccountTypeFilePath"));
+    ASSERT_TRUE(kind.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kind.readAll(), QByteArray("false"));
+    EXPECT_EQ(platform::PropertyList::readDictionary(userPath("BackupFailCountFilePath"))
+                  .value(QStringLiteral("BackupFailUser"))
+                  .toString(),
+              QStringLiteral("alice"));
+    EXPECT_TRUE(platform::PropertyList::readDictionary(OVSupportFileManager::ovFileManager()->pathForApplicationFile(124))
+                    .contains(QStringLiteral("ShouldRecreateDB")));
+}
+
+TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)
+{
+    ASSERT_TRUE(startDaemon());
+    const QString installed = SessionValues::keyPath(QStringLiteral("InstalledTimeFilePath"));
+    const QString marker = SessionValues::keyPath(QStringLiteral("UpdateUserMachineDetails"));
+    struct Case {
+        const char *name;
+        int daysAgo;  // -1: no "AppInstalledTime"
+        bool marker;
+        bool firstHere;
+        int updates;
+    };
+    const QList<Case> cases{{"29 days", 29, false, false, 0},
+                            {"30 days", 30, false, false, 1},
+                            {"29 days with the marker", 29, true, false, 1},
+                            {"29 days, first sign-in here", 29, false, true, 1},
+                            {"no start", -1, false, false, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap content;
+        const QDateTime then = QDateTime::currentDateTime().addDays(-c.daysAgo);
+        if (c.daysAgo >= 0)
+            content.insert(QStringLiteral("AppInstalledTime"), then.toUTC());
+        ASSERT_TRUE(platform::PropertyList::write(installed, content));
+        QFile::remove(marker);
+        if (c.marker) {
+            QFile file(marker);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        view->firstHere = c.firstHere;
+        controller.machineDetailsUpdates = 0;
+        controller.setPvtKeyValidatedcalledOnce(true);
+        signIn(Account::Storage);
+        EXPECT_EQ(controller.machineDetailsUpdates, c.updates);
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        const QDateTime stored = platform::PropertyList::readDictionary(installed)
+                                     .value(QStringLiteral("AppInstalledTime"))
+                                     .toDateTime();
+        const bool renewed = c.daysAgo < 0 || c.daysAgo >= 30;
+        EXPECT_EQ(stored.toLocalTime().date() == QDate::currentDate(), renewed || c.daysAgo == 0);
+    }
+}
+
+TEST_F(PostLoginTest, SetUserDataFillsUserByAccountKind)
+{
+    struct Case {
+        const char *name;
+        QVariantMap account;
+        bool zarn;
+        QString loggedUserName;
+        QString port;
+        QString webServer;
+    };
+    QVariantMap storageAccount = accountDetails(Account::Storage);
+    const QList<Case> cases{
+        {"storage", storageAccount, true, QString(), QStringLiteral("--port=8443"), QStringLiteral("web.example")},
+        {"legacy", accountDetails(Account::Legacy), false, QStringLiteral("alice-typed"), HCUtility::portParam(),
+         QStringLiteral("quota.example")},
+        {"no account details", QVariantMap(), false, QStringLiteral("alice-typed"), HCUtility::portParam(),
+         QStringLiteral("quota.example")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        User *user = User::sharedUser();
+        user->setLoggedUserName(QString());
+        QVariantMap details = userDetails(Account::Legacy);
+        details.insert(QStringLiteral("zarnsrvrport"), QStringLiteral("8443"));
+        details.insert(QStringLiteral("webServerName"), QStringLiteral("web.example"));
+        details.insert(QStringLiteral("quotaServername"), QStringLiteral("quota.example"));
+        details.insert(QStringLiteral("web.example"), QStringLiteral("host-of-web"));
+        details.insert(QStringLiteral("quota.example"), QStringLiteral("host-of-quota"));
+        details.insert(QStringLiteral("alice"), QStringLiteral("second.example"));
+        controller.setLoggedInAccountDetails(c.account);
+        controller.setUserDataWithAccountDetails(details, c.account);
+        EXPECT_EQ(user->UserName(), QStringLiteral("alice"));
+        EXPECT_EQ(user->Password(), QStringLiteral("pw"));
+        EXPECT_EQ(user->isZarnUser(), c.zarn);
+        EXPECT_EQ(user->LoggedUserName(), c.loggedUserName);
+        EXPECT_EQ(user->Port(), c.port);
+        EXPECT_EQ(user->WebServerIP(), c.webServer);
+        EXPECT_EQ(user->WebServerAddress(), c.zarn ? QStringLiteral("host-of-web") : QStringLiteral("host-of-quota"));
+        EXPECT_EQ(user->Server1(), QStringLiteral("second.example"));
+        EXPECT_TRUE(user->isDefaultKey() || c.zarn);
+        if (c.zarn) {
+            EXPECT_EQ(user->EncodedPwd(), QStringLiteral("epw"));
+            EXPECT_EQ(user->PrivateKey(), QStringLiteral("pvtkey"));
+        }
+    }
+}
+
+TEST_F(PostLoginTest, AccountKindRules)
+{
+    struct Case {
+        const char *name;
+        QVariantMap user;
+        QString subAccount;
+        bool superAccount;
+        bool isSub;
+    };
+    const QList<Case> cases{
+        {"sub-account", {}, QStringLiteral("true"), false, true},
+        {"parent present", {{QStringLiteral("ParentAccount"), QStringLiteral("boss")}}, QStringLiteral("false"), true, false},
+        {"unpaid special", {{QStringLiteral("Plan"), QStringLiteral("Unpaid")}, {QStringLiteral("planspecial"), QStringLiteral("x")}},
+         QStringLiteral("false"), true, false},
+        {"unpaid, empty special", {{QStringLiteral("Plan"), QStringLiteral("Unpaid")}, {QStringLiteral("planspecial"), QString()}},
+         QStringLiteral("false"), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        User::sharedUser()->setMIsSubAccount(false);
+        QVariantMap details = userDetails(Account::Storage);
+        details.insert(c.user);
+        QVariantMap account = accountDetails(Account::Storage);
+        account.insert(QStringLiteral("SubAccount"), c.subAccount);
+        controller.setUserDataWithAccountDetails(details, account);
+        EXPECT_EQ(controller.isSuperAccount(), c.superAccount);
+        EXPECT_EQ(User::sharedUser()->mIsSubAccount(), c.isSub);
+    }
+}
+
+TEST_F(PostLoginTest, ComputerFolderNameCompletesTheLegacyEntry)
+{
+    const QString statePath = OVSupportFileManager::ovFileManager()->pathForApplicationFile(25);
+    QDir().mkpath(QFileInfo(statePath).absolutePath());
+    const QVariantMap other{{QStringLiteral("bob"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")}}}};
+    ASSERT_TRUE(platform::PropertyList::write(statePath, other));
+    User::sharedUser()->setUserName(QStringLiteral("alice"));
+
+    User::sharedUser()->setZarnUser(true);
+    EXPECT_EQ(controller.mpcName(), QStringLiteral("/") + HCUtility::machineName());
+    EXPECT_EQ(platform::PropertyList::readDictionary(statePath), other);
+
+    User::sharedUser()->setZarnUser(false);
+    EXPECT_EQ(controller.mpcName(), QStringLiteral("/"));
+    const QVariantMap entry = platform::PropertyList::readDictionary(statePath).value(QStringLiteral("alice")).toMap();
+    EXPECT_EQ(entry, (QVariantMap{{QStringLiteral("MultipleMacFolderName"), QString()},
+                                  {QStringLiteral("EnableMultipleMacBackupKey"), QStringLiteral("0")}}));
+
+    User::sharedUser()->setUserName(QStringLiteral("bob"));
+    EXPECT_EQ(controller.mpcName(), QStringLiteral("/Desk"));
+}
+
+TEST_F(PostLoginTest, SettingsDefaultsAreMergedKeepingTheLanguage)
+{
+    User::sharedUser()->setUserName(QStringLiteral("alice"));
+    QSettings().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("de")});
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(OVMainController::settingsDefaultsPath()).absolutePath()));
+    ASSERT_TRUE(platform::PropertyList::write(OVMainController::settingsDefaultsPath(),
+                                              QVariantMap{{QStringLiteral("BandwidthLimit"), 40}}));
+    controller.reloadRemoteDetailsClient();
+    QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("BandwidthLimit")).toInt(), 40);
+    EXPECT_EQ(settings.value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("de")});
+}
+
+TEST_F(PostLoginTest, SchedulerChannelCarriesTheBackupType)
+{
+    ASSERT_TRUE(startDaemon());
+    User::sharedUser()->setUserName(QStringLiteral("alice"));
+    controller.connectToDaemon();
+    controller.updateDetailsServer(QStringLiteral("Scheduler"));
+    controller.updateDetailsServer(QStringLiteral("Settings"));
+    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return daemon.receivedOfType(QStringLiteral("RemoteManage")).size() == 2; }));
+    const QList<QVariantMap> sent = daemon.receivedOfType(QStringLiteral("RemoteManage"));
+    EXPECT_EQ(sent.at(0).value(QStringLiteral("data")).toMap().value(QStringLiteral("BackupType")).toString(),
+              QStringLiteral("online"));
+    EXPECT_FALSE(sent.at(1).value(QStringLiteral("data")).toMap().contains(QStringLiteral("BackupType")));
+    EXPECT_EQ(sent.at(0).value(QStringLiteral("data")).toMap().value(QStringLiteral("UserName")).toString(),
+              QStringLiteral("alice"));
+}
+
+} // namespace
