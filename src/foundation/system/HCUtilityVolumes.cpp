@@ -153,6 +153,10 @@ QStringList HCUtility::listMountedVolumesPaths()
         else
             paths.append(platform::MountRoot::volumePath(entry.fileName()));
     }
+    // The startup disk is always a mounted volume, even where no entry of the
+    // mount root leads to it.
+    if (!paths.contains(QStringLiteral("/")))
+        paths.prepend(QStringLiteral("/"));
     return paths;
 }
 

@@ -1,0 +1,277 @@
+#include "backupset/TreeViewNode.h"
+
+#include "foundation/log/HCLogger.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <limits>
+
+namespace {
+
+const QString kNightlyPrefix = QStringLiteral("BackUp_nightly");
+const QString kDateFormat = QStringLiteral("MM/dd/yyyy HH:mm:ss");
+
+int sign(qint64 value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+int compareValues(qint64 a, qint64 b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// Leading digits, as the version texts are read; anything else is 0.
+qint64 versionNumber(const QString &version)
+{
+    qsizetype end = 0;
+    const QString text = version.trimmed();
+    if (end < text.size() && (text.at(0) == QLatin1Char('-') || text.at(0) == QLatin1Char('+')))
+        ++end;
+    while (end < text.size() && text.at(end).isDigit())
+        ++end;
+    return text.left(end).toLongLong();
+}
+
+// Milliseconds since the epoch; unreadable dates sort first.
+qint64 dateValue(const QVariant &value)
+{
+    QDateTime date;
+    if (value.metaType().id() == QMetaType::QDateTime)
+        date = value.toDateTime();
+    else
+        date = QDateTime::fromString(value.toString(), kDateFormat);
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
+QString treePathJoin(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString treeParentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    if (slash == 0)
+        return path.size() > 1 ? QStringLiteral("/") : QString();
+    return path.left(slash);
+}
+
+void TreeViewNodeMap::insert(const QString &key, const TreeViewNodePtr &node)
+{
+    QWriteLocker locker(&mLock);
+    mNodes.insert(key, node);
+}
+
+TreeViewNodePtr TreeViewNodeMap::value(const QString &key) const
+{
+    QReadLocker locker(&mLock);
+    return mNodes.value(key);
+}
+
+bool TreeViewNodeMap::contains(const QString &key) const
+{
+    QReadLocker locker(&mLock);
+    return mNodes.contains(key);
+}
+
+void TreeViewNodeMap::remove(const QString &key)
+{
+    QWriteLocker locker(&mLock);
+    mNodes.remove(key);
+}
+
+void TreeViewNodeMap::removeTree(const QString &key)
+{
+    const QString below = key.endsWith(QLatin1Char('/')) ? key : key + QLatin1Char('/');
+    QWriteLocker locker(&mLock);
+    mNodes.remove(key);
+    for (auto it = mNodes.begin(); it != mNodes.end();) {
+        if (it.key().startsWith(below))
+            it = mNodes.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TreeViewNodeMap::clear()
+{
+    QWriteLocker locker(&mLock);
+    mNodes.clear();
+}
+
+qsizetype TreeViewNodeMap::size() const
+{
+    QReadLocker locker(&mLock);
+    return mNodes.size();
+}
+
+QHash<QString, TreeViewNodePtr> TreeViewNodeMap::snapshot() const
+{
+    QReadLocker locker(&mLock);
+    return mNodes;
+}
+
+void TreeViewNodeMap::forEach(const std::function<void(const QString &, const TreeViewNodePtr &)> &visit) const
+{
+    const QHash<QString, TreeViewNodePtr> nodes = snapshot();
+    for (auto it = nodes.cbegin(); it != nodes.cend(); ++it)
+        visit(it.key(), it.value());
+}
+
+TreeViewNode::TreeViewNode(const QString &relativePath, const TreeViewNodePtr &parent, qint64 checkState,
+                           bool isDir, const QString &fileSize, const QString &fileVersion,
+                           const QVariant &modificationDate)
+    : mRelativePath(relativePath)
+    , mParent(parent)
+    , mCheckState(checkState)
+    , mIsAFile(!isDir)
+    , mFileSize(fileSize)
+    , mModificationDate(modificationDate)
+    , mFileVersion(fileVersion)
+{
+}
+
+TreeViewNodePtr TreeViewNode::create(const QString &path, const TreeViewNodePtr &parent, qint64 checkState,
+                                     bool isDir, const QString &fileSize, const QString &fileVersion,
+                                     const QVariant &modificationDate, TreeViewNodeMap *mapTable)
+{
+    QString name = path;
+    if (parent) {
+        QString trimmed = path;
+        while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+            trimmed.chop(1);
+        name = trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    auto node = std::make_shared<TreeViewNode>(name, parent, checkState, isDir, fileSize, fileVersion,
+                                               modificationDate);
+    const QString key = parent ? treePathJoin(parent->fullPath(), name) : name;
+    if (!mapTable || key.isEmpty()) {
+        HCLogger::logAppInterfaceTrace(
+            QStringLiteral("Exception in TreeviewNode init is : %1   \nDictionary mapTable : %2  ")
+                .arg(mapTable ? QStringLiteral("no key for the node") : QStringLiteral("no map"),
+                     mapTable ? QStringLiteral("%1 entries").arg(mapTable->size()) : QStringLiteral("none")));
+        return node;
+    }
+    mapTable->insert(key, node);
+    return node;
+}
+
+QList<TreeViewNodePtr> TreeViewNode::children()
+{
+    mIsExpanded.store(true);
+    if (mIsAFile)
+        return {};
+    if (!mChildren)
+        mChildren.emplace();
+    return *mChildren;
+}
+
+void TreeViewNode::setChildren(const QList<TreeViewNodePtr> &children)
+{
+    if (mChildren)
+        *mChildren = children;
+}
+
+void TreeViewNode::appendChild(const TreeViewNodePtr &child)
+{
+    if (mIsAFile)
+        return;
+    if (!mChildren)
+        mChildren.emplace();
+    mChildren->append(child);
+}
+
+void TreeViewNode::removeChild(const TreeViewNode *child)
+{
+    if (!mChildren)
+        return;
+    mChildren->removeIf([child](const TreeViewNodePtr &node) { return node.get() == child; });
+}
+
+void TreeViewNode::clearChildren()
+{
+    if (mChildren)
+        mChildren->clear();
+}
+
+qsizetype TreeViewNode::numberOfChildren() const
+{
+    if (mIsAFile)
+        return -1;
+    return mChildren ? mChildren->size() : 0;
+}
+
+TreeViewNodePtr TreeViewNode::childAtIndex(qsizetype index) const
+{
+    if (!mChildren || index < 0 || index >= mChildren->size())
+        return nullptr;
+    return mChildren->at(index);
+}
+
+QString TreeViewNode::fullPath() const
+{
+    const TreeViewNodePtr up = mParent.lock();
+    return up ? treePathJoin(up->fullPath(), mRelativePath) : mRelativePath;
+}
+
+qint64 TreeViewNode::parentState() const
+{
+    const TreeViewNodePtr up = mParent.lock();
+    return up ? up->checkState() : 0;
+}
+
+int TreeViewNode::compareNameAscending(const TreeViewNode &other) const
+{
+    const bool mine = mRelativePath.startsWith(kNightlyPrefix);
+    const bool theirs = other.mRelativePath.startsWith(kNightlyPrefix);
+    if (mine && theirs)
+        return sign(QString::compare(mRelativePath, other.mRelativePath, Qt::CaseSensitive));
+    if (mine != theirs)
+        return mine ? -1 : 1;
+    if (mIsAFile != other.mIsAFile)
+        return mIsAFile ? 1 : -1;
+    return sign(QString::compare(fullPath(), other.fullPath(), Qt::CaseInsensitive));
+}
+
+int TreeViewNode::compareNameDescending(const TreeViewNode &other) const
+{
+    const bool mine = mRelativePath.startsWith(kNightlyPrefix);
+    const bool theirs = other.mRelativePath.startsWith(kNightlyPrefix);
+    if (mine || theirs || mIsAFile != other.mIsAFile)
+        return compareNameAscending(other);
+    return -sign(QString::compare(fullPath(), other.fullPath(), Qt::CaseInsensitive));
+}
+
+int TreeViewNode::compareSizeAscending(const TreeViewNode &other) const
+{
+    if (!mIsAFile || !other.mIsAFile)
+        return 0;
+    return compareValues(mSizeBytes, other.mSizeBytes);
+}
+
+int TreeViewNode::compareSizeDescending(const TreeViewNode &other) const { return other.compareSizeAscending(*this); }
+
+int TreeViewNode::compareVersionAscending(const TreeViewNode &other) const
+{
+    if (!mIsAFile || !other.mIsAFile)
+        return 0;
+    return compareValues(versionNumber(mFileVersion), versionNumber(other.mFileVersion));
+}
+
+int TreeViewNode::compareVersionDescending(const TreeViewNode &other) const
+{
+    return other.compareVersionAscending(*this);
+}
+
+int TreeViewNode::compareDateAscending(const TreeViewNode &other) const
+{
+    if (mIsAFile != other.mIsAFile)
+        return 0;
+    return compareValues(dateValue(mModificationDate), dateValue(other.mModificationDate));
+}
+
+int TreeViewNode::compareDateDescending(const TreeViewNode &other) const { return other.compareDateAscending(*this); }

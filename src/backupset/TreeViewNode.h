@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QReadWriteLock>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TreeViewNode;
+using TreeViewNodePtr = std::shared_ptr<TreeViewNode>;
+
+// The path map: full path -> node. Load threads insert while the main thread
+// looks paths up, so every access takes the lock; snapshot() is a cheap
+// shared copy for the extractions.
+class TreeViewNodeMap {
+public:
+    void insert(const QString &key, const TreeViewNodePtr &node);
+    TreeViewNodePtr value(const QString &key) const;
+    bool contains(const QString &key) const;
+    void remove(const QString &key);
+    // Removes key and every key below it (key + "/").
+    void removeTree(const QString &key);
+    void clear();
+    qsizetype size() const;
+    QHash<QString, TreeViewNodePtr> snapshot() const;
+    void forEach(const std::function<void(const QString &, const TreeViewNodePtr &)> &visit) const;
+
+private:
+    mutable QReadWriteLock mLock;
+    QHash<QString, TreeViewNodePtr> mNodes;
+};
+
+// One row of a file tree. Nodes are shared by the path map and by their
+// parent's children list; the parent link does not own.
+class TreeViewNode : public std::enable_shared_from_this<TreeViewNode> {
+public:
+    // Creates the node and enters it in the map under its full path.
+    static TreeViewNodePtr create(const QString &path, const TreeViewNodePtr &parent, qint64 checkState,
+                                  bool isDir, const QString &fileSize, const QString &fileVersion,
+                                  const QVariant &modificationDate, TreeViewNodeMap *mapTable);
+
+    TreeViewNode(const QString &relativePath, const TreeViewNodePtr &parent, qint64 checkState, bool isDir,
+                 const QString &fileSize, const QString &fileVersion, const QVariant &modificationDate);
+
+    // The children list, created empty on first use; empty for a file. Every
+    // call marks the node expanded.
+    QList<TreeViewNodePtr> children();
+    // The list without marking the node expanded (scans of the model).
+    QList<TreeViewNodePtr> childList() const { return mChildren.value_or(QList<TreeViewNodePtr>()); }
+    bool hasChildrenList() const { return mChildren.has_value(); }
+    // Replaces the list's contents; nothing while the node has no list.
+    void setChildren(const QList<TreeViewNodePtr> &children);
+    void appendChild(const TreeViewNodePtr &child);
+    void removeChild(const TreeViewNode *child);
+    void clearChildren();
+    // -1 for a file.
+    qsizetype numberOfChildren() const;
+    TreeViewNodePtr childAtIndex(qsizetype index) const;
+
+    QString fullPath() const;
+    void renameTreeNodeWithName(const QString &name) { mRelativePath = name; }
+
+    // Comparators: -1 when this node comes first, 0, 1.
+    int compareNameAscending(const TreeViewNode &other) const;
+    int compareNameDescending(const TreeViewNode &other) const;
+    int compareSizeAscending(const TreeViewNode &other) const;
+    int compareSizeDescending(const TreeViewNode &other) const;
+    int compareVersionAscending(const TreeViewNode &other) const;
+    int compareVersionDescending(const TreeViewNode &other) const;
+    int compareDateAscending(const TreeViewNode &other) const;
+    int compareDateDescending(const TreeViewNode &other) const;
+
+    QString relativePath() const { return mRelativePath; }
+    void setRelativePath(const QString &path) { mRelativePath = path; }
+    TreeViewNodePtr parent() const { return mParent.lock(); }
+    TreeViewNodePtr parentNode() const { return mParent.lock(); }
+    void setParent(const TreeViewNodePtr &parent) { mParent = parent; }
+    qint64 checkState() const { return mCheckState.load(); }
+    void setCheckBoxState(qint64 state) { mCheckState.store(state); }
+    qint64 mCheckStateValue() const { return mCheckState.load(); }
+    void setMCheckState(qint64 state) { mCheckState.store(state); }
+    // The state of the parent; 0 without one.
+    qint64 parentState() const;
+    bool isAFile() const { return mIsAFile; }
+    void setIsAFile(bool isFile) { mIsAFile = isFile; }
+    bool isExpanded() const { return mIsExpanded.load(); }
+    void setIsExpanded(bool expanded) { mIsExpanded.store(expanded); }
+    bool isHistorySet() const { return mIsHistorySet.load(); }
+    void setIsHistorySet(bool history) { mIsHistorySet.store(history); }
+    QString fileSize() const { return mFileSize; }
+    void setFileSize(const QString &size) { mFileSize = size; }
+    // A date (local trees) or a "MM/dd/yyyy HH:mm:ss" text (restore trees).
+    QVariant modificationDate() const { return mModificationDate; }
+    void setModificationDate(const QVariant &date) { mModificationDate = date; }
+    QString fileVersion() const { return mFileVersion; }
+    void setFileVersion(const QString &version) { mFileVersion = version; }
+    bool isExcluded() const { return mIsExcluded.load(); }
+    void setIsExcluded(bool excluded) { mIsExcluded.store(excluded); }
+    qint64 mSize() const { return mSizeBytes; }
+    void setMSize(qint64 size) { mSizeBytes = size; }
+
+private:
+    QString mRelativePath;
+    std::weak_ptr<TreeViewNode> mParent;
+    std::optional<QList<TreeViewNodePtr>> mChildren;
+    std::atomic<qint64> mCheckState;
+    bool mIsAFile;
+    std::atomic<bool> mIsExpanded{false};
+    std::atomic<bool> mIsHistorySet{false};
+    QString mFileSize;
+    QVariant mModificationDate;
+    QString mFileVersion;
+    std::atomic<bool> mIsExcluded{false};
+    qint64 mSizeBytes = 0;
+};
+
+// Joins a folder path and a name with one separator.
+QString treePathJoin(const QString &folder, const QString &name);
+// The path without its last component ("/a" -> "/", "a" -> "").
+QString treeParentPath(const QString &path);
