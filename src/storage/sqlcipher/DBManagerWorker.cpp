@@ -1,7 +1,15 @@
 #include "storage/sqlcipher/DBManagerWorker.h"
 
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextExtensions.h"
+#include "platform/PropertyList.h"
+#include "storage/sqlcipher/LocalDatabaseSupport.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 DBManagerWorker::DBManagerWorker(int intervalMilliseconds, int pacingEvery, int pacingMilliseconds)
     : mInterval(intervalMilliseconds), mPacingEvery(pacingEvery), mPacingMilliseconds(pacingMilliseconds)
@@ -158,4 +166,46 @@ void DBManagerWorker::updaterThread()
                 d->didDBOperationStoped(self);
         },
         Qt::QueuedConnection);
+}
+
+void DBManagerWorker::setPathToUpdateFromApplicationFile(int applicationFile)
+{
+    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(applicationFile);
+    if (!path.isEmpty() && !QFileInfo::exists(path))
+        LocalDatabaseSupport::createPrivateFolder(path);
+    QMutexLocker locker(&mPathLock);
+    mPathToUpdate = path;
+}
+
+QString DBManagerWorker::pathToUpdate() const
+{
+    QMutexLocker locker(&mPathLock);
+    return mPathToUpdate;
+}
+
+void DBManagerWorker::writeDetailsFile(int applicationFile, const DetailsFileValues &values)
+{
+    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(applicationFile);
+    if (path.isEmpty())
+        return;
+    User *user = User::sharedUser();
+    QVariantMap details = platform::PropertyList::readDictionary(path);
+    if (values.keepInProgressFileOf
+        && details.value(QStringLiteral("User Name")).toString() == *values.keepInProgressFileOf
+        && details.value(QStringLiteral("isLDBOperationInProgress")).toBool())
+        return;
+    const bool zarn = user->isZarnUser();
+    details[QStringLiteral("User Name")] = values.userName;
+    details[QStringLiteral("Password")] = TextExtensions::encryptedString(values.password);
+    details[QStringLiteral("Server Address")] = user->ZarnServerIP();
+    details[QStringLiteral("WebDAVServer")] = user->WebServerIP();
+    details[QStringLiteral("Server IP")] = user->ZarnServerIP();
+    details[QStringLiteral("Account Type")] = zarn;
+    if (zarn)
+        details[QStringLiteral("Encryption Key")] = user->isDefaultKey() ? QStringLiteral("NA") : values.privateKeyName;
+    for (auto it = values.more.cbegin(); it != values.more.cend(); ++it)
+        details[it.key()] = it.value();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // It holds the scrambled password: readable by this user only.
+    platform::PropertyList::write(path, details, platform::PlistFormat::Xml, platform::FileAccess::Secret);
 }

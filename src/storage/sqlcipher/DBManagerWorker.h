@@ -8,12 +8,17 @@
 #include <QThread>
 #include <QWaitCondition>
 
-#include <atomic>
+#include <QString>
+#include <QVariantMap>
 
-// The worker thread and timer that both database writer queues share: a
-// repeating tick on a thread of its own, a graceful stop (the tick decides
-// when the queues are empty), an immediate stop, and the delegate and main
-// controller, neither owned.
+#include <atomic>
+#include <optional>
+
+// What both database writer queues share: a repeating tick on a worker
+// thread of its own, a graceful stop (the tick decides when the queues are
+// empty), an immediate stop, the delegate and main controller (neither
+// owned), the database folder in use and the details file that the daemon
+// reads.
 class DBManagerWorker : public QObject {
     Q_OBJECT
 public:
@@ -43,11 +48,34 @@ public:
     // so that a large batch does not hold the disk; 0 turns it off.
     void setBatchPacing(int every, int pauseMilliseconds);
 
+    // The database folder the batches write into.
+    QString pathToUpdate() const;
+
     bool isStopRequested() const { return mStopDBOperation.load(); }
     bool isImmediateStopRequested() const { return mStopDBOperationImmidietly.load(); }
 
 protected:
     explicit DBManagerWorker(int intervalMilliseconds, int pacingEvery, int pacingMilliseconds);
+
+    // The folder of the application file becomes pathToUpdate, made private
+    // when it is missing.
+    void setPathToUpdateFromApplicationFile(int applicationFile);
+
+    // What each queue puts into its details file beside the server values
+    // both write.
+    struct DetailsFileValues {
+        QString userName;
+        // In clear; the file holds it scrambled.
+        QString password;
+        // "Encryption Key" of a storage-service account with a private key.
+        QString privateKeyName;
+        // A file of this user marked in progress by another program is left
+        // as it is; none: always written.
+        std::optional<QString> keepInProgressFileOf;
+        QVariantMap more;
+    };
+    // Updates the details file (application file), keeping other keys.
+    void writeDetailsFile(int applicationFile, const DetailsFileValues &values);
 
     // Ends the loop after this tick (the tick found nothing left to do).
     void endWorkerLoop();
@@ -76,4 +104,6 @@ private:
     std::atomic<int> mInterval;
     std::atomic<int> mPacingEvery;
     std::atomic<int> mPacingMilliseconds;
+    mutable QMutex mPathLock;
+    QString mPathToUpdate;
 };

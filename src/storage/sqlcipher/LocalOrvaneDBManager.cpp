@@ -6,7 +6,6 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/config/User.h"
-#include "platform/PropertyList.h"
 #include "storage/sqlcipher/DataBaseWrapper.h"
 #include "storage/sqlcipher/LocalDatabaseSupport.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
@@ -68,45 +67,22 @@ void LocalOrvaneDBManager::setMainController(QObject *controller)
 
 void LocalOrvaneDBManager::setPathToUpdate()
 {
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kBackupDriveFolder);
-    if (!path.isEmpty() && !QFileInfo::exists(path))
-        LocalDatabaseSupport::createPrivateFolder(path);
-    QMutexLocker locker(&mPathLock);
-    mPathToUpdate = path;
+    setPathToUpdateFromApplicationFile(kBackupDriveFolder);
 }
 
 void LocalOrvaneDBManager::setPathToUpdateForLocalRestore()
 {
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kRestoreDriveFolder);
-    if (!path.isEmpty() && !QFileInfo::exists(path))
-        LocalDatabaseSupport::createPrivateFolder(path);
-    QMutexLocker locker(&mPathLock);
-    mPathToUpdate = path;
-}
-
-QString LocalOrvaneDBManager::pathToUpdate() const
-{
-    QMutexLocker locker(&mPathLock);
-    return mPathToUpdate;
+    setPathToUpdateFromApplicationFile(kRestoreDriveFolder);
 }
 
 void LocalOrvaneDBManager::setLDBDetailsPList()
 {
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kDetailsFile);
-    if (path.isEmpty())
-        return;
     User *user = User::sharedUser();
-    QVariantMap details = platform::PropertyList::readDictionary(path);
-    details[QStringLiteral("User Name")] = user->UserName();
-    details[QStringLiteral("Password")] = TextExtensions::encryptedString(user->Password());
-    details[QStringLiteral("Server Address")] = user->ZarnServerIP();
-    details[QStringLiteral("WebDAVServer")] = user->WebServerIP();
-    details[QStringLiteral("Server IP")] = user->ZarnServerIP();
-    details[QStringLiteral("Account Type")] = user->isZarnUser();
-    if (user->isZarnUser())
-        details[QStringLiteral("Encryption Key")] = user->isDefaultKey() ? QStringLiteral("NA") : QStringLiteral("key");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    platform::PropertyList::write(path, details, platform::PlistFormat::Xml, platform::FileAccess::Secret);
+    DetailsFileValues values;
+    values.userName = user->UserName();
+    values.password = user->Password();
+    values.privateKeyName = QStringLiteral("key");
+    writeDetailsFile(kDetailsFile, values);
 }
 
 void LocalOrvaneDBManager::addBackedUpFile(const QVariantMap &record)

@@ -33,7 +33,6 @@ public:
     void setMainController(QObject *controller) override;
     void setPathToUpdate();
     void setPathToUpdateForLocalRestore();
-    QString pathToUpdate() const;
     void setLDBDetailsPList();
 
     // A record with "filename", "VersionNumber", "folderID", "mpcName" and
@@ -74,8 +73,6 @@ private:
     QSet<QString> mFilesToDelete;
     mutable QRecursiveMutex mBLock;
     mutable QRecursiveMutex mDLock;
-    mutable QMutex mPathLock;
-    QString mPathToUpdate;
     std::unique_ptr<DataBaseWrapper> commonDatabaseHandler;
     std::atomic<bool> mLocalBackupRunning{false};
     std::atomic<bool> mWifiDevice{false};

@@ -2,7 +2,6 @@
 
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
-#include "foundation/core/TextExtensions.h"
 #include "foundation/config/User.h"
 #include "platform/PropertyList.h"
 #include "storage/sqlcipher/LocalDatabaseSupport.h"
@@ -70,47 +69,24 @@ void OrvaneDBManager::setMainController(QObject *controller)
 
 void OrvaneDBManager::setPathToUpdate()
 {
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kListingFolder);
-    if (!path.isEmpty() && !QFileInfo::exists(path))
-        LocalDatabaseSupport::createPrivateFolder(path);
-    QMutexLocker locker(&mPathLock);
-    mPathToUpdate = path;
-}
-
-QString OrvaneDBManager::pathToUpdate() const
-{
-    QMutexLocker locker(&mPathLock);
-    return mPathToUpdate;
+    setPathToUpdateFromApplicationFile(kListingFolder);
 }
 
 void OrvaneDBManager::setLDBDetailsPList()
 {
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kDetailsFile);
-    if (path.isEmpty())
-        return;
     User *user = User::sharedUser();
-    QVariantMap details = platform::PropertyList::readDictionary(path);
-    if (details.value(QStringLiteral("User Name")).toString() == user->LoggedUserName()
-        && details.value(QStringLiteral("isLDBOperationInProgress")).toBool())
-        return;
     const bool zarn = user->isZarnUser();
-    details[QStringLiteral("User Name")] = zarn ? user->UserName() : user->LoggedUserName();
-    details[QStringLiteral("Password")]
-        = TextExtensions::encryptedString(zarn ? user->EncodedPwd() : user->LoggedPassword());
-    details[QStringLiteral("Server Address")] = user->ZarnServerIP();
-    details[QStringLiteral("WebDAVServer")] = user->WebServerIP();
-    details[QStringLiteral("Server IP")] = user->ZarnServerIP();
-    details[QStringLiteral("Account Type")] = zarn;
-    if (zarn) {
-        details[QStringLiteral("Encryption Key")]
-            = user->isDefaultKey() ? QStringLiteral("NA") : QStringLiteral("pvtkey");
-    } else {
-        details[QStringLiteral("Should perform listing for recalculate")] = true;
-        details[QStringLiteral("Is listing done for recalculate")] = false;
-    }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // It holds the scrambled password: readable by this user only.
-    platform::PropertyList::write(path, details, platform::PlistFormat::Xml, platform::FileAccess::Secret);
+    DetailsFileValues values;
+    values.userName = zarn ? user->UserName() : user->LoggedUserName();
+    values.password = zarn ? user->EncodedPwd() : user->LoggedPassword();
+    values.privateKeyName = QStringLiteral("pvtkey");
+    // Another program of the product marks the file while it works on the
+    // listing.
+    values.keepInProgressFileOf = user->LoggedUserName();
+    if (!zarn)
+        values.more = {{QStringLiteral("Should perform listing for recalculate"), true},
+                       {QStringLiteral("Is listing done for recalculate"), false}};
+    writeDetailsFile(kDetailsFile, values);
 }
 
 void OrvaneDBManager::addBackedUpFile(const QString &path)

@@ -27,7 +27,6 @@ public:
     // Stores the controller and writes the details file.
     void setMainController(QObject *controller) override;
     void setPathToUpdate();
-    QString pathToUpdate() const;
     void setLDBDetailsPList();
 
     void addBackedUpFile(const QString &path);
@@ -59,6 +58,4 @@ private:
     QSet<QString> mFilesToDelete;
     mutable QMutex mBLock;
     mutable QMutex mDLock;
-    mutable QMutex mPathLock;
-    QString mPathToUpdate;
 };

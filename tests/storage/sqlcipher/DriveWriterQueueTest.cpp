@@ -5,8 +5,11 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
+#include "foundation/core/TextExtensions.h"
+#include "platform/PropertyList.h"
 #include "storage/sqlcipher/LocalDatabaseSupport.h"
 #include "storage/sqlcipher/LocalOrvaneDBManager.h"
+#include "storage/sqlcipher/OrvaneDBManager.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -175,4 +178,63 @@ TEST_F(DriveQueue, DrivePathFormTable)
     }
     manager->setMIsWifiDevice(false);
     EXPECT_EQ(manager->ldbWindowsPathWithStringForBackup(QString(), true), QStringLiteral("\\\\MyMac"));
+}
+
+// Both writer queues write a details file for the daemon the same way, each
+// with its own values: the listing queue names a private key "pvtkey" and
+// leaves a file another program marked in progress alone; the drive queue
+// names it "key" and always writes.
+TEST_F(DriveQueue, EachQueueWritesItsOwnDetailsFile)
+{
+    User *user = User::sharedUser();
+    user->setZarnUser(true);
+    user->setISDefaultKey(false);
+    user->setLoggedUserName(QStringLiteral("ann"));
+    user->setPassword(QStringLiteral("clear"));
+    user->setEncodedPwd(QStringLiteral("encoded"));
+    user->setZarnServerIP(QStringLiteral("10.0.0.1"));
+    OrvaneDBManager listing;
+    listing.stopDBOperationImmediately();
+    listing.waitForWorker(2000);
+    struct Queue {
+        const char *name;
+        int applicationFile;
+        std::function<void()> write;
+        const char *keyName;
+        const char *password;
+        bool keepsAFileInProgress;
+    };
+    const QList<Queue> queues{
+        {"listing", 71, [&listing] { listing.setLDBDetailsPList(); }, "pvtkey", "encoded", true},
+        {"drive", 77, [this] { manager->setLDBDetailsPList(); }, "key", "clear", false},
+    };
+    for (const Queue &queue : queues) {
+        const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(queue.applicationFile);
+        platform::PropertyList::write(path, QVariantMap{{QStringLiteral("Subaccount Path"), QStringLiteral("kept")}});
+        queue.write();
+        QVariantMap details = platform::PropertyList::readDictionary(path);
+        EXPECT_EQ(details.value(QStringLiteral("Encryption Key")).toString(), QString::fromLatin1(queue.keyName)) << queue.name;
+        EXPECT_EQ(details.value(QStringLiteral("User Name")).toString(), QStringLiteral("ann")) << queue.name;
+        EXPECT_EQ(details.value(QStringLiteral("Password")).toString(),
+                  TextExtensions::encryptedString(QString::fromLatin1(queue.password)))
+            << queue.name;
+        EXPECT_EQ(details.value(QStringLiteral("Server IP")).toString(), QStringLiteral("10.0.0.1")) << queue.name;
+        EXPECT_EQ(details.value(QStringLiteral("Subaccount Path")).toString(), QStringLiteral("kept")) << queue.name;
+        EXPECT_EQ(modeOf(path), 0600u) << queue.name;
+
+        details[QStringLiteral("isLDBOperationInProgress")] = true;
+        platform::PropertyList::write(path, details);
+        user->setZarnServerIP(QStringLiteral("10.0.0.2"));
+        queue.write();
+        EXPECT_EQ(platform::PropertyList::readDictionary(path).value(QStringLiteral("Server IP")).toString(),
+                  queue.keepsAFileInProgress ? QStringLiteral("10.0.0.1") : QStringLiteral("10.0.0.2"))
+            << queue.name;
+        user->setZarnServerIP(QStringLiteral("10.0.0.1"));
+    }
+    user->setISDefaultKey(true);
+    manager->setLDBDetailsPList();
+    EXPECT_EQ(platform::PropertyList::readDictionary(OVSupportFileManager::ovFileManager()->pathForApplicationFile(77))
+                  .value(QStringLiteral("Encryption Key"))
+                  .toString(),
+              QStringLiteral("NA"));
 }
