@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +160,29 @@ QString likeContains(const QString &text)
 QString defaultDateText(const QDateTime &date)
 {
     return QLocale::c().toString(date.toUTC(), QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+}
+
+QString defaultDateText(qint64 secondsSinceEpoch)
+{
+    // The writer queue dates every row: digits written straight out of the
+    // calendar fields cost a fraction of a formatted QDateTime.
+    const time_t seconds = time_t(secondsSinceEpoch);
+    struct tm fields {};
+    if (qint64(seconds) != secondsSinceEpoch || !::gmtime_r(&seconds, &fields) || fields.tm_year + 1900 < 1
+        || fields.tm_year + 1900 > 9999)
+        return defaultDateText(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC));
+    char16_t text[] = u"0000-00-00 00:00:00 +0000";
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, fields.tm_year + 1900, 4);
+    put(5, fields.tm_mon + 1, 2);
+    put(8, fields.tm_mday, 2);
+    put(11, fields.tm_hour, 2);
+    put(14, fields.tm_min, 2);
+    put(17, fields.tm_sec, 2);
+    return QString(reinterpret_cast<const QChar *>(text), 25);
 }
 
 QString driveDateText(const QDateTime &date)

@@ -48,6 +48,8 @@ QString likeEscaped(const QString &text);
 // "2024-05-01 10:20:30 +0000": the default text form of a date, in UTC and
 // the C locale.
 QString defaultDateText(const QDateTime &date);
+// The same for a time in seconds since the epoch.
+QString defaultDateText(qint64 secondsSinceEpoch);
 // "MM/dd/yyyy HH:mm:ss" in local time and the C locale.
 QString driveDateText(const QDateTime &date);
 

@@ -9,6 +9,7 @@
 #include "storage/sqlcipher/StorageTrace.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,6 +26,31 @@ constexpr int kDetailsFile = 71;
 constexpr int kListingFolder = 70;
 
 std::atomic<OrvaneDBManager *> gSharedManager{nullptr};
+
+// Adds the time since the last count to a field of the clock, if one is set.
+class BatchLap {
+public:
+    explicit BatchLap(OrvaneDBManager::BatchClock *clock) : mClock(clock)
+    {
+        if (mClock)
+            mWatch.start();
+    }
+    void count(qint64 OrvaneDBManager::BatchClock::*field)
+    {
+        if (mClock)
+            mClock->*field += mWatch.nsecsElapsed();
+        restart();
+    }
+    void restart()
+    {
+        if (mClock)
+            mWatch.restart();
+    }
+
+private:
+    OrvaneDBManager::BatchClock *mClock;
+    QElapsedTimer mWatch;
+};
 
 // The machine folder starts the path as a whole component.
 bool beginsWithFolder(const QString &path, const QString &folder)
@@ -126,6 +152,7 @@ void OrvaneDBManager::requeue(QSet<QString> &queue, QMutex &lock, const QStringL
 
 void OrvaneDBManager::updaterTimer()
 {
+    BatchLap lap(mClock);
     QStringList backups;
     {
         QMutexLocker locker(&mBLock);
@@ -134,6 +161,7 @@ void OrvaneDBManager::updaterTimer()
     }
     // In path order the rows go into the tables' indexes in order too.
     std::sort(backups.begin(), backups.end());
+    lap.count(&BatchClock::takeNs);
     if (!backups.isEmpty())
         threadToUpDateBackupFiles(backups);
 
@@ -186,29 +214,40 @@ bool OrvaneDBManager::closeTempDB(OVDatabaseWrapper *wrapper)
 
 bool OrvaneDBManager::threadToUpDateBackupFiles(const QStringList &paths)
 {
+    BatchLap lap(mClock);
     std::unique_ptr<OVDatabaseWrapper> wrapper = openTempDB();
+    lap.count(&BatchClock::rowsNs);
     if (!wrapper) {
         requeue(mFilesToBackup, mBLock, paths);
         return false;
     }
+    const ListingPathForm form = listingPathForm();
+    // One row, refilled for every file: the INSERT change row of the
+    // temporary.
+    const QString na = QStringLiteral("NA");
+    QVariantList row{QString(), QString(), qint64(0), na, na, false, QStringLiteral("INSERT"), na, na};
     int index = 0;
     for (; index < paths.size(); ++index) {
         if (isImmediateStopRequested())
             break;
         const QString &path = paths.at(index);
         struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-            const QString na = QStringLiteral("NA");
-            wrapper->insertRecordShouldEncryptListingCGIError(
-                {ldbWindowsPathWithStringForBackup(path, true),
-                 LocalDatabaseSupport::defaultDateText(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC)),
-                 qint64(info.st_size), na, na, false, na, na},
-                false, false, nullptr);
+        const bool isFile = ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+        lap.count(&BatchClock::fileChecksNs);
+        if (isFile) {
+            row[0] = form.of(path, true);
+            row[1] = LocalDatabaseSupport::defaultDateText(qint64(info.st_mtim.tv_sec));
+            row[2] = qint64(info.st_size);
+            wrapper->insertValuesIntoTableError(row, OVDatabaseWrapper::kFileTableTemp, nullptr);
+            lap.count(&BatchClock::rowsNs);
         }
         paceAfterEntry(index);
     }
     updateQuotaIfDue();
-    if (!closeTempDB(wrapper.get())) {
+    lap.restart();
+    const bool closed = closeTempDB(wrapper.get());
+    lap.count(&BatchClock::commitsNs);
+    if (!closed) {
         requeue(mFilesToBackup, mBLock, paths);
         return false;
     }
@@ -262,25 +301,48 @@ void OrvaneDBManager::updateQuotaIfDue()
     postToController([](OVMainControllerInterface *c) { c->updateQuotaAfterBackupUsingLDB(); });
 }
 
-QString OrvaneDBManager::ldbWindowsPathWithStringForBackup(const QString &path, bool forBackup) const
+OrvaneDBManager::ListingPathForm OrvaneDBManager::listingPathForm() const
 {
     OVMainControllerInterface *c = controller();
-    const QString machineFolder = c ? c->mpcName() : QString();
-    QString text;
-    if (path.isNull()) {
-        if (machineFolder.isEmpty())
-            return QStringLiteral("");
-        text = machineFolder;
-    } else {
-        text = path;
-        if (forBackup && !machineFolder.isEmpty() && !beginsWithFolder(text, machineFolder))
-            text = machineFolder + text;
-    }
-    if (User::sharedUser()->isZarnUser())
-        text.replace(u'\\', QStringLiteral("!%"));
-    text.replace(u'/', u'\\');
-    text.replace(QStringLiteral("'"), QStringLiteral("''"));
-    return u'\\' + text;
+    return {c ? c->mpcName() : QString(), User::sharedUser()->isZarnUser()};
+}
+
+QString OrvaneDBManager::ListingPathForm::of(const QString &path, bool forBackup) const
+{
+    if (path.isNull() && machineFolder.isEmpty())
+        return QStringLiteral("");
+    const bool withFolder = path.isNull()
+        || (forBackup && !machineFolder.isEmpty() && !beginsWithFolder(path, machineFolder));
+    // One pass: storage-service accounts turn backslashes into "!%", every
+    // "/" becomes a backslash and apostrophes are doubled.
+    QString text(1 + 2 * ((withFolder ? machineFolder.size() : 0) + path.size()), Qt::Uninitialized);
+    QChar *out = text.data();
+    *out++ = u'\\';
+    auto append = [this, &out](const QString &part) {
+        for (const QChar c : part) {
+            if (c == u'\\' && isZarnAccount) {
+                *out++ = u'!';
+                *out++ = u'%';
+            } else if (c == u'/') {
+                *out++ = u'\\';
+            } else if (c == u'\'') {
+                *out++ = c;
+                *out++ = c;
+            } else {
+                *out++ = c;
+            }
+        }
+    };
+    if (withFolder)
+        append(machineFolder);
+    append(path);
+    text.truncate(out - text.constData());
+    return text;
+}
+
+QString OrvaneDBManager::ldbWindowsPathWithStringForBackup(const QString &path, bool forBackup) const
+{
+    return listingPathForm().of(path, forBackup);
 }
 
 QStringList OrvaneDBManager::getAllEntriesFromMainDB()

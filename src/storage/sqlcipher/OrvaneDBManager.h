@@ -50,10 +50,31 @@ public:
     // The listing path form of a local path (null: the machine folder).
     QString ldbWindowsPathWithStringForBackup(const QString &path, bool forBackup) const;
 
+    // Where the batches of backed-up files spend their time, for
+    // measurements; counted only while a clock is set (set it while no
+    // batch runs; not owned).
+    struct BatchClock {
+        qint64 takeNs = 0;
+        qint64 fileChecksNs = 0;
+        // Making the temporaries and writing their rows.
+        qint64 rowsNs = 0;
+        qint64 commitsNs = 0;
+    };
+    void setBatchClock(BatchClock *clock) { mClock = clock; }
+
 private:
+    // The listing path form with the machine folder and account kind read
+    // once, for a whole batch.
+    struct ListingPathForm {
+        QString machineFolder;
+        bool isZarnAccount;
+        QString of(const QString &path, bool forBackup) const;
+    };
+    ListingPathForm listingPathForm() const;
     void requeue(QSet<QString> &queue, QMutex &lock, const QStringList &paths);
     void updateQuotaIfDue();
 
+    BatchClock *mClock = nullptr;
     QSet<QString> mFilesToBackup;
     QSet<QString> mFilesToDelete;
     mutable QMutex mBLock;

@@ -264,3 +264,14 @@ TEST(OVDatabaseWrapper, MainFileThatIsNoListingDatabaseIsRefusedUntouched)
         EXPECT_FALSE(error.isEmpty()) << what;
     });
 }
+
+TEST(LocalDatabaseSupport, DateTextOfSecondsIsTheDateFormOfThatMoment)
+{
+    EXPECT_EQ(LocalDatabaseSupport::defaultDateText(qint64(951827696)), QStringLiteral("2000-02-29 12:34:56 +0000"));
+    // Before the epoch, far ahead, and beyond four-digit years (the slow form).
+    for (const qint64 seconds : {qint64(0), qint64(-1), qint64(951827696), qint64(4102444799), qint64(-62167219200),
+                                 qint64(253402300799), qint64(253402300800)})
+        EXPECT_EQ(LocalDatabaseSupport::defaultDateText(seconds),
+                  LocalDatabaseSupport::defaultDateText(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)))
+            << seconds;
+}
