@@ -46,6 +46,7 @@ public:
     virtual void setEncryptionAcceptanceView() {}
     virtual void setEncryptionFailedFromCLU(bool) {}
     virtual void setIsMachineDeletedFromWeb(bool) {}
+    virtual void showLoginAsDifferentUserButton(bool thinClient) { Q_UNUSED(thinClient); }
 
     // The normal and the single-sign-on sign-in views.
     QWidget *mNewLoginView();

@@ -18,6 +18,22 @@ class BackupViewController : public OVViewController {
 public:
     explicit BackupViewController(QObject *parent = nullptr);
 
+    // Asked by the daemon's typed messages; the file-system controller's
+    // tree is reached through the view.
+    virtual void refreshFileSystemTree() {}
+    virtual void detachFileSystemTree() {}
+    virtual void initializeFileSystemTree() {}
+    virtual void checkFoOnlineBackupsetLock() {}
+    virtual void showEnumerationProgressWithDetails(const QVariant &, int) {}
+    virtual void setIsBackupsetEnumerationInProgress(bool) {}
+    virtual void setInitializingDBStatus() {}
+    virtual void setIsArchiveCleanupRunning(bool value) { mIsArchiveCleanupRunning = value; }
+    bool isArchiveCleanupRunning() const { return mIsArchiveCleanupRunning; }
+    virtual void orderOutFirstWindow() {}
+    virtual void fetchFilesAndDisplayForArchiveCleanup() {}
+    virtual void didreceiveProgressMessage(const QVariantList &) {}
+    virtual void closeBackupsetWindow() {}
+
     void setBackupsetViewController(BackupsetViewController *controller) { mBackupsetViewController = controller; }
     BackupsetViewController *backupsetViewController() const { return mBackupsetViewController; }
     void setNetworkDriveBackupSetViewController(NetworkDriveBackupSetViewController *controller) { mNetworkDriveBackupSetViewController = controller; }
@@ -69,4 +85,5 @@ private:
     bool mBackupRunningFlag = false;
     bool mControlsEnabled = true;
     bool mGuideShown = false;
+    bool mIsArchiveCleanupRunning = false;
 };

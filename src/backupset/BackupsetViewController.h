@@ -2,10 +2,19 @@
 
 #include "shell/OVViewController.h"
 
+#include <QVariantMap>
+
 // The table of the online backup set.
 class BackupsetViewController : public OVViewController {
     Q_OBJECT
 public:
     explicit BackupsetViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("BackupsetView"), parent) {}
+
+    virtual void readBackupSetFromFile() {}
+    virtual void reloadData() {}
+    virtual void startScanning(const QString &) {}
+    virtual void stopScanning() {}
+    virtual void checkForFileCountAndSize() {}
+    virtual void updateFileCount(const QVariantMap &) {}
 };

@@ -8,4 +8,10 @@ class ExcludeViewController : public OVViewController {
 public:
     explicit ExcludeViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("ExcludeView"), parent) {}
+
+    virtual void loadTableViews() {}
+    virtual void fetchPreferenceValuesFromFile() {}
+    virtual void loadPartialExcludePreference() {}
+    virtual void loadExcludePreference() {}
+    virtual void lockExcludeDetails() {}
 };

@@ -11,6 +11,14 @@ public:
     explicit LocalBackupViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("DedupLocalBackup"), parent) {}
 
+    // Asked by the daemon's typed messages.
+    virtual void refreshFileSystemTree() {}
+    virtual void readBackupSetFromFile() {}
+    virtual void reloadData() {}
+    virtual void checkFoLocalBackupsetLock() {}
+    virtual void setLocalBackupUI(const QString &) {}
+    virtual void didreceiveProgressMessage(const QVariantList &) {}
+
     // The whole "operationProgress" object of a local backup.
     virtual void didReceiveOperationProgress(const QVariantMap &) {}
     // The daemon could not be asked to run the operation: back to idle, saying why.

@@ -21,6 +21,20 @@ public:
     ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }
     void setVersionViewController(VersionViewController *controller) { mVersionViewController = controller; }
 
+    // Asked by the daemon's typed messages.
+    virtual void didreceiveProgressMessage(const QVariantList &) {}
+    virtual void willStartVersionRestore(const QVariant &) {}
+    virtual void didFinishVersionRestore(const QVariant &, const QVariant &) {}
+    virtual void didDownloadLatestVersionForFile() {}
+    virtual void versionRestoreDidCancel() {}
+    virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool) {}
+    virtual void addDestinationsToPopupButton() {}
+    virtual void setRestoreDestination(const QString &) {}
+    // The online device list: per device an array whose element 0 is its id.
+    virtual QVariantList onlineDeviceList() const { return {}; }
+    virtual void setOnlineSelectedIndex(int) {}
+    virtual void refresh(const QVariant &) {}
+
     // The whole "operationProgress" object of a restore.
     virtual void didReceiveOperationProgress(const QVariantMap &) {}
     virtual void didReceiveOperationProgressForVersion(const QVariantMap &) {}

@@ -9,5 +9,7 @@ public:
     explicit AdvanceViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("AdvanceView"), parent) {}
 
+    virtual void loadPrefrences() {}
+
     virtual void initialize() {}
 };

@@ -8,4 +8,6 @@ class NetworkViewController : public OVViewController {
 public:
     explicit NetworkViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("NetworkView"), parent) {}
+
+    virtual void loadPrefrences() {}
 };

@@ -9,6 +9,10 @@ public:
     explicit SchedulerController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("SchedulerView"), parent) {}
 
+    virtual void setSchedulerUIOnSelectionChange() {}
+    virtual void lockSchedulerDetails() {}
+    virtual void setIsDirtyWindow(bool) {}
+
     // Stops the timer that refreshes the display of scheduled jobs.
     virtual void stopSchduleTimer() {}
 };

@@ -20,6 +20,10 @@ public:
     QLineEdit *mpcNameText() { return &mMpcNameText; }
     virtual void loadPrefrences() {}
     virtual void updateMPCName() {}
+    virtual void lockDetails() {}
+    virtual void setIsDirtyWindow(bool) {}
+    virtual void showGeneralView() {}
+    virtual void updatePeriodicCleanupLock() {}
 
 private:
     QPointer<AdvanceViewController> mAdvanceView;

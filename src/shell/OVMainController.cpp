@@ -568,10 +568,6 @@ void OVMainController::launchMonitor()
     trace(QStringLiteral("Monitor launch requested for a scheduled job"));
 }
 
-void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
-{
-    trace(QStringLiteral("Received daemon message %1").arg(message.type()));
-}
 
 QString OVMainController::currentBackupPath() const
 {

@@ -157,6 +157,22 @@ public:
 
     // Typed daemon messages (all but "operationProgress").
     virtual void didReceiveIPCMessage(const DaemonMessage &message);
+    // A web-management push.
+    void updateClientUI(const QVariantMap &data);
+    void updateFileCountUI(const QVariantMap &details);
+    // Signs out because this computer was deleted from the account; the
+    // daemon is told unless it gave the order itself.
+    void performLogoutOnComputerDelete();
+    void performLogoutOnComputerDeleteWithIPCMessage(bool tellDaemon);
+    void ArchiveCleanupDBRecreationComplete(bool success);
+    void ShowAlertForEncryptionVerification();
+    void showAlertForBackupUnderway();
+    // Every question and alert of the main controller: the alert panel with
+    // the application's title; the index of the button pressed.
+    virtual qint64 askUser(const QString &message, const QStringList &buttons);
+    virtual void checkDaemonFullDiskAccess(const QVariantList &message);
+    virtual void checkFoBackupsetLock();
+    virtual void saveBackupSetForSizeCalculation(const QVariant &set, bool isNetworkDrive);
     // Starts the monitor application for a scheduled job's progress.
     virtual void launchMonitor();
     // Checks full disk access again (after the access drag has ended).
@@ -344,6 +360,19 @@ private:
     void prepareViewsForFirstProgress(int type, int kind, int start);
     void routeProgress(const QVariantMap &message, int type, int kind);
     static QString consoleUserName();
+    bool isForSignedInAccount(const QVariant &userName, bool andConnected) const;
+    void scanningStatus(const QVariantMap &data);
+    void archiveCleanupState(const QString &state);
+    void olderJobProgress(const DaemonMessage &message);
+    void prepareViewForOlderJob(const QString &op, const QString &nd, const QVariant &data);
+    void olderVersionRestoreProgress(const DaemonMessage &message);
+    void applyBackupSetLocks();
+    void reloadOnlineSetViews();
+    void reloadLocalSetViews();
+    void writeSetBack(int number, const QVariant &set);
+    void settingsPushed(const QString &settingType);
+    void refreshRestoreTree(const QVariantMap &data);
+    void updateLocks(const QString &tabType);
     void announceSignIn();
     void sendCalculateSize();
     bool deduplicationEnabled(const QString &userName) const;

@@ -41,6 +41,9 @@ public:
     virtual void displayGuide(bool show) { mGuideShown = show; }
     void setMIsTrashTreeViewRestoreProgress(bool value) { mIsTrashTreeViewRestoreProgressFlag = value; }
     bool mIsTrashTreeViewRestoreProgress() const { return mIsTrashTreeViewRestoreProgressFlag; }
+    virtual void setTrashSearchInProgress(bool) {}
+    virtual void setSearchInProgress(bool) {}
+    virtual void setBackupMiniProgressHidden(bool) {}
     void setMLocalizablePlaceHolder(const QString &value) { mLocalizablePlaceHolderValue = value; }
     QString mLocalizablePlaceHolder() const { return mLocalizablePlaceHolderValue; }
     // Selects a tab item by index (0 backup, 1 restore).

@@ -2,12 +2,17 @@
 
 #include "shell/OVViewController.h"
 
+#include <QVariant>
+
 // The Cloud Drive view.
 class SyncViewController : public OVViewController {
     Q_OBJECT
 public:
     explicit SyncViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("SyncView"), parent) {}
+
+    // None turns sync off.
+    virtual void setSyncStatus(const QVariant &) {}
 
     virtual void syncClicked(QObject *sender) { Q_UNUSED(sender); }
 };

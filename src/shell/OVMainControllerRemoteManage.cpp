@@ -1,0 +1,244 @@
+// Web-management pushes: settings changed on the service's console or by
+// another client, applied to the views and the account's files.
+
+#include "shell/OVMainController.h"
+
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "backupset/BackupsetViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "settings/NetworkViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/SessionValues.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+QString applicationFile(int number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+// A per-user text the daemon leaves for a push; empty when missing.
+QString perUserText(const char *key)
+{
+    QFile file(SessionValues::keyPath(QLatin1String(key), User::sharedUser()->UserName()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// The set that another client left in the temporary local set replaces the
+// local set in one rename; without it the local set stays as it is.
+bool replaceLocalSetFromTemporary()
+{
+    const QString temporary = applicationFile(23);
+    QFile source(temporary);
+    if (!source.open(QIODevice::ReadOnly)) {
+        trace(QStringLiteral("No temporary local backup set to take over"));
+        return false;
+    }
+    const QByteArray content = source.readAll();
+    source.close();
+    QString error;
+    if (!platform::AtomicFile::write(applicationFile(22), content, platform::FileAccess::Shared, &error)) {
+        trace(QStringLiteral("Could not replace the local backup set: %1").arg(error));
+        return false;
+    }
+    QFile::remove(temporary);
+    return true;
+}
+
+} // namespace
+
+void OVMainController::applyBackupSetLocks()
+{
+    checkFoBackupsetLock();
+    if (mBackupView)
+        mBackupView->checkFoOnlineBackupsetLock();
+    if (mLocalBackupView)
+        mLocalBackupView->checkFoLocalBackupsetLock();
+}
+
+void OVMainController::checkFoBackupsetLock()
+{
+}
+
+void OVMainController::reloadOnlineSetViews()
+{
+    if (mBackupView)
+        mBackupView->refreshFileSystemTree();
+    if (mBackupsetView) {
+        mBackupsetView->readBackupSetFromFile();
+        mBackupsetView->reloadData();
+    }
+}
+
+void OVMainController::reloadLocalSetViews()
+{
+    if (!mLocalBackupView)
+        return;
+    mLocalBackupView->refreshFileSystemTree();
+    mLocalBackupView->readBackupSetFromFile();
+    mLocalBackupView->reloadData();
+}
+
+void OVMainController::updateClientUI(const QVariantMap &data)
+{
+    const QString propChannel = data.value(QStringLiteral("PropChannelType")).toString();
+    if (data.contains(QStringLiteral("PropChannelType"))) {
+        if (propChannel == QLatin1String("OnlineBackupSet")) {
+            if (HCUtility::isDedupServer()) {
+                reloadOnlineSetViews();
+            } else {
+                // The tree's refresh may rewrite the set; the pushed one stays.
+                const QVariant set = platform::PropertyList::read(applicationFile(20));
+                reloadOnlineSetViews();
+                writeSetBack(20, set);
+            }
+        } else if (propChannel == QLatin1String("LocalBackupSet")) {
+            const QVariant set = platform::PropertyList::read(applicationFile(22));
+            replaceLocalSetFromTemporary();
+            reloadLocalSetViews();
+            writeSetBack(22, set);
+        }
+        applyBackupSetLocks();
+        return;
+    }
+    const QString channel = data.value(QStringLiteral("ChannelType")).toString();
+    if (channel == QLatin1String("OnlineBackupSet")) {
+        reloadOnlineSetViews();
+        applyBackupSetLocks();
+    } else if (channel == QLatin1String("LocalBackupSet")) {
+        replaceLocalSetFromTemporary();
+        reloadLocalSetViews();
+        applyBackupSetLocks();
+    } else if (channel == QLatin1String("Settings")) {
+        settingsPushed(data.value(QStringLiteral("settingType")).toString());
+    } else if (channel == QLatin1String("Scheduler")) {
+        if (mScheduler) {
+            mScheduler->setSchedulerUIOnSelectionChange();
+            mScheduler->lockSchedulerDetails();
+        }
+    } else if (channel == QLatin1String("LogChannel")) {
+        const QString destination = perUserText("RemoteDestDrivePath");
+        if (mLocalBackupView)
+            mLocalBackupView->setLocalBackupUI(destination.isEmpty() ? QString() : QFileInfo(destination).fileName());
+        if (mRemoteView)
+            mRemoteView->addDestinationsToPopupButton();
+    } else if (channel == QLatin1String("RestoreChannel")) {
+        if (mRemoteView)
+            mRemoteView->setRestoreDestination(perUserText("RemoteRestorePath"));
+    } else if (channel == QLatin1String("RefreshRestoreTreeView")) {
+        refreshRestoreTree(data);
+    } else if (channel == QLatin1String("StartStop")) {
+        if (mScheduler)
+            mScheduler->setIsDirtyWindow(false);
+        if (mSettingsView)
+            mSettingsView->setIsDirtyWindow(false);
+        if (mLoginView) {
+            mLoginView->showLoginAsDifferentUserButton(mState.isThinClient);
+            mLoginView->blockProfile();
+        }
+    } else if (channel == QLatin1String("UpdateLockDetails")) {
+        updateLocks(data.value(QStringLiteral("tabType")).toString());
+    } else if (channel == QLatin1String("archivecleanup")) {
+        if (mSettingsView)
+            mSettingsView->loadPrefrences();
+    }
+}
+
+void OVMainController::settingsPushed(const QString &settingType)
+{
+    reloadRemoteDetailsClient();
+    if (mNetworkView)
+        mNetworkView->loadPrefrences();
+    if (mSettingsView) {
+        mSettingsView->loadPrefrences();
+        const QVariantMap state = platform::PropertyList::readDictionary(applicationFile(25));
+        const QString folder = state.value(User::sharedUser()->UserName())
+                                   .toMap()
+                                   .value(QStringLiteral("MultipleMacFolderName"))
+                                   .toString();
+        // The view moves its own request off the main thread.
+        if (folder != mSettingsView->mpcNameText()->text())
+            mSettingsView->updateMPCName();
+        mSettingsView->showGeneralView();
+        if (mSettingsView->advanceView())
+            mSettingsView->advanceView()->loadPrefrences();
+    }
+    if (mExcludeView) {
+        mExcludeView->loadTableViews();
+        mExcludeView->fetchPreferenceValuesFromFile();
+        mExcludeView->loadPartialExcludePreference();
+        mExcludeView->loadExcludePreference();
+    }
+    if (HCUtility::isDedupServer() && settingType == QLatin1String("newCDP") && mBackupView)
+        mBackupView->updateTimerDetails(QVariant());
+}
+
+void OVMainController::refreshRestoreTree(const QVariantMap &data)
+{
+    if (!mRemoteView)
+        return;
+    if (data.contains(QStringLiteral("device_id")) && HCUtility::isDedupServer()) {
+        const QString device = data.value(QStringLiteral("device_id")).toString();
+        mRemoteView->setMRestoreDeviceId(device);
+        mRemoteView->setMRestoreNickName(data.value(QStringLiteral("nick_name")).toString());
+        const QVariantList devices = mRemoteView->onlineDeviceList();
+        int index = 0;
+        for (int i = 0; i < devices.size(); ++i) {
+            if (devices.at(i).toList().value(0).toString() == device) {
+                index = i;
+                break;
+            }
+        }
+        mRemoteView->setOnlineSelectedIndex(index);
+    }
+    mRemoteView->refresh(QVariant());
+}
+
+void OVMainController::updateLocks(const QString &tabType)
+{
+    const bool all = tabType == QLatin1String("AllTabs");
+    if (all || tabType == QLatin1String("bck"))
+        applyBackupSetLocks();
+    if ((all || tabType == QLatin1String("sch")) && mScheduler)
+        mScheduler->lockSchedulerDetails();
+    if ((all || tabType == QLatin1String("set")) && mSettingsView)
+        mSettingsView->lockDetails();
+    if ((all || tabType == QLatin1String("exc")) && mExcludeView)
+        mExcludeView->lockExcludeDetails();
+    if ((all || tabType == QLatin1String("periodic_Cleanup")) && mSettingsView)
+        mSettingsView->updatePeriodicCleanupLock();
+}
+
+void OVMainController::writeSetBack(int number, const QVariant &set)
+{
+    if (!set.isValid())
+        return;
+    if (!platform::PropertyList::write(applicationFile(number), set))
+        trace(QStringLiteral("Could not write the backup set back"));
+    saveBackupSetForSizeCalculation(set, false);
+}
+
+void OVMainController::saveBackupSetForSizeCalculation(const QVariant &, bool)
+{
+}

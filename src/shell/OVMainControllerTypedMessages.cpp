@@ -1,0 +1,350 @@
+// Typed daemon messages: older job progress, enumeration and archive-cleanup
+// states, sign-out orders, alerts and the web-management pushes.
+
+#include "shell/OVMainController.h"
+
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "backupset/BackupsetViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "daemonlink/DaemonMessage.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/widgets/AlertPaneWindowController.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "restore/RestoresetViewController.h"
+#include "settings/NetworkViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVTabViewController.h"
+#include "shell/SessionValues.h"
+#include "sync/SyncViewController.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+const QString kOk = QStringLiteral("OK");
+
+} // namespace
+
+qint64 OVMainController::askUser(const QString &message, const QStringList &buttons)
+{
+    AlertPaneWindowController alert(buttons.value(0, kOk), buttons.value(1), buttons.value(2), nullptr);
+    return alert.displayMessageWithTitleIsModal(message, HCLocalizedString(QStringLiteral("ApplicationFullName")), true);
+}
+
+bool OVMainController::isForSignedInAccount(const QVariant &userName, bool andConnected) const
+{
+    if (userName.toString() != User::sharedUser()->UserName())
+        return false;
+    return !andConnected || !(mLoginView && mLoginView->isDisconnected());
+}
+
+void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
+{
+    const QString type = message.type();
+    const QVariantMap data = message.data().toMap();
+    if (type == QLatin1String("ArchiveCleanupDBRecreationComplete")) {
+        ArchiveCleanupDBRecreationComplete(SessionValues::isTrue(data.value(QStringLiteral("isSuccessFull"))));
+    } else if (type == QLatin1String("RemoteManage")) {
+        updateClientUI(data);
+    } else if (type == QLatin1String("UpdateFileCount")) {
+        updateFileCountUI(data);
+    } else if (type == QLatin1String("ScanningLabel")) {
+        if (mBackupsetView)
+            mBackupsetView->startScanning(HCLocalizedString(QStringLiteral("Synchronizing files ...")));
+    } else if (type == QLatin1String("enumDisplayFile")) {
+        const QVariantList list = message.data().toList();
+        if (mBackupView)
+            mBackupView->showEnumerationProgressWithDetails(list.value(0), 1);
+        updateFileCountUI(list.value(1).toMap());
+    } else if (type == QLatin1String("updateTimerDetails")) {
+        if (mBackupView)
+            mBackupView->updateTimerDetails(message.data());
+    } else if (type == QLatin1String("scanningStatus")) {
+        scanningStatus(data);
+    } else if (type == QLatin1String("refreshView")) {
+        if (mBackupView)
+            mBackupView->refreshFileSystemTree();
+        if (mBackupsetView)
+            mBackupsetView->readBackupSetFromFile();
+        if (mBackupView) {
+            mBackupView->setIsBackupsetEnumerationInProgress(true);
+            mBackupView->showEnumerationProgressWithDetails(QVariant(), 1);
+        }
+    } else if (type == QLatin1String("IncorrectEncryptionKey")) {
+        if (mLoginView)
+            mLoginView->setEncryptionFailedFromCLU(true);
+        ShowAlertForEncryptionVerification();
+    } else if (type == QLatin1String("logoutOnAdopt")) {
+        trace(QStringLiteral("Received logoutOnAdopt message"));
+        if (isForSignedInAccount(data.value(QStringLiteral("UserName")), true) && mLoginView) {
+            mLoginView->DisconnectAccount();
+            mLoginView->resetLoginWindowIfComputerIsAdopted(HCLocalizedString(
+                QStringLiteral("You have been logged out as this computer has been replaced by another computer.")));
+        }
+    } else if (type == QLatin1String("logoutOnMachineDelete")) {
+        trace(QStringLiteral("Received logoutOnMachineDelete message"));
+        if (isForSignedInAccount(data.value(QStringLiteral("UserName")), true))
+            performLogoutOnComputerDeleteWithIPCMessage(false);
+    } else if (type == QLatin1String("StopSyncOnLogout")) {
+        trace(QStringLiteral("Received StopSyncOnLogout message"));
+        if (isForSignedInAccount(data.value(QStringLiteral("UserName")), false) && mSyncView)
+            mSyncView->setSyncStatus(QVariant());
+    } else if (type == QLatin1String("FullDiskAccessCheck")) {
+        trace(QStringLiteral("Received FullDiskAccessCheck message in Drive"));
+        checkDaemonFullDiskAccess(message.positional());
+    } else if (type == QLatin1String("InvalidDeviceId")) {
+        trace(QStringLiteral("InvalidDeviceId Message Received\n"));
+        if (mRemoteView)
+            mRemoteView->checkForDevicesAndSHowAdoptWindowIsLoginTime(false);
+    } else if (type == QLatin1String("BackupWillRestart")) {
+        showAlertForBackupUnderway();
+    } else if (type == QLatin1String("archiveCleanup")) {
+        archiveCleanupState(data.value(QStringLiteral("state")).toString());
+    } else if (type == QLatin1String("SchedulerViewUpdate")) {
+        if (mScheduler) {
+            mScheduler->setSchedulerUIOnSelectionChange();
+            mScheduler->lockSchedulerDetails();
+        }
+    } else if (type == QLatin1String("Progress")) {
+        olderJobProgress(message);
+    } else if (type == QLatin1String("versionRestore")) {
+        olderVersionRestoreProgress(message);
+    }
+}
+
+void OVMainController::scanningStatus(const QVariantMap &data)
+{
+    if (data.value(QStringLiteral("backuptype")).toString() != QLatin1String("Online"))
+        return;
+    const QString state = data.value(QStringLiteral("state")).toString();
+    if (state == QLatin1String("start")) {
+        if (mBackupView) {
+            mBackupView->setIsBackupsetEnumerationInProgress(true);
+            mBackupView->showEnumerationProgressWithDetails(QVariant(), 1);
+        }
+        if (mBackupsetView) {
+            mBackupsetView->startScanning(HCLocalizedString(QStringLiteral("Scanning...")));
+            if (HCUtility::isDedupServer())
+                mBackupsetView->checkForFileCountAndSize();
+        }
+    } else if (state == QLatin1String("stop")) {
+        if (mBackupView)
+            mBackupView->setIsBackupsetEnumerationInProgress(false);
+        if (mBackupsetView)
+            mBackupsetView->stopScanning();
+        if (mBackupView)
+            mBackupView->showEnumerationProgressWithDetails(QVariant(), 0);
+    } else if (state == QLatin1String("dbCleaning")) {
+        if (mBackupView)
+            mBackupView->setInitializingDBStatus();
+    }
+    if (mExcludeView)
+        mExcludeView->loadTableViews();
+}
+
+void OVMainController::archiveCleanupState(const QString &state)
+{
+    trace(QStringLiteral("Received archiveCleanup status %1").arg(state));
+    if (!mBackupView)
+        return;
+    if (state == QLatin1String("Error")) {
+        mBackupView->setIsArchiveCleanupRunning(false);
+        QMetaObject::invokeMethod(mBackupView, [view = mBackupView] { if (view) view->orderOutFirstWindow(); },
+                                  Qt::QueuedConnection);
+    } else if (state == QLatin1String("FetchComplete") && mBackupView->isArchiveCleanupRunning()) {
+        mBackupView->fetchFilesAndDisplayForArchiveCleanup();
+    }
+}
+
+void OVMainController::olderJobProgress(const DaemonMessage &message)
+{
+    // Type, data, state, account and job name at least; a shorter message
+    // would be read out of range.
+    if (!message.hasPositions(5, QStringLiteral("Progress")))
+        return;
+    const QVariantList &list = message.positional();
+    if (!isForSignedInAccount(list.at(3), true))
+        return;
+    const QString op = list.at(4).toString();
+    const QString nd = list.size() >= 6 ? list.at(5).toString() : QString();
+    const bool networkDrive = nd == QLatin1String("IntNetworkDriveBackup") || nd == QLatin1String("SchNetworkDriveBackup");
+    if (!mCurrentProcess.contains(op)) {
+        mCurrentProcess.append(op);
+        prepareViewForOlderJob(op, nd, list.at(1));
+    }
+    const QVariantList progress{list.at(1), list.at(2)};
+    if (op == QLatin1String("IntBackup") || op == QLatin1String("SchOnlineBackup") || networkDrive) {
+        if (!mBackupView)
+            return;
+        if (networkDrive)
+            mBackupView->setIsNetworkDriveBackup(true);
+        mBackupView->didreceiveProgressMessage(progress);
+    } else if (op == QLatin1String("IntLocalBackup") || op == QLatin1String("SchLocalBackup")) {
+        if (mLocalBackupView)
+            mLocalBackupView->didreceiveProgressMessage(progress);
+    } else if (op == QLatin1String("IntRestore") || op == QLatin1String("SchRestore")
+               || op == QLatin1String("IntLocalRestore")) {
+        if (mRemoteView)
+            mRemoteView->didreceiveProgressMessage(progress);
+    }
+}
+
+void OVMainController::prepareViewForOlderJob(const QString &op, const QString &nd, const QVariant &data)
+{
+    auto prepareBackup = [](auto *view, const QString &job, bool interactive) {
+        if (!view)
+            return;
+        view->setProgressValueWithJobType(job);
+        view->setMInteractiveOperation(interactive);
+        view->setMOtherClient(true);
+    };
+    auto prepareRestore = [this](bool localDisk, bool interactive) {
+        if (!mRemoteView)
+            return;
+        mRemoteView->setMOtherClient(true);
+        mRemoteView->setMIsLocalDiskRestore(localDisk);
+        mRemoteView->setIsInteractive(interactive);
+    };
+    if (op == QLatin1String("IntRestore")) {
+        const bool trash = SessionValues::isTrue(data.toMap().value(QStringLiteral("isDedupTrashRestore")));
+        if (mRemoteView)
+            mRemoteView->setIsTrashTreeViewRestoreRunning(trash);
+        if (mTabViewControllerPtr)
+            mTabViewControllerPtr->setMIsTrashTreeViewRestoreProgress(trash);
+        prepareRestore(false, true);
+        if (mRemoteView && mRemoteView->RestoresetViewController())
+            mRemoteView->RestoresetViewController()->updateRestoreSet();
+    } else if (op == QLatin1String("IntBackup") || nd == QLatin1String("IntNetworkDriveBackup")) {
+        prepareBackup(mBackupView.data(), op, true);
+    } else if (op == QLatin1String("IntLocalBackup")) {
+        prepareBackup(mLocalBackupView.data(), op, true);
+    } else if (op == QLatin1String("SchOnlineBackup") || nd == QLatin1String("SchNetworkDriveBackup")) {
+        launchMonitor();
+        prepareBackup(mBackupView.data(), op, false);
+    } else if (op == QLatin1String("SchLocalBackup")) {
+        prepareBackup(mLocalBackupView.data(), op, false);
+    } else if (op == QLatin1String("IntLocalRestore")) {
+        prepareRestore(true, true);
+        if (mRemoteView && mRemoteView->RestoresetViewController())
+            mRemoteView->RestoresetViewController()->updateRestoreSet();
+    } else if (op == QLatin1String("SchRestore")) {
+        if (mTabViewControllerPtr) {
+            mTabViewControllerPtr->setTrashSearchInProgress(false);
+            mTabViewControllerPtr->setSearchInProgress(false);
+        }
+        prepareRestore(false, false);
+    }
+}
+
+void OVMainController::olderVersionRestoreProgress(const DaemonMessage &message)
+{
+    if (!message.hasPositions(5, QStringLiteral("versionRestore")))
+        return;
+    const QVariantList &list = message.positional();
+    if (!isForSignedInAccount(list.at(3), true) || !mRemoteView)
+        return;
+    const QString op = list.at(4).toString();
+    const QVariant destination = list.value(5);
+    if (op == QLatin1String("versionWillStart"))
+        mRemoteView->willStartVersionRestore(destination);
+    else if (op == QLatin1String("versionDidFinish"))
+        mRemoteView->didFinishVersionRestore(destination, list.value(6));
+    else if (op == QLatin1String("versionDidDownloadLatest"))
+        mRemoteView->didDownloadLatestVersionForFile();
+    else if (op == QLatin1String("VersiondidCancel"))
+        mRemoteView->versionRestoreDidCancel();
+}
+
+void OVMainController::updateFileCountUI(const QVariantMap &details)
+{
+    if (details.value(QStringLiteral("backuptype")).toString() == QLatin1String("Online")
+        && details.contains(QStringLiteral("fileSize")) && mBackupsetView)
+        mBackupsetView->updateFileCount(details);
+    if (details.contains(QStringLiteral("deleteAction")) && mBackupView)
+        mBackupView->closeBackupsetWindow();
+}
+
+void OVMainController::performLogoutOnComputerDelete()
+{
+    performLogoutOnComputerDeleteWithIPCMessage(true);
+}
+
+void OVMainController::performLogoutOnComputerDeleteWithIPCMessage(bool tellDaemon)
+{
+    const QString userName = User::sharedUser()->UserName();
+    if (mBackupView)
+        mBackupView->detachFileSystemTree();
+    if (mLoginView)
+        mLoginView->setIsMachineDeletedFromWeb(true);
+    if (tellDaemon) {
+        sendDataTag({{QStringLiteral("type"), QStringLiteral("StopSync")},
+                     {QStringLiteral("data"), QVariantMap{{QStringLiteral("orvaneUserName"), userName},
+                                                          {QStringLiteral("profileName"), mLoggedInprofileName}}}},
+                    0);
+    }
+    if (mLoginView) {
+        mLoginView->DisconnectAccount();
+        mLoginView->resetLoginWindowIfComputerIsAdopted(
+            HCLocalizedString(QStringLiteral("You have been logged out as this computer has been deleted")));
+    }
+    if (mBackupView)
+        mBackupView->initializeFileSystemTree();
+    if (mLoginView)
+        mLoginView->setIsMachineDeletedFromWeb(false);
+    if (mSyncView)
+        mSyncView->setSyncStatus(QVariant());
+    if (tellDaemon) {
+        sendDataTag({{QStringLiteral("type"), QStringLiteral("MachineDelete")},
+                     {QStringLiteral("data"), QVariantMap{{QStringLiteral("orvaneUserName"), userName}}}},
+                    0);
+    }
+}
+
+void OVMainController::ArchiveCleanupDBRecreationComplete(bool success)
+{
+    askUser(HCLocalizedString(success ? QStringLiteral("Archive cleanup DB Recreation complete.")
+                                      : QStringLiteral("Error occurred during Archive cleanup DB Recreation")),
+            {kOk});
+}
+
+void OVMainController::ShowAlertForEncryptionVerification()
+{
+    trace(QStringLiteral("Incorrect Encryption Message Received\n"));
+    askUser(HCLocalizedString(
+                QStringLiteral("Unable to continue the operation as the private encryption key verification has failed.")),
+            {kOk});
+    if (mLoginView)
+        mLoginView->setEncryptionFailedFromCLU(true);
+    setEnableViews(false);
+    if (mLoginView)
+        mLoginView->setEncryptionAcceptanceView();
+    mState.isEncyptionVerificationFailed = true;
+}
+
+void OVMainController::showAlertForBackupUnderway()
+{
+    trace(QStringLiteral("Interactive backup will restart due to Change backupSet/Verify Now/Exclude\n"));
+    askUser(HCLocalizedString(QStringLiteral("Backup is about to restart.Try later.")), {HCLocalizedString(kOk)});
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->setBackupMiniProgressHidden(true);
+}
+
+void OVMainController::checkDaemonFullDiskAccess(const QVariantList &)
+{
+}
