@@ -1,0 +1,325 @@
+// Typed daemon messages: each type reaches the views it names, other
+// accounts and short messages are refused, and the web-management pushes
+// change the account's files as they should.
+
+#include "DaemonStandIn.h"
+#include "TestEnvironment.h"
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "daemonlink/DaemonMessage.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
+#include "sync/SyncViewController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every view call the dispatcher makes, in order, as "view.call[:argument]".
+QStringList gCalls;
+
+void note(const QString &call)
+{
+    gCalls << call;
+}
+
+struct Backup : BackupViewController {
+    void setProgressValueWithJobType(const QString &job) override { note("backup.prepare:" + job); }
+    void setMInteractiveOperation(bool value) override { note(QStringLiteral("backup.interactive:%1").arg(value)); }
+    void setIsNetworkDriveBackup(bool) override { note("backup.networkDrive"); }
+    void didreceiveProgressMessage(const QVariantList &p) override { note("backup.progress:" + p.value(1).toString()); }
+    void checkFoOnlineBackupsetLock() override { note("backup.lock"); }
+    void refreshFileSystemTree() override { note("backup.tree"); }
+    void detachFileSystemTree() override { note("backup.detachTree"); }
+    void initializeFileSystemTree() override { note("backup.initTree"); }
+    void fetchFilesAndDisplayForArchiveCleanup() override { note("backup.fetchArchive"); }
+};
+struct Local : LocalBackupViewController {
+    void setProgressValueWithJobType(const QString &job) override { note("local.prepare:" + job); }
+    void didreceiveProgressMessage(const QVariantList &p) override { note("local.progress:" + p.value(1).toString()); }
+    void checkFoLocalBackupsetLock() override { note("local.lock"); }
+    void refreshFileSystemTree() override { note("local.tree"); }
+};
+struct Remote : RemoteViewController {
+    void didreceiveProgressMessage(const QVariantList &p) override { note("remote.progress:" + p.value(1).toString()); }
+    void willStartVersionRestore(const QVariant &d) override { note("remote.versionStart:" + d.toString()); }
+    void didFinishVersionRestore(const QVariant &d, const QVariant &n) override
+    {
+        note("remote.versionFinish:" + d.toString() + "," + n.toString());
+    }
+    QVariantList onlineDeviceList() const override
+    {
+        return {QVariantList{QStringLiteral("dev-a")}, QVariantList{QStringLiteral("dev-b")}};
+    }
+    void setOnlineSelectedIndex(int index) override { note(QStringLiteral("remote.select:%1").arg(index)); }
+    void refresh(const QVariant &) override { note("remote.refresh"); }
+    void setRestoreDestination(const QString &path) override { note("remote.destination:" + path); }
+};
+struct Scheduler : SchedulerController {
+    void lockSchedulerDetails() override { note("scheduler.lock"); }
+    void setSchedulerUIOnSelectionChange() override { note("scheduler.ui"); }
+};
+struct Settings : SettingsViewController {
+    void lockDetails() override { note("settings.lock"); }
+    void updatePeriodicCleanupLock() override { note("settings.cleanupLock"); }
+    void loadPrefrences() override { note("settings.load"); }
+    void updateMPCName() override { note("settings.mpcName"); }
+};
+struct Exclude : ExcludeViewController {
+    void lockExcludeDetails() override { note("exclude.lock"); }
+};
+struct Login : LoginViewController {
+    void DisconnectAccount() override { note("login.disconnect"); }
+    void resetLoginWindowIfComputerIsAdopted(const QString &text) override { note("login.reset:" + text); }
+};
+struct Sync : SyncViewController {
+    void setSyncStatus(const QVariant &) override { note("sync.off"); }
+};
+
+struct Controller : OVMainController {
+    Login *login = new Login;
+    Controller()
+    {
+        setMBackupViewController(new Backup);
+        setMLocalBackupViewController(new Local);
+        setMRemoteViewController(new Remote);
+        setSchedulerController(new Scheduler);
+        setSettingsViewController(new Settings);
+        setMExcludeViewController(new Exclude);
+        setMLoginViewController(login);
+        setSyncController(new Sync);
+        setMTabViewController(new OVTabViewController);
+        setLoggedInprofileName(QStringLiteral("tester"));
+    }
+    qint64 askUser(const QString &message, const QStringList &) override
+    {
+        note("alert:" + message);
+        return 0;
+    }
+    void checkFoBackupsetLock() override { note("main.lock"); }
+    void launchMonitor() override { note("monitor"); }
+};
+
+QVariantMap progress(const QString &user, const QString &operation, const QString &marker = QString())
+{
+    QVariantMap m{{QStringLiteral("type"), QStringLiteral("Progress")},
+                  {QStringLiteral("data"), QVariantMap{{QStringLiteral("done"), 1}}},
+                  {QStringLiteral("State"), QStringLiteral("s1")},
+                  {QStringLiteral("UserName"), user}};
+    if (!operation.isNull())
+        m.insert(QStringLiteral("operation"), operation);
+    if (!marker.isNull())
+        m.insert(QStringLiteral("destination"), marker);
+    return m;
+}
+
+QVariantMap remoteManage(const QVariantMap &data)
+{
+    return {{QStringLiteral("type"), QStringLiteral("RemoteManage")}, {QStringLiteral("data"), data}};
+}
+
+class TypedMessagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gCalls.clear();
+        User::sharedUser()->setUserName(QStringLiteral("alice"));
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+        HCUtility::setUserTypeWithDedupState(false);
+    }
+    void TearDown() override
+    {
+        HCUtility::setUserTypeWithDedupState(false);
+        User::sharedUser()->setUserName(QString());
+    }
+
+    QStringList receive(const QVariantMap &object)
+    {
+        gCalls.clear();
+        controller.didReceiveIPCMessage(DaemonMessage(object));
+        return gCalls;
+    }
+
+    static QString appFile(int number) { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number); }
+
+    TestEnvironment env;
+    Controller controller;
+};
+
+TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
+{
+    const QString replaced = QStringLiteral(
+        "login.reset:You have been logged out as this computer has been replaced by another computer.");
+    struct Case {
+        const char *name;
+        QVariantMap message;
+        bool dedup;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"interactive backup on a network drive", progress("alice", "IntBackup", "IntNetworkDriveBackup"), false,
+         {"backup.prepare:IntBackup", "backup.interactive:1", "backup.networkDrive", "backup.progress:s1"}},
+        {"scheduled online backup launches the monitor", progress("alice", "SchOnlineBackup"), false,
+         {"monitor", "backup.prepare:SchOnlineBackup", "backup.interactive:0", "backup.progress:s1"}},
+        {"local backup", progress("alice", "IntLocalBackup"), false,
+         {"local.prepare:IntLocalBackup", "local.progress:s1"}},
+        {"restore", progress("alice", "SchRestore"), false, {"remote.progress:s1"}},
+        {"unknown job", progress("alice", "Mystery"), false, {}},
+        {"another account", progress("bob", "IntBackup"), false, {}},
+        {"too short", progress("alice", QString()), false, {}},
+        {"version restore starts",
+         {{"type", "versionRestore"}, {"data", 0}, {"State", "x"}, {"UserName", "alice"},
+          {"operation", "versionWillStart"}, {"destination", "/restore/here"}},
+         false, {"remote.versionStart:/restore/here"}},
+        {"version restore finishes",
+         {{"type", "versionRestore"}, {"data", 0}, {"State", "x"}, {"UserName", "alice"},
+          {"operation", "versionDidFinish"}, {"destination", "/d"}, {"profile", "yes"}},
+         false, {"remote.versionFinish:/d,yes"}},
+        {"adopted elsewhere, another account", {{"type", "logoutOnAdopt"}, {"data", QVariantMap{{"UserName", "bob"}}}},
+         false, {}},
+        {"adopted elsewhere", {{"type", "logoutOnAdopt"}, {"data", QVariantMap{{"UserName", "alice"}}}}, false,
+         {"login.disconnect", replaced}},
+        {"sync stops", {{"type", "StopSyncOnLogout"}, {"data", QVariantMap{{"UserName", "alice"}}}}, false,
+         {"sync.off"}},
+        {"archive fetch while no cleanup runs",
+         {{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}}, false, {}},
+        {"scheduler update", {{"type", "SchedulerViewUpdate"}}, false, {"scheduler.ui", "scheduler.lock"}},
+        {"database recreated",
+         {{"type", "ArchiveCleanupDBRecreationComplete"}, {"data", QVariantMap{{"isSuccessFull", true}}}}, false,
+         {"alert:Archive cleanup DB Recreation complete."}},
+        {"backup restarts", {{"type", "BackupWillRestart"}}, false, {"alert:Backup is about to restart.Try later."}},
+        {"locks of the backup sets", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "bck"}}), false,
+         {"main.lock", "backup.lock", "local.lock"}},
+        {"every lock", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "AllTabs"}}), false,
+         {"main.lock", "backup.lock", "local.lock", "scheduler.lock", "settings.lock", "exclude.lock",
+          "settings.cleanupLock"}},
+        {"unknown lock", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "zzz"}}), false, {}},
+        {"restore tree, unknown device",
+         remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-x"}}), true,
+         {"remote.select:0", "remote.refresh"}},
+        {"restore tree, known device",
+         remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-b"}}), true,
+         {"remote.select:1", "remote.refresh"}},
+        {"restore tree, not deduplicated",
+         remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-b"}}), false,
+         {"remote.refresh"}},
+        {"online set pushed", remoteManage({{"ChannelType", "OnlineBackupSet"}}), false,
+         {"backup.tree", "main.lock", "backup.lock", "local.lock"}},
+        {"unknown type", {{"type", "Nonsense"}}, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.setCurrentProcess({});
+        HCUtility::setUserTypeWithDedupState(c.dedup);
+        EXPECT_EQ(receive(c.message), c.expected);
+    }
+}
+
+TEST_F(TypedMessagesTest, SecondProgressOfAJobRoutesWithoutPreparingAgain)
+{
+    receive(progress("alice", "IntBackup", "IntNetworkDriveBackup"));
+    EXPECT_EQ(receive(progress("alice", "IntBackup", "IntNetworkDriveBackup")),
+              (QStringList{"backup.networkDrive", "backup.progress:s1"}));
+    EXPECT_EQ(controller.currentProcess(), QStringList{"IntBackup"});
+}
+
+TEST_F(TypedMessagesTest, AccountOrdersAreIgnoredWhileSignedOut)
+{
+    controller.login->setIsDisconnected(true);
+    EXPECT_TRUE(receive(progress("alice", "IntBackup")).isEmpty());
+    EXPECT_TRUE(receive({{"type", "logoutOnAdopt"}, {"data", QVariantMap{{"UserName", "alice"}}}}).isEmpty());
+    EXPECT_TRUE(receive({{"type", "logoutOnMachineDelete"}, {"data", QVariantMap{{"UserName", "alice"}}}}).isEmpty());
+    // Sync is stopped whatever the sign-in state.
+    EXPECT_EQ(receive({{"type", "StopSyncOnLogout"}, {"data", QVariantMap{{"UserName", "alice"}}}}),
+              QStringList{"sync.off"});
+}
+
+TEST_F(TypedMessagesTest, PushedLocalSetReplacesTheSetOnlyWhenTheTemporaryExists)
+{
+    const QString set = appFile(22);
+    const QString temporary = appFile(23);
+    QDir().mkpath(QFileInfo(set).absolutePath());
+    const QVariantList mine{QStringLiteral("/home/alice/Documents")};
+    const QVariantList pushed{QStringLiteral("/home/alice/Pictures")};
+
+    for (const char *channelKey : {"ChannelType", "PropChannelType"}) {
+        SCOPED_TRACE(channelKey);
+        ASSERT_TRUE(platform::PropertyList::write(set, mine));
+        QFile::remove(temporary);
+        receive(remoteManage({{channelKey, "LocalBackupSet"}}));
+        EXPECT_EQ(platform::PropertyList::read(set).toList(), mine);
+    }
+
+    ASSERT_TRUE(platform::PropertyList::write(temporary, pushed));
+    receive(remoteManage({{"ChannelType", "LocalBackupSet"}}));
+    EXPECT_EQ(platform::PropertyList::read(set).toList(), pushed);
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+}
+
+TEST_F(TypedMessagesTest, PushedSettingsKeepTheLanguageAndAskForTheComputerName)
+{
+    QSettings().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("fr")});
+    const QString defaults = OVMainController::settingsDefaultsPath();
+    QDir().mkpath(QFileInfo(defaults).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(defaults, QVariantMap{{QStringLiteral("RetainLogs"), true}}));
+    ASSERT_TRUE(platform::PropertyList::write(
+        appFile(25), QVariantMap{{QStringLiteral("alice"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")}}}}));
+
+    const QStringList calls = receive(remoteManage({{"ChannelType", "Settings"}}));
+    EXPECT_TRUE(calls.contains(QStringLiteral("settings.mpcName")));
+    QSettings settings;
+    EXPECT_TRUE(settings.value(QStringLiteral("RetainLogs")).toBool());
+    EXPECT_EQ(settings.value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("fr")});
+
+    controller.settingsViewController()->mpcNameText()->setText(QStringLiteral("Desk"));
+    EXPECT_FALSE(receive(remoteManage({{"ChannelType", "Settings"}})).contains(QStringLiteral("settings.mpcName")));
+}
+
+TEST_F(TypedMessagesTest, ComputerDeletedTellsTheDaemonOnlyWhenItDidNotGiveTheOrder)
+{
+    DaemonStandIn daemon;
+    ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
+    controller.connectToDaemon();
+    ASSERT_TRUE(daemon.waitForMessages(1));
+    daemon.clearReceived();
+
+    gCalls.clear();
+    daemon.send({{"type", "logoutOnMachineDelete"}, {"data", QVariantMap{{"UserName", "alice"}}}});
+    ASSERT_TRUE(DaemonStandIn::waitUntil([] { return gCalls.contains(QStringLiteral("sync.off")); }));
+    EXPECT_EQ(gCalls, (QStringList{"backup.detachTree", "login.disconnect",
+                                   "login.reset:You have been logged out as this computer has been deleted",
+                                   "backup.initTree", "sync.off"}));
+
+    controller.performLogoutOnComputerDelete();
+    ASSERT_TRUE(daemon.waitForMessages(2));
+    const QList<QVariantMap> sent = daemon.received();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.at(0).value("type").toString(), QStringLiteral("StopSync"));
+    EXPECT_EQ(sent.at(0).value("data").toMap(),
+              (QVariantMap{{"orvaneUserName", "alice"}, {"profileName", "tester"}}));
+    EXPECT_EQ(sent.at(1).value("type").toString(), QStringLiteral("MachineDelete"));
+    EXPECT_EQ(sent.at(1).value("data").toMap(), (QVariantMap{{"orvaneUserName", "alice"}}));
+}
+
+TEST_F(TypedMessagesTest, WrongPrivateKeyAlertDisablesTheViewsAndMarksTheNextSignIn)
+{
+    EXPECT_EQ(receive({{"type", "IncorrectEncryptionKey"}}),
+              QStringList{"alert:Unable to continue the operation as the private encryption key verification has failed."});
+    EXPECT_TRUE(controller.isEncyptionVerificationFailed());
+}
+
+} // namespace
