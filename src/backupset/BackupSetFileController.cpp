@@ -1,0 +1,233 @@
+#include "backupset/BackupSetFileController.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityVolumes.h"
+#include "platform/AtomicFile.h"
+#include "platform/KeyedArchive.h"
+#include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
+#include "platform/StartupVolume.h"
+#include "platform/VolumeSource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+const QString kHistoryFileKey = QStringLiteral("BackupSetHistoryFileName");
+const QString kHistoryFileDefault = QStringLiteral("BackupSetHistory.archive");
+
+} // namespace
+
+BackupSetFileController::BackupSetFileController()
+{
+    mTree.setDelegate(this);
+}
+
+BackupSetFileController::~BackupSetFileController()
+{
+    mTree.setDelegate(nullptr);
+}
+
+BackupSetOwnerKind BackupSetFileController::ownerKind() const
+{
+    return mOwner ? mOwner->ownerKind() : BackupSetOwnerKind::Other;
+}
+
+QString BackupSetFileController::applicationFile(int number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+QString BackupSetFileController::pathForDataFile() const
+{
+    switch (ownerKind()) {
+    case BackupSetOwnerKind::OnlineBackupView:
+        return applicationFile(20);
+    case BackupSetOwnerKind::LocalBackupSetWindow:
+        return applicationFile(22);
+    case BackupSetOwnerKind::Other:
+        break;
+    }
+    return QString();
+}
+
+// The archive lives in the user's folder under a configured name, never in
+// the working directory.
+QString BackupSetFileController::pathForHistoryFile() const
+{
+    QString name = HCLocalizedString(kHistoryFileKey);
+    if (name.isEmpty() || name == kHistoryFileKey || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
+        || name == QLatin1String("."))
+        name = kHistoryFileDefault;
+    const QString folder = applicationFile(57);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+}
+
+void BackupSetFileController::saveHistoryDataToDisk()
+{
+    if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist())
+        return;
+    const QString path = pathForHistoryFile();
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
+        return;
+    QVariantList history;
+    for (const QString &entry : mTree.getHistorySet())
+        history.append(entry);
+    platform::KeyedArchive::archiveToFile(path, history, QStringLiteral("root"), platform::FileAccess::Secret);
+}
+
+QSet<QString> BackupSetFileController::readHistoryArchive() const
+{
+    const QString path = pathForHistoryFile();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    const QVariant root = platform::KeyedArchive::unarchiveFile(path, {});
+    // A set of texts only; anything else adds nothing.
+    if (root.metaType().id() != QMetaType::QVariantList)
+        return {};
+    QSet<QString> paths;
+    for (const QVariant &entry : root.toList()) {
+        if (entry.metaType().id() != QMetaType::QString)
+            return {};
+        paths.insert(entry.toString());
+    }
+    return paths;
+}
+
+void BackupSetFileController::clearBackupSet()
+{
+    mTree.setMBackupSet({});
+}
+
+void BackupSetFileController::addPathForBackup(const QString &path, bool shouldSave)
+{
+    (void)shouldSave; // the drop handlers save afterwards
+    QString treePath = path;
+    if (!platform::StartupVolume::isAtOrBelow(path, platform::MountRoot::path()))
+        treePath = platform::StartupVolume::treePath(path);
+    const QDateTime modified = QFileInfo(platform::StartupVolume::diskPath(treePath)).lastModified();
+    mTree.addNodeWithPath(treePath, 1, true, QStringLiteral("-"), QString(), modified);
+}
+
+QString BackupSetFileController::usedBytesText(const QString &volumePath)
+{
+    const std::optional<platform::VolumeSpace> space = platform::VolumeSource::space(volumePath);
+    if (!space || space->total == 0)
+        return QStringLiteral("0");
+    const quint64 used = space->total >= space->free ? space->total - space->free : 0;
+    return QString::number(used);
+}
+
+bool BackupSetFileController::isVolumePath(const QString &path, const QStringList &mountedVolumes)
+{
+    return path == QLatin1String("/") || mountedVolumes.contains(path);
+}
+
+QStringList BackupSetFileController::readPathArray(const QString &path, bool *ok)
+{
+    bool read = false;
+    const QVariantList entries = path.isEmpty() ? QVariantList() : platform::PropertyList::readArray(path, &read);
+    QStringList paths;
+    for (const QVariant &entry : entries) {
+        if (entry.metaType().id() == QMetaType::QString)
+            paths.append(entry.toString());
+    }
+    if (ok)
+        *ok = read;
+    return paths;
+}
+
+QSet<QString> BackupSetFileController::readPathSet(const QString &path)
+{
+    const QStringList paths = readPathArray(path);
+    return QSet<QString>(paths.cbegin(), paths.cend());
+}
+
+bool BackupSetFileController::writePathArray(const QString &path, const QStringList &paths)
+{
+    if (path.isEmpty())
+        return false;
+    QVariantList entries;
+    entries.reserve(paths.size());
+    for (const QString &entry : paths)
+        entries.append(entry);
+    return platform::PropertyList::write(path, entries);
+}
+
+bool BackupSetFileController::writeDictionary(const QString &path, const QVariantMap &dictionary)
+{
+    return !path.isEmpty() && platform::PropertyList::write(path, dictionary);
+}
+
+void BackupSetFileController::pauseAfterFailure() const
+{
+    if (mRetryDelayMs > 0)
+        QThread::msleep(static_cast<unsigned long>(mRetryDelayMs));
+}
+
+bool BackupSetFileController::writeDictionaryWithRetries(const QString &path, const QVariantMap &dictionary) const
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (writeDictionary(path, dictionary))
+            return true;
+        pauseAfterFailure();
+    }
+    return false;
+}
+
+void BackupSetFileController::writeFlagFile(const QString &path) const
+{
+    if (mUserNameText.isEmpty() || path.isEmpty())
+        return;
+    platform::AtomicFile::write(path, mUserNameText.toUtf8());
+}
+
+void BackupSetFileController::writeExpandFlags(bool networkListEmpty, bool setExpanded)
+{
+    const QString path = applicationFile(121);
+    if (path.isEmpty())
+        return;
+    QVariantMap flags = platform::PropertyList::readDictionary(path);
+    flags.insert(QStringLiteral("IsMappedDriveSelectedForBackup"),
+                 networkListEmpty ? QStringLiteral("NO") : QStringLiteral("YES"));
+    if (setExpanded)
+        flags.insert(QStringLiteral("IsExpanded"), networkListEmpty ? QStringLiteral("YES") : QStringLiteral("NO"));
+    writeDictionary(path, flags);
+}
+
+void BackupSetFileController::reportFailedSetWrite(const QStringList &list, const QString &path)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        QStringLiteral("Failed to store array : %1 \n for path : %2 state is : %3")
+            .arg(list.join(QStringLiteral(", ")), path, QStringLiteral("0")),
+        true);
+    if (mOwner)
+        mOwner->showSetFileWriteFailure(path);
+}
+
+QString BackupSetFileController::toTreePath(const QString &savedPath, bool remote)
+{
+    const QString mountRoot = platform::MountRoot::path();
+    if (platform::StartupVolume::isAtOrBelow(savedPath, mountRoot))
+        return savedPath;
+    if (savedPath == QLatin1String("/"))
+        return platform::StartupVolume::path();
+    if (savedPath.startsWith(QLatin1Char('/')) || remote)
+        return platform::StartupVolume::path() + savedPath;
+    return QLatin1Char('/') + savedPath;
+}
+
+void BackupSetFileController::handOverSavedSet(const QSet<QString> &treePaths)
+{
+    mTree.setMBackupSet(SavedPathSet(treePaths.cbegin(), treePaths.cend()));
+    saveHistoryDataToDisk();
+    saveDataToDisk();
+    initializePartialExlusion();
+    initializeUserExlusion();
+    populateProfileSpecificDefaultExcludeArrary();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "backupset/BackupSetOwner.h"
+#include "backupset/TreeViewController.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// What the online, local and network-drive tree controllers share: the tree
+// model they own, the files their owner picks, the history archive, the
+// conversion of saved real paths into tree paths, and whole atomic writes
+// with the retries the daemon's readers expect.
+class BackupSetFileController : public TreeViewControllerProtocol, public LocalTreeDelegate {
+public:
+    BackupSetFileController();
+    ~BackupSetFileController() override;
+
+    TreeViewController &mController() { return mTree; }
+    void setOwner(BackupSetOwner *owner) { mOwner = owner; }
+    BackupSetOwner *owner() const { return mOwner; }
+    void setMUserName(const QString &userName) { mUserNameText = userName; }
+    QString mUserName() const { return mUserNameText; }
+    // Pause between attempts at a size or dedup list.
+    void setRetryDelayMs(int milliseconds) { mRetryDelayMs = milliseconds; }
+
+    // 20 or 22 by owner; empty for any other owner.
+    QString pathForDataFile() const;
+    QString pathForHistoryFile() const;
+    void saveHistoryDataToDisk() override;
+    void clearBackupSet();
+    void addPathForBackup(const QString &path, bool shouldSave);
+    void isDummyNodePresent() override {}
+
+    // Filled by the exclusion lists.
+    virtual void initializePartialExlusion() {}
+    virtual void initializeUserExlusion() {}
+    virtual void populateProfileSpecificDefaultExcludeArrary() {}
+
+    // "%llu" of total minus free bytes; "0" without a total size.
+    static QString usedBytesText(const QString &volumePath);
+    static bool isVolumePath(const QString &path, const QStringList &mountedVolumes);
+
+protected:
+    BackupSetOwnerKind ownerKind() const;
+    static QString applicationFile(int number);
+    static QStringList readPathArray(const QString &path, bool *ok = nullptr);
+    static QSet<QString> readPathSet(const QString &path);
+    static bool writePathArray(const QString &path, const QStringList &paths);
+    static bool writeDictionary(const QString &path, const QVariantMap &dictionary);
+    // Up to three attempts, pausing after each failure.
+    bool writeDictionaryWithRetries(const QString &path, const QVariantMap &dictionary) const;
+    void pauseAfterFailure() const;
+    void writeFlagFile(const QString &path) const;
+    // Sets the flags of file 121 and writes it.
+    static void writeExpandFlags(bool networkListEmpty, bool setExpanded);
+    // The set-file write failed: trace it, tell the owner once.
+    void reportFailedSetWrite(const QStringList &list, const QString &path);
+    QSet<QString> readHistoryArchive() const;
+    // Saved real path -> tree path.
+    static QString toTreePath(const QString &savedPath, bool remote);
+    void handOverSavedSet(const QSet<QString> &treePaths);
+
+    TreeViewController mTree;
+    BackupSetOwner *mOwner = nullptr;
+    QString mUserNameText;
+    int mRetryDelayMs = 1000;
+};

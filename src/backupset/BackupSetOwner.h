@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Which set a tree controller serves; it picks every file the controller
+// writes.
+enum class BackupSetOwnerKind { OnlineBackupView, LocalBackupSetWindow, Other };
+
+// The view that owns a backup-set tree.
+class BackupSetOwner {
+public:
+    virtual ~BackupSetOwner() = default;
+    virtual BackupSetOwnerKind ownerKind() const = 0;
+    // The set file at path was just written.
+    virtual void BackupSetSavedAtPath(const QString &path) { (void)path; }
+    // Asks the backup view to refresh its full-disk-access controls.
+    virtual void resetFDAControls() {}
+    // A set file could not be written; shown to the user once.
+    virtual void showSetFileWriteFailure(const QString &path) { (void)path; }
+};

@@ -1,0 +1,238 @@
+#include "backupset/FileSystemController.h"
+
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityVolumes.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+QStringList sortedCaseInsensitive(QStringList paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+        return QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded()) < 0;
+    });
+    return paths;
+}
+
+} // namespace
+
+bool FileSystemController::saveDataToDisk()
+{
+    const QString path = pathForDataFile();
+    const QSet<QString> set = mTree.getMaskedBackupSet();
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
+        return false;
+    const QSet<QString> oldNetwork = readPathSet(applicationFile(21));
+    const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
+    const bool dedupOnline = HCUtility::isDedupServer() && online;
+    QStringList mainList;
+    QStringList networkList;
+    if (dedupOnline) {
+        HCUtility::updateListOfNetworkDevices();
+        for (const QString &entry : set) {
+            if (HCUtility::IsNetworkDrive(entry) || oldNetwork.contains(entry))
+                networkList.append(entry);
+            else
+                mainList.append(entry);
+        }
+        writeExpandFlags(networkList.isEmpty(), true);
+        writePathArray(applicationFile(21), networkList);
+    } else {
+        mainList = QStringList(set.cbegin(), set.cend());
+    }
+    mainList.sort();
+    networkList.sort();
+    if (!writePathArray(path, mainList)) {
+        reportFailedSetWrite(mainList, path);
+        return false;
+    }
+    saveBackupSetForSizeCalculation(mainList, false);
+    if (online)
+        saveBackupSetForSizeCalculation(networkList, true);
+    saveBackupSetForSizeCalculationForDedup(mainList);
+    if (mOwner)
+        mOwner->BackupSetSavedAtPath(path);
+    if (dedupOnline && mOwner)
+        mOwner->resetFDAControls();
+    return true;
+}
+
+void FileSystemController::saveEmptyDataToDisk()
+{
+    const QString path = pathForDataFile();
+    if (writePathArray(path, {}) && mOwner) {
+        saveBackupSetForSizeCalculation({}, true);
+        mOwner->BackupSetSavedAtPath(path);
+    }
+    clearBackupSet();
+    saveDataToDisk();
+}
+
+void FileSystemController::saveBackupSetForSizeCalculation(const QStringList &paths, bool isNetworkDrive)
+{
+    QString sizeList;
+    QString mergedList;
+    QString flagFile;
+    switch (ownerKind()) {
+    case BackupSetOwnerKind::OnlineBackupView:
+        if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist() && !isNetworkDrive)
+            return;
+        sizeList = applicationFile(isNetworkDrive ? 81 : 80);
+        mergedList = isNetworkDrive ? QString() : applicationFile(127);
+        flagFile = applicationFile(88);
+        break;
+    case BackupSetOwnerKind::LocalBackupSetWindow:
+        sizeList = applicationFile(86);
+        mergedList = applicationFile(128);
+        flagFile = applicationFile(89);
+        break;
+    case BackupSetOwnerKind::Other:
+        break;
+    }
+    const QVariantMap old = sizeList.isEmpty() ? QVariantMap() : platform::PropertyList::readDictionary(sizeList);
+    const QStringList volumes = HCUtility::listMountedVolumesPaths();
+    QVariantMap sizes;
+    for (const QString &entry : paths) {
+        if (HCUtility::isDirectory(entry) && isVolumePath(entry, volumes))
+            sizes.insert(entry, usedBytesText(entry));
+        else
+            sizes.insert(entry, old.contains(entry) ? old.value(entry) : QVariant(QStringLiteral("--")));
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const bool sizesWritten = writeDictionary(sizeList, sizes);
+        bool mergedWritten = true;
+        if (!mergedList.isEmpty()) {
+            QVariantMap merged = platform::PropertyList::readDictionary(mergedList);
+            bool changed = false;
+            for (auto it = merged.begin(); it != merged.end();) {
+                if (!sizes.contains(it.key())) {
+                    it = merged.erase(it);
+                    changed = true;
+                } else {
+                    ++it;
+                }
+            }
+            for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+                if (!merged.contains(it.key())) {
+                    merged.insert(it.key(), it.value());
+                    changed = true;
+                }
+            }
+            if (changed && sizesWritten)
+                mergedWritten = writeDictionary(mergedList, merged);
+        }
+        if (sizesWritten && mergedWritten)
+            break;
+        pauseAfterFailure();
+    }
+    writeFlagFile(flagFile);
+}
+
+bool FileSystemController::moveEarlierDedupLists()
+{
+    const QString earlierSizes = applicationFile(84);
+    const QString earlierOrder = applicationFile(85);
+    const QString sizes = applicationFile(82);
+    if (earlierSizes.isEmpty() || !QFileInfo::exists(earlierSizes))
+        return false;
+    if (QFileInfo::exists(sizes)) {
+        QFile::remove(earlierSizes);
+        QFile::remove(earlierOrder);
+        return false;
+    }
+    writeDictionary(applicationFile(83), platform::PropertyList::readDictionary(earlierOrder));
+    writeDictionaryWithRetries(sizes, platform::PropertyList::readDictionary(earlierSizes));
+    QFile::remove(earlierSizes);
+    QFile::remove(earlierOrder);
+    return true;
+}
+
+void FileSystemController::saveBackupSetForSizeCalculationForDedup(const QStringList &paths)
+{
+    if (ownerKind() == BackupSetOwnerKind::LocalBackupSetWindow)
+        return;
+    const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
+    const QString sizeFile = online ? applicationFile(82) : QString();
+    const QString orderFile = online ? applicationFile(83) : QString();
+    // The moved lists are brought up to date with the given paths at once.
+    if (online)
+        moveEarlierDedupLists();
+    const QVariantMap old = sizeFile.isEmpty() ? QVariantMap() : platform::PropertyList::readDictionary(sizeFile);
+    const QStringList volumes = HCUtility::listMountedVolumesPaths();
+    QStringList volumeGroup;
+    QStringList folderGroup;
+    QStringList otherGroup;
+    for (const QString &entry : paths) {
+        if (HCUtility::isDirectory(entry))
+            (isVolumePath(entry, volumes) ? volumeGroup : folderGroup).append(entry);
+        else
+            otherGroup.append(entry);
+    }
+    const QStringList ordered = sortedCaseInsensitive(volumeGroup) + sortedCaseInsensitive(folderGroup)
+                                + sortedCaseInsensitive(otherGroup);
+    QVariantMap order;
+    QVariantMap sizes;
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        const QString &entry = ordered.at(i);
+        order.insert(QString::number(i), entry);
+        if (old.contains(entry))
+            sizes.insert(entry, old.value(entry));
+        else if (QFileInfo::exists(entry))
+            sizes.insert(entry, QVariantMap{{QStringLiteral("IsFile"),
+                                             HCUtility::isDirectory(entry) ? QStringLiteral("0") : QStringLiteral("1")}});
+        else
+            sizes.insert(entry, QVariantMap());
+    }
+    writeDictionary(orderFile, order);
+    writeDictionaryWithRetries(sizeFile, sizes);
+}
+
+bool FileSystemController::seprateNetworkDriveBackupSet()
+{
+    const QSet<QString> set = readPathSet(applicationFile(20));
+    HCUtility::updateListOfNetworkDevices();
+    QStringList moved;
+    QStringList kept;
+    for (const QString &entry : set)
+        (HCUtility::IsNetworkDrive(entry) ? moved : kept).append(entry);
+    kept.sort();
+    moved.sort();
+    const bool anyMoved = !moved.isEmpty();
+    writePathArray(applicationFile(20), kept);
+    saveBackupSetForSizeCalculationForDedup(kept);
+    moved += readPathArray(applicationFile(21));
+    writePathArray(applicationFile(21), moved);
+    saveBackupSetForSizeCalculation(moved, true);
+    writeExpandFlags(moved.isEmpty(), true);
+    return anyMoved;
+}
+
+void FileSystemController::load(bool remote)
+{
+    const QString path = pathForDataFile();
+    bool ok = false;
+    QStringList saved = readPathArray(path, &ok);
+    if (!ok && QFileInfo::exists(path))
+        return; // malformed: the tree keeps its set
+    if (ownerKind() == BackupSetOwnerKind::OnlineBackupView) {
+        const QString network = applicationFile(21);
+        const QStringList more = readPathArray(network, &ok);
+        if (!ok && QFileInfo::exists(network))
+            return;
+        saved += more;
+    } else {
+        const QSet<QString> history = readHistoryArchive();
+        saved += QStringList(history.cbegin(), history.cend());
+    }
+    QSet<QString> treePaths;
+    for (const QString &entry : saved)
+        treePaths.insert(toTreePath(entry, remote));
+    handOverSavedSet(treePaths);
+}

@@ -1,0 +1,101 @@
+#include "backupset/NetworkSystemController.h"
+
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityVolumes.h"
+#include "platform/PropertyList.h"
+
+#include <QFileInfo>
+
+bool NetworkSystemController::saveDataToDisk()
+{
+    const QString path = applicationFile(21);
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
+        return false;
+    const QSet<QString> old = readPathSet(path);
+    HCUtility::updateListOfNetworkDevices();
+    QStringList list;
+    for (const QString &entry : mTree.getMaskedBackupSet()) {
+        if (HCUtility::IsNetworkDrive(entry) || old.contains(entry))
+            list.append(entry);
+    }
+    list.sort();
+    const bool written = writePathArray(path, list);
+    writeExpandFlags(list.isEmpty(), false);
+    if (!written) {
+        reportFailedSetWrite(list, path);
+        if (!list.isEmpty() && mOwner)
+            mOwner->resetFDAControls();
+        return false;
+    }
+    saveBackupSetForSizeCalculation(list);
+    if (mOwner) {
+        mOwner->BackupSetSavedAtPath(path);
+        mOwner->resetFDAControls();
+    }
+    return true;
+}
+
+void NetworkSystemController::saveEmptyDataToDisk()
+{
+    const QString path = applicationFile(21);
+    if (writePathArray(path, {}) && mOwner) {
+        saveBackupSetForSizeCalculation({});
+        mOwner->BackupSetSavedAtPath(path);
+    }
+    clearBackupSet();
+}
+
+void NetworkSystemController::saveBackupSetForSizeCalculation(const QStringList &paths)
+{
+    QString sizeList;
+    QString flagFile;
+    if (ownerKind() == BackupSetOwnerKind::OnlineBackupView) {
+        sizeList = applicationFile(81);
+        flagFile = applicationFile(88);
+    } else if (ownerKind() == BackupSetOwnerKind::LocalBackupSetWindow) {
+        sizeList = applicationFile(86);
+        flagFile = applicationFile(89);
+    }
+    const QVariantMap old = sizeList.isEmpty() ? QVariantMap() : platform::PropertyList::readDictionary(sizeList);
+    const QStringList volumes = HCUtility::listMountedVolumesPaths();
+    QVariantMap sizes;
+    for (const QString &entry : paths) {
+        const QFileInfo info(entry);
+        if (info.isDir() && isVolumePath(entry, volumes))
+            sizes.insert(entry, usedBytesText(entry));
+        else if (info.isDir() || !info.exists())
+            sizes.insert(entry, old.contains(entry) ? old.value(entry) : QVariant(QStringLiteral("--")));
+        else
+            sizes.insert(entry, QString::number(info.size()));
+    }
+    writeDictionaryWithRetries(sizeList, sizes);
+    writeFlagFile(flagFile);
+}
+
+void NetworkSystemController::load(bool remote)
+{
+    const QString path = pathForDataFile();
+    bool ok = false;
+    QStringList saved = readPathArray(path, &ok);
+    if (!ok && QFileInfo::exists(path))
+        return;
+    const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
+    if (!remote) {
+        const QString network = applicationFile(21);
+        const QStringList more = readPathArray(network, &ok);
+        if (!ok && QFileInfo::exists(network))
+            return;
+        saved += more;
+        if (!online) {
+            const QSet<QString> history = readHistoryArchive();
+            saved += QStringList(history.cbegin(), history.cend());
+        }
+    }
+    QSet<QString> treePaths;
+    for (const QString &entry : saved) {
+        if ((remote || !online) && !QFileInfo::exists(entry))
+            continue;
+        treePaths.insert(toTreePath(entry, true));
+    }
+    handOverSavedSet(treePaths);
+}

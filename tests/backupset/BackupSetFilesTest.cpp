@@ -1,0 +1,348 @@
+#include "MountTableFixture.h"
+#include "TestEnvironment.h"
+
+#include "backupset/FileSystemController.h"
+#include "backupset/NetworkSystemController.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/system/HCUtilityVolumes.h"
+#include "platform/KeyedArchive.h"
+#include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
+#include "platform/StartupVolume.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct RecordingOwner : BackupSetOwner {
+    BackupSetOwnerKind kind = BackupSetOwnerKind::OnlineBackupView;
+    QStringList calls;
+    BackupSetOwnerKind ownerKind() const override { return kind; }
+    void BackupSetSavedAtPath(const QString &path) override { calls << QStringLiteral("saved ") + path; }
+    void resetFDAControls() override { calls << QStringLiteral("fda"); }
+    void showSetFileWriteFailure(const QString &path) override { calls << QStringLiteral("failed ") + path; }
+};
+
+QString file(int number) { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number); }
+
+QStringList array(int number)
+{
+    QStringList out;
+    for (const QVariant &v : platform::PropertyList::readArray(file(number)))
+        out << v.toString();
+    return out;
+}
+
+QVariantMap dictionary(int number) { return platform::PropertyList::readDictionary(file(number)); }
+
+class BackupSetFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::StartupVolume::setName(QStringLiteral("Disk"));
+        HCUtility::setUserTypeWithDedupState(false);
+        table.addDisk(QStringLiteral("/"), QStringLiteral("ext4"), MountTableFixture::Bus::Nvme, false);
+        table.addNetwork(share, QStringLiteral("cifs"), QStringLiteral("//nas/share"));
+        table.install();
+        QDir().mkpath(share + QStringLiteral("/docs"));
+        QDir().mkpath(data);
+        QFile f(textFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("12345");
+        f.close();
+        for (int number : {20, 21, 22, 57, 80, 121})
+            QDir().mkpath(QFileInfo(file(number)).path());
+        for (BackupSetFileController *c : std::initializer_list<BackupSetFileController *>{&online, &network}) {
+            c->setOwner(&owner);
+            c->setMUserName(QStringLiteral("alice"));
+            c->setRetryDelayMs(0);
+        }
+    }
+    void TearDown() override
+    {
+        HCUtility::setUserTypeWithDedupState(false);
+        platform::StartupVolume::setName(QString());
+    }
+
+    QString tree(const QString &realPath) const { return platform::StartupVolume::treePath(realPath); }
+    void choose(BackupSetFileController &c, const QStringList &realPaths)
+    {
+        SavedPathSet set;
+        for (const QString &p : realPaths)
+            set.insert(tree(p));
+        c.mController().setMBackupSet(set);
+    }
+
+    TestEnvironment env;
+    MountTableFixture table{env.root() + QStringLiteral("/fixture")};
+    QString share = env.mountRoot() + QStringLiteral("/Share");
+    QString data = env.root() + QStringLiteral("/data");
+    QString textFile = env.root() + QStringLiteral("/f.txt");
+    RecordingOwner owner;
+    FileSystemController online;
+    NetworkSystemController network;
+};
+
+TEST_F(BackupSetFiles, OnlineSaveWritesEachFileByAccountKind)
+{
+    struct Case {
+        const char *name;
+        bool dedup;
+        const char *enumerationStatus; // null: no status file
+        bool splitsNetwork;
+        bool writesOnlineSizes;
+    };
+    for (const Case &c : {Case{"standard", false, nullptr, false, true}, Case{"dedup, status on", true, nullptr, true, false},
+                          Case{"dedup, status 0", true, "0", true, true}}) {
+        SCOPED_TRACE(c.name);
+        for (int number : {5, 20, 21, 80, 81, 82, 83, 88, 121, 127})
+            QFile::remove(file(number));
+        QDir().mkpath(QFileInfo(file(5)).path());
+        if (c.enumerationStatus)
+            platform::PropertyList::write(file(5), QVariantMap{{QStringLiteral("EnumerationStatus"),
+                                                                 QString::fromLatin1(c.enumerationStatus)}});
+        HCUtility::setUserTypeWithDedupState(c.dedup);
+        owner.calls.clear();
+        choose(online, {QStringLiteral("/"), data, textFile, share + QStringLiteral("/docs")});
+
+        ASSERT_TRUE(online.saveDataToDisk());
+
+        const QString docs = share + QStringLiteral("/docs");
+        if (c.splitsNetwork) {
+            EXPECT_EQ(array(20), QStringList({QStringLiteral("/"), data, textFile}));
+            EXPECT_EQ(array(21), QStringList({docs}));
+            EXPECT_EQ(dictionary(121).value(QStringLiteral("IsMappedDriveSelectedForBackup")), QStringLiteral("YES"));
+            EXPECT_EQ(dictionary(121).value(QStringLiteral("IsExpanded")), QStringLiteral("NO"));
+            EXPECT_EQ(dictionary(81).keys(), QStringList({docs}));
+            EXPECT_TRUE(owner.calls.contains(QStringLiteral("fda")));
+        } else {
+            QStringList all = {QStringLiteral("/"), data, docs, textFile};
+            all.sort();
+            EXPECT_EQ(array(20), all);
+            EXPECT_FALSE(QFileInfo::exists(file(21)));
+            EXPECT_FALSE(QFileInfo::exists(file(121)));
+            EXPECT_TRUE(QFileInfo::exists(file(81)));
+            EXPECT_TRUE(dictionary(81).isEmpty());
+            EXPECT_FALSE(owner.calls.contains(QStringLiteral("fda")));
+        }
+        EXPECT_EQ(QFileInfo::exists(file(80)), c.writesOnlineSizes);
+        EXPECT_EQ(QFileInfo::exists(file(127)), c.writesOnlineSizes);
+        if (c.writesOnlineSizes) {
+            const QVariantMap sizes = dictionary(80);
+            EXPECT_NE(sizes.value(QStringLiteral("/")).toString(), QStringLiteral("--"));
+            bool number = false;
+            sizes.value(QStringLiteral("/")).toString().toULongLong(&number);
+            EXPECT_TRUE(number);
+            EXPECT_EQ(sizes.value(data), QStringLiteral("--"));
+            EXPECT_EQ(sizes.value(textFile), QStringLiteral("--"));
+            EXPECT_EQ(dictionary(127), sizes);
+        }
+        // The dedup lists are written for every account type.
+        const QVariantMap order = dictionary(83);
+        EXPECT_EQ(order.value(QStringLiteral("0")), QStringLiteral("/"));
+        EXPECT_EQ(order.value(QString::number(order.size() - 1)), textFile);
+        EXPECT_EQ(dictionary(82).value(textFile).toMap().value(QStringLiteral("IsFile")), QStringLiteral("1"));
+        EXPECT_EQ(dictionary(82).value(data).toMap().value(QStringLiteral("IsFile")), QStringLiteral("0"));
+        QFile flag(file(88));
+        ASSERT_TRUE(flag.open(QIODevice::ReadOnly));
+        EXPECT_EQ(flag.readAll(), QByteArray("alice"));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file(20)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644u);
+        EXPECT_TRUE(owner.calls.contains(QStringLiteral("saved ") + file(20)));
+    }
+}
+
+TEST_F(BackupSetFiles, OwnerKindsPickTheirFiles)
+{
+    owner.kind = BackupSetOwnerKind::LocalBackupSetWindow;
+    choose(online, {data});
+    ASSERT_TRUE(online.saveDataToDisk());
+    EXPECT_EQ(array(22), QStringList({data}));
+    EXPECT_EQ(dictionary(86).value(data), QStringLiteral("--"));
+    EXPECT_EQ(dictionary(128).value(data), QStringLiteral("--"));
+    EXPECT_TRUE(QFileInfo::exists(file(89)));
+    EXPECT_FALSE(QFileInfo::exists(file(20)));
+    EXPECT_FALSE(QFileInfo::exists(file(82)));
+
+    owner.kind = BackupSetOwnerKind::Other;
+    owner.calls.clear();
+    EXPECT_FALSE(online.saveDataToDisk());
+    EXPECT_TRUE(owner.calls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file(20)));
+}
+
+TEST_F(BackupSetFiles, OthersValuesSurviveAndRemovedPathsLeave)
+{
+    platform::PropertyList::write(file(80), QVariantMap{{data, QStringLiteral("555")}});
+    platform::PropertyList::write(file(127), QVariantMap{{data, QStringLiteral("777")}, {textFile, QStringLiteral("1")}});
+    platform::PropertyList::write(
+        file(82), QVariantMap{{data, QVariantMap{{QStringLiteral("IsFile"), QStringLiteral("0")},
+                                                 {QStringLiteral("fileCount"), QStringLiteral("9")}}}});
+    choose(online, {data});
+    ASSERT_TRUE(online.saveDataToDisk());
+    EXPECT_EQ(dictionary(80).value(data), QStringLiteral("555"));
+    EXPECT_EQ(dictionary(127), QVariantMap({{data, QStringLiteral("777")}}));
+    EXPECT_EQ(dictionary(82).value(data).toMap().value(QStringLiteral("fileCount")), QStringLiteral("9"));
+}
+
+TEST_F(BackupSetFiles, EarlierDedupListsMoveAndTheGivenPathsFollowInTheSameSave)
+{
+    platform::PropertyList::write(
+        file(84), QVariantMap{{data, QVariantMap{{QStringLiteral("fileSize"), QStringLiteral("42")}}},
+                              {QStringLiteral("/gone"), QVariantMap()}});
+    platform::PropertyList::write(file(85), QVariantMap{{QStringLiteral("0"), data}});
+    choose(online, {data, textFile});
+    ASSERT_TRUE(online.saveDataToDisk());
+    EXPECT_FALSE(QFileInfo::exists(file(84)));
+    EXPECT_FALSE(QFileInfo::exists(file(85)));
+    const QVariantMap sizes = dictionary(82);
+    EXPECT_EQ(sizes.value(data).toMap().value(QStringLiteral("fileSize")), QStringLiteral("42"));
+    EXPECT_TRUE(sizes.contains(textFile));
+    EXPECT_FALSE(sizes.contains(QStringLiteral("/gone")));
+    EXPECT_EQ(dictionary(83), QVariantMap({{QStringLiteral("0"), data}, {QStringLiteral("1"), textFile}}));
+}
+
+TEST_F(BackupSetFiles, NetworkListKeepsItsPathsAndTheEmptyListFlags)
+{
+    HCUtility::setUserTypeWithDedupState(true);
+    const QString unplugged = env.mountRoot() + QStringLiteral("/Old/x");
+    platform::PropertyList::write(file(21), QVariantList{unplugged});
+    platform::PropertyList::write(file(121), QVariantMap{{QStringLiteral("Other"), QStringLiteral("kept")}});
+    choose(online, {data, unplugged});
+    ASSERT_TRUE(online.saveDataToDisk());
+    EXPECT_EQ(array(21), QStringList({unplugged}));
+    EXPECT_EQ(dictionary(121).value(QStringLiteral("Other")), QStringLiteral("kept"));
+
+    choose(online, {data});
+    ASSERT_TRUE(online.saveDataToDisk());
+    EXPECT_TRUE(array(21).isEmpty());
+    EXPECT_EQ(dictionary(121).value(QStringLiteral("IsMappedDriveSelectedForBackup")), QStringLiteral("NO"));
+    EXPECT_EQ(dictionary(121).value(QStringLiteral("IsExpanded")), QStringLiteral("YES"));
+}
+
+TEST_F(BackupSetFiles, AFailedSetWriteIsReportedOnceAndWritesNothingElse)
+{
+    QDir().mkpath(file(20)); // a folder where the file goes
+    choose(online, {data});
+    EXPECT_FALSE(online.saveDataToDisk());
+    EXPECT_EQ(owner.calls, QStringList({QStringLiteral("failed ") + file(20)}));
+    EXPECT_FALSE(QFileInfo::exists(file(80)));
+    EXPECT_FALSE(QFileInfo::exists(file(82)));
+}
+
+TEST_F(BackupSetFiles, SaveEmptyDataWritesAnEmptySetAndClearsTheSavedPaths)
+{
+    choose(online, {data});
+    online.saveEmptyDataToDisk();
+    EXPECT_TRUE(online.mController().mBackupSet().empty());
+    EXPECT_TRUE(QFileInfo::exists(file(20)));
+    EXPECT_TRUE(array(20).isEmpty());
+}
+
+TEST_F(BackupSetFiles, LoadConvertsSavedPathsForEachTwin)
+{
+    const QString unplugged = env.mountRoot() + QStringLiteral("/Gone/x");
+    const QStringList saved = {QStringLiteral("/"), QStringLiteral("/Library"), unplugged, QStringLiteral("rel"), data};
+    const QString startup = platform::StartupVolume::path();
+    struct Case {
+        const char *name;
+        bool networkTwin;
+        bool remote;
+        SavedPathSet expected;
+    };
+    const QList<Case> cases = {
+        {"local load", false, false, {startup, startup + QStringLiteral("/Library"), unplugged, QStringLiteral("/rel"), startup + data}},
+        {"remote load", false, true, {startup, startup + QStringLiteral("/Library"), unplugged, startup + QStringLiteral("rel"), startup + data}},
+        {"network twin load", true, false, {startup, startup + QStringLiteral("/Library"), unplugged, startup + QStringLiteral("rel"), startup + data}},
+        // Only what exists on disk.
+        {"network twin remote load", true, true, {startup, startup + data}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file(21));
+        platform::PropertyList::write(file(20), QVariantList(saved.cbegin(), saved.cend()));
+        BackupSetFileController &controller = c.networkTwin ? static_cast<BackupSetFileController &>(network)
+                                                             : static_cast<BackupSetFileController &>(online);
+        if (c.networkTwin)
+            c.remote ? network.remoteLoadDataFromDisk() : network.loadDataFromDisk();
+        else
+            c.remote ? online.remoteLoadDataFromDisk() : online.loadDataFromDisk();
+        SavedPathSet got = controller.mController().mBackupSet();
+        if (c.networkTwin && c.remote)
+            got.erase(startup + QStringLiteral("/Library")); // present on some machines
+        EXPECT_EQ(got, c.expected);
+    }
+    // The unplugged path survives the save that follows a load.
+    online.loadDataFromDisk();
+    EXPECT_TRUE(array(20).contains(unplugged));
+}
+
+TEST_F(BackupSetFiles, AMalformedSetFileLeavesTheSavedSetUnchanged)
+{
+    choose(online, {data});
+    QFile broken(file(20));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<plist><array><string>x");
+    broken.close();
+    online.loadDataFromDisk();
+    EXPECT_EQ(online.mController().mBackupSet(), SavedPathSet({tree(data)}));
+}
+
+TEST_F(BackupSetFiles, HistoryArchiveOfTextsIsMergedForTheLocalWindowOnly)
+{
+    owner.kind = BackupSetOwnerKind::LocalBackupSetWindow;
+    platform::PropertyList::write(file(22), QVariantList{});
+    const QString history = online.pathForHistoryFile();
+    ASSERT_TRUE(history.startsWith(file(57) + QLatin1Char('/')));
+    ASSERT_TRUE(platform::KeyedArchive::archiveToFile(history, QVariantList{data}));
+    online.loadDataFromDisk();
+    EXPECT_EQ(online.mController().mBackupSet(), SavedPathSet({tree(data)}));
+
+    ASSERT_TRUE(platform::KeyedArchive::archiveToFile(history, QVariantList{QVariant(qlonglong(3))}));
+    online.mController().setMBackupSet({});
+    platform::PropertyList::write(file(22), QVariantList{});
+    online.loadDataFromDisk();
+    EXPECT_TRUE(online.mController().mBackupSet().empty());
+}
+
+TEST_F(BackupSetFiles, NetworkTwinKeepsOnlyDrivePathsWithFileSizes)
+{
+    const QString shared = share + QStringLiteral("/docs");
+    QFile f(shared + QStringLiteral("/a.bin"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("abc");
+    f.close();
+    platform::PropertyList::write(file(121), QVariantMap{{QStringLiteral("IsExpanded"), QStringLiteral("NO")}});
+    choose(network, {data, shared, shared + QStringLiteral("/a.bin")});
+    ASSERT_TRUE(network.saveDataToDisk());
+    EXPECT_EQ(array(21), QStringList({shared, shared + QStringLiteral("/a.bin")}));
+    EXPECT_EQ(dictionary(81).value(shared + QStringLiteral("/a.bin")), QStringLiteral("3"));
+    EXPECT_EQ(dictionary(81).value(shared), QStringLiteral("--"));
+    EXPECT_EQ(dictionary(121).value(QStringLiteral("IsMappedDriveSelectedForBackup")), QStringLiteral("YES"));
+    EXPECT_EQ(dictionary(121).value(QStringLiteral("IsExpanded")), QStringLiteral("NO"));
+    EXPECT_TRUE(owner.calls.contains(QStringLiteral("fda")));
+}
+
+TEST_F(BackupSetFiles, SeparatingNetworkPaths)
+{
+    const QString docs = share + QStringLiteral("/docs");
+    platform::PropertyList::write(file(20), QVariantList{data, docs});
+    platform::PropertyList::write(file(21), QVariantList{QStringLiteral("/earlier")});
+    EXPECT_TRUE(online.seprateNetworkDriveBackupSet());
+    EXPECT_EQ(array(20), QStringList({data}));
+    EXPECT_EQ(array(21), QStringList({docs, QStringLiteral("/earlier")}));
+
+    EXPECT_FALSE(online.seprateNetworkDriveBackupSet());
+    EXPECT_EQ(array(20), QStringList({data}));
+    EXPECT_EQ(dictionary(121).value(QStringLiteral("IsMappedDriveSelectedForBackup")), QStringLiteral("YES"));
+}
+
+} // namespace
