@@ -237,10 +237,11 @@ void ZarnSearchController::zarnTaskFinished(OVCommandExcecuter *runner)
     const QString o = runner->outStr();
     parseSearchOutput(QStringLiteral("%1\n%2").arg(o, e).split(QLatin1Char('\n')));
     const QString &marker = UtilityErrorPhrases::kUtilityError;
-    // A network failure is a failure even when the utility says it otherwise.
+    // A network failure is a failure even when the utility says it otherwise;
+    // so is a run that crashed or whose output could not be kept.
     if (HCUtility::isStringContainsKeyString(e, marker) || HCUtility::isStringContainsKeyString(o, marker)
-        || (mRowsThisRun == 0 && OVCommandExcecuter::isNetworkError(e))) {
-        end(Failed, e.isEmpty() ? o : e);
+        || (mRowsThisRun == 0 && OVCommandExcecuter::isNetworkError(e)) || runner->didFail()) {
+        end(Failed, !e.isEmpty() ? e : !o.isEmpty() ? o : ZarnUtilityOperation::kNoOutputMessage);
         return;
     }
     mFileList.clear();

@@ -127,6 +127,16 @@ TEST_F(ZarnSearchControllerTest, FailuresDeliverRowsFirst)
     }
 }
 
+TEST_F(ZarnSearchControllerTest, ACrashedRunFailsEvenWithRows)
+{
+    ZarnStandIn::Run crash = ZarnStandIn::Run::crashing();
+    crash.stdoutChunks = {itemLines(2)};
+    zarn.script({crash});
+    run([&] { controller.startSearch(); });
+    EXPECT_EQ(view.calls.last(), "fail");
+    EXPECT_FALSE(view.lastError.isEmpty());
+}
+
 TEST_F(ZarnSearchControllerTest, PagedSearchRowNumbersOnDedup)
 {
     setUpTestAccount(TestAccount::Dedup);
