@@ -42,6 +42,11 @@ int main(int argc, char **argv)
     }
     OVMainController::initialize();
     OVMainController controller;
+    // Shortens every delayed step of a session by one factor (runs under test).
+    bool scaled = false;
+    const double delayScale = qEnvironmentVariable("ORVANE_DELAY_SCALE").toDouble(&scaled);
+    if (scaled && delayScale >= 0)
+        controller.setDelayScale(delayScale);
     if (!controller.awakeFromNib())
         return 0;
     controller.mainWindow()->show();

@@ -212,6 +212,9 @@ public:
     // utility's answer cannot be read.
     virtual QString executeEncodeCmd(const QString &text);
     bool isW2Account() const;
+    // A volume was mounted at the path: flags the backup sets holding it.
+    void VolumeDidMount(const QString &devicePath);
+    void CheckForBackupSetInVolume(const QString &volume);
     // Reloads every settings view for the account; announces every
     // settings channel to the daemon after the channel delay.
     virtual void reloadPreferences();

@@ -219,3 +219,46 @@ void OVMainController::authList(const QVariantMap &userDetails)
     setUserDataWithAccountDetails(userDetails, mAccountDetails);
     reloadPreferences();
 }
+
+void OVMainController::VolumeDidMount(const QString &devicePath)
+{
+    trace(QStringLiteral("Volume mounted (Notification for backup set size calculation) = %1\n").arg(devicePath));
+    CheckForBackupSetInVolume(devicePath);
+}
+
+void OVMainController::CheckForBackupSetInVolume(const QString &volume)
+{
+    const QString userName = User::sharedUser()->UserName();
+    // Whole components: /Volumes/Disk does not hold /Volumes/Disk2.
+    auto firstInside = [&volume](int setFile) {
+        const QVariant stored = platform::PropertyList::read(
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(setFile));
+        // A set is a list of paths (or of items with a "path"), or keyed by path.
+        const QVariantList set = stored.typeId() == QMetaType::QVariantMap
+                                     ? QVariant(stored.toMap().keys()).toList()
+                                     : stored.toList();
+        for (const QVariant &item : set) {
+            const QString path = item.typeId() == QMetaType::QVariantMap
+                                     ? item.toMap().value(QStringLiteral("path")).toString()
+                                     : item.toString();
+            if (path == volume || TextExtensions::isChildOfFolder(volume, path))
+                return path;
+        }
+        return QString();
+    };
+    auto flag = [&userName](int flagFile) {
+        const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(flagFile);
+        if (!platform::AtomicFile::write(path, userName.toUtf8()))
+            trace(QStringLiteral("Could not write the backup-set size flag"));
+    };
+    const QString online = firstInside(HCUtility::isDedupServer() ? 21 : 20);
+    if (!online.isEmpty()) {
+        trace(QStringLiteral("Volume mounted = %1 Path (part of online Backup set) =%2\n").arg(volume, online));
+        flag(88);
+    }
+    const QString local = firstInside(22);
+    if (!local.isEmpty()) {
+        trace(QStringLiteral("Volume mounted = %1 Path (part of Local Backup set) =%2\n").arg(volume, local));
+        flag(89);
+    }
+}

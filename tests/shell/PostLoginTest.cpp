@@ -428,3 +428,39 @@ TEST_F(PostLoginTest, SchedulerChannelCarriesTheBackupType)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PostLoginTest, MountedVolumeFlagsTheSetsThatHoldIt)
+{
+    User::sharedUser()->setUserName(QStringLiteral("alice"));
+    OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+    auto file = [](int number) { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number); };
+    QDir().mkpath(QFileInfo(file(20)).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(file(20), QVariantList{QStringLiteral("/Volumes/Disk/Photos")}));
+    ASSERT_TRUE(platform::PropertyList::write(file(22), QVariantList{QStringLiteral("/Volumes/Other/Music")}));
+
+    struct Case {
+        const char *volume;
+        bool online;
+        bool local;
+    };
+    const QList<Case> cases{{"/Volumes/Disk2", false, false},
+                            {"/Volumes/Disk", true, false},
+                            {"/Volumes/Other", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.volume);
+        QFile::remove(file(88));
+        QFile::remove(file(89));
+        controller.VolumeDidMount(QLatin1String(c.volume));
+        EXPECT_EQ(QFileInfo::exists(file(88)), c.online);
+        EXPECT_EQ(QFileInfo::exists(file(89)), c.local);
+        if (c.online) {
+            QFile flag(file(88));
+            ASSERT_TRUE(flag.open(QIODevice::ReadOnly));
+            EXPECT_EQ(flag.readAll(), QByteArray("alice"));
+        }
+    }
+}
+
+} // namespace
