@@ -154,11 +154,17 @@ TEST_F(RSyncSearchRun, ACancelEndsWithOneCancelAndNothingAfter)
     controller.cancelSearch();
     controller.cancelSearch();
     ASSERT_TRUE(waitForEnd());
-    // Leave time for anything that might still come.
-    waitForCondition([] { return false; }, 300);
     EXPECT_EQ(owner.ends, QStringList{QStringLiteral("cancelled")});
-    EXPECT_TRUE(owner.received.isEmpty());
     EXPECT_TRUE(controller.searchWasCancelled());
+
+    // Whatever the cancelled run could still send arrives before a second
+    // run on the same controller has started its child and ended.
+    QFile::remove(standIn + QStringLiteral("/hang"));
+    script(line("b.txt"));
+    controller.startSearch();
+    ASSERT_TRUE(waitForCondition([this] { return owner.ends.size() == 2; }));
+    EXPECT_EQ(owner.ends, (QStringList{QStringLiteral("cancelled"), QStringLiteral("finished")}));
+    EXPECT_EQ(owner.names(), QStringList{QStringLiteral("b.txt")});
 }
 
 } // namespace

@@ -46,6 +46,18 @@ TEST(DatabaseInitializerFolders, KeysGroupFilesByDeviceAndFolder)
     EXPECT_TRUE(controller.outputList().isEmpty()) << "collected before a start";
 }
 
+// Counts the engine's finish call: the last call of a run, after which the
+// engine sends the controller nothing more.
+class EngineEndCountingController : public DatabaseInitializerController {
+public:
+    void processFinishedOfEngine(OrvaneProcessLib *engine) override
+    {
+        DatabaseInitializerController::processFinishedOfEngine(engine);
+        ++engineEnds;
+    }
+    int engineEnds = 0;
+};
+
 class DatabaseInitializerRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,13 +90,17 @@ protected:
     {
         return waitForCondition([this] { return !owner.ends.isEmpty(); });
     }
+    bool waitForEngineEnd()
+    {
+        return waitForCondition([this] { return controller.engineEnds > 0 && !controller.engine()->isRunning(); });
+    }
 
     TestEnvironment env;
     ZarnStandIn zarn{env};
     QString drive;
     QString destination;
     ReindexOwner owner;
-    DatabaseInitializerController controller;
+    EngineEndCountingController controller;
 };
 
 TEST_F(DatabaseInitializerRun, AGoodRunReplacesTheMaster)
@@ -122,7 +138,7 @@ TEST_F(DatabaseInitializerRun, AFailingRunKeepsTheMasterAndFailsOnce)
     zarn.script({run});
     controller.startIndexing();
     ASSERT_TRUE(waitForEnd());
-    waitForCondition([] { return false; }, 200);
+    ASSERT_TRUE(waitForEngineEnd());
     ASSERT_EQ(owner.ends.size(), 1);
     EXPECT_TRUE(owner.ends.at(0).startsWith(QStringLiteral("failed: ovzarn error:")));
     EXPECT_EQ(fileNames(), QStringList{QStringLiteral("'old.txt'")});
@@ -151,7 +167,7 @@ TEST_F(DatabaseInitializerRun, AStopNeverTouchesTheMaster)
     EXPECT_EQ(owner.ends, QStringList{QStringLiteral("failed: stop re-Indexing")});
     EXPECT_FALSE(QFile::exists(controller.reindexPath()));
     // The stopped utility's end reports nothing further.
-    waitForCondition([] { return false; }, 400);
+    ASSERT_TRUE(waitForEngineEnd());
     EXPECT_EQ(owner.ends.size(), 1);
     EXPECT_EQ(fileNames(), QStringList{QStringLiteral("'old.txt'")});
 }
