@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ShellTestSupport.h"
 
 #include "foundation/config/HCUtilityAccount.h"
@@ -66,7 +67,7 @@ TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
             daemon.send(progress(1, 8, 99, "someone-else"));
             daemon.send(QVariantMap{{"type", "Marker"}});
             const qsizetype typedBefore = controller.typed.size();
-            ASSERT_TRUE(DaemonStandIn::waitUntil([&] { return controller.typed.size() > typedBefore; }));
+            ASSERT_TRUE(waitForCondition([&] { return controller.typed.size() > typedBefore; }));
             const QString view = QString::fromLatin1(c.view);
             EXPECT_EQ(controller.backup->progress.size(), view == "backup" ? 1 : 0);
             EXPECT_EQ(controller.local->progress.size(), view == "local" ? 1 : 0);
@@ -270,7 +271,7 @@ TEST_F(LinkedControllerTest, CoreOperationSentWhileTheDaemonIsDownReachesItAfter
     writeLoginDetails();
     link();
     daemon.stop();
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.daemonRestarted(); }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.daemonRestarted(); }));
     controller.backup->setMBackupRunning(true);
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
     ASSERT_TRUE(daemon.restart());
@@ -287,13 +288,13 @@ TEST_F(LinkedControllerTest, CoreOperationNotDeliveredInTimeIsReportedToItsViewA
     writeLoginDetails();
     link();
     daemon.stop();
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.daemonRestarted(); }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.daemonRestarted(); }));
     controller.backup->setMBackupRunning(true);
     controller.local->setMBackupRunning(true);
     // Accepted: it waits for the link.
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 3)));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.local->failures.size() == 1; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.local->failures.size() == 1; }));
     ASSERT_EQ(controller.backup->failures.size(), 1);
     EXPECT_EQ(controller.backup->failures.first().value("operationDetailedType").toInt(), 0);
     EXPECT_EQ(controller.local->failures.first().value("actionType").toInt(), 3);
@@ -347,7 +348,7 @@ TEST_F(LinkedControllerTest, ProgressWithNumbersThatAreNotWholeOrOutOfRangeIsRef
     daemon.sendRaw(DaemonStandIn::frame(QByteArray(
         R"({"type":"operationProgress","userName":"alice","progressType":0,)"
         R"("operationType":1.0,"operationDetailedType":8.0,"operationStartType":0})")));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.local->progress.size() == 1; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.local->progress.size() == 1; }));
     EXPECT_TRUE(controller.backup->progress.isEmpty());
     EXPECT_TRUE(controller.remote->progress.isEmpty());
     EXPECT_TRUE(controller.remote->versionProgress.isEmpty());
@@ -364,7 +365,7 @@ TEST_F(LinkedControllerTest, ThinClientSendsEachCoreOperationOnANewConnectionWit
     controller.sendDataTag({{"type", "BackupSetChanged"}, {"data", QVariantMap{}}}, 0);
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 3)));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return daemon.receivedOfType("clientCoreOperation").size() == 2; }));
+    ASSERT_TRUE(waitForCondition([this] { return daemon.receivedOfType("clientCoreOperation").size() == 2; }));
     const QList<QVariantMap> operations = daemon.receivedOfType("clientCoreOperation");
     EXPECT_EQ(operations.at(0).value("data").toMap().value("actionType").toInt(), 0);
     EXPECT_EQ(operations.at(1).value("data").toMap().value("actionType").toInt(), 3);

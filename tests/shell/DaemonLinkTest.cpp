@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ShellTestSupport.h"
 
 #include "ServiceTestFiles.h"
@@ -86,7 +87,7 @@ TEST_F(LinkedControllerTest, ByteStreamsAreCutIntoFramesAndTheLinkKeepsWorking)
         for (const QByteArray &bytes : c.writes)
             daemon.sendRaw(bytes);
         daemon.sendRaw(sentinel);
-        ASSERT_TRUE(DaemonStandIn::waitUntil([&] { return controller.local->progress.size() > localBefore; }));
+        ASSERT_TRUE(waitForCondition([&] { return controller.local->progress.size() > localBefore; }));
         EXPECT_EQ(totalRouted(controller) - before - 1, c.routed);
         EXPECT_EQ(daemon.connectionCount(), 1);
     }
@@ -98,10 +99,10 @@ TEST_F(LinkedControllerTest, OversizedFrameDropsTheConnectionAndTheLinkReconnect
 {
     link();
     daemon.sendLengthOnly(DaemonSocket::kMaxFrameLength + 1);
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return daemon.connectionCount() == 2 && daemon.hasClient(); }));
+    ASSERT_TRUE(waitForCondition([this] { return daemon.connectionCount() == 2 && daemon.hasClient(); }));
     ASSERT_TRUE(waitForPings(1));
     daemon.send(progress(0, 0));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.backup->progress.size() == 1; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.backup->progress.size() == 1; }));
 }
 
 TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDaemonReturns)
@@ -114,7 +115,7 @@ TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDae
 
     daemon.stop();
     // Several failed attempts: the back-off reaches its cap.
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() == 80; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() == 80; }));
     EXPECT_TRUE(controller.daemonRestarted());
     EXPECT_TRUE(controller.resetUICalledonce());
     EXPECT_EQ(controller.backup->resets, 1);
@@ -126,11 +127,11 @@ TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDae
 
     ASSERT_TRUE(daemon.restart());
     ASSERT_TRUE(waitForPings(1));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.connected(); }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.connected(); }));
     EXPECT_FALSE(controller.resetUICalledonce());
     EXPECT_FALSE(controller.daemonRestarted());
     // The back-off starts again once the connection has stayed up.
-    EXPECT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() == 20; }));
+    EXPECT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() == 20; }));
     EXPECT_EQ(controller.backup->resets, 1);
 }
 
@@ -138,7 +139,7 @@ TEST_F(LinkedControllerTest, DroppedConnectionIsMadeAgain)
 {
     link();
     daemon.dropClient();
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return daemon.connectionCount() == 2 && daemon.hasClient(); }));
+    ASSERT_TRUE(waitForCondition([this] { return daemon.connectionCount() == 2 && daemon.hasClient(); }));
     ASSERT_TRUE(waitForPings(1));
 }
 
@@ -153,9 +154,9 @@ TEST_F(LinkedControllerTest, MessagesFromWorkerThreadsArriveWholeAndInOrder)
     worker->start();
     for (int i = 0; i < 3; ++i)
         controller.sendDataTag({{"type", "FromMain"}, {"data", QVariantMap{}}}, 0);
-    ASSERT_TRUE(DaemonStandIn::waitUntil([worker] { return worker->isFinished(); }));
+    ASSERT_TRUE(waitForCondition([worker] { return worker->isFinished(); }));
     delete worker;
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return daemon.receivedOfType("Numbered").size() == kCount; }));
+    ASSERT_TRUE(waitForCondition([this] { return daemon.receivedOfType("Numbered").size() == kCount; }));
     const QList<QVariantMap> numbered = daemon.receivedOfType("Numbered");
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(numbered.at(i).value("data").toMap().value("n").toInt(), i);
@@ -209,18 +210,18 @@ TEST_F(LinkedControllerTest, UnusablePortFileBacksOffInsteadOfLooping)
     controller.connectToDaemon();
     EXPECT_TRUE(controller.daemonRestarted());
     EXPECT_EQ(controller.nextReconnectDelay(), 40);
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() == 80; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() == 80; }));
 }
 
 TEST_F(LinkedControllerTest, MessagesWrittenWhileTheDaemonIsDownWaitAndFollowTheNextPing)
 {
     link();
     daemon.stop();
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.daemonRestarted(); }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.daemonRestarted(); }));
     controller.sendDataTag({{"type", "Logout"}, {"data", QVariantMap{{"n", 1}}}}, 0);
     controller.sendDataTag({{"type", "BackupSetChanged"}, {"data", QVariantMap{{"n", 2}}}}, 0);
     // Some attempts fail meanwhile; the messages stay.
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() == 80; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() == 80; }));
     EXPECT_EQ(controller.daemonMessagesWaiting(), 2);
 
     ASSERT_TRUE(daemon.restart());
@@ -235,7 +236,7 @@ TEST_F(LinkedControllerTest, AReplacementSocketTakesOverTheWaitingMessages)
 {
     link();
     daemon.stop();
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.daemonRestarted(); }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.daemonRestarted(); }));
     controller.sendDataTag({{"type", "Logout"}, {"data", QVariantMap{}}}, 0);
     // A new sign-in makes a new socket while the message waits.
     controller.createDaemonSocket();
@@ -255,12 +256,12 @@ TEST_F(LinkedControllerTest, ADaemonSendingABadFrameAfterEveryConnectIsRetriedWi
     daemon.setGreeting(oversized);
     controller.connectToDaemon();
     // 20, 40, 80 ms: each connection counts as a failure, not as a fresh start.
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.nextReconnectDelay() >= 160; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() >= 160; }));
     EXPECT_GE(daemon.connectionCount(), 3);
 
     // A daemon that talks sense restores the short pause.
     daemon.setGreeting(DaemonStandIn::frame(QVariantMap{{"type", "Hello"}}));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return !controller.typed.isEmpty(); }, 8000));
+    ASSERT_TRUE(waitForCondition([this] { return !controller.typed.isEmpty(); }, 8000));
     EXPECT_EQ(controller.nextReconnectDelay(), 20);
 }
 
@@ -269,7 +270,7 @@ TEST_F(LinkedControllerTest, AFloodOfEmptyFramesLeavesOneTraceLineAndTheLinkWork
     ServiceTestFiles::prepareTraceFolder();
     link();
     daemon.sendRaw(DaemonStandIn::frame(QByteArray()).repeated(100000) + DaemonStandIn::frame(progress(1, 8)));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.local->progress.size() == 1; }, 20000));
+    ASSERT_TRUE(waitForCondition([this] { return controller.local->progress.size() == 1; }, 20000));
     EXPECT_EQ(ServiceTestFiles::appInterfaceTrace().count(QStringLiteral("Daemon sent an empty message")), 1);
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("Socket connected with port")));
     EXPECT_EQ(daemon.connectionCount(), 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLoopWait.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
@@ -101,13 +102,13 @@ protected:
     {
         controller.connectToDaemon();
         ASSERT_TRUE(waitForPings(1));
-        ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return controller.connected(); }));
+        ASSERT_TRUE(waitForCondition([this] { return controller.connected(); }));
         daemon.clearReceived();
     }
 
     bool waitForPings(int count)
     {
-        return DaemonStandIn::waitUntil(
+        return waitForCondition(
             [this, count] { return daemon.receivedOfType(QStringLiteral("PingMessage")).size() >= count; });
     }
 

@@ -193,19 +193,6 @@ inline void expectEachLeftUntouched(const QString &folder, bool keyed, const QSt
     }
 }
 
-// Spins the event loop until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 3000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // Collects trace lines for the life of the object.
 class TraceCapture {
 public:

@@ -3,31 +3,14 @@
 // Shared set-up of the remote-operation controller tests: an account, the
 // utility stand-in and a view that tells its device.
 
+#include "TestAccount.h"
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 
-#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
-#include "foundation/config/User.h"
 #include "storage/operations/RemoteOperationView.h"
 
 #include <QStringList>
-
-enum class TestAccount { Standard, Dedup, NewDatabase };
-
-inline void setUpTestAccount(TestAccount account)
-{
-    User *user = User::sharedUser();
-    user->setUserName("Alice");
-    user->setEncodedPwd("PWDENC");
-    user->setEncodedPvtKey("KEYENC");
-    user->setZarnServerIP("srv.example.com");
-    user->setPort("--port=6000");
-    user->setISDefaultKey(false);
-    user->setIsNewDBZarnUser(account == TestAccount::NewDatabase);
-    HCUtility::setUserTypeWithDedupState(account == TestAccount::Dedup);
-    OVSupportFileManager::ovFileManager()->setOrvaneUserName("Alice");
-}
 
 // A view with a device; records the optional calls it receives.
 class TestRemoteView : public RemoteOperationView {

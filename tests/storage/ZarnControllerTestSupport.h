@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventLoopWait.h"
+#include "TestAccount.h"
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 
@@ -29,16 +30,7 @@ protected:
     void SetUp() override
     {
         qputenv("TMPDIR", QFile::encodeName(env.root()));
-        User *user = User::sharedUser();
-        user->setUserName(QStringLiteral("Alice"));
-        user->setEncodedPwd(QStringLiteral("PWDENC"));
-        user->setEncodedPvtKey(QStringLiteral("KEYENC"));
-        user->setZarnServerIP(QStringLiteral("srv.example.com"));
-        user->setServerIP(QStringLiteral("10.1.2.3"));
-        user->setPort(QStringLiteral("--port=6000"));
-        user->setISDefaultKey(false);
-        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("Alice"));
-        HCUtility::setUserTypeWithDedupState(false);
+        setUpTestAccount();
         StorageTrace::setSink([this](const QString &text, bool) {
             QMutexLocker locker(&traceLock);
             traces << text;

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "TinyProxy.h"
@@ -39,14 +40,14 @@ protected:
     void runOnce()
     {
         controller.runCalQuota();
-        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return display.calls() > 0; }));
+        EXPECT_TRUE(waitForCondition([&] { return display.calls() > 0; }));
         EXPECT_TRUE(ended());
     }
 
     // A second report would come before the run ends.
     bool ended()
     {
-        return WebServiceStandIn::waitUntil([&] { return !controller.isRunning(); });
+        return waitForCondition([&] { return !controller.isRunning(); });
     }
 
     TestEnvironment env;
@@ -106,7 +107,7 @@ TEST_F(CGIQuota, OneRunAtATime)
     controller.runCalQuota();
     EXPECT_TRUE(controller.isRunning());
     controller.runCalQuota();
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return display.calls() > 0; }));
+    ASSERT_TRUE(waitForCondition([&] { return display.calls() > 0; }));
     EXPECT_TRUE(ended());
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(display.results.size(), 1);
@@ -134,7 +135,7 @@ TEST_F(CGIQuota, NoSecondRunStartsWhileTheTrustCheckRuns)
     server.setReply(kPath, Reply::ok(R"(<root><login quota="2" quota_used="1"/></root>)"));
     QTimer::singleShot(0, &controller, [&] { controller.runCalQuota(); });
     controller.runCalQuota();
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return display.calls() > 0; }));
+    ASSERT_TRUE(waitForCondition([&] { return display.calls() > 0; }));
     EXPECT_TRUE(ended());
     EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 1) << "the proxy was checked twice";
     EXPECT_EQ(server.requestsFor(kPath).size(), 1);

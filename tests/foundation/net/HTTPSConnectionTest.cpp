@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
 #include "TestCertificates.h"
 #include "TestClientIdentity.h"
@@ -22,11 +23,6 @@
 namespace {
 
 using Reply = WebServiceStandIn::Reply;
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    return WebServiceStandIn::waitUntil(done, timeoutMs);
-}
 
 struct Recorder : ScriptURLConnectionDelegate {
     QList<QByteArray> data;
@@ -69,8 +65,8 @@ protected:
             ScriptURLConnection::initWithRequestAndRetryRequest(request(QStringLiteral("/req"), timeoutMs), retry));
         connection->setDelegate(&recorder);
         connection->startLoading();
-        EXPECT_TRUE(spinUntil([&] { return recorder.calls() > 0; }));
-        EXPECT_TRUE(spinUntil([&] { return !connection->isLoading(); }));
+        EXPECT_TRUE(waitForCondition([&] { return recorder.calls() > 0; }));
+        EXPECT_TRUE(waitForCondition([&] { return !connection->isLoading(); }));
         return recorder;
     }
 
@@ -89,7 +85,7 @@ protected:
             result = connection.sendSynchronousRequestReturningResponseError(main, response, error);
         }));
         worker->start();
-        EXPECT_TRUE(spinUntil([&] { return worker->isFinished(); }, 15000));
+        EXPECT_TRUE(waitForCondition([&] { return worker->isFinished(); }));
         worker->wait();
         return result;
     }
@@ -228,7 +224,7 @@ TEST_F(HTTPSConnection, FormRequestSendsTheProgramsHeadersAndEscapesEveryValue)
         ScriptURLConnection::initWithRequest(URLRequest::formRequest(server.url(QStringLiteral("/form")), body)));
     connection->setDelegate(&recorder);
     connection->startLoading();
-    ASSERT_TRUE(spinUntil([&] { return recorder.calls() > 0; }));
+    ASSERT_TRUE(waitForCondition([&] { return recorder.calls() > 0; }));
     ASSERT_EQ(server.requests().size(), 1);
     const WebServiceStandIn::Request sent = server.requests().first();
     EXPECT_EQ(sent.method, QByteArray("POST"));
@@ -264,7 +260,7 @@ TEST_F(HTTPSConnection, UntrustedOrMismatchedCertificatesAreNeverAccepted)
             ScriptURLConnection::initWithRequest(URLRequest::formRequest(bad.url(QStringLiteral("/req")), "pwd=x")));
         connection->setDelegate(&recorder);
         connection->startLoading();
-        ASSERT_TRUE(spinUntil([&] { return recorder.calls() > 0; }));
+        ASSERT_TRUE(waitForCondition([&] { return recorder.calls() > 0; }));
         ASSERT_EQ(recorder.errors.size(), 1);
         EXPECT_EQ(recorder.errors.first().statusCode, 0);
         EXPECT_TRUE(bad.requests().isEmpty()) << "a request body reached an untrusted server";
@@ -310,7 +306,7 @@ TEST_F(HTTPSConnection, StoppedOrOrphanedConnectionCallsNoDelegate)
     ASSERT_TRUE(server.waitForRequests(2));
     delete gone;
     // Its reply arrives and ends the request, with nobody to tell.
-    EXPECT_TRUE(spinUntil([&] { return !orphaned->isLoading(); }));
+    EXPECT_TRUE(waitForCondition([&] { return !orphaned->isLoading(); }));
     EXPECT_FALSE(stopped->isLoading());
     EXPECT_EQ(recorder.calls(), 0);
 }
@@ -349,7 +345,7 @@ TEST_F(HTTPSConnection, RequestsInARowKeepOneTLSConnectionAndNoCookies)
             ScriptURLConnection::initWithRequest(URLRequest::formRequest(url, "a=1")));
         connection->setDelegate(&recorder);
         connection->startLoading();
-        ASSERT_TRUE(spinUntil([&] { return recorder.calls() > 0; }));
+        ASSERT_TRUE(waitForCondition([&] { return recorder.calls() > 0; }));
         EXPECT_EQ(recorder.data, QList<QByteArray>{"kept"});
     };
     const auto twoBlockingRequests = [](const QUrl &url) {
@@ -359,7 +355,7 @@ TEST_F(HTTPSConnection, RequestsInARowKeepOneTLSConnectionAndNoCookies)
                 bodies << URLConnection::sendSynchronousRequest(URLRequest::formRequest(url, "a=1"), nullptr, nullptr);
         }));
         worker->start();
-        EXPECT_TRUE(spinUntil([&] { return worker->isFinished(); }));
+        EXPECT_TRUE(waitForCondition([&] { return worker->isFinished(); }));
         worker->wait();
         EXPECT_EQ(bodies, (QList<QByteArray>{"kept", "kept"}));
     };

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "TinyProxy.h"
@@ -188,7 +189,7 @@ TEST_F(ProxyTrustGate, RequestsGoThroughTheConfiguredProxyWithItsCredentials)
             URLRequest::formRequest(server.url(QStringLiteral("/script")), "uid=u")));
         connection->setDelegate(&recorder);
         connection->startLoading();
-        WebServiceStandIn::waitUntil([&] { return !recorder.data.isEmpty() || !recorder.errors.isEmpty(); });
+        waitForCondition([&] { return !recorder.data.isEmpty() || !recorder.errors.isEmpty(); });
         EXPECT_EQ(recorder.data.size(), c.reaches ? 1 : 0);
         EXPECT_EQ(recorder.errors.size(), c.reaches ? 0 : 1);
         EXPECT_EQ(server.requests().size(), c.reaches ? 1 : 0);

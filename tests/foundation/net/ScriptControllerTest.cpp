@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "TinyProxy.h"
@@ -57,13 +58,13 @@ protected:
     void run(const std::function<void()> &call)
     {
         call();
-        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return outcome.calls() > 0; }));
+        EXPECT_TRUE(waitForCondition([&] { return outcome.calls() > 0; }));
         EXPECT_TRUE(settled());
     }
 
     bool settled()
     {
-        return WebServiceStandIn::waitUntil([&] { return controller.runningRequests() == 0; });
+        return waitForCondition([&] { return controller.runningRequests() == 0; });
     }
 
     // A proxy that passes the trust check, so that every check runs its
@@ -354,7 +355,7 @@ TEST_F(ScriptControllerCalls, EachCallEndsOnceWhateverStartsMeanwhile)
     controller.getAccountQuota(server.hostAndPort(), "ann", "pw");
     controller.validateAccount(server.hostAndPort(), "ann", "pw");
     controller.getAccountQuota(server.hostAndPort(), "bob", "pw");
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return outcome.calls() >= 3; }));
+    ASSERT_TRUE(waitForCondition([&] { return outcome.calls() >= 3; }));
     EXPECT_TRUE(settled());
     QStringList endings;
     for (const QVariant &success : std::as_const(outcome.successes))
@@ -374,7 +375,7 @@ TEST_F(ScriptControllerCalls, NoSecondCallOfAKindStartsWhileTheTrustCheckRuns)
     QTimer::singleShot(0, &controller,
                        [&] { controller.configureAccountASPrivate(server.hostAndPort(), "ann", "pw", "k"); });
     controller.configureAccountASPrivate(server.hostAndPort(), "ann", "pw", "k");
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return outcome.calls() >= 2; }));
+    ASSERT_TRUE(waitForCondition([&] { return outcome.calls() >= 2; }));
     EXPECT_TRUE(settled());
     EXPECT_EQ(outcome.connectionErrors, QStringList{kFailedToLogin});
     EXPECT_EQ(outcome.successes.size(), 1);

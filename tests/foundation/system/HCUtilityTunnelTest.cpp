@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "TestCertificates.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -72,20 +73,6 @@ QVariantMap authenticatingProxy(const QString &user, const QString &password)
 bool processRuns(qint64 pid)
 {
     return pid > 1 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == kStunnel;
-}
-
-// Polls until the condition holds; a guard against hanging, not a measurement.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!condition()) {
-        if (guard.elapsed() > 10000)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 } // namespace
@@ -172,13 +159,13 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
     const bool storageListens = storage.listen(QHostAddress::LocalHost, 10900);
 
     HCUtility::launchStunnel(user);
-    ASSERT_TRUE(eventually([&] { return processRuns(f.pidFromFile()); }));
+    ASSERT_TRUE(waitForCondition([&] { return processRuns(f.pidFromFile()); }));
     const qint64 firstPid = f.pidFromFile();
     EXPECT_EQ(QFileInfo(f.file(62)).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
     QTcpSocket client;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitForCondition([&] {
         client.abort();
         client.connectToHost(QHostAddress::LocalHost, 43720);
         return client.waitForConnected(200);
@@ -205,12 +192,12 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
 
     // A second launch ends the first tunnel before starting its own.
     HCUtility::launchStunnel(user);
-    EXPECT_TRUE(eventually([&] { return !processRuns(firstPid); }));
-    ASSERT_TRUE(eventually([&] { return processRuns(f.pidFromFile()) && f.pidFromFile() != firstPid; }));
+    EXPECT_TRUE(waitForCondition([&] { return !processRuns(firstPid); }));
+    ASSERT_TRUE(waitForCondition([&] { return processRuns(f.pidFromFile()) && f.pidFromFile() != firstPid; }));
     const qint64 secondPid = f.pidFromFile();
 
     EXPECT_TRUE(HCUtility::terminateStunnel());
-    EXPECT_TRUE(eventually([&] { return !processRuns(secondPid); }));
+    EXPECT_TRUE(waitForCondition([&] { return !processRuns(secondPid); }));
 
     if (!storageListens)
         return;
@@ -218,9 +205,9 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
     QFile::remove(f.pinnedRoot);
     writeTestFile(f.pinnedRoot, TestCertificates::shared().forgedRoot.toPem());
     HCUtility::launchStunnel(user);
-    ASSERT_TRUE(eventually([&] { return processRuns(f.pidFromFile()); }));
+    ASSERT_TRUE(waitForCondition([&] { return processRuns(f.pidFromFile()); }));
     QTcpSocket refused;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitForCondition([&] {
         refused.abort();
         refused.connectToHost(QHostAddress::LocalHost, 43720);
         return refused.waitForConnected(200);

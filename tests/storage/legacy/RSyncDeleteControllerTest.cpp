@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "LegacyWebServiceFixture.h"
 
 #include "storage/legacy/LegacyScriptHosts.h"
@@ -97,7 +98,7 @@ protected:
         User::sharedUser()->setLoggedPassword(QStringLiteral("s3cret+&"));
         controller.setDelegate(&owner);
     }
-    bool waitForEnd() { return WebServiceStandIn::waitUntil([this] { return owner.ends() > 0; }); }
+    bool waitForEnd() { return waitForCondition([this] { return owner.ends() > 0; }); }
 
     DeleteOwner owner;
     RSyncDeleteController controller;

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "LegacyWebServiceFixture.h"
 
 #include "storage/legacy/RSyncListingController.h"
@@ -63,7 +64,7 @@ TEST_F(LegacyScripts, ListingEscapesItsFormAndChoosesTheScript)
     server.setReply(QStringLiteral("/cgi-bin/list_files_mac_new_long.cgi"), WebServiceStandIn::Reply::ok(""));
     controller.startListing();
     EXPECT_EQ(owner.starts, 1);
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return owner.finished + owner.failures.size() > 0; }));
+    ASSERT_TRUE(waitForCondition([&] { return owner.finished + owner.failures.size() > 0; }));
     EXPECT_EQ(owner.finished, 1);
     const auto requests = server.requestsFor(QStringLiteral("/cgi-bin/list_files_mac_new_long.cgi"));
     ASSERT_EQ(requests.size(), 1);
@@ -76,7 +77,7 @@ TEST_F(LegacyScripts, ListingEscapesItsFormAndChoosesTheScript)
     owner.w2 = true;
     server.setReply(QStringLiteral("/cgi-bin/list_files_mac_new.cgi"), WebServiceStandIn::Reply::withStatus(404));
     controller.startListing();
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return !owner.failures.isEmpty(); }));
+    ASSERT_TRUE(waitForCondition([&] { return !owner.failures.isEmpty(); }));
     EXPECT_EQ(owner.finished, 1);
     EXPECT_EQ(server.requestsFor(QStringLiteral("/cgi-bin/list_files_mac_new.cgi")).size(), 3);
 }
@@ -93,7 +94,7 @@ TEST_F(LegacyScripts, FolderSizeAnswersOnTheMainThread)
                     WebServiceStandIn::Reply::ok("123456\n /ann/Docs/x+y/\n"));
     QThread *worker = QThread::create([&controller] { controller.startFolderSizeCalculation(); });
     worker->start();
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return owner.outputs.size() + owner.failures.size() > 0; }));
+    ASSERT_TRUE(waitForCondition([&] { return owner.outputs.size() + owner.failures.size() > 0; }));
     worker->wait();
     delete worker;
     ASSERT_EQ(owner.outputs.size(), 1);

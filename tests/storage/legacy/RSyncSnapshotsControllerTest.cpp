@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "LegacyWebServiceFixture.h"
 #include "ServiceTestFiles.h"
 
@@ -49,7 +50,7 @@ protected:
     }
     bool waitForEnds(int count)
     {
-        return WebServiceStandIn::waitUntil([this, count] { return owner.ends.size() >= count; });
+        return waitForCondition([this, count] { return owner.ends.size() >= count; });
     }
 
     SnapshotOwner owner;

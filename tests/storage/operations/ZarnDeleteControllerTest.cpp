@@ -84,7 +84,7 @@ protected:
     void runDelete(const QStringList &items, ZarnDeleteController::Kind kind = ZarnDeleteController::Kind::Items)
     {
         controller.startDelete(items, kind);
-        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }, 15000));
+        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(view.endings(), 1) << view.calls.join(',').toStdString();
         EXPECT_FALSE(controller.isRunning());
@@ -301,7 +301,7 @@ protected:
     void runDriveDelete(const std::function<void()> &start)
     {
         start();
-        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }, 15000));
+        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
         EXPECT_TRUE(DriveQueryThread::waitForAll());
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();

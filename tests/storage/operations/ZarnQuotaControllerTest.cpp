@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
 #include "WebServiceStandIn.h"
 #include "ZarnControllerTestSupport.h"
@@ -156,8 +157,8 @@ protected:
     }
     void finish()
     {
-        ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return display.calls() > 0; }));
-        WebServiceStandIn::waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(waitForCondition([&] { return display.calls() > 0; }));
+        waitForCondition([] { return false; }, 50);
     }
 
     WebServiceStandIn server;
@@ -225,7 +226,7 @@ TEST_F(ZarnQuotaCalculationTest, CancelEndsOnce)
     calculation.calculateQuota();
     ASSERT_TRUE(server.waitForRequests(1));
     calculation.cancel();
-    WebServiceStandIn::waitUntil([] { return false; }, 300);
+    waitForCondition([] { return false; }, 300);
     EXPECT_EQ(display.cancels, 1);
     EXPECT_EQ(display.calls(), 1);
 }

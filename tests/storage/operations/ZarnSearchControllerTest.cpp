@@ -73,7 +73,7 @@ protected:
     void run(Start start)
     {
         start();
-        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }, 15000));
+        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(view.endings(), 1) << view.calls.join(',').toStdString();
         EXPECT_EQ(view.calls.value(0), "start");

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "storage/rest/SyncRESTListingController.h"
 #include "storage/rest/ZarnRESTListingController.h"
 
@@ -65,8 +66,8 @@ protected:
     void run(C &c, L &l)
     {
         c.startListing();
-        ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return l.endings() > 0; }));
-        WebServiceStandIn::waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(waitForCondition([&] { return l.endings() > 0; }));
+        waitForCondition([] { return false; }, 50);
         EXPECT_EQ(l.endings(), 1) << l.calls.join(',').toStdString();
         EXPECT_EQ(l.calls.first(), "start");
         EXPECT_FALSE(c.isRunning());
@@ -170,9 +171,9 @@ TEST_F(RESTListing, CancelBeforeTheReplyEndsOnce)
 {
     server.setReply("/sc/zarn/browseFolder", Reply::delayed(1500, kReply));
     controller.startListing();
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return !server.requests().isEmpty(); }));
+    ASSERT_TRUE(waitForCondition([&] { return !server.requests().isEmpty(); }));
     controller.cancelListing();
-    WebServiceStandIn::waitUntil([] { return false; }, 300);
+    waitForCondition([] { return false; }, 300);
     EXPECT_EQ(listener.calls, (QStringList{"start", "cancel"}));
 }
 

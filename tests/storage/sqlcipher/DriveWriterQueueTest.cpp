@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "DatabaseTestSupport.h"
 #include "FakeMainController.h"
 #include "TestEnvironment.h"
@@ -127,7 +128,7 @@ TEST_F(DriveQueue, DeletionsGoToTheRestoreDriveOrToTheDaemon)
     manager->addFileToDelete(QStringLiteral("/Mac/b"));
     manager->addFileToDelete(QStringLiteral("/Mac/c"));
     tick();
-    ASSERT_TRUE(waitFor([this] { return controller.sent().size() == 1; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.sent().size() == 1; }));
     const auto sent = controller.sent().at(0);
     EXPECT_EQ(sent.second, QStringLiteral("BackupRestore"));
     EXPECT_EQ(sent.first.value(QStringLiteral("type")).toString(), QStringLiteral("DeleteFilesFromDB"));
@@ -148,7 +149,7 @@ TEST_F(DriveQueue, GracefulStopDrainsBeforeTheWorkerEnds)
     manager->addFileToDelete(QStringLiteral("/Mac/a"));
     manager->addFileToDelete(QStringLiteral("/Mac/b"));
     manager->stopDBOperation();
-    ASSERT_TRUE(waitFor([this] { return controller.stops.load() == 1; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.stops.load() == 1; }));
     manager->waitForBatches();
     const QStringList made = LocalDatabaseSupport::completeTemporaries(restoreFolder, false);
     ASSERT_EQ(made.size(), 1);

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "DatabaseTestSupport.h"
 #include "FakeMainController.h"
 #include "TestEnvironment.h"
@@ -134,7 +135,7 @@ TEST_F(ListingQueue, GracefulStopDrainsTheQueueThenTellsTheDelegate)
     for (const char *path : {"/a", "/b", "/c"})
         manager->addFileToDelete(QString::fromLatin1(path));
     manager->stopDBOperation();
-    ASSERT_TRUE(waitFor([this] { return controller.stops.load() == 1; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.stops.load() == 1; }));
     EXPECT_FALSE(manager->isWorkerRunning());
     const QStringList made = temporaries();
     ASSERT_EQ(made.size(), 1);
@@ -148,7 +149,7 @@ TEST_F(ListingQueue, ImmediateStopEndsTheWorkerAndKeepsWhatIsQueued)
     manager->startDBOperation();
     manager->addFileToDelete(QStringLiteral("/a"));
     manager->stopDBOperationImmediately();
-    ASSERT_TRUE(waitFor([this] { return controller.stops.load() == 1; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.stops.load() == 1; }));
     EXPECT_EQ(manager->queuedDeleteCount(), 1);
     EXPECT_TRUE(temporaries().isEmpty());
 }
@@ -172,7 +173,7 @@ TEST_F(ListingQueue, DetailsFileAndQuotaOfALegacyAccount)
 
     manager->addFileToDelete(QStringLiteral("/a"));
     manager->updaterTimer();
-    ASSERT_TRUE(waitFor([this] { return controller.quotaUpdates.load() == 1; }));
+    ASSERT_TRUE(waitForCondition([this] { return controller.quotaUpdates.load() == 1; }));
 
     // While another program works on the listing, the file stays as it is.
     details[QStringLiteral("isLDBOperationInProgress")] = true;

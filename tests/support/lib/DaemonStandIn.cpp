@@ -46,25 +46,20 @@ bool DaemonStandIn::hasClient() const
     return mClient && mClient->state() == QAbstractSocket::ConnectedState;
 }
 
-bool DaemonStandIn::waitUntil(const std::function<bool()> &predicate, int timeoutMs)
-{
-    return waitForCondition(predicate, timeoutMs);
-}
-
 bool DaemonStandIn::waitForClient(int timeoutMs)
 {
-    return waitUntil([this] { return hasClient(); }, timeoutMs);
+    return waitForCondition([this] { return hasClient(); }, timeoutMs);
 }
 
 bool DaemonStandIn::waitForMessages(int count, int timeoutMs)
 {
     const qsizetype wanted = mReceived.size() + count;
-    return waitUntil([this, wanted] { return mReceived.size() >= wanted; }, timeoutMs);
+    return waitForCondition([this, wanted] { return mReceived.size() >= wanted; }, timeoutMs);
 }
 
 bool DaemonStandIn::waitForDisconnect(int timeoutMs)
 {
-    return waitUntil([this] { return !hasClient(); }, timeoutMs);
+    return waitForCondition([this] { return !hasClient(); }, timeoutMs);
 }
 
 QList<QVariantMap> DaemonStandIn::receivedOfType(const QString &type) const

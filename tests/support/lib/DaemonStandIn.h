@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventLoopWait.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -48,11 +50,9 @@ public:
     int connectionCount() const { return mConnections; }
 
     // Event-loop waits; false when the time ran out.
-    bool waitForClient(int timeoutMs = 3000);
-    bool waitForMessages(int count, int timeoutMs = 3000);
-    bool waitForDisconnect(int timeoutMs = 3000);
-    // Runs the event loop until the predicate holds.
-    static bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 3000);
+    bool waitForClient(int timeoutMs = kEventWaitMs);
+    bool waitForMessages(int count, int timeoutMs = kEventWaitMs);
+    bool waitForDisconnect(int timeoutMs = kEventWaitMs);
 
     QList<QVariantMap> received() const { return mReceived; }
     QList<QVariantMap> receivedOfType(const QString &type) const;

@@ -1,18 +1,41 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+// How long a test waits for an event before taking it as never coming. Far
+// beyond what any awaited event takes, even under load: it only bounds a
+// failing test.
+inline constexpr int kEventWaitMs = 15000;
 
 // Runs the calling thread's event loop until condition() holds; false when
-// it still does not after timeoutMs.
+// it still does not after timeoutMs. Between looks the thread sleeps in the
+// event loop, and a short tick wakes it so that a condition set by another
+// thread is seen within a few milliseconds. A thread without an event loop
+// (a plain std::thread) just sleeps between looks.
 template <typename Condition>
-bool waitForCondition(Condition condition, int timeoutMs = 8000)
+bool waitForCondition(Condition condition, int timeoutMs = kEventWaitMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    const bool hasEventLoop = QAbstractEventDispatcher::instance() != nullptr;
+    std::unique_ptr<QTimer> tick;
+    if (hasEventLoop) {
+        tick = std::make_unique<QTimer>();
+        tick->start(5);
+    }
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (hasEventLoop)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            QThread::msleep(5);
     }
     return true;
 }

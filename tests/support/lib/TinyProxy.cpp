@@ -1,11 +1,11 @@
 #include "TinyProxy.h"
 
-#include <QDeadlineTimer>
+#include "EventLoopWait.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 TinyProxy::~TinyProxy()
 {
@@ -57,16 +57,15 @@ bool TinyProxy::start(const QString &user, const QString &password)
         mError = QStringLiteral("tinyproxy did not start: ") + mProcess.errorString();
         return false;
     }
-    const QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
+    bool listening = false;
+    waitForCondition([&] {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, mPort);
-        if (socket.waitForConnected(200))
-            return true;
-        if (mProcess.state() != QProcess::Running)
-            break;
-        QThread::msleep(20);
-    }
+        listening = socket.waitForConnected(200);
+        return listening || mProcess.state() != QProcess::Running;
+    });
+    if (listening)
+        return true;
     mError = QStringLiteral("tinyproxy did not listen: ") + QString::fromUtf8(log());
     stop();
     return false;

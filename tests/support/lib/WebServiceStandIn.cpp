@@ -135,18 +135,7 @@ void WebServiceStandIn::setInterceptingProxy(bool on, const QByteArray &userColo
 
 bool WebServiceStandIn::waitForRequests(int count, int timeoutMs)
 {
-    return waitUntil([this, count] { return mRequests.size() >= count; }, timeoutMs);
-}
-
-bool WebServiceStandIn::waitUntil(const std::function<bool()> &predicate, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return predicate();
+    return waitForCondition([this, count] { return mRequests.size() >= count; }, timeoutMs);
 }
 
 void WebServiceStandIn::incomingConnection(qintptr descriptor)

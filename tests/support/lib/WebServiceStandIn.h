@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLoopWait.h"
 #include "TestCertificates.h"
 
 #include <QByteArray>
@@ -113,10 +114,7 @@ public:
 
     // Runs the calling thread's event loop until count requests came in (or
     // the time ran out); true when they did.
-    bool waitForRequests(int count, int timeoutMs = 5000);
-    // Runs the calling thread's event loop until the predicate holds or the
-    // time runs out; the predicate's last answer.
-    static bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 10000);
+    bool waitForRequests(int count, int timeoutMs = kEventWaitMs);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
