@@ -11,6 +11,7 @@
 #include "backupset/ExcludeViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
 #include "daemonlink/DaemonMessage.h"
+#include "foundation/config/ConfigTrace.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -126,6 +127,20 @@ bool OVMainController::refuseRoot()
     return true;
 }
 
+QString OVMainController::sharedRootProblem()
+{
+    for (const ApplicationFile::Number folder :
+         {ApplicationFile::ApplicationRootFolderPath, ApplicationFile::LogsFolderPath}) {
+        const QString path = applicationFile(folder);
+        const QFileInfo info(path);
+        if (!info.isDir())
+            return QStringLiteral("The shared application folder %1 does not exist").arg(path);
+        if (!info.isWritable())
+            return QStringLiteral("The shared application folder %1 cannot be written by this user").arg(path);
+    }
+    return QString();
+}
+
 QString OVMainController::consoleUserName()
 {
     return HCUtility::currentConsoleUserName();
@@ -165,6 +180,12 @@ bool OVMainController::awakeFromNib()
 {
     if (refuseRoot())
         return false;
+    // Logging never makes folders: without the installation's shared folders
+    // nothing would be traced, so this is said where it can be seen.
+    if (const QString problem = sharedRootProblem(); !problem.isEmpty())
+        QTextStream(stderr) << problem << QStringLiteral(": no trace and no file shared with the daemon can be "
+                                                         "written until the installation lays it out.")
+                            << '\n';
     trace(QStringLiteral("==================== Application launched ===================="));
     removeThinClientDetailsPlist();
 
@@ -279,7 +300,8 @@ void OVMainController::writeCLUCommandFile()
 
 QString OVMainController::lastSignInUserName() const
 {
-    const QVariantMap last = platform::PropertyList::readDictionary(applicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
+    const QVariantMap last =
+        platform::PropertyList::readDictionary(applicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
     const QString orvaneName = last.value(QStringLiteral("OrvaneUsername")).toString();
     return orvaneName.isEmpty() ? last.value(QStringLiteral("Username")).toString() : orvaneName;
 }

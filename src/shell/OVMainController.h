@@ -95,6 +95,10 @@ public:
     static bool isRunningAsRoot();
     // As root: traces and prints the refusal, and answers true.
     static bool refuseRoot();
+    // What keeps the application from writing its trace and the files it
+    // shares with the daemon: the shared application folder or its Logs
+    // folder missing or not writable. Empty when both are usable.
+    static QString sharedRootProblem();
 
     void setLoginWindow();
     void setTabViewControllerItems(bool hide);

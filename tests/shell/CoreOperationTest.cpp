@@ -20,7 +20,8 @@ QString processUser()
 void writeLoginDetails()
 {
     OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(36);
+    const QString path =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath);
     QDir().mkpath(QFileInfo(path).absolutePath());
     ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{"Username", "alice"}}));
 }

@@ -7,6 +7,7 @@
 #include "shell/OVTabViewController.h"
 
 #include "TestEnvironment.h"
+#include "UnprivilegedApplication.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "foundation/rules/MainWindowFrame.h"
@@ -24,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +45,10 @@ protected:
         OVMainController::setEffectiveUserIdOverride(std::nullopt);
         qputenv("XDG_CONFIG_HOME", mOldConfig);
     }
-    QString lastSignInFile() const { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(52); }
+    QString lastSignInFile() const
+    {
+        return OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath);
+    }
     void writeFile(const QString &path, const QVariantMap &content)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -224,42 +227,48 @@ TEST(InterfaceLanguage, ChosenLanguageLeadsTheList)
         EXPECT_EQ(OVMainController::languageOrderFor(language), order) << language.toStdString();
 }
 
-// The real executable, started as another user would start it.
-namespace {
-
-const char *kTestUser = "orvanetest";
-
-bool ensureUnprivilegedUser()
-{
-    if (::getpwnam(kTestUser))
-        return true;
-    return QProcess::execute("useradd", {"--no-create-home", "--shell", "/usr/sbin/nologin", kTestUser}) == 0
-           && ::getpwnam(kTestUser);
-}
-
-} // namespace
-
+// The real executable, started as a user would start it.
 TEST(ApplicationProcess, StartsWithTheSignInViewAsAnUnprivilegedUser)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to start the application as another user";
-    ASSERT_TRUE(ensureUnprivilegedUser());
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const passwd *user = ::getpwnam(kTestUser);
-    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), user->pw_uid, user->pw_gid), 0);
-    QProcess app;
-    app.setProgram("runuser");
-    app.setArguments({"-u", kTestUser, "--", "env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/.config",
-                      "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=offscreen",
-                      "ORVANE_RESOURCES_DIR=" + TestEnvironment::shippedResourcesDir(), ORVANE_APPLICATION_PATH,
-                      "--startup-check"});
-    app.start();
-    ASSERT_TRUE(app.waitForFinished(20000));
-    const QString output = QString::fromUtf8(app.readAllStandardOutput());
-    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
-    EXPECT_TRUE(output.contains("visible=1")) << output.toStdString();
-    EXPECT_TRUE(output.contains("content=mNewLoginView")) << output.toStdString();
+    UnprivilegedApplication app(ORVANE_APPLICATION_PATH);
+    if (!app.unavailable().isEmpty())
+        GTEST_SKIP() << app.unavailable().toStdString();
+    const UnprivilegedApplication::Run run = app.run({"--startup-check"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardOutput.contains("visible=1")) << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardOutput.contains("content=mNewLoginView")) << run.standardOutput.toStdString();
+    // The installation's shared folders are there: the start is traced, and
+    // nothing is said about them.
+    EXPECT_FALSE(run.standardError.contains("shared application folder")) << run.standardError.toStdString();
+    QFile trace(app.environment().keys().value("AppInterfaceTraceFilePath").toString());
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly)) << trace.fileName().toStdString();
+    EXPECT_TRUE(trace.readAll().contains("Application launched"));
+}
+
+TEST(ApplicationProcess, SaysOnceThatTheSharedFoldersAreMissingAndStillStarts)
+{
+    const struct {
+        const char *name;
+        const char *removed; // under the shared application folder
+        const char *named;   // the folder the message names
+    } cases[] = {
+        {"no shared application folder", "", ""},
+        {"no Logs folder", "/Logs", "/Logs"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UnprivilegedApplication app(ORVANE_APPLICATION_PATH);
+        if (!app.unavailable().isEmpty())
+            GTEST_SKIP() << app.unavailable().toStdString();
+        ASSERT_TRUE(QDir(app.appRoot() + c.removed).removeRecursively());
+        const UnprivilegedApplication::Run run = app.run({"--startup-check"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains("content=mNewLoginView")) << run.standardOutput.toStdString();
+        const QString message = QStringLiteral("The shared application folder %1 does not exist").arg(app.appRoot() + c.named);
+        EXPECT_EQ(run.standardError.count(message), 1) << run.standardError.toStdString();
+    }
 }
 
 TEST(ApplicationProcess, RefusesToRunAsRoot)

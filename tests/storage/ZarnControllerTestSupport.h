@@ -72,7 +72,8 @@ inline void buildDriveFixture(const QString &drive)
 {
     bool changed = false;
     OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(drive, &changed);
-    const QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(74);
+    const QString folder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalFolder);
     LocalOVDatabaseWrapper wrapper;
     ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, QStringLiteral("Alice"), 1, nullptr));
     wrapper.initializeReIndex();

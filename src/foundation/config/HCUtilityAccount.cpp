@@ -37,7 +37,7 @@ QVariantMap dictionaryAt(const QString &path)
 
 QVariantMap loginDetails()
 {
-    return dictionaryAt(applicationFile(36));
+    return dictionaryAt(applicationFile(ApplicationFile::LoginDetailsFilePath));
 }
 
 } // namespace
@@ -59,7 +59,7 @@ int HCUtility::isDedupUser()
 
 bool HCUtility::checkDedupStatusFromPlist()
 {
-    const QVariantMap status = dictionaryAt(applicationFile(5));
+    const QVariantMap status = dictionaryAt(applicationFile(ApplicationFile::UserStatusForDedup));
     const QVariant value = status.value(QStringLiteral("EnumerationStatus"));
     return !(value.typeId() == QMetaType::QString && value.toString() == QLatin1String("0"));
 }
@@ -132,7 +132,7 @@ bool HCUtility::isOrvaneApplication()
 
 bool HCUtility::isThinClient()
 {
-    const QString path = applicationFile(37);
+    const QString path = applicationFile(ApplicationFile::ThinClientFilePath);
     if (!QFileInfo::exists(path))
         return false;
     return dictionaryAt(path).value(QStringLiteral("IsThinClient")).toBool();
@@ -151,7 +151,7 @@ bool HCUtility::shouldRunCLUCommand()
 
 bool HCUtility::isSyncActivatedForUser()
 {
-    const QString path = applicationFile(56);
+    const QString path = applicationFile(ApplicationFile::SyncEnableStateFilePath);
     if (!QFileInfo::exists(path))
         return false;
     return dictionaryAt(path).contains(User::sharedUser()->UserName().toLower());
@@ -159,7 +159,7 @@ bool HCUtility::isSyncActivatedForUser()
 
 bool HCUtility::ShowHiddenFilesKey()
 {
-    const QVariantMap defaults = dictionaryAt(applicationFile(118));
+    const QVariantMap defaults = dictionaryAt(applicationFile(ApplicationFile::AppDefaultSettings));
     const QVariantMap entry = defaults.value(User::sharedUser()->UserName()).toMap();
     return entry.value(QStringLiteral("ShowHiddenFilesKey ")).toBool();
 }

@@ -1,6 +1,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 
 #include "foundation/config/ApplicationFileTable.h"
+#include "foundation/config/ConfigTrace.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
@@ -20,13 +21,34 @@ OVSupportFileManager::OVSupportFileManager()
 {
 }
 
+namespace {
+
+// The name goes into paths of files shared with the daemon: a "/", "." or
+// ".." would move them elsewhere.
+bool isUsableUserName(const QString &userName)
+{
+    return userName.isEmpty() || TextFormat::isPlainPathComponent(userName);
+}
+
+const QString kRefusedNameTrace = QStringLiteral(
+    "%1 user name refused for file paths: not one plain path component (a \"/\", \".\" or \"..\", or a control "
+    "character); the files that depend on it are not used");
+
+} // namespace
+
 void OVSupportFileManager::setOrvaneUserName(const QString &userName)
 {
-    QMutexLocker locker(&mLock);
     if (userName.isNull())
         return;
-    gOrvaneUserName = userName;
-    guserName = userName;
+    const bool usable = isUsableUserName(userName);
+    {
+        QMutexLocker locker(&mLock);
+        mUserNameRefused = !usable;
+        gOrvaneUserName = usable ? userName : QString(QLatin1String(""));
+        guserName = gOrvaneUserName;
+    }
+    if (!usable)
+        ConfigTrace::line(kRefusedNameTrace.arg(QStringLiteral("Account")));
 }
 
 void OVSupportFileManager::setUserName(const QString &userName)
@@ -88,7 +110,8 @@ bool OVSupportFileManager::isOrvaneApplication() const
 
 QString OVSupportFileManager::loginDetailForKey(const QString &key) const
 {
-    const QVariantMap details = platform::PropertyList::readDictionary(pathForApplicationFile(52));
+    const QVariantMap details =
+        platform::PropertyList::readDictionary(pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
     return details.value(key, QString(QLatin1String(""))).toString();
 }
 
@@ -100,7 +123,22 @@ QString OVSupportFileManager::pathForApplicationFile(int number) const
         return QString(QLatin1String(""));
 
     const QString value = HCLocalizedString(QString::fromLatin1(entry->key));
+    if (entry->rule == R::AccountUserStandardised) {
+        const QString accountName = User::sharedUser()->UserName();
+        if (!isUsableUserName(accountName)) {
+            QMutexLocker locker(&mLock);
+            const bool first = mRefusedAccountName != accountName;
+            mRefusedAccountName = accountName;
+            locker.unlock();
+            if (first)
+                ConfigTrace::line(kRefusedNameTrace.arg(QStringLiteral("Signed-in account")));
+            return QString(QLatin1String(""));
+        }
+        return TextFormat::standardizedPath(TextFormat::fill(value, {accountName}));
+    }
     QMutexLocker locker(&mLock);
+    if (mUserNameRefused && ApplicationFileTable::argumentCount(entry->rule) > 0)
+        return QString(QLatin1String(""));
     switch (entry->rule) {
     case R::Value:
         return value;
@@ -111,9 +149,7 @@ QString OVSupportFileManager::pathForApplicationFile(int number) const
     case R::UserStandardised:
         return TextFormat::standardizedPath(TextFormat::fill(value, {gOrvaneUserName}));
     case R::AccountUserStandardised:
-        locker.unlock();
-        return TextFormat::standardizedPath(
-            TextFormat::fill(value, {User::sharedUser()->UserName()}));
+        break;
     case R::DestinationDriveAndUser:
         return TextFormat::fill(value, {gDestinationDrive, gOrvaneUserName});
     case R::RestoreDriveAndUser:

@@ -16,7 +16,10 @@ public:
     OVSupportFileManager(const OVSupportFileManager &) = delete;
     OVSupportFileManager &operator=(const OVSupportFileManager &) = delete;
 
-    // Sets both user names; a null text is ignored.
+    // Sets both user names; a null text is ignored. A name that is not one
+    // plain path component is refused with a trace line: both names become
+    // empty and every file that depends on the name has the empty path until
+    // a usable name is set.
     void setOrvaneUserName(const QString &userName);
     // Sets the second copy only; path filling never reads it.
     void setUserName(const QString &userName);
@@ -35,9 +38,10 @@ public:
     // empty text when the file or the entry is missing.
     QString loginDetailForKey(const QString &key) const;
 
-    // The finished path of an application file; empty for 96, 97 and every
-    // number outside 0 to 128. Never cached: every call reads the current
-    // user and drive names.
+    // The finished path of an application file; empty for 96, 97, every
+    // number outside 0 to 128, and a file that depends on a refused user
+    // name (the account's name from User is checked the same way). Never
+    // cached: every call reads the current user and drive names.
     QString pathForApplicationFile(int number) const;
 
     // The transfer utility's argument list for one operation type (0 to 28;
@@ -56,6 +60,9 @@ private:
     mutable QMutex mLock;
     QString gOrvaneUserName;
     QString guserName;
+    bool mUserNameRefused = false;
+    // The last refused account name from User, traced once.
+    mutable QString mRefusedAccountName;
     QString gDestinationDrive;
     QString gLocalRestoreDestinationDrive;
 };

@@ -54,4 +54,15 @@ QString standardizedPath(const QString &path)
     return QDir::cleanPath(expanded);
 }
 
+bool isPlainPathComponent(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 } // namespace TextFormat

@@ -18,4 +18,8 @@ int placeholderCount(const QString &format);
 // before it, and a trailing separator is dropped.
 QString standardizedPath(const QString &path);
 
+// Whether a name from outside can become one path component: not empty, no
+// "/", not "." or "..", and no control character.
+bool isPlainPathComponent(const QString &name);
+
 } // namespace TextFormat

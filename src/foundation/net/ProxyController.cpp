@@ -146,7 +146,7 @@ int ProxyController::SaveSetting(const ProxyFields &fields, SaveRule rule) const
 
 QString ProxyController::settingsFilePath()
 {
-    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(98);
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ProxySetting);
 }
 
 QVariantMap ProxyController::readSettings(const QString &path)

@@ -46,19 +46,6 @@ QString applicationFile(int number)
     return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
 }
 
-// A name that becomes one path component.
-bool isSafeComponent(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')))
-        return false;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
-}
-
 QString readUtf8(const QString &path, bool *exists)
 {
     QFile file(path);
@@ -90,7 +77,7 @@ struct TrustInfoFiles {
 
 std::optional<TrustInfoFiles> trustInfoFiles(const QString &userName)
 {
-    if (!isSafeComponent(userName))
+    if (!TextFormat::isPlainPathComponent(userName))
         return std::nullopt;
     const QString machine = HCUtility::machineID();
     if (machine.isEmpty())
@@ -201,14 +188,14 @@ QString HCUtility::md5HashOfString(const QString &text)
 
 void HCUtility::createTempCheckSums(const QString &userName)
 {
-    const QString keyBase = applicationFile(111);
+    const QString keyBase = applicationFile(ApplicationFile::EncKeyPath);
     if (!keyBase.isEmpty()) {
         platform::AtomicFile::write(keyBase + QStringLiteral("ENCLTEMP.chk"),
                                     md5HashOfFilePath(keyBase + QStringLiteral("ENCL")).toUtf8(),
                                     platform::FileAccess::Secret);
     }
-    const QString root = applicationFile(58);
-    if (!root.isEmpty() && isSafeComponent(userName)) {
+    const QString root = applicationFile(ApplicationFile::RootUserFolder);
+    if (!root.isEmpty() && TextFormat::isPlainPathComponent(userName)) {
         platform::AtomicFile::write(root + QLatin1Char('/') + userName + QStringLiteral("temp.chk"),
                                     md5HashOfString(userName).toUtf8(), platform::FileAccess::Secret);
     }
@@ -216,9 +203,9 @@ void HCUtility::createTempCheckSums(const QString &userName)
 
 bool HCUtility::validateCheckSums(const QString &userName)
 {
-    const QString keyBase = applicationFile(111);
-    const QString root = applicationFile(58);
-    if (keyBase.isEmpty() || root.isEmpty() || !isSafeComponent(userName))
+    const QString keyBase = applicationFile(ApplicationFile::EncKeyPath);
+    const QString root = applicationFile(ApplicationFile::RootUserFolder);
+    if (keyBase.isEmpty() || root.isEmpty() || !TextFormat::isPlainPathComponent(userName))
         return false;
     if (!sameChecksumFiles(keyBase + QStringLiteral("ENCL.chk"), keyBase + QStringLiteral("ENCLTEMP.chk")))
         return false;

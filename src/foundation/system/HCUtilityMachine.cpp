@@ -106,7 +106,7 @@ QString HCUtility::mpcName()
 {
     const QString userName = User::sharedUser()->UserName();
     const QVariantMap state = platform::PropertyList::readDictionary(
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(25));
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath));
     const QVariant folder = state.value(userName).toMap().value(QStringLiteral("MultipleMacFolderName"));
     if (folder.typeId() == QMetaType::QString)
         return TextFormat::fill(QStringLiteral("/%@"), {folder.toString()});

@@ -65,7 +65,8 @@ bool isAlwaysSkipped(const QString &name)
 
 bool hidesHiddenItems()
 {
-    const QString settings = OVSupportFileManager::ovFileManager()->pathForApplicationFile(118);
+    const QString settings =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings);
     return QFileInfo::exists(settings) && !HCUtility::ShowHiddenFilesKey();
 }
 

@@ -108,7 +108,7 @@ QString HCUtility::stunnelConfigurationText(const QString &storageServer, const 
         TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("PinnedRootCertificatePath")));
     if (!isSingleLine(pinnedRoot) || QSslCertificate::fromPath(pinnedRoot, QSsl::Pem).isEmpty())
         return refuse(error, QStringLiteral("no pinned root certificate to verify the server with"));
-    const QString pidFile = applicationFile(63);
+    const QString pidFile = applicationFile(ApplicationFile::STunnelPIDName);
     if (pidFile.isEmpty() || !isSingleLine(pidFile))
         return refuse(error, QStringLiteral("no usable pid file path"));
 
@@ -146,7 +146,7 @@ QString HCUtility::stunnelConfigurationText(const QString &storageServer, const 
 
 bool HCUtility::terminateStunnel()
 {
-    QFile pidFile(applicationFile(63));
+    QFile pidFile(applicationFile(ApplicationFile::STunnelPIDName));
     if (!pidFile.open(QIODevice::ReadOnly))
         return false;
     bool ok = false;
@@ -154,7 +154,7 @@ bool HCUtility::terminateStunnel()
     pidFile.close();
     if (!ok || pid <= 1)
         return false;
-    const QString stunnel = QFileInfo(applicationFile(61)).canonicalFilePath();
+    const QString stunnel = QFileInfo(applicationFile(ApplicationFile::STunnelPath)).canonicalFilePath();
     // A stale pid file may name an unrelated process by now.
     if (stunnel.isEmpty() || executableOf(pid) != stunnel)
         return false;
@@ -170,21 +170,21 @@ void HCUtility::launchStunnel(User *user)
 {
     terminateStunnel();
     const QString server = user ? user->ZarnServerIP() : QString();
-    const QVariantMap proxy = platform::PropertyList::readDictionary(applicationFile(98));
+    const QVariantMap proxy = platform::PropertyList::readDictionary(applicationFile(ApplicationFile::ProxySetting));
     QString error;
     const QString configuration = stunnelConfigurationText(server, proxy, &error);
     if (configuration.isNull()) {
         trace(QStringLiteral("STunnel not started: ") + error);
         return;
     }
-    const QString configurationFile = applicationFile(62);
+    const QString configurationFile = applicationFile(ApplicationFile::STunnelConfName);
     // The file may carry the proxy password in clear.
     if (!platform::AtomicFile::write(configurationFile, configuration.toUtf8(), platform::FileAccess::Secret)) {
         trace(QStringLiteral("STunnel not started: the configuration could not be written"));
         return;
     }
     QProcess tunnel;
-    tunnel.setProgram(applicationFile(61));
+    tunnel.setProgram(applicationFile(ApplicationFile::STunnelPath));
     tunnel.setArguments({configurationFile});
     tunnel.setStandardOutputFile(QProcess::nullDevice());
     tunnel.setStandardErrorFile(QProcess::nullDevice());

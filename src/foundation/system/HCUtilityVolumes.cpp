@@ -269,7 +269,8 @@ bool HCUtility::isTimeMachineFolderPresentLocallyAndInBackupSet(const QStringLis
 bool HCUtility::isWifiDisk()
 {
     OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
-    return wifiDiskTest(files->pathForApplicationFile(9), files->pathForApplicationFile(6));
+    return wifiDiskTest(files->pathForApplicationFile(ApplicationFile::WifiDrivePath),
+                        files->pathForApplicationFile(ApplicationFile::DestinationDrivePath));
 }
 
 bool HCUtility::isWifiDiskForUser(const QString &userName)

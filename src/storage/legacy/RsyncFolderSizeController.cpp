@@ -57,7 +57,8 @@ std::optional<QVariantMap> RsyncFolderSizeController::parseReply(const QString &
 
 void RsyncFolderSizeController::startFolderSizeCalculation()
 {
-    setProxyObjectWithSettingsFile(OVSupportFileManager::ovFileManager()->pathForApplicationFile(98));
+    setProxyObjectWithSettingsFile(
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ProxySetting));
     const QPair<URLRequest, URLRequest> requests = folderSizeRequests();
     URLConnection connection(requests.second);
     URLResponse response;

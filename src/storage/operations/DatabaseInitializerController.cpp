@@ -61,7 +61,9 @@ void DatabaseInitializerController::setDelegate(DatabaseInitializerControllerDel
 
 QString DatabaseInitializerController::databaseFolder() const
 {
-    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(mIsWifiDevice ? 76 : 75);
+    const ApplicationFile::Number drive =
+        mIsWifiDevice ? ApplicationFile::WifiLDBLocalFolder : ApplicationFile::LDBLocalRestoreFolder;
+    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(drive);
     if (HCUtility::isDedupServer())
         folder = folder + serverRootDestinationPath + QLatin1Char('/');
     if (!folder.endsWith(QLatin1Char('/')))

@@ -139,7 +139,8 @@ void OVRenameController::refuse(const QString &reason)
 
 void OVRenameController::startRenameWithPaths(const QVariantList &items)
 {
-    setProxyObjectWithSettingsFile(OVSupportFileManager::ovFileManager()->pathForApplicationFile(98));
+    setProxyObjectWithSettingsFile(
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ProxySetting));
     if (items.isEmpty())
         return;
     for (const QVariant &item : items) {

@@ -66,7 +66,8 @@ void ZarnArchiveCleanupJob::start(const QStringList &items)
 // daemon may read this cleanup's files after it has ended.
 bool ZarnArchiveCleanupJob::prepareBatchFolder()
 {
-    const QString userFolder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(57);
+    const QString userFolder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::UserFolder);
     if (userFolder.isEmpty())
         return false;
     const QString operation = userFolder + QStringLiteral("/Operation");

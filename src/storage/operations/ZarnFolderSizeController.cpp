@@ -168,7 +168,7 @@ void ZarnFolderSizeController::zarnTaskFinished(OVCommandExcecuter *runner)
 QString ZarnFolderSizeController::getNickName()
 {
     const QVariantMap info = platform::PropertyList::readDictionary(
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(122));
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::DeviceInfoPath));
     const QVariant root = info.value(QStringLiteral("server_root"));
     return root.typeId() == QMetaType::QString ? root.toString() : QString();
 }
@@ -180,7 +180,9 @@ void ZarnFolderSizeController::startLocalFolderSizeCalculation()
                 d->FolderSizeCalculationDidFailWithError(kAlreadyRunningMessage, this);
         }))
         return;
-    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(mIsCalledFromRemote ? 75 : 74);
+    const ApplicationFile::Number drive =
+        mIsCalledFromRemote ? ApplicationFile::LDBLocalRestoreFolder : ApplicationFile::LDBLocalFolder;
+    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(drive);
     QString path = mFilePathValue;
     if (HCUtility::isDedupServer()) {
         QString device = mDeviceId;
@@ -271,21 +273,6 @@ private:
     qint64 mTotalFiles = 0;
 };
 
-namespace {
-
-bool isPlainName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
-        return false;
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 QStringList ZarnFolderSizeController::wifiStructureFolders(const QString &pathForInfo, const QString &userName)
 {
     const QString drive = OVSupportFileManager::ovFileManager()->destinationDrive();
@@ -293,10 +280,10 @@ QStringList ZarnFolderSizeController::wifiStructureFolders(const QString &pathFo
         QStringList parts = pathForInfo.mid(1).split(QLatin1Char('/'));
         const QString device = parts.takeFirst();
         parts.removeAll(QString());
-        if (!isPlainName(device))
+        if (!TextFormat::isPlainPathComponent(device))
             return {};
         for (const QString &part : std::as_const(parts)) {
-            if (!isPlainName(part))
+            if (!TextFormat::isPlainPathComponent(part))
                 return {};
         }
         QString folder = TextFormat::fill(HCLocalizedString(QStringLiteral("TempStructureFolder")), {drive, userName, device});

@@ -116,7 +116,7 @@ void ZarnGetInfoController::getLocalInfoForPathIsFolder(const QString &path, con
                 d->FolderSizeCalculationDidFailWithError(kAlreadyRunningMessage, this);
         }))
         return;
-    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(74);
+    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalFolder);
     const bool dedup = HCUtility::isDedupServer();
     if (dedup)
         folder = folder + mDeviceId + QLatin1Char('/');

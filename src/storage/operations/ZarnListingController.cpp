@@ -123,7 +123,8 @@ void ZarnListingController::startDriveListing()
     if (userName.isNull())
         userName = OVSupportFileManager::ovFileManager()->orvaneUserName();
     const bool isDedup = HCUtility::isDedupServer();
-    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(75);
+    QString folder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalRestoreFolder);
     if (isDedup)
         folder = QStringLiteral("%1%2/").arg(folder, mDeviceId);
     const RemoteOperationView *view = remoteOperationViewOf(delegate());

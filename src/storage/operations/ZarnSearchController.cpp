@@ -288,7 +288,8 @@ void ZarnSearchController::cancelSearch()
 
 void ZarnSearchController::createTempSearchFolder()
 {
-    mPageFolder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(57) + QStringLiteral("/Operation/Search");
+    mPageFolder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::UserFolder)
+                  + QStringLiteral("/Operation/Search");
     QDir().mkpath(mPageFolder);
 }
 
@@ -364,16 +365,19 @@ void ZarnSearchController::startLocalSearch(DriveFallback fallback)
     const QString root = mRootPath;
     if (mOpType == 2) {
         startDriveQuery(
-            75, true, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); }, fallback);
+            ApplicationFile::LDBLocalRestoreFolder, true,
+            [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); }, fallback);
     } else if (mOpType == 1) {
         startDriveQuery(
-            75, true, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); }, fallback);
+            ApplicationFile::LDBLocalRestoreFolder, true,
+            [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); }, fallback);
     } else {
         QVariantMap request = driveKeyRequest();
         if (mContextualMenuLocalSearch)
             request.insert(QStringLiteral("isContextualMenuSearch"), QStringLiteral("YES"));
         startDriveQuery(
-            75, true, [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); }, fallback);
+            ApplicationFile::LDBLocalRestoreFolder, true,
+            [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); }, fallback);
     }
 }
 
@@ -382,37 +386,43 @@ void ZarnSearchController::startSearchForLocalRestore(DriveFallback fallback)
     const QString root = mRootPath;
     if (mOpType == 2) {
         startDriveQuery(
-            74, false, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); }, fallback);
+            ApplicationFile::LDBLocalFolder, false,
+            [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPath(root); }, fallback);
     } else if (mOpType == 1 && mFolderVersionRestore) {
         const QVariantMap request{{QStringLiteral("RootPath"), root},
                                   {QStringLiteral("folderVersionInfo"), QString::number(mFolderVersion)}};
         startDriveQuery(
-            74, false,
+            ApplicationFile::LDBLocalFolder, false,
             [request](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePathForFolderVersion(request); },
             fallback);
     } else if (mOpType == 1) {
         startDriveQuery(
-            74, false, [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); }, fallback);
+            ApplicationFile::LDBLocalFolder, false,
+            [root](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePath(root); }, fallback);
     } else {
         const QVariantMap request = driveKeyRequest();
         startDriveQuery(
-            74, false, [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); }, fallback);
+            ApplicationFile::LDBLocalFolder, false,
+            [request](LocalOVDatabaseWrapper &db) { db.searchForKeyInsidePath(request); }, fallback);
     }
 }
 
 void ZarnSearchController::startLocalSearchForFiles(const QVariantMap &namesByFolder)
 {
-    startDriveQuery(75, true, [namesByFolder](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPaths(namesByFolder); });
+    startDriveQuery(ApplicationFile::LDBLocalRestoreFolder, true,
+                    [namesByFolder](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPaths(namesByFolder); });
 }
 
 void ZarnSearchController::startSearchForFiles(const QVariantMap &namesByFolder)
 {
-    startDriveQuery(74, true, [namesByFolder](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPaths(namesByFolder); });
+    startDriveQuery(ApplicationFile::LDBLocalFolder, true,
+                    [namesByFolder](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameForPaths(namesByFolder); });
 }
 
 void ZarnSearchController::startSearchForFolders(const QStringList &folders)
 {
-    startDriveQuery(74, false, [folders](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePaths(folders); });
+    startDriveQuery(ApplicationFile::LDBLocalFolder, false,
+                    [folders](LocalOVDatabaseWrapper &db) { db.searchEncryptedNameInsidePaths(folders); });
 }
 
 void ZarnSearchController::queryFinishedWithOutput(const QVariant &output)

@@ -50,7 +50,8 @@ void ZarnServerDeleteJob::fireDeleteProcessForEngine(const QString &listPath)
     if (!mFromTrash) {
         type = ServerDelete;
         options.insert(QStringLiteral("poratbleDest"), destinationPath());
-        const QString deviceFile = OVSupportFileManager::ovFileManager()->pathForApplicationFile(122);
+        const QString deviceFile =
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::DeviceInfoPath);
         if (usesDeviceFile() && QFileInfo::exists(deviceFile))
             options.insert(QStringLiteral("deviceid"),
                            platform::PropertyList::readDictionary(deviceFile).value(QStringLiteral("device_id")));

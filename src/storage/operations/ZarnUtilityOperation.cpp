@@ -34,7 +34,7 @@ void ZarnUtilityOperation::setProxyObjectWithSettingsFile(const QString &path)
 
 QString ZarnUtilityOperation::proxySettingsFile()
 {
-    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(98);
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ProxySetting);
 }
 
 void ZarnUtilityOperation::cancel()

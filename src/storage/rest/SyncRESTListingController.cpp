@@ -39,7 +39,8 @@ bool SyncRESTListingController::addToTree(const QVariantMap &row) const
 ScriptURLConnection *SyncRESTListingController::startRequest()
 {
     const QVariantMap details =
-        platform::PropertyList::readDictionary(OVSupportFileManager::ovFileManager()->pathForApplicationFile(38));
+        platform::PropertyList::readDictionary(OVSupportFileManager::ovFileManager()->pathForApplicationFile(
+            ApplicationFile::SyncDetailsFilePath));
     const QList<QPair<QString, QString>> fields = {
         {QStringLiteral("uid"), details.value(QStringLiteral("OrvaneSync username")).toString().toLower()},
         {QStringLiteral("pwd"), TextExtensions::decryptedString(details.value(QStringLiteral("OrvaneSync password")).toString())}};

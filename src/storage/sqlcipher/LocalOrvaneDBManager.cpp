@@ -20,9 +20,9 @@ namespace {
 constexpr int kDriveTickMilliseconds = 10000;
 constexpr int kDrivePacingEvery = 2;
 constexpr int kDrivePacingMilliseconds = 2;
-constexpr int kBackupDriveFolder = 74;
-constexpr int kRestoreDriveFolder = 75;
-constexpr int kDetailsFile = 77;
+constexpr int kBackupDriveFolder = ApplicationFile::LDBLocalFolder;
+constexpr int kRestoreDriveFolder = ApplicationFile::LDBLocalRestoreFolder;
+constexpr int kDetailsFile = ApplicationFile::LDBDetailsLocalFilePath;
 // During a local backup the queue waits for this many files.
 constexpr int kRunningBackupBatch = 1000;
 

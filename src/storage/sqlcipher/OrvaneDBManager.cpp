@@ -22,8 +22,8 @@ namespace {
 constexpr int kListingTickMilliseconds = 3000;
 constexpr int kListingPacingEvery = 50;
 constexpr int kListingPacingMilliseconds = 50;
-constexpr int kDetailsFile = 71;
-constexpr int kListingFolder = 70;
+constexpr int kDetailsFile = ApplicationFile::LDBDetailsFilePath;
+constexpr int kListingFolder = ApplicationFile::LDBFolder;
 
 std::atomic<OrvaneDBManager *> gSharedManager{nullptr};
 

@@ -1,34 +1,22 @@
 #include "storage/sqlcipher/StorageTrace.h"
 
+#include "foundation/core/SinkSlot.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-
-#include <QMutex>
 
 namespace StorageTrace {
 namespace {
 
-QMutex &sinkLock()
+SinkSlot<void(const QString &, bool)> &slot()
 {
-    static QMutex lock;
-    return lock;
-}
-
-Sink &currentSink()
-{
-    static Sink sink;
-    return sink;
+    static SinkSlot<void(const QString &, bool)> sinks;
+    return sinks;
 }
 
 } // namespace
 
 void appInterface(const QString &text, bool flush)
 {
-    Sink sink;
-    {
-        QMutexLocker locker(&sinkLock());
-        sink = currentSink();
-    }
-    if (sink) {
+    if (const Sink sink = slot().get()) {
         sink(text, flush);
         return;
     }
@@ -37,10 +25,7 @@ void appInterface(const QString &text, bool flush)
 
 Sink setSink(Sink sink)
 {
-    QMutexLocker locker(&sinkLock());
-    Sink previous = std::move(currentSink());
-    currentSink() = std::move(sink);
-    return previous;
+    return slot().exchange(std::move(sink));
 }
 
 } // namespace StorageTrace

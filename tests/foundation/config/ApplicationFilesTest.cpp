@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "foundation/config/ApplicationFileTable.h"
+#include "foundation/config/ConfigTrace.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
@@ -131,7 +132,7 @@ TEST(ApplicationFilePaths, AMissingKeyGivesTheKeyNameAsTemplate)
 {
     TestEnvironment env;
     env.removeKey(QStringLiteral("SchedulerState"));
-    EXPECT_EQ(files()->pathForApplicationFile(67), QStringLiteral("SchedulerState"));
+    EXPECT_EQ(files()->pathForApplicationFile(ApplicationFile::SchedulerState), QStringLiteral("SchedulerState"));
 }
 
 TEST(ApplicationFilePaths, EmptyUserNamesLeaveDoubledSeparatorsOnlyWhereNotStandardised)
@@ -139,8 +140,8 @@ TEST(ApplicationFilePaths, EmptyUserNamesLeaveDoubledSeparatorsOnlyWhereNotStand
     TestEnvironment env;
     env.setKey(QStringLiteral("DeviceInfoPath"), QStringLiteral("/d/%@/DeviceInfo.plist"));
     env.setKey(QStringLiteral("BackupsetPath"), QStringLiteral("/d/%@/Backupset.plist"));
-    EXPECT_EQ(files()->pathForApplicationFile(122), QStringLiteral("/d//DeviceInfo.plist"));
-    EXPECT_EQ(files()->pathForApplicationFile(20), QStringLiteral("/d/Backupset.plist"));
+    EXPECT_EQ(files()->pathForApplicationFile(ApplicationFile::DeviceInfoPath), QStringLiteral("/d//DeviceInfo.plist"));
+    EXPECT_EQ(files()->pathForApplicationFile(ApplicationFile::BackupsetPath), QStringLiteral("/d/Backupset.plist"));
 }
 
 TEST(ApplicationFilePaths, DrivesEqualAndDifferent)
@@ -149,9 +150,11 @@ TEST(ApplicationFilePaths, DrivesEqualAndDifferent)
     files()->setOrvaneUserName(QStringLiteral("bob"));
     files()->setDestinationDriveIsChanged(QStringLiteral("/Volumes/One"), nullptr);
     files()->setLocalRestoreDestinationDriveIsChanged(QStringLiteral("/Volumes/One"), nullptr);
-    EXPECT_EQ(files()->pathForApplicationFile(74), files()->pathForApplicationFile(75));
+    EXPECT_EQ(files()->pathForApplicationFile(ApplicationFile::LDBLocalFolder),
+              files()->pathForApplicationFile(ApplicationFile::LDBLocalRestoreFolder));
     files()->setLocalRestoreDestinationDriveIsChanged(QStringLiteral("/Volumes/Two"), nullptr);
-    EXPECT_NE(files()->pathForApplicationFile(74), files()->pathForApplicationFile(75));
+    EXPECT_NE(files()->pathForApplicationFile(ApplicationFile::LDBLocalFolder),
+              files()->pathForApplicationFile(ApplicationFile::LDBLocalRestoreFolder));
 }
 
 TEST(OVSupportFileManager, DriveSettersTellWhetherTheDriveChanged)
@@ -182,11 +185,50 @@ TEST(OVSupportFileManager, UserNameSettersAndNullNames)
     EXPECT_EQ(files()->userName(), QStringLiteral("dave"));
 }
 
+// A user name goes into paths of files shared with the daemon: one that is
+// not a single plain component must not move them, nor leave the previous
+// account's files in use.
+TEST(OVSupportFileManager, RefusesUserNamesThatAreNotOnePathComponent)
+{
+    TestEnvironment env;
+    QStringList traced;
+    const ConfigTrace::Sink previous = ConfigTrace::setSink([&](const QString &text) { traced << text; });
+    const QString names[] = {"../x", "a/b", ".", "..", "ali\nce", QStringLiteral("ali") + QChar(0x1b) + "ce"};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        traced.clear();
+        files()->setOrvaneUserName(QStringLiteral("alice"));
+        ASSERT_TRUE(files()->pathForApplicationFile(ApplicationFile::TempFile).contains("alice"));
+        files()->setOrvaneUserName(name);
+        EXPECT_EQ(files()->orvaneUserName(), QString());
+        EXPECT_EQ(files()->userName(), QString());
+        for (const ApplicationFile::Number number :
+             {ApplicationFile::TempFile, ApplicationFile::LDBFolder, ApplicationFile::LDBLocalFolder,
+              ApplicationFile::LDBLocalRestoreFolder, ApplicationFile::InteractiveBackupProgressFilePath})
+            EXPECT_EQ(files()->pathForApplicationFile(number), QString()) << number;
+        EXPECT_FALSE(files()->pathForApplicationFile(ApplicationFile::LogsFolderPath).isEmpty());
+        ASSERT_EQ(traced.size(), 1);
+        EXPECT_TRUE(traced.first().contains("refused")) << traced.first().toStdString();
+        EXPECT_FALSE(traced.first().contains(QLatin1Char('\n'))) << "one line, whatever the name holds";
+    }
+    files()->setOrvaneUserName(QStringLiteral("bob"));
+    EXPECT_TRUE(files()->pathForApplicationFile(ApplicationFile::TempFile).contains("bob"));
+
+    // The signed-in account's name, for the files kept per account.
+    traced.clear();
+    User::sharedUser()->setUserName(QStringLiteral("../../etc"));
+    EXPECT_EQ(files()->pathForApplicationFile(ApplicationFile::EnumerationVerifySelectionSettings), QString());
+    EXPECT_EQ(files()->pathForApplicationFile(ApplicationFile::ExpendCollapse), QString());
+    EXPECT_EQ(traced.size(), 1);
+    User::sharedUser()->setUserName(QString());
+    ConfigTrace::setSink(previous);
+}
+
 TEST(OVSupportFileManager, LoginDetailsComeFromTheLastSignInFile)
 {
     TestEnvironment env;
     EXPECT_EQ(files()->loginDetailForKey(QStringLiteral("user")), QString());
-    ASSERT_TRUE(platform::PropertyList::write(files()->pathForApplicationFile(52),
+    ASSERT_TRUE(platform::PropertyList::write(files()->pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath),
                                               QVariantMap{{QStringLiteral("user"), QStringLiteral("erin")}}));
     EXPECT_EQ(files()->loginDetailForKey(QStringLiteral("user")), QStringLiteral("erin"));
     EXPECT_EQ(files()->loginDetailForKey(QStringLiteral("other")), QString());

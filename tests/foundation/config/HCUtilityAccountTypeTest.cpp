@@ -30,7 +30,7 @@ protected:
 
     void writeLoginDetails(const QVariantMap &details)
     {
-        ASSERT_TRUE(PropertyList::write(applicationFile(36), details));
+        ASSERT_TRUE(PropertyList::write(applicationFile(ApplicationFile::LoginDetailsFilePath), details));
     }
 
     TestEnvironment env;
@@ -65,10 +65,10 @@ TEST_F(HCUtilityAccount, DedupStatusIsOffOnlyForTheTextZero)
         QVariantMap status;
         if (c.value.isValid())
             status.insert(QStringLiteral("EnumerationStatus"), c.value);
-        ASSERT_TRUE(PropertyList::write(applicationFile(5), status));
+        ASSERT_TRUE(PropertyList::write(applicationFile(ApplicationFile::UserStatusForDedup), status));
         EXPECT_EQ(HCUtility::checkDedupStatusFromPlist(), c.expected) << c.value.toString().toStdString();
     }
-    platform::AtomicFile::write(applicationFile(5), "garbage");
+    platform::AtomicFile::write(applicationFile(ApplicationFile::UserStatusForDedup), "garbage");
     EXPECT_TRUE(HCUtility::checkDedupStatusFromPlist());
 }
 
@@ -116,9 +116,10 @@ TEST_F(HCUtilityAccount, EditionTests)
     EXPECT_FALSE(HCUtility::isOrvaneApplication());
 
     EXPECT_FALSE(HCUtility::isThinClient());
-    ASSERT_TRUE(PropertyList::write(applicationFile(37), QVariantMap{{QStringLiteral("IsThinClient"), true}}));
+    ASSERT_TRUE(
+        PropertyList::write(applicationFile(ApplicationFile::ThinClientFilePath), QVariantMap{{QStringLiteral("IsThinClient"), true}}));
     EXPECT_TRUE(HCUtility::isThinClient());
-    ASSERT_TRUE(PropertyList::write(applicationFile(37), QVariantMap{}));
+    ASSERT_TRUE(PropertyList::write(applicationFile(ApplicationFile::ThinClientFilePath), QVariantMap{}));
     EXPECT_FALSE(HCUtility::isThinClient());
 }
 
@@ -141,7 +142,7 @@ TEST_F(HCUtilityAccount, InstallationSwitches)
     EXPECT_FALSE(HCUtility::shouldExcludeSystemFiles());
 
     EXPECT_FALSE(HCUtility::EnableExcludeHiddenFiles());
-    ASSERT_TRUE(PropertyList::write(applicationFile(113),
+    ASSERT_TRUE(PropertyList::write(applicationFile(ApplicationFile::MonitorPreferenceFile),
                                     QVariantMap{{QStringLiteral("enableExcludeHiddenFilesKey"), true}}));
     EXPECT_TRUE(HCUtility::EnableExcludeHiddenFiles());
 }
@@ -149,12 +150,13 @@ TEST_F(HCUtilityAccount, InstallationSwitches)
 TEST_F(HCUtilityAccount, PerUserSettingsUseTheSignedInName)
 {
     EXPECT_FALSE(HCUtility::isSyncActivatedForUser());
-    ASSERT_TRUE(PropertyList::write(applicationFile(56), QVariantMap{{QStringLiteral("alice"), 1}}));
+    ASSERT_TRUE(
+        PropertyList::write(applicationFile(ApplicationFile::SyncEnableStateFilePath), QVariantMap{{QStringLiteral("alice"), 1}}));
     EXPECT_TRUE(HCUtility::isSyncActivatedForUser()) << "lower-cased user name";
 
     EXPECT_FALSE(HCUtility::ShowHiddenFilesKey());
     ASSERT_TRUE(PropertyList::write(
-        applicationFile(118),
+        applicationFile(ApplicationFile::AppDefaultSettings),
         QVariantMap{{QStringLiteral("Alice"), QVariantMap{{QStringLiteral("ShowHiddenFilesKey "), true}}}}));
     EXPECT_TRUE(HCUtility::ShowHiddenFilesKey());
 }

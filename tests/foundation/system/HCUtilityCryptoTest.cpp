@@ -124,8 +124,8 @@ TEST(HCUtilityCrypto, ChecksumFilesTellAChangedKeyFile)
     TestEnvironment env;
     OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
     files->setOrvaneUserName(QStringLiteral("ann"));
-    const QString keyBase = files->pathForApplicationFile(111);
-    const QString root = files->pathForApplicationFile(58);
+    const QString keyBase = files->pathForApplicationFile(ApplicationFile::EncKeyPath);
+    const QString root = files->pathForApplicationFile(ApplicationFile::RootUserFolder);
     writeTestFile(keyBase + QStringLiteral("ENCL"), "key material");
     writeTestFile(keyBase + QStringLiteral("ENCL.chk"), HCUtility::md5HashOfFilePath(keyBase + QStringLiteral("ENCL")).toUtf8());
     writeTestFile(root + QStringLiteral("/ann.chk"), HCUtility::md5HashOfString(QStringLiteral("ann")).toUtf8());

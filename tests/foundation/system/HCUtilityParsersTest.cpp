@@ -84,7 +84,7 @@ TEST_F(UtcFixture, LegacyListingReply)
 
     // The user's settings hide hidden items.
     User::sharedUser()->setUserName(QStringLiteral("anna"));
-    platform::PropertyList::write(OVSupportFileManager::ovFileManager()->pathForApplicationFile(118),
+    platform::PropertyList::write(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings),
                                   QVariantMap{{QStringLiteral("anna"), QVariantMap{}}});
     EXPECT_EQ(HCUtility::parseOutput(reply).size(), 3);
     User::sharedUser()->setUserName(QString());

@@ -41,14 +41,14 @@ struct TunnelFixture {
     QString file(int number) const { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number); }
     QString head() const
     {
-        return QStringLiteral("pid=") + file(63)
+        return QStringLiteral("pid=") + file(ApplicationFile::STunnelPIDName)
                + QStringLiteral("\nforeground=yes\nclient=yes\nsocket = r:TCP_NODELAY=1\n[Orvane]\n"
                                 "accept  = 127.0.0.1:43720\nverifyChain = yes\nCAfile = ")
                + pinnedRoot + QLatin1Char('\n');
     }
     qint64 pidFromFile() const
     {
-        QFile pid(file(63));
+        QFile pid(file(ApplicationFile::STunnelPIDName));
         return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
     }
 };
@@ -161,7 +161,7 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
     HCUtility::launchStunnel(user);
     ASSERT_TRUE(waitForCondition([&] { return processRuns(f.pidFromFile()); }));
     const qint64 firstPid = f.pidFromFile();
-    EXPECT_EQ(QFileInfo(f.file(62)).permissions(),
+    EXPECT_EQ(QFileInfo(f.file(ApplicationFile::STunnelConfName)).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
     QTcpSocket client;
@@ -230,10 +230,10 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
 TEST(HCUtilityTunnel, StalePidFileNamingAnotherProgramIsLeftAlone)
 {
     TunnelFixture f;
-    writeTestFile(f.file(63), QByteArray::number(qint64(::getpid())));
+    writeTestFile(f.file(ApplicationFile::STunnelPIDName), QByteArray::number(qint64(::getpid())));
     EXPECT_FALSE(HCUtility::terminateStunnel());
-    writeTestFile(f.file(63), "not a pid");
+    writeTestFile(f.file(ApplicationFile::STunnelPIDName), "not a pid");
     EXPECT_FALSE(HCUtility::terminateStunnel());
-    QFile::remove(f.file(63));
+    QFile::remove(f.file(ApplicationFile::STunnelPIDName));
     EXPECT_FALSE(HCUtility::terminateStunnel());
 }

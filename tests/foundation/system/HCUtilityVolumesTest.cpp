@@ -107,8 +107,9 @@ TEST(HCUtilityVolumes, WifiDiskAnswersOnlyForAListedDrive)
     TestEnvironment env;
     OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
     files->setOrvaneUserName(QStringLiteral("ann"));
-    const QString list = files->pathForApplicationFile(9);
-    writeTestFile(files->pathForApplicationFile(6), (env.mountRoot() + QStringLiteral("/MyDrive")).toUtf8());
+    const QString list = files->pathForApplicationFile(ApplicationFile::WifiDrivePath);
+    writeTestFile(
+        files->pathForApplicationFile(ApplicationFile::DestinationDrivePath), (env.mountRoot() + QStringLiteral("/MyDrive")).toUtf8());
 
     EXPECT_FALSE(HCUtility::isWifiDisk()); // no list
 

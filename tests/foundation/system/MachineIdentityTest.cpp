@@ -103,7 +103,7 @@ TEST_F(MachineFixture, MachineNamesFallBackToTheHostName)
 
     User::sharedUser()->setUserName(QStringLiteral("anna"));
     platform::PropertyList::write(
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(25),
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath),
         QVariantMap{{QStringLiteral("anna"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Studio")}}}});
     EXPECT_EQ(HCUtility::mpcName(), QStringLiteral("/Studio"));
     User::sharedUser()->setUserName(QString());

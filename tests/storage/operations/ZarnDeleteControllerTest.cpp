@@ -186,7 +186,8 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupRunsBatchesInOrder)
 // user's operation folder when the cleanup ends, and go with the next cleanup.
 TEST_F(ZarnDeleteControllerTest, ArchiveCleanupBatchFilesStayUntilTheNextCleanup)
 {
-    const QString operation = OVSupportFileManager::ovFileManager()->pathForApplicationFile(57) + "/Operation";
+    const QString operation =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::UserFolder) + "/Operation";
     const QString folder = operation + "/ArchiveCleanup";
     runDelete(manyPaths(12000), ZarnDeleteController::Kind::ArchiveCleanup);
     ASSERT_EQ(view.cleanedBatches.size(), 3);
@@ -266,7 +267,8 @@ protected:
 
     void buildRestoreDrive()
     {
-        const QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(75);
+        const QString folder =
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalRestoreFolder);
         ASSERT_TRUE(QDir().mkpath(folder));
         LocalOVDatabaseWrapper wrapper;
         ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, "Alice", 1, nullptr));

@@ -203,7 +203,8 @@ TEST_F(ZarnFolderSizeControllerTest, DeduplicatedDriveWithoutADeviceFailsOnce)
 TEST_F(ZarnFolderSizeControllerTest, DeduplicatedDriveTakesTheStoredDevice)
 {
     HCUtility::setUserTypeWithDedupState(true);
-    const QString infoFile = OVSupportFileManager::ovFileManager()->pathForApplicationFile(122);
+    const QString infoFile =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::DeviceInfoPath);
     QDir().mkpath(QFileInfo(infoFile).path());
     ASSERT_TRUE(platform::PropertyList::write(infoFile, QVariantMap{{"server_root", "DEV1"}}));
     EXPECT_EQ(ZarnFolderSizeController::getNickName(), "DEV1");

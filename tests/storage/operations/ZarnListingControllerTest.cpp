@@ -202,7 +202,8 @@ TEST(ZarnListingControllerDrivePath, DedupRootsAreQueriedUnderTheDevice)
 
 TEST_F(ZarnListingControllerTest, DriveListingOfANewDatabaseFinishesEmpty)
 {
-    QDir().mkpath(OVSupportFileManager::ovFileManager()->pathForApplicationFile(75));
+    QDir(
+        ).mkpath(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalRestoreFolder));
     list(true);
     EXPECT_EQ(view.calls, (QStringList{"start", "finish"}));
     EXPECT_TRUE(controller.fileList().isEmpty());
@@ -210,7 +211,8 @@ TEST_F(ZarnListingControllerTest, DriveListingOfANewDatabaseFinishesEmpty)
 
 TEST_F(ZarnListingControllerTest, DriveListingThatCannotOpenItsDatabaseFails)
 {
-    QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(75);
+    QString folder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalRestoreFolder);
     while (folder.endsWith('/'))
         folder.chop(1);
     // A file where the database folder should be.

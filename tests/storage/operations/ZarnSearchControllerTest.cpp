@@ -248,7 +248,8 @@ TEST_F(ZarnSearchControllerTest, LocalKeyTurnsStarsIntoPercent)
 TEST_F(ZarnSearchControllerTest, DriveSearchKeysMatchWithTheUsersWildcardOnly)
 {
     QDir().mkpath(env.mountRoot() + "/Restore");
-    const QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(75);
+    const QString folder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalRestoreFolder);
     ASSERT_TRUE(QDir().mkpath(folder));
     {
         LocalOVDatabaseWrapper wrapper;

@@ -187,7 +187,7 @@ protected:
                                   {"zarnwebserver", server.hostAndPort()},
                                   {"zarnwebsrvrip", server.hostAndPort()}};
         ASSERT_TRUE(platform::PropertyList::write(
-            OVSupportFileManager::ovFileManager()->pathForApplicationFile(38), details));
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::SyncDetailsFilePath), details));
         sync.setDelegate(&syncListener);
     }
     SyncRESTListingController sync;

@@ -38,8 +38,8 @@ protected:
         manager->waitForWorker(2000);
         manager->setBatchPacing(0, 0);
         manager->setMainController(&controller);
-        backupFolder = files->pathForApplicationFile(74);
-        restoreFolder = files->pathForApplicationFile(75);
+        backupFolder = files->pathForApplicationFile(ApplicationFile::LDBLocalFolder);
+        restoreFolder = files->pathForApplicationFile(ApplicationFile::LDBLocalRestoreFolder);
     }
     void TearDown() override { HCUtility::setUserTypeWithDedupState(false); }
 

@@ -162,7 +162,8 @@ TEST_F(ListingQueue, DetailsFileAndQuotaOfALegacyAccount)
     user->setLoggedPassword(QStringLiteral("pw"));
     user->setZarnServerIP(QStringLiteral("10.0.0.1"));
     manager->setMainController(&controller);
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(71);
+    const QString path =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBDetailsFilePath);
     QVariantMap details = platform::PropertyList::readDictionary(path);
     EXPECT_EQ(details.value(QStringLiteral("User Name")).toString(), QStringLiteral("typed"));
     EXPECT_EQ(details.value(QStringLiteral("Password")).toString(), TextExtensions::encryptedString(QStringLiteral("pw")));

@@ -70,8 +70,8 @@ protected:
     void writeMatchingChecksums()
     {
         OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
-        const QString keyPath = files->pathForApplicationFile(111);
-        const QString root = files->pathForApplicationFile(58);
+        const QString keyPath = files->pathForApplicationFile(ApplicationFile::EncKeyPath);
+        const QString root = files->pathForApplicationFile(ApplicationFile::RootUserFolder);
         for (const QString &path : {keyPath + "ENCL.chk", keyPath + "ENCLTEMP.chk", root + "/Alice.chk",
                                     root + "/Alicetemp.chk"}) {
             QDir().mkpath(QFileInfo(path).absolutePath());

@@ -1,0 +1,157 @@
+#include "UnprivilegedApplication.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Added only on machines without a "nobody" account.
+const char *const kFallbackAccount = "orvanetest";
+
+bool searchableByOthers(const QString &folder)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && (info.st_mode & S_IXOTH);
+}
+
+bool changeOwner(const QString &path, uid_t uid, gid_t gid)
+{
+    return ::lchown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+} // namespace
+
+UnprivilegedApplication::UnprivilegedApplication(const QString &executable)
+{
+    if (::geteuid() != 0) {
+        mProblem = QStringLiteral("needs root to start the application as another user");
+        return;
+    }
+    // The shared folders as the installation lays them out.
+    QDir().mkpath(mEnv.appRoot() + QStringLiteral("/Logs"));
+    if (findAccount() && openRootToOthers())
+        copyExecutable(executable);
+}
+
+bool UnprivilegedApplication::findAccount()
+{
+    const passwd *account = ::getpwnam("nobody");
+    if (!account || account->pw_uid == 0) {
+        if (!::getpwnam(kFallbackAccount))
+            QProcess::execute(QStringLiteral("useradd"),
+                              {QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
+                               QStringLiteral("/usr/sbin/nologin"), QString::fromLatin1(kFallbackAccount)});
+        account = ::getpwnam(kFallbackAccount);
+    }
+    if (!account) {
+        mProblem = QStringLiteral("no unprivileged account");
+        return false;
+    }
+    mUserName = QString::fromLocal8Bit(account->pw_name);
+    mUid = account->pw_uid;
+    mGid = account->pw_gid;
+    return true;
+}
+
+bool UnprivilegedApplication::openRootToOthers()
+{
+    // The test root is private to its creator; the account must reach the
+    // copy and the resources inside it, and every folder above it.
+    for (QDir folder(QFileInfo(mEnv.root()).absolutePath());; ) {
+        if (!searchableByOthers(folder.path())) {
+            mProblem = QStringLiteral("%1 cannot be searched by other users").arg(folder.path());
+            return false;
+        }
+        if (folder.isRoot())
+            break;
+        folder.cdUp();
+    }
+    if (!QFile::setPermissions(mEnv.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
+        mProblem = QStringLiteral("cannot open %1 to other users").arg(mEnv.root());
+        return false;
+    }
+    return true;
+}
+
+bool UnprivilegedApplication::copyExecutable(const QString &executable)
+{
+    const QString folder = mEnv.root() + QStringLiteral("/bin");
+    mProgram = folder + QLatin1Char('/') + QFileInfo(executable).fileName();
+    if (!QDir().mkpath(folder) || !QFile::copy(executable, mProgram)
+        || !QFile::setPermissions(mProgram, QFile::permissions(mProgram) | QFile::ExeOther | QFile::ReadOther)) {
+        mProblem = QStringLiteral("cannot copy %1 to %2").arg(executable, mProgram);
+        return false;
+    }
+    return true;
+}
+
+bool UnprivilegedApplication::handToAccount(const QString &folder)
+{
+    if (!changeOwner(folder, mUid, mGid))
+        return false;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (!changeOwner(it.next(), mUid, mGid))
+            return false;
+    }
+    return true;
+}
+
+UnprivilegedApplication::Run UnprivilegedApplication::run(const QStringList &arguments, int timeoutMs)
+{
+    Run result;
+    if (!mProblem.isEmpty()) {
+        result.standardError = mProblem;
+        return result;
+    }
+    // The key dictionary and images are written by the test as root.
+    QDirIterator resources(mEnv.resourcesDir(), QDir::Files, QDirIterator::Subdirectories);
+    while (resources.hasNext())
+        QFile::setPermissions(resources.next(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!handToAccount(mEnv.home()) || !(QFileInfo::exists(mEnv.appRoot()) ? handToAccount(mEnv.appRoot()) : true)) {
+        result.standardError = QStringLiteral("cannot hand the test folders to %1").arg(mUserName);
+        return result;
+    }
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), mEnv.home());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), mEnv.home() + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mEnv.home());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANE_RESOURCES_DIR"), mEnv.resourcesDir());
+
+    QProcess app;
+    app.setProgram(mProgram);
+    app.setArguments(arguments);
+    app.setProcessEnvironment(environment);
+    app.setWorkingDirectory(mEnv.home());
+    const uid_t uid = mUid;
+    const gid_t gid = mGid;
+    // Runs in the child between fork and exec: it never goes on as root.
+    app.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(126);
+    });
+    app.start();
+    result.finished = app.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        app.kill();
+        app.waitForFinished(3000);
+    }
+    result.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+    result.standardOutput = QString::fromUtf8(app.readAllStandardOutput());
+    result.standardError = QString::fromUtf8(app.readAllStandardError());
+    return result;
+}
