@@ -293,10 +293,6 @@ TEST(ApplicationProcess, RefusesToRunAsRoot)
 // starts as on a first run.
 TEST(ApplicationProcess, StartsWhenTheUsersFilesAreHostilePropertyLists)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to start the application as another user";
-    ASSERT_TRUE(ensureUnprivilegedUser());
-    const passwd *user = ::getpwnam(kTestUser);
     const struct {
         const char *name;
         QByteArray bytes;
@@ -307,29 +303,20 @@ TEST(ApplicationProcess, StartsWhenTheUsersFilesAreHostilePropertyLists)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir home;
-        ASSERT_TRUE(home.isValid());
+        UnprivilegedApplication app(ORVANE_APPLICATION_PATH);
+        if (!app.unavailable().isEmpty())
+            GTEST_SKIP() << app.unavailable().toStdString();
         for (const char *file : {"LastUserLoginDetails.plist", "ApplicationPreferences.plist"}) {
-            const QString path = home.filePath(QStringLiteral(".orvane/") + QLatin1String(file));
+            const QString path = app.home() + QStringLiteral("/.orvane/") + QLatin1String(file);
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile out(path);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             out.write(c.bytes);
-            out.close();
-            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid), 0);
         }
-        for (const QString &folder : {home.path(), home.filePath(QStringLiteral(".orvane"))})
-            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), user->pw_uid, user->pw_gid), 0);
-        QProcess app;
-        app.start("runuser", {"-u", kTestUser, "--", "env", "HOME=" + home.path(),
-                              "XDG_CONFIG_HOME=" + home.path() + "/.config", "XDG_RUNTIME_DIR=" + home.path(),
-                              "QT_QPA_PLATFORM=offscreen", "ORVANE_RESOURCES_DIR=" + TestEnvironment::shippedResourcesDir(),
-                              ORVANE_APPLICATION_PATH, "--startup-check"});
-        ASSERT_TRUE(app.waitForFinished(20000));
-        const QString output = QString::fromUtf8(app.readAllStandardOutput());
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
-        EXPECT_TRUE(output.contains("visible=1")) << output.toStdString();
-        EXPECT_TRUE(output.contains("content=mNewLoginView")) << output.toStdString();
+        const UnprivilegedApplication::Run run = app.run({"--startup-check"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains("visible=1")) << run.standardOutput.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains("content=mNewLoginView")) << run.standardOutput.toStdString();
     }
 }
