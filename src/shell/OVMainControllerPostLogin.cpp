@@ -82,8 +82,8 @@ void OVMainController::onSuccessfulLogin()
     if (!(mLoginView && mLoginView->mIsOfflineLogin()))
         QFile::remove(SessionValues::keyPath(QStringLiteral("AccountCanceledFilePath"), userName));
     QFile::remove(SessionValues::keyPath(QStringLiteral("EmailNotificationAccountCanceledFilePath"), userName));
-    QDir().mkpath(applicationFile(57));
-    QDir().mkpath(applicationFile(58));
+    QDir().mkpath(applicationFile(ApplicationFile::UserFolder));
+    QDir().mkpath(applicationFile(ApplicationFile::RootUserFolder));
 
     const bool afterSignOut = mLoginView && mLoginView->isDisconnected();
     if (afterSignOut && zarn && !User::sharedUser()->isZarnUser())
@@ -91,7 +91,7 @@ void OVMainController::onSuccessfulLogin()
 
     setUserDataWithAccountDetails(mUserDetails, mAccountDetails);
     User::sharedUser()->setIsNewDBZarnUser(false);
-    QFile::remove(applicationFile(117));
+    QFile::remove(applicationFile(ApplicationFile::DatabaseReIndexingStatusPath));
     writeSignInDetails();
 
     const bool firstHere = mLoginView && mLoginView->isFirstTimeLogin();
@@ -108,7 +108,8 @@ void OVMainController::onSuccessfulLogin()
 
     announceSignIn();
     if (zarn)
-        createWhenMissing(applicationFile(124), {{QStringLiteral("ShouldRecreateDB"), false}});
+        createWhenMissing(applicationFile(ApplicationFile::ArchiveCleanupRecreateDBDetails),
+                          {{QStringLiteral("ShouldRecreateDB"), false}});
     if (!firstHere)
         sendCalculateSize();
 
@@ -130,7 +131,7 @@ void OVMainController::onSuccessfulLogin()
                               {QStringLiteral("block"), false},
                               {QStringLiteral("OnLogin"), true}}}},
                 0);
-    if (QFile::remove(applicationFile(68)))
+    if (QFile::remove(applicationFile(ApplicationFile::MachineAdoptStatus)))
         trace(QStringLiteral("Removed machineAdoptStatus plist"));
     mState.maxLimitForFDATimer = QDateTime::currentDateTimeUtc();
 }
@@ -208,8 +209,10 @@ void OVMainController::sendAutologin()
 void OVMainController::writeSignInDetails()
 {
     // Both hold scrambled passwords.
-    writeDictionary(applicationFile(52), mUserDetails, platform::FileAccess::Secret);
-    writeDictionary(applicationFile(36), mUserDetails, platform::FileAccess::Secret);
+    writeDictionary(applicationFile(ApplicationFile::LastUserLoginDetailsFilePath), mUserDetails,
+                    platform::FileAccess::Secret);
+    writeDictionary(applicationFile(ApplicationFile::LoginDetailsFilePath), mUserDetails,
+                    platform::FileAccess::Secret);
 }
 
 bool OVMainController::shouldUpdateMachineDetails()

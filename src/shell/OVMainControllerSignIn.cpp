@@ -139,7 +139,8 @@ void OVMainController::applyAccountKind(const QVariantMap &userDetails, const QV
 QString OVMainController::mpcName() const
 {
     const QString userName = User::sharedUser()->UserName();
-    const QString statePath = OVSupportFileManager::ovFileManager()->pathForApplicationFile(25);
+    const QString statePath =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
     bool exists = false;
     QVariantMap state = platform::PropertyList::readDictionary(statePath, &exists);
     QVariantMap entry = state.value(userName).toMap();

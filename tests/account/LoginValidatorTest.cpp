@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "SignInTestSupport.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
@@ -47,10 +48,16 @@ protected:
     void signIn(const QString &user, const QString &password = QStringLiteral("pa&ss=1"))
     {
         validator.validateLoginPassword(user, password);
-        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return form.outcomes() > 0; }));
+        EXPECT_TRUE(waitForCondition([&] { return form.outcomes() > 0; }));
     }
 
-    QString savedReplyPath() const { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(35); }
+    QString savedReplyPath() const
+
+    {
+
+        return OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::UserInfoPath);
+
+    }
 
     TestEnvironment env;
     WebServiceStandIn server;
@@ -284,7 +291,7 @@ TEST_F(SignInRequests, ConfigurationRepliesEachEndInOneCallback)
         server.setReply(QStringLiteral("/sc/zarn/configureAccount"), c.reply);
         validator.configureAccountOnServerServerIPWithAccountTypeKey(server.hostAndPort(), server.hostAndPort(),
                                                                      QStringLiteral("Private"), QStringLiteral("k&y"));
-        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return !form.events.isEmpty(); })) << c.name;
+        EXPECT_TRUE(waitForCondition([&] { return !form.events.isEmpty(); })) << c.name;
         EXPECT_EQ(form.events, QStringList{c.event}) << c.name;
         ASSERT_FALSE(server.requests().isEmpty());
         EXPECT_EQ(server.requests().first().body, QByteArray("uid=ann&pwd=pa%26ss%3D1&enctype=private&pvtkey=k%26y"));
@@ -322,9 +329,9 @@ TEST_F(SignInRequests, SendCodeReplyDecidesTypeWindowAndOutcome)
         server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\"")));
         server.setReply(kSendCode, c.reply);
         validator.validateLoginPassword(QStringLiteral("ann"), QStringLiteral("pw"));
-        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return server.requestsFor(kSendCode).size() > 0; })) << c.name;
+        EXPECT_TRUE(waitForCondition([&] { return server.requestsFor(kSendCode).size() > 0; })) << c.name;
         // The whole decision runs in one turn once the reply is in.
-        EXPECT_TRUE(WebServiceStandIn::waitUntil([&] { return !form.events.isEmpty(); }));
+        EXPECT_TRUE(waitForCondition([&] { return !form.events.isEmpty(); }));
         EXPECT_EQ(form.events, c.events) << c.name;
         EXPECT_EQ(validator.twoStepVerificationType(), c.type) << c.name;
         if (std::string(c.name) == "admin enforced") {
@@ -354,7 +361,7 @@ TEST_F(SignInRequests, CodeRequestsCarryEncryptedCredentials)
     const QString password(32, QLatin1Char('p'));
     validator.updateIsAlterEmail(true);
     validator.validateLoginPassword(QStringLiteral("ann"), password);
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return form.events.contains(QStringLiteral("codeWindow")); }));
+    ASSERT_TRUE(waitForCondition([&] { return form.events.contains(QStringLiteral("codeWindow")); }));
 
     const WebServiceStandIn::Request sent = server.requestsFor(kSendCode).first();
     EXPECT_TRUE(sent.body.endsWith("&first=true&twofatype=email"));
@@ -384,7 +391,7 @@ TEST_F(SignInRequests, VerifyRepliesKeepTheWindowOpenWithTheirText)
     server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\"")));
     server.setReply(kSendCode, Reply::ok(R"({"enabled":true,"status":1})"));
     validator.validateLoginPassword(QStringLiteral("ann"), QStringLiteral("pw"));
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return form.events.contains(QStringLiteral("codeWindow")); }));
+    ASSERT_TRUE(waitForCondition([&] { return form.events.contains(QStringLiteral("codeWindow")); }));
     struct Case {
         const char *name;
         Reply reply;

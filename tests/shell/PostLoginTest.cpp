@@ -1,6 +1,7 @@
 // The sign-in hand-over and the post-login sequence against the daemon
 // stand-in: the messages it receives, in order, and the files written.
 
+#include "EventLoopWait.h"
 #include "DaemonStandIn.h"
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
@@ -69,7 +70,7 @@ QString summary(const QVariantMap &message)
 // What the daemon received up to the last settings channel, pings left out.
 QStringList announcementsUntilChannels(DaemonStandIn &daemon)
 {
-    const bool done = DaemonStandIn::waitUntil([&daemon] {
+    const bool done = waitForCondition([&daemon] {
         const QList<QVariantMap> all = daemon.received();
         return !all.isEmpty() && summary(all.last()) == QLatin1String("RemoteManage:archivecleanup");
     });
@@ -175,7 +176,7 @@ TEST_F(PostLoginTest, DeduplicationFlagOfNormalSignInComesFromTheSettingsFile)
     details.insert(QStringLiteral("dedup_enabled"), QStringLiteral("true"));
     controller.loginSuccessfulWithDetails(details, accountDetails(Account::Storage));
     ASSERT_TRUE(daemon.waitForMessages(2));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty(); }));
+    ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty(); }));
     const QVariantMap data = daemon.receivedOfType(QStringLiteral("NormalLogin")).first().value(QStringLiteral("data")).toMap();
     EXPECT_EQ(data.value(QStringLiteral("userType")).toInt(), 1);
     EXPECT_EQ(data.value(QStringLiteral("dedup_enabled")), QVariant(false));
@@ -213,7 +214,7 @@ TEST_F(PostLoginTest, SecondCallInTheSameAttemptRepeatsOnlyTheFirstSteps)
     controller.setPvtKeyValidatedcalledOnce(true);
     daemon.clearReceived();
     controller.onSuccessfulLogin();
-    ASSERT_TRUE(DaemonStandIn::waitUntil(
+    ASSERT_TRUE(waitForCondition(
         [this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty(); }));
 }
 
@@ -222,7 +223,8 @@ TEST_F(PostLoginTest, FilesWrittenAtSignIn)
     ASSERT_TRUE(startDaemon());
     const QString disconnect = userPath("DisconnectFilePath");
     OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
-    const QString adopt = OVSupportFileManager::ovFileManager()->pathForApplicationFile(68);
+    const QString adopt =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MachineAdoptStatus);
     for (const QString &marker : {disconnect, adopt, userPath("AccountCanceledFilePath")}) {
         QDir().mkpath(QFileInfo(marker).absolutePath());
         QFile file(marker);
@@ -252,8 +254,9 @@ TEST_F(PostLoginTest, FilesWrittenAtSignIn)
                   .value(QStringLiteral("BackupFailUser"))
                   .toString(),
               QStringLiteral("alice"));
-    EXPECT_TRUE(platform::PropertyList::readDictionary(OVSupportFileManager::ovFileManager()->pathForApplicationFile(124))
-                    .contains(QStringLiteral("ShouldRecreateDB")));
+    const QString recreate =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ArchiveCleanupRecreateDBDetails);
+    EXPECT_TRUE(platform::PropertyList::readDictionary(recreate).contains(QStringLiteral("ShouldRecreateDB")));
 }
 
 TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)
@@ -378,7 +381,8 @@ TEST_F(PostLoginTest, AccountKindRules)
 
 TEST_F(PostLoginTest, ComputerFolderNameCompletesTheLegacyEntry)
 {
-    const QString statePath = OVSupportFileManager::ovFileManager()->pathForApplicationFile(25);
+    const QString statePath =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
     QDir().mkpath(QFileInfo(statePath).absolutePath());
     const QVariantMap other{{QStringLiteral("bob"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")}}}};
     ASSERT_TRUE(platform::PropertyList::write(statePath, other));
@@ -418,7 +422,7 @@ TEST_F(PostLoginTest, SchedulerChannelCarriesTheBackupType)
     controller.connectToDaemon();
     controller.updateDetailsServer(QStringLiteral("Scheduler"));
     controller.updateDetailsServer(QStringLiteral("Settings"));
-    ASSERT_TRUE(DaemonStandIn::waitUntil([this] { return daemon.receivedOfType(QStringLiteral("RemoteManage")).size() == 2; }));
+    ASSERT_TRUE(waitForCondition([this] { return daemon.receivedOfType(QStringLiteral("RemoteManage")).size() == 2; }));
     const QList<QVariantMap> sent = daemon.receivedOfType(QStringLiteral("RemoteManage"));
     EXPECT_EQ(sent.at(0).value(QStringLiteral("data")).toMap().value(QStringLiteral("BackupType")).toString(),
               QStringLiteral("online"));

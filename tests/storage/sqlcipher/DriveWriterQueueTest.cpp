@@ -234,8 +234,8 @@ TEST_F(DriveQueue, EachQueueWritesItsOwnDetailsFile)
     }
     user->setISDefaultKey(true);
     manager->setLDBDetailsPList();
-    EXPECT_EQ(platform::PropertyList::readDictionary(OVSupportFileManager::ovFileManager()->pathForApplicationFile(77))
-                  .value(QStringLiteral("Encryption Key"))
-                  .toString(),
+    const QString details =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBDetailsLocalFilePath);
+    EXPECT_EQ(platform::PropertyList::readDictionary(details).value(QStringLiteral("Encryption Key")).toString(),
               QStringLiteral("NA"));
 }
