@@ -47,9 +47,9 @@ QString BackupSetFileController::pathForDataFile() const
 {
     switch (ownerKind()) {
     case BackupSetOwnerKind::OnlineBackupView:
-        return applicationFile(20);
+        return applicationFile(ApplicationFile::BackupsetPath);
     case BackupSetOwnerKind::LocalBackupSetWindow:
-        return applicationFile(22);
+        return applicationFile(ApplicationFile::LocalBackupsetPath);
     case BackupSetOwnerKind::Other:
         break;
     }
@@ -64,7 +64,7 @@ QString BackupSetFileController::pathForHistoryFile() const
     if (name.isEmpty() || name == kHistoryFileKey || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
         || name == QLatin1String("."))
         name = kHistoryFileDefault;
-    const QString folder = applicationFile(57);
+    const QString folder = applicationFile(ApplicationFile::UserFolder);
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
@@ -189,7 +189,7 @@ void BackupSetFileController::writeFlagFile(const QString &path) const
 
 void BackupSetFileController::writeExpandFlags(bool networkListEmpty, bool setExpanded)
 {
-    const QString path = applicationFile(121);
+    const QString path = applicationFile(ApplicationFile::ExpendCollapse);
     if (path.isEmpty())
         return;
     QVariantMap flags = platform::PropertyList::readDictionary(path);

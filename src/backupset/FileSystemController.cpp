@@ -1,5 +1,6 @@
 #include "backupset/FileSystemController.h"
 
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityVolumes.h"
@@ -29,7 +30,7 @@ bool FileSystemController::saveDataToDisk()
     const QSet<QString> set = mTree.getMaskedBackupSet();
     if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
         return false;
-    const QSet<QString> oldNetwork = readPathSet(applicationFile(21));
+    const QSet<QString> oldNetwork = readPathSet(applicationFile(ApplicationFile::networkDriveBackupSetPath));
     const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
     const bool dedupOnline = HCUtility::isDedupServer() && online;
     QStringList mainList;
@@ -43,7 +44,7 @@ bool FileSystemController::saveDataToDisk()
                 mainList.append(entry);
         }
         writeExpandFlags(networkList.isEmpty(), true);
-        writePathArray(applicationFile(21), networkList);
+        writePathArray(applicationFile(ApplicationFile::networkDriveBackupSetPath), networkList);
     } else {
         mainList = QStringList(set.cbegin(), set.cend());
     }
@@ -85,13 +86,13 @@ void FileSystemController::saveBackupSetForSizeCalculation(const QStringList &pa
         if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist() && !isNetworkDrive)
             return;
         sizeList = applicationFile(isNetworkDrive ? 81 : 80);
-        mergedList = isNetworkDrive ? QString() : applicationFile(127);
-        flagFile = applicationFile(88);
+        mergedList = isNetworkDrive ? QString() : applicationFile(ApplicationFile::NewOnlineBackupsetSizePath);
+        flagFile = applicationFile(ApplicationFile::BackupsetSizeFlagPath);
         break;
     case BackupSetOwnerKind::LocalBackupSetWindow:
-        sizeList = applicationFile(86);
-        mergedList = applicationFile(128);
-        flagFile = applicationFile(89);
+        sizeList = applicationFile(ApplicationFile::LocalBackupsetSizePath);
+        mergedList = applicationFile(ApplicationFile::NewLocalBackupsetSizePath);
+        flagFile = applicationFile(ApplicationFile::LocalBackupsetSizeFlagPath);
         break;
     case BackupSetOwnerKind::Other:
         break;
@@ -137,9 +138,9 @@ void FileSystemController::saveBackupSetForSizeCalculation(const QStringList &pa
 
 bool FileSystemController::moveEarlierDedupLists()
 {
-    const QString earlierSizes = applicationFile(84);
-    const QString earlierOrder = applicationFile(85);
-    const QString sizes = applicationFile(82);
+    const QString earlierSizes = applicationFile(ApplicationFile::OldBackupsetSize);
+    const QString earlierOrder = applicationFile(ApplicationFile::OldBackupsetOrder);
+    const QString sizes = applicationFile(ApplicationFile::DedupBackupsetSize);
     if (earlierSizes.isEmpty() || !QFileInfo::exists(earlierSizes))
         return false;
     if (QFileInfo::exists(sizes)) {
@@ -147,7 +148,8 @@ bool FileSystemController::moveEarlierDedupLists()
         QFile::remove(earlierOrder);
         return false;
     }
-    writeDictionary(applicationFile(83), platform::PropertyList::readDictionary(earlierOrder));
+    writeDictionary(applicationFile(ApplicationFile::DedupBackupsetOrder),
+                    platform::PropertyList::readDictionary(earlierOrder));
     writeDictionaryWithRetries(sizes, platform::PropertyList::readDictionary(earlierSizes));
     QFile::remove(earlierSizes);
     QFile::remove(earlierOrder);
@@ -159,8 +161,8 @@ void FileSystemController::saveBackupSetForSizeCalculationForDedup(const QString
     if (ownerKind() == BackupSetOwnerKind::LocalBackupSetWindow)
         return;
     const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
-    const QString sizeFile = online ? applicationFile(82) : QString();
-    const QString orderFile = online ? applicationFile(83) : QString();
+    const QString sizeFile = online ? applicationFile(ApplicationFile::DedupBackupsetSize) : QString();
+    const QString orderFile = online ? applicationFile(ApplicationFile::DedupBackupsetOrder) : QString();
     // The moved lists are brought up to date with the given paths at once.
     if (online)
         moveEarlierDedupLists();
@@ -196,7 +198,7 @@ void FileSystemController::saveBackupSetForSizeCalculationForDedup(const QString
 
 bool FileSystemController::seprateNetworkDriveBackupSet()
 {
-    const QSet<QString> set = readPathSet(applicationFile(20));
+    const QSet<QString> set = readPathSet(applicationFile(ApplicationFile::BackupsetPath));
     HCUtility::updateListOfNetworkDevices();
     QStringList moved;
     QStringList kept;
@@ -205,10 +207,10 @@ bool FileSystemController::seprateNetworkDriveBackupSet()
     kept.sort();
     moved.sort();
     const bool anyMoved = !moved.isEmpty();
-    writePathArray(applicationFile(20), kept);
+    writePathArray(applicationFile(ApplicationFile::BackupsetPath), kept);
     saveBackupSetForSizeCalculationForDedup(kept);
-    moved += readPathArray(applicationFile(21));
-    writePathArray(applicationFile(21), moved);
+    moved += readPathArray(applicationFile(ApplicationFile::networkDriveBackupSetPath));
+    writePathArray(applicationFile(ApplicationFile::networkDriveBackupSetPath), moved);
     saveBackupSetForSizeCalculation(moved, true);
     writeExpandFlags(moved.isEmpty(), true);
     return anyMoved;
@@ -222,7 +224,7 @@ void FileSystemController::load(bool remote)
     if (!ok && QFileInfo::exists(path))
         return; // malformed: the tree keeps its set
     if (ownerKind() == BackupSetOwnerKind::OnlineBackupView) {
-        const QString network = applicationFile(21);
+        const QString network = applicationFile(ApplicationFile::networkDriveBackupSetPath);
         const QStringList more = readPathArray(network, &ok);
         if (!ok && QFileInfo::exists(network))
             return;

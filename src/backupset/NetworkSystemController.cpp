@@ -1,5 +1,6 @@
 #include "backupset/NetworkSystemController.h"
 
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/PropertyList.h"
@@ -8,7 +9,7 @@
 
 bool NetworkSystemController::saveDataToDisk()
 {
-    const QString path = applicationFile(21);
+    const QString path = applicationFile(ApplicationFile::networkDriveBackupSetPath);
     if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
         return false;
     const QSet<QString> old = readPathSet(path);
@@ -37,7 +38,7 @@ bool NetworkSystemController::saveDataToDisk()
 
 void NetworkSystemController::saveEmptyDataToDisk()
 {
-    const QString path = applicationFile(21);
+    const QString path = applicationFile(ApplicationFile::networkDriveBackupSetPath);
     if (writePathArray(path, {}) && mOwner) {
         saveBackupSetForSizeCalculation({});
         mOwner->BackupSetSavedAtPath(path);
@@ -50,11 +51,11 @@ void NetworkSystemController::saveBackupSetForSizeCalculation(const QStringList 
     QString sizeList;
     QString flagFile;
     if (ownerKind() == BackupSetOwnerKind::OnlineBackupView) {
-        sizeList = applicationFile(81);
-        flagFile = applicationFile(88);
+        sizeList = applicationFile(ApplicationFile::networkDriveSizePath);
+        flagFile = applicationFile(ApplicationFile::BackupsetSizeFlagPath);
     } else if (ownerKind() == BackupSetOwnerKind::LocalBackupSetWindow) {
-        sizeList = applicationFile(86);
-        flagFile = applicationFile(89);
+        sizeList = applicationFile(ApplicationFile::LocalBackupsetSizePath);
+        flagFile = applicationFile(ApplicationFile::LocalBackupsetSizeFlagPath);
     }
     const QVariantMap old = sizeList.isEmpty() ? QVariantMap() : platform::PropertyList::readDictionary(sizeList);
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
@@ -81,7 +82,7 @@ void NetworkSystemController::load(bool remote)
         return;
     const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
     if (!remote) {
-        const QString network = applicationFile(21);
+        const QString network = applicationFile(ApplicationFile::networkDriveBackupSetPath);
         const QStringList more = readPathArray(network, &ok);
         if (!ok && QFileInfo::exists(network))
             return;

@@ -49,7 +49,7 @@ QString perUserText(const char *key)
 // local set in one rename; without it the local set stays as it is.
 bool replaceLocalSetFromTemporary()
 {
-    const QString temporary = applicationFile(23);
+    const QString temporary = applicationFile(ApplicationFile::TempLocalBackupsetPath);
     QFile source(temporary);
     if (!source.open(QIODevice::ReadOnly)) {
         trace(QStringLiteral("No temporary local backup set to take over"));
@@ -58,7 +58,8 @@ bool replaceLocalSetFromTemporary()
     const QByteArray content = source.readAll();
     source.close();
     QString error;
-    if (!platform::AtomicFile::write(applicationFile(22), content, platform::FileAccess::Shared, &error)) {
+    if (!platform::AtomicFile::write(applicationFile(ApplicationFile::LocalBackupsetPath), content,
+                                     platform::FileAccess::Shared, &error)) {
         trace(QStringLiteral("Could not replace the local backup set: %1").arg(error));
         return false;
     }
@@ -109,12 +110,12 @@ void OVMainController::updateClientUI(const QVariantMap &data)
                 reloadOnlineSetViews();
             } else {
                 // The tree's refresh may rewrite the set; the pushed one stays.
-                const QVariant set = platform::PropertyList::read(applicationFile(20));
+                const QVariant set = platform::PropertyList::read(applicationFile(ApplicationFile::BackupsetPath));
                 reloadOnlineSetViews();
                 writeSetBack(20, set);
             }
         } else if (propChannel == QLatin1String("LocalBackupSet")) {
-            const QVariant set = platform::PropertyList::read(applicationFile(22));
+            const QVariant set = platform::PropertyList::read(applicationFile(ApplicationFile::LocalBackupsetPath));
             replaceLocalSetFromTemporary();
             reloadLocalSetViews();
             writeSetBack(22, set);
@@ -172,7 +173,8 @@ void OVMainController::settingsPushed(const QString &settingType)
         mNetworkView->loadPrefrences();
     if (mSettingsView) {
         mSettingsView->loadPrefrences();
-        const QVariantMap state = platform::PropertyList::readDictionary(applicationFile(25));
+        const QVariantMap state =
+            platform::PropertyList::readDictionary(applicationFile(ApplicationFile::MultiplePCStateFilePath));
         const QString folder = state.value(User::sharedUser()->UserName())
                                    .toMap()
                                    .value(QStringLiteral("MultipleMacFolderName"))

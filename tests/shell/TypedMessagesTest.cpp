@@ -2,6 +2,7 @@
 // accounts and short messages are refused, and the web-management pushes
 // change the account's files as they should.
 
+#include "EventLoopWait.h"
 #include "DaemonStandIn.h"
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
@@ -299,7 +300,7 @@ TEST_F(TypedMessagesTest, ComputerDeletedTellsTheDaemonOnlyWhenItDidNotGiveTheOr
 
     gCalls.clear();
     daemon.send({{"type", "logoutOnMachineDelete"}, {"data", QVariantMap{{"UserName", "alice"}}}});
-    ASSERT_TRUE(DaemonStandIn::waitUntil([] { return gCalls.contains(QStringLiteral("sync.off")); }));
+    ASSERT_TRUE(waitForCondition([] { return gCalls.contains(QStringLiteral("sync.off")); }));
     EXPECT_EQ(gCalls, (QStringList{"backup.detachTree", "login.disconnect",
                                    "login.reset:You have been logged out as this computer has been deleted",
                                    "backup.initTree", "sync.off"}));
