@@ -188,8 +188,10 @@ QString OVMainController::executeEncodeCmd(const QString &plain)
                       {UtilityArgumentFile::optionFor(argumentPath)});
         if (utility.waitForStarted() && utility.waitForFinished(-1)) {
             QFile output(outputPath);
-            if (output.open(QIODevice::ReadOnly))
-                result = QString::fromUtf8(output.readAll());
+            // The file is ours from the start: empty means the utility wrote nothing.
+            const QByteArray answer = output.open(QIODevice::ReadOnly) ? output.readAll() : QByteArray();
+            if (!answer.isEmpty())
+                result = QString::fromUtf8(answer);
         } else {
             trace(QStringLiteral("String encoding: the transfer utility did not run"));
         }

@@ -4,6 +4,7 @@
 #include "EventLoopWait.h"
 #include "DaemonStandIn.h"
 #include "TestEnvironment.h"
+#include "ZarnStandIn.h"
 #include "account/LoginViewController.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -465,6 +466,37 @@ TEST_F(PostLoginTest, MountedVolumeFlagsTheSetsThatHoldIt)
             EXPECT_EQ(flag.readAll(), QByteArray("alice"));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PostLoginTest, StringEncodingRunsTheUtilityWithAPrivateArgumentFile)
+{
+    ZarnStandIn zarn(env);
+    ZarnStandIn::Run answer;
+    answer.outFileChunks = {QByteArray("ENCODED")};
+    ZarnStandIn::Run silent;
+    zarn.script({answer, silent});
+    controller.setLoggedInAccountDetails({{QStringLiteral("IsZarn"), true}});
+
+    EXPECT_EQ(controller.executeEncodeCmd(QStringLiteral("secret")), QStringLiteral("ENCODED"));
+    ASSERT_EQ(zarn.received().size(), 1);
+    const ZarnStandIn::Received run = zarn.received().first();
+    EXPECT_EQ(run.arguments.size(), 1);
+    EXPECT_EQ(run.argumentFileMode, 0600);
+    const QStringList lines = run.effectiveArguments();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("--string-encode=")
+                                       + env.keys().value(QStringLiteral("UtilityStringEncodePrefix")).toString()));
+    EXPECT_FALSE(lines.at(0).contains(QStringLiteral("secret")));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("--out-file=")));
+    EXPECT_FALSE(QFileInfo::exists(run.argumentFile));
+    EXPECT_FALSE(QFileInfo::exists(lines.at(1).mid(QStringLiteral("--out-file=").size())));
+
+    // No answer written: nothing, not an empty text.
+    EXPECT_TRUE(controller.executeEncodeCmd(QStringLiteral("secret")).isNull());
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 //   "stdout", "stderr": lists of chunks, each a text or {"base64": bytes},
 //       written one by one with "pauseMs" (default 30) between them;
 //   "outFile", "errFile": chunk lists written the same way into the files
-//       named by the "--o=" and "--e=" arguments;
+//       named by the "--o=" and "--e=" arguments ("outFile" also into the
+//       one named by "--out-file=", where string encoding answers);
 //   "exit": the exit code; "hang": wait until killed; "crash": abort.
 #include <QByteArray>
 #include <QCoreApplication>
@@ -126,6 +127,8 @@ int main(int argc, char **argv)
     const int pauseMs = run.value(QStringLiteral("pauseMs")).toInt(30);
     writeFileChunks(optionValue(effective, QStringLiteral("--e=")), run.value(QStringLiteral("errFile")).toArray(), pauseMs);
     writeFileChunks(optionValue(effective, QStringLiteral("--o=")), run.value(QStringLiteral("outFile")).toArray(), pauseMs);
+    writeFileChunks(optionValue(effective, QStringLiteral("--out-file=")), run.value(QStringLiteral("outFile")).toArray(),
+                    pauseMs);
     writeChunks(stdout, run.value(QStringLiteral("stdout")).toArray(), pauseMs);
     writeChunks(stderr, run.value(QStringLiteral("stderr")).toArray(), pauseMs);
 
