@@ -136,6 +136,8 @@ TEST_F(ListingQueue, GracefulStopDrainsTheQueueThenTellsTheDelegate)
         manager->addFileToDelete(QString::fromLatin1(path));
     manager->stopDBOperation();
     ASSERT_TRUE(waitForCondition([this] { return controller.stops.load() == 1; }));
+    // The delegate hears the stop from the worker's last turn; the thread ends right after.
+    EXPECT_TRUE(manager->waitForWorker(kEventWaitMs));
     EXPECT_FALSE(manager->isWorkerRunning());
     const QStringList made = temporaries();
     ASSERT_EQ(made.size(), 1);
