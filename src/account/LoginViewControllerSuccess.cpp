@@ -1,0 +1,365 @@
+#include "account/LoginViewController.h"
+
+#include "account/LoginValidator.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "shell/OVMainController.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+// A sign-in that succeeded: the reply becomes the user details and the
+// account details, the key is decided, and both go to the main controller.
+
+namespace {
+
+constexpr int kRootUserFolder = 58;
+constexpr int kEncPrefKeyFile = 110;
+constexpr int kEncKeyFile = 111;
+
+QString str(const QVariantMap &map, const char *key)
+{
+    return map.value(QString::fromLatin1(key)).toString();
+}
+
+void copyIfPresent(QVariantMap &to, const QString &toKey, const QVariantMap &from, const char *fromKey)
+{
+    const QString key = QString::fromLatin1(fromKey);
+    if (from.contains(key))
+        to.insert(toKey, from.value(key));
+}
+
+void trace(const QString &line)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, false);
+}
+
+} // namespace
+
+void LoginViewController::loginPostCodeVerification()
+{
+    loginValidationSuccessful(mUserDetailsForVerifyCode);
+}
+
+int LoginViewController::rememberDetailsState() const
+{
+    // A missing box counts as checked in the main window.
+    int state = mRememberMe ? (mRememberMe->isChecked() ? 1 : 0) : 1;
+    if (mIsSSOUser)
+        state = mSSORememberMe ? (mSSORememberMe->isChecked() ? 1 : 0) : 1;
+    return state;
+}
+
+void LoginViewController::setDedupState(const QVariantMap &reply)
+{
+    if (reply.contains(QStringLiteral("dedup"))) {
+        HCUtility::setTabViewPlanType(0);
+        HCUtility::setUserTypeWithDedupState(str(reply, "dedup") == QLatin1String("on"));
+    } else {
+        HCUtility::setUserTypeWithDedupState(false);
+    }
+}
+
+void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
+{
+    mMismatchCount = 0;
+    const QString userName = str(reply, "Username");
+    enableLogin(userName);
+    if (mSSOUserField)
+        mSSOUserField->setEnabled(false);
+    if (mStatusLine) {
+        mStatusLine->clear();
+        mStatusLine->hide();
+    }
+    mAccountDetails.clear();
+    // Nothing of an earlier account in this run may carry over (its key,
+    // its deduplication state).
+    mUserDetails.clear();
+    mCurrentUserLogedIn = userName;
+
+    const QString accountType = str(reply, "acctype");
+    const bool storage = accountType == QLatin1String("RIDUZA");
+    setDedupState(reply);
+    if (storage) {
+        fillStorageDetails(reply);
+        mUserType = QStringLiteral("RIDUZA");
+        mIsZarn = true;
+        if (!decideEncryptionKey(reply))
+            return;
+        writeJspServer(reply);
+    } else {
+        fillLegacyDetails(reply);
+        mUserType = accountType;
+        mIsZarn = false;
+    }
+    fillAccountDetails(reply, storage);
+
+    for (QLabel *label : {mError.data(), mSSOError.data()}) {
+        if (label) {
+            label->clear();
+            label->hide();
+        }
+    }
+    mShouldDisplayError = false;
+    const QString encType = str(reply, "enctype") == QLatin1String("PRIVATE") ? QStringLiteral("PRIVATE")
+                                                                               : QStringLiteral("DEFAULT");
+    writeEncTypeForUser(encType, userName);
+    mUserDetails.insert(QStringLiteral("EncType"), encType);
+
+    stopEarlierUser(userName);
+    mIsOfflineLogin = false;
+    mIsAutoLogin = false;
+    if (HCUtility::isDedupServer() && !mUserDetails.isEmpty()) {
+        if (mDelegate)
+            mDelegate->setUserDataWithAccountDetails(mUserDetails, mAccountDetails);
+        mIsAdoptInitiatedFromPrivateKeyWindow = false;
+        mIsAdoptLoginSuccessfullCalledOnce = false;
+        checkForDevicesAndShowAdoptWindowIsLoginTime(true);
+    } else if (mDelegate) {
+        mDelegate->loginSuccessfulWithDetailsAccountDetails(mUserDetails, mAccountDetails);
+    }
+    cleanEarlierUser(userName);
+}
+
+void LoginViewController::fillStorageDetails(const QVariantMap &reply)
+{
+    QVariantMap &d = mUserDetails;
+    const QString userName = str(reply, "Username");
+    const QString password = str(reply, "Password");
+    if (reply.contains(QStringLiteral("dedup"))) {
+        d.insert(QStringLiteral("dedup"), reply.value(QStringLiteral("dedup")));
+        if (QVariant(reply.value(QStringLiteral("dedup_enabled"))).toBool())
+            d.insert(QStringLiteral("dedup_enabled"), true);
+    }
+    d.insert(QStringLiteral("AccountPlanType"), str(reply, "plan_type"));
+    d.insert(QStringLiteral("OrvaneUsername"), userName);
+    d.insert(QStringLiteral("Username"), userName);
+    d.insert(QStringLiteral("isZarn"), true);
+    if (reply.contains(QStringLiteral("EmailId"))) {
+        d.insert(QStringLiteral("EmailID"), str(reply, "EmailId"));
+        d.insert(QStringLiteral("isEmailID"), QStringLiteral("YES"));
+    } else {
+        d.insert(QStringLiteral("isEmailID"), QStringLiteral("NO"));
+    }
+    d.insert(QStringLiteral("HalcoveUserName"), userName);
+    d.insert(QStringLiteral("OrvanePassword"), TextExtensions::encryptedString(password));
+    d.insert(QStringLiteral("serverName"), str(reply, "zarnsrvr"));
+    d.insert(QStringLiteral("serverIP"), str(reply, "zarnsrvrip"));
+    d.insert(QStringLiteral("Password"), TextExtensions::encryptedString(password));
+    if (mDelegate) {
+        if (const auto encoded = mDelegate->executeEncodeCmd(password))
+            d.insert(QStringLiteral("EPassword"), TextExtensions::encryptedString(*encoded));
+    }
+    d.insert(QStringLiteral("SSL"), 0);
+    d.insert(QStringLiteral("RememberDetails"), rememberDetailsState());
+    d.insert(QStringLiteral("LoginTypeSSO"), mIsSSOUser);
+    d.insert(QStringLiteral("LoginTypeGoogle"), mIsLoginThroughGoogle);
+    d.insert(QStringLiteral("OrvaneQuota"), str(reply, "quota"));
+    d.insert(QStringLiteral("OrvaneQuotaUsed"), str(reply, "quota_used"));
+    d.insert(QStringLiteral("quotaServername"), str(reply, "zarnwebsrvrip"));
+    d.insert(userName, str(reply, "zarnsrvr"));
+    d.insert(QStringLiteral("webServerName"), str(reply, "zarnwebsrvrip"));
+    d.insert(str(reply, "zarnwebsrvrip"), str(reply, "zarnwebsrvr"));
+    d.insert(str(reply, "zarnsrvrip"), str(reply, "zarnsrvr"));
+    d.insert(QStringLiteral("jspsrvr"), str(reply, "jspsrvr"));
+    d.insert(QStringLiteral("UserAtServer"), currentHalcoveUserAtServer());
+    copyIfPresent(d, QStringLiteral("remotemanageServer"), reply, "remote_manage_server");
+    for (const char *key : {"remote_manage_server_https", "remote_manage_websock_server",
+                            "parent_remote_manage_server_https"})
+        copyIfPresent(d, QString::fromLatin1(key), reply, key);
+    copyIfPresent(d, QStringLiteral("Plan"), reply, "plan");
+    copyIfPresent(d, QStringLiteral("ParentAccount"), reply, "parent_account");
+    copyIfPresent(d, QStringLiteral("PlanType"), reply, "plan_type");
+    copyIfPresent(d, QStringLiteral("ParentRemoteManageServer"), reply, "parent_remote_manage_server");
+    copyIfPresent(d, QStringLiteral("planspecial"), reply, "plan_special");
+    copyIfPresent(d, QStringLiteral("blockUser"), reply, "block_flag");
+    if (str(reply, "datacenter") == QLatin1String("PRIVATECLOUD")) {
+        copyIfPresent(d, QStringLiteral("zarnsrvrport"), reply, "zarnsrvrport");
+        copyIfPresent(d, QStringLiteral("zarnwebsrvrport"), reply, "zarnwebsrvrport");
+        d.insert(str(reply, "zarnwebsrvrip"), reply.value(QStringLiteral("isPrivateCloudLocalIP")).toBool()
+                                                  ? str(reply, "zarnwebsrvrip")
+                                                  : str(reply, "zarnwebsrvr"));
+    }
+}
+
+void LoginViewController::fillLegacyDetails(const QVariantMap &reply)
+{
+    QVariantMap &d = mUserDetails;
+    const QString userName = str(reply, "Username");
+    if (reply.contains(QStringLiteral("dedup"))) {
+        d.insert(QStringLiteral("dedup"), reply.value(QStringLiteral("dedup")));
+        if (QVariant(reply.value(QStringLiteral("dedup_enabled"))).toBool())
+            d.insert(QStringLiteral("dedup_enabled"), true);
+    }
+    d.insert(QStringLiteral("isZarn"), false);
+    d.insert(QStringLiteral("OrvaneUsername"), str(reply, "mappedusername"));
+    d.insert(QStringLiteral("Username"), userName);
+    d.insert(QStringLiteral("HalcoveUserName"), userName);
+    if (reply.contains(QStringLiteral("EmailId"))) {
+        d.insert(QStringLiteral("EmailID"), str(reply, "EmailId"));
+        d.insert(QStringLiteral("isEmailID"), QStringLiteral("YES"));
+    } else {
+        d.insert(QStringLiteral("isEmailID"), QStringLiteral("NO"));
+    }
+    copyIfPresent(d, userName, reply, "server1");
+    if (reply.contains(QStringLiteral("server1")))
+        copyIfPresent(d, str(reply, "server1"), reply, "server2");
+    if (reply.contains(QStringLiteral("server2")))
+        copyIfPresent(d, str(reply, "server2"), reply, "server5");
+    const QString quotaServer = str(reply, "server5");
+    d.insert(QStringLiteral("quotaServername"),
+             quotaServer == HCLocalizedString(QStringLiteral("SisterServiceWebDAVHost"))
+                 ? HCLocalizedString(QStringLiteral("SisterServiceWebHost"))
+                 : quotaServer);
+    d.insert(QStringLiteral("OrvanePassword"), TextExtensions::encryptedString(str(reply, "mappedpassword")));
+    d.insert(QStringLiteral("serverName"), str(reply, "server2"));
+    d.insert(QStringLiteral("Password"), TextExtensions::encryptedString(str(reply, "Password")));
+    d.insert(QStringLiteral("SSL"), 0);
+    d.insert(QStringLiteral("LoginTypeSSO"), mIsSSOUser);
+    d.insert(QStringLiteral("LoginTypeGoogle"), mIsLoginThroughGoogle);
+    d.insert(QStringLiteral("RememberDetails"), mRememberMe ? (mRememberMe->isChecked() ? 1 : 0) : 1);
+    d.insert(QStringLiteral("OrvaneQuota"), str(reply, "quota"));
+    d.insert(QStringLiteral("OrvaneQuotaUsed"), str(reply, "quota_used"));
+    mUserType = str(reply, "acctype");
+    d.insert(QStringLiteral("UserAtServer"), currentHalcoveUserAtServer());
+}
+
+void LoginViewController::fillAccountDetails(const QVariantMap &reply, bool storage)
+{
+    QVariantMap &a = mAccountDetails;
+    copyIfPresent(a, QStringLiteral("dedup"), reply, "dedup");
+    a.insert(QStringLiteral("IsZarn"), storage);
+    a.insert(QStringLiteral("AccountStatus"), str(reply, "accstat"));
+    a.insert(QStringLiteral("AccountPlan"), str(reply, "plan"));
+    if (storage) {
+        a.insert(QStringLiteral("EncType"), str(reply, "enctype"));
+        a.insert(QStringLiteral("AccountPlanType"), str(reply, "plan_type"));
+        a.insert(QStringLiteral("SubAccount"),
+                 reply.contains(QStringLiteral("addtl_account")) ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+}
+
+// false when the key still has to be configured or typed: the sign-in
+// then waits for the key views.
+bool LoginViewController::decideEncryptionKey(const QVariantMap &reply)
+{
+    const QString userName = str(reply, "Username");
+    const QString configured = str(reply, "cnfgstat");
+    if (configured == QLatin1String("NOT SET")) {
+        fillAccountDetails(reply, true);
+        showConfigurationView(str(reply, "subacc_enckey_flag") == QLatin1String("Y"));
+        trace(QStringLiteral("Login:login validation sucessfull,set configure"));
+        if (mDelegate && !mIsThinClient)
+            mDelegate->willNeedToConfigureAccountForUser(userName);
+        return false;
+    }
+    if (configured != QLatin1String("SET") || str(reply, "enctype") != QLatin1String("PRIVATE"))
+        return true;
+
+    OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
+    const QString keyFile = files->pathForApplicationFile(kEncKeyFile);
+    if (!QFileInfo::exists(keyFile)) {
+        const QVariantMap preferences = platform::PropertyList::readDictionary(files->pathForApplicationFile(kEncPrefKeyFile));
+        const QString scrambled = preferences.value(userName).toString();
+        if (!scrambled.isEmpty()) {
+            platform::AtomicFile::write(keyFile, scrambled.toUtf8(), platform::FileAccess::Secret);
+            if (mDelegate) {
+                if (const auto encoded = mDelegate->executeEncodeCmd(TextExtensions::decryptedString(scrambled)))
+                    platform::AtomicFile::write(keyFile + QStringLiteral("ENCL"),
+                                                TextExtensions::encryptedString(*encoded).toUtf8(),
+                                                platform::FileAccess::Secret);
+            }
+        }
+    }
+    QFile file(keyFile);
+    const QByteArray key = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!key.isEmpty()) {
+        const QString scrambled = QString::fromUtf8(key);
+        mUserDetails.insert(QStringLiteral("pvtkey"), scrambled);
+        if (mDelegate) {
+            if (const auto encoded = mDelegate->executeEncodeCmd(TextExtensions::decryptedString(scrambled)))
+                mUserDetails.insert(QStringLiteral("encpvtkey"), TextExtensions::encryptedString(*encoded));
+        }
+        if (!HCUtility::isDedupServer() && mDelegate)
+            mDelegate->authList(mUserDetails);
+        writeEncTypeForUser(QStringLiteral("PRIVATE"), userName);
+        return true;
+    }
+    fillAccountDetails(reply, true);
+    writeEncTypeForUser(QStringLiteral("PRIVATE"), userName);
+    setEncryptionAcceptanceView();
+    return false;
+}
+
+void LoginViewController::writeJspServer(const QVariantMap &reply)
+{
+    const QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kRootUserFolder);
+    if (!folder.isEmpty())
+        platform::AtomicFile::write(folder + QStringLiteral("/jspserver"), str(reply, "jspsrvr").toUtf8());
+}
+
+void LoginViewController::writeEncTypeForUser(const QString &type, const QString &userName)
+{
+    if (!LoginValidator::isUsableName(userName) || userName.isEmpty())
+        return;
+    const QString path = TextFormat::fill(HCLocalizedString(QStringLiteral("DefaultKeyPath")), {userName});
+    const QString file = TextFormat::standardizedPath(path);
+    QVariantMap types = platform::PropertyList::readDictionary(file);
+    types.insert(userName, type);
+    platform::PropertyList::write(file, types);
+}
+
+QString LoginViewController::currentHalcoveUserAtServer() const
+{
+    const QString user = mUserDetails.value(QStringLiteral("HalcoveUserName")).toString();
+    if (mUserDetails.value(QStringLiteral("SSL")).toInt() != 0 && mUserType != QLatin1String("RIDUZA"))
+        return QStringLiteral("%1@localhost::%2").arg(user, QStringLiteral("halcove"));
+    return QStringLiteral("%1@%2::%3")
+        .arg(user, mUserDetails.value(QStringLiteral("serverName")).toString(), QStringLiteral("halcove"));
+}
+
+QString LoginViewController::lastAccountName() const
+{
+    QFile file(TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("LastAccountName"))));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+void LoginViewController::stopEarlierUser(const QString &userName)
+{
+    if (!mDelegate)
+        return;
+    if (mIsDiffUserLogin) {
+        if (!mLastLoggedInUser.isEmpty() && mLastLoggedInUser != userName)
+            mDelegate->stopOngoingOperationsforUser(mLastLoggedInUser);
+        return;
+    }
+    // The name in the file is the one whose jobs may still run.
+    const QString last = lastAccountName();
+    if (!last.isEmpty() && last != userName)
+        mDelegate->stopOngoingOperationsforUser(last);
+}
+
+void LoginViewController::cleanEarlierUser(const QString &userName)
+{
+    const QString file = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("LastAccountName")));
+    if (mIsDiffUserLogin) {
+        if (!mLastLoggedInUser.isEmpty() && mLastLoggedInUser != userName) {
+            cleanOldUserDetailsAsNewUserLogginIn(mLastLoggedInUser);
+            QFile::remove(file);
+        }
+        return;
+    }
+    const QString last = lastAccountName();
+    if (!last.isEmpty() && last != userName) {
+        cleanOldUserDetailsAsNewUserLogginIn(last);
+        QFile::remove(file);
+    }
+}
