@@ -35,6 +35,25 @@ void copyIfPresent(QVariantMap &to, const QString &toKey, const QVariantMap &fro
         to.insert(toKey, from.value(key));
 }
 
+void copyDedup(QVariantMap &d, const QVariantMap &reply)
+{
+    if (reply.contains(QStringLiteral("dedup"))) {
+        d.insert(QStringLiteral("dedup"), reply.value(QStringLiteral("dedup")));
+        if (QVariant(reply.value(QStringLiteral("dedup_enabled"))).toBool())
+            d.insert(QStringLiteral("dedup_enabled"), true);
+    }
+}
+
+void copyEmail(QVariantMap &d, const QVariantMap &reply)
+{
+    if (reply.contains(QStringLiteral("EmailId"))) {
+        d.insert(QStringLiteral("EmailID"), str(reply, "EmailId"));
+        d.insert(QStringLiteral("isEmailID"), QStringLiteral("YES"));
+    } else {
+        d.insert(QStringLiteral("isEmailID"), QStringLiteral("NO"));
+    }
+}
+
 void trace(const QString &line)
 {
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, false);
@@ -132,21 +151,12 @@ void LoginViewController::fillStorageDetails(const QVariantMap &reply)
     QVariantMap &d = mUserDetails;
     const QString userName = str(reply, "Username");
     const QString password = str(reply, "Password");
-    if (reply.contains(QStringLiteral("dedup"))) {
-        d.insert(QStringLiteral("dedup"), reply.value(QStringLiteral("dedup")));
-        if (QVariant(reply.value(QStringLiteral("dedup_enabled"))).toBool())
-            d.insert(QStringLiteral("dedup_enabled"), true);
-    }
+    copyDedup(d, reply);
     d.insert(QStringLiteral("AccountPlanType"), str(reply, "plan_type"));
     d.insert(QStringLiteral("OrvaneUsername"), userName);
     d.insert(QStringLiteral("Username"), userName);
     d.insert(QStringLiteral("isZarn"), true);
-    if (reply.contains(QStringLiteral("EmailId"))) {
-        d.insert(QStringLiteral("EmailID"), str(reply, "EmailId"));
-        d.insert(QStringLiteral("isEmailID"), QStringLiteral("YES"));
-    } else {
-        d.insert(QStringLiteral("isEmailID"), QStringLiteral("NO"));
-    }
+    copyEmail(d, reply);
     d.insert(QStringLiteral("HalcoveUserName"), userName);
     d.insert(QStringLiteral("OrvanePassword"), TextExtensions::encryptedString(password));
     d.insert(QStringLiteral("serverName"), str(reply, "zarnsrvr"));
@@ -192,21 +202,12 @@ void LoginViewController::fillLegacyDetails(const QVariantMap &reply)
 {
     QVariantMap &d = mUserDetails;
     const QString userName = str(reply, "Username");
-    if (reply.contains(QStringLiteral("dedup"))) {
-        d.insert(QStringLiteral("dedup"), reply.value(QStringLiteral("dedup")));
-        if (QVariant(reply.value(QStringLiteral("dedup_enabled"))).toBool())
-            d.insert(QStringLiteral("dedup_enabled"), true);
-    }
+    copyDedup(d, reply);
     d.insert(QStringLiteral("isZarn"), false);
     d.insert(QStringLiteral("OrvaneUsername"), str(reply, "mappedusername"));
     d.insert(QStringLiteral("Username"), userName);
     d.insert(QStringLiteral("HalcoveUserName"), userName);
-    if (reply.contains(QStringLiteral("EmailId"))) {
-        d.insert(QStringLiteral("EmailID"), str(reply, "EmailId"));
-        d.insert(QStringLiteral("isEmailID"), QStringLiteral("YES"));
-    } else {
-        d.insert(QStringLiteral("isEmailID"), QStringLiteral("NO"));
-    }
+    copyEmail(d, reply);
     copyIfPresent(d, userName, reply, "server1");
     if (reply.contains(QStringLiteral("server1")))
         copyIfPresent(d, str(reply, "server1"), reply, "server2");

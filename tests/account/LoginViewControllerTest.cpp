@@ -1,0 +1,383 @@
+#include "ServiceTestFiles.h"
+#include "TestEnvironment.h"
+#include "WebServiceStandIn.h"
+
+#include "account/LoginValidator.h"
+#include "account/LoginViewController.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/system/HCUtilityCrypto.h"
+#include "platform/PropertyList.h"
+#include "shell/OVMainController.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Reply = WebServiceStandIn::Reply;
+const QString kDetails = QStringLiteral("/cgi-bin/v1/user-details.cgi");
+
+// The main controller as the sign-in sees it, recording the hand-over.
+struct HandOverRecorder : OVMainController {
+    QList<QPair<QVariantMap, QVariantMap>> successes;
+    QList<QPair<QVariantMap, QVariantMap>> userData;
+    QStringList stopped;
+    int failures = 0;
+    void loginSuccessfulWithDetailsAccountDetails(const QVariantMap &user, const QVariantMap &account) override
+    {
+        successes.append({user, account});
+    }
+    void setUserDataWithAccountDetails(const QVariantMap &user, const QVariantMap &account) override
+    {
+        userData.append({user, account});
+    }
+    void loginFailed() override { ++failures; }
+    void launchMonitor() override {}
+    std::optional<QString> executeEncodeCmd(const QString &secret) override { return QStringLiteral("enc:") + secret; }
+};
+
+struct SignInController : LoginViewController {
+    QStringList calls;
+    void checkForDevicesAndShowAdoptWindowIsLoginTime(bool) override { calls << QStringLiteral("devices"); }
+    void setEncryptionAcceptanceView() override { calls << QStringLiteral("keyEntry"); }
+    void showConfigurationView(bool privateOnly) override { calls << QStringLiteral("configure:%1").arg(privateOnly); }
+    void DisconnectAccount() override { calls << QStringLiteral("disconnect"); }
+    void resetLoginWindowIfComputerIsAdopted(const QString &notice) override { calls << notice; }
+    void displayFloatingWindow() override { calls << QStringLiteral("floating"); }
+    void cleanOldUserDetailsAsNewUserLogginIn(const QString &name) override { calls << QStringLiteral("clean:") + name; }
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+class SignInForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.pointServiceKeysAt(env);
+        ServiceTestFiles::prepareTraceFolder();
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
+        HCUtility::setUserTypeWithDedupState(false);
+        controller.setDelegate(&main);
+        controller.setClock([this] { return clock; });
+        controller.setPageOpener([this](const QUrl &page) { opened << page; });
+        controller.mNewLoginView();
+    }
+
+    void type(const QString &user, const QString &password)
+    {
+        controller.mUserNameTextField()->setEnabled(true);
+        controller.mUserNameTextField()->setText(user);
+        controller.mSecureTextField()->setText(password);
+    }
+
+    QString lockoutFile() const
+    {
+        return TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("LoginTimeFilePath")));
+    }
+
+    static QVariantMap storageReply(const QString &user, const QVariantMap &extra = {})
+    {
+        QVariantMap reply{{"acctype", "RIDUZA"}, {"accstat", "A"}, {"Username", user}, {"Password", "pw1"},
+                          {"zarnsrvr", "s.example"}, {"zarnsrvrip", "10.1.1.1"}, {"zarnwebsrvr", "w.example"},
+                          {"zarnwebsrvrip", "10.2.2.2"}, {"plan", "Basic"}, {"plan_type", "1"}, {"jspsrvr", "j.example"},
+                          {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}, {"quota", "100"}, {"quota_used", "5"}};
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            reply.insert(it.key(), it.value());
+        return reply;
+    }
+
+    TestEnvironment env;
+    WebServiceStandIn server;
+    HandOverRecorder main;
+    SignInController controller;
+    QDateTime clock = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(SignInForm, EleventhFailureLocksTheNameUntilTenMinutesHavePassed)
+{
+    type(QStringLiteral("  ann  "), QStringLiteral("pw"));
+    controller.performLogin({}, true); // trims the name into the field
+    for (int failure = 1; failure <= 10; ++failure) {
+        controller.loginValidationFailedWithError(failure == 5 ? QString() : QStringLiteral("Invalid username or password"));
+        EXPECT_EQ(controller.mErrorLabel()->text(), QStringLiteral("Invalid username or password")) << failure;
+    }
+    EXPECT_EQ(main.failures, 10);
+    controller.loginValidationFailedWithError(QStringLiteral("Invalid username or password"));
+    EXPECT_EQ(controller.mErrorLabel()->text(), QStringLiteral("Too many sign in attempts. Please try later."));
+    EXPECT_EQ(main.failures, 10);
+    EXPECT_EQ(controller.mPasswordMismatchCount(), 0u);
+    EXPECT_EQ(platform::PropertyList::readDictionary(lockoutFile()).value("ann").toDateTime(), clock);
+
+    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\"/></r>"));
+    clock = clock.addSecs(599);
+    EXPECT_FALSE(controller.shouldAllowLoginForUser(QStringLiteral("ann")));
+    EXPECT_EQ(controller.releaseTimeFor(QStringLiteral("ann")), clock.addSecs(1));
+    type(QStringLiteral("ann"), QStringLiteral("pw"));
+    controller.performLogin({}, true);
+    EXPECT_EQ(controller.mErrorLabel()->text(), QStringLiteral("Too many sign in attempts. Please try later."));
+
+    clock = clock.addSecs(1);
+    EXPECT_TRUE(controller.shouldAllowLoginForUser(QStringLiteral("ann")));
+    EXPECT_FALSE(controller.isReleaseScheduledFor(QStringLiteral("ann")));
+    EXPECT_FALSE(platform::PropertyList::readDictionary(lockoutFile()).contains("ann"));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(SignInForm, SuccessResetsTheFailureCount)
+{
+    type(QStringLiteral("ann"), QStringLiteral("pw"));
+    for (int failure = 0; failure < 10; ++failure)
+        controller.loginValidationFailedWithError(QStringLiteral("x"));
+    controller.loginValidationSuccessful(storageReply(QStringLiteral("ann")));
+    controller.loginValidationFailedWithError(QStringLiteral("x"));
+    EXPECT_EQ(controller.mPasswordMismatchCount(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(lockoutFile()));
+}
+
+TEST_F(SignInForm, LengthLimitsComeBeforeAnyRequest)
+{
+    struct Case {
+        int user;
+        int password;
+        QString shown;
+    } cases[] = {
+        {256, 1, "Username field can contain upto 255 characters"},
+        {1, 256, "Password field can contain upto 255 characters"},
+    };
+    for (const Case &c : cases) {
+        type(QString(c.user, QLatin1Char('a')), QString(c.password, QLatin1Char('p')));
+        controller.performLogin({}, true);
+        EXPECT_EQ(controller.mErrorLabel()->text(), c.shown);
+    }
+    type(QStringLiteral("ann"), QString(255, QLatin1Char('p')));
+    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\"/></r>"));
+    controller.performLogin({}, true);
+    EXPECT_TRUE(server.waitForRequests(1));
+}
+
+TEST_F(SignInForm, StorageSuccessBuildsBothDictionariesAndTheKeyFiles)
+{
+    OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
+    const QString scrambledKey = TextExtensions::encryptedString(QStringLiteral("my key"));
+    ASSERT_TRUE(platform::PropertyList::write(files->pathForApplicationFile(110), QVariantMap{{"ann", scrambledKey}}));
+
+    controller.loginValidationSuccessful(storageReply(
+        QStringLiteral("ann"), {{"enctype", "PRIVATE"}, {"dedup", "off"}, {"addtl_account", ""}, {"EmailId", "a@x.com"}}));
+    ASSERT_EQ(main.successes.size(), 1);
+    const QVariantMap user = main.successes.first().first;
+    const QVariantMap account = main.successes.first().second;
+    EXPECT_EQ(user.value("Username"), "ann");
+    EXPECT_EQ(user.value("OrvanePassword"), TextExtensions::encryptedString("pw1"));
+    EXPECT_EQ(user.value("EPassword"), TextExtensions::encryptedString("enc:pw1"));
+    EXPECT_EQ(user.value("ann"), "s.example");
+    EXPECT_EQ(user.value("10.2.2.2"), "w.example");
+    EXPECT_EQ(user.value("UserAtServer"), "ann@s.example::halcove");
+    EXPECT_EQ(user.value("isEmailID"), "YES");
+    EXPECT_EQ(user.value("pvtkey"), scrambledKey);
+    EXPECT_EQ(user.value("encpvtkey"), TextExtensions::encryptedString("enc:my key"));
+    EXPECT_EQ(user.value("EncType"), "PRIVATE");
+    EXPECT_EQ(user.value("dedup"), "off");
+    EXPECT_EQ(account, (QVariantMap{{"dedup", "off"}, {"IsZarn", true}, {"AccountStatus", "A"}, {"EncType", "PRIVATE"},
+                                    {"AccountPlan", "Basic"}, {"AccountPlanType", "1"}, {"SubAccount", "true"}}));
+    EXPECT_FALSE(HCUtility::isDedupServer());
+
+    const QString keyFile = files->pathForApplicationFile(111);
+    EXPECT_EQ(modeOf(keyFile), 0600u);
+    EXPECT_EQ(modeOf(keyFile + "ENCL"), 0600u);
+    QFile key(keyFile);
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(key.readAll()), scrambledKey);
+    const QString encTypes = TextFormat::standardizedPath(TextFormat::fill(HCLocalizedString("DefaultKeyPath"), {"ann"}));
+    EXPECT_EQ(platform::PropertyList::readDictionary(encTypes).value("ann"), "PRIVATE");
+    QFile jsp(files->pathForApplicationFile(58) + "/jspserver");
+    ASSERT_TRUE(jsp.open(QIODevice::ReadOnly));
+    EXPECT_EQ(jsp.readAll(), QByteArray("j.example"));
+
+    // A second account in the same run starts from nothing.
+    OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("bob"));
+    controller.loginValidationSuccessful(storageReply(QStringLiteral("bob")));
+    ASSERT_EQ(main.successes.size(), 2);
+    const QVariantMap second = main.successes.last().first;
+    EXPECT_FALSE(second.contains("pvtkey"));
+    EXPECT_FALSE(second.contains("dedup"));
+    EXPECT_FALSE(second.contains("ann"));
+    EXPECT_FALSE(main.successes.last().second.contains("dedup"));
+}
+
+TEST_F(SignInForm, KeyStateDecidesWhereTheSuccessGoes)
+{
+    struct Case {
+        const char *name;
+        QVariantMap extra;
+        QStringList calls;
+        int handedOver;
+        int userData;
+    } cases[] = {
+        {"not configured", {{"cnfgstat", "NOT SET"}}, {"configure:0"}, 0, 0},
+        {"sub-account must use a key", {{"cnfgstat", "NOT SET"}, {"subacc_enckey_flag", "Y"}}, {"configure:1"}, 0, 0},
+        {"private key to type", {{"enctype", "PRIVATE"}}, {"keyEntry"}, 0, 0},
+        {"deduplicated", {{"dedup", "on"}}, {"devices"}, 0, 1},
+        {"default key", {}, {}, 1, 0},
+    };
+    for (const Case &c : cases) {
+        controller.calls.clear();
+        main.successes.clear();
+        main.userData.clear();
+        HCUtility::setUserTypeWithDedupState(false);
+        controller.loginValidationSuccessful(storageReply(QStringLiteral("cy"), c.extra));
+        EXPECT_EQ(controller.calls, c.calls) << c.name;
+        EXPECT_EQ(main.successes.size(), c.handedOver) << c.name;
+        EXPECT_EQ(main.userData.size(), c.userData) << c.name;
+    }
+    HCUtility::setUserTypeWithDedupState(false);
+}
+
+TEST_F(SignInForm, LegacySuccessChainsItsServers)
+{
+    controller.loginValidationSuccessful({{"acctype", "ORVANE"}, {"accstat", "A"}, {"Username", "old"},
+                                          {"Password", "pw"}, {"mappedusername", "m"}, {"mappedpassword", "mp"},
+                                          {"server1", "one"}, {"server2", "two"},
+                                          {"server5", HCLocalizedString("SisterServiceWebDAVHost")}});
+    ASSERT_EQ(main.successes.size(), 1);
+    const QVariantMap user = main.successes.first().first;
+    EXPECT_EQ(user.value("old"), "one");
+    EXPECT_EQ(user.value("one"), "two");
+    EXPECT_EQ(user.value("serverName"), "two");
+    EXPECT_EQ(user.value("quotaServername"), HCLocalizedString("SisterServiceWebHost"));
+    EXPECT_EQ(user.value("OrvanePassword"), TextExtensions::encryptedString("mp"));
+    EXPECT_EQ(user.value("isZarn"), false);
+    EXPECT_EQ(main.successes.first().second,
+              (QVariantMap{{"IsZarn", false}, {"AccountStatus", "A"}, {"AccountPlan", ""}}));
+}
+
+TEST_F(SignInForm, EarlierAccountOfTheLastNameFileIsStoppedAndCleaned)
+{
+    const QString last = TextFormat::standardizedPath(HCLocalizedString("LastAccountName"));
+    QDir().mkpath(QFileInfo(last).absolutePath());
+    QFile file(last);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("zed");
+    file.close();
+    controller.setMLastLoggedInUser(QStringLiteral("someone-else"));
+    controller.loginValidationSuccessful(storageReply(QStringLiteral("ann")));
+    EXPECT_TRUE(controller.calls.contains(QStringLiteral("clean:zed")));
+    EXPECT_FALSE(QFileInfo::exists(last));
+}
+
+TEST_F(SignInForm, FailureRowsShowTheirLinksWithNamesEscaped)
+{
+    struct Case {
+        const char *name;
+        QString user;
+        QString message;
+        QString contains;
+        bool rich;
+    } cases[] = {
+        {"cancelled", "a<b>&c", "Unable to connect to Orvane. Reason: Account has been canceled. ",
+         "reactivationRequest?user=a%3Cb%3E%26c", true},
+        {"cancelled, other spelling", "ann", "Reason: Account has been cancelled", "reactivationRequest?user=ann", true},
+        {"expired", "ann", "Unable to connect to Orvane.\nReason: Account has expired.", "has expired.", true},
+        {"old account", "ann", "oldAccountErrorMsg", "/downloads/DuzizodudIri.dmg", true},
+        {"proxy", "ann", LoginValidator::genericFailureText(), "href=\"orvane:proxy-settings\">click here</a>", true},
+        {"plain text with markup", "ann", "Reason: <b>x</b>", "Reason: <b>x</b>", false},
+    };
+    for (const Case &c : cases) {
+        type(c.user, QStringLiteral("pw"));
+        controller.loginValidationFailedWithError(c.message);
+        QLabel *label = controller.mErrorLabel();
+        EXPECT_TRUE(label->text().contains(c.contains)) << c.name << ": " << label->text().toStdString();
+        EXPECT_EQ(label->textFormat(), c.rich ? Qt::RichText : Qt::PlainText) << c.name;
+        if (c.rich) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral("<b>"))) << c.name;
+        }
+    }
+    EXPECT_FALSE(controller.mErrorLabel()->text().contains("reactivation"));
+
+    type(QStringLiteral("ann"), QStringLiteral("pw"));
+    controller.loginValidationFailedWithError("Unable to connect to Orvane.\nReason: Account has expired.");
+    EXPECT_FALSE(controller.mErrorLabel()->text().contains("reactivation"));
+    emit controller.mErrorLabel()->linkActivated(QStringLiteral("https://localhost/x"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://localhost/x")});
+}
+
+TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
+{
+    const QString remembered = OVSupportFileManager::ovFileManager()->pathForApplicationFile(52);
+    const QString scrambled = TextExtensions::encryptedString(QStringLiteral("pw"));
+    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\" Username=\"x\"/></r>"));
+
+    // Remembered: signs in with the stored password.
+    ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}, {"OrvaneUsername", "ann"},
+                                                                       {"OrvanePassword", scrambled}}));
+    controller.autoLogin();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(server.requests().first().formFields().value("password"), QStringLiteral("pw"));
+    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return main.successes.size() == 1; }));
+    server.clearRequests();
+
+    // Not remembered: the marker says signed out, and nothing is sent.
+    SignInController other;
+    other.setDelegate(&main);
+    ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 0}, {"Username", "bob"},
+                                                                       {"Password", scrambled}}));
+    other.autoLogin();
+    QFile marker(TextFormat::standardizedPath(TextFormat::fill(HCLocalizedString("DisconnectFilePath"), {"bob"})));
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marker.readAll(), QByteArray("1"));
+    EXPECT_FALSE(other.isAutoLogin());
+
+    // Empty details: the first-sign-in form.
+    SignInController empty;
+    ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}}));
+    empty.autoLogin();
+    EXPECT_TRUE(empty.isFirstTimeLogin());
+    EXPECT_EQ(empty.calls, QStringList{"floating"});
+
+    // This computer was replaced: signed out with the notice.
+    SignInController replaced;
+    ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}, {"Username", "cy"},
+                                                                       {"Password", scrambled}}));
+    ASSERT_TRUE(platform::PropertyList::write(TextFormat::fill(HCLocalizedString("MachineAdoptStatus"), {"cy"}),
+                                              QVariantMap{{"IsMachineAdopted", true}}));
+    replaced.autoLogin();
+    EXPECT_EQ(replaced.calls, (QStringList{"disconnect", "You have been logged out as this computer has been replaced "
+                                                         "by another computer."}));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(SignInForm, EmailTypedIntoTheFormSignsInEndToEnd)
+{
+    server.setReply(QStringLiteral("/cgi-bin/v1/user-list.cgi"), Reply::ok("ann:Active"));
+    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"Y\" cnfgstat=\"SET\" enctype=\"DEFAULT\" "
+                                        "zarnsrvr=\"s.example\" plan=\"P\"/></r>"));
+    server.setReply(QStringLiteral("/orvane/twofa/v1/sendOTP"), Reply::ok(R"({"enabled":false})"));
+    type(QStringLiteral("ann@example.com"), QStringLiteral("p&w"));
+    controller.mLoginButton()->click();
+    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return main.successes.size() == 1; }));
+
+    EXPECT_EQ(server.requestsFor("/cgi-bin/v1/user-list.cgi").first().body, QByteArray("email=ann%40example%2Ecom"));
+    EXPECT_EQ(server.requestsFor(kDetails).first().body, QByteArray("username=ann&password=p%26w"));
+    EXPECT_EQ(server.requestsFor("/orvane/twofa/v1/sendOTP").size(), 1);
+    const QVariantMap user = main.successes.first().first;
+    EXPECT_EQ(user.value("Username"), "ann");
+    EXPECT_EQ(user.value("isEmailID"), "NO");
+    EXPECT_EQ(main.successes.first().second.value("AccountPlan"), "P");
+    EXPECT_EQ(modeOf(OVSupportFileManager::ovFileManager()->pathForApplicationFile(35)), 0600u);
+    EXPECT_TRUE(controller.mErrorLabel()->text().isEmpty());
+}
