@@ -54,9 +54,9 @@ public:
     bool isUserExists(const QString &userName);
     virtual void autoLogin();
     void firstTimeLogin();
-    bool isFirstTimeLogin() const { return mIsFirstTimeLogin; }
+    virtual bool isFirstTimeLogin() const { return mIsFirstTimeLogin; }
     void disableUIForLogin();
-    void enableUIForLogin();
+    virtual void enableUIForLogin();
     void updateUI();
     void updateUIForSSOLogin();
     void forgotPasswordHandling();
@@ -89,7 +89,7 @@ public:
 
     // --- State ---
 
-    bool isAutoLogin() const { return mIsAutoLogin; }
+    virtual bool isAutoLogin() const { return mIsAutoLogin; }
     void setIsAutoLogin(bool value) { mIsAutoLogin = value; }
     quint64 mPasswordMismatchCount() const { return mMismatchCount; }
     void setMPasswordMismatchCount(quint64 value) { mMismatchCount = value; }
@@ -110,16 +110,10 @@ public:
     QString userTextfieldValue() const;
 
     // Asked by the main controller around and after a sign-in.
-    virtual void enableUIForLogin() {}
-    virtual bool isAutoLogin() const { return false; }
-    virtual bool isFirstTimeLogin() const { return false; }
-    virtual bool mIsOfflineLogin() const { return false; }
-    virtual void DisconnectAccount() {}
-    virtual void resetLoginWindowIfComputerIsAdopted(const QString &) {}
+    virtual bool mIsOfflineLogin() const { return mOfflineLogin; }
     virtual void blockProfile() {}
-    virtual void setEncryptionAcceptanceView() {}
-    virtual void setEncryptionFailedFromCLU(bool) {}
-    virtual void setIsMachineDeletedFromWeb(bool) {}
+    virtual void setEncryptionFailedFromCLU(bool value) { Q_UNUSED(value); }
+    virtual void setIsMachineDeletedFromWeb(bool value) { Q_UNUSED(value); }
     virtual void showLoginAsDifferentUserButton(bool thinClient) { Q_UNUSED(thinClient); }
 
     // The normal and the single-sign-on sign-in views.
@@ -235,7 +229,7 @@ private:
     bool mIsFirstTimeLogin = false;
     bool mIsLoginThroughGoogle = false;
     bool mIsPerformLoginDone = false;
-    bool mIsOfflineLogin = false;
+    bool mOfflineLogin = false;
     bool mIsDiffUserLogin = false;
     bool mShouldDisplayError = false;
     bool mIsThinClient = false;

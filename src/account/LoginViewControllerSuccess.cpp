@@ -132,7 +132,7 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     mUserDetails.insert(QStringLiteral("EncType"), encType);
 
     stopEarlierUser(userName);
-    mIsOfflineLogin = false;
+    mOfflineLogin = false;
     mIsAutoLogin = false;
     if (HCUtility::isDedupServer() && !mUserDetails.isEmpty()) {
         if (mDelegate)
@@ -141,7 +141,7 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
         mIsAdoptLoginSuccessfullCalledOnce = false;
         checkForDevicesAndShowAdoptWindowIsLoginTime(true);
     } else if (mDelegate) {
-        mDelegate->loginSuccessfulWithDetailsAccountDetails(mUserDetails, mAccountDetails);
+        mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
     }
     cleanEarlierUser(userName);
 }
@@ -163,8 +163,8 @@ void LoginViewController::fillStorageDetails(const QVariantMap &reply)
     d.insert(QStringLiteral("serverIP"), str(reply, "zarnsrvrip"));
     d.insert(QStringLiteral("Password"), TextExtensions::encryptedString(password));
     if (mDelegate) {
-        if (const auto encoded = mDelegate->executeEncodeCmd(password))
-            d.insert(QStringLiteral("EPassword"), TextExtensions::encryptedString(*encoded));
+        if (const QString encoded = mDelegate->executeEncodeCmd(password); !encoded.isNull())
+            d.insert(QStringLiteral("EPassword"), TextExtensions::encryptedString(encoded));
     }
     d.insert(QStringLiteral("SSL"), 0);
     d.insert(QStringLiteral("RememberDetails"), rememberDetailsState());
@@ -271,9 +271,10 @@ bool LoginViewController::decideEncryptionKey(const QVariantMap &reply)
         if (!scrambled.isEmpty()) {
             platform::AtomicFile::write(keyFile, scrambled.toUtf8(), platform::FileAccess::Secret);
             if (mDelegate) {
-                if (const auto encoded = mDelegate->executeEncodeCmd(TextExtensions::decryptedString(scrambled)))
+                const QString encoded = mDelegate->executeEncodeCmd(TextExtensions::decryptedString(scrambled));
+                if (!encoded.isNull())
                     platform::AtomicFile::write(keyFile + QStringLiteral("ENCL"),
-                                                TextExtensions::encryptedString(*encoded).toUtf8(),
+                                                TextExtensions::encryptedString(encoded).toUtf8(),
                                                 platform::FileAccess::Secret);
             }
         }
@@ -284,8 +285,9 @@ bool LoginViewController::decideEncryptionKey(const QVariantMap &reply)
         const QString scrambled = QString::fromUtf8(key);
         mUserDetails.insert(QStringLiteral("pvtkey"), scrambled);
         if (mDelegate) {
-            if (const auto encoded = mDelegate->executeEncodeCmd(TextExtensions::decryptedString(scrambled)))
-                mUserDetails.insert(QStringLiteral("encpvtkey"), TextExtensions::encryptedString(*encoded));
+            const QString encoded = mDelegate->executeEncodeCmd(TextExtensions::decryptedString(scrambled));
+            if (!encoded.isNull())
+                mUserDetails.insert(QStringLiteral("encpvtkey"), TextExtensions::encryptedString(encoded));
         }
         if (!HCUtility::isDedupServer() && mDelegate)
             mDelegate->authList(mUserDetails);

@@ -182,31 +182,6 @@ public:
     // Checks full disk access again (after the access drag has ended).
     virtual void shouldCheckFullDiskAccess() {}
 
-    // --- Sign-in hand-over (the account set-up fills these in) ---
-
-    virtual void loginSuccessfulWithDetailsAccountDetails(const QVariantMap &userDetails,
-                                                          const QVariantMap &accountDetails)
-    {
-        Q_UNUSED(userDetails);
-        Q_UNUSED(accountDetails);
-    }
-    virtual void setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails)
-    {
-        Q_UNUSED(userDetails);
-        Q_UNUSED(accountDetails);
-    }
-    virtual void loginFailed() {}
-    virtual void willLoginForFirstTime(bool firstTime) { Q_UNUSED(firstTime); }
-    virtual void authList(const QVariantMap &userDetails) { Q_UNUSED(userDetails); }
-    virtual void willNeedToConfigureAccountForUser(const QString &userName) { Q_UNUSED(userName); }
-    virtual void setPvtKeyValidatedcalledOnce(bool value) { Q_UNUSED(value); }
-    // The transfer utility's encoded form of a secret; nothing until the
-    // utility answers.
-    virtual std::optional<QString> executeEncodeCmd(const QString &secret)
-    {
-        Q_UNUSED(secret);
-        return std::nullopt;
-    }
     // This computer's folder name on the account: "/" and the name.
     QString mpcName() const override;
     // The local-backup folder on the destination drive: "<drive>/<app>Local/<account>".
@@ -234,6 +209,9 @@ public:
     virtual void loginFailed();
     virtual void authList(const QVariantMap &userDetails);
     virtual void willLoginForFirstTime(bool first);
+    // Shows the floating sign-in window while the new account's encryption
+    // is configured; the name is not used.
+    virtual void willNeedToConfigureAccountForUser(const QString &userName) { Q_UNUSED(userName); }
     // The argument is ignored: the next post-login sequence runs whole.
     void setPvtKeyValidatedcalledOnce(bool) { mState.isPvtKeyValidatedcalledOnce = false; }
     QVariantMap loggedInUserDetails() const { return mUserDetails; }

@@ -31,7 +31,7 @@ struct HandOverRecorder : OVMainController {
     QList<QPair<QVariantMap, QVariantMap>> userData;
     QStringList stopped;
     int failures = 0;
-    void loginSuccessfulWithDetailsAccountDetails(const QVariantMap &user, const QVariantMap &account) override
+    void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &account) override
     {
         successes.append({user, account});
     }
@@ -41,7 +41,7 @@ struct HandOverRecorder : OVMainController {
     }
     void loginFailed() override { ++failures; }
     void launchMonitor() override {}
-    std::optional<QString> executeEncodeCmd(const QString &secret) override { return QStringLiteral("enc:") + secret; }
+    QString executeEncodeCmd(const QString &secret) override { return QStringLiteral("enc:") + secret; }
 };
 
 struct SignInController : LoginViewController {
