@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
@@ -328,7 +329,7 @@ TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
     controller.autoLogin();
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(server.requests().first().formFields().value("password"), QStringLiteral("pw"));
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return main.successes.size() == 1; }));
+    ASSERT_TRUE(waitForCondition([&] { return main.successes.size() == 1; }));
     server.clearRequests();
 
     // Not remembered: the marker says signed out, and nothing is sent.
@@ -369,7 +370,7 @@ TEST_F(SignInForm, EmailTypedIntoTheFormSignsInEndToEnd)
     server.setReply(QStringLiteral("/orvane/twofa/v1/sendOTP"), Reply::ok(R"({"enabled":false})"));
     type(QStringLiteral("ann@example.com"), QStringLiteral("p&w"));
     controller.mLoginButton()->click();
-    ASSERT_TRUE(WebServiceStandIn::waitUntil([&] { return main.successes.size() == 1; }));
+    ASSERT_TRUE(waitForCondition([&] { return main.successes.size() == 1; }));
 
     EXPECT_EQ(server.requestsFor("/cgi-bin/v1/user-list.cgi").first().body, QByteArray("email=ann%40example%2Ecom"));
     EXPECT_EQ(server.requestsFor(kDetails).first().body, QByteArray("username=ann&password=p%26w"));
