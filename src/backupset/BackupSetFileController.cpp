@@ -11,6 +11,7 @@
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
 #include "platform/VolumeSource.h"
+#include "shell/OVMainController.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,16 @@ BackupSetFileController::BackupSetFileController()
 BackupSetFileController::~BackupSetFileController()
 {
     mTree.setDelegate(nullptr);
+}
+
+void BackupSetFileController::setMainController(OVMainController *mainController)
+{
+    mMainController = mainController;
+}
+
+OVMainController *BackupSetFileController::mainController() const
+{
+    return mMainController;
 }
 
 BackupSetOwnerKind BackupSetFileController::ownerKind() const
@@ -206,8 +217,12 @@ void BackupSetFileController::reportFailedSetWrite(const QStringList &list, cons
         QStringLiteral("Failed to store array : %1 \n for path : %2 state is : %3")
             .arg(list.join(QStringLiteral(", ")), path, QStringLiteral("0")),
         true);
-    if (mOwner)
-        mOwner->showSetFileWriteFailure(path);
+    if (mMainController) {
+        mMainController->askUser(
+            HCLocalizedString(QStringLiteral("The backup set could not be saved to %1. Check that its folder can be written."))
+                .arg(path),
+            {HCLocalizedString(QStringLiteral("OK"))});
+    }
 }
 
 QString BackupSetFileController::toTreePath(const QString &savedPath, bool remote)

@@ -3,6 +3,7 @@
 #include "backupset/BackupSetOwner.h"
 #include "backupset/TreeViewController.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,8 @@
 // model they own, the files their owner picks, the history archive, the
 // conversion of saved real paths into tree paths, and whole atomic writes
 // with the retries the daemon's readers expect.
+class OVMainController;
+
 class BackupSetFileController : public TreeViewControllerProtocol, public LocalTreeDelegate {
 public:
     BackupSetFileController();
@@ -20,6 +23,9 @@ public:
     TreeViewController &mController() { return mTree; }
     void setOwner(BackupSetOwner *owner) { mOwner = owner; }
     BackupSetOwner *owner() const { return mOwner; }
+    // Asks the user about failures; set by the main controller.
+    void setMainController(OVMainController *mainController);
+    OVMainController *mainController() const;
     void setMUserName(const QString &userName) { mUserNameText = userName; }
     QString mUserName() const { return mUserNameText; }
     // Pause between attempts at a size or dedup list.
@@ -55,7 +61,8 @@ protected:
     void writeFlagFile(const QString &path) const;
     // Sets the flags of file 121 and writes it.
     static void writeExpandFlags(bool networkListEmpty, bool setExpanded);
-    // The set-file write failed: trace it, tell the owner once.
+    // The set-file write failed: trace it and show it once through the main
+    // controller's question.
     void reportFailedSetWrite(const QStringList &list, const QString &path);
     QSet<QString> readHistoryArchive() const;
     // Saved real path -> tree path.
@@ -64,6 +71,7 @@ protected:
 
     TreeViewController mTree;
     BackupSetOwner *mOwner = nullptr;
+    QPointer<OVMainController> mMainController;
     QString mUserNameText;
     int mRetryDelayMs = 1000;
 };

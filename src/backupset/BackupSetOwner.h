@@ -15,6 +15,4 @@ public:
     virtual void BackupSetSavedAtPath(const QString &path) { (void)path; }
     // Asks the backup view to refresh its full-disk-access controls.
     virtual void resetFDAControls() {}
-    // A set file could not be written; shown to the user once.
-    virtual void showSetFileWriteFailure(const QString &path) { (void)path; }
 };

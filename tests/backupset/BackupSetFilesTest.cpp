@@ -10,6 +10,7 @@
 #include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
+#include "shell/OVMainController.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +28,29 @@ struct RecordingOwner : BackupSetOwner {
     BackupSetOwnerKind ownerKind() const override { return kind; }
     void BackupSetSavedAtPath(const QString &path) override { calls << QStringLiteral("saved ") + path; }
     void resetFDAControls() override { calls << QStringLiteral("fda"); }
-    void showSetFileWriteFailure(const QString &path) override { calls << QStringLiteral("failed ") + path; }
 };
+
+// Answers every question and keeps it.
+struct AnsweringMainController : OVMainController {
+    QStringList questions;
+    qint64 askUser(const QString &message, const QStringList &) override
+    {
+        questions << message;
+        return 0;
+    }
+};
+
+QString flagText(int number)
+{
+    QFile flag(OVSupportFileManager::ovFileManager()->pathForApplicationFile(number));
+    return flag.open(QIODevice::ReadOnly) ? QString::fromUtf8(flag.readAll()) : QStringLiteral("<none>");
+}
+
+mode_t fileMode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
 
 QString file(int number) { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number); }
 
@@ -63,6 +85,7 @@ protected:
             c->setOwner(&owner);
             c->setMUserName(QStringLiteral("alice"));
             c->setRetryDelayMs(0);
+            c->setMainController(&mainController);
         }
     }
     void TearDown() override
@@ -71,6 +94,21 @@ protected:
         platform::StartupVolume::setName(QString());
     }
 
+    BackupSetFileController &twin(bool network)
+    {
+        return network ? static_cast<BackupSetFileController &>(this->network)
+                       : static_cast<BackupSetFileController &>(online);
+    }
+    // The account type and its enumeration status file (null: none).
+    void setAccount(bool dedup, const char *enumerationStatus)
+    {
+        QFile::remove(file(5));
+        QDir().mkpath(QFileInfo(file(5)).path());
+        if (enumerationStatus)
+            platform::PropertyList::write(file(5), QVariantMap{{QStringLiteral("EnumerationStatus"),
+                                                                 QString::fromLatin1(enumerationStatus)}});
+        HCUtility::setUserTypeWithDedupState(dedup);
+    }
     QString tree(const QString &realPath) const { return platform::StartupVolume::treePath(realPath); }
     void choose(BackupSetFileController &c, const QStringList &realPaths)
     {
@@ -86,6 +124,7 @@ protected:
     QString data = env.root() + QStringLiteral("/data");
     QString textFile = env.root() + QStringLiteral("/f.txt");
     RecordingOwner owner;
+    AnsweringMainController mainController;
     FileSystemController online;
     NetworkSystemController network;
 };
@@ -102,13 +141,9 @@ TEST_F(BackupSetFiles, OnlineSaveWritesEachFileByAccountKind)
     for (const Case &c : {Case{"standard", false, nullptr, false, true}, Case{"dedup, status on", true, nullptr, true, false},
                           Case{"dedup, status 0", true, "0", true, true}}) {
         SCOPED_TRACE(c.name);
-        for (int number : {5, 20, 21, 80, 81, 82, 83, 88, 121, 127})
+        for (int number : {20, 21, 80, 81, 82, 83, 88, 121, 127})
             QFile::remove(file(number));
-        QDir().mkpath(QFileInfo(file(5)).path());
-        if (c.enumerationStatus)
-            platform::PropertyList::write(file(5), QVariantMap{{QStringLiteral("EnumerationStatus"),
-                                                                 QString::fromLatin1(c.enumerationStatus)}});
-        HCUtility::setUserTypeWithDedupState(c.dedup);
+        setAccount(c.dedup, c.enumerationStatus);
         owner.calls.clear();
         choose(online, {QStringLiteral("/"), data, textFile, share + QStringLiteral("/docs")});
 
@@ -228,14 +263,33 @@ TEST_F(BackupSetFiles, NetworkListKeepsItsPathsAndTheEmptyListFlags)
     EXPECT_EQ(dictionary(121).value(QStringLiteral("IsExpanded")), QStringLiteral("YES"));
 }
 
-TEST_F(BackupSetFiles, AFailedSetWriteIsReportedOnceAndWritesNothingElse)
+TEST_F(BackupSetFiles, AFailedSetWriteIsAskedOnceAndWritesNothingElse)
 {
-    QDir().mkpath(file(20)); // a folder where the file goes
-    choose(online, {data});
-    EXPECT_FALSE(online.saveDataToDisk());
-    EXPECT_EQ(owner.calls, QStringList({QStringLiteral("failed ") + file(20)}));
-    EXPECT_FALSE(QFileInfo::exists(file(80)));
-    EXPECT_FALSE(QFileInfo::exists(file(82)));
+    struct Case {
+        const char *name;
+        bool networkTwin;
+        int setFile;
+    };
+    for (const Case &c : {Case{"online tree", false, 20}, Case{"network-drive tree", true, 21}}) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(file(c.setFile)); // a folder where the file goes
+        mainController.questions.clear();
+        owner.calls.clear();
+        BackupSetFileController &controller = twin(c.networkTwin);
+        choose(controller, {data, share + QStringLiteral("/docs")});
+        EXPECT_FALSE(controller.saveDataToDisk());
+        ASSERT_EQ(mainController.questions.size(), 1);
+        EXPECT_TRUE(mainController.questions.first().contains(file(c.setFile)));
+        EXPECT_FALSE(owner.calls.contains(QStringLiteral("saved ") + file(c.setFile)));
+        EXPECT_FALSE(QFileInfo::exists(file(80)));
+        EXPECT_FALSE(QFileInfo::exists(file(81)));
+        EXPECT_FALSE(QFileInfo::exists(file(82)));
+        QDir(file(c.setFile)).removeRecursively();
+    }
+    // A save that works asks nothing.
+    mainController.questions.clear();
+    EXPECT_TRUE(online.saveDataToDisk());
+    EXPECT_TRUE(mainController.questions.isEmpty());
 }
 
 TEST_F(BackupSetFiles, SaveEmptyDataWritesAnEmptySetAndClearsTheSavedPaths)
@@ -269,8 +323,7 @@ TEST_F(BackupSetFiles, LoadConvertsSavedPathsForEachTwin)
         SCOPED_TRACE(c.name);
         QFile::remove(file(21));
         platform::PropertyList::write(file(20), QVariantList(saved.cbegin(), saved.cend()));
-        BackupSetFileController &controller = c.networkTwin ? static_cast<BackupSetFileController &>(network)
-                                                             : static_cast<BackupSetFileController &>(online);
+        BackupSetFileController &controller = twin(c.networkTwin);
         if (c.networkTwin)
             c.remote ? network.remoteLoadDataFromDisk() : network.loadDataFromDisk();
         else
@@ -343,6 +396,64 @@ TEST_F(BackupSetFiles, SeparatingNetworkPaths)
     EXPECT_FALSE(online.seprateNetworkDriveBackupSet());
     EXPECT_EQ(array(20), QStringList({data}));
     EXPECT_EQ(dictionary(121).value(QStringLiteral("IsMappedDriveSelectedForBackup")), QStringLiteral("YES"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BackupSetFiles, LocalOwnersFlagFileHoldsTheUserName)
+{
+    owner.kind = BackupSetOwnerKind::LocalBackupSetWindow;
+    struct Case {
+        const char *name;
+        bool networkTwin;
+        QString userName;
+        QString expectedFlag;
+    };
+    const QList<Case> cases = {
+        {"file tree", false, QStringLiteral("alice"), QStringLiteral("alice")},
+        {"network twin", true, QStringLiteral("bob"), QStringLiteral("bob")},
+        {"no user name: no flag", false, QString(), QStringLiteral("<none>")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int number : {86, 88, 89})
+            QFile::remove(file(number));
+        BackupSetFileController &controller = twin(c.networkTwin);
+        controller.setMUserName(c.userName);
+        if (c.networkTwin)
+            network.saveBackupSetForSizeCalculation({data});
+        else
+            online.saveBackupSetForSizeCalculation({data}, false);
+        EXPECT_EQ(flagText(89), c.expectedFlag);
+        EXPECT_FALSE(QFileInfo::exists(file(88)));
+        EXPECT_EQ(dictionary(86).value(data), QStringLiteral("--"));
+    }
+}
+
+TEST_F(BackupSetFiles, HistoryArchiveIsWrittenPrivatelyUnlessTheDaemonEnumerates)
+{
+    const QString history = online.pathForHistoryFile();
+    struct Case {
+        const char *name;
+        bool dedup;
+        const char *enumerationStatus; // null: no status file
+        bool written;
+    };
+    for (const Case &c : {Case{"standard", false, nullptr, true}, Case{"dedup, status on", true, nullptr, false},
+                          Case{"dedup, status 0", true, "0", true}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(history);
+        setAccount(c.dedup, c.enumerationStatus);
+        online.mController().setHistorySet({tree(data)});
+        online.saveHistoryDataToDisk();
+        ASSERT_EQ(QFileInfo::exists(history), c.written);
+        if (!c.written)
+            continue;
+        EXPECT_EQ(fileMode(history), 0600u);
+        EXPECT_EQ(platform::KeyedArchive::unarchiveFile(history, {}).toList(), QVariantList({tree(data)}));
+    }
 }
 
 } // namespace
