@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -48,6 +49,15 @@ QByteArray listing(int lines)
     return text;
 }
 
+// CPU time of this thread: on a machine shared with builds, wall time
+// measures the neighbours as much as the code.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -77,22 +87,30 @@ int main(int argc, char **argv)
     constexpr int kPasses = 5;
     qint64 plainMs = std::numeric_limits<qint64>::max();
     qint64 parseMs = std::numeric_limits<qint64>::max();
+    qint64 plainCpuMs = std::numeric_limits<qint64>::max();
+    qint64 parseCpuMs = std::numeric_limits<qint64>::max();
     qsizetype plainLines = 0;
     QList<Row> rows;
     QElapsedTimer timer;
     for (int pass = 0; pass < kPasses; ++pass) {
         // Plain: read, decode and split into lines.
         timer.start();
+        qint64 cpu = threadCpuMs();
         {
             const QString text = QString::fromUtf8(readAll(path));
             const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             plainLines = split.size();
         }
+        plainCpuMs = std::min(plainCpuMs, threadCpuMs() - cpu);
         plainMs = std::min(plainMs, timer.elapsed());
+
+        // The rows of the pass before are freed outside both timings.
+        rows.clear();
+        rows.squeeze();
 
         // Parse: the same, then every line into a row.
         timer.restart();
-        rows.clear();
+        cpu = threadCpuMs();
         {
             const QString text = QString::fromUtf8(readAll(path));
             const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -105,12 +123,17 @@ int main(int argc, char **argv)
                                 record.mod_time(), record.thumb()});
             }
         }
+        parseCpuMs = std::min(parseCpuMs, threadCpuMs() - cpu);
         parseMs = std::min(parseMs, timer.elapsed());
     }
 
     std::printf("lines: %lld, rows: %lld\n", static_cast<long long>(plainLines), static_cast<long long>(rows.size()));
-    std::printf("read and split (best of %d): %lld ms\n", kPasses, static_cast<long long>(plainMs));
-    std::printf("read, split and parse into rows (best of %d): %lld ms\n", kPasses, static_cast<long long>(parseMs));
-    std::printf("ratio: %.2f\n", plainMs > 0 ? double(parseMs) / double(plainMs) : 0.0);
+    std::printf("read and split (best of %d): %lld ms wall, %lld ms cpu\n", kPasses,
+                static_cast<long long>(plainMs), static_cast<long long>(plainCpuMs));
+    std::printf("read, split and parse into rows (best of %d): %lld ms wall, %lld ms cpu\n", kPasses,
+                static_cast<long long>(parseMs), static_cast<long long>(parseCpuMs));
+    std::printf("wall ratio: %.2f\n", plainMs > 0 ? double(parseMs) / double(plainMs) : 0.0);
+    // The figure to compare: thread CPU time does not count waiting for a core.
+    std::printf("ratio: %.2f\n", plainCpuMs > 0 ? double(parseCpuMs) / double(plainCpuMs) : 0.0);
     return rows.size() == plainLines ? 0 : 1;
 }
