@@ -18,6 +18,7 @@
 class AdvanceViewController;
 class BackupViewController;
 class BackupsetViewController;
+class DBManagerWorker;
 class DaemonMessage;
 class DaemonOutbox;
 class DedupBackupContainerViewController;
@@ -39,6 +40,7 @@ class SettingsViewController;
 class SyncViewController;
 class TrashDeduplicationViewController;
 class TrashViewController;
+struct URLRequest;
 
 // The application's main controller: starts the application, owns the main
 // window and every feature view controller, and keeps the link to the
@@ -241,8 +243,13 @@ public:
     void sendAutologin();
     // Once every 30 days: true and the installed time renewed.
     bool shouldUpdateMachineDetails();
-    // Reports this computer to the service.
+    // Reports this computer to the service, on a worker thread.
     virtual void updateUserMachineDetails();
+    URLRequest machineDetailsRequest() const;
+    // The account's listing database; empty before sign-in.
+    QString listingDatabasePath() const;
+    // Leaves an encrypted listing database plain; true when it did.
+    bool removeListingDatabaseKey();
     // The account kind the daemon knows: 0 storage, 1 deduplicated, 2 legacy.
     int daemonUserType() const;
     // Every delayed step of the session goes through here; tests and the
@@ -389,6 +396,9 @@ private:
     bool deduplicationEnabled(const QString &userName) const;
     void writeSignInDetails();
     void applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails);
+    void retireDBManager(DBManagerWorker *manager);
+    void renewListingDBManager();
+    void renewLocalDBManager();
 
     // Start-up steps.
     void readThinClientState();
@@ -470,4 +480,5 @@ private:
     QPointer<OVWifi> mOVWifi;
     QPointer<OrvaneDBManager> mDBManager;
     QPointer<LocalOrvaneDBManager> mLocalDBManager;
+    QList<QPointer<DBManagerWorker>> mRetiredDBManagers;
 };

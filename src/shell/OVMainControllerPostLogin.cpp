@@ -25,30 +25,11 @@
 namespace {
 
 const int kSecondAutoLoginDelayMs = 10000;
-const int kMachineDetailsDays = 30;
 
-void trace(const QString &text)
-{
-    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
-}
-
-QString applicationFile(int number)
-{
-    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
-}
-
-void writeDictionary(const QString &path, const QVariantMap &content, platform::FileAccess access)
-{
-    QString error;
-    if (!platform::PropertyList::write(path, content, platform::PlistFormat::Xml, access, &error))
-        trace(QStringLiteral("Could not write %1: %2").arg(path, error));
-}
-
-void createWhenMissing(const QString &path, const QVariantMap &content)
-{
-    if (!path.isEmpty() && !QFileInfo::exists(path))
-        writeDictionary(path, content, platform::FileAccess::Shared);
-}
+using SessionValues::applicationFile;
+using SessionValues::createWhenMissing;
+using SessionValues::trace;
+using SessionValues::writeDictionary;
 
 } // namespace
 
@@ -112,6 +93,11 @@ void OVMainController::onSuccessfulLogin()
                           {{QStringLiteral("ShouldRecreateDB"), false}});
     if (!firstHere)
         sendCalculateSize();
+
+    renewListingDBManager();
+    removeListingDatabaseKey();
+    if (zarn)
+        renewLocalDBManager();
 
     QFile::remove(SessionValues::keyPath(QStringLiteral("DisconnectFilePath"), userName));
     createWhenMissing(SessionValues::keyPath(QStringLiteral("InstalledTimeFilePath")),
@@ -213,23 +199,4 @@ void OVMainController::writeSignInDetails()
                     platform::FileAccess::Secret);
     writeDictionary(applicationFile(ApplicationFile::LoginDetailsFilePath), mUserDetails,
                     platform::FileAccess::Secret);
-}
-
-bool OVMainController::shouldUpdateMachineDetails()
-{
-    const QString path = SessionValues::keyPath(QStringLiteral("InstalledTimeFilePath"));
-    QVariantMap installed = platform::PropertyList::readDictionary(path);
-    const QDateTime since = installed.value(QStringLiteral("AppInstalledTime")).toDateTime();
-    const QDateTime now = QDateTime::currentDateTime();
-    // Without a start the update is due.
-    if (since.isValid() && since.toLocalTime().date().daysTo(now.date()) < kMachineDetailsDays)
-        return false;
-    installed.insert(QStringLiteral("AppInstalledTime"), now.toUTC());
-    writeDictionary(path, installed, platform::FileAccess::Shared);
-    return true;
-}
-
-void OVMainController::updateUserMachineDetails()
-{
-    trace(QStringLiteral("updating User Machine Details"));
 }

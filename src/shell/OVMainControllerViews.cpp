@@ -174,7 +174,7 @@ void OVMainController::didDBOperationStoped(QObject *manager)
         mDBManager = nullptr;
     else if (manager == mLocalDBManager.data())
         mLocalDBManager = nullptr;
-    else
+    else if (!mRetiredDBManagers.removeIf([manager](const auto &retired) { return retired.data() == manager; }))
         return;
     manager->deleteLater();
 }

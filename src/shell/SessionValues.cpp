@@ -1,7 +1,12 @@
 #include "shell/SessionValues.h"
 
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/PropertyList.h"
+
+#include <QFileInfo>
 
 namespace SessionValues {
 
@@ -32,6 +37,29 @@ bool isTrue(const QVariant &value)
     if (first == QLatin1Char('Y') || first == QLatin1Char('y') || first == QLatin1Char('T') || first == QLatin1Char('t'))
         return true;
     return first.isDigit() && first != QLatin1Char('0') ? true : text.toInt() != 0;
+}
+
+QString applicationFile(int number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+void writeDictionary(const QString &path, const QVariantMap &content, platform::FileAccess access)
+{
+    QString error;
+    if (!platform::PropertyList::write(path, content, platform::PlistFormat::Xml, access, &error))
+        trace(QStringLiteral("Could not write %1: %2").arg(path, error));
+}
+
+void createWhenMissing(const QString &path, const QVariantMap &content)
+{
+    if (!path.isEmpty() && !QFileInfo::exists(path))
+        writeDictionary(path, content);
 }
 
 } // namespace SessionValues

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/FileModes.h"
+
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 // Small readers shared by the main controller's sign-in and session steps.
 namespace SessionValues {
@@ -13,5 +16,18 @@ QString keyPath(const QString &key, const QString &userName = QString());
 // A flag of the sign-in reply: a boolean, a number, or a text starting with
 // "Y", "y", "T", "t" or a non-zero digit, as the service writes them.
 bool isTrue(const QVariant &value);
+
+// The path of an application file for the signed-in account.
+QString applicationFile(int number);
+
+// A line of the application-interface trace.
+void trace(const QString &text);
+
+// Writes a property list whole; a failure is traced, not reported.
+void writeDictionary(const QString &path, const QVariantMap &content,
+                     platform::FileAccess access = platform::FileAccess::Shared);
+
+// Writes the dictionary only when the file is missing.
+void createWhenMissing(const QString &path, const QVariantMap &content);
 
 } // namespace SessionValues
