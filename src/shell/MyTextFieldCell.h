@@ -13,7 +13,7 @@ public:
 protected:
     double titleY(const QRectF &bounds, double textHeight) const override;
     double titleIndent() const override { return CellGeometry::kPlainFieldIndent; }
-    bool placesEditor() const override { return false; }
+    bool placesEditor(bool) const override { return false; }
     QColor textColour() const override;
 
 private:

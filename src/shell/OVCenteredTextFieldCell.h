@@ -3,7 +3,7 @@
 #include "shell/OVPlacedTextCell.h"
 
 // A text cell whose text sits a little above the middle, on a whole point;
-// editing keeps the whole cell.
+// an editor opened by a click keeps the whole cell.
 class OVCenteredTextFieldCell : public OVPlacedTextCell {
     Q_OBJECT
 public:
@@ -11,5 +11,6 @@ public:
 
 protected:
     double titleY(const QRectF &bounds, double textHeight) const override;
-    bool placesEditor() const override { return false; }
+    // Selection uses the placed text; editing by a click the whole cell.
+    bool placesEditor(bool byClick) const override { return !byClick; }
 };

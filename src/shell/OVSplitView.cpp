@@ -30,7 +30,10 @@ protected:
     {
         if (!mSplitView->mShouldDrag() || event->button() != Qt::LeftButton)
             return;
-        mOffset = pick(event->position().toPoint());
+        // A thin divider grabs with margins around it; the divider itself
+        // starts after the leading one.
+        const QMargins margins = contentsMargins();
+        mOffset = pick(event->position().toPoint()) - (orientation() == Qt::Horizontal ? margins.left() : margins.top());
         mPressed = true;
     }
     void mouseMoveEvent(QMouseEvent *event) override

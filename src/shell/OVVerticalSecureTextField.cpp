@@ -1,5 +1,7 @@
 #include "shell/OVVerticalSecureTextField.h"
 
+#include <QEvent>
+
 OVVerticalSecureTextField::OVVerticalSecureTextField(QWidget *parent)
     : QLineEdit(parent)
 {
@@ -7,6 +9,7 @@ OVVerticalSecureTextField::OVVerticalSecureTextField(QWidget *parent)
     setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
                         | Qt::ImhNoAutoUppercase);
     changeBackgroundColorAsPerTheme();
+    mCell.placeFieldText(this);
 }
 
 void OVVerticalSecureTextField::changeBackgroundColorAsPerTheme()
@@ -14,4 +17,17 @@ void OVVerticalSecureTextField::changeBackgroundColorAsPerTheme()
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::white);
     setPalette(colours);
+}
+
+void OVVerticalSecureTextField::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    mCell.placeFieldText(this);
+}
+
+void OVVerticalSecureTextField::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        mCell.placeFieldText(this);
 }

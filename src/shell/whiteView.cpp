@@ -1,13 +1,14 @@
 #include "shell/whiteView.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 whiteView::whiteView(QWidget *parent)
     : ClickAbsorbingView(parent)
 {
-    // The click that activates the window is not delivered to it.
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    followActivation();
 }
 
 void whiteView::paintEvent(QPaintEvent *)
@@ -17,4 +18,27 @@ void whiteView::paintEvent(QPaintEvent *)
     QPainterPath panel;
     panel.addRoundedRect(QRectF(rect()).adjusted(1, 4, -1, -4), 4.5, 4.5);
     painter.fillPath(panel, QColor::fromRgbF(0.98f, 0.98f, 0.98f));
+}
+
+// The application gives focus on a press before the press reaches the view,
+// so an inactive window's panel refuses focus until the window is active.
+void whiteView::followActivation()
+{
+    setFocusPolicy(isActiveWindow() ? Qt::ClickFocus : Qt::NoFocus);
+}
+
+bool whiteView::event(QEvent *event)
+{
+    const bool handled = ClickAbsorbingView::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate || type == QEvent::ActivationChange)
+        followActivation();
+    return handled;
+}
+
+void whiteView::mousePressEvent(QMouseEvent *event)
+{
+    if (!acceptsFirstMouse() && !isActiveWindow())
+        window()->activateWindow();
+    event->accept();
 }

@@ -286,3 +286,33 @@ TEST(SettingsHeader, GradientOnlyWhileExpanded)
     const QImage closed = box.grab().toImage();
     EXPECT_NE(QColor(closed.pixel(100, 1)).name(), QStringLiteral("#eaf0f4"));
 }
+
+TEST(HoverButton, OnlyTheTaggedButtonSwapsItsImageUnderTheMouse)
+{
+    // The centre of the shipped images: white at rest, light blue under the mouse.
+    const auto centre = [](const NSButtonHover &button) {
+        return QColor(button.icon().pixmap(QSize(130, 28)).toImage().pixel(65, 14));
+    };
+    const auto hover = [](NSButtonHover &button, QEvent::Type type) {
+        if (type == QEvent::Enter) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(&button, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(&button, &leave);
+        }
+    };
+    NSButtonHover cleanup;
+    cleanup.setTag(NSButtonHover::kSwapsImageTag);
+    hover(cleanup, QEvent::Enter);
+    ASSERT_FALSE(cleanup.icon().isNull()) << "the hover image is shipped";
+    EXPECT_EQ(centre(cleanup), QColor(169, 214, 244));
+    hover(cleanup, QEvent::Leave);
+    ASSERT_FALSE(cleanup.icon().isNull()) << "the resting image is shipped";
+    EXPECT_EQ(centre(cleanup), QColor(Qt::white));
+
+    NSButtonHover other;
+    other.setTag(NSButtonHover::kNoHandWhenDisabledTag);
+    hover(other, QEvent::Enter);
+    EXPECT_TRUE(other.icon().isNull());
+}

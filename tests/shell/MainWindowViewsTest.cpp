@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "TestEnvironment.h"
 
 #include "shell/OVGroundView.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSplitterHandle>
 #include <QWindow>
@@ -52,6 +54,17 @@ void dragInWindow(QWindow *window, const QPoint &at, const QPoint &delta)
     sendMouse(window, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     sendMouse(window, QEvent::MouseMove, at + delta, Qt::NoButton, Qt::LeftButton);
     sendMouse(window, QEvent::MouseButtonRelease, at + delta, Qt::LeftButton, Qt::NoButton);
+}
+
+// Two views in a split view 500 points high, the divider in the middle.
+void showHalved(OVSplitView &split)
+{
+    split.addWidget(new QWidget);
+    split.addWidget(new QWidget);
+    split.resize(300, 500);
+    split.setSizes({250, 249});
+    split.show();
+    QApplication::processEvents();
 }
 
 } // namespace
@@ -139,6 +152,34 @@ TEST(WindowBackground, OnlyTheBareBackgroundMovesTheWindow)
     EXPECT_EQ(window.geometry(), start.translated(30, 20));
 }
 
+TEST(WindowBackground, WhitePanelTakesNoFocusFromTheClickThatActivatesItsWindow)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 400, 300);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(10, 10, 100, 24);
+    auto *panel = new whiteView(&window);
+    panel->setGeometry(10, 100, 200, 100);
+    QWidget other;
+    other.setGeometry(600, 100, 200, 200);
+    window.show();
+    other.show();
+    field->setFocus();
+    other.activateWindow();
+    ASSERT_TRUE(waitForCondition([&] { return other.isActiveWindow(); }));
+    ASSERT_FALSE(window.isActiveWindow());
+
+    const QPoint onPanel = panel->mapTo(&window, QPoint(50, 50));
+    const auto click = [&] {
+        dragInWindow(window.windowHandle(), onPanel, QPoint());
+    };
+    click();
+    ASSERT_TRUE(waitForCondition([&] { return window.isActiveWindow(); })) << "the click activates the window";
+    EXPECT_EQ(window.focusWidget(), field) << "and nothing more";
+    click();
+    EXPECT_EQ(window.focusWidget(), panel) << "a click in the active window focuses the panel";
+}
+
 TEST(TabList, SelectionBlockAndNotchOnlyWhileSignedIn)
 {
     OVMainTableView list;
@@ -174,12 +215,7 @@ TEST(TabList, SelectionBlockAndNotchOnlyWhileSignedIn)
 TEST(SplitView, DividerMovesOnlyWhileDraggingIsOnAndStaysWithinItsLimits)
 {
     OVSplitView split(Qt::Vertical);
-    split.addWidget(new QWidget);
-    split.addWidget(new QWidget);
-    split.resize(300, 500);
-    split.setSizes({250, 249});
-    split.show();
-    QApplication::processEvents();
+    showHalved(split);
     const QList<int> start = split.sizes();
 
     EXPECT_FALSE(split.mShouldDrag());
@@ -196,6 +232,49 @@ TEST(SplitView, DividerMovesOnlyWhileDraggingIsOnAndStaysWithinItsLimits)
     EXPECT_LE(split.sizes().front(), 400);
     split.dragDividerTo(300, 1);
     EXPECT_EQ(split.sizes().front(), 300);
+}
+
+TEST(SplitView, TheMouseMovesTheDividerOnlyWhileDraggingIsOn)
+{
+    OVSplitView split(Qt::Vertical);
+    showHalved(split);
+    const QList<int> start = split.sizes();
+    // Presses the divider and moves the mouse by dy in the split view.
+    const auto drag = [&](int index, int dy) {
+        QSplitterHandle *divider = split.handle(index);
+        const QPoint at = divider->rect().center();
+        const QPoint to = at + QPoint(0, dy);
+        const auto send = [&](QEvent::Type type, const QPoint &point, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+            QMouseEvent event(type, point, divider->mapToGlobal(point), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(divider, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    };
+
+    drag(1, -100);
+    EXPECT_EQ(split.sizes(), start) << "no grab area while dragging is off";
+
+    split.setShouldDrag(true);
+    drag(1, -60);
+    EXPECT_EQ(split.sizes().front(), 190);
+    drag(1, -200);
+    EXPECT_EQ(split.sizes().front(), 150) << "held at the minimum";
+    drag(1, 400);
+    EXPECT_EQ(split.sizes().front(), split.constrainedMaximum(1)) << "held at the maximum";
+
+    // A divider added while dragging is on can be grabbed too, and one
+    // switched off again cannot.
+    split.addWidget(new QWidget);
+    QApplication::processEvents();
+    EXPECT_EQ(split.handle(2)->cursor().shape(), Qt::SplitVCursor);
+    split.setShouldDrag(false);
+    const QList<int> held = split.sizes();
+    drag(2, -50);
+    drag(1, -50);
+    EXPECT_EQ(split.sizes(), held);
 }
 
 TEST(TabController, PlacesTheCustomTabListAndTabView)
