@@ -8,6 +8,10 @@
 #include "storage/operations/ZarnQuotaController.h"
 #include "storage/operations/ZarnQuotaControllerDelegateProtocol.h"
 
+#include "foundation/net/ScriptURLConnection.h"
+
+#include <QPointer>
+
 namespace {
 
 class QuotaDisplay : public QObject, public ZarnQuotaControllerDelegateProtocol, public ZarnQuotaCalculationDelegate {
@@ -155,12 +159,20 @@ protected:
         user->setWebServerAddress(server.hostAndPort());
         calculation.setDelegate(&display);
     }
+    void start()
+    {
+        calculation.calculateQuota();
+        request = calculation.mValidatorConnectionObj();
+    }
+    // Once the request is gone nothing can call back any more: the event
+    // after which a second ending would have shown.
     void finish()
     {
         ASSERT_TRUE(waitForCondition([&] { return display.calls() > 0; }));
-        waitForCondition([] { return false; }, 50);
+        ASSERT_TRUE(waitForCondition([&] { return request.isNull(); }));
     }
 
+    QPointer<ScriptURLConnection> request;
     WebServiceStandIn server;
     QuotaDisplay display;
     ZarnQuotaCalculation calculation;
@@ -172,7 +184,7 @@ TEST_F(ZarnQuotaCalculationTest, PostsTheEscapedFormAndReadsTheFirstAttributedEl
 {
     server.setReply(kQuotaPath, WebServiceStandIn::Reply::ok(
                                     R"(<?xml version="1.0"?><root><quota totalquota="2048" usedquota="1024"/><x a="1"/></root>)"));
-    calculation.calculateQuota();
+    start();
     finish();
     ASSERT_EQ(display.results.size(), 1);
     EXPECT_EQ(display.results.first(), (QVariantMap{{"totalquota", "2048"}, {"usedquota", "1024"}}));
@@ -198,7 +210,7 @@ TEST_F(ZarnQuotaCalculationTest, RepliesWithoutBothFiguresAndFailedRequestsFailO
         display.failures.clear();
         server.clearRequests();
         server.setReply(kQuotaPath, reply);
-        calculation.calculateQuota();
+        start();
         finish();
         EXPECT_EQ(display.failures, QStringList{ZarnQuotaCalculation::kFailureText});
         EXPECT_TRUE(display.results.isEmpty());
@@ -212,7 +224,7 @@ TEST_F(ZarnQuotaCalculationTest, ClosedTrustGateSendsNoCredentials)
     const std::unique_ptr<WebServiceStandIn> intercepting = WebServiceStandIn::startForgedProxy();
     ASSERT_TRUE(intercepting);
     ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(intercepting->serverPort())));
-    calculation.calculateQuota();
+    start();
     finish();
     EXPECT_EQ(display.failures, QStringList{ZarnQuotaCalculation::kFailureText});
     EXPECT_EQ(display.calls(), 1);
@@ -223,10 +235,15 @@ TEST_F(ZarnQuotaCalculationTest, ClosedTrustGateSendsNoCredentials)
 TEST_F(ZarnQuotaCalculationTest, CancelEndsOnce)
 {
     server.setReply(kQuotaPath, WebServiceStandIn::Reply::delayed(2000, "<q totalquota=\"1\" usedquota=\"1\"/>"));
-    calculation.calculateQuota();
+    start();
     ASSERT_TRUE(server.waitForRequests(1));
     calculation.cancel();
-    waitForCondition([] { return false; }, 300);
+    // The cancel let the request go; once it is deleted nothing can call
+    // back any more. (A deletion asked outside any event handler waits for
+    // an explicit flush.)
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(request.isNull());
     EXPECT_EQ(display.cancels, 1);
     EXPECT_EQ(display.calls(), 1);
 }

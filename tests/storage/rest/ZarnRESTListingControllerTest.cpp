@@ -9,15 +9,25 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/config/User.h"
+#include "foundation/net/ScriptURLConnection.h"
 #include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
+
+#include <QPointer>
 
 #include <ctime>
 
 namespace {
 
 using Reply = WebServiceStandIn::Reply;
+
+// The request of the listing under way. Once it is gone nothing can call the
+// controller back any more: the wait that shows no second ending comes.
+QPointer<ScriptURLConnection> requestOf(QObject &controller)
+{
+    return controller.findChild<ScriptURLConnection *>();
+}
 
 // Counts the callbacks of one listing, for either controller.
 template <typename Controller, typename Protocol>
@@ -66,8 +76,9 @@ protected:
     void run(C &c, L &l)
     {
         c.startListing();
+        const QPointer<ScriptURLConnection> request = requestOf(c);
         ASSERT_TRUE(waitForCondition([&] { return l.endings() > 0; }));
-        waitForCondition([] { return false; }, 50);
+        ASSERT_TRUE(waitForCondition([&] { return request.isNull(); }));
         EXPECT_EQ(l.endings(), 1) << l.calls.join(',').toStdString();
         EXPECT_EQ(l.calls.first(), "start");
         EXPECT_FALSE(c.isRunning());
@@ -171,9 +182,15 @@ TEST_F(RESTListing, CancelBeforeTheReplyEndsOnce)
 {
     server.setReply("/sc/zarn/browseFolder", Reply::delayed(1500, kReply));
     controller.startListing();
+    const QPointer<ScriptURLConnection> request = requestOf(controller);
     ASSERT_TRUE(waitForCondition([&] { return !server.requests().isEmpty(); }));
     controller.cancelListing();
-    waitForCondition([] { return false; }, 300);
+    // The cancel let the request go; once it is deleted nothing can call
+    // back any more. (A deletion asked outside any event handler waits for
+    // an explicit flush.)
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(request.isNull());
     EXPECT_EQ(listener.calls, (QStringList{"start", "cancel"}));
 }
 
