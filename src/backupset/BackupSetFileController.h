@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backupset/BackupSetOwner.h"
+#include "backupset/ExclusionLists.h"
 #include "backupset/TreeViewController.h"
 
 #include <QPointer>
@@ -39,10 +40,14 @@ public:
     void addPathForBackup(const QString &path, bool shouldSave);
     void isDummyNodePresent() override {}
 
-    // Filled by the exclusion lists.
-    virtual void initializePartialExlusion() {}
-    virtual void initializeUserExlusion() {}
-    virtual void populateProfileSpecificDefaultExcludeArrary() {}
+    // Rebuilt from the exclusion store at each load of the set.
+    virtual void initializePartialExlusion() { mExclusions.initializePartialExlusion(mUserNameText); }
+    virtual void initializeUserExlusion() { mExclusions.initializeUserExlusion(mUserNameText); }
+    virtual void populateProfileSpecificDefaultExcludeArrary()
+    {
+        mExclusions.populateProfileSpecificDefaultExcludeArrary(mUserNameText);
+    }
+    ExclusionLists &exclusions() { return mExclusions; }
 
     // "%llu" of total minus free bytes; "0" without a total size.
     static QString usedBytesText(const QString &volumePath);
@@ -70,6 +75,7 @@ protected:
     void handOverSavedSet(const QSet<QString> &treePaths);
 
     TreeViewController mTree;
+    ExclusionLists mExclusions;
     BackupSetOwner *mOwner = nullptr;
     QPointer<OVMainController> mMainController;
     QString mUserNameText;

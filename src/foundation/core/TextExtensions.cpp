@@ -41,20 +41,6 @@ QString parentPath(const QString &path)
     return path.left(slash);
 }
 
-const QStringList &systemPaths()
-{
-    static const QStringList paths = {
-        QStringLiteral("/Desktop DB"), QStringLiteral("/Desktop DF"), QStringLiteral("/Network"),
-        QStringLiteral("/Temporary Items"), QStringLiteral("/TheVolumeSettingsFolder"), QStringLiteral("/Trash"),
-        QStringLiteral("/Volumes"), QStringLiteral("/automount"), QStringLiteral("/bin"), QStringLiteral("/cores"),
-        QStringLiteral("/dev"), QStringLiteral("/etc"), QStringLiteral("/home"), QStringLiteral("/net"),
-        QStringLiteral("/mach"), QStringLiteral("/mach.sym"), QStringLiteral("/mach_kernel"),
-        QStringLiteral("/mach_kernel.ctfsys"), QStringLiteral("/private"), QStringLiteral("/sbin"),
-        QStringLiteral("/tmp"), QStringLiteral("/usr"), QStringLiteral("/var"), QStringLiteral("/System"),
-    };
-    return paths;
-}
-
 // "*" any run (also none), "?" exactly one character, everything else
 // literally; both texts already case-folded. Greedy with one back-track
 // point, linear in practice.
@@ -356,6 +342,20 @@ std::optional<QStringList> substringsCapturedByPattern(const QString &text, cons
 {
     const auto matcher = HCRegExpMatcher::regexWithPatternOptions(pattern, options);
     return matcher ? matcher->capturedSubstringsOfString(text) : std::nullopt;
+}
+
+const QStringList &systemPaths()
+{
+    static const QStringList paths = {
+        QStringLiteral("/Desktop DB"), QStringLiteral("/Desktop DF"), QStringLiteral("/Network"),
+        QStringLiteral("/Temporary Items"), QStringLiteral("/TheVolumeSettingsFolder"), QStringLiteral("/Trash"),
+        QStringLiteral("/Volumes"), QStringLiteral("/automount"), QStringLiteral("/bin"), QStringLiteral("/cores"),
+        QStringLiteral("/dev"), QStringLiteral("/etc"), QStringLiteral("/home"), QStringLiteral("/net"),
+        QStringLiteral("/mach"), QStringLiteral("/mach.sym"), QStringLiteral("/mach_kernel"),
+        QStringLiteral("/mach_kernel.ctfsys"), QStringLiteral("/private"), QStringLiteral("/sbin"),
+        QStringLiteral("/tmp"), QStringLiteral("/usr"), QStringLiteral("/var"), QStringLiteral("/System"),
+    };
+    return paths;
 }
 
 QString escapedPattern(const QString &text)

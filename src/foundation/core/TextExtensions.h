@@ -41,6 +41,9 @@ bool isAnyNonExistentDirectoryInPathDir(const QString &receiver, const QString &
                                         QString *highestMissing = nullptr);
 // NO for "." and "..".
 bool fileVisible(const QString &path);
+// The system items kept out of every backup, in their fixed order; the
+// exclusion store seeds its default list with exactly these.
+const QStringList &systemPaths();
 // A system path, or an item of the same name at the top of a volume.
 bool isOSFile(const QString &path);
 // A backslash before each shell-special character of a fixed set.

@@ -1,0 +1,52 @@
+#include "backupset/ExclusionDefaults.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/system/HCUtilityFiles.h"
+
+namespace {
+
+QString withProductName(const char *format)
+{
+    return QString::fromLatin1(format).replace(QStringLiteral("%@"), HCLocalizedString(QStringLiteral("ApplicationName")));
+}
+
+QStringList formatted(std::initializer_list<const char *> formats)
+{
+    QStringList out;
+    for (const char *format : formats)
+        out.append(withProductName(format));
+    return out;
+}
+
+} // namespace
+
+namespace ExclusionDefaults {
+
+const QStringList &systemList()
+{
+    return TextExtensions::systemPaths();
+}
+
+QStringList profileList()
+{
+    return HCUtility::getUserProfileSpecificDefaultExclude();
+}
+
+QStringList patterns()
+{
+    return formatted({"%@Local", "%@forMac", "%@-Sync", "%@ Downloads", "Backups.backupdb", "Doved-Ezura", ".previous"});
+}
+
+QStringList appendedPatterns()
+{
+    return formatted({"%@forMac", "%@-Sync", "Doved-Ezura", ".previous", "%@Local", "%@ Downloads", "Backups.backupdb"});
+}
+
+QStringList laterProfilePaths()
+{
+    // The last two of the profile list.
+    return profileList().mid(6);
+}
+
+} // namespace ExclusionDefaults

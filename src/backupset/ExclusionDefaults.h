@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The three built-in lists of the exclusion store.
+namespace ExclusionDefaults {
+
+// The 24 system paths, in their fixed order.
+const QStringList &systemList();
+// The 8 profile paths of the user running the application, "~" expanded.
+QStringList profileList();
+// The 7 default name patterns in the order the settings view keeps them,
+// the product name filled in.
+QStringList patterns();
+// The same 7 in the order they are appended to a pattern list that lacks
+// the product's own patterns.
+QStringList appendedPatterns();
+// The two profile paths added later, which older entries lack.
+QStringList laterProfilePaths();
+
+} // namespace ExclusionDefaults

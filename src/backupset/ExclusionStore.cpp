@@ -1,0 +1,90 @@
+#include "backupset/ExclusionStore.h"
+
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "platform/PropertyList.h"
+
+#include <QFileInfo>
+
+QString ExclusionStore::path()
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings);
+}
+
+ExclusionStore::Contents ExclusionStore::read()
+{
+    Contents contents;
+    const QString file = path();
+    if (file.isEmpty()) {
+        contents.status = Status::Unreadable;
+        contents.error = QStringLiteral("The settings file has no path");
+        return contents;
+    }
+    if (!QFileInfo::exists(file))
+        return contents;
+    bool ok = false;
+    contents.store = platform::PropertyList::readDictionary(file, &ok);
+    if (ok) {
+        contents.status = Status::Ok;
+    } else {
+        contents.status = Status::Unreadable;
+        contents.error = QStringLiteral("The settings file %1 cannot be read").arg(file);
+    }
+    return contents;
+}
+
+QVariantMap ExclusionStore::entry(const QVariantMap &store, const QString &userName)
+{
+    return store.value(userName).toMap();
+}
+
+bool ExclusionStore::write(const QVariantMap &store, QString *error)
+{
+    QString reason;
+    if (platform::PropertyList::write(path(), store, platform::PlistFormat::Xml, platform::FileAccess::Shared,
+                                      &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("The settings file %1 cannot be written: %2").arg(path(), reason);
+    return false;
+}
+
+bool ExclusionStore::updateEntry(const QString &userName, const std::function<void(QVariantMap &)> &change,
+                                 QString *error)
+{
+    Contents contents = read();
+    if (!contents.isWritable()) {
+        if (error)
+            *error = contents.error;
+        return false;
+    }
+    QVariantMap account = entry(contents.store, userName);
+    change(account);
+    contents.store.insert(userName, account);
+    return write(contents.store, error);
+}
+
+bool ExclusionStore::isOne(const QVariant &state)
+{
+    if (state.typeId() == QMetaType::Bool)
+        return state.toBool();
+    bool ok = false;
+    const qlonglong value = state.toLongLong(&ok);
+    return ok && value == 1;
+}
+
+QStringList ExclusionStore::activeKeys(const QVariantMap &list)
+{
+    QStringList keys;
+    for (auto it = list.cbegin(); it != list.cend(); ++it) {
+        if (isActive(it.value()))
+            keys.append(it.key());
+    }
+    return keys;
+}
+
+bool ExclusionStore::excludeLocked()
+{
+    const QString file = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::lockDetailsPath);
+    return platform::PropertyList::readDictionary(file).value(QStringLiteral("exclude")).toBool();
+}
