@@ -1,23 +1,313 @@
+// The backup view's state, the embedding of the progress panel and the
+// looks the Backup Now, progress and legacy flows share.
+
 #include "backup/BackupViewController.h"
+
+#include "account/LoginViewController.h"
+#include "backup/BackupSummaryPanel.h"
+#include "backupset/ExcludeViewController.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
+#include "shell/SessionValues.h"
+
+#include <QDesktopServices>
+#include <QFile>
 
 BackupViewController::BackupViewController(QObject *parent)
     : OVViewController(QStringLiteral("DedupBackupView"), parent)
 {
 }
 
-void BackupViewController::didReceiveOperationProgress(const QVariantMap &)
+BackupViewController::~BackupViewController()
 {
+    delete mSummaryPanel;
 }
 
-void BackupViewController::didFailToSendCoreOperation(const QVariantMap &, const QString &message)
+QString BackupViewController::consoleUserName()
 {
-    resetView();
-    setStatusMessage(message);
+    return HCUtility::currentConsoleUserName();
+}
+
+qint64 BackupViewController::ask(const QString &message, const QString &title, const QStringList &buttons)
+{
+    if (OVMainController *main = mainController())
+        return main->askUserWithTitle(message, title, buttons);
+    return 0;
+}
+
+void BackupViewController::openPage(const QUrl &page)
+{
+    if (mPageOpener)
+        mPageOpener(page);
+    else
+        QDesktopServices::openUrl(page);
+}
+
+bool BackupViewController::isLocalBackupRunning() const
+{
+    OVMainController *main = mainController();
+    return main && main->mLocalBackupViewController() && main->mLocalBackupViewController()->mBackupRunning();
+}
+
+// --- Neighbours reached through what exists ---
+
+void BackupViewController::setBackupMiniProgressHidden(bool hidden)
+{
+    if (mainController() && mainController()->tabViewController())
+        mainController()->tabViewController()->setBackupMiniProgressHidden(hidden);
+}
+
+void BackupViewController::ShowAlertForEncryptionVerification()
+{
+    if (mainController())
+        mainController()->ShowAlertForEncryptionVerification();
+}
+
+bool BackupViewController::isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &userName) const
+{
+    SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr;
+    return scheduler && scheduler->isScheduleBackupInProgressForUserIrrespectiveOfProfile(userName);
+}
+
+void BackupViewController::displayNextSchedule()
+{
+    if (SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr)
+        scheduler->displayNextSchedule(QVariant());
+}
+
+void BackupViewController::SelectOnlineMenuItem(int tag)
+{
+    if (SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr)
+        scheduler->SelectOnlineMenuItem(tag);
+}
+
+// --- Shared looks ---
+
+void BackupViewController::setComputerNameFieldEnabled(bool enabled)
+{
+    if (mainController() && mainController()->settingsViewController())
+        mainController()->settingsViewController()->mpcNameText()->setEnabled(enabled);
+}
+
+void BackupViewController::reloadExclusionView(bool saveEnabled)
+{
+    disableExcludeSaveButton(!saveEnabled);
+    if (mainController() && mainController()->mExcludeViewController())
+        mainController()->mExcludeViewController()->loadTableViews();
+}
+
+void BackupViewController::setSideButtonsEnabled(bool enabled)
+{
+    mBandwidthThrottleButton.setEnabled(enabled);
+    mViewExcludeButton.setEnabled(enabled);
+    mBackupSettingsButton.setEnabled(enabled);
+    mSendReportButton.setEnabled(enabled);
+}
+
+void BackupViewController::setBackupNowButtonsEnabled(bool enabled)
+{
+    mStartBackupImmdtly.setEnabled(enabled);
+    mStartMappedDriveBackupNow.setEnabled(enabled);
+}
+
+void BackupViewController::disablePaneBackupNowButton(bool networkDrive)
+{
+    (networkDrive ? mStartMappedDriveBackupNow : mStartBackupImmdtly).setEnabled(false);
+}
+
+void BackupViewController::disconnectCheck()
+{
+    QFile file(SessionValues::keyPath(QStringLiteral("DisconnectFilePath"), User::sharedUser()->UserName()));
+    const bool disconnected =
+        file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == QLatin1String("1");
+    mStartBackupImmdtly.setEnabled(!disconnected);
+}
+
+void BackupViewController::enableLocationButtonUnlessUnlimited()
+{
+    if (User::sharedUser()->mAccountPlanType() != QLatin1String("Unlimited"))
+        mBackupLocationButton.setEnabled(true);
+}
+
+void BackupViewController::catchUp(bool showPercentage)
+{
+    if (!mOtherClientFlag)
+        return;
+    if (mProgressViewController) {
+        mProgressViewController->setHiddenPauseButton(false);
+        mProgressViewController->onOperationStart();
+    }
+    setBackupMiniProgressHidden(false);
+    setBackupMiniPercentage(QStringLiteral("0 %"));
+    mLegacyBackupButton.setEnabled(false);
+    mBackupLocationButton.setEnabled(false);
+    if (mProgressViewController)
+        mProgressViewController->setMessage(QString());
+    mShouldDisplayBackupPercentage = showPercentage;
+    if (!showPercentage && mProgressViewController) {
+        mProgressViewController->startIndeterminateProgressIndicator();
+        mIsProgressAnimating = true;
+    }
+    mOtherClientFlag = false;
+    showCircularProgress();
+}
+
+void BackupViewController::setNetworkDriveFieldsOfPanel(bool networkDrive)
+{
+    if (!mProgressViewController)
+        return;
+    mProgressViewController->mElapsedTime_NetworkDrive()->setHidden(!networkDrive);
+    mProgressViewController->mCompletedFiles()->setHidden(networkDrive);
+    mProgressViewController->mRemaingFiles()->setHidden(networkDrive);
+    mProgressViewController->mElapsedTime_Dedup()->setHidden(networkDrive);
+}
+
+// --- Showing and hiding the progress panel ---
+
+void BackupViewController::setProgressView(ProgressViewController *panel)
+{
+    if (panel)
+        mProgressViewController = panel;
+    if (!mProgressViewController)
+        return;
+    mProgressViewController->displayBandWidthThrottle(true);
+    mProgressViewController->setDelegate(this);
+    if (!mBackupRunningFlag)
+        mProgressViewController->onOperationStart();
+    const bool networkDrive = mIsNetworkDriveBackup || mIsNetworkDriveBackupRunning;
+    QWidget *box = networkDrive ? &mBackupPathViewBoxMappedDrive : &mBackupPathViewBox;
+    QWidget *panelView = mProgressViewController->view();
+    panelView->setParent(box);
+    panelView->setGeometry(0, 0, box->width(), box->height());
+    mLegacyBackupButton.setHidden(true);
+}
+
+void BackupViewController::showBackupProgress()
+{
+    const bool networkDrive = mIsNetworkDriveBackup || mIsNetworkDriveBackupRunning;
+    QWidget *box = networkDrive ? &mBackupPathViewBoxMappedDrive : &mBackupPathViewBox;
+    box->setHidden(false);
+    box->move(box->x(), -10);
+    (networkDrive ? mStartBackupViewMappedDrive : mStartBackUpView).setHidden(true);
+    resetFrameForBackupTypeWithStatus(QStringLiteral("Online"), 1);
+    showProgressView();
+}
+
+void BackupViewController::showProgressView()
+{
+    setProgressView(nullptr);
+    mOpLabelField.setHidden(true);
+    mLocationLabel1.setHidden(true);
+    mLocationLabel2.setHidden(true);
+    mBackupLocationButton.setHidden(true);
+    mBackupLocationButton.setEnabled(false);
+    const bool networkDrive = mIsNetworkDriveBackup || mIsNetworkDriveBackupRunning;
+    bool hideMini;
+    if (networkDrive && isMappedBackupContainerBoxHidden()) {
+        hideMini = false;
+    } else {
+        const int backupRow = HCUtility::getTabViewPlanType() == 1 ? 1 : 0;
+        hideMini = selectedItemIndex() == backupRow && !isLocalBackupRadioSelected();
+    }
+    setBackupMiniProgressHidden(hideMini);
+    if (mProgressViewController)
+        mProgressViewController->refreshView();
+    setSideButtonsEnabled(false);
+}
+
+void BackupViewController::toggleProgressView(ProgressViewController *, bool hidden)
+{
+    if (!hidden) {
+        showBackupProgress();
+        return;
+    }
+    showBackupsetView();
+    OVMainController *main = mainController();
+    const bool disconnected = main && main->mLoginViewController() && main->mLoginViewController()->isDisconnected();
+    if (!disconnected) {
+        if (main)
+            setOpLabel(main->mpcName().mid(1));
+        mOpLabelField.setHidden(false);
+        mLocationLabel1.setHidden(false);
+        mLocationLabel2.setHidden(false);
+        mBackupLocationButton.setHidden(false);
+    }
+    if (mBackupRunningFlag) {
+        mBackupLocationButton.setEnabled(false);
+        setSideButtonsEnabled(true);
+    } else {
+        enableLocationButtonUnlessUnlimited();
+    }
+    setBackupMiniProgressHidden(false);
+    hideBackupProgress();
+    hideNetworkDriveBackupProgress();
+}
+
+void BackupViewController::showBackupsetView()
+{
+    setBackupsetView();
+}
+
+void BackupViewController::removeProgressUI()
+{
+    setComputerNameFieldEnabled(true);
+    catchUp(true);
+    setBackupNowButtonsEnabled(true);
+    setSideButtonsEnabled(true);
+    if (mIsNetworkDriveBackup)
+        setMainUI();
+    reloadExclusionView(true);
+    hideCircularProgress();
+    hideCircularProgressForMappedDrive();
+    if (mProgressViewController)
+        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Backup completed successfully")));
+    toggleProgressView(mProgressViewController, true);
+    setBackupMiniProgressHidden(true);
+    setBackupOrDeleteInProgress(false);
+    disconnectCheck();
+    enableLocationButtonUnlessUnlimited();
+    hideBackupProgress();
+    hideNetworkDriveBackupProgress();
 }
 
 void BackupViewController::resetView()
 {
+    setIsBackupsetEnumerationInProgress(false);
+    setComputerNameFieldEnabled(true);
+    setBackupNowButtonsEnabled(true);
+    setSideButtonsEnabled(true);
+    mInteractiveOperationFlag = true;
     mBackupRunningFlag = false;
     mOtherClientFlag = false;
     mIsNetworkDriveBackupRunning = false;
+    toggleProgressView(mProgressViewController, true);
+    updateTimerDetails(QVariant());
+    mFileNameDisplayForEnum.setHidden(true);
+    hideBackupTimerDisplays();
+    setBackupMiniProgressHidden(true);
+    setBackupOrDeleteInProgress(false);
+    hideBackupProgress();
+    hideNetworkDriveBackupProgress();
+    disconnectCheck();
+    hideCircularProgress();
+    hideCircularProgressForMappedDrive();
+    if (mainController() && mainController()->mExcludeViewController())
+        mainController()->mExcludeViewController()->loadTableViews();
+}
+
+BackupSummaryPanel *BackupViewController::mBackupCancelPanel()
+{
+    if (!mSummaryPanel) {
+        mSummaryPanel = new BackupSummaryPanel;
+        connect(mSummaryPanel, &BackupSummaryPanel::viewLogClicked, this, &BackupViewController::ViewLogClicked);
+        connect(mSummaryPanel, &BackupSummaryPanel::closeClicked, this, &BackupViewController::CloseClicked);
+    }
+    return mSummaryPanel;
 }

@@ -5,18 +5,33 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
 
 #include "backup/ProgressViewController.h"
+#include "backup/ProgressViewDelegateProtocol.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
 
+class BackupSummaryPanel;
+
 // The online backup view: starts, follows and stops online backups.
-class BackupViewController : public OVViewController {
+//
+// The members marked "neighbour" stand for operations of views and
+// controllers that are built elsewhere (the tab list, the backup-type
+// container, the pane display steps, the set trees, the scheduler, the
+// devices, the session record). Each is named as its owner names it; the
+// default does what can be done today, and tests record the calls.
+class BackupViewController : public OVViewController, public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
     explicit BackupViewController(QObject *parent = nullptr);
+    ~BackupViewController() override;
 
     // Asked by the daemon's typed messages; the file-system controller's
     // tree is reached through the view.
@@ -31,21 +46,107 @@ public:
     bool isArchiveCleanupRunning() const { return mIsArchiveCleanupRunning; }
     virtual void orderOutFirstWindow() {}
     virtual void fetchFilesAndDisplayForArchiveCleanup() {}
-    virtual void didreceiveProgressMessage(const QVariantList &) {}
     virtual void closeBackupsetWindow() {}
 
     void setBackupsetViewController(BackupsetViewController *controller) { mBackupsetViewController = controller; }
     BackupsetViewController *backupsetViewController() const { return mBackupsetViewController; }
     void setNetworkDriveBackupSetViewController(NetworkDriveBackupSetViewController *controller) { mNetworkDriveBackupSetViewController = controller; }
     NetworkDriveBackupSetViewController *networkDriveBackupSetViewController() const { return mNetworkDriveBackupSetViewController; }
-    void setProgressViewController(ProgressViewController *controller) { mProgressViewController = controller; }
+    // Keeps the panel and embeds it (setProgressView).
+    void setProgressViewController(ProgressViewController *controller) { setProgressView(controller); }
+    ProgressViewController *progressViewController() const { return mProgressViewController; }
+
+    // --- Backup Now and operation control ---
+
+    // The Backup Now button: the checks in order, then the start.
+    virtual void backupNow();
+    virtual void startBackupProcess();
+    // Builds the operation description for the action and hands it to the
+    // main controller; the details are not used.
+    virtual void sendOperationToDaemonWithDetails(const QVariantMap &details, int action);
+    void pauseProcess(ProgressViewController *panel) override;
+    void resumeProcess(ProgressViewController *panel) override;
+    void stopProcess(ProgressViewController *panel) override;
+    void toggleProgressView(ProgressViewController *panel, bool hidden) override;
+    // The scheduler stops a running scheduled online backup of the account.
+    virtual void sendScheduleStopForUser(const QString &userName);
+    // Busy queries over the daemon's running-jobs file, read afresh.
+    virtual bool isAnyBackupRinning() const;
+    virtual bool isCDPOfDedup() const;
+    virtual bool isCDPOfNonDedup() const;
+    // The alert of a second Backup Now while an online backup runs.
+    virtual void doNotAllowBackup();
+
+    void setProgressView(ProgressViewController *panel);
+    virtual void showBackupProgress();
+    virtual void showProgressView();
+    virtual void showBackupsetView();
+    virtual void removeProgressUI();
+    void setIsCustomBtnTap(bool value) override { mIsCustomBtnTap = value; }
+    bool isCustomBtnTap() const { return mIsCustomBtnTap; }
+
+    // The daemon could not be asked to run the operation: what the user
+    // asked for is undone and the user is told why.
+    virtual void didFailToSendCoreOperation(const QVariantMap &operation, const QString &message);
+
+    // --- Progress and completion ("operationProgress") ---
 
     // The whole "operationProgress" object of an online backup.
     virtual void didReceiveOperationProgress(const QVariantMap &message);
-    // The daemon could not be asked to run the operation: back to idle, saying why.
-    virtual void didFailToSendCoreOperation(const QVariantMap &operation, const QString &message);
+    virtual void operationStartedWithData(const QVariantMap &message);
+    virtual void operationEnumCompletedWithData(const QVariantMap &message);
+    virtual void operationReceivedProgressDataWithData(const QVariantMap &operationData);
+    virtual void didReceiveCompleteOperationProgress(const QVariantMap &message);
+    virtual void operationCompletedSuccessFullyWithObject(const QVariantMap &message);
+    virtual void operationCompletedWithFailureWithObject(const QVariantMap &message);
+    virtual void operationCompletedWithCancelllationWithObject(const QVariantMap &message);
+    virtual void showQuotaExceedFailureForBackup();
+    bool shouldDisplaySummaryForOperationWithDetails(const QVariantMap &message) const;
+    virtual void displaySummaryWithStatistics(const QVariantMap &statistics);
+    virtual void resetViewPreBackup();
+    virtual void resetViewPostBackup();
+
+    // --- Legacy "Progress" messages ---
+
+    // [data, state word], as the router hands them over.
+    virtual void didreceiveProgressMessage(const QVariantList &message);
+    virtual void operationDidStart(const QVariant &data);
+    virtual void backupsetSizeCalculationDidFinishSuccessfully();
+    virtual void operationDidReceiveDataForObj(const QVariantMap &data, const QVariant &object);
+    virtual void operationDidFinishSuccessfully(const QVariant &data);
+    virtual void operationDidFailwithObject(const QVariant &data);
+    virtual void operationDidCancel(const QVariant &data);
+    virtual void operationDidFailWithOverQuota(const QVariant &data);
+    virtual void operationStartedRetrying(const QVariant &data);
+    // Engine callbacks that have nothing to show here.
+    void operationDidRetry() {}
+    void operationDidReceiveErrorsWithFile(const QVariant &, const QString &) {}
+    void operationDidFinishFileListGeneration(const QVariant &) {}
+    virtual void bandwidthThrottleValueDidChangedForKey(const QVariant &value, const QString &key);
+    QString getCurrentBandwidthThrottleValKey() const;
+    QString getBandwidthThrottleVal() const;
+    // The panel's slider moved: "BandwidthChanged" to the daemon.
+    void sendBandwidthchaged(int value) override;
+    // The distributed log notification of a running operation; skipped
+    // while no session-log path is set.
+    virtual void postLogNotification(const QString &operation, const QString &object, const QString &status,
+                                     const QString &startTime, const QString &endTime);
+    // Its user info; empty while no session-log path is set.
+    QVariantMap logNotificationUserInfo(const QString &operation, const QString &status, const QString &startTime,
+                                        const QString &endTime) const;
+    // The tab's distributed notification centre (logNotifier).
+    virtual void postDistributedNotification(const QString &name, const QString &object, const QVariantMap &userInfo);
+    virtual void displayBackupSummary(const QVariant &data, const QString &reason);
+    virtual void backupSummaryTextViewSettings();
+    // The summary panel's buttons.
+    virtual void ViewLogClicked();
+    virtual void CloseClicked();
+    BackupSummaryPanel *mBackupCancelPanel();
+
+    // --- State other views read and set ---
 
     virtual void setProgressValueWithJobType(const QString &jobType) { mJobType = jobType; }
+    QString jobType() const { return mJobType; }
     virtual void setMInteractiveOperation(bool value) { mInteractiveOperationFlag = value; }
     bool mInteractiveOperation() const { return mInteractiveOperationFlag; }
     virtual void setMOtherClient(bool value) { mOtherClientFlag = value; }
@@ -56,6 +157,22 @@ public:
     bool isNetworkDriveBackupRunning() const { return mIsNetworkDriveBackupRunning; }
     virtual void setMBackupRunning(bool value) { mBackupRunningFlag = value; }
     bool mBackupRunning() const { return mBackupRunningFlag; }
+    bool isPaused() const { return mIsPaused; }
+    void setIsPaused(bool value) { mIsPaused = value; }
+    bool isStopLocalBackup() const { return mIsStopLocalBackup; }
+    void setIsStopLocalBackup(bool value) { mIsStopLocalBackup = value; }
+    bool isChangeButtonLocked() const { return mIsChangeButtonLocked; }
+    void setIsChangeButtonLocked(bool value) { mIsChangeButtonLocked = value; }
+    bool shouldDisplayBackupPercentage() const { return mShouldDisplayBackupPercentage; }
+    bool isProgressAnimating() const { return mIsProgressAnimating; }
+    bool isBackupRunningChkForRefreshGuide() const { return mIsBackupRunningChkForRefreshGuide; }
+    bool isBackupSetChange() const { return mIsBackupSetChange; }
+    int operationStartType() const { return mOperationStartType; }
+    QString mBackupSetFilePath() const { return mBackupSetFilePathValue; }
+    void setMBackupSetFilePath(const QString &path) { mBackupSetFilePathValue = path; }
+    QString backupSessionFilePath() const { return mBackupSessionFilePath; }
+    QString backupSessionErrorsFilePath() const { return mBackupSessionErrorsFilePath; }
+    qint64 totalFileCount() const { return mTotalFileCount; }
 
     virtual void resetView();
     virtual void updateTimerDetails(const QVariant &details) { mTimerDetails = details; }
@@ -64,25 +181,168 @@ public:
     bool controlsStatus() const { return mControlsEnabled; }
     virtual void displayGuide(bool show) { mGuideShown = show; }
 
+    // Web pages open through here; tests set their own.
+    using PageOpener = std::function<void(const QUrl &page)>;
+    void setPageOpener(PageOpener opener) { mPageOpener = std::move(opener); }
+
+    // --- Outlets this logic enables, hides and titles ---
+
     QLabel *totalBackupSize() { return &mTotalBackupSize; }
     QLabel *fileNameDisplayForEnum() { return &mFileNameDisplayForEnum; }
     // Online (tag 0) or local (tag 1) backup.
     QButtonGroup *backupStateButton() { return &mBackupStateButton; }
+    QPushButton *startBackupImmdtly() { return &mStartBackupImmdtly; }
+    QPushButton *startMappedDriveBackupNow() { return &mStartMappedDriveBackupNow; }
+    QPushButton *mBackupButton() { return &mLegacyBackupButton; }
+    QPushButton *backupLocationButton() { return &mBackupLocationButton; }
+    QLabel *mOpLabel() { return &mOpLabelField; }
+    QLabel *backuplocationLabel1() { return &mLocationLabel1; }
+    QLabel *backuplocationLabel2() { return &mLocationLabel2; }
+    QPushButton *bandwidthThrottleButton() { return &mBandwidthThrottleButton; }
+    QPushButton *viewExcludeButton() { return &mViewExcludeButton; }
+    QPushButton *backupSettingsButton() { return &mBackupSettingsButton; }
+    QPushButton *sendReportButton() { return &mSendReportButton; }
+    QWidget *backupPathViewBox() { return &mBackupPathViewBox; }
+    QWidget *backupPathViewBoxMappedDrive() { return &mBackupPathViewBoxMappedDrive; }
+    QWidget *startBackUpView() { return &mStartBackUpView; }
+    QWidget *startBackupViewMappedDrive() { return &mStartBackupViewMappedDrive; }
+
+    // --- Neighbours ---
+
+    // The tab list (mini progress, status line, rows).
+    virtual void setBackupMiniPercentage(const QString &) {}
+    virtual void setBackupMiniProgressHidden(bool hidden);
+    virtual int selectedItemIndex() const { return -1; }
+    virtual void selectTabListRow(int) {}
+    virtual void setDisplayRefreshGuide(bool) {}
+    virtual void displaySchedulerView() {}
+    // The countdown displays of the tab list and of the container.
+    virtual void hideBackupTimerDisplays() {}
+    // The container: its panes, its status and whether its local-backup
+    // radio button shows the selected image.
+    virtual void setMainUI() {}
+    virtual void resetFrameForBackupTypeWithStatus(const QString &, int) {}
+    virtual bool isLocalBackupRadioSelected() const { return false; }
+    virtual bool isMappedBackupContainerBoxHidden() const { return true; }
+    // The pane display steps.
+    virtual void hideCircularProgress() {}
+    virtual void showCircularProgress() {}
+    virtual void hideBackupProgress() {}
+    virtual void hideNetworkDriveBackupProgress() {}
+    virtual void hideCircularProgressForMappedDrive() {}
+    // The progress ring and "in progress" button of the online pane or of
+    // the network-drive pane.
+    virtual void showPaneProgress(bool networkDrive, int percentage) { Q_UNUSED(networkDrive); Q_UNUSED(percentage); }
+    // The set table embedded again, and the computer-name label.
+    virtual void setBackupsetView() {}
+    virtual void setOpLabel(const QString &text) { mOpLabelField.setText(text); }
+    // The online tree adds the default selection; true once it is saved.
+    virtual bool addDefaultBackupset() { return false; }
+    // The daemon is asked to enumerate the set.
+    virtual void startEnumerationForFiles(const QVariant &) {}
+    // The main controller's cached quota {"USEDQUOTASIZE", "TOTALQUOTASIZE"}.
+    virtual QVariantMap getQuotaDetails() const { return {}; }
+    // The main controller's plan-upgrade page.
+    virtual void upgrade() {}
+    virtual void setBackupOrDeleteInProgress(bool) {}
+    virtual void refreshRestoreOnlineView() {}
+    virtual void ShowAlertForEncryptionVerification();
+    // The sign-in view records the account status ("C": cancelled).
+    virtual void updateUserInfoWthAccountStatus(const QString &) {}
+    // The device check that may end in the adopt window.
+    virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool) {}
+    // The scheduler.
+    virtual bool isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &userName) const;
+    virtual void displayNextSchedule();
+    virtual void SelectOnlineMenuItem(int tag);
+    // The exclusion view's Save, and its tables.
+    virtual void disableExcludeSaveButton(bool) {}
+    // The session record's start time ("MM-dd-yyyy HH:mm:ss"); none before
+    // an operation starts.
+    virtual QString operationStartTime() const { return {}; }
+    // The session log of a running archive cleanup.
+    virtual QString archiveCleanupSessionFilePath() const { return {}; }
+
+    // Whether the local backup view reports a running backup.
+    bool isLocalBackupRunning() const;
+    // The console user and the account user name as the daemon knows them.
+    static QString consoleUserName();
+
+protected:
+    // Every question and alert of this view: the main controller's question
+    // function; the code of the button pressed (1 default, 0 alternate).
+    qint64 ask(const QString &message, const QString &title, const QStringList &buttons);
+    void openPage(const QUrl &page);
 
 private:
+    // Backup Now steps.
+    bool legacyQuotaAllowsBackup();
+    void startAfterChecks();
+    bool offerDefaultSelection();
+    void endWithoutStart();
+    void openSessionLogFiles();
+    // The operation's "operationData"; consume clears isStopLocalBackup.
+    QVariantMap operationData(bool consume);
+    int operationDetailedType() const;
+    // The checks and looks the Parts share.
+    void disconnectCheck();
+    void enableLocationButtonUnlessUnlimited();
+    void setSideButtonsEnabled(bool enabled);
+    void setBackupNowButtonsEnabled(bool enabled);
+    void disablePaneBackupNowButton(bool networkDrive);
+    void setComputerNameFieldEnabled(bool enabled);
+    void reloadExclusionView(bool saveEnabled);
+    void catchUp(bool showPercentage);
+    void idleAfterCompletion();
+    void showProgressData(const QVariantMap &progressData, bool ringOfNetworkDrive);
+    void showSummaryPanel(const QString &text);
+    void setNetworkDriveFieldsOfPanel(bool networkDrive);
+
     QPointer<BackupsetViewController> mBackupsetViewController;
     QPointer<NetworkDriveBackupSetViewController> mNetworkDriveBackupSetViewController;
     QPointer<ProgressViewController> mProgressViewController;
+    BackupSummaryPanel *mSummaryPanel = nullptr;
+    PageOpener mPageOpener;
     QString mJobType;
     QVariant mTimerDetails;
+    QString mBackupSetFilePathValue;
+    QString mBackupSessionFilePath;
+    QString mBackupSessionErrorsFilePath;
+    qint64 mTotalFileCount = 0;
+    int mOperationStartType = 0;
+
     QLabel mTotalBackupSize;
     QLabel mFileNameDisplayForEnum;
     QButtonGroup mBackupStateButton;
+    QPushButton mStartBackupImmdtly;
+    QPushButton mStartMappedDriveBackupNow;
+    QPushButton mLegacyBackupButton;
+    QPushButton mBackupLocationButton;
+    QLabel mOpLabelField;
+    QLabel mLocationLabel1;
+    QLabel mLocationLabel2;
+    QPushButton mBandwidthThrottleButton;
+    QPushButton mViewExcludeButton;
+    QPushButton mBackupSettingsButton;
+    QPushButton mSendReportButton;
+    QWidget mBackupPathViewBox;
+    QWidget mBackupPathViewBoxMappedDrive;
+    QWidget mStartBackUpView;
+    QWidget mStartBackupViewMappedDrive;
+
     bool mInteractiveOperationFlag = true;
     bool mOtherClientFlag = false;
     bool mIsNetworkDriveBackup = false;
     bool mIsNetworkDriveBackupRunning = false;
     bool mBackupRunningFlag = false;
+    bool mIsPaused = false;
+    bool mIsStopLocalBackup = false;
+    bool mIsChangeButtonLocked = false;
+    bool mShouldDisplayBackupPercentage = false;
+    bool mIsProgressAnimating = false;
+    bool mIsBackupRunningChkForRefreshGuide = false;
+    bool mIsBackupSetChange = false;
+    bool mIsCustomBtnTap = false;
     bool mControlsEnabled = true;
     bool mGuideShown = false;
     bool mIsArchiveCleanupRunning = false;

@@ -2,6 +2,9 @@
 
 #include "shell/OVViewController.h"
 
+#include <QString>
+#include <QVariant>
+
 // The schedule editor.
 class SchedulerController : public OVViewController {
     Q_OBJECT
@@ -12,6 +15,14 @@ public:
     virtual void setSchedulerUIOnSelectionChange() {}
     virtual void lockSchedulerDetails() {}
     virtual void setIsDirtyWindow(bool) {}
+
+    // Whether a schedule item of the account, for any macOS user, runs a
+    // backup other than a local one.
+    virtual bool isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &) const { return false; }
+    // Refreshes the next-job texts of the tab list and of the scheduler.
+    virtual void displayNextSchedule(const QVariant &) {}
+    // Selects the backup-type item with the tag (0 online).
+    virtual void SelectOnlineMenuItem(int) {}
 
     // Stops the timer that refreshes the display of scheduled jobs.
     virtual void stopSchduleTimer() {}

@@ -157,6 +157,8 @@ public:
     void setCurrentProcess(const QStringList &list) { mCurrentProcess = list; }
     // The kind name of an operationDetailedType; null outside 0 to 11.
     static QString operationKindName(int kind);
+    // "serverType" of core operations: 1 deduplicated, 0 other storage, 3 legacy.
+    static int coreOperationServerType();
     // The running-jobs file: account user name to its jobs.
     static QVariantMap readCurrentJobs();
     QVariantMap mOperationTypeDict() const { return mOperationTypes; }
@@ -176,6 +178,8 @@ public:
     // Every question and alert of the main controller: the alert panel with
     // the application's title; the index of the button pressed.
     virtual qint64 askUser(const QString &message, const QStringList &buttons);
+    // The same with a title of its own.
+    virtual qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons);
     virtual void checkDaemonFullDiskAccess(const QVariantList &message);
     virtual void checkFoBackupsetLock();
     virtual void saveBackupSetForSizeCalculation(const QVariant &set, bool isNetworkDrive);

@@ -83,6 +83,13 @@ QString OVMainController::operationKindName(int kind)
     return names.at(kind);
 }
 
+int OVMainController::coreOperationServerType()
+{
+    if (!User::sharedUser()->isZarnUser())
+        return 3;
+    return HCUtility::isDedupUser() ? 1 : 0;
+}
+
 bool OVMainController::sendDataToDaemonForCoreOperationWithDetails(const QVariantMap &details)
 {
     if (mState.isThinClient) {
@@ -95,12 +102,7 @@ bool OVMainController::sendDataToDaemonForCoreOperationWithDetails(const QVarian
     data.insert(kUserName, user->UserName());
     // Operations started here are interactive whatever the view put in.
     data.insert(kOperationStartType, int(InteractiveStart));
-    int serverType = 0;
-    if (!user->isZarnUser())
-        serverType = 3;
-    else if (HCUtility::isDedupUser())
-        serverType = 1;
-    data.insert(QStringLiteral("serverType"), serverType);
+    data.insert(QStringLiteral("serverType"), coreOperationServerType());
 
     const QString loginDetails = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath);
     if (!loginDetails.isEmpty() && QFileInfo::exists(loginDetails)) {

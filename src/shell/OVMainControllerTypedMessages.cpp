@@ -43,8 +43,13 @@ const QString kOk = QStringLiteral("OK");
 
 qint64 OVMainController::askUser(const QString &message, const QStringList &buttons)
 {
+    return askUserWithTitle(message, HCLocalizedString(QStringLiteral("ApplicationFullName")), buttons);
+}
+
+qint64 OVMainController::askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons)
+{
     AlertPaneWindowController alert(buttons.value(0, kOk), buttons.value(1), buttons.value(2), nullptr);
-    return alert.displayMessageWithTitleIsModal(message, HCLocalizedString(QStringLiteral("ApplicationFullName")), true);
+    return alert.displayMessageWithTitleIsModal(message, title, true);
 }
 
 bool OVMainController::isForSignedInAccount(const QVariant &userName, bool andConnected) const

@@ -75,6 +75,13 @@ struct RecordingMainController : OVMainController {
     }
     void didReceiveIPCMessage(const DaemonMessage &message) override { typed.append(message); }
     void launchMonitor() override { ++monitorLaunches; }
+    // Alerts of the views are answered with the alternate button.
+    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &) override
+    {
+        alerts.append(message);
+        return 0;
+    }
+    QStringList alerts;
 };
 
 #include "DaemonStandIn.h"

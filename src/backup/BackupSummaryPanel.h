@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The summary of a finished backup: a title, the summary text (plain: part
+// of it comes from the daemon), View Log and Close.
+class BackupSummaryPanel : public QDialog {
+    Q_OBJECT
+public:
+    explicit BackupSummaryPanel(QWidget *parent = nullptr);
+
+    void setSummaryText(const QString &text);
+    QString summaryText() const;
+    QPlainTextEdit *mBackupSummaryTextView() const { return mText; }
+    QPushButton *ViewLogButton() const { return mViewLog; }
+    QPushButton *CloseButton() const { return mClose; }
+    // Neither editable nor selectable; the vertical scroller stays but hidden.
+    void applyTextViewSettings();
+    // Centred on the main window's saved frame (on the screen without one),
+    // made key and brought to the front.
+    void present();
+
+signals:
+    void viewLogClicked();
+    void closeClicked();
+
+private:
+    QLabel *mSummaryLabel = nullptr;
+    QPlainTextEdit *mText = nullptr;
+    QPushButton *mViewLog = nullptr;
+    QPushButton *mClose = nullptr;
+};

@@ -1,0 +1,419 @@
+// Backup Now with its checks, the start, pause, resume and stop of an online
+// backup, the schedule stop and the busy queries.
+
+#include "backup/BackupViewController.h"
+
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityParsers.h"
+#include "platform/PropertyList.h"
+#include "shell/OVMainController.h"
+#include "shell/SessionValues.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <execinfo.h>
+
+namespace {
+
+const QString kYes = QStringLiteral("Yes");
+const QString kNo = QStringLiteral("No");
+const QString kOperationData = QStringLiteral("operationData");
+const QString kExtraOperationSetting = QStringLiteral("extraOperationSetting");
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+QString applicationFullName()
+{
+    return HCLocalizedString(QStringLiteral("ApplicationFullName"));
+}
+
+// The set files hold property-list arrays of paths; duplicates count once.
+QStringList readSet(const QString &path)
+{
+    QStringList set;
+    if (path.isEmpty())
+        return set;
+    for (const QVariant &entry : platform::PropertyList::readArray(path)) {
+        const QString item = entry.toString();
+        if (!set.contains(item))
+            set.append(item);
+    }
+    return set;
+}
+
+// The account's jobs in the daemon's running-jobs file.
+QVariantList accountJobs()
+{
+    return OVMainController::readCurrentJobs().value(User::sharedUser()->UserName()).toList();
+}
+
+bool deduplicationEnabled()
+{
+    const QVariantMap settings = platform::PropertyList::readDictionary(
+        SessionValues::keyPath(QStringLiteral("DeduplicationSettingFilePath"), User::sharedUser()->UserName()));
+    return settings.value(QStringLiteral("deduplicationEnabled")).toInt() == 1;
+}
+
+int number(const QVariantMap &job, const QString &key, int missing = -1)
+{
+    bool ok = false;
+    const int value = job.value(key).toInt(&ok);
+    return ok ? value : missing;
+}
+
+QString callStack()
+{
+    void *frames[64];
+    const int count = backtrace(frames, 64);
+    char **symbols = backtrace_symbols(frames, count);
+    QStringList lines;
+    for (int i = 0; symbols && i < count; ++i)
+        lines.append(QString::fromLocal8Bit(symbols[i]));
+    free(symbols);
+    return QStringLiteral("(\n") + lines.join(QStringLiteral("\n")) + QStringLiteral("\n)");
+}
+
+} // namespace
+
+// --- Backup Now ---
+
+void BackupViewController::backupNow()
+{
+    if (!legacyQuotaAllowsBackup())
+        return;
+    if (User::sharedUser()->mAccountPlanType() == QLatin1String("MobileOnly")) {
+        const qint64 answer = ask(HCLocalizedString(QStringLiteral(
+                                      "Your current plan allows data backup only from mobiles. Upgrade your account "
+                                      "to backup unlimited computers and devices.")),
+                                  applicationFullName(),
+                                  {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Close"))});
+        if (answer == 1)
+            upgrade();
+        endWithoutStart();
+        return;
+    }
+    if (mBackupRunningFlag && !mIsNetworkDriveBackup) {
+        doNotAllowBackup();
+        return;
+    }
+    if (isLocalBackupRunning()) {
+        const qint64 answer = ask(HCLocalizedString(QStringLiteral(
+                                      "Local Backup is in progress. Would you like to stop it and start Backup?")),
+                                  applicationFullName(), {HCLocalizedString(kYes), HCLocalizedString(kNo)});
+        mIsStopLocalBackup = answer == 1;
+        if (!mIsStopLocalBackup) {
+            endWithoutStart();
+            return;
+        }
+    } else if (isScheduleBackupInProgressForUserIrrespectiveOfProfile(User::sharedUser()->UserName())
+               || (mBackupRunningFlag && mIsNetworkDriveBackup)) {
+        if (mIsNetworkDriveBackup) {
+            const qint64 answer = ask(HCLocalizedString(QStringLiteral(
+                                          "Network and External drive backup is in progress. Would you like to "
+                                          "schedule backup?")),
+                                      applicationFullName(), {HCLocalizedString(kYes), HCLocalizedString(kNo)});
+            if (answer == 1) {
+                displaySchedulerView();
+                SelectOnlineMenuItem(0);
+                mStartBackupImmdtly.setChecked(false);
+            }
+            endWithoutStart();
+            return;
+        }
+        const qint64 answer = ask(HCLocalizedString(QStringLiteral(
+                                      "Online Scheduled Backup is in progress. Would you like to stop it and start "
+                                      "Backup?")),
+                                  applicationFullName(), {HCLocalizedString(kYes), HCLocalizedString(kNo)});
+        mIsStopLocalBackup = answer == 1;
+        if (!mIsStopLocalBackup)
+            return;
+    }
+    startAfterChecks();
+}
+
+bool BackupViewController::legacyQuotaAllowsBackup()
+{
+    if (User::sharedUser()->isZarnUser())
+        return true;
+    const QVariantMap quota = getQuotaDetails();
+    const double used = quota.value(QStringLiteral("USEDQUOTASIZE")).toDouble();
+    const double total = quota.value(QStringLiteral("TOTALQUOTASIZE")).toDouble();
+    if (used <= total)
+        return true;
+    const qint64 answer = ask(HCLocalizedString(QStringLiteral(
+                                  "You have utilized the allocated storage space. For further backups, upgrade your "
+                                  "account.")),
+                              HCLocalizedString(QStringLiteral("Quota Exceeded")),
+                              {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Cancel"))});
+    if (answer == 1) {
+        // Every query value escaped: the server reads a bare "+" as a blank
+        // and "&", "=" or "#" would change the query.
+        const QByteArray user = QUrl::toPercentEncoding(User::sharedUser()->UserName());
+        const qint64 megabytes = qint64(used * 1048576.0);
+        QString host = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
+        while (host.endsWith(QLatin1Char('/')))
+            host.chop(1);
+        const QByteArray page = host.toUtf8() + "/rozudar/jsp/OVEUpgradeApp.jsp?username=" + user
+                                + "&quota=" + QByteArray::number(megabytes);
+        openPage(QUrl::fromEncoded(page, QUrl::StrictMode));
+    }
+    endWithoutStart();
+    return false;
+}
+
+void BackupViewController::endWithoutStart()
+{
+    // A network-drive Backup Now that asked and went no further leaves the
+    // next Backup Now an online-set one.
+    if (!mIsNetworkDriveBackupRunning)
+        mIsNetworkDriveBackup = false;
+}
+
+void BackupViewController::startAfterChecks()
+{
+    if (mProgressViewController)
+        mProgressViewController->setHiddenPauseButton(false);
+    setBackupMiniPercentage(QStringLiteral("0 %"));
+    startBackupProcess();
+    hideBackupTimerDisplays();
+}
+
+void BackupViewController::doNotAllowBackup()
+{
+    ask(HCLocalizedString(QStringLiteral("Unable to proceed as the backup operation is underway.")),
+        applicationFullName(), {HCLocalizedString(QStringLiteral("OK"))});
+}
+
+// --- The start ---
+
+void BackupViewController::startBackupProcess()
+{
+    const QStringList online = readSet(mBackupSetFilePathValue);
+    const QStringList networkDrive =
+        readSet(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::networkDriveBackupSetPath));
+    const QStringList &set = mIsNetworkDriveBackup ? networkDrive : online;
+    if (set.isEmpty() && !mIsChangeButtonLocked) {
+        offerDefaultSelection();
+        return;
+    }
+    openSessionLogFiles();
+    if (mProgressViewController) {
+        mProgressViewController->startIndeterminateProgressIndicator();
+        mProgressViewController->onOperationStart();
+        mProgressViewController->setHiddenStopButton(false);
+    }
+    showBackupProgress();
+    if (mProgressViewController)
+        mProgressViewController->setPercentage(QStringLiteral("0"));
+    setBackupOrDeleteInProgress(true);
+    sendOperationToDaemonWithDetails({}, OVMainController::StartAction);
+}
+
+bool BackupViewController::offerDefaultSelection()
+{
+    const QString title = applicationFullName();
+    const QString question =
+        TextFormat::fill(HCLocalizedString(QStringLiteral("There are no files / folders selected for backup. Would you "
+                                                          "like %@ to automatically select the files / folders for "
+                                                          "backup?")),
+                         {title});
+    if (ask(question, title, {HCLocalizedString(kYes), HCLocalizedString(kNo)}) != 1) {
+        endWithoutStart();
+        return false;
+    }
+    if (!addDefaultBackupset()) {
+        ask(HCLocalizedString(QStringLiteral("The files / folders could not be selected automatically. Please "
+                                             "select them with Change and try again.")),
+            title, {HCLocalizedString(QStringLiteral("OK"))});
+        endWithoutStart();
+        return false;
+    }
+    if (mBackupsetViewController)
+        mBackupsetViewController->reloadData();
+    OVMainController *main = mainController();
+    if (main)
+        main->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
+    const bool start = ask(HCLocalizedString(QStringLiteral("Would you like to start Backup Now?")), title,
+                           {HCLocalizedString(kYes), HCLocalizedString(kNo)})
+                       == 1;
+    if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist())
+        startEnumerationForFiles(QVariant());
+    if (main)
+        main->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
+    if (!start) {
+        endWithoutStart();
+        return false;
+    }
+    mBackupRunningFlag = false;
+    mIsNetworkDriveBackup = false;
+    setBackupMiniProgressHidden(true);
+    backupNow();
+    return true;
+}
+
+void BackupViewController::openSessionLogFiles()
+{
+    const QString folder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::SessionLogsNewFolderPath)
+        + QStringLiteral("/Backup");
+    // A folder that cannot be made leaves the session log unwritten; the
+    // backup itself goes on.
+    QDir().mkdir(folder);
+    mBackupSessionFilePath = folder + QLatin1Char('/') + HCUtility::getLogTime();
+    mBackupSessionErrorsFilePath = mBackupSessionFilePath + QStringLiteral("_info");
+    mTotalFileCount = 0;
+}
+
+// --- Operation messages ---
+
+int BackupViewController::operationDetailedType() const
+{
+    return mIsNetworkDriveBackup ? OVMainController::OnlineBackupNetworkDriveOp : OVMainController::OnlineBackupOp;
+}
+
+QVariantMap BackupViewController::operationData(bool consume)
+{
+    QVariantMap data;
+    if (mIsStopLocalBackup)
+        data.insert(kExtraOperationSetting, QVariantList{0});
+    if (consume)
+        mIsStopLocalBackup = false;
+    return data;
+}
+
+void BackupViewController::sendOperationToDaemonWithDetails(const QVariantMap &, int action)
+{
+    const QVariantMap details{{QStringLiteral("operationType"), int(OVMainController::OnlineBackup)},
+                              {QStringLiteral("operationDetailedType"), operationDetailedType()},
+                              {QStringLiteral("actionType"), action},
+                              {kOperationData, operationData(true)}};
+    if (OVMainController *main = mainController())
+        main->sendDataToDaemonForCoreOperationWithDetails(details);
+}
+
+void BackupViewController::pauseProcess(ProgressViewController *)
+{
+    mIsPaused = true;
+    sendOperationToDaemonWithDetails({}, OVMainController::PauseAction);
+}
+
+void BackupViewController::resumeProcess(ProgressViewController *)
+{
+    mIsPaused = false;
+    sendOperationToDaemonWithDetails({}, OVMainController::ResumeAction);
+}
+
+void BackupViewController::stopProcess(ProgressViewController *)
+{
+    removeProgressUI();
+    const QString user = User::sharedUser()->UserName();
+    trace(QStringLiteral("Stop online backup process %1").arg(user));
+    trace(QStringLiteral("Stop online backup process Call Stack: %1").arg(callStack()));
+    if (mProgressViewController) {
+        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Stopping backup operation...")));
+        mProgressViewController->refreshView();
+    }
+    sendOperationToDaemonWithDetails({}, OVMainController::StopAction);
+}
+
+void BackupViewController::sendScheduleStopForUser(const QString &userName)
+{
+    trace(QStringLiteral("Sending Schedule Stop For OOperationType = EOnlineBackup For User %1").arg(userName));
+    const QVariantMap data{{QStringLiteral("operationType"), int(OVMainController::OnlineBackup)},
+                           {QStringLiteral("operationDetailedType"), operationDetailedType()},
+                           {QStringLiteral("actionType"), int(OVMainController::StopAction)},
+                           {kOperationData, operationData(false)},
+                           {QStringLiteral("profileName"), consoleUserName()},
+                           {QStringLiteral("userName"), userName},
+                           {QStringLiteral("operationStartType"), int(OVMainController::InteractiveStart)},
+                           {QStringLiteral("serverType"), OVMainController::coreOperationServerType()}};
+    if (OVMainController *main = mainController())
+        main->sendDataTag({{QStringLiteral("type"), QStringLiteral("clientCoreOperation")},
+                           {QStringLiteral("data"), data}},
+                          OVMainController::kCoreOperationTag);
+}
+
+void BackupViewController::didFailToSendCoreOperation(const QVariantMap &operation, const QString &message)
+{
+    setStatusMessage(message);
+    const int action = number(operation, QStringLiteral("actionType"), OVMainController::StartAction);
+    QString what;
+    switch (action) {
+    case OVMainController::PauseAction:
+    case OVMainController::ResumeAction:
+        // The pause or resume never reached the daemon: the panel offers
+        // what it offered before the press.
+        mIsPaused = action == OVMainController::ResumeAction;
+        if (mProgressViewController)
+            mProgressViewController->ongoingpause(mIsPaused);
+        what = action == OVMainController::PauseAction ? QStringLiteral("The backup could not be paused.")
+                                                       : QStringLiteral("The backup could not be resumed.");
+        break;
+    case OVMainController::StopAction:
+        // Progress shows again: the backup goes on.
+        if (mProgressViewController)
+            mProgressViewController->setIsStopped(false);
+        what = QStringLiteral("The backup could not be stopped.");
+        break;
+    default: {
+        const bool networkDriveRunning = mIsNetworkDriveBackupRunning;
+        resetView();
+        if (!networkDriveRunning)
+            mIsNetworkDriveBackup = false;
+        what = QStringLiteral("The backup could not be started.");
+        break;
+    }
+    }
+    ask(HCLocalizedString(what) + QLatin1Char(' ') + message, applicationFullName(),
+        {HCLocalizedString(QStringLiteral("OK"))});
+}
+
+// --- Busy queries ---
+
+bool BackupViewController::isAnyBackupRinning() const
+{
+    const QString console = consoleUserName();
+    for (const QVariant &entry : accountJobs()) {
+        const QVariantMap job = entry.toMap();
+        if (number(job, QStringLiteral("operationType")) != OVMainController::OnlineBackup
+            || job.value(QStringLiteral("profileName")).toString() != console
+            || number(job, QStringLiteral("operationDetailedType")) != OVMainController::OnlineBackupOp)
+            continue;
+        if (number(job, QStringLiteral("operationStartType")) != 2 || deduplicationEnabled())
+            return true;
+    }
+    return false;
+}
+
+bool BackupViewController::isCDPOfDedup() const
+{
+    if (!deduplicationEnabled())
+        return false;
+    for (const QVariant &entry : accountJobs()) {
+        if (number(entry.toMap(), QStringLiteral("operationStartType")) == 2)
+            return true;
+    }
+    return false;
+}
+
+bool BackupViewController::isCDPOfNonDedup() const
+{
+    if (!HCUtility::isDedupUser())
+        return false;
+    for (const QVariant &entry : accountJobs()) {
+        if (number(entry.toMap(), QStringLiteral("operationStartType")) == 2)
+            return true;
+    }
+    return false;
+}
