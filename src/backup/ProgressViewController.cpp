@@ -18,8 +18,9 @@ void ProgressViewController::pause()
         mReadsResume = true;
         mDelegateObject->pauseProcess(this);
     } else {
-        mDelegateObject->resumeProcess(this);
+        // Titled first: an owner that cannot resume says so by titling it back.
         mReadsResume = false;
+        mDelegateObject->resumeProcess(this);
     }
 }
 

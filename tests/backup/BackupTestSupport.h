@@ -1,0 +1,295 @@
+#pragma once
+
+#include "DaemonStandIn.h"
+#include "EventLoopWait.h"
+#include "TestAccount.h"
+#include "TestEnvironment.h"
+
+#include "account/LoginViewController.h"
+#include "backup/BackupSummaryPanel.h"
+#include "backup/BackupViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/ConsoleUser.h"
+#include "platform/PropertyList.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// One question of the main controller's question function.
+struct Question {
+    QString message;
+    QString title;
+    QStringList buttons;
+};
+
+// A main controller without start-up whose questions are answered from a
+// script (1 default button, 0 alternate; 0 once the script runs out).
+struct ScriptedMainController : OVMainController {
+    QList<Question> questions;
+    QList<qint64> answers;
+    QStringList removedJobs;
+
+    qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) override
+    {
+        questions.append({message, title, buttons});
+        return answers.isEmpty() ? 0 : answers.takeFirst();
+    }
+    qint64 askUser(const QString &message, const QStringList &buttons) override
+    {
+        return askUserWithTitle(message, QString(), buttons);
+    }
+    void launchMonitor() override {}
+    QStringList questionTexts() const
+    {
+        QStringList texts;
+        for (const Question &question : questions)
+            texts.append(question.message);
+        return texts;
+    }
+};
+
+// The panel, recording what the backup view hands it.
+struct RecordingProgressView : ProgressViewController {
+    QStringList calls;
+    QStringList callsNamed(const QString &name) const
+    {
+        QStringList found;
+        for (const QString &call : calls) {
+            if (call == name || call.startsWith(name + QLatin1Char(':')))
+                found.append(call);
+        }
+        return found;
+    }
+    QString last(const QString &name) const
+    {
+        const QStringList found = callsNamed(name);
+        return found.isEmpty() ? QStringLiteral("<none>") : found.last();
+    }
+    void note(const QString &name, const QString &value) { calls.append(name + QLatin1Char(':') + value); }
+
+    void setElapsedTime(const QString &text) override { note("elapsed", text); }
+    void setEstimatedTime(const QString &text) override { note("estimated", text); }
+    void setRemaingFiles(const QString &text) override { note("remaining", text); }
+    void setCompletedFiles(const QString &text) override { note("completed", text); }
+    void setMessage(const QString &text) override { note("message", text); }
+    void setFilePath(const QString &text) override { note("file", text); }
+    void setPercentage(const QString &text) override { note("percentage", text); }
+    void setSpeedtext(const QString &text) override { note("speed", text); }
+    void setProgressStatus(const QString &text) override { note("status", text); }
+    void startIndeterminateProgressIndicator() override { calls.append("spinner:start"); }
+    void stopIndeterminateProgressIndicator() override { calls.append("spinner:stop"); }
+    void onOperationStart() override
+    {
+        calls.append("onOperationStart");
+        ProgressViewController::onOperationStart();
+    }
+    void setHiddenStopButton(bool hidden) override { note("stopHidden", hidden ? "yes" : "no"); }
+    void setHiddenPauseButton(bool hidden) override { note("pauseHidden", hidden ? "yes" : "no"); }
+    void ongoingpause(bool paused) override
+    {
+        note("ongoingpause", paused ? "yes" : "no");
+        ProgressViewController::ongoingpause(paused);
+    }
+    void setBandwidthTrottleForKey(int value, const QString &key) override
+    {
+        note("bandwidth", QStringLiteral("%1 %2").arg(key).arg(value));
+    }
+};
+
+// A scheduler that says whether a scheduled online backup runs.
+struct ScriptedScheduler : SchedulerController {
+    bool scheduledBackupRuns = false;
+    QStringList calls;
+    bool isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &) const override
+    {
+        return scheduledBackupRuns;
+    }
+    void displayNextSchedule(const QVariant &) override { calls.append("displayNextSchedule"); }
+    void SelectOnlineMenuItem(int tag) override { calls.append(QStringLiteral("SelectOnlineMenuItem:%1").arg(tag)); }
+};
+
+// The backup view with its neighbours recorded.
+struct RecordingBackupTab : BackupViewController {
+    QStringList calls;
+    QString miniPercentage = QStringLiteral("<none>");
+    bool miniHidden = true;
+    QVariantMap quota;
+    // What the default selection does; answers whether it was saved.
+    std::function<bool()> defaultSelection = [] { return false; };
+    QList<std::pair<QString, QVariantMap>> notifications;
+    bool recordNotifications = false;
+
+    void setBackupMiniPercentage(const QString &text) override { miniPercentage = text; }
+    void setBackupMiniProgressHidden(bool hidden) override { miniHidden = hidden; }
+    void displaySchedulerView() override { calls.append("displaySchedulerView"); }
+    void setDisplayRefreshGuide(bool show) override { calls.append(show ? "refreshGuide:yes" : "refreshGuide:no"); }
+    void hideBackupTimerDisplays() override { calls.append("hideBackupTimerDisplays"); }
+    void setMainUI() override { calls.append("setMainUI"); }
+    void showCircularProgress() override { calls.append("showCircularProgress"); }
+    void hideCircularProgress() override { calls.append("hideCircularProgress"); }
+    void showPaneProgress(bool networkDrive, int percentage) override
+    {
+        calls.append(QStringLiteral("ring:%1:%2").arg(networkDrive ? "drive" : "online").arg(percentage));
+    }
+    bool addDefaultBackupset() override
+    {
+        calls.append("addDefaultBackupset");
+        return defaultSelection();
+    }
+    void startEnumerationForFiles(const QVariant &) override { calls.append("startEnumerationForFiles"); }
+    QVariantMap getQuotaDetails() const override { return quota; }
+    void upgrade() override { calls.append("upgrade"); }
+    void setBackupOrDeleteInProgress(bool value) override { calls.append(value ? "inProgress:yes" : "inProgress:no"); }
+    void refreshRestoreOnlineView() override { calls.append("refreshRestoreOnlineView"); }
+    void ShowAlertForEncryptionVerification() override { calls.append("encryptionAlert"); }
+    void updateUserInfoWthAccountStatus(const QString &status) override { calls.append("accountStatus:" + status); }
+    void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool) override { calls.append("deviceCheck"); }
+    void postDistributedNotification(const QString &name, const QString &object, const QVariantMap &info) override
+    {
+        if (!recordNotifications) {
+            BackupViewController::postDistributedNotification(name, object, info);
+            return;
+        }
+        notifications.append({name, info});
+    }
+    bool called(const QString &name) const { return calls.contains(name); }
+
+    // Messages of the daemon handled so far.
+    int deliveries = 0;
+    void didReceiveOperationProgress(const QVariantMap &message) override
+    {
+        BackupViewController::didReceiveOperationProgress(message);
+        ++deliveries;
+    }
+    void didreceiveProgressMessage(const QVariantList &message) override
+    {
+        BackupViewController::didreceiveProgressMessage(message);
+        ++deliveries;
+    }
+};
+
+// The backup view inside a main controller linked to the daemon stand-in,
+// signed in as "Alice" on a storage-service account, console user "tester".
+class BackupTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setUpTestAccount();
+        User::sharedUser()->setZarnUser(true);
+        User::sharedUser()->setMAccountPlanType(QString());
+        platform::ConsoleUser::setOverride(QStringLiteral("tester"));
+        main.setLoggedInprofileName(QStringLiteral("tester"));
+        main.setDelayScale(0);
+        tab = new RecordingBackupTab;
+        panel = new RecordingProgressView;
+        local = new LocalBackupViewController;
+        scheduler = new ScriptedScheduler;
+        settings = new SettingsViewController;
+        main.setMBackupViewController(tab);
+        panel->setParent(tab);
+        tab->setProgressViewController(panel);
+        tab->setBackupsetViewController(new BackupsetViewController(tab));
+        tab->setPageOpener([this](const QUrl &page) { pages.append(page); });
+        main.setMLocalBackupViewController(local);
+        main.setSchedulerController(scheduler);
+        main.setSettingsViewController(settings);
+        main.setMExcludeViewController(new ExcludeViewController);
+        main.setMLoginViewController(new LoginViewController);
+        main.setMTabViewController(new OVTabViewController);
+        ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
+        main.setReconnectBackoff(20, 80);
+        main.connectToDaemon();
+        ASSERT_TRUE(waitForCondition([this] { return main.connected(); }));
+        ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("PingMessage").isEmpty(); }));
+        daemon.clearReceived();
+        panel->calls.clear();
+    }
+    void TearDown() override
+    {
+        platform::ConsoleUser::clearOverride();
+        HCUtility::setUserTypeWithDedupState(false);
+        User::sharedUser()->setMAccountPlanType(QString());
+        User::sharedUser()->setUserName(QString());
+    }
+
+    // The sign-in details file: without it no core operation is sent.
+    static void writeLoginDetails()
+    {
+        const QString path =
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{"Username", "Alice"}}));
+    }
+    // The saved online set.
+    void writeOnlineSet(const QStringList &paths)
+    {
+        const QString path = env.root() + QStringLiteral("/home/OnlineSet.plist");
+        QVariantList list;
+        for (const QString &item : paths)
+            list.append(item);
+        ASSERT_TRUE(platform::PropertyList::write(path, list));
+        tab->setMBackupSetFilePath(path);
+    }
+
+    // Every message the daemon has seen once a marker sent after them has
+    // arrived: what is not there by then was never sent.
+    QList<QVariantMap> settledMessages(const QString &type)
+    {
+        main.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
+        EXPECT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
+        const QList<QVariantMap> found = daemon.receivedOfType(type);
+        daemon.clearReceived();
+        return found;
+    }
+    QVariantMap nextCoreOperation()
+    {
+        EXPECT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("clientCoreOperation").isEmpty(); }));
+        const QList<QVariantMap> found = daemon.receivedOfType("clientCoreOperation");
+        daemon.clearReceived();
+        return found.isEmpty() ? QVariantMap() : found.first().value("data").toMap();
+    }
+
+    // An "operationProgress" of the online backup as the daemon sends it.
+    static QVariantMap progress(int progressType, const QVariantMap &operationData = {}, int kind = 0)
+    {
+        return {{"type", "operationProgress"},
+                {"userName", "Alice"},
+                {"profileName", "tester"},
+                {"operationType", 0},
+                {"operationDetailedType", kind},
+                {"operationStartType", 0},
+                {"progressType", progressType},
+                {"operationData", operationData}};
+    }
+    // Sends it through the link and waits until the tab has handled it.
+    void deliver(const QVariantMap &message)
+    {
+        const int before = tab->deliveries;
+        daemon.send(message);
+        ASSERT_TRUE(waitForCondition([&] { return tab->deliveries > before; }));
+    }
+
+    TestEnvironment env;
+    DaemonStandIn daemon;
+    ScriptedMainController main;
+    RecordingBackupTab *tab = nullptr;
+    RecordingProgressView *panel = nullptr;
+    LocalBackupViewController *local = nullptr;
+    ScriptedScheduler *scheduler = nullptr;
+    SettingsViewController *settings = nullptr;
+    QList<QUrl> pages;
+};
