@@ -1,6 +1,8 @@
 #include "account/LoginViewController.h"
 
 #include "account/LoginValidator.h"
+#include "account/SSOSignInFormView.h"
+#include "account/SignInFormView.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
@@ -12,25 +14,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QTimer>
-#include <QVBoxLayout>
-
-LoginViewController::LoginViewController(QObject *parent)
-    : OVViewController(QStringLiteral("LoginView"), parent)
-    , mValidatorObj(new LoginValidator(this))
-{
-    mValidatorObj->setDelegate(this);
-}
-
-LoginViewController::~LoginViewController()
-{
-    for (QWidget *view : {mLoginView.data(), mSSOLoginView.data()}) {
-        if (view && !view->parent())
-            delete view;
-    }
-}
 
 void LoginViewController::setDelegate(OVMainController *delegate)
 {
@@ -45,6 +29,11 @@ OVMainController *LoginViewController::delegate() const
 void LoginViewController::setMainWindow(OVMainWindow *window)
 {
     mMainWindow = window;
+}
+
+OVMainWindow *LoginViewController::mainWindow() const
+{
+    return mMainWindow;
 }
 
 QDateTime LoginViewController::now() const
@@ -75,111 +64,65 @@ void LoginViewController::setIsSSOUser(bool value)
     mValidatorObj->setIsSSOUser(value);
 }
 
-// --- Views ---
+// --- The two copies of the forms ---
 
-QWidget *LoginViewController::buildForm(const QString &name, bool withPassword)
+SignInFormView *LoginViewController::currentForm() const
 {
-    auto *form = new QWidget;
-    form->setObjectName(name);
-    auto *centre = new QHBoxLayout(form);
-    auto *panel = new QWidget;
-    panel->setMaximumWidth(440);
-    centre->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    auto *title = new QLabel(withPassword ? tr("Sign in to your account") : tr("Sign in with single sign-on"));
-    title->setObjectName(QStringLiteral("title"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setBold(true);
-    title->setFont(font);
-    column->addStretch();
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    return mIsThinClient ? mThinForm : mForm;
+}
 
-    auto *fields = new QFormLayout;
-    auto *user = new QLineEdit;
-    user->setObjectName(QStringLiteral("userName"));
-    user->setPlaceholderText(tr("Enter username / email"));
-    user->setMinimumWidth(260);
-    fields->addRow(tr("Username"), user);
-    auto *remember = new QCheckBox(tr("Remember me"));
-    remember->setChecked(true);
-    auto *error = new QLabel;
-    error->setObjectName(QStringLiteral("errorLabel"));
-    error->setWordWrap(true);
-    error->setAlignment(Qt::AlignCenter);
-    error->setStyleSheet(QStringLiteral("color: #c0392b;"));
-    error->setTextFormat(Qt::PlainText);
-    error->hide();
-    connect(error, &QLabel::linkActivated, this, &LoginViewController::onLinkActivated);
-    auto *signIn = new QPushButton(tr("Sign In"));
-    signIn->setObjectName(QStringLiteral("signIn"));
-    signIn->setDefault(true);
+SSOSignInFormView *LoginViewController::currentSSOForm() const
+{
+    return mIsThinClient ? mThinSSOForm : mSSOForm;
+}
 
-    if (withPassword) {
-        auto *password = new QLineEdit;
-        password->setObjectName(QStringLiteral("password"));
-        password->setEchoMode(QLineEdit::Password);
-        fields->addRow(tr("Password"), password);
-        mUserField = user;
-        mPasswordField = password;
-        mRememberMe = remember;
-        mLoginBtn = signIn;
-        mError = error;
-        connect(signIn, &QPushButton::clicked, this, [this] { performLogin({}, true); });
-        connect(password, &QLineEdit::returnPressed, this, [this] { performLogin({}, true); });
-    } else {
-        mSSOUserField = user;
-        mSSORememberMe = remember;
-        mSSOLoginBtn = signIn;
-        mSSOError = error;
-    }
-    column->addLayout(fields);
-    column->addWidget(remember, 0, Qt::AlignLeft);
-    column->addWidget(error);
-    column->addWidget(signIn, 0, Qt::AlignHCenter);
-    if (withPassword) {
-        auto *status = new QLabel;
-        status->setObjectName(QStringLiteral("statusLine"));
-        status->setAlignment(Qt::AlignCenter);
-        status->setTextFormat(Qt::PlainText);
-        mStatusLine = status;
-        column->addWidget(status);
-        auto *links = new QHBoxLayout;
-        mForgotBtn = new QPushButton(tr("Forgot password?"));
-        mForgotBtn->setFlat(true);
-        connect(mForgotBtn, &QPushButton::clicked, this, &LoginViewController::forgotPasswordHandling);
-        mSignUpBtn = new QPushButton(tr("Create an account"));
-        mSignUpBtn->setFlat(true);
-        connect(mSignUpBtn, &QPushButton::clicked, this, &LoginViewController::signupForm);
-        mDiffUserBtn = new QPushButton(tr("Sign in as a different user"));
-        mDiffUserBtn->setFlat(true);
-        mDiffUserBtn->hide();
-        links->addWidget(mForgotBtn);
-        links->addWidget(mSignUpBtn);
-        links->addWidget(mDiffUserBtn);
-        column->addLayout(links);
-    }
-    column->addStretch();
-    return form;
+QList<SignInFormView *> LoginViewController::forms() const
+{
+    return {mForm.data(), mThinForm.data()};
+}
+
+QList<SSOSignInFormView *> LoginViewController::ssoForms() const
+{
+    return {mSSOForm.data(), mThinSSOForm.data()};
+}
+
+QList<QLabel *> LoginViewController::errorLabels() const
+{
+    return {mForm->errorLabel, mSSOForm->errorLabel, mThinForm->errorLabel, mThinSSOForm->errorLabel};
 }
 
 QWidget *LoginViewController::mNewLoginView()
 {
-    if (!mLoginView) {
-        mLoginView = buildForm(QStringLiteral("mNewLoginView"), true);
-        mUserField->setText(mPendingUserName);
-    }
-    return mLoginView;
+    view();
+    return mForm;
 }
 
 QWidget *LoginViewController::mNewSSOLoginView()
 {
-    if (!mSSOLoginView) {
-        mSSOLoginView = buildForm(QStringLiteral("mNewSSOLoginView"), false);
-        mSSOUserField->setText(mPendingUserName);
-    }
-    return mSSOLoginView;
+    view();
+    return mSSOForm;
 }
+
+QLineEdit *LoginViewController::mUserNameTextField() const { return mForm->userName; }
+QLineEdit *LoginViewController::mSecureTextField() const { return mForm->password; }
+QCheckBox *LoginViewController::mRememberMeCheckBox() const { return mForm->rememberMe; }
+QPushButton *LoginViewController::mLoginButton() const { return mForm->loginButton; }
+QLabel *LoginViewController::mErrorLabel() const { return mForm->errorLabel; }
+QLabel *LoginViewController::alertMessageForInvalidLogin() const { return mForm->statusLine; }
+QPushButton *LoginViewController::mLoginAsDiffUserButton() const { return mForm->diffUserButton; }
+QPushButton *LoginViewController::ForGotPassword() const { return mForm->forgotPassword; }
+QPushButton *LoginViewController::mNewOrvaneUserButton() const { return mForm->createAccount; }
+QPushButton *LoginViewController::mPreferencesButton() const { return mForm->preferences; }
+QPushButton *LoginViewController::ssoLoginBtn() const { return mForm->ssoButton; }
+QLineEdit *LoginViewController::ssoUserNameTextField() const { return mSSOForm->userName; }
+QPushButton *LoginViewController::ssoLogin() const { return mSSOForm->loginButton; }
+QPushButton *LoginViewController::editButton() const { return mSSOForm->editButton; }
+QCheckBox *LoginViewController::ssoRememberMe() const { return mSSOForm->rememberMe; }
+QLabel *LoginViewController::ssoErrorLabel() const { return mSSOForm->errorLabel; }
+QLineEdit *LoginViewController::mThinClientUserNameTextField() const { return mThinForm->userName; }
+QLineEdit *LoginViewController::mThinClientSecureTextField() const { return mThinForm->password; }
+QLabel *LoginViewController::mThinClientErrorLabel() const { return mThinForm->errorLabel; }
+QLabel *LoginViewController::mThinClientSSOErrorLabel() const { return mThinSSOForm->errorLabel; }
 
 void LoginViewController::setErrorTextOnMachineDeleteForUser(const QString &text, const QString &user)
 {
@@ -189,16 +132,16 @@ void LoginViewController::setErrorTextOnMachineDeleteForUser(const QString &text
 
 void LoginViewController::updateUserTextfield(const QString &userName)
 {
-    mPendingUserName = userName;
-    for (QLineEdit *line : {mUserField.data(), mSSOUserField.data()}) {
-        if (line)
-            line->setText(userName);
-    }
+    // A sign-in as another user keeps what that user typed.
+    if (mIsDiffUserLogin)
+        return;
+    for (SignInFormView *form : forms())
+        form->userName->setText(userName);
 }
 
 QString LoginViewController::userTextfieldValue() const
 {
-    return mUserField ? mUserField->text() : mPendingUserName;
+    return currentForm()->userName->text();
 }
 
 void LoginViewController::forgotPasswordHandling()
@@ -216,49 +159,45 @@ void LoginViewController::signupForm()
 
 void LoginViewController::performLogin(const QVariantMap &sender, bool fromButton)
 {
-    mNewLoginView();
-    mError->hide();
+    view();
+    SignInFormView *form = currentForm();
+    form->errorLabel->hide();
     if (fromButton)
         mIsLoginThroughGoogle = false;
 
-    const auto refuse = [this](const QString &text) {
-        mError->setTextFormat(Qt::PlainText);
-        mError->setText(text);
-        mError->show();
+    const auto refuse = [this, form](const QString &text) {
+        setLabelText(form->errorLabel, text, false);
+        currentSSOForm()->progress->hide();
     };
-    if (mUserField->text().size() > kMaxFieldLength) {
+    // The fields of the mode in use: the thin-client window's copies are
+    // typed into there, and must not slip past the limits.
+    if (form->userName->text().size() > kMaxFieldLength) {
         refuse(HCLocalizedString(QStringLiteral("Username field can contain upto 255 characters")));
         return;
     }
-    if (mPasswordField->text().size() > kMaxFieldLength) {
+    if (form->password->text().size() > kMaxFieldLength) {
         refuse(HCLocalizedString(QStringLiteral("Password field can contain upto 255 characters")));
         return;
     }
-    const QString trimmed = mUserField->text().trimmed();
-    updateUserTextfield(trimmed);
+    const QString trimmed = form->userName->text().trimmed();
+    for (SignInFormView *copy : forms())
+        copy->userName->setText(trimmed);
     if (!mIsAutoLogin && !shouldAllowLoginForUser(trimmed)) {
         const QString locked = HCLocalizedString(QStringLiteral("Too many sign in attempts. Please try later."));
-        for (QLabel *label : {mError.data(), mSSOError.data()}) {
-            if (label) {
-                label->setTextFormat(Qt::PlainText);
-                label->setText(locked);
-                label->show();
-            }
-        }
+        setLabelText(form->errorLabel, locked, false);
+        setLabelText(currentSSOForm()->errorLabel, locked, false);
         return;
     }
-    for (QLabel *label : {mError.data(), mSSOError.data()}) {
-        if (label) {
-            label->clear();
-            label->hide();
-        }
+    for (QLabel *label : errorLabels()) {
+        label->clear();
+        label->hide();
     }
     if (mDelegate) {
         mDelegate->launchMonitor();
         mDelegate->setPvtKeyValidatedcalledOnce(false);
     }
     QString userName = trimmed;
-    QString password = mPasswordField->text();
+    QString password = form->password->text();
     setIsSSOUser(false);
     if (!sender.isEmpty()) {
         userName = sender.value(QStringLiteral("username")).toString();
@@ -267,18 +206,27 @@ void LoginViewController::performLogin(const QVariantMap &sender, bool fromButto
         if (type.contains(QLatin1String("sso"), Qt::CaseInsensitive))
             setIsSSOUser(true);
         if (type == QLatin1String("gamilLogin")) {
-            mUserField->setText(userName);
-            mPasswordField->setText(password);
+            for (SignInFormView *copy : forms()) {
+                copy->userName->setText(userName);
+                copy->password->setText(password);
+            }
         }
     }
     mShouldDisplayError = false;
+    for (SignInFormView *copy : forms())
+        copy->preferences->hide();
+    for (SSOSignInFormView *copy : ssoForms())
+        copy->preferences->hide();
 
     mIsFirstTimeLogin = !isUserExists(userName);
     if (mIsFirstTimeLogin && mDelegate)
         mDelegate->willLoginForFirstTime(true);
-    mLoginBtn->setEnabled(false);
-    if (mSSOLoginBtn)
-        mSSOLoginBtn->setEnabled(false);
+    for (SignInFormView *copy : forms()) {
+        copy->loginButton->setEnabled(false);
+        copy->googleSignIn->setEnabled(false);
+    }
+    for (SSOSignInFormView *copy : ssoForms())
+        copy->loginButton->setEnabled(false);
     disableUIForLogin();
     mValidatorObj->validateLoginPassword(userName, password);
 }
@@ -342,15 +290,12 @@ void LoginViewController::enableLogin(const QString &userName)
     QVariantMap entries = readLockoutFile();
     if (entries.remove(userName) > 0)
         writeLockoutFile(entries);
-    const bool named = (mUserField && mUserField->text() == userName)
-                       || (mSSOUserField && mSSOUserField->text() == userName);
-    if (named) {
+    view();
+    if (mForm->userName->text() == userName || mThinForm->userName->text() == userName) {
         mMismatchCount = 0;
-        for (QLabel *label : {mError.data(), mSSOError.data()}) {
-            if (label) {
-                label->clear();
-                label->hide();
-            }
+        for (QLabel *label : {mForm->errorLabel, mSSOForm->errorLabel}) {
+            label->clear();
+            label->hide();
         }
     }
 }
@@ -387,6 +332,7 @@ QVariantMap LoginViewController::rememberedSignIn() const
 
 void LoginViewController::autoLogin()
 {
+    view();
     const QString rememberedPath = OVSupportFileManager::ovFileManager()->pathForApplicationFile(52);
     bool readable = false;
     const QVariantMap remembered = platform::PropertyList::readDictionary(rememberedPath, &readable);
@@ -416,6 +362,14 @@ void LoginViewController::autoLogin()
     if (remembered.contains(QStringLiteral("LoginTypeGoogle")))
         mIsLoginThroughGoogle = remembered.value(QStringLiteral("LoginTypeGoogle")).toBool();
     const bool sso = remembered.value(QStringLiteral("LoginTypeSSO")).toInt() != 0;
+    const auto showSSOView = [this, &name] {
+        showSSOLoginView(true);
+        for (SSOSignInFormView *copy : ssoForms()) {
+            copy->userName->setText(name);
+            copy->userName->setEnabled(false);
+            copy->editButton->show();
+        }
+    };
 
     if (remembered.value(QStringLiteral("RememberDetails")).toInt() != 0 || mIsLoginThroughGoogle) {
         QString scrambled = remembered.value(QStringLiteral("OrvanePassword")).toString();
@@ -429,105 +383,154 @@ void LoginViewController::autoLogin()
         }
         mIsAutoLogin = true;
         setUserNameAndPass(name, password);
-        mNewLoginView();
-        if (sso) {
-            showSSOLoginView(true);
-            mNewSSOLoginView();
-            mSSOUserField->setText(name);
-            mSSOUserField->setEnabled(false);
-        }
+        if (sso)
+            showSSOView();
         disableUIForLogin();
-        mError->setTextFormat(Qt::PlainText);
-        mError->setText(HCLocalizedString(QStringLiteral("Connecting....")));
+        const QString connecting = HCLocalizedString(QStringLiteral("Connecting...."));
+        setLabelText(mForm->errorLabel, connecting, false);
         QVariantMap sender{{QStringLiteral("username"), name}, {QStringLiteral("password"), password}};
         if (sso)
             sender.insert(QStringLiteral("loginType"), QStringLiteral("SSO"));
         performLogin(sender);
     } else {
         if (sso)
-            showSSOLoginView(true);
+            showSSOView();
         mIsAutoLogin = false;
         if (!name.isEmpty() && LoginValidator::isUsableName(name)) {
             const QString marker = TextFormat::fill(HCLocalizedString(QStringLiteral("DisconnectFilePath")), {name});
             platform::AtomicFile::write(TextFormat::standardizedPath(marker), "1");
             // The clear password: the scrambled form is no password at all.
             setUserNameAndPass(name, QString());
-            if (!sso && mUserField)
-                mUserField->setEnabled(false);
+            if (!sso) {
+                for (SignInFormView *copy : forms())
+                    copy->userName->setEnabled(false);
+            }
         }
-        if (!sso && mDiffUserBtn) {
-            mDiffUserBtn->show();
-            mDiffUserBtn->setEnabled(true);
-        }
+        if (!sso)
+            offerDifferentUser();
         if (mDelegate)
             mDelegate->displayGuide(true);
     }
     mIsAdoptInitiatedFromPrivateKeyWindow = false;
 }
 
+bool LoginViewController::rememberedSignInIsSSO() const
+{
+    return rememberedSignIn().value(QStringLiteral("LoginTypeSSO")).toInt() != 0;
+}
+
 // --- Form state ---
 
 void LoginViewController::disableUIForLogin()
 {
-    mNewLoginView();
-    if (!mError->text().isEmpty() && mError->isVisibleTo(mLoginView)) {
-        mStatusLine->clear();
-        mStatusLine->hide();
+    view();
+    if (!currentForm()->errorLabel->text().isEmpty()) {
+        for (SignInFormView *form : forms()) {
+            form->progress->hide();
+            form->statusLine->clear();
+            form->statusLine->hide();
+        }
         return;
     }
-    mStatusLine->setText(HCLocalizedString(QStringLiteral("Connecting....")));
-    mStatusLine->show();
-    for (QWidget *control : std::initializer_list<QWidget *>{mUserField, mPasswordField, mRememberMe, mLoginBtn,
-                                                              mForgotBtn, mSSOLoginBtn, mSSORememberMe}) {
-        if (control)
+    for (SignInFormView *form : forms()) {
+        form->progress->show();
+        form->statusLine->setText(HCLocalizedString(QStringLiteral("Connecting....")));
+        form->statusLine->show();
+        for (QWidget *control : std::initializer_list<QWidget *>{form->userName, form->password, form->rememberMe,
+                                                                  form->loginButton, form->ssoButton, form->forgotPassword,
+                                                                  form->emailListBox, form->multipleAccountListButton})
             control->setEnabled(false);
+        if (!form->diffUserButton->isHidden())
+            form->diffUserButton->setEnabled(false);
     }
-    if (mDiffUserBtn && mDiffUserBtn->isVisibleTo(mLoginView))
-        mDiffUserBtn->setEnabled(false);
+    for (SSOSignInFormView *form : ssoForms()) {
+        form->rememberMe->setEnabled(false);
+        form->loginButton->setEnabled(false);
+    }
 }
 
 void LoginViewController::handleUIPostLoginScript()
 {
-    if (!mError || mError->text().isEmpty())
+    view();
+    if (currentForm()->errorLabel->text().isEmpty())
         return;
-    mStatusLine->clear();
-    mStatusLine->hide();
-    for (QWidget *control : std::initializer_list<QWidget *>{mUserField, mPasswordField, mRememberMe, mLoginBtn,
-                                                              mForgotBtn, mSSOLoginBtn, mSSORememberMe, mDiffUserBtn}) {
-        if (control)
+    for (SignInFormView *form : forms()) {
+        form->progress->hide();
+        form->statusLine->clear();
+        form->statusLine->hide();
+        for (QWidget *control : std::initializer_list<QWidget *>{form->userName, form->password, form->rememberMe,
+                                                                  form->loginButton, form->ssoButton, form->forgotPassword,
+                                                                  form->emailListBox, form->multipleAccountListButton,
+                                                                  form->diffUserButton})
             control->setEnabled(true);
+    }
+    for (SSOSignInFormView *form : ssoForms()) {
+        form->rememberMe->setEnabled(true);
+        form->loginButton->setEnabled(true);
     }
 }
 
 void LoginViewController::enableUIForLogin()
 {
-    mNewLoginView();
-    const bool empty = mUserField->text().isEmpty();
-    mUserField->setEnabled(empty);
-    mUserField->setReadOnly(false);
-    if (empty)
-        mUserField->setPlaceholderText(HCLocalizedString(QStringLiteral("Enter username / email")));
-    for (QWidget *control : std::initializer_list<QWidget *>{mPasswordField, mRememberMe, mLoginBtn, mForgotBtn,
-                                                              mSignUpBtn, mSSOLoginBtn, mSSORememberMe}) {
-        if (control)
+    view();
+    for (SignInFormView *form : forms()) {
+        QLineEdit *name = form->userName;
+        const bool empty = name->text().isEmpty() && mTempUsernamaFieldString.isEmpty();
+        if (empty) {
+            name->setEnabled(true);
+            name->show();
+            name->setReadOnly(false);
+            name->setPlaceholderText(HCLocalizedString(QStringLiteral("Enter username / email")));
+            form->ssoButton->show();
+            form->ssoArrow->show();
+        } else {
+            // Kept editable only for a name picked in the hidden account chooser.
+            name->setEnabled(!mTempStringForPopup.isEmpty() && form->emailListBox->isHidden());
+            form->ssoButton->hide();
+            form->ssoArrow->hide();
+        }
+        form->multipleAccountListButton->setEnabled(false);
+        for (QWidget *control : std::initializer_list<QWidget *>{form->password, form->rememberMe, form->loginButton,
+                                                                  form->googleSignIn, form->forgotPassword, form->signUp,
+                                                                  form->createAccount, form->emailListBox})
             control->setEnabled(true);
+        form->statusLine->clear();
+        form->statusLine->show();
+        form->progress->hide();
+        const bool named = !name->text().isEmpty();
+        form->diffUserButton->setVisible(named);
+        form->diffUserButton->setEnabled(named);
     }
-    mStatusLine->clear();
-    mStatusLine->show();
-    mDiffUserBtn->setVisible(!empty);
-    mDiffUserBtn->setEnabled(!empty);
+    const bool rememberedSSO = rememberedSignInIsSSO();
+    for (SSOSignInFormView *form : ssoForms()) {
+        if (rememberedSSO && !form->userName->text().isEmpty()) {
+            form->userName->setEnabled(false);
+            form->editButton->show();
+        } else {
+            form->userName->setEnabled(true);
+            form->editButton->hide();
+            if (mIsCancelTwoFactorAuth)
+                form->userName->clear();
+        }
+        form->progress->hide();
+        form->rememberMe->setEnabled(true);
+    }
 }
 
 void LoginViewController::updateUI()
 {
-    if (mStatusLine)
-        mStatusLine->hide();
+    view();
+    for (SignInFormView *form : forms())
+        form->progress->hide();
 }
 
 void LoginViewController::updateUIForSSOLogin()
 {
-    for (QWidget *control : std::initializer_list<QWidget *>{mSSOUserField, mSSORememberMe, mSSOLoginBtn}) {
-        if (control)
+    view();
+    for (SSOSignInFormView *form : ssoForms()) {
+        form->progress->hide();
+        for (QWidget *control : std::initializer_list<QWidget *>{form->userName, form->editButton, form->rememberMe,
+                                                                  form->nonSSOButton})
             control->setEnabled(true);
     }
 }
@@ -537,20 +540,22 @@ void LoginViewController::updateUIForSSOLogin()
 void LoginViewController::loginFoundAssociatedAccountsForEmail(const QStringList &accounts, const QString &email)
 {
     Q_UNUSED(email);
-    mNewLoginView();
+    view();
     if (accounts.size() == 1) {
-        mUserField->setText(accounts.first());
-        mUserField->setEnabled(true);
-        mUserField->setReadOnly(false);
+        for (SignInFormView *form : forms()) {
+            form->userName->setText(accounts.first());
+            form->userName->setEnabled(true);
+            form->userName->setReadOnly(false);
+        }
         performLogin();
         return;
     }
     // Choosing among several accounts comes with the account chooser.
     enableUIForLogin();
-    mError->setTextFormat(Qt::PlainText);
-    mError->setText(HCLocalizedString(QStringLiteral(
-        "There are multiple accounts associated with this email address. To login, select the specific username "
-        "associated with this email address.")));
-    mError->show();
+    setLabelText(currentForm()->errorLabel,
+                 HCLocalizedString(QStringLiteral(
+                     "There are multiple accounts associated with this email address. To login, select the specific "
+                     "username associated with this email address.")),
+                 false);
     mShouldDisplayError = true;
 }

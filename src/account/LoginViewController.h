@@ -1,6 +1,9 @@
 #pragma once
 
+#include "account/AccountPanelView.h"
 #include "account/LoginValidatorDelegateProtocol.h"
+#include "account/SSOSignInFormView.h"
+#include "account/SignInFormView.h"
 #include "shell/OVViewController.h"
 
 #include <QCheckBox>
@@ -17,6 +20,8 @@
 class LoginValidator;
 class OVMainController;
 class OVMainWindow;
+class OVWifi;
+class QAbstractButton;
 class QTimer;
 
 // The sign-in controller: owns the sign-in views and the sign-in engine,
@@ -31,19 +36,31 @@ public:
     static constexpr int kLockoutSeconds = 600;
     static constexpr int kFailuresBeforeLockout = 11;
     static constexpr int kMaxFieldLength = 255;
+    static constexpr int kFloatingWindowHeight = 475;
 
     explicit LoginViewController(QObject *parent = nullptr);
     ~LoginViewController() override;
 
-    virtual void initializers() {}
+    virtual void initializers();
     void setDelegate(OVMainController *delegate);
     OVMainController *delegate() const;
     void setMainWindow(OVMainWindow *window);
+    OVMainWindow *mainWindow() const;
     LoginValidator *mValidator() const { return mValidatorObj; }
 
-    // Tests give their own time and their own browser.
+    // Tests give their own time, browser and Wi-Fi interface.
     void setClock(Clock clock) { mClock = std::move(clock); }
     void setPageOpener(PageOpener opener) { mPageOpener = std::move(opener); }
+    void setWifi(OVWifi *wifi);
+
+    // --- Set-up and themes ---
+
+    void viewWillAppear();
+    void themeChanged() override;
+    void setupButtons();
+    void goToSignupForm();
+    void viedoTutorialPressed();
+    void toggleBandwithTestButton();
 
     // --- The form ---
 
@@ -74,8 +91,18 @@ public:
     void loginValidationFailedWithError(const QString &message) override;
     void loginValidationSuccessful(const QVariantMap &reply) override;
     void setIsPerformLoginDone(bool done) override { mIsPerformLoginDone = done; }
+    bool isPerformLoginDone() const { return mIsPerformLoginDone; }
     void setUserDetailsForVerificationCode(const QVariantMap &details) override { mUserDetailsForVerifyCode = details; }
     void loginPostCodeVerification() override;
+
+    // Two-step verification: what the engine asks of the windows.
+    void updateTitleAndSubTitle(const QString &title, const QString &subTitle) override;
+    void showTwoFactorAuthView() override;
+    void showTwoFactorOnetimeCodeView() override;
+    void showVerificatoinCodeError(const QString &message) override;
+    void enable2FAControls() override;
+    void setTwoFactorErrorText(const QString &text) override { mTwoFactorErrorText = text; }
+    QString twoFactorErrorText() const override { return mTwoFactorErrorText; }
 
     // --- Success ---
 
@@ -85,7 +112,11 @@ public:
     QVariantMap loggedInAccountDetails() const { return mAccountDetails; }
     QString currentUserLogedIn() const { return mCurrentUserLogedIn; }
     void setMIsDiffUserLogin(bool value) { mIsDiffUserLogin = value; }
-    void setMLastLoggedInUser(const QString &name) { mLastLoggedInUser = name; }
+    void setMLastLoggedInUser(const QString &name) { mLastLoggedInUserName = name; }
+    // The device step ended well: finishes the sign-in it held back.
+    void performLoginOnAdoptSuccessful();
+    void setRestartEnumeration(bool value) { mRestartEnumeration = value; }
+    void setIsAdoptInitiatedFromPrivateKeyWindow(bool value) { mIsAdoptInitiatedFromPrivateKeyWindow = value; }
 
     // --- State ---
 
@@ -103,6 +134,13 @@ public:
     bool isSSOUser() const { return mIsSSOUser; }
     bool shouldShowLoginWindow() const { return mShouldShowLoginWindow; }
     void setShouldShowLoginWindow(bool value) { mShouldShowLoginWindow = value; }
+    bool shouldShowProxySetting() const { return mShouldShowProxySetting; }
+    void setShouldShowProxySetting(bool value) { mShouldShowProxySetting = value; }
+    bool isSSOLoginBtnPressd() const { return mIsSSOLoginBtnPressd; }
+    void setIsSSOLoginBtnPressd(bool value) { mIsSSOLoginBtnPressd = value; }
+    bool isCancelTwoFactorAuth() const { return mIsCancelTwoFactorAuth; }
+    void setIsCancelTwoFactorAuth(bool value) { mIsCancelTwoFactorAuth = value; }
+    QString mLastLoggedInUser() const { return mLastLoggedInUserName; }
 
     virtual void setErrorTextOnMachineDeleteForUser(const QString &text, const QString &user);
     QString errorText() const { return mErrorText; }
@@ -112,28 +150,48 @@ public:
     // Asked by the main controller around and after a sign-in.
     virtual bool mIsOfflineLogin() const { return mOfflineLogin; }
     virtual void blockProfile() {}
-    virtual void setEncryptionFailedFromCLU(bool value) { Q_UNUSED(value); }
-    virtual void setIsMachineDeletedFromWeb(bool value) { Q_UNUSED(value); }
+    virtual void setEncryptionFailedFromCLU(bool value) { mEncryptionFailedFromCLU = value; }
+    virtual void setIsMachineDeletedFromWeb(bool value) { mIsMachineDeletedFromWeb = value; }
     virtual void showLoginAsDifferentUserButton(bool thinClient) { Q_UNUSED(thinClient); }
 
-    // The normal and the single-sign-on sign-in views.
+    // The normal and the single-sign-on sign-in views of the main window.
     QWidget *mNewLoginView();
     QWidget *mNewSSOLoginView();
+    // The Wi-Fi backup device's sign-in and network list views.
+    QWidget *mNewWifiLoginView();
+    QWidget *mNewAvailableNetworksView();
+    // The separate sign-in windows of the thin-client mode.
+    QWidget *mLoginWindowThinClient();
+    QWidget *mThinClientSSOLoginWindow();
+    // The panels below the account button (signed in, signed out).
+    AccountPanelView *mDiconnectView() const { return mAccountPanel; }
+    AccountPanelView *mViewLogDisconnectView() const { return mSignedOutPanel; }
 
-    // Controls of the form (made with the views).
-    QLineEdit *mUserNameTextField() { return field(mUserField); }
-    QLineEdit *mSecureTextField() { return field(mPasswordField); }
-    QCheckBox *mRememberMeCheckBox() const { return mRememberMe; }
-    QPushButton *mLoginButton() const { return mLoginBtn; }
-    QLabel *mErrorLabel() const { return mError; }
-    QLabel *alertMessageForInvalidLogin() const { return mStatusLine; }
-    QPushButton *mLoginAsDiffUserButton() const { return mDiffUserBtn; }
-    QPushButton *ForGotPassword() const { return mForgotBtn; }
-    QPushButton *mNewOrvaneUserButton() const { return mSignUpBtn; }
-    QLineEdit *ssoUserNameTextField() { return field(mSSOUserField); }
-    QPushButton *ssoLoginBtn() const { return mSSOLoginBtn; }
-    QCheckBox *ssoRememberMe() const { return mSSORememberMe; }
-    QLabel *ssoErrorLabel() const { return mSSOError; }
+    // Controls of the forms; the thin-client copies carry "ThinClient".
+    SignInFormView *loginForm() const { return mForm; }
+    SignInFormView *thinClientLoginForm() const { return mThinForm; }
+    SSOSignInFormView *ssoForm() const { return mSSOForm; }
+    SSOSignInFormView *thinClientSSOForm() const { return mThinSSOForm; }
+    QLineEdit *mUserNameTextField() const;
+    QLineEdit *mSecureTextField() const;
+    QCheckBox *mRememberMeCheckBox() const;
+    QPushButton *mLoginButton() const;
+    QLabel *mErrorLabel() const;
+    QLabel *alertMessageForInvalidLogin() const;
+    QPushButton *mLoginAsDiffUserButton() const;
+    QPushButton *ForGotPassword() const;
+    QPushButton *mNewOrvaneUserButton() const;
+    QPushButton *mPreferencesButton() const;
+    QPushButton *ssoLoginBtn() const;
+    QLineEdit *ssoUserNameTextField() const;
+    QPushButton *ssoLogin() const;
+    QPushButton *editButton() const;
+    QCheckBox *ssoRememberMe() const;
+    QLabel *ssoErrorLabel() const;
+    QLineEdit *mThinClientUserNameTextField() const;
+    QLineEdit *mThinClientSecureTextField() const;
+    QLabel *mThinClientErrorLabel() const;
+    QLabel *mThinClientSSOErrorLabel() const;
 
     // --- Calls into the account set-up, devices, key entry, windows ---
 
@@ -142,7 +200,8 @@ public:
         Q_UNUSED(userName);
         Q_UNUSED(password);
     }
-    virtual void displayFloatingWindow() {}
+    virtual void displayFloatingWindow();
+    virtual void showSSOLoginWindow();
     virtual void DisconnectAccount() {}
     virtual void resetLoginWindowIfComputerIsAdopted(const QString &notice) { Q_UNUSED(notice); }
     virtual void showSSOLoginView(bool show) { Q_UNUSED(show); }
@@ -155,16 +214,50 @@ public:
     virtual void openPreferences() {}
     virtual void closeDisconnectWindow() {}
     virtual void hideFloatingWindow() {}
-    // The Wi-Fi backup device's set-up takes over a failure when this
-    // computer sits behind it without internet access.
-    virtual bool wifiDeviceTakesOverFailure() { return false; }
+    // Two-step window appearance, drawn with the windows.
+    virtual void setButtonsForVerificationView() {}
+    virtual void setButtonsForOnetimeCodeView() {}
+    virtual void setupReceviveCodeByEmailText() {}
+    // The backup view starts its enumeration again for a new or adopted device.
+    virtual void restartBackupEnumeration() {}
+
+    // --- The Wi-Fi backup device behind a failed sign-in ---
+
+    // Whether the service's web site answers a HEAD request with 200.
+    virtual bool netconnectivity();
+    // The device's sign-in with its factory administrator; true when it
+    // accepts. The device set-up provides it.
+    virtual bool wifiDefaultAuthentication(const QString &userName, const QString &password)
+    {
+        Q_UNUSED(userName);
+        Q_UNUSED(password);
+        return false;
+    }
+    virtual void scanWifiNetwork() {}
+
+protected:
+    QWidget *loadView() override;
+    void awakeFromNib();
 
 private:
-    QWidget *buildForm(const QString &name, bool withPassword);
-    static QLineEdit *field(const QPointer<QLineEdit> &pointer) { return pointer.data(); }
+    void buildViews();
+    void wireForm(SignInFormView *form);
+    void wireSSOForm(SSOSignInFormView *form);
+    SignInFormView *currentForm() const;
+    SSOSignInFormView *currentSSOForm() const;
+    QList<SignInFormView *> forms() const;
+    QList<SSOSignInFormView *> ssoForms() const;
+    QList<QLabel *> errorLabels() const;
+    void styleFilledButton(QAbstractButton *button, const QString &title, double size, bool resend = false);
+    void styleCancelButton(QAbstractButton *button);
+    void setLinkTitle(QAbstractButton *button, const QString &title, double size, Qt::Alignment alignment,
+                      const QColor &color);
+    void assignIcons();
+    void setTitlesAtLoad();
     QDateTime now() const;
     void openPage(const QString &path);
     QString webSiteHost() const;
+    OVWifi *wifi() const;
 
     // Success steps.
     void fillStorageDetails(const QVariantMap &reply);
@@ -176,53 +269,66 @@ private:
     void stopEarlierUser(const QString &userName);
     void cleanEarlierUser(const QString &userName);
     int rememberDetailsState() const;
+    void disableSSOControls();
+    void closeTwoStepWindowsOnSuccess();
     QString lastAccountName() const;
 
     // Failure steps.
     void lockOut();
-    void showFailureText(const QString &message);
+    void restoreFormAfterFailure();
+    bool showFailureText(const QString &message);
     void showGeneralFailure(const QString &message);
+    void finishFailureDisplay(const QString &message);
+    bool isShowingSSOView() const;
     void applyNameFieldRule();
+    void offerDifferentUser();
+    bool wifiDeviceTakesOverFailure();
     void setLabelText(QLabel *label, const QString &text, bool withLinks);
+    void setFailureLabels(const QString &text, bool withLinks, bool thinClientToo);
     QString reactivationUser() const;
     QVariantMap readLockoutFile() const;
     void writeLockoutFile(const QVariantMap &entries) const;
     void scheduleRelease(const QString &userName, qint64 afterMs);
     QVariantMap rememberedSignIn() const;
+    bool rememberedSignInIsSSO() const;
 
     void onLinkActivated(const QString &link);
 
     QPointer<OVMainController> mDelegate;
     QPointer<OVMainWindow> mMainWindow;
+    QPointer<OVWifi> mWifi;
     LoginValidator *mValidatorObj = nullptr;
     Clock mClock;
     PageOpener mPageOpener;
 
-    QPointer<QWidget> mLoginView;
-    QPointer<QWidget> mSSOLoginView;
-    QPointer<QLineEdit> mUserField;
-    QPointer<QLineEdit> mPasswordField;
-    QPointer<QCheckBox> mRememberMe;
-    QPointer<QPushButton> mLoginBtn;
-    QPointer<QLabel> mError;
-    QPointer<QLabel> mStatusLine;
-    QPointer<QPushButton> mDiffUserBtn;
-    QPointer<QPushButton> mForgotBtn;
-    QPointer<QPushButton> mSignUpBtn;
-    QPointer<QLineEdit> mSSOUserField;
-    QPointer<QPushButton> mSSOLoginBtn;
-    QPointer<QCheckBox> mSSORememberMe;
-    QPointer<QLabel> mSSOError;
+    QPointer<SignInFormView> mForm;
+    QPointer<SSOSignInFormView> mSSOForm;
+    QPointer<SignInFormView> mThinForm;
+    QPointer<SSOSignInFormView> mThinSSOForm;
+    QPointer<QWidget> mThinLoginWindow;
+    QPointer<QWidget> mThinSSOLoginWindow;
+    QPointer<AccountPanelView> mAccountPanel;
+    QPointer<AccountPanelView> mSignedOutPanel;
+    QPointer<QWidget> mWifiLoginView;
+    QPointer<QWidget> mAvailableNetworksView;
+    QPointer<QPushButton> mWifiAuthConnect;
+    QPointer<QPushButton> mConnectButton;
 
     QMap<QString, QTimer *> mReleaseTimers;
     QVariantMap mUserDetails;
     QVariantMap mAccountDetails;
     QVariantMap mUserDetailsForVerifyCode;
+    QVariantList mNetworksDetails;
     QString mCurrentUserLogedIn;
     QString mUserType;
-    QString mLastLoggedInUser;
-    QString mPendingUserName;
+    QString mLastLoggedInUserName;
     QString mErrorText;
+    QString mTwoFactorErrorText;
+    QString mTwoFactorTitle;
+    QString mTwoFactorSubTitle;
+    QString mTempUsernamaFieldString;
+    QString mTempStringForPopup;
+    QString mTempStringForSSOPopup;
     quint64 mMismatchCount = 0;
     bool mIsZarn = false;
     bool mIsAutoLogin = false;
@@ -234,8 +340,17 @@ private:
     bool mShouldDisplayError = false;
     bool mIsThinClient = false;
     bool mIsDisconnected = false;
+    bool mIsAppDisconnected = false;
     bool mIsSSOUser = false;
+    bool mIsSSOLoginBtnPressd = false;
+    bool mIsFromLoginSuccess = false;
+    bool mIsMachineDeletedFromWeb = false;
+    bool mEncryptionFailedFromCLU = false;
     bool mShouldShowLoginWindow = false;
+    bool mShouldShowProxySetting = false;
+    bool mIsCancelTwoFactorAuth = false;
+    bool mRestartEnumeration = false;
     bool mIsAdoptLoginSuccessfullCalledOnce = false;
     bool mIsAdoptInitiatedFromPrivateKeyWindow = false;
+    bool mAwake = false;
 };

@@ -4,7 +4,13 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "account/SSOSignInFormView.h"
+#include "account/SignInFormView.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
+
+#include <QFileInfo>
 
 #include <QDesktopServices>
 
@@ -33,34 +39,87 @@ void LoginViewController::loginValidationFailedWithError(const QString &message)
 {
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
         QStringLiteral("Login failed with eroor %1").arg(message), false);
-    mNewLoginView();
+    view();
     enableUIForLogin();
     ++mMismatchCount;
+    if (mIsThinClient)
+        mThinSSOForm->userName->setEnabled(true);
+    mSSOForm->errorLabel->show();
     if (mMismatchCount >= quint64(kFailuresBeforeLockout)) {
         lockOut();
         return;
     }
+    restoreFormAfterFailure();
+    showFailureText(message);
+    finishFailureDisplay(message);
+}
+
+void LoginViewController::restoreFormAfterFailure()
+{
     mValidatorObj->setIsMapped(false);
     mIsAutoLogin = false;
+    for (SignInFormView *form : forms()) {
+        form->progress->hide();
+        for (QWidget *control : std::initializer_list<QWidget *>{form->loginButton, form->ssoButton, form->signUp,
+                                                                  form->createAccount, form->googleSignIn})
+            control->setEnabled(true);
+    }
+    for (SSOSignInFormView *form : ssoForms()) {
+        form->progress->hide();
+        for (QWidget *control : std::initializer_list<QWidget *>{form->loginButton, form->nonSSOButton, form->rememberMe})
+            control->setEnabled(true);
+    }
+    mThinSSOForm->editButton->setEnabled(true);
+    mThinSSOForm->editButton->hide();
+    if (mIsThinClient && (mThinSSOLoginWindow->isVisible() || mIsSSOUser))
+        showSSOLoginView(true);
     mIsLoginThroughGoogle = false;
-    if (mStatusLine)
-        mStatusLine->clear();
-    showFailureText(message);
+}
 
+bool LoginViewController::isShowingSSOView() const
+{
+    if (mIsThinClient)
+        return mThinSSOLoginWindow->isVisible();
+    OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr;
+    return tabs && tabs->loginContainerContent() == mSSOForm.data();
+}
+
+void LoginViewController::finishFailureDisplay(const QString &message)
+{
     mShouldDisplayError = true;
+    const bool ssoView = isShowingSSOView();
     if (!mIsSSOUser) {
-        if (mDelegate)
+        if (ssoView)
+            showSSOLoginFailedMessage();
+        else if (mDelegate)
             mDelegate->loginFailed();
-    } else {
+    } else if (ssoView) {
         showSSOLoginFailedMessage();
-        if (mPasswordField)
-            mPasswordField->clear();
+        const bool unnamed = mForm->userName->text().isEmpty();
+        if (unnamed)
+            mForm->diffUserButton->hide();
+        mForm->ssoButton->setVisible(unnamed);
+        mForm->ssoArrow->setVisible(unnamed);
+    } else {
+        for (SignInFormView *form : forms())
+            form->password->clear();
         if (mDelegate)
             mDelegate->loginFailed();
     }
+    if (mShouldShowProxySetting || message.contains(QLatin1String(" Proxy Settings"))) {
+        mForm->preferences->show();
+        mShouldShowProxySetting = false;
+        mForm->ssoButton->show();
+        mForm->ssoArrow->show();
+    }
     if (mIsFirstTimeLogin) {
-        mDiffUserBtn->hide();
-        mUserField->setEnabled(true);
+        mForm->diffUserButton->hide();
+        mForm->userName->setEnabled(true);
+    }
+    if (mForm->switchUserButton->isHidden() && mForm->ssoButton->isHidden()) {
+        mForm->ssoButton->show();
+        mForm->ssoArrow->show();
+        mForm->ssoButton->setEnabled(true);
     }
 }
 
@@ -77,9 +136,17 @@ void LoginViewController::setLabelText(QLabel *label, const QString &text, bool 
     label->show();
 }
 
-void LoginViewController::showFailureText(const QString &message)
+void LoginViewController::setFailureLabels(const QString &text, bool withLinks, bool thinClientToo)
 {
-    QLabel *label = mIsSSOUser && mSSOError ? mSSOError.data() : mError.data();
+    setLabelText(mIsSSOUser ? mSSOForm->errorLabel : mForm->errorLabel, text, withLinks);
+    if (thinClientToo) {
+        setLabelText(mThinForm->errorLabel, text, withLinks);
+        setLabelText(mThinSSOForm->errorLabel, text, withLinks);
+    }
+}
+
+bool LoginViewController::showFailureText(const QString &message)
+{
     const QString site = webSiteHost();
     const QString nameMissing =
         QStringLiteral("Enter your %1 username/email address. If you do not have an account, visit ")
@@ -88,19 +155,17 @@ void LoginViewController::showFailureText(const QString &message)
     const QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
 
     if (message == nameMissing) {
-        setLabelText(label,
-                     escaped(QStringLiteral("Enter your Orvane username/email address. If you do not have an account, visit "))
-                         + link(base, QStringLiteral(" ") + site) + escaped(QStringLiteral(" to subscribe.")),
-                     true);
-        return;
+        setFailureLabels(escaped(QStringLiteral("Enter your Orvane username/email address. If you do not have an account, visit "))
+                             + link(base, QStringLiteral(" ") + site) + escaped(QStringLiteral(" to subscribe.")),
+                         true, true);
+        return true;
     }
     if (message == QLatin1String("oldAccountErrorMsg")) {
-        setLabelText(label,
-                     escaped(QStringLiteral("This account has been created prior to 11-23-2011. "))
-                         + link(base + QStringLiteral("/downloads/DuzizodudIri.dmg"), QStringLiteral("Click here"))
-                         + escaped(QStringLiteral(" to download the compatible version of the application")),
-                     true);
-        return;
+        setFailureLabels(escaped(QStringLiteral("This account has been created prior to 11-23-2011. "))
+                             + link(base + QStringLiteral("/downloads/DuzizodudIri.dmg"), QStringLiteral("Click here"))
+                             + escaped(QStringLiteral(" to download the compatible version of the application")),
+                         true, true);
+        return true;
     }
     const bool expired = message.contains(QLatin1String("Reason: Account has expired"));
     if (message.contains(QLatin1String("Reason: Account has been canceled"))
@@ -114,27 +179,44 @@ void LoginViewController::showFailureText(const QString &message)
                                              + TextExtensions::stringByAddingRFC3875PercentEscapesUsingEncodingForKey(user);
             html += QStringLiteral(" ") + link(target, QStringLiteral("Contact support to re-activate your account."));
         }
-        setLabelText(label, html, true);
+        setFailureLabels(html, true, true);
         applyNameFieldRule();
-        return;
+        return true;
     }
     if (message.contains(QLatin1String("Reason: Device Id invalid"))) {
-        setLabelText(label, message, false);
-        if (!mIsFirstTimeLogin)
-            applyNameFieldRule();
-        return;
+        setFailureLabels(message, false, true);
+        applyNameFieldRule();
+        return true;
     }
     if (message.isEmpty())
-        return;
+        return false;
+    for (QLabel *label : errorLabels())
+        label->show();
     if (wifiDeviceTakesOverFailure())
-        return;
+        return false;
     showGeneralFailure(message);
+    return true;
 }
 
 void LoginViewController::showGeneralFailure(const QString &message)
 {
     applyNameFieldRule();
-    QLabel *label = mIsSSOUser && mSSOError ? mSSOError.data() : mError.data();
+    if (rememberedSignInIsSSO())
+        setIsSSOUser(true);
+    if (mIsSSOUser) {
+        mSSOForm->userName->setEnabled(true);
+        mForm->diffUserButton->hide();
+        if (QFileInfo::exists(OVSupportFileManager::ovFileManager()->pathForApplicationFile(52))) {
+            for (SignInFormView *form : forms()) {
+                form->ssoButton->show();
+                form->ssoArrow->show();
+            }
+            mSSOForm->errorLabel->show();
+            mThinSSOForm->errorLabel->show();
+            mSSOForm->editButton->setVisible(!mSSOForm->userName->isEnabled());
+            mThinSSOForm->editButton->setVisible(mIsThinClient && !mThinSSOForm->userName->isEnabled());
+        }
+    }
     const qsizetype at = message.indexOf(QLatin1String("click here"), 0, Qt::CaseInsensitive);
     const QString adminText = QStringLiteral(
         "Admin has enabled two-factor authentication for your account. Sign in to your account via web and complete "
@@ -142,61 +224,79 @@ void LoginViewController::showGeneralFailure(const QString &message)
     if (at >= 0) {
         const QString html = escaped(message.left(at)) + link(kProxyLink, message.mid(at, 10))
                              + escaped(message.mid(at + 10));
-        setLabelText(label, html, true);
+        setFailureLabels(html, true, mIsThinClient);
     } else if (message.contains(adminText, Qt::CaseInsensitive)) {
         configure2FAdminSignInText(message);
     } else {
-        setLabelText(label, HCLocalizedString(message), false);
+        setFailureLabels(HCLocalizedString(message), false, mIsThinClient);
     }
+    mSSOForm->errorLabel->show();
+    mSSOForm->progress->hide();
 }
 
 void LoginViewController::configure2FAdminSignInText(const QString &text)
 {
-    setLabelText(mIsSSOUser && mSSOError ? mSSOError.data() : mError.data(), HCLocalizedString(text), false);
+    setLabelText(mIsSSOUser ? mSSOForm->errorLabel : mForm->errorLabel, HCLocalizedString(text), false);
 }
 
 QString LoginViewController::reactivationUser() const
 {
-    if (mUserField && !mUserField->text().isEmpty())
-        return mIsSSOUser && mSSOUserField && !mSSOUserField->text().isEmpty() ? mSSOUserField->text()
-                                                                               : mUserField->text();
-    if (mSSOUserField && !mSSOUserField->text().isEmpty())
-        return mSSOUserField->text();
-    return QString();
+    if (const QString typed = currentForm()->userName->text(); !typed.isEmpty())
+        return mIsSSOUser && !currentSSOForm()->userName->text().isEmpty() ? currentSSOForm()->userName->text() : typed;
+    return currentSSOForm()->userName->text();
 }
 
 void LoginViewController::applyNameFieldRule()
 {
     if (mIsFirstTimeLogin)
         return;
-    if ((mUserField && !mUserField->text().isEmpty()) || (mSSOUserField && !mSSOUserField->text().isEmpty())) {
-        if (mUserField)
-            mUserField->setEnabled(false);
-        if (mSSOUserField)
-            mSSOUserField->setEnabled(false);
+    if (!mForm->userName->text().isEmpty() || !mThinForm->userName->text().isEmpty()) {
+        for (SignInFormView *form : forms())
+            form->userName->setEnabled(false);
     }
-    if (mDiffUserBtn) {
-        mDiffUserBtn->show();
-        mDiffUserBtn->setEnabled(true);
-    }
+    offerDifferentUser();
+}
+
+void LoginViewController::offerDifferentUser()
+{
+    mForm->diffUserButton->show();
+    mForm->diffUserButton->setEnabled(true);
+    mForm->ssoButton->hide();
+    mForm->ssoArrow->hide();
+    mForm->switchUserButton->show();
+    mThinForm->ssoButton->hide();
 }
 
 void LoginViewController::lockOut()
 {
     mMismatchCount = 0;
+    QVariantMap entries = readLockoutFile();
     if (mIsSSOUser)
         showSSOLoginView(true);
-    const QString name = mIsSSOUser && mSSOUserField ? mSSOUserField->text() : mUserField->text();
-    QVariantMap entries = readLockoutFile();
+    const QString name = mIsSSOUser ? currentSSOForm()->userName->text() : currentForm()->userName->text();
     entries.insert(name, now());
     writeLockoutFile(entries);
     const QString locked = HCLocalizedString(QStringLiteral("Too many sign in attempts. Please try later."));
-    setLabelText(mError, locked, false);
-    setLabelText(mSSOError, locked, false);
+    setLabelText(mForm->errorLabel, locked, false);
+    setLabelText(mSSOForm->errorLabel, locked, false);
+    if (mIsThinClient) {
+        setLabelText(mThinForm->errorLabel, locked, false);
+        setLabelText(mThinSSOForm->errorLabel, locked, false);
+    }
     scheduleRelease(name, qint64(kLockoutSeconds) * 1000);
-    if (mStatusLine) {
-        mStatusLine->clear();
-        mStatusLine->hide();
+    for (SignInFormView *form : forms()) {
+        for (QWidget *control : std::initializer_list<QWidget *>{form->googleSignIn, form->ssoButton, form->loginButton,
+                                                                  form->signUp, form->createAccount})
+            control->setEnabled(true);
+        form->progress->hide();
+        form->statusLine->clear();
+    }
+    for (SSOSignInFormView *form : ssoForms()) {
+        form->nonSSOButton->setEnabled(true);
+        form->loginButton->setEnabled(true);
+        form->editButton->setEnabled(true);
+        form->editButton->hide();
+        form->progress->hide();
     }
     enableUIForLogin();
 }

@@ -9,7 +9,10 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
+#include "account/SSOSignInFormView.h"
+#include "account/SignInFormView.h"
 #include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,10 +72,8 @@ void LoginViewController::loginPostCodeVerification()
 int LoginViewController::rememberDetailsState() const
 {
     // A missing box counts as checked in the main window.
-    int state = mRememberMe ? (mRememberMe->isChecked() ? 1 : 0) : 1;
-    if (mIsSSOUser)
-        state = mSSORememberMe ? (mSSORememberMe->isChecked() ? 1 : 0) : 1;
-    return state;
+    // The thin-client window offers no remember-me: the main window's box holds.
+    return (mIsSSOUser ? mSSOForm->rememberMe : mForm->rememberMe)->isChecked() ? 1 : 0;
 }
 
 void LoginViewController::setDedupState(const QVariantMap &reply)
@@ -90,12 +91,14 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     mMismatchCount = 0;
     const QString userName = str(reply, "Username");
     enableLogin(userName);
-    if (mSSOUserField)
-        mSSOUserField->setEnabled(false);
-    if (mStatusLine) {
-        mStatusLine->clear();
-        mStatusLine->hide();
+    view();
+    closeTwoStepWindowsOnSuccess();
+    for (SignInFormView *form : forms()) {
+        form->progress->hide();
+        form->statusLine->clear();
+        form->statusLine->hide();
     }
+    disableSSOControls();
     mAccountDetails.clear();
     // Nothing of an earlier account in this run may carry over (its key,
     // its deduplication state).
@@ -119,7 +122,7 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     }
     fillAccountDetails(reply, storage);
 
-    for (QLabel *label : {mError.data(), mSSOError.data()}) {
+    for (QLabel *label : {mForm->errorLabel, mSSOForm->errorLabel}) {
         if (label) {
             label->clear();
             label->hide();
@@ -132,6 +135,11 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     mUserDetails.insert(QStringLiteral("EncType"), encType);
 
     stopEarlierUser(userName);
+    if (mIsThinClient) {
+        for (QWidget *control : std::initializer_list<QWidget *>{mThinSSOForm->userName, mThinSSOForm->rememberMe,
+                                                                  mThinSSOForm->editButton})
+            control->setEnabled(true);
+    }
     mOfflineLogin = false;
     mIsAutoLogin = false;
     if (HCUtility::isDedupServer() && !mUserDetails.isEmpty()) {
@@ -144,6 +152,41 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
         mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
     }
     cleanEarlierUser(userName);
+    disableSSOControls();
+}
+
+void LoginViewController::disableSSOControls()
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{mSSOForm->userName, mSSOForm->loginButton, mSSOForm->editButton,
+                                                              mSSOForm->rememberMe, mSSOForm->nonSSOButton})
+        control->setEnabled(false);
+}
+
+void LoginViewController::performLoginOnAdoptSuccessful()
+{
+    trace(QStringLiteral("Called performLoginOnAdoptSuccessful with isAdoptLoginSuccessfullCalledOnce:%1")
+              .arg(int(mIsAdoptLoginSuccessfullCalledOnce)));
+    if (mIsAdoptLoginSuccessfullCalledOnce || mUserDetails.isEmpty())
+        return;
+    mIsAdoptLoginSuccessfullCalledOnce = true;
+    if (mIsAdoptInitiatedFromPrivateKeyWindow) {
+        if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr) {
+            tabs->setLoginContainerContent(mForm);
+            tabs->mLoginContainerView()->show();
+        }
+        if (mDelegate) {
+            mDelegate->authList(mUserDetails);
+            mDelegate->reloadPreferences();
+        }
+        trace(QStringLiteral("Login:adopt sucessfull set loginview"));
+        mThinLoginWindow->hide();
+    } else if (mDelegate) {
+        mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
+    }
+    if (mRestartEnumeration) {
+        trace(QStringLiteral("Resetting the DB"));
+        restartBackupEnumeration();
+    }
 }
 
 void LoginViewController::fillStorageDetails(const QVariantMap &reply)
@@ -224,7 +267,7 @@ void LoginViewController::fillLegacyDetails(const QVariantMap &reply)
     d.insert(QStringLiteral("SSL"), 0);
     d.insert(QStringLiteral("LoginTypeSSO"), mIsSSOUser);
     d.insert(QStringLiteral("LoginTypeGoogle"), mIsLoginThroughGoogle);
-    d.insert(QStringLiteral("RememberDetails"), mRememberMe ? (mRememberMe->isChecked() ? 1 : 0) : 1);
+    d.insert(QStringLiteral("RememberDetails"), mForm->rememberMe->isChecked() ? 1 : 0);
     d.insert(QStringLiteral("OrvaneQuota"), str(reply, "quota"));
     d.insert(QStringLiteral("OrvaneQuotaUsed"), str(reply, "quota_used"));
     mUserType = str(reply, "acctype");
@@ -340,8 +383,8 @@ void LoginViewController::stopEarlierUser(const QString &userName)
     if (!mDelegate)
         return;
     if (mIsDiffUserLogin) {
-        if (!mLastLoggedInUser.isEmpty() && mLastLoggedInUser != userName)
-            mDelegate->stopOngoingOperationsforUser(mLastLoggedInUser);
+        if (!mLastLoggedInUserName.isEmpty() && mLastLoggedInUserName != userName)
+            mDelegate->stopOngoingOperationsforUser(mLastLoggedInUserName);
         return;
     }
     // The name in the file is the one whose jobs may still run.
@@ -354,8 +397,8 @@ void LoginViewController::cleanEarlierUser(const QString &userName)
 {
     const QString file = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("LastAccountName")));
     if (mIsDiffUserLogin) {
-        if (!mLastLoggedInUser.isEmpty() && mLastLoggedInUser != userName) {
-            cleanOldUserDetailsAsNewUserLogginIn(mLastLoggedInUser);
+        if (!mLastLoggedInUserName.isEmpty() && mLastLoggedInUserName != userName) {
+            cleanOldUserDetailsAsNewUserLogginIn(mLastLoggedInUserName);
             QFile::remove(file);
         }
         return;

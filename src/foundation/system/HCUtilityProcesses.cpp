@@ -168,19 +168,41 @@ QString HCUtility::getHardwareType()
     return platform::SystemInfo::machine();
 }
 
-bool HCUtility::isActiveInternetAvailable(int timeoutMs)
+namespace {
+
+struct WebSiteAnswer {
+    bool fetched = false;
+    int status = 0;
+};
+
+// One request to the service's web site, waited for in a local event loop.
+WebSiteAnswer askWebSite(const QByteArray &verb, int timeoutMs)
 {
     const QUrl home(HCLocalizedString(QStringLiteral("WebApplicationHostURL")));
     if (!home.isValid() || home.scheme().isEmpty())
-        return false;
+        return {};
     QNetworkAccessManager manager;
     QNetworkRequest request(home);
     request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = manager.sendCustomRequest(request, verb);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const bool fetched = reply->error() == QNetworkReply::NoError;
+    WebSiteAnswer answer;
+    answer.fetched = reply->error() == QNetworkReply::NoError;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
-    return fetched;
+    return answer;
+}
+
+} // namespace
+
+bool HCUtility::isActiveInternetAvailable(int timeoutMs)
+{
+    return askWebSite("GET", timeoutMs).fetched;
+}
+
+bool HCUtility::isWebSiteAnswering(int timeoutMs)
+{
+    return askWebSite("HEAD", timeoutMs).status == 200;
 }

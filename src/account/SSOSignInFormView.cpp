@@ -1,0 +1,56 @@
+#include "account/SSOSignInFormView.h"
+
+#include "account/SignInControls.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using SignInControls::linkButton;
+
+SSOSignInFormView::SSOSignInFormView(bool thinClient, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(thinClient ? QStringLiteral("mThinClientSSOLoginForm") : QStringLiteral("mNewSSOLoginView"));
+    help = linkButton(QStringLiteral("ssoHelpButton"));
+    createAccount = linkButton(QStringLiteral("mSSOOrvaneCreateAccount"));
+    bottomView = SignInControls::bottomBox(
+        thinClient ? QStringLiteral("mThinClientSSOBottomView") : QStringLiteral("mSSOLoginBottomView"), createAccount);
+    connect(bottomView, &ClickableBox::clicked, this, &SSOSignInFormView::bottomClicked);
+    QVBoxLayout *column = SignInControls::formColumn(this, tr("Sign in with single sign-on"), help, bottomView);
+
+    auto *fields = new QFormLayout;
+    auto *nameRow = new QHBoxLayout;
+    userName = SignInControls::nameField();
+    editButton = linkButton(QStringLiteral("editButton"));
+    editButton->setText(QStringLiteral("\u270E"));
+    editButton->hide();
+    multipleAccountListButton = SignInControls::accountListButton(QStringLiteral("mSSOMultipleAccountListButton"));
+    nameRow->addWidget(userName, 1);
+    nameRow->addWidget(editButton);
+    nameRow->addWidget(multipleAccountListButton);
+    fields->addRow(tr("Username"), nameRow);
+    column->addLayout(fields);
+
+    rememberMe = new QCheckBox(tr("Remember me"));
+    rememberMe->setObjectName(QStringLiteral("ssoRememberMe"));
+    rememberMe->setChecked(true);
+    column->addWidget(rememberMe, 0, Qt::AlignLeft);
+    errorLabel = SignInControls::errorLabel(QStringLiteral("ssoErrorLabel"));
+    column->addWidget(errorLabel);
+    loginButton = SignInControls::signInButton(QStringLiteral("ssoLogin"));
+    column->addWidget(loginButton);
+    progress = SignInControls::busyBar(QStringLiteral("ssoProgress"));
+    column->addWidget(progress);
+
+    auto *links = new QHBoxLayout;
+    nonSSOButton = linkButton(QStringLiteral("loginWIthOrvaneAccount"));
+    preferences = linkButton(QStringLiteral("ssoPreferencesButton"));
+    signUp = linkButton(QStringLiteral("ssoSignUpButton"));
+    links->addWidget(nonSSOButton);
+    links->addStretch();
+    links->addWidget(preferences);
+    links->addWidget(signUp);
+    column->addLayout(links);
+    column->addStretch();
+}

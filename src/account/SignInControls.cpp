@@ -1,0 +1,113 @@
+#include "account/SignInControls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void ClickableBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    emit clicked();
+}
+
+namespace SignInControls {
+
+QPushButton *linkButton(const QString &name)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLabel *errorLabel(const QString &name)
+{
+    auto *label = new QLabel;
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    return label;
+}
+
+QVBoxLayout *formColumn(QWidget *form, const QString &title, QPushButton *help, ClickableBox *bottom)
+{
+    auto *outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *centre = new QHBoxLayout;
+    outer->addLayout(centre, 1);
+    auto *panel = new QWidget;
+    panel->setMaximumWidth(440);
+    centre->addWidget(panel);
+    auto *column = new QVBoxLayout(panel);
+    auto *header = new QHBoxLayout;
+    auto *heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("title"));
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setBold(true);
+    heading->setFont(font);
+    help->setText(QStringLiteral("?"));
+    header->addWidget(heading, 1, Qt::AlignHCenter);
+    header->addWidget(help);
+    column->addStretch();
+    column->addLayout(header);
+    outer->addWidget(bottom);
+    return column;
+}
+
+ClickableBox *bottomBox(const QString &name, QPushButton *createAccount)
+{
+    auto *box = new ClickableBox;
+    box->setObjectName(name);
+    box->setAutoFillBackground(true);
+    box->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(box);
+    row->addWidget(createAccount, 0, Qt::AlignCenter);
+    return box;
+}
+
+QLineEdit *nameField()
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("userName"));
+    field->setPlaceholderText(QObject::tr("Enter username / email"));
+    field->setMinimumWidth(260);
+    return field;
+}
+
+QPushButton *accountListButton(const QString &name)
+{
+    QPushButton *button = linkButton(name);
+    button->setText(QStringLiteral("\u25BE"));
+    button->hide();
+    return button;
+}
+
+QPushButton *signInButton(const QString &name)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(name);
+    button->setDefault(true);
+    button->setMinimumHeight(34);
+    return button;
+}
+
+QProgressBar *busyBar(const QString &name)
+{
+    auto *bar = new QProgressBar;
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setMaximumHeight(6);
+    bar->setTextVisible(false);
+    bar->hide();
+    return bar;
+}
+
+} // namespace SignInControls

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+// A box that reports a click anywhere on it.
+class ClickableBox : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// Small makers shared by the sign-in views.
+namespace SignInControls {
+
+// A flat button drawn as a link, named for lookups and tests.
+QPushButton *linkButton(const QString &name);
+// A red, centred, wrapping label that starts hidden and plain.
+QLabel *errorLabel(const QString &name);
+// Lays a sign-in form out: a centred column under a bold title with a help
+// button beside it, and the create-account box along the bottom. Returns
+// the column for the form's own rows.
+QVBoxLayout *formColumn(QWidget *form, const QString &title, QPushButton *help, ClickableBox *bottom);
+// The bottom box with its create-account link.
+ClickableBox *bottomBox(const QString &name, QPushButton *createAccount);
+// The user-name field, the account chooser's button (hidden) and the filled
+// sign-in button.
+QLineEdit *nameField();
+QPushButton *accountListButton(const QString &name);
+QPushButton *signInButton(const QString &name);
+// An indefinite, thin progress bar that starts hidden.
+QProgressBar *busyBar(const QString &name);
+
+} // namespace SignInControls

@@ -1,0 +1,93 @@
+#include "account/SignInFormView.h"
+
+#include "account/SignInControls.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using SignInControls::linkButton;
+
+SignInFormView::SignInFormView(bool thinClient, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(thinClient ? QStringLiteral("mLoginWindowThinClientForm") : QStringLiteral("mNewLoginView"));
+    help = linkButton(QStringLiteral("mLoginHelpBtn"));
+    createAccount = linkButton(QStringLiteral("mNewOrvaneUserButton"));
+    bottomView = SignInControls::bottomBox(
+        thinClient ? QStringLiteral("mThinClientBottomView") : QStringLiteral("mLoginBottomView"), createAccount);
+    connect(bottomView, &ClickableBox::clicked, this, &SignInFormView::bottomClicked);
+    QVBoxLayout *column = SignInControls::formColumn(this, tr("Sign in to your account"), help, bottomView);
+
+    auto *fields = new QFormLayout;
+    auto *nameRow = new QHBoxLayout;
+    userName = SignInControls::nameField();
+    multipleAccountListButton = SignInControls::accountListButton(QStringLiteral("mMultipleAccountListButton"));
+    switchUserButton = linkButton(QStringLiteral("mSwitchUserBtn"));
+    switchUserButton->setToolTip(tr("Sign in as a different user"));
+    switchUserButton->hide();
+    nameRow->addWidget(userName, 1);
+    nameRow->addWidget(multipleAccountListButton);
+    nameRow->addWidget(switchUserButton);
+    fields->addRow(tr("Username"), nameRow);
+    password = new QLineEdit;
+    password->setObjectName(QStringLiteral("password"));
+    password->setEchoMode(QLineEdit::Password);
+    fields->addRow(tr("Password"), password);
+    column->addLayout(fields);
+
+    emailListBox = new QWidget;
+    emailListBox->setObjectName(QStringLiteral("mEmailListBox"));
+    emailListBox->hide();
+    column->addWidget(emailListBox);
+
+    auto *options = new QHBoxLayout;
+    rememberMe = new QCheckBox(tr("Remember me"));
+    rememberMe->setObjectName(QStringLiteral("rememberMe"));
+    rememberMe->setChecked(true);
+    forgotPassword = linkButton(QStringLiteral("ForGotPassword"));
+    options->addWidget(rememberMe);
+    options->addStretch();
+    options->addWidget(forgotPassword);
+    column->addLayout(options);
+
+    errorLabel = SignInControls::errorLabel(QStringLiteral("errorLabel"));
+    column->addWidget(errorLabel);
+    loginButton = SignInControls::signInButton(QStringLiteral("signIn"));
+    column->addWidget(loginButton);
+
+    auto *progressRow = new QHBoxLayout;
+    progress = SignInControls::busyBar(QStringLiteral("mLogginProgressIndicator"));
+    statusLine = new QLabel;
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setAlignment(Qt::AlignCenter);
+    statusLine->setTextFormat(Qt::PlainText);
+    progressRow->addWidget(progress);
+    progressRow->addWidget(statusLine, 1);
+    column->addLayout(progressRow);
+
+    auto *alternatives = new QHBoxLayout;
+    ssoButton = linkButton(QStringLiteral("ssoLoginBtn"));
+    ssoArrow = new QLabel(QStringLiteral("\u203A"));
+    ssoArrow->setObjectName(QStringLiteral("ssoArrowImage"));
+    googleSignIn = new QPushButton(tr("Sign in with Google"));
+    googleSignIn->setObjectName(QStringLiteral("googleSignInButton"));
+    alternatives->addWidget(ssoButton);
+    alternatives->addWidget(ssoArrow);
+    alternatives->addStretch();
+    alternatives->addWidget(googleSignIn);
+    column->addLayout(alternatives);
+
+    auto *links = new QHBoxLayout;
+    preferences = linkButton(QStringLiteral("mPreferencesButton"));
+    preferences->hide();
+    diffUserButton = linkButton(QStringLiteral("mLoginAsDiffUserButton"));
+    diffUserButton->hide();
+    signUp = linkButton(QStringLiteral("SignUpForNewAccount"));
+    links->addWidget(preferences);
+    links->addWidget(diffUserButton);
+    links->addStretch();
+    links->addWidget(signUp);
+    column->addLayout(links);
+    column->addStretch();
+}

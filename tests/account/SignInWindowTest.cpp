@@ -1,0 +1,403 @@
+#include "EventLoopWait.h"
+#include "ServiceTestFiles.h"
+#include "TestEnvironment.h"
+#include "WebServiceStandIn.h"
+
+#include "account/LoginValidator.h"
+#include "account/LoginViewController.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "localbackup/OVWifi.h"
+#include "platform/PropertyList.h"
+#include "shell/OVMainController.h"
+#include "shell/OVNamedColors.h"
+#include "shell/OVTabViewController.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+// The sign-in window's set-up, its thin-client copy, the form state of the
+// single sign-on branches, the Wi-Fi device take-over of a failure and the
+// return from the device step.
+
+namespace {
+
+struct RecordingMain : OVMainController {
+    QStringList calls;
+    RecordingMain() { setMTabViewController(new OVTabViewController); }
+    void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &) override
+    {
+        calls << QStringLiteral("handOver:") + user.value("Username").toString();
+    }
+    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &) override { calls << "userData"; }
+    void authList(const QVariantMap &user) override { calls << QStringLiteral("authList:") + user.value("Username").toString(); }
+    void reloadPreferences() override { calls << "reload"; }
+    void loginFailed() override { calls << "loginFailed"; }
+    void launchMonitor() override {}
+    QString executeEncodeCmd(const QString &secret) override { return secret; }
+};
+
+struct Controller : LoginViewController {
+    QStringList calls;
+    bool deviceAccepts = false;
+    void showSSOLoginFailedMessage() override { calls << "ssoFailed"; }
+    void showSSOLoginView(bool) override { calls << "ssoView"; }
+    bool wifiDefaultAuthentication(const QString &user, const QString &password) override
+    {
+        calls << QStringLiteral("deviceSignIn:%1:%2").arg(user, password);
+        return deviceAccepts;
+    }
+    void scanWifiNetwork() override { calls << "scan"; }
+    void checkForDevicesAndShowAdoptWindowIsLoginTime(bool) override { calls << "devices"; }
+    void restartBackupEnumeration() override { calls << "enumerate"; }
+};
+
+// A Wi-Fi interface whose default gateway the test chooses.
+struct GatewayWifi : OVWifi {
+    QString gateway;
+    bool isWifiDeviceExists() override { return !gateway.isEmpty(); }
+    QString getdefaultgateway() override { return gateway; }
+};
+
+// A web site that answers every request with the given status and counts them.
+struct WebSite {
+    QTcpServer server;
+    int requests = 0;
+    QByteArray status = "200 OK";
+    WebSite()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                socket->readAll();
+                ++requests;
+                socket->write("HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+};
+
+class SignInWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ServiceTestFiles::prepareTraceFolder();
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
+        env.setKey(QStringLiteral("WebApplicationHostURL"), site.url());
+        env.setKey(QStringLiteral("AccountScriptHostURL"), closedUrl());
+        env.setKey(QStringLiteral("WifiBackupDeviceAddress"), QStringLiteral("10.10.10.254"));
+        env.setKey(QStringLiteral("WifiBackupDeviceAdminName"), QStringLiteral("admin"));
+        controller = std::make_unique<Controller>();
+        controller->setDelegate(&main);
+        controller->setWifi(&wifi);
+        controller->setPageOpener([this](const QUrl &page) { opened << page; });
+    }
+
+    // A local address nothing listens on.
+    static QString closedUrl()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
+    void writeFile(int number, const QVariantMap &contents)
+    {
+        ASSERT_TRUE(platform::PropertyList::write(OVSupportFileManager::ovFileManager()->pathForApplicationFile(number),
+                                                  contents));
+    }
+
+    TestEnvironment env;
+    WebSite site;
+    RecordingMain main;
+    GatewayWifi wifi;
+    std::unique_ptr<Controller> controller;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(SignInWindow, SetUpHidesTheTabAreaControlsAndTitlesTheButtons)
+{
+    OVTabViewController *tabs = main.tabViewController();
+    for (QPushButton *button : {tabs->mUpgradeButton(), tabs->mViewLogsButton(), tabs->onlineHelp(), tabs->mLoginButton()})
+        button->show();
+    AccountPanelView *panel = controller->mDiconnectView();
+    const bool uploadHidden = panel->uploadSpeed->isHidden();
+    const bool uploadEnabled = panel->uploadSpeed->isEnabled();
+
+    controller->view();
+
+    for (QPushButton *button : {tabs->mUpgradeButton(), tabs->mViewLogsButton(), tabs->onlineHelp(), tabs->mLoginButton()})
+        EXPECT_TRUE(button->isHidden()) << button->objectName().toStdString();
+    EXPECT_NE(panel->uploadSpeed->isHidden(), uploadHidden);
+    EXPECT_NE(panel->uploadSpeed->isEnabled(), uploadEnabled);
+    EXPECT_FALSE(controller->isThinClient());
+    EXPECT_FALSE(controller->mLoginWindowThinClient()->isVisible());
+
+    struct Title {
+        QAbstractButton *button;
+        QString text;
+        QString toolTip;
+    } titles[] = {
+        {controller->mLoginButton(), "Sign in", ""},
+        {controller->ssoLogin(), "Sign in", ""},
+        {controller->ssoLoginBtn(), "Single Sign-On (SSO)", "Single Sign-On (SSO)"},
+        {controller->ssoForm()->nonSSOButton, "Sign in to non-SSO account", "Sign in to non-SSO account"},
+        {controller->ssoForm()->preferences, "Proxy Settings", "Proxy Settings"},
+        {controller->mNewOrvaneUserButton(), "New to Orvane? Create an account", ""},
+        {controller->ForGotPassword(), "Forgot Password?", "Forgot Password?"},
+        {controller->thinClientLoginForm()->forgotPassword, "Forgot password?", "Forgot password?"},
+        {panel->videoTutorial, "Video Tutorial", "Video Tutorial"},
+        {panel->downloadSpeed, "Download", "Download"},
+        {controller->mLoginAsDiffUserButton(), "", "Sign in as a different user"},
+        {controller->thinClientLoginForm()->diffUserButton, "Sign in as a different user", "Sign in as a different user"},
+        {controller->editButton(), "\u270E", "Sign in to a different SSO account"},
+        {controller->mPreferencesButton(), "Proxy Settings", "Proxy Settings"},
+    };
+    for (const Title &title : titles) {
+        EXPECT_EQ(title.button->text(), title.text) << title.text.toStdString();
+        if (!title.toolTip.isEmpty()) {
+            EXPECT_EQ(title.button->toolTip(), title.toolTip) << title.text.toStdString();
+        }
+    }
+    EXPECT_TRUE(controller->mLoginAsDiffUserButton()->isHidden());
+    EXPECT_TRUE(controller->editButton()->isHidden());
+    EXPECT_TRUE(controller->thinClientLoginForm()->rememberMe->isHidden());
+    EXPECT_TRUE(controller->thinClientSSOForm()->rememberMe->isHidden());
+}
+
+TEST_F(SignInWindow, ColoursAreFixedBefore1014AndNamedFromThenOn)
+{
+    platform::PropertyList::write(env.resourcesDir() + QStringLiteral("/NamedColors.plist"),
+                                  QVariantMap{{"PrimaryButtonsColor", "#123456"}, {"ColoredFont", "#654321"}});
+    OVNamedColors::reload();
+    struct Case {
+        QString version;
+        QString fill;
+        QString link;
+        bool iconsByCode;
+    } cases[] = {
+        {"10.13.6", "#0071bc", "#0071bc", true},
+        {"10.14", "#123456", "#654321", false},
+        {"13.1", "#123456", "#654321", false},
+    };
+    for (const Case &c : cases) {
+        env.setKey(QStringLiteral("SystemVersion"), c.version);
+        Controller fresh;
+        fresh.setDelegate(&main);
+        fresh.view();
+        EXPECT_TRUE(fresh.mLoginButton()->styleSheet().contains("background-color: " + c.fill)) << c.version.toStdString();
+        EXPECT_TRUE(fresh.ForGotPassword()->styleSheet().contains("color: " + c.link)) << c.version.toStdString();
+        EXPECT_EQ(fresh.mLoginAsDiffUserButton()->property("imageName").isValid(), c.iconsByCode) << c.version.toStdString();
+    }
+    OVNamedColors::reload();
+}
+
+TEST_F(SignInWindow, UserTextfieldIsLeftAloneWhileAnotherUserSignsIn)
+{
+    controller->view();
+    controller->updateUserTextfield(QStringLiteral("ann"));
+    EXPECT_EQ(controller->mUserNameTextField()->text(), "ann");
+    EXPECT_EQ(controller->mThinClientUserNameTextField()->text(), "ann");
+    controller->setMIsDiffUserLogin(true);
+    controller->updateUserTextfield(QStringLiteral("bob"));
+    EXPECT_EQ(controller->mUserNameTextField()->text(), "ann");
+}
+
+TEST_F(SignInWindow, BottomBoxAndVideoTutorialOpenTheirPages)
+{
+    controller->view();
+    emit controller->loginForm()->bottomClicked();
+    controller->mViewLogDisconnectView()->videoTutorial->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl(site.url() + "/orvane/signup"));
+    EXPECT_EQ(opened[1], QUrl(site.url() + "/videos"));
+}
+
+TEST_F(SignInWindow, ThinClientSignsInFromItsOwnWindow)
+{
+    writeFile(37, {{"IsThinClient", true}});
+    Controller thin;
+    thin.setDelegate(&main);
+    thin.setWifi(&wifi);
+    thin.view();
+    ASSERT_TRUE(thin.isThinClient());
+    EXPECT_TRUE(thin.mLoginWindowThinClient()->isVisible());
+    EXPECT_EQ(thin.mLoginWindowThinClient()->height(), LoginViewController::kFloatingWindowHeight);
+
+    // The thin-client copy is the one read; the length limit holds there too.
+    thin.mThinClientUserNameTextField()->setText(QString(256, QLatin1Char('a')));
+    thin.thinClientLoginForm()->loginButton->click();
+    EXPECT_EQ(thin.mThinClientErrorLabel()->text(), "Username field can contain upto 255 characters");
+
+    WebServiceStandIn service;
+    ASSERT_TRUE(service.start());
+    service.pointServiceKeysAt(env);
+    thin.mThinClientUserNameTextField()->setText(QStringLiteral("  ann "));
+    thin.mThinClientSecureTextField()->setText(QStringLiteral("pw"));
+    thin.thinClientLoginForm()->loginButton->click();
+    EXPECT_EQ(thin.mUserNameTextField()->text(), "ann");
+    EXPECT_EQ(thin.mThinClientUserNameTextField()->text(), "ann");
+    ASSERT_TRUE(service.waitForRequests(1));
+    EXPECT_TRUE(service.requests().first().body.contains("ann")) << service.requests().first().body.toStdString();
+
+    // Behind the Wi-Fi device the thin client still shows the failure itself.
+    wifi.gateway = QStringLiteral("10.10.10.254");
+    thin.loginValidationFailedWithError(QStringLiteral("Invalid username or password"));
+    EXPECT_EQ(thin.mThinClientErrorLabel()->text(), "Invalid username or password");
+    EXPECT_EQ(thin.mErrorLabel()->text(), "Invalid username or password");
+    EXPECT_EQ(site.requests, 0);
+    EXPECT_FALSE(thin.calls.contains("scan"));
+    thin.mLoginWindowThinClient()->close();
+}
+
+TEST_F(SignInWindow, WifiDeviceTakesOverAFailureOnlyBehindItWithoutInternet)
+{
+    struct Case {
+        const char *name;
+        QString gateway;
+        QByteArray siteStatus;
+        bool siteUp;
+        bool deviceAccepts;
+        const char *placed; // the sign-in box's content; none: the text is shown
+        int siteRequests;
+    } cases[] = {
+        {"no Wi-Fi", "", "200 OK", true, false, nullptr, 0},
+        {"another gateway", "192.168.1.1", "200 OK", true, false, nullptr, 0},
+        {"behind the device, site answers", "10.10.10.254", "200 OK", true, false, nullptr, 1},
+        {"behind the device, site fails", "10.10.10.254", "503 Service Unavailable", true, false, "mNewWifiLoginView", 1},
+        {"behind the device, site down", "10.10.10.254", "200 OK", false, false, "mNewWifiLoginView", 0},
+        {"device takes its factory sign-in", "10.10.10.254", "200 OK", false, true, "mNewAvailableNetworksView", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Controller fresh;
+        fresh.setDelegate(&main);
+        fresh.setWifi(&wifi);
+        fresh.view();
+        main.tabViewController()->setLoginContainerContent(fresh.mNewLoginView());
+        wifi.gateway = c.gateway;
+        site.status = c.siteStatus;
+        site.requests = 0;
+        env.setKey(QStringLiteral("WebApplicationHostURL"), c.siteUp ? site.url() : closedUrl());
+        fresh.deviceAccepts = c.deviceAccepts;
+        main.calls.clear();
+
+        fresh.mUserNameTextField()->setText(QStringLiteral("ann"));
+        fresh.loginValidationFailedWithError(QStringLiteral("Unable to connect to server"));
+
+        QWidget *shown = main.tabViewController()->loginContainerContent();
+        if (c.placed) {
+            EXPECT_EQ(shown->objectName(), c.placed);
+            EXPECT_TRUE(fresh.calls.contains("deviceSignIn:admin:"));
+            EXPECT_EQ(fresh.calls.contains("scan"), c.deviceAccepts);
+        } else {
+            EXPECT_EQ(shown, fresh.mNewLoginView());
+            EXPECT_EQ(fresh.mErrorLabel()->text(), "Unable to connect to server");
+            EXPECT_FALSE(fresh.calls.contains("deviceSignIn:admin:"));
+        }
+        // Either way the failure counts and the main controller hears of it.
+        EXPECT_EQ(fresh.mPasswordMismatchCount(), 1u);
+        EXPECT_TRUE(main.calls.contains("loginFailed"));
+        if (c.siteUp) {
+            EXPECT_EQ(site.requests, c.siteRequests);
+        }
+        main.tabViewController()->setLoginContainerContent(nullptr);
+    }
+}
+
+TEST_F(SignInWindow, SingleSignOnFailureEndsWhereTheSingleSignOnFormIs)
+{
+    controller->view();
+    controller->mUserNameTextField()->setText(QStringLiteral("ann"));
+    controller->mSecureTextField()->setText(QStringLiteral("pw"));
+
+    // Shown in the single sign-on view: its own failure message, no hand-back.
+    main.tabViewController()->setLoginContainerContent(controller->mNewSSOLoginView());
+    controller->setIsSSOUser(true);
+    controller->loginValidationFailedWithError(QStringLiteral("Single sign-on failed"));
+    EXPECT_EQ(controller->ssoErrorLabel()->text(), "Single sign-on failed");
+    EXPECT_TRUE(controller->calls.contains("ssoFailed"));
+    EXPECT_FALSE(main.calls.contains("loginFailed"));
+    EXPECT_EQ(controller->mSecureTextField()->text(), "pw");
+
+    // Elsewhere: the password goes and the main controller is told.
+    controller->calls.clear();
+    main.tabViewController()->setLoginContainerContent(controller->mNewLoginView());
+    controller->setIsSSOUser(true);
+    controller->loginValidationFailedWithError(QStringLiteral("Single sign-on failed"));
+    EXPECT_FALSE(controller->calls.contains("ssoFailed"));
+    EXPECT_TRUE(main.calls.contains("loginFailed"));
+    EXPECT_TRUE(controller->mSecureTextField()->text().isEmpty());
+}
+
+TEST_F(SignInWindow, FormStateFollowsTheRememberedSingleSignOn)
+{
+    controller->view();
+    controller->ssoUserNameTextField()->setText(QStringLiteral("ann"));
+
+    controller->enableUIForLogin();
+    EXPECT_TRUE(controller->ssoUserNameTextField()->isEnabled());
+    EXPECT_TRUE(controller->editButton()->isHidden());
+
+    writeFile(52, {{"Username", "ann"}, {"LoginTypeSSO", 1}});
+    controller->enableUIForLogin();
+    EXPECT_FALSE(controller->ssoUserNameTextField()->isEnabled());
+    EXPECT_FALSE(controller->editButton()->isHidden());
+
+    // A cancelled two-step check of a name not remembered starts empty.
+    writeFile(52, {{"Username", "ann"}});
+    controller->setIsCancelTwoFactorAuth(true);
+    controller->enableUIForLogin();
+    EXPECT_TRUE(controller->ssoUserNameTextField()->text().isEmpty());
+
+    // An empty name field offers single sign-on; a filled one offers another user.
+    controller->mUserNameTextField()->clear();
+    controller->enableUIForLogin();
+    EXPECT_FALSE(controller->ssoLoginBtn()->isHidden());
+    EXPECT_TRUE(controller->mLoginAsDiffUserButton()->isHidden());
+    controller->mUserNameTextField()->setText(QStringLiteral("ann"));
+    controller->enableUIForLogin();
+    EXPECT_TRUE(controller->ssoLoginBtn()->isHidden());
+    EXPECT_FALSE(controller->mLoginAsDiffUserButton()->isHidden());
+    EXPECT_FALSE(controller->mUserNameTextField()->isEnabled());
+}
+
+TEST_F(SignInWindow, DeviceStepFinishesTheHeldSignInOnce)
+{
+    controller->view();
+    HCUtility::setUserTypeWithDedupState(true);
+    // Nothing to finish before a success.
+    controller->performLoginOnAdoptSuccessful();
+    EXPECT_TRUE(main.calls.isEmpty());
+
+    controller->loginValidationSuccessful({{"acctype", "RIDUZA"}, {"accstat", "A"}, {"Username", "ann"},
+                                           {"dedup", "on"}, {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}});
+    EXPECT_EQ(main.calls, QStringList{"userData"});
+    EXPECT_EQ(controller->calls.filter("devices").size(), 1);
+
+    controller->setRestartEnumeration(true);
+    controller->performLoginOnAdoptSuccessful();
+    controller->performLoginOnAdoptSuccessful();
+    EXPECT_EQ(main.calls, (QStringList{"userData", "handOver:ann"}));
+    EXPECT_EQ(controller->calls.filter("enumerate").size(), 1);
+
+    // Started from the key entry: back to the form, the key list and the settings.
+    main.calls.clear();
+    controller->loginValidationSuccessful({{"acctype", "RIDUZA"}, {"accstat", "A"}, {"Username", "ann"},
+                                           {"dedup", "on"}, {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}});
+    controller->setIsAdoptInitiatedFromPrivateKeyWindow(true);
+    controller->performLoginOnAdoptSuccessful();
+    EXPECT_EQ(main.calls, (QStringList{"userData", "authList:ann", "reload"}));
+    EXPECT_EQ(main.tabViewController()->loginContainerContent(), controller->mNewLoginView());
+    HCUtility::setUserTypeWithDedupState(false);
+}
