@@ -210,7 +210,8 @@ public:
     virtual void setEncryptionAcceptanceView() {}
     virtual void showConfigurationView(bool privateKeyOnly) { Q_UNUSED(privateKeyOnly); }
     virtual void cleanOldUserDetailsAsNewUserLogginIn(const QString &userName) { Q_UNUSED(userName); }
-    virtual void checkForDevicesAndShowAdoptWindowIsLoginTime(bool loginTime) { Q_UNUSED(loginTime); }
+    // The device check of a deduplicated account, which finishes the sign-in.
+    virtual void checkForDevicesAndShowAdoptWindowIsLoginTime(bool loginTime);
     virtual void openPreferences() {}
     virtual void closeDisconnectWindow() {}
     virtual void hideFloatingWindow() {}

@@ -409,3 +409,9 @@ void LoginViewController::cleanEarlierUser(const QString &userName)
         QFile::remove(file);
     }
 }
+
+void LoginViewController::checkForDevicesAndShowAdoptWindowIsLoginTime(bool loginTime)
+{
+    if (mDelegate)
+        mDelegate->checkForDevicesAndSHowAdoptWindowIsLoginTime(loginTime);
+}

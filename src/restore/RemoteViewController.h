@@ -9,12 +9,17 @@
 #include "restore/RestoresetViewController.h"
 #include "restore/VersionViewController.h"
 
+class AdoptAnotherComputerViewController;
+class OVDeviceController;
+class RemoteViewControllerAdopt;
+
 // The restore view: browses the account and drives and runs restores.
 class RemoteViewController : public OVViewController {
     Q_OBJECT
 public:
     explicit RemoteViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("RestoreView"), parent) {}
+    ~RemoteViewController() override;
 
     void setProgressViewController(ProgressViewController *controller) { mProgressViewController = controller; }
     void setRestoresetViewController(::RestoresetViewController *controller) { mRestoresetViewController = controller; }
@@ -27,13 +32,41 @@ public:
     virtual void didFinishVersionRestore(const QVariant &, const QVariant &) {}
     virtual void didDownloadLatestVersionForFile() {}
     virtual void versionRestoreDidCancel() {}
-    virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool) {}
+    virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime);
     virtual void addDestinationsToPopupButton() {}
     virtual void setRestoreDestination(const QString &) {}
     // The online device list: per device an array whose element 0 is its id.
-    virtual QVariantList onlineDeviceList() const { return {}; }
+    virtual QVariantList onlineDeviceList() const;
     virtual void setOnlineSelectedIndex(int) {}
     virtual void refresh(const QVariant &) {}
+
+    // --- Devices of a deduplicated account (RemoteViewControllerAdopt.cpp) ---
+    OVDeviceController *deviceController();
+    // The adopt window while it is open.
+    AdoptAnotherComputerViewController *mAdoptCompViewController();
+    void showAdoptComputerViewIsLogin(bool isLoginTime, const QString &errorText);
+    void showLinkErrorWindowWithMessage(const QString &text);
+    void showAdoptErrorWindowWithMessage(const QString &text);
+    void showSuccessFailureBucketCreated(bool success, const QString &nickname);
+    void showSuccessForAdoptingDevice(bool success, const QString &nickname = QString());
+    void postActionOnAdoptOrLinkCreateFailure(const QString &text);
+    void resetPrivateKeyAttemptsCount();
+    bool isNewlyBucketCreated() const;
+    void setIsNewlyBucketCreated(bool value);
+    bool shouldCallSuccessfulLogin() const { return mShouldCallSuccessfulLogin; }
+    void setShouldCallSuccessfulLogin(bool value) { mShouldCallSuccessfulLogin = value; }
+    qint64 refreshBtnTag() const { return mRefreshBtnTag; }
+    void setRefreshBtnTag(qint64 tag) { mRefreshBtnTag = tag; }
+    bool getResponse() const { return mGetResponse; }
+    void setGetResponse(bool value) { mGetResponse = value; }
+    // The restore view's parts the device check touches; the view fills them.
+    virtual void setNickNameMenu() {}
+    virtual void noData() {}
+    virtual void getNickName() {}
+    virtual void fetchFilesFromServerAtPath(const QString &, int) {}
+    virtual void setSnapShotForDedupEnabled(bool) {}
+    virtual void setDevicePopUpsEnabled(bool) {}
+    virtual void setRefreshButtonEnabled(bool) {}
 
     // The whole "operationProgress" object of a restore.
     virtual void didReceiveOperationProgress(const QVariantMap &) {}
@@ -82,6 +115,13 @@ signals:
     void mRestoreNickNameChanged(const QString &value);
 
 private:
+    RemoteViewControllerAdopt *adoptHost();
+
+    RemoteViewControllerAdopt *mAdoptHost = nullptr;
+    OVDeviceController *mDeviceController = nullptr;
+    qint64 mRefreshBtnTag = 0;
+    bool mShouldCallSuccessfulLogin = false;
+    bool mGetResponse = false;
     QPointer<ProgressViewController> mProgressViewController;
     QPointer<::RestoresetViewController> mRestoresetViewController;
     QPointer<VersionViewController> mVersionViewController;

@@ -210,6 +210,8 @@ public:
     virtual void loginSuccessfulWithDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails);
     // Fills User from the sign-in reply and writes the plan and account-type files.
     virtual void setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails);
+    // The device check of a deduplicated account (the restore view's).
+    void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime);
     // What makes a signed-in account usable; runs whole once per sign-in attempt.
     virtual void onSuccessfulLogin();
     virtual void loginFailed();
@@ -222,6 +224,8 @@ public:
     void setPvtKeyValidatedcalledOnce(bool) { mState.isPvtKeyValidatedcalledOnce = false; }
     QVariantMap loggedInUserDetails() const { return mUserDetails; }
     void setLoggedInUserDetails(const QVariantMap &details) { mUserDetails = details; }
+    // The remembered and the per-user sign-in details, written from the details above.
+    void writeSignInDetails();
     // The text in the transfer utility's own encoding; null when the
     // utility's answer cannot be read.
     virtual QString executeEncodeCmd(const QString &text);
@@ -398,7 +402,6 @@ private:
     void announceSignIn();
     void sendCalculateSize();
     bool deduplicationEnabled(const QString &userName) const;
-    void writeSignInDetails();
     void applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails);
     void retireDBManager(DBManagerWorker *manager);
     void renewListingDBManager();

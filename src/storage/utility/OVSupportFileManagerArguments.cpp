@@ -3,15 +3,10 @@
 #include "foundation/system/HCUtilityMachine.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
+#include "storage/utility/DeviceIdentifier.h"
 
 namespace {
 
-// Fixed texts of the utility's protocol: the place name that the nickname
-// update sends, and the wrapper the utility expects around a linked device's
-// identifier.
-const QString kFixedLocation = QStringLiteral("--location=Orvane");
-const QString kDeviceIdPrefix = QStringLiteral("ovd{");
-const QString kDeviceIdSuffix = QStringLiteral("}dvo");
 
 const QString kTimeout = QStringLiteral("--timeout=900");
 const QString kSearchLimit = QStringLiteral("--limit=1000");
@@ -78,7 +73,7 @@ QStringList OVSupportFileManager::getArgumentsForOperationTypeIsRetryWithObjectS
         break;
     case 1:
         a.add("--nick-update"); a.add("--nick-name=", "nickname"); a.add("--device-id=", "deviceid");
-        a.add("--os=", "version"); a.add(kFixedLocation); a.add(port); a.add(remote);
+        a.add("--os=", "version"); a.add(QStringLiteral("--location=") + DeviceIdentifier::defaultLocation()); a.add(port); a.add(remote);
         break;
     case 2:
         a.add("--db-type"); a.add(port); a.add(remote);
@@ -126,7 +121,7 @@ QStringList OVSupportFileManager::getArgumentsForOperationTypeIsRetryWithObjectS
     case 12:
         a.add("--link-bucket"); a.add("--nick-name=", "nickname");
         a.add(QStringLiteral("--uid=") + HCUtility::machineID());
-        a.add(QStringLiteral("--device-id=") + kDeviceIdPrefix + a.text("deviceid") + kDeviceIdSuffix);
+        a.add(QStringLiteral("--device-id=") + DeviceIdentifier::wrap(a.text("deviceid")));
         a.add("--os=", "version"); a.add("--location=", "location"); a.add("--bucket-type=D");
         a.add(port); a.add(remote);
         break;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The transfer-utility argument lists of the device operations, with the
+// proxy argument of the proxy settings file and the private key.
+namespace DeviceArguments {
+
+QStringList listing();
+QStringList create(const QString &nickname);
+// bareId: the chosen device's identifier (the builder wraps it).
+QStringList link(const QString &nickname, const QString &bareId);
+
+} // namespace DeviceArguments

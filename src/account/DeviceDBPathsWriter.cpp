@@ -1,0 +1,98 @@
+#include "account/DeviceDBPathsWriter.h"
+
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/net/HCXMLParserController.h"
+#include "platform/AtomicFile.h"
+#include "storage/utility/DeviceIdentifier.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString escaped(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString attributes(const DeviceDBPathsWriter::Entry &entry)
+{
+    return QStringLiteral("serverroot=\"%1\" deviceid=\"%2\" dbpath=\"%3\" nickname=\"%4\"")
+        .arg(escaped(entry.serverRoot), escaped(entry.deviceId), escaped(entry.dbPath), escaped(entry.nickname));
+}
+
+} // namespace
+
+QString DeviceDBPathsWriter::indexPath()
+{
+    const QString folder = TextFormat::standardizedPath(
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalFolder));
+    return QFileInfo(folder).path() + QStringLiteral("/dbpaths.xml");
+}
+
+DeviceDBPathsWriter::Entry DeviceDBPathsWriter::entryFor(const QString &wrappedId, const QString &serverRoot,
+                                                         const QString &userName, const QString &mpcName)
+{
+    Entry entry;
+    entry.serverRoot = serverRoot;
+    entry.deviceId = DeviceIdentifier::unwrap(wrappedId);
+    entry.dbPath = TextFormat::standardizedPath(QStringLiteral("/LDBNEW/%1/%2.hcenc").arg(serverRoot, userName));
+    entry.nickname = mpcName.startsWith(QLatin1Char('/')) ? mpcName.mid(1) : mpcName;
+    return entry;
+}
+
+QList<DeviceDBPathsWriter::Entry> DeviceDBPathsWriter::keptEntries(const QString &previousText,
+                                                                    const QString &serverRoot)
+{
+    QList<Entry> kept;
+    const QStringList lines = previousText.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        HCXMLParserController parser(line.toUtf8());
+        parser.parseXML();
+        for (const QVariant &element : parser.iTemArray()) {
+            const QVariantMap a = element.toMap();
+            if (!a.contains(QStringLiteral("serverroot")))
+                continue;
+            const QString root = a.value(QStringLiteral("serverroot")).toString();
+            if (root == serverRoot)
+                continue;
+            kept.append({root, a.value(QStringLiteral("deviceid")).toString(),
+                         a.value(QStringLiteral("dbpath")).toString(), a.value(QStringLiteral("nickname")).toString()});
+        }
+    }
+    return kept;
+}
+
+QString DeviceDBPathsWriter::compose(const QList<Entry> &kept, const Entry &entry)
+{
+    QString text = QStringLiteral("<dbpaths> \n");
+    for (const Entry &old : kept)
+        text += QStringLiteral(" \n <dbpathinfo %1  />\n ").arg(attributes(old));
+    text += QStringLiteral(" \n  <dbpathinfo  %1  />\n </dbpaths> ").arg(attributes(entry));
+    // Every drive database of a deduplicated account is named without the suffix.
+    text.replace(QLatin1String("_Dedup.hcenc"), QLatin1String(".hcenc"));
+    return text;
+}
+
+bool DeviceDBPathsWriter::write(const QString &path, const Entry &entry, QString *error)
+{
+    QString previous;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        previous = QString::fromUtf8(file.readAll());
+    const QString text = compose(keptEntries(previous, entry.serverRoot), entry);
+    return platform::AtomicFile::write(path, text.toUtf8(), platform::FileAccess::Shared, error);
+}

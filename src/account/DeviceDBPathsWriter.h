@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The drive index "dbpaths.xml" beside the account's local-database folder
+// on the backup drive: one entry per device, this computer's last. The
+// daemon and the drive-database readers take the layout as it is, so the
+// text keeps it to the blank; only attribute values are escaped.
+class DeviceDBPathsWriter {
+public:
+    struct Entry {
+        QString serverRoot;
+        QString deviceId; // bare
+        QString dbPath;
+        QString nickname;
+    };
+
+    // The index's path: "dbpaths.xml" in the parent of the local-database folder.
+    static QString indexPath();
+    // The entry of this device for the account.
+    static Entry entryFor(const QString &wrappedId, const QString &serverRoot, const QString &userName,
+                          const QString &mpcName);
+    // Entries of an earlier index that another server root owns, in file order.
+    static QList<Entry> keptEntries(const QString &previousText, const QString &serverRoot);
+    static QString compose(const QList<Entry> &kept, const Entry &entry);
+    // Reads the index at path, composes and writes it whole (0644); a
+    // folder created for it gets 0755. False when it could not be written.
+    static bool write(const QString &path, const Entry &entry, QString *error = nullptr);
+};

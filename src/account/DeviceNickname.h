@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The nickname of this computer as a device of the account.
+namespace DeviceNickname {
+
+// The account's "MultipleMacFolderName" in the multi-computer state file,
+// else this computer's name.
+QString current();
+// The text made into a valid computer folder name; the current nickname
+// when nothing of it is left.
+QString valid(const QString &text);
+
+} // namespace DeviceNickname

@@ -1,0 +1,352 @@
+// The device operations of the restore view: the device check, creating
+// and adopting a device, and the adopt window's result windows. The logic
+// lives in src/account; this file answers its questions from the restore
+// view, the main controller and the sign-in controller.
+
+#include "restore/RemoteViewControllerAdopt.h"
+
+#include "account/AdoptAnotherComputerViewController.h"
+#include "account/LoginViewController.h"
+#include "account/OVDeviceController.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "restore/RemoteViewController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
+
+// --- RemoteViewController's device members ---
+
+RemoteViewController::~RemoteViewController()
+{
+    delete mAdoptHost;
+}
+
+RemoteViewControllerAdopt *RemoteViewController::adoptHost()
+{
+    if (!mAdoptHost)
+        mAdoptHost = new RemoteViewControllerAdopt(this);
+    return mAdoptHost;
+}
+
+OVDeviceController *RemoteViewController::deviceController()
+{
+    if (!mDeviceController)
+        mDeviceController = new OVDeviceController(adoptHost(), this);
+    return mDeviceController;
+}
+
+AdoptAnotherComputerViewController *RemoteViewController::mAdoptCompViewController()
+{
+    return adoptHost()->adoptWindow(false);
+}
+
+void RemoteViewController::checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime)
+{
+    deviceController()->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
+}
+
+QVariantList RemoteViewController::onlineDeviceList() const
+{
+    return mDeviceController ? mDeviceController->onlineDeviceArray : QVariantList();
+}
+
+void RemoteViewController::showAdoptComputerViewIsLogin(bool isLoginTime, const QString &errorText)
+{
+    deviceController()->showAdoptComputerViewIsLogin(isLoginTime, errorText);
+}
+
+void RemoteViewController::showLinkErrorWindowWithMessage(const QString &text)
+{
+    adoptHost()->showLinkErrorWindowWithMessage(text);
+}
+
+void RemoteViewController::showAdoptErrorWindowWithMessage(const QString &text)
+{
+    adoptHost()->showAdoptErrorWindowWithMessage(text);
+}
+
+void RemoteViewController::showSuccessFailureBucketCreated(bool success, const QString &nickname)
+{
+    adoptHost()->showSuccessFailureBucketCreated(success, nickname);
+}
+
+void RemoteViewController::showSuccessForAdoptingDevice(bool success, const QString &)
+{
+    adoptHost()->showSuccessForAdoptingDevice(success);
+}
+
+void RemoteViewController::postActionOnAdoptOrLinkCreateFailure(const QString &text)
+{
+    adoptHost()->postActionOnAdoptOrLinkCreateFailure(text);
+}
+
+void RemoteViewController::resetPrivateKeyAttemptsCount()
+{
+    deviceController()->resetPrivateKeyAttemptsCount();
+}
+
+bool RemoteViewController::isNewlyBucketCreated() const
+{
+    return mDeviceController && mDeviceController->isNewlyBucketCreated;
+}
+
+void RemoteViewController::setIsNewlyBucketCreated(bool value)
+{
+    deviceController()->isNewlyBucketCreated = value;
+}
+
+// --- The host ---
+
+RemoteViewControllerAdopt::~RemoteViewControllerAdopt()
+{
+    delete mAdoptWindow.data();
+}
+
+OVMainController *RemoteViewControllerAdopt::main() const
+{
+    return mView->mainController();
+}
+
+LoginViewController *RemoteViewControllerAdopt::login() const
+{
+    return main() ? main()->mLoginViewController() : nullptr;
+}
+
+AdoptAnotherComputerViewController *RemoteViewControllerAdopt::adoptWindow(bool create)
+{
+    if (!mAdoptWindow && create) {
+        mAdoptWindow = new AdoptAnotherComputerViewController;
+        mAdoptWindow->setMainController(this);
+        mAdoptWindow->setListOfDevices(mView->deviceController()->mDeviceDetailsForPCAdoption);
+        mAdoptWindow->reloadData();
+        QObject::connect(mAdoptWindow, &AdoptAnotherComputerViewController::finished, mView,
+                         [this] { releaseAdoptWindowIfDone(); });
+    }
+    return mAdoptWindow;
+}
+
+void RemoteViewControllerAdopt::releaseAdoptWindowIfDone()
+{
+    if (mAdoptWindow && mAdoptWindow->flow().isFinished())
+        mAdoptWindow->deleteLater();
+}
+
+void RemoteViewControllerAdopt::setDedupSnapshotEnabled(bool enabled) { mView->setSnapShotForDedupEnabled(enabled); }
+void RemoteViewControllerAdopt::setDevicePopupsEnabled(bool enabled) { mView->setDevicePopUpsEnabled(enabled); }
+void RemoteViewControllerAdopt::setRefreshButtonEnabled(bool enabled) { mView->setRefreshButtonEnabled(enabled); }
+void RemoteViewControllerAdopt::noData() { mView->noData(); }
+void RemoteViewControllerAdopt::setNickNameMenu() { mView->setNickNameMenu(); }
+void RemoteViewControllerAdopt::setOnlineSelectedIndex(int index) { mView->setOnlineSelectedIndex(index); }
+void RemoteViewControllerAdopt::refresh() { mView->refresh(QVariant()); }
+bool RemoteViewControllerAdopt::getResponse() const { return mView->getResponse(); }
+void RemoteViewControllerAdopt::setGetResponse(bool value) { mView->setGetResponse(value); }
+void RemoteViewControllerAdopt::fetchRoot() { mView->fetchFilesFromServerAtPath(QString(), 0); }
+void RemoteViewControllerAdopt::getNickName() { mView->getNickName(); }
+QString RemoteViewControllerAdopt::restoreDeviceId() const { return mView->mRestoreDeviceId(); }
+QString RemoteViewControllerAdopt::restoreNickName() const { return mView->mRestoreNickName(); }
+
+void RemoteViewControllerAdopt::setRestoreDevice(const QString &wrappedId, const QString &nickname)
+{
+    mView->setMRestoreDeviceId(wrappedId);
+    mView->setMRestoreNickName(nickname);
+}
+
+bool RemoteViewControllerAdopt::refreshButtonStarted() const { return mView->refreshBtnTag() != 0; }
+bool RemoteViewControllerAdopt::shouldCallSuccessfulLogin() const { return mView->shouldCallSuccessfulLogin(); }
+void RemoteViewControllerAdopt::setShouldCallSuccessfulLogin(bool value) { mView->setShouldCallSuccessfulLogin(value); }
+
+void RemoteViewControllerAdopt::showAdoptComputerView(bool isLoginTime, const QString &)
+{
+    AdoptAnotherComputerViewController *window = adoptWindow(true);
+    window->setIsLoginTime(isLoginTime);
+    window->setupWindowForDarkMode();
+    // Returns when the window's sessions have ended (at once under a test's runner).
+    window->openChoiceWindow();
+    releaseAdoptWindowIfDone();
+}
+
+void RemoteViewControllerAdopt::showLinkErrorWindowWithMessage(const QString &text)
+{
+    adoptWindow(true)->linkCreateFailureWindowWithErrorMessage(text);
+}
+
+void RemoteViewControllerAdopt::showAdoptErrorWindowWithMessage(const QString &text)
+{
+    adoptWindow(true)->adoptFailureWindowWithErrorMessage(text);
+}
+
+void RemoteViewControllerAdopt::showSuccessFailureBucketCreated(bool success, const QString &nickname)
+{
+    AdoptAnotherComputerViewController *window = adoptWindow(true);
+    if (success)
+        window->updateSuccessWindow(nickname);
+}
+
+void RemoteViewControllerAdopt::showSuccessForAdoptingDevice(bool success)
+{
+    AdoptAnotherComputerViewController *window = adoptWindow(true);
+    if (success)
+        window->updateSuccessAdoptionWindow();
+}
+
+bool RemoteViewControllerAdopt::isPvtKeyValidatedcalledOnce() const
+{
+    return main() && main()->isPvtKeyValidatedcalledOnce();
+}
+
+bool RemoteViewControllerAdopt::isEncyptionVerificationFailed() const
+{
+    return main() && main()->isEncyptionVerificationFailed();
+}
+
+void RemoteViewControllerAdopt::setIsEncyptionVerificationFailed(bool value)
+{
+    if (main())
+        main()->setIsEncyptionVerificationFailed(value);
+}
+
+void RemoteViewControllerAdopt::setEnableViews(bool enable)
+{
+    if (main())
+        main()->setEnableViews(enable);
+}
+
+void RemoteViewControllerAdopt::onSuccessfulLogin()
+{
+    if (main())
+        main()->onSuccessfulLogin();
+}
+
+bool RemoteViewControllerAdopt::isFirstLogin() const
+{
+    return main() && main()->isFirstLogin();
+}
+
+void RemoteViewControllerAdopt::sendToDaemon(const QVariantMap &message)
+{
+    // The tag means nothing to this message.
+    if (main())
+        main()->sendDataTag(message, 0L);
+}
+
+void RemoteViewControllerAdopt::stopOperationsAndChannels(const QString &userName)
+{
+    if (!main())
+        return;
+    main()->stopOngoingOperationsforUser(userName);
+    main()->stopAllChannels(userName);
+}
+
+QString RemoteViewControllerAdopt::mpcName() const
+{
+    return main() ? main()->mpcName() : QString();
+}
+
+void RemoteViewControllerAdopt::updateMPCNameInTextField(const QString &name)
+{
+    if (main() && main()->settingsViewController())
+        main()->settingsViewController()->mpcNameText()->setText(name);
+}
+
+void RemoteViewControllerAdopt::startEnumerationForFiles(const QStringList &reasons)
+{
+    // The backup view's enumeration of a new device is not built yet.
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        QStringLiteral("Backup-set enumeration asked for: %1").arg(reasons.join(QLatin1Char(','))), true);
+}
+
+void RemoteViewControllerAdopt::updateAllPlistWithNewEncryptionKey()
+{
+    if (!main() || !login())
+        return;
+    main()->setLoggedInUserDetails(login()->loggedInUserDetails());
+    main()->writeSignInDetails();
+}
+
+void RemoteViewControllerAdopt::afterDelay(int milliseconds, std::function<void()> step)
+{
+    if (main())
+        main()->afterDelay(milliseconds, std::move(step));
+}
+
+void RemoteViewControllerAdopt::showSignInFailure(const QString &text)
+{
+    LoginViewController *signIn = login();
+    if (!signIn)
+        return;
+    signIn->hideFloatingWindow();
+    signIn->loginValidationFailedWithError(text);
+    const bool sso = signIn->isSSOUser();
+    if (OVTabViewController *tabs = main()->mTabViewController()) {
+        tabs->mLoginContainerView()->show();
+        tabs->setLoginContainerContent(sso ? signIn->mNewSSOLoginView() : signIn->mNewLoginView());
+    }
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        sso ? QStringLiteral("Login:After getting error from multiple machine ids will set ssoview")
+            : QStringLiteral("Login:After getting error from multiple machine ids will set loginview"),
+        true);
+}
+
+void RemoteViewControllerAdopt::showEncryptionKeyEntry(const QString &)
+{
+    if (login())
+        login()->setEncryptionAcceptanceView();
+}
+
+void RemoteViewControllerAdopt::disconnectAccount()
+{
+    if (login())
+        login()->DisconnectAccount();
+}
+
+void RemoteViewControllerAdopt::resetLoginWindowIfComputerIsAdopted(const QString &notice)
+{
+    if (login())
+        login()->resetLoginWindowIfComputerIsAdopted(notice);
+}
+
+void RemoteViewControllerAdopt::performLoginOnAdoptSuccessful()
+{
+    // Until the sign-in controller finishes a device's sign-in itself, the
+    // hand-over of a sign-in without devices does.
+    if (main() && login())
+        main()->loginSuccessfulWithDetails(login()->loggedInUserDetails(), login()->loggedInAccountDetails());
+}
+
+bool RemoteViewControllerAdopt::isAutoLogin() const
+{
+    return login() && login()->isAutoLogin();
+}
+
+void RemoteViewControllerAdopt::keepLoginWindow() {}
+
+QString RemoteViewControllerAdopt::encryptionType() const
+{
+    return login() ? login()->loggedInUserDetails().value(QStringLiteral("EncType")).toString() : QString();
+}
+
+bool RemoteViewControllerAdopt::createBucketWithNickname(const QString &nickname)
+{
+    return mView->deviceController()->createBucketWithNickname(nickname, true);
+}
+
+bool RemoteViewControllerAdopt::linkBucketForUser(const QVariantMap &chosen, bool isLoginTime)
+{
+    return mView->deviceController()->linkBucketForUser(chosen, isLoginTime);
+}
+
+void RemoteViewControllerAdopt::setIsPropogationSkip(bool skip)
+{
+    mView->deviceController()->isPropogationSkip = skip;
+}
+
+void RemoteViewControllerAdopt::postActionOnAdoptOrLinkCreateFailure(const QString &text)
+{
+    if (!text.contains(QLatin1String("encryption verification failed"), Qt::CaseInsensitive))
+        disconnectAccount();
+}
+
+bool RemoteViewControllerAdopt::isDeviceOperationRunning() const
+{
+    return mView->deviceController()->isDeviceOperationRunning();
+}
