@@ -6,22 +6,22 @@
 
 namespace {
 
-QString withProductName(const char *format)
-{
-    return QString::fromLatin1(format).replace(QStringLiteral("%@"), HCLocalizedString(QStringLiteral("ApplicationName")));
-}
-
 QStringList formatted(std::initializer_list<const char *> formats)
 {
     QStringList out;
     for (const char *format : formats)
-        out.append(withProductName(format));
+        out.append(ExclusionDefaults::withProductName(format));
     return out;
 }
 
 } // namespace
 
 namespace ExclusionDefaults {
+
+QString withProductName(const char *format)
+{
+    return QString::fromLatin1(format).replace(QStringLiteral("%@"), HCLocalizedString(QStringLiteral("ApplicationName")));
+}
 
 const QStringList &systemList()
 {

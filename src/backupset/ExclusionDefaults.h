@@ -16,6 +16,8 @@ QStringList patterns();
 // The same 7 in the order they are appended to a pattern list that lacks
 // the product's own patterns.
 QStringList appendedPatterns();
+// "%@" in the format replaced by the product name.
+QString withProductName(const char *format);
 // The two profile paths added later, which older entries lack.
 QStringList laterProfilePaths();
 
