@@ -27,10 +27,21 @@ const QString kHistoryFileDefault = QStringLiteral("BackupSetHistory.archive");
 BackupSetFileController::BackupSetFileController()
 {
     mTree.setDelegate(this);
+    // A load may sit on a slow mount; others must not queue behind it.
+    mLoadPool.setMaxThreadCount(256);
+    mSerialQueue.setMaxThreadCount(1);
 }
 
 BackupSetFileController::~BackupSetFileController()
 {
+    mCancel.store(true);
+    {
+        std::lock_guard<std::mutex> locker(mLoadCount);
+        ++mGeneration;
+    }
+    mOlderLoadsEnded.notify_all();
+    mLoadPool.waitForDone();
+    mSerialQueue.waitForDone();
     mTree.setDelegate(nullptr);
 }
 

@@ -2,13 +2,23 @@
 
 #include "backupset/BackupSetOwner.h"
 #include "backupset/ExclusionLists.h"
+#include "backupset/TreeOutline.h"
 #include "backupset/TreeViewController.h"
 
+#include <QMutex>
+#include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 
 // What the online, local and network-drive tree controllers share: the tree
 // model they own, the files their owner picks, the history archive, the
@@ -49,11 +59,108 @@ public:
     }
     ExclusionLists &exclusions() { return mExclusions; }
 
+    // --- The outline's questions (main thread).
+    void initialize();
+    void awakeFromNib();
+    // A new, empty tree and fresh lists.
+    void initializeTreeView();
+    // The set was reset from outside: every tick goes.
+    virtual void changePermission();
+    // Null item: the top level.
+    qsizetype numberOfChildrenOfItem(const TreeViewNodePtr &item);
+    bool isItemExpandable(const TreeViewNodePtr &item) const;
+    // By column identifier: "FileName", "Size", "Date Modified", else the
+    // check state, brought in line with a checked or unchecked parent.
+    QVariant objectValueForColumn(const QString &column, const TreeViewNodePtr &node) const;
+    bool isItemNotExcluded(const TreeViewNodePtr &node) const;
+    struct RowLook {
+        enum Text { Black, White, Red, DarkGrey };
+        Text text = Black;
+        bool placeholder = false;
+        bool historyFolder = false;
+        bool checkBoxEnabled = true;
+    };
+    // How a row is drawn; clears a stale exclusion mark, marks a row under
+    // an excluded parent.
+    RowLook rowLook(const TreeViewNodePtr &node, bool selected) const;
+    void outlineViewItemDidCollapse(const TreeViewNodePtr &item);
+    void outlineViewItemDidExpand(const TreeViewNodePtr &item);
+    // Double click: opens or closes a row that is not excluded.
+    void expandeNode(const TreeViewNodePtr &node);
+    void outlineViewSortDescriptorsDidChange(qint64 key, bool ascending);
+    // Dropped file paths join the set; false when refused.
+    bool acceptDrop(const QStringList &paths);
+    QStringList currentPath() const { return mCurrentPath; }
+    void setContextMenuPresented(bool presented) { mContextMenuPresented = presented; }
+    bool isContextMenuPresented() const { return mContextMenuPresented; }
+
+    // --- Lazy loading: each folder is listed on a thread of its own and its
+    // children installed on the main thread.
+    void setOutline(TreeOutline *outline) { mOutline = outline; }
+    TreeOutline *outlineView() const { return mOutline; }
+    // Requests a load of the folder; nothing while cancelled.
+    void fetchchildrenForItem(const TreeViewNodePtr &folder);
+    bool mCancelAllOperation() const { return mCancel.load(); }
+    void setmCancelOperation(bool cancel) override { mCancel.store(cancel); }
+    // Queues one redraw of the outline on the main thread.
+    void reloadData() override;
+    // Throws the tree away and starts again from the root; never waits for
+    // running loads (they are left to end and their results dropped).
+    void refreshLocalView();
+    void RefreshWithoutinitialize();
+    void RefreshWithinitialize();
+    qint64 isThreadRunning() const;
+    // True when no node of the list has that full path.
+    static bool isParentNodeExistForNode(const QString &path, const QList<TreeViewNodePtr> &nodes);
+    // Every 5,000 listed entries a load pauses; tests count the pauses.
+    void setPacingPause(std::function<void()> pause) { mPacingPause = std::move(pause); }
+    // Called on the load thread before each listing; tests hold a load here.
+    void setLoadHook(std::function<void(const QString &folder)> hook) { mLoadHook = std::move(hook); }
+    // The outline's sort key and direction, kept current by the main thread.
+    void setSortOrder(qint64 key, bool ascending);
+    QStringList mExpandItem() const { return mExpandItems; }
+    void setMExpandItem(const QStringList &items) { mExpandItems = items; }
+    QStringList CollapseArray() const { return mCollapseItems; }
+    bool isCallFromDelegate() const { return mCallFromDelegate; }
+    // Waits for every queued expansion step; tests only.
+    void waitForSerialQueue() { mSerialQueue.waitForDone(); }
+
+    // The system paths a load hides on a volume's top level.
+    void setMDefaultExcludeFilesArray(const QStringList &paths);
+    QStringList mDefaultExcludeFilesArray() const;
+
     // "%llu" of total minus free bytes; "0" without a total size.
     static QString usedBytesText(const QString &volumePath);
     static bool isVolumePath(const QString &path, const QStringList &mountedVolumes);
 
 protected:
+    virtual bool isNetworkTree() const { return false; }
+    // --- Loading steps the twins answer differently.
+    virtual QString rootPath() const;
+    // The network twin lists only drives; false ends the load unlisted.
+    virtual bool shouldListFolder(const QString &folderPath) { (void)folderPath; return true; }
+    virtual bool listsEntry(const QString &childPath) const { (void)childPath; return true; }
+    virtual bool tracesListingFailure() const { return true; }
+    // Saved paths as last measured: path -> entry.
+    virtual QVariantMap historyList() const;
+    virtual QString historyTreePath(const QString &key) const;
+    virtual bool historyNodeIsFile(const QString &key, const QVariant &entry) const;
+    // A measured entry that says it is a file ("IsFile" "1").
+    static bool entrySaysFile(const QVariant &entry);
+    // One step of the default-set walk, on the load thread.
+    virtual void fetchDefaultBackupSet(const TreeViewNodePtr &folder) { (void)folder; }
+    virtual void rebuildHomeChain() {}
+    // Entry names of a folder given by tree path; nothing when it cannot be
+    // listed (error holds why).
+    virtual std::optional<QStringList> listFolder(const QString &folderPath, QString *error) const;
+    // Runs work on the main thread later unless the tree was rebuilt since
+    // generation.
+    void onMainThread(quint64 generation, std::function<void()> work);
+    quint64 generation() const { return mGeneration.load(); }
+    void startNewGeneration();
+    void setUpRoot();
+    std::atomic<bool> mShouldExpandDefaultSet{false};
+
     BackupSetOwnerKind ownerKind() const;
     static QString applicationFile(int number);
     static QStringList readPathArray(const QString &path, bool *ok = nullptr);
@@ -80,4 +187,42 @@ protected:
     QPointer<OVMainController> mMainController;
     QString mUserNameText;
     int mRetryDelayMs = 1000;
+
+private:
+    struct LoadContext;
+    void fetchAndProcessChildInBackground(const TreeViewNodePtr &folder, quint64 generation);
+    QList<TreeViewNodePtr> historyNodes(LoadContext &load);
+    std::optional<TreeViewNodePtr> buildChild(LoadContext &load, const QString &name);
+    void installChildren(const TreeViewNodePtr &folder, QList<TreeViewNodePtr> children, qsizetype listed);
+    void runExpansionWorker(const TreeViewNodePtr &folder, const QList<TreeViewNodePtr> &children,
+                            const QStringList &expandItems, quint64 generation);
+    // Ends a load; true when it was the last running load of the tree.
+    bool endLoad(quint64 generation);
+    void waitForOlderLoads();
+
+    QObject mMainContext;
+    TreeOutline *mOutline = nullptr;
+    std::atomic<bool> mCancel{false};
+    std::atomic<quint64> mGeneration{0};
+    // Loads of the current tree and of trees thrown away, under mLoadCount.
+    mutable std::mutex mLoadCount;
+    std::condition_variable mOlderLoadsEnded;
+    qint64 mRunning = 0;
+    qint64 mOlderRunning = 0;
+    QThreadPool mLoadPool;
+    QThreadPool mSerialQueue;
+    std::function<void()> mPacingPause;
+    std::function<void(const QString &)> mLoadHook;
+    std::atomic<qint64> mSortDirectionKey{TreeViewController::SortByName};
+    std::atomic<bool> mSortAscending{true};
+    mutable QMutex mDefaultExcludeLock;
+    QStringList mDefaultExclude;
+
+protected:
+    QStringList mExpandItems;
+    QStringList mCollapseItems;
+    QStringList mCurrentPath;
+    bool mCallFromDelegate = false;
+    bool mChildrenExpand = false;
+    bool mContextMenuPresented = false;
 };

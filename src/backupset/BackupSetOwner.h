@@ -15,4 +15,8 @@ public:
     virtual void BackupSetSavedAtPath(const QString &path) { (void)path; }
     // Asks the backup view to refresh its full-disk-access controls.
     virtual void resetFDAControls() {}
+    // The backup view's state a drop consults.
+    virtual void setEnumNow(bool enumerate) { (void)enumerate; }
+    virtual bool isCDPOfDedup() const { return false; }
+    virtual bool mBackupRunning() const { return false; }
 };

@@ -3,7 +3,9 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityVolumes.h"
+#include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
+#include "platform/StartupVolume.h"
 
 #include <QFileInfo>
 
@@ -99,4 +101,40 @@ void NetworkSystemController::load(bool remote)
         treePaths.insert(toTreePath(entry, true));
     }
     handOverSavedSet(treePaths);
+}
+
+QString NetworkSystemController::rootPath() const
+{
+    return platform::MountRoot::path() + QLatin1Char('/');
+}
+
+bool NetworkSystemController::shouldListFolder(const QString &folderPath)
+{
+    HCUtility::updateListOfNetworkDevices();
+    if (!HCUtility::AnyNetworkDevices() && mTree.savedSetIsEmpty())
+        return false;
+    return folderPath == rootPath() || folderPath == platform::MountRoot::path()
+           || HCUtility::IsNetworkDrive(platform::StartupVolume::diskPath(folderPath));
+}
+
+bool NetworkSystemController::listsEntry(const QString &childPath) const
+{
+    return HCUtility::IsNetworkDrive(platform::StartupVolume::diskPath(childPath));
+}
+
+QVariantMap NetworkSystemController::historyList() const
+{
+    return platform::PropertyList::readDictionary(applicationFile(ApplicationFile::networkDriveSizePath));
+}
+
+QString NetworkSystemController::historyTreePath(const QString &key) const
+{
+    if (platform::StartupVolume::isAtOrBelow(key, platform::MountRoot::path()))
+        return key;
+    return platform::StartupVolume::path() + key;
+}
+
+bool NetworkSystemController::historyNodeIsFile(const QString &, const QVariant &entry) const
+{
+    return entrySaysFile(entry);
 }

@@ -12,6 +12,18 @@ public:
     void loadDataFromDisk() { load(false); }
     void remoteLoadDataFromDisk() { load(true); }
 
+protected:
+    bool isNetworkTree() const override { return true; }
+    // The root ends in "/", so the tree rules that need the mount root
+    // itself do not act here.
+    QString rootPath() const override;
+    bool shouldListFolder(const QString &folderPath) override;
+    bool listsEntry(const QString &childPath) const override;
+    bool tracesListingFailure() const override { return false; }
+    QVariantMap historyList() const override;
+    QString historyTreePath(const QString &key) const override;
+    bool historyNodeIsFile(const QString &key, const QVariant &entry) const override;
+
 private:
     void load(bool remote);
 };

@@ -90,6 +90,18 @@ bool TreeViewController::hasSavedPathBelow(const QString &path)
     return it != mSaved.end() && it->startsWith(below);
 }
 
+bool TreeViewController::takeSavedPath(const QString &path)
+{
+    QMutexLocker locker(&mMutex);
+    return mSaved.erase(path) > 0;
+}
+
+bool TreeViewController::savedSetIsEmpty()
+{
+    QMutexLocker locker(&mMutex);
+    return mSaved.empty();
+}
+
 SavedPathSet TreeViewController::mBackupSet()
 {
     QMutexLocker locker(&mMutex);

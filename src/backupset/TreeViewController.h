@@ -69,6 +69,9 @@ public:
     bool savedSetContains(const QString &path);
     // Whether a saved path lies below path (whole components).
     bool hasSavedPathBelow(const QString &path);
+    // Removes path from the saved set; true when it was there.
+    bool takeSavedPath(const QString &path);
+    bool savedSetIsEmpty();
 
     qint64 sortKey() const { return mSortKey.load(); }
     void setSortKey(qint64 key) { mSortKey.store(key); }

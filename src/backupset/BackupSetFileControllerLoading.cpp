@@ -1,0 +1,509 @@
+// Lazy child loading: one folder listed per load, on a thread of its own;
+// the children installed on the main thread; partly selected folders below
+// an opened one expanded by a worker on the serial queue.
+
+#include "backupset/BackupSetFileController.h"
+
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityVolumes.h"
+#include "platform/MainThread.h"
+#include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
+#include "platform/StartupVolume.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kPacingEvery = 5000;
+
+const QStringList kHomeTopFolders = {QStringLiteral("Desktop"), QStringLiteral("Library"), QStringLiteral("Music"),
+                                     QStringLiteral("Documents"), QStringLiteral("Pictures")};
+const QStringList kWorkerSkippedHomeFolders = {QStringLiteral("Desktop"), QStringLiteral("Music"),
+                                               QStringLiteral("Library/Mail"), QStringLiteral("Pictures"),
+                                               QStringLiteral("Documents")};
+
+bool endsWithAny(const QString &path, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        if (!entry.isEmpty() && path.endsWith(entry))
+            return true;
+    }
+    return false;
+}
+
+bool existsOnDisk(const QString &treePath)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(platform::StartupVolume::diskPath(treePath)).constData(), &info) == 0;
+}
+
+// The home folder's tree path and every ancestor of it.
+bool isHomeOrAncestor(const QString &treePath)
+{
+    const QString home = TreeViewController::homeFolderNodePath();
+    return platform::StartupVolume::isAtOrBelow(home, treePath);
+}
+
+} // namespace
+
+struct BackupSetFileController::LoadContext {
+    TreeViewNodePtr folder;
+    QString folderPath;
+    quint64 generation = 0;
+    qint64 inheritedState = 0;
+    bool folderExcluded = false;
+    bool folderIsRoot = false;
+    bool folderIsVolume = false;
+    bool setCheck = true;
+    bool consultedFolder = false;
+    bool readAttributes = true;
+    QStringList homeTopPaths;
+};
+
+QString BackupSetFileController::rootPath() const
+{
+    return platform::MountRoot::path();
+}
+
+void BackupSetFileController::setUpRoot()
+{
+    mTree.setDelegate(this);
+    mTree.setRootNodeWithPath(rootPath());
+    if (!mTree.mDummyNode())
+        mTree.setDummyNodeWithMessage(HCLocalizedString(QStringLiteral("Loading...")));
+}
+
+void BackupSetFileController::setSortOrder(qint64 key, bool ascending)
+{
+    mSortDirectionKey.store(key);
+    mSortAscending.store(ascending);
+    mTree.setSortKey(key);
+}
+
+void BackupSetFileController::setMDefaultExcludeFilesArray(const QStringList &paths)
+{
+    QMutexLocker locker(&mDefaultExcludeLock);
+    mDefaultExclude = paths;
+}
+
+QStringList BackupSetFileController::mDefaultExcludeFilesArray() const
+{
+    QMutexLocker locker(&mDefaultExcludeLock);
+    return mDefaultExclude;
+}
+
+qint64 BackupSetFileController::isThreadRunning() const
+{
+    std::lock_guard<std::mutex> locker(mLoadCount);
+    return mRunning;
+}
+
+bool BackupSetFileController::isParentNodeExistForNode(const QString &path, const QList<TreeViewNodePtr> &nodes)
+{
+    bool absent = true;
+    for (const TreeViewNodePtr &node : nodes) {
+        if (node->fullPath() == path)
+            absent = false;
+    }
+    return absent;
+}
+
+void BackupSetFileController::onMainThread(quint64 generation, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(
+        &mMainContext,
+        [this, generation, work = std::move(work)] {
+            if (generation == mGeneration.load())
+                work();
+        },
+        Qt::QueuedConnection);
+}
+
+void BackupSetFileController::reloadData()
+{
+    const quint64 current = mGeneration.load();
+    onMainThread(current, [this] {
+        if (mOutline)
+            mOutline->reloadData();
+    });
+}
+
+void BackupSetFileController::fetchchildrenForItem(const TreeViewNodePtr &folder)
+{
+    if (mCancel.load() || !folder)
+        return;
+    const quint64 current = mGeneration.load();
+    {
+        std::lock_guard<std::mutex> locker(mLoadCount);
+        ++mRunning;
+    }
+    mLoadPool.start([this, folder, current] { fetchAndProcessChildInBackground(folder, current); });
+}
+
+bool BackupSetFileController::endLoad(quint64 generation)
+{
+    std::lock_guard<std::mutex> locker(mLoadCount);
+    if (generation == mGeneration.load()) {
+        --mRunning;
+        return mRunning == 0;
+    }
+    if (--mOlderRunning == 0)
+        mOlderLoadsEnded.notify_all();
+    return false;
+}
+
+void BackupSetFileController::startNewGeneration()
+{
+    std::lock_guard<std::mutex> locker(mLoadCount);
+    mOlderRunning += mRunning;
+    mRunning = 0;
+    ++mGeneration;
+}
+
+// The new root's listing waits for the loads of trees thrown away, on its
+// own thread; the main thread never waits.
+void BackupSetFileController::waitForOlderLoads()
+{
+    std::unique_lock<std::mutex> locker(mLoadCount);
+    mOlderLoadsEnded.wait(locker, [this] { return mOlderRunning == 0 || mCancel.load(); });
+}
+
+std::optional<QStringList> BackupSetFileController::listFolder(const QString &folderPath, QString *error) const
+{
+    QStringList names;
+    QString diskFolder = platform::StartupVolume::diskPath(folderPath);
+    if (folderPath == rootPath()) {
+        // The startup disk under its name, then the volumes of the mount root.
+        names << platform::StartupVolume::name();
+        diskFolder = platform::MountRoot::path();
+        if (!QFileInfo(diskFolder).isDir())
+            return names;
+    }
+    const QDir dir(diskFolder);
+    if (!dir.exists() || !QFileInfo(diskFolder).isReadable()) {
+        if (error)
+            *error = QFileInfo::exists(diskFolder) ? QStringLiteral("Permission denied")
+                                                    : QStringLiteral("No such file or directory");
+        return std::nullopt;
+    }
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &entry : entries) {
+        if (!names.contains(entry))
+            names << entry;
+    }
+    return names;
+}
+
+QVariantMap BackupSetFileController::historyList() const
+{
+    switch (ownerKind()) {
+    case BackupSetOwnerKind::OnlineBackupView: {
+        QVariantMap list = platform::PropertyList::readDictionary(applicationFile(ApplicationFile::DedupBackupsetSize));
+        const QVariantMap network =
+            platform::PropertyList::readDictionary(applicationFile(ApplicationFile::networkDriveSizePath));
+        for (auto it = network.cbegin(); it != network.cend(); ++it)
+            list.insert(it.key(), it.value());
+        return list;
+    }
+    case BackupSetOwnerKind::LocalBackupSetWindow:
+        return platform::PropertyList::readDictionary(applicationFile(ApplicationFile::LocalBackupsetSizePath));
+    case BackupSetOwnerKind::Other:
+        break;
+    }
+    return {};
+}
+
+QString BackupSetFileController::historyTreePath(const QString &key) const
+{
+    if (!key.startsWith(QLatin1Char('/')))
+        return QLatin1Char('/') + key;
+    if (platform::StartupVolume::isAtOrBelow(key, platform::MountRoot::path()))
+        return key;
+    return platform::StartupVolume::path() + key;
+}
+
+bool BackupSetFileController::historyNodeIsFile(const QString &key, const QVariant &entry) const
+{
+    if (ownerKind() == BackupSetOwnerKind::LocalBackupSetWindow)
+        return !QFileInfo(key).suffix().isEmpty();
+    return entrySaysFile(entry);
+}
+
+bool BackupSetFileController::entrySaysFile(const QVariant &entry)
+{
+    return entry.metaType().id() == QMetaType::QVariantMap
+           && entry.toMap().value(QStringLiteral("IsFile")).toString() == QLatin1String("1");
+}
+
+QList<TreeViewNodePtr> BackupSetFileController::historyNodes(LoadContext &load)
+{
+    QList<TreeViewNodePtr> nodes;
+    const QVariantMap list = historyList();
+    const QString &folderPath = load.folderPath;
+    for (auto it = list.cbegin(); it != list.cend(); ++it) {
+        const QString path = historyTreePath(it.key());
+        QString parent = treeParentPath(path);
+        const QString parentName = parent.section(QLatin1Char('/'), -1);
+        if (const qsizetype dot = parentName.lastIndexOf(QLatin1Char('.')); dot > 0)
+            parent.chop(parentName.size() - dot);
+        if (existsOnDisk(path))
+            continue;
+        QString nodePath;
+        bool isFile = false;
+        if (parent == folderPath) {
+            nodePath = path;
+            isFile = historyNodeIsFile(it.key(), it.value());
+        } else if (!existsOnDisk(parent) && parent.startsWith(folderPath + QLatin1Char('/'))) {
+            const QString first = parent.mid(folderPath.size() + 1).section(QLatin1Char('/'), 0, 0);
+            nodePath = treePathJoin(folderPath, first);
+            if (existsOnDisk(nodePath))
+                continue;
+        } else {
+            continue;
+        }
+        if (!isParentNodeExistForNode(nodePath, nodes))
+            continue;
+        QMutexLocker locker(&mTree.mutex());
+        if (load.generation != mGeneration.load())
+            return {};
+        const TreeViewNodePtr node =
+            TreeViewNode::create(nodePath, load.folder, 1, false, QString(), QString(), QVariant(), &mTree.mMapTable());
+        node->setMSize(0);
+        node->setIsExcluded(false);
+        node->setIsAFile(isFile);
+        node->setIsExpanded(!isFile && nodePath != path);
+        node->setIsHistorySet(true);
+        nodes.append(node);
+    }
+    return nodes;
+}
+
+// One listed entry as a node; nothing when it is skipped, a null node when
+// the load must end (a newer tree took over).
+std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &load, const QString &name)
+{
+    const QString path = treePathJoin(load.folderPath, name);
+    if (!load.folderIsRoot && load.folderIsVolume && endsWithAny(path, mDefaultExcludeFilesArray())
+        && !isHomeOrAncestor(path))
+        return std::nullopt;
+    const bool excluded = mExclusions.isExcluded(path, load.folderExcluded);
+    const QString diskPath = platform::StartupVolume::diskPath(path);
+    struct stat info {};
+    bool haveAttributes = false;
+    if (load.readAttributes) {
+        haveAttributes = ::lstat(QFile::encodeName(diskPath).constData(), &info) == 0;
+        if (!haveAttributes) {
+            if (existsOnDisk(load.folderPath))
+                return std::nullopt;
+            load.readAttributes = false;
+        }
+    }
+    const bool isFolder = HCUtility::isDirectory(diskPath);
+    const qint64 bytes = haveAttributes && !isFolder ? static_cast<qint64>(info.st_size) : 0;
+    const QString sizeText = isFolder ? QStringLiteral("-")
+                                      : HCUtility::formatedFileSizeForOutlineView(QVariant(qulonglong(bytes)));
+    const QVariant modified =
+        haveAttributes ? QVariant(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec)) : QVariant();
+
+    QMutexLocker locker(&mTree.mutex());
+    if (load.generation != mGeneration.load())
+        return TreeViewNodePtr();
+    qint64 state = load.inheritedState;
+    if (load.setCheck && !mTree.savedSetIsEmpty()) {
+        if (mTree.takeSavedPath(path)) {
+            state = 1;
+        } else if (mTree.hasSavedPathBelow(path)) {
+            state = -1;
+        } else if (!load.consultedFolder) {
+            load.consultedFolder = true;
+            load.setCheck = mTree.hasSavedPathBelow(load.folderPath);
+        }
+    }
+    const TreeViewNodePtr node = TreeViewNode::create(path, load.folder, state, false, sizeText, QString(), modified,
+                                                      &mTree.mMapTable());
+    node->setMSize(bytes);
+    node->setIsExcluded(excluded);
+    node->setIsExpanded(false);
+    node->setIsAFile(!isFolder);
+    return node;
+}
+
+void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNodePtr &folder, quint64 generation)
+{
+    bool installed = false;
+    [&] {
+        if (mCancel.load())
+            return;
+        LoadContext load;
+        load.folder = folder;
+        load.folderPath = folder->fullPath();
+        load.generation = generation;
+        load.folderIsRoot = folder == mTree.mRootItem();
+        if (load.folderIsRoot)
+            waitForOlderLoads();
+        if (mLoadHook)
+            mLoadHook(load.folderPath);
+        if (mCancel.load() || generation != mGeneration.load() || !shouldListFolder(load.folderPath))
+            return;
+        QString error;
+        std::optional<QStringList> names = listFolder(load.folderPath, &error);
+        if (!names) {
+            if (tracesListingFailure()) {
+                HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+                    QStringLiteral(" fetchAndProcessChildInBackground-FilePath:%1 :errorInfo: %2\n")
+                        .arg(load.folderPath, error),
+                    true);
+            }
+            names = QStringList();
+            if (tracesListingFailure() && error.contains(QLatin1String("Permission denied")) && load.folderIsRoot)
+                names = QStringList{platform::StartupVolume::name()};
+        }
+        load.inheritedState = folder->checkState() == 1 ? 1 : 0;
+        load.folderExcluded = folder->isExcluded();
+        load.folderIsVolume = !load.folderIsRoot && HCUtility::isVolume(platform::StartupVolume::diskPath(load.folderPath));
+        const bool showHidden = HCUtility::ShowHiddenFilesKey();
+        const QString home = TreeViewController::homeFolderNodePath();
+        for (const QString &top : kHomeTopFolders)
+            load.homeTopPaths << home + QLatin1Char('/') + top;
+
+        QList<TreeViewNodePtr> children = historyNodes(load);
+        qsizetype counted = 0;
+        for (const QString &name : std::as_const(*names)) {
+            if (!listsEntry(treePathJoin(load.folderPath, name)))
+                continue;
+            if (mCancel.load())
+                return;
+            if (!showHidden && name.startsWith(QLatin1Char('.')))
+                continue;
+            if (++counted % kPacingEvery == 0) {
+                if (mPacingPause)
+                    mPacingPause();
+                else
+                    QThread::sleep(1);
+            }
+            const std::optional<TreeViewNodePtr> child = buildChild(load, name);
+            if (!child)
+                continue;
+            if (!*child)
+                return;
+            if (!load.homeTopPaths.contains((*child)->fullPath()))
+                children.append(*child);
+        }
+        if (mCancel.load())
+            return;
+        if (mShouldExpandDefaultSet.load())
+            fetchDefaultBackupSet(folder);
+        std::stable_sort(children.begin(), children.end(), [](const TreeViewNodePtr &a, const TreeViewNodePtr &b) {
+            return a->compareNameAscending(*b) < 0;
+        });
+        if (const auto sorted = TreeViewController::sortArray(children, mSortAscending.load(), mSortDirectionKey.load()))
+            children = *sorted;
+        const qsizetype listed = names->size();
+        onMainThread(generation, [this, folder, children, listed] { installChildren(folder, children, listed); });
+        installed = true;
+    }();
+    if (endLoad(generation) && installed)
+        reloadData();
+}
+
+void BackupSetFileController::installChildren(const TreeViewNodePtr &folder, QList<TreeViewNodePtr> children,
+                                              qsizetype listed)
+{
+    if (listed == 1 && !children.isEmpty() && children.first()->checkState() == 1) {
+        folder->setCheckBoxState(1);
+        TreeViewNodePtr node = folder;
+        for (TreeViewNodePtr ancestor = node->parent(); ancestor && ancestor->numberOfChildren() == 1;
+             ancestor = ancestor->parent()) {
+            ancestor->setCheckBoxState(1);
+            node = ancestor;
+        }
+    }
+    folder->children();
+    folder->setChildren(children);
+    if (!children.isEmpty()) {
+        const quint64 current = mGeneration.load();
+        const QStringList expandItems = mExpandItems;
+        mSerialQueue.start([this, folder, children, expandItems, current] {
+            runExpansionWorker(folder, children, expandItems, current);
+        });
+    }
+}
+
+void BackupSetFileController::runExpansionWorker(const TreeViewNodePtr &folder, const QList<TreeViewNodePtr> &children,
+                                                 const QStringList &expandItems, quint64 generation)
+{
+    (void)folder;
+    const QString startup = platform::StartupVolume::path();
+    const QString homePath = QDir::homePath();
+    const QString usrPath = startup + QLatin1Char('/') + homePath.section(QLatin1Char('/'), 1, 1);
+    const QString usersPath = startup + homePath;
+    const QStringList special = {usrPath, startup, usersPath};
+    const TreeViewNodePtr placeholder = mTree.mDummyNode();
+    for (const TreeViewNodePtr &child : children) {
+        if (child->checkState() != -1 || child == placeholder)
+            continue;
+        const QString path = child->fullPath();
+        bool insideHomeFolder = false;
+        for (const QString &skipped : kWorkerSkippedHomeFolders) {
+            if (platform::StartupVolume::isAtOrBelow(path, usersPath + QLatin1Char('/') + skipped))
+                insideHomeFolder = true;
+        }
+        for (const QString &expanded : expandItems) {
+            if (special.contains(expanded) && insideHomeFolder)
+                continue;
+            if (!platform::StartupVolume::isAtOrBelow(path, expanded))
+                continue;
+            onMainThread(generation, [this, child] {
+                if (child->numberOfChildren() > 0 || !mOutline)
+                    return;
+                mCallFromDelegate = true;
+                mOutline->expandItem(child);
+                mCallFromDelegate = false;
+            });
+        }
+    }
+}
+
+void BackupSetFileController::refreshLocalView()
+{
+    mExpandItems.clear();
+    mCollapseItems.clear();
+    rebuildHomeChain();
+    setSortOrder(TreeViewController::SortByName, true);
+    mCancel.store(true);
+    mShouldExpandDefaultSet.store(true);
+    startNewGeneration();
+    mTree.clearAllNodes();
+    mCancel.store(false);
+    setUpRoot();
+    if (mOutline)
+        mOutline->resetData();
+}
+
+void BackupSetFileController::RefreshWithoutinitialize()
+{
+    mCancel.store(true);
+    startNewGeneration();
+    mTree.clearAllNodes();
+    if (mOutline)
+        mOutline->resetData();
+}
+
+void BackupSetFileController::RefreshWithinitialize()
+{
+    mCancel.store(false);
+    setUpRoot();
+    if (mOutline)
+        mOutline->resetData();
+}

@@ -1,0 +1,233 @@
+#include "EventLoopWait.h"
+#include "LoadingTestSupport.h"
+
+#include "foundation/config/OVSupportFileManager.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+class LazyLoading : public LoadingFixture {};
+
+QStringList names(const QList<TreeViewNodePtr> &nodes)
+{
+    QStringList out;
+    for (const TreeViewNodePtr &node : nodes)
+        out << node->relativePath().section(QLatin1Char('/'), -1);
+    return out;
+}
+
+TEST_F(LazyLoading, ChildrenTakeTheirStateFromTheSavedSetAndTheHistoryList)
+{
+    const QString f = makeFolder(QStringLiteral("f"));
+    makeFolder(QStringLiteral("f/Docs"));
+    makeFile(QStringLiteral("f/Docs/a.txt"));
+    makeFolder(QStringLiteral("f/Docs2"));
+    makeFile(QStringLiteral("f/file.txt"));
+    makeFile(QStringLiteral("f/.hidden"));
+    makeFolder(QStringLiteral("f/Photos"));
+    const QString tf = treePath(f);
+    QDir().mkpath(QFileInfo(file(82)).path());
+    platform::PropertyList::write(
+        file(82), QVariantMap{{f + QStringLiteral("/gone.txt"), QVariantMap{{QStringLiteral("IsFile"), QStringLiteral("1")}}},
+                              {f + QStringLiteral("/Missing/sub/x.txt"), QVariantMap()},
+                              {f + QStringLiteral("/Photos.lib/y.txt"), QVariantMap()}});
+    controller.mController().setMBackupSet({tf + QStringLiteral("/Docs/a.txt"), tf + QStringLiteral("/file.txt")});
+
+    const TreeViewNodePtr folder = loadFolder(tf, 0);
+
+    const QList<TreeViewNodePtr> children = folder->childList();
+    // Folders first, each group by name.
+    ASSERT_EQ(names(children).join(QLatin1Char(',')), QStringLiteral("Docs,Docs2,Missing,Photos,file.txt,gone.txt"));
+    const auto child = [&](const QString &name) { return controller.mController().mMapTable().value(tf + '/' + name); };
+    EXPECT_EQ(child(QStringLiteral("Docs"))->checkState(), -1);
+    EXPECT_EQ(child(QStringLiteral("Docs2"))->checkState(), 0);
+    EXPECT_EQ(child(QStringLiteral("file.txt"))->checkState(), 1);
+    EXPECT_TRUE(child(QStringLiteral("file.txt"))->isAFile());
+    EXPECT_FALSE(child(QStringLiteral("Docs"))->isAFile());
+    // The matched path left the saved set; the one below Docs waits for Docs.
+    EXPECT_EQ(controller.mController().mBackupSet(), SavedPathSet({tf + QStringLiteral("/Docs/a.txt")}));
+    const TreeViewNodePtr gone = child(QStringLiteral("gone.txt"));
+    EXPECT_TRUE(gone->isHistorySet());
+    EXPECT_TRUE(gone->isAFile());
+    EXPECT_EQ(gone->checkState(), 1);
+    const TreeViewNodePtr missing = child(QStringLiteral("Missing"));
+    EXPECT_TRUE(missing->isHistorySet());
+    EXPECT_TRUE(missing->isExpanded());
+    EXPECT_FALSE(missing->isAFile());
+    EXPECT_FALSE(controller.mController().mMapTable().contains(tf + QStringLiteral("/Missing/sub/x.txt")));
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(controller.isThreadRunning(), 0);
+    EXPECT_EQ(outline.reloads, 1);
+}
+
+TEST_F(LazyLoading, ParentsInheritOnOrOffAndNothingBelowStopsTheSavedSetTest)
+{
+    const QString f = makeFolder(QStringLiteral("g"));
+    makeFolder(QStringLiteral("g/a"));
+    makeFolder(QStringLiteral("g/b"));
+    const QString tf = treePath(f);
+    const QString elsewhere = treePath(root() + QStringLiteral("/other/b"));
+    controller.mController().setMBackupSet({elsewhere});
+    struct Case {
+        const char *name;
+        qint64 folderState;
+        qint64 childState;
+    };
+    for (const Case &c : {Case{"checked", 1, 1}, Case{"mixed", -1, 0}, Case{"unchecked", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        const TreeViewNodePtr folder = loadFolder(tf, c.folderState);
+        for (const TreeViewNodePtr &node : folder->childList())
+            EXPECT_EQ(node->checkState(), c.childState);
+    }
+    EXPECT_EQ(controller.mController().mBackupSet(), SavedPathSet({elsewhere}));
+}
+
+TEST_F(LazyLoading, EveryFiveThousandShownEntriesPause)
+{
+    const QString f = makeFolder(QStringLiteral("many"));
+    for (int i = 0; i < 12000; ++i)
+        makeFile(QStringLiteral("many/f%1").arg(i));
+    for (int i = 0; i < 3000; ++i)
+        makeFile(QStringLiteral("many/.h%1").arg(i));
+    std::atomic<int> pauses{0};
+    controller.setPacingPause([&] { ++pauses; });
+    const TreeViewNodePtr folder = loadFolder(treePath(f), 0);
+    EXPECT_EQ(pauses.load(), 2);
+    EXPECT_EQ(folder->numberOfChildren(), 12000);
+}
+
+TEST_F(LazyLoading, ASingleCheckedEntryChecksTheFolderAndItsOnlyChildAncestors)
+{
+    const QString f = makeFolder(QStringLiteral("one"));
+    makeFile(QStringLiteral("one/only.txt"));
+    const QString tf = treePath(f);
+    controller.mController().setMBackupSet({tf + QStringLiteral("/only.txt")});
+    const TreeViewNodePtr folder = loadFolder(tf, -1);
+    EXPECT_EQ(folder->checkState(), 1);
+    // The folder is its parent's only child in the fixture.
+    EXPECT_EQ(folder->parent()->checkState(), 1);
+}
+
+TEST_F(LazyLoading, ACancelledLoadKeepsThePlaceholderAndReloadsNothing)
+{
+    const QString f = makeFolder(QStringLiteral("c"));
+    makeFile(QStringLiteral("c/x"));
+    Gate gate;
+    controller.setLoadHook([&](const QString &) { gate.hold(); });
+    const TreeViewNodePtr folder = startLoad(treePath(f), 0);
+    ASSERT_TRUE(waitForCondition([&] { return gate.held(); }));
+    controller.setmCancelOperation(true);
+    gate.release();
+    ASSERT_TRUE(waitForCondition([&] { return controller.isThreadRunning() == 0; }));
+    // A reload queued by any load would reach the outline before this one.
+    controller.setmCancelOperation(false);
+    controller.setLoadHook({});
+    const TreeViewNodePtr other = loadFolder(treePath(makeFolder(QStringLiteral("d"))), 0);
+    EXPECT_EQ(folder->childList(), QList<TreeViewNodePtr>({controller.mController().mDummyNode()}));
+    EXPECT_EQ(outline.reloads, 1);
+}
+
+TEST_F(LazyLoading, ARootRefusedWithPermissionDeniedShowsTheStartupDiskAlone)
+{
+    controller.refuseListing = QStringLiteral("Permission denied");
+    controller.refreshLocalView();
+    const TreeViewNodePtr root = controller.mController().mRootItem();
+    root->children();
+    root->appendChild(controller.mController().mDummyNode());
+    controller.fetchchildrenForItem(root);
+    ASSERT_TRUE(waitForCondition([&] { return outline.reloads > 0; }));
+    EXPECT_EQ(names(root->childList()), QStringList({QStringLiteral("Disk")}));
+
+    controller.refuseListing = QStringLiteral("Input/output error");
+    controller.refreshLocalView();
+    const TreeViewNodePtr newRoot = controller.mController().mRootItem();
+    newRoot->children();
+    controller.fetchchildrenForItem(newRoot);
+    ASSERT_TRUE(waitForCondition([&] { return outline.reloads > 1; }));
+    EXPECT_TRUE(newRoot->childList().isEmpty());
+}
+
+TEST_F(LazyLoading, RefreshNeverWaitsAndDropsWhatAnOlderTreeLoads)
+{
+    const QString f = makeFolder(QStringLiteral("slow"));
+    makeFile(QStringLiteral("slow/x"));
+    Gate gate;
+    controller.setLoadHook([&](const QString &folder) {
+        if (folder.endsWith(QLatin1String("/slow")))
+            gate.hold();
+    });
+    const TreeViewNodePtr folder = startLoad(treePath(f), 0);
+    ASSERT_TRUE(waitForCondition([&] { return gate.held(); }));
+
+    controller.refreshLocalView(); // returns while the old load is held
+    EXPECT_EQ(outline.resets, 1);
+    EXPECT_FALSE(controller.mController().mMapTable().contains(treePath(f)));
+    // The old load's nodes never enter the new map.
+    gate.release();
+    const TreeViewNodePtr root = controller.mController().mRootItem();
+    root->children();
+    root->appendChild(controller.mController().mDummyNode());
+    controller.fetchchildrenForItem(root);
+    ASSERT_TRUE(waitForCondition([&] { return outline.reloads > 0; }));
+    EXPECT_FALSE(controller.mController().mMapTable().contains(treePath(f) + QStringLiteral("/x")));
+    EXPECT_EQ(folder->childList(), QList<TreeViewNodePtr>({controller.mController().mDummyNode()}));
+    EXPECT_TRUE(names(root->childList()).contains(QStringLiteral("Disk")));
+}
+
+TEST_F(LazyLoading, TheWorkerOpensMixedFoldersBelowAnExpandedOneExceptInsideTheHomeFolders)
+{
+    const QString home = QDir::homePath();
+    QDir().mkpath(home + QStringLiteral("/Documents/in/deep"));
+    QDir().mkpath(home + QStringLiteral("/Projects/in/deep"));
+    const QString homeTree = treePath(home);
+    const QString startup = platform::StartupVolume::path();
+    struct Case {
+        const char *name;
+        QString loaded;
+        QString expanded;
+        QStringList opened;
+    };
+    const QList<Case> cases = {
+        {"home folder expanded, Documents loaded", QStringLiteral("/Documents"), homeTree, {}},
+        {"startup disk expanded, Documents loaded", QStringLiteral("/Documents"), startup, {}},
+        {"Documents expanded itself", QStringLiteral("/Documents"), homeTree + QStringLiteral("/Documents"),
+         {homeTree + QStringLiteral("/Documents/in")}},
+        {"home folder expanded, another folder loaded", QStringLiteral("/Projects"), homeTree,
+         {homeTree + QStringLiteral("/Projects/in")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outline.expanded.clear();
+        controller.mController().setMBackupSet({homeTree + c.loaded + QStringLiteral("/in/deep")});
+        controller.setMExpandItem({c.expanded});
+        loadFolder(homeTree + c.loaded, -1);
+        controller.waitForSerialQueue();
+        // The worker's requests reach the main thread before this reload.
+        controller.reloadData();
+        const int reloads = outline.reloads;
+        ASSERT_TRUE(waitForCondition([&] { return outline.reloads > reloads; }));
+        EXPECT_EQ(outline.expanded, c.opened);
+    }
+}
+
+TEST_F(LazyLoading, TheHomeFolderListsItsFiveStandardFoldersOnlyInTheMap)
+{
+    const QString home = QDir::homePath();
+    for (const char *name : {"Desktop", "Library", "Music", "Documents", "Pictures", "Projects"})
+        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(name));
+    const QString homeTree = treePath(home);
+    const TreeViewNodePtr folder = loadFolder(homeTree, 0);
+    EXPECT_EQ(names(folder->childList()), QStringList({QStringLiteral("Projects")}));
+    for (const char *name : {"Desktop", "Library", "Music", "Documents", "Pictures"})
+        EXPECT_TRUE(controller.mController().mMapTable().contains(homeTree + QLatin1Char('/') + QLatin1String(name)));
+}
+
+} // namespace
