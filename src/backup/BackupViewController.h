@@ -47,6 +47,8 @@ public:
     virtual void orderOutFirstWindow() {}
     virtual void fetchFilesAndDisplayForArchiveCleanup() {}
     virtual void closeBackupsetWindow() {}
+    // The paths of the current online backup set.
+    virtual QVariantList backupSet() const { return {}; }
 
     void setBackupsetViewController(BackupsetViewController *controller) { mBackupsetViewController = controller; }
     BackupsetViewController *backupsetViewController() const { return mBackupsetViewController; }

@@ -23,6 +23,8 @@ public:
     virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
     bool controlsStatus() const { return mControlsEnabled; }
     virtual void resetBackupViewFrame() {}
+    // The image name of the online-backup radio button; "radio_btn_slctd" when chosen.
+    virtual QString onlineBackupRadioButtonImageName() const { return {}; }
 
 private:
     QPointer<QObject> mDelegate;

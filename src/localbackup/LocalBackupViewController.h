@@ -2,6 +2,9 @@
 
 #include "shell/OVViewController.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
 #include <QVariantMap>
 
 // The local and Wi-Fi drive backup view.
@@ -10,6 +13,11 @@ class LocalBackupViewController : public OVViewController {
 public:
     explicit LocalBackupViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("DedupLocalBackup"), parent) {}
+    ~LocalBackupViewController() override
+    {
+        delete mVolumes.data();
+        delete mDestinationPath.data();
+    }
 
     // Asked by the daemon's typed messages.
     virtual void refreshFileSystemTree() {}
@@ -43,7 +51,29 @@ public:
     virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
     bool controlsStatus() const { return mControlsEnabled; }
 
+    // The destination drive: the volume pop-up, the chosen volume's name,
+    // a remembered volume that is not mounted, and the path control.
+    virtual QComboBox *volumesPopUpButton()
+    {
+        if (!mVolumes)
+            mVolumes = new QComboBox;
+        return mVolumes;
+    }
+    virtual void setMLocalVolume(const QString &name) { mLocalVolumeName = name; }
+    QString mLocalVolume() const { return mLocalVolumeName; }
+    virtual void addLastSelectedDestinationVolumeIfEjected(const QString &) {}
+    virtual void selectVolumeRow() {}
+    virtual QWidget *localBackupDestinationPath()
+    {
+        if (!mDestinationPath)
+            mDestinationPath = new QLabel;
+        return mDestinationPath;
+    }
+
 private:
+    QPointer<QComboBox> mVolumes;
+    QPointer<QLabel> mDestinationPath;
+    QString mLocalVolumeName;
     QString mJobType;
     bool mInteractiveOperationFlag = true;
     bool mOtherClientFlag = false;

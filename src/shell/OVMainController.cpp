@@ -598,8 +598,3 @@ QString OVMainController::currentBackupPath() const
              HCLocalizedString(QStringLiteral("ApplicationName")), User::sharedUser()->UserName());
 }
 
-void OVMainController::updateQuotaAfterBackupUsingLDB()
-{
-    trace(QStringLiteral("Used quota to be recalculated from the listing database"));
-}
-

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "daemonlink/DaemonSocket.h"
+#include "foundation/net/ScriptURLConnection.h"
+#include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "restore/searchViewDelegateProtocol.h"
 #include "shell/OVMainWindowDelegate.h"
 #include "storage/sqlcipher/OVMainControllerInterface.h"
@@ -10,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -51,7 +54,8 @@ class OVMainController : public QObject,
                          public searchViewDelegateProtocol,
                          public OVMainControllerInterface,
                          public OrvaneDBManagerDelegate,
-                         public OVMainWindowDelegate {
+                         public OVMainWindowDelegate,
+                         public ScriptURLConnectionDelegate {
     Q_OBJECT
 public:
     // operationType of the core operations.
@@ -323,6 +327,72 @@ public:
     QVariantMap loggedInAccountDetails() const { return mAccountDetails; }
     void setLoggedInAccountDetails(const QVariantMap &details) { mAccountDetails = details; }
 
+    // --- Quota and the file channel to the daemon ---
+
+    // A quota request of a storage-service account: "" the live quota,
+    // "FromFile" the transfer utility's quota file.
+    void calQuota(const QString &commandType);
+    // A legacy account's stored quota, or a recalculation without one.
+    void loadQuotaDetails();
+    // The 30 s reload of a legacy account; replaced at each sign-in.
+    void startRsyncQuotaReload();
+    void stopRsyncQuotaReload();
+    bool isRsyncQuotaReloadRunning() const { return mUpdateRsyncQuotaTimer.isActive(); }
+    void reloadQuotaDetails() { updateQuotaOfRsyncAcc(QVariantMap()); }
+    void recalculateQuota();
+    void callRsyncQuotaCalcultaion();
+    // An empty quota reads the quota file.
+    void updateQuotaOfRsyncAcc(const QVariantMap &quota);
+    // The quota file's figures in MB, as numbers; never empty.
+    QVariantMap getQuotaDetails() const;
+    // The only writer of the quota file: only a total above 0 is written.
+    void updateQuotaDetails(const QVariantMap &quota);
+    void updateQuotaDetailsForRsync(const QVariantMap &quota);
+    ScriptURLConnection *setupConnectionForURLAndRetryURLWithHTTPBodyWithOutPutFormat(
+        const QUrl &url, const QUrl &retryUrl, const QByteArray &body, const QString &outputFormat);
+    void ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection) override;
+    void connectionFailedWithErrorConnection(const ConnectionError &error, ScriptURLConnection *connection) override;
+    bool isSubAccount() const;
+    static void deleteFile(const QString &path);
+    ScriptURLConnection *mRsyncQuotaCaller() const { return mRsyncQuotaCallerPtr; }
+    ScriptURLConnection *getAccessTokenConnection() const { return mGetAccessTokenConnection; }
+    void setGetAccessTokenConnection(ScriptURLConnection *connection) { mGetAccessTokenConnection = connection; }
+    // The 30 s reload and the hour before a failed recalculation is retried.
+    void setQuotaIntervals(int reloadMs, int retryMs);
+    bool isRsyncQuotaRetryPending() const { return mRsyncQuotaRetryTimer.isActive(); }
+    // The single opener of web pages; tests put their own.
+    using PageOpener = std::function<void(const QUrl &page)>;
+    void setPageOpener(PageOpener opener) { mPageOpener = std::move(opener); }
+    void openPage(const QUrl &page);
+
+    // The quota-exceeded alert: once per session, or the thin client's notice.
+    void displayQuotaExceedMessage();
+    bool isPeronalUser() const;
+    bool isBusinessUser() const;
+    void setshouldDisplayQuotaMessageOnce(bool value) { mState.shouldDisplayQuotaMessageOnce = value; }
+    // Posts a distributed notification by its configuration key.
+    virtual void postDistributedNotification(const QString &nameKey);
+
+    // Sign-in: the quota of the reply, the account button and the local
+    // backup destination remembered from the last session.
+    void showQuotaOfSignInReply();
+    void setAccountButtonForSignIn();
+    void restoreLocalBackupDestination();
+    // Whether the drive can be written to; tests answer for it (they run as root).
+    using WritabilityTest = std::function<bool(const QString &path)>;
+    void setWritabilityTest(WritabilityTest test) { mWritabilityTest = std::move(test); }
+    bool isWritable(const QString &path) const;
+    virtual void upgrade();
+    virtual QString getInstallationVolume();
+    virtual void changeBackupPathLableWithPath(const QString &path);
+
+    // Requests left for the daemon in the shared request file.
+    void notifyDaemonWithOpCodeForbackupset(const QString &opCode,
+                                            const std::optional<QVariantList> &backupset = std::nullopt);
+    // One key of the listing-database details file; a missing file stays missing.
+    void setLDBDetailForKey(const QVariant &value, const QString &key);
+    QVariant ldbDetailForKey(const QString &key) const;
+
     // --- Flags and values ---
 
     bool isJobInProgress() const { return mState.isJobInProgress; }
@@ -488,4 +558,18 @@ private:
     QPointer<OrvaneDBManager> mDBManager;
     QPointer<LocalOrvaneDBManager> mLocalDBManager;
     QList<QPointer<DBManagerWorker>> mRetiredDBManagers;
+
+    // Quota.
+    void showRsyncQuota(double usedMB, double totalMB, long percentage);
+    void rsyncQuotaReplyReceived(const QByteArray &data);
+    void upgradeTokenReplyReceived(const QByteArray &data);
+    void storeAndShowLDBQuota(double usedMB);
+    QTimer mUpdateRsyncQuotaTimer;
+    QTimer mRsyncQuotaRetryTimer;
+    QPointer<ScriptURLConnection> mRsyncQuotaCallerPtr;
+    QPointer<ScriptURLConnection> mGetAccessTokenConnection;
+    PageOpener mPageOpener;
+    WritabilityTest mWritabilityTest;
+    int mQuotaReloadMs = 30 * 1000;
+    int mQuotaRetryMs = 3600 * 1000;
 };

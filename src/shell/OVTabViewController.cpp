@@ -2,6 +2,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "shell/OVGroundView.h"
+#include "shell/OVLevelIndicator.h"
 #include "shell/OVMainWindow.h"
 #include "logs/LogViewController.h"
 
@@ -84,7 +85,10 @@ QWidget *OVTabViewController::loadView()
     mQuotaIndicator = new QProgressBar;
     mQuotaIndicator->setObjectName(QStringLiteral("QuotaCalculationIndicator"));
     mQuotaIndicator->setRange(0, 0);
+    mQuotaLevel = new OVLevelIndicator;
+    mQuotaLevel->setObjectName(QStringLiteral("mQuotaProgressIndicator"));
     quota->addWidget(mQuotaLabel);
+    quota->addWidget(mQuotaLevel);
     quota->addWidget(mQuotaIndicator);
     side->addWidget(mQuotaTrigger);
     body->addLayout(side);
@@ -231,5 +235,6 @@ QProgressBar *OVTabViewController::QuotaCalculationIndicator() { ensureView(); r
 QLineEdit *OVTabViewController::mSearchField() { ensureView(); return mSearch; }
 QLabel *OVTabViewController::mQuotaLable() { ensureView(); return mQuotaLabel; }
 QWidget *OVTabViewController::mTriggerCalcQuotaView() { ensureView(); return mQuotaTrigger; }
+OVLevelIndicator *OVTabViewController::mQuotaProgressIndicator() { ensureView(); return mQuotaLevel; }
 OVMainTableView *OVTabViewController::mTableView() { ensureView(); return mList; }
 OVTabView *OVTabViewController::mTabView() { ensureView(); return mStack; }

@@ -12,15 +12,22 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "foundation/net/CGIQuotaControllerDelegate.h"
 #include "logs/LogViewController.h"
+#include "storage/operations/ZarnQuotaCalculationDelegate.h"
+#include "storage/operations/ZarnQuotaControllerDelegateProtocol.h"
 #include "shell/OVMainTableView.h"
 #include "shell/OVTabView.h"
 
+class OVLevelIndicator;
 class OVMainWindow;
 
 // The tab list on the left of the main window, the tab view beside it, and
 // the controls of the tab area (header buttons, quota, sign-in container).
-class OVTabViewController : public OVViewController {
+class OVTabViewController : public OVViewController,
+                            public ZarnQuotaControllerDelegateProtocol,
+                            public ZarnQuotaCalculationDelegate,
+                            public CGIQuotaControllerDelegate {
     Q_OBJECT
 public:
     explicit OVTabViewController(QObject *parent = nullptr);
@@ -71,6 +78,35 @@ public:
     OVMainTableView *mTableView();
     OVTabView *mTabView();
 
+    // --- Quota display ---
+    OVLevelIndicator *mQuotaProgressIndicator();
+    // Label and tooltip; the level bar; the spinner while a request runs.
+    void setQuotaText(const QString &text, const QString &tooltip);
+    virtual void setQuotaPercentage(long percentage);
+    void showQuotaSpinner(bool shown);
+    void alignQuotaLabelRight();
+    QString mTotalQuota() const { return mTotalQuotaBytes; }
+    void setMTotalQuota(const QString &bytes) { mTotalQuotaBytes = bytes; }
+    double mZarnUsedQuota() const { return mZarnUsedQuotaMB; }
+    void setMZarnUsedQuota(double mb) { mZarnUsedQuotaMB = mb; }
+    double mZarnTotalQuota() const { return mZarnTotalQuotaMB; }
+    void setMZarnTotalQuota(double mb) { mZarnTotalQuotaMB = mb; }
+    bool mIsLDBDownloadingFromServer() const { return mIsLDBDownloading; }
+    void setMIsLDBDownloadingFromServer(bool value) { mIsLDBDownloading = value; }
+    // A new live quota request.
+    void reCalculateQuota();
+    bool shouldShowScanningUI();
+    void onDisconnectDisableNextSch() {}
+    void ZarnQuotaCalculationDidFinishSuccessfullyWithOutput(ZarnQuotaController *controller,
+                                                             const QVariantMap &output) override;
+    void ZarnQuotaCalculationDidFailWithError(const QString &message, ZarnQuotaController *controller) override;
+    void ZarnQuotaCalculationDidCancel(ZarnQuotaController *controller) override;
+    void ZarnRestQuotaCalculationDidFinishSuccessfullyWithOutput(const QVariantMap &output) override;
+    void ZarnRestQuotaCalculationDidFailWithError(const QString &error, ZarnQuotaCalculation *controller) override;
+    void ZarnRestQuotaCalculationDidCancel(ZarnQuotaCalculation *controller) override;
+    void CGIQuotaCalculationDidFinishSuccessfullyWithOutput(const QVariantMap &output) override;
+    void CGIQuotaCalculationDidFailWithError(const QString &error, CGIQuotaController *controller) override;
+
     // Puts one view into the sign-in container, replacing what was there.
     void setLoginContainerContent(QWidget *content);
     QWidget *loginContainerContent() const { return mLoginContent; }
@@ -80,6 +116,9 @@ protected:
 
 private:
     void ensureView() { view(); }
+    void showQuotaFigures(double usedBytes, double totalBytes);
+    void showLevelAndAlert(double usedMB, double totalMB);
+    void storeFigures(double usedMB, double totalMB);
 
     QList<QPointer<OVViewController>> mControllers;
     QPointer<OVMainWindow> mWindow;
@@ -101,6 +140,11 @@ private:
     QLineEdit *mSearch = nullptr;
     QLabel *mQuotaLabel = nullptr;
     QWidget *mQuotaTrigger = nullptr;
+    OVLevelIndicator *mQuotaLevel = nullptr;
+    QString mTotalQuotaBytes;
+    double mZarnUsedQuotaMB = 0;
+    double mZarnTotalQuotaMB = 0;
+    bool mIsLDBDownloading = false;
     OVMainTableView *mList = nullptr;
     OVTabView *mStack = nullptr;
 

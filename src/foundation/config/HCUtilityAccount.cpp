@@ -3,6 +3,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
+#include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainBundle.h"
@@ -118,6 +119,21 @@ QString HCUtility::getUserAgent()
 {
     return TextFormat::fill(QStringLiteral("%@:%@"),
                             {QStringLiteral("Orvane Mac"), platform::MainBundle::bundleVersion()});
+}
+
+QUrl HCUtility::desktopAutoSignInPage(const QString &token, bool storageAccount)
+{
+    QString site = storageAccount ? HCLocalizedString(QStringLiteral("WebApplicationHostURL"))
+                                  : QStringLiteral("https://") + HCLocalizedString(QStringLiteral("SisterServiceWebHost"));
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    const QString path = storageAccount ? QStringLiteral("/orvane/desktop/Auto?token=")
+                                        : QStringLiteral("/qmanager/desktop/Auto?token=");
+    const QUrl page(site + path + TextExtensions::stringByAddingRFC3875PercentEscapesUsingEncodingForKey(token),
+                    QUrl::StrictMode);
+    if (!page.isValid() || page.scheme() != QLatin1String("https") || page.host().isEmpty())
+        return {};
+    return page;
 }
 
 QString HCUtility::applicationName()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 // Program-wide operations on the account type and the server environment, and
@@ -25,6 +26,10 @@ QString getWebSvrIP(const QString &key);
 QString portParam();
 void writePort(const QString &port);
 QString getUserAgent();
+// The web site's page that a one-time token signs in: the main site's for a
+// storage-service account, the sister service's otherwise. The token is
+// percent-escaped; an empty address unless the page is https on that host.
+QUrl desktopAutoSignInPage(const QString &token, bool storageAccount);
 
 QString applicationName();
 bool isOrvaneApplication();

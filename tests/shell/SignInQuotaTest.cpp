@@ -1,0 +1,254 @@
+// What the sign-in shows before any server call: the quota of the reply, the
+// account button, and the local backup destination.
+
+#include "QuotaTestSupport.h"
+
+#include "localbackup/LocalBackupViewController.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+
+namespace {
+
+struct DestinationView : LocalBackupViewController {
+    QStringList ejected;
+    int volumeRowSelections = 0;
+    void addLastSelectedDestinationVolumeIfEjected(const QString &name) override { ejected.append(name); }
+    void selectVolumeRow() override { ++volumeRowSelections; }
+};
+
+struct SignInController : QuotaMainController {
+    DestinationView *local = new DestinationView;
+    QString installationVolume;
+    QStringList pathLabels;
+    QStringList writable;
+    SignInController()
+    {
+        setMLocalBackupViewController(local);
+        setWritabilityTest([this](const QString &path) { return writable.contains(path); });
+    }
+    QString getInstallationVolume() override { return installationVolume; }
+    void changeBackupPathLableWithPath(const QString &path) override { pathLabels.append(path); }
+};
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class SignInQuotaTest : public QuotaTest {
+protected:
+    void SetUp() override
+    {
+        QuotaTest::SetUp();
+        signIn.local->volumesPopUpButton()->addItems({QStringLiteral("Other"), QStringLiteral("Backup Drive")});
+    }
+    QVariantMap states()
+    {
+        return platform::PropertyList::readDictionary(applicationFile(ApplicationFile::MultiplePCStateFilePath));
+    }
+    void writeDestination(const QString &path)
+    {
+        ASSERT_TRUE(platform::AtomicFile::write(applicationFile(ApplicationFile::DestinationDrivePath), path.toUtf8()));
+    }
+    QString drive(const QString &name) { return env.mountRoot() + QLatin1Char('/') + name; }
+
+    SignInController signIn;
+};
+
+TEST_F(SignInQuotaTest, QuotaOfTheReply)
+{
+    struct Case {
+        const char *name;
+        QString plan;
+        bool subAccount;
+        QString used;
+        QString total;
+        QString label;
+        QList<long> levels;
+        QStringList stored;
+    };
+    const QString total = QString::number(qint64(5 * kGB));
+    const QString oneGB = QString::number(qint64(kGB));
+    const QList<Case> cases = {
+        {"nothing used, unlimited", QStringLiteral("Unlimited"), false, QStringLiteral("0"), total,
+         "Quota : " + sizeText(5 * kGB), {0}, {QStringLiteral("5120.000000"), QStringLiteral("0.000000")}},
+        {"one of five", QString(), false, oneGB, total,
+         QStringLiteral("%1 of %2 used").arg(sizeText(kGB), sizeText(5 * kGB)), {20},
+         {QStringLiteral("5120.000000"), QStringLiteral("1024.000000")}},
+        {"sub-account", QString(), true, oneGB, total, "Used space: " + sizeText(kGB), {},
+         {QStringLiteral("5120.000000"), QStringLiteral("1024.000000")}},
+        {"mobile only, nothing used", QStringLiteral("MobileOnly"), false, QStringLiteral("0"), total,
+         QStringLiteral("Calculating Quota..."), {}, {QStringLiteral("5120.000000"), QStringLiteral("0.000000")}},
+        {"no total", QString(), false, oneGB, QStringLiteral("0"),
+         QStringLiteral("%1 of %2 used").arg(sizeText(kGB), sizeText(0)), {100}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(applicationFile(ApplicationFile::UserDetailsPath));
+        signIn.tabs->levels.clear();
+        User::sharedUser()->setMAccountPlanType(c.plan);
+        User::sharedUser()->setMIsSubAccount(c.subAccount);
+        signIn.setLoggedInUserDetails({{QStringLiteral("OrvaneQuota"), c.total}, {QStringLiteral("OrvaneQuotaUsed"), c.used}});
+        signIn.showQuotaOfSignInReply();
+        EXPECT_EQ(signIn.tabs->mQuotaLable()->text(), c.label);
+        EXPECT_EQ(signIn.tabs->mQuotaLable()->toolTip(), c.label);
+        EXPECT_EQ(signIn.tabs->levels, c.levels);
+        EXPECT_EQ(signIn.tabs->mTotalQuota(), c.total);
+        if (c.stored.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(applicationFile(ApplicationFile::UserDetailsPath)));
+        } else {
+            EXPECT_EQ(storedQuotaTexts(), c.stored);
+        }
+    }
+}
+
+TEST_F(SignInQuotaTest, LegacyReplyWithoutUsedSizeKeepsTheStoredOneAndShowsNothing)
+{
+    User::sharedUser()->setZarnUser(false);
+    writeQuotaFile({{QuotaFile::kTotal, TextExtensions::encryptedString(QStringLiteral("100.000000"))},
+                    {QuotaFile::kUsed, TextExtensions::encryptedString(QStringLiteral("300.000000"))}});
+    signIn.tabs->setQuotaText(QStringLiteral("before"), QString());
+    signIn.setLoggedInUserDetails({{QStringLiteral("OrvaneQuota"), QString::number(qint64(4 * kGB))}});
+    signIn.showQuotaOfSignInReply();
+    EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("4096.000000"), QStringLiteral("300.000000")}));
+    EXPECT_EQ(signIn.tabs->mQuotaLable()->text(), QStringLiteral("before"));
+}
+
+TEST_F(SignInQuotaTest, AccountButtonTitle)
+{
+    struct Case {
+        const char *name;
+        bool storageAccount;
+        QString userName;
+        QString replyName;
+        QString shownName;
+    };
+    const QString longName = QStringLiteral("a.very.long.account.name@xy.io");
+    ASSERT_EQ(longName.size(), 30);
+    const QList<Case> cases = {
+        {"storage account", true, QStringLiteral("Alice"), QStringLiteral("other"), QStringLiteral("Alice")},
+        {"legacy account", false, QStringLiteral("Alice"), QStringLiteral("alice-typed"), QStringLiteral("alice-typed")},
+        {"long name", true, longName, QString(), longName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        User::sharedUser()->setZarnUser(c.storageAccount);
+        User::sharedUser()->setUserName(c.userName);
+        signIn.setLoggedInUserDetails({{QStringLiteral("OrvaneUsername"), c.replyName}});
+        signIn.setAccountButtonForSignIn();
+        QPushButton *button = signIn.tabs->mLoginButton();
+        if (c.shownName.size() < 28) {
+            EXPECT_EQ(button->text(), c.shownName);
+            EXPECT_TRUE(button->toolTip().isEmpty());
+        } else {
+            // Cut in the middle: both ends stay.
+            EXPECT_NE(button->text(), c.shownName);
+            EXPECT_TRUE(button->text().startsWith(c.shownName.left(3)));
+            EXPECT_TRUE(button->text().endsWith(c.shownName.right(3)));
+            EXPECT_EQ(button->toolTip(), c.shownName);
+        }
+    }
+    User::sharedUser()->setUserName(QStringLiteral("Alice"));
+}
+
+TEST_F(SignInQuotaTest, RememberedDestinationMountedOrNot)
+{
+    const QString path = drive(QStringLiteral("Backup Drive"));
+    const QString permission = applicationFile(ApplicationFile::DestinationDrivePermissionCheck);
+    struct Case {
+        const char *name;
+        bool mounted;
+        bool writable;
+    };
+    for (const Case &c : {Case{"mounted, writable", true, true}, Case{"not mounted", false, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.mounted)
+            QDir().mkpath(path);
+        else
+            QDir(path).removeRecursively();
+        signIn.writable = c.writable ? QStringList{path} : QStringList();
+        signIn.local->ejected.clear();
+        signIn.local->volumesPopUpButton()->setCurrentIndex(0);
+        signIn.pathLabels.clear();
+        writeDestination(path);
+        signIn.restoreLocalBackupDestination();
+
+        EXPECT_EQ(signIn.local->ejected, c.mounted ? QStringList() : QStringList{QStringLiteral("Backup Drive")});
+        EXPECT_EQ(fileText(applicationFile(ApplicationFile::DestinationDrivePath)), path);
+        EXPECT_EQ(signIn.local->volumesPopUpButton()->currentText(), QStringLiteral("Backup Drive"));
+        EXPECT_EQ(signIn.local->mLocalVolume(), QStringLiteral("Backup Drive"));
+        EXPECT_EQ(signIn.local->localBackupDestinationPath()->toolTip(), QStringLiteral("Backup Drive"));
+        EXPECT_EQ(signIn.pathLabels, QStringList{path});
+        EXPECT_EQ(QFileInfo::exists(permission), c.writable);
+        EXPECT_EQ(states().value(QStringLiteral("Alice")).toMap().value(QStringLiteral("LocalBackupPath")),
+                  QStringLiteral("Backup Drive"));
+        EXPECT_EQ(signIn.local->volumeRowSelections, 0);
+    }
+}
+
+TEST_F(SignInQuotaTest, FirstDestinationIsTheInstallationVolume)
+{
+    const QString volume = drive(QStringLiteral("Backup Drive"));
+    QDir().mkpath(volume);
+    signIn.installationVolume = volume;
+    signIn.writable = {volume};
+    ASSERT_TRUE(platform::PropertyList::write(
+        applicationFile(ApplicationFile::MultiplePCStateFilePath),
+        QVariantMap{{QStringLiteral("Bob"), QVariantMap{{QStringLiteral("LocalBackupPath"), QStringLiteral("B")}}}}));
+    signIn.restoreLocalBackupDestination();
+
+    EXPECT_EQ(fileText(applicationFile(ApplicationFile::DestinationDrivePath)), volume);
+    EXPECT_EQ(signIn.local->volumeRowSelections, 1);
+    const QVariantMap entry = states().value(QStringLiteral("Alice")).toMap();
+    EXPECT_EQ(entry.value(QStringLiteral("EnableMultipleMacBackupKey")), QStringLiteral("1"));
+    EXPECT_FALSE(entry.value(QStringLiteral("MultipleMacFolderName")).toString().isEmpty());
+    EXPECT_EQ(entry.value(QStringLiteral("LocalBackupPath")), QStringLiteral("Backup Drive"));
+    EXPECT_TRUE(states().contains(QStringLiteral("Bob")));
+    EXPECT_TRUE(QFileInfo::exists(applicationFile(ApplicationFile::DestinationDrivePermissionCheck)));
+
+    // An existing computer folder is kept; a read-only drive has no
+    // permission marker, and the volume row is not set up again.
+    ASSERT_TRUE(platform::PropertyList::write(
+        applicationFile(ApplicationFile::MultiplePCStateFilePath),
+        QVariantMap{{QStringLiteral("Alice"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")},
+                                                          {QStringLiteral("EnableMultipleMacBackupKey"), QStringLiteral("0")}}}}));
+    signIn.writable.clear();
+    signIn.restoreLocalBackupDestination();
+    EXPECT_EQ(states().value(QStringLiteral("Alice")).toMap(),
+              (QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")},
+                           {QStringLiteral("EnableMultipleMacBackupKey"), QStringLiteral("0")},
+                           {QStringLiteral("LocalBackupPath"), QStringLiteral("Backup Drive")}}));
+    EXPECT_FALSE(QFileInfo::exists(applicationFile(ApplicationFile::DestinationDrivePermissionCheck)));
+    EXPECT_EQ(signIn.local->volumeRowSelections, 1);
+}
+
+TEST_F(SignInQuotaTest, NoDestinationIsSetUpFromNothingOrFromABadName)
+{
+    struct Case {
+        const char *name;
+        QByteArray destinationFile; // null: no file
+        QString installationVolume;
+    };
+    const QList<Case> cases = {
+        {"empty destination file", "", QString()},
+        {"control character in the name", QString(drive(QStringLiteral("Bad\x01Name"))).toUtf8(), QString()},
+        {"no file and no installation volume", QByteArray(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(applicationFile(ApplicationFile::DestinationDrivePath));
+        if (!c.destinationFile.isNull()) {
+            ASSERT_TRUE(platform::AtomicFile::write(applicationFile(ApplicationFile::DestinationDrivePath), c.destinationFile));
+        }
+        signIn.installationVolume = c.installationVolume;
+        signIn.restoreLocalBackupDestination();
+        EXPECT_FALSE(QFileInfo::exists(applicationFile(ApplicationFile::MultiplePCStateFilePath)));
+        EXPECT_TRUE(signIn.pathLabels.isEmpty());
+        EXPECT_TRUE(signIn.local->mLocalVolume().isEmpty());
+    }
+}
