@@ -9,7 +9,7 @@ namespace CredentialFields {
 
 bool isCredentialKey(const QString &key)
 {
-    static const char *const kParts[] = {"password", "passwd", "pwd", "pvtkey", "privatekey", "token", "secret", "otp"};
+    static const char *const kParts[] = {"password", "passwd", "pwd", "pvtkey", "privatekey", "token", "secret", "otp", "auth"};
     const QString lower = key.toLower();
     for (const char *part : kParts) {
         if (lower.contains(QLatin1String(part)))

@@ -449,6 +449,7 @@ void LoginValidator::acceptReply(QVariantMap reply, bool isPrivateCloudLocalIP)
     if (!mEmail.isEmpty())
         reply.insert(QStringLiteral("EmailId"), mEmail);
     reply.insert(QStringLiteral("isPrivateCloudLocalIP"), isPrivateCloudLocalIP);
+    mTrustUserName = reply.value(QStringLiteral("Username")).toString();
     if (reply.value(QStringLiteral("acctype")).toString() == QLatin1String("RIDUZA"))
         writeSavedAccountReply(reply);
     reply.insert(QStringLiteral("OfflineLogin"), false);

@@ -68,6 +68,7 @@ public:
     // Each request's credential encoding draws from this source; tests give
     // their own bytes.
     void setRandomSource(CredentialFieldEncoder::RandomSource source) { mRandom = std::move(source); }
+    CredentialFieldEncoder::RandomSource randomSource() const { return mRandom; }
 
     // The generic failure text of a sign-in.
     static QString genericFailureText();
@@ -97,6 +98,8 @@ private:
     QString mUserName;
     QString mPassword;
     QString mEmail;
+    // The name of the accepted reply, under which the trust record lives.
+    QString mTrustUserName;
     QPointer<ScriptURLConnection> mValidatorConnectionObj;
     QPointer<ScriptURLConnection> mConfigureConnectionObj;
     QString mConfigureUserName;

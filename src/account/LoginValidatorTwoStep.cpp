@@ -62,11 +62,12 @@ bool LoginValidator::checkFor2FAEnabled()
 
 bool LoginValidator::is2FAAuthenticationIsDone() const
 {
-    // The name of this sign-in, not the saved reply's: that may be another
-    // (or a legacy) account's.
-    if (mUserName.isEmpty())
+    // The name of this sign-in's accepted reply (which the windows store the
+    // record under), not the saved reply's: that may be another account's.
+    const QString name = mTrustUserName.isEmpty() ? mUserName : mTrustUserName;
+    if (name.isEmpty())
         return false;
-    return HCUtility::readTrustInfoForUser(mUserName) == 1;
+    return HCUtility::readTrustInfoForUser(name) == 1;
 }
 
 void LoginValidator::verificationCodeError(const QString &message)

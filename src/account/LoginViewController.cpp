@@ -51,7 +51,11 @@ void LoginViewController::openPage(const QString &path)
     QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    const QUrl page(base + path);
+    openURL(QUrl(base + path));
+}
+
+void LoginViewController::openURL(const QUrl &page)
+{
     if (mPageOpener)
         mPageOpener(page);
     else

@@ -2,8 +2,10 @@
 
 #include "account/AccountPanelView.h"
 #include "account/LoginValidatorDelegateProtocol.h"
+#include "account/OneTimeCodeWindow.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
+#include "account/TwoStepVerificationWindow.h"
 #include "shell/OVViewController.h"
 
 #include <QCheckBox>
@@ -16,13 +18,17 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class LoginValidator;
 class OVMainController;
 class OVMainWindow;
 class OVWifi;
 class QAbstractButton;
+class QDialog;
 class QTimer;
+class TokenPoll;
+class VerificationCountdown;
 
 // The sign-in controller: owns the sign-in views and the sign-in engine,
 // turns the form into requests and the engine's outcomes into the account
@@ -37,6 +43,9 @@ public:
     static constexpr int kFailuresBeforeLockout = 11;
     static constexpr int kMaxFieldLength = 255;
     static constexpr int kFloatingWindowHeight = 475;
+    // Polls of a browser sign-in before it gives up.
+    static constexpr qint64 kMaxPolls = 12;
+    using Beep = std::function<void()>;
 
     explicit LoginViewController(QObject *parent = nullptr);
     ~LoginViewController() override;
@@ -52,6 +61,7 @@ public:
     void setClock(Clock clock) { mClock = std::move(clock); }
     void setPageOpener(PageOpener opener) { mPageOpener = std::move(opener); }
     void setWifi(OVWifi *wifi);
+    void setBeep(Beep beep) { mBeep = std::move(beep); }
 
     // --- Set-up and themes ---
 
@@ -103,6 +113,58 @@ public:
     void enable2FAControls() override;
     void setTwoFactorErrorText(const QString &text) override { mTwoFactorErrorText = text; }
     QString twoFactorErrorText() const override { return mTwoFactorErrorText; }
+
+    // --- Two-step verification windows ---
+
+    QDialog *twoSetpVerificationWindow() const;
+    QDialog *oneTimeCodeVerificationWindow() const;
+    TwoStepVerificationWindow *twoStepWindow() const { return mTwoStepWindow; }
+    OneTimeCodeWindow *oneTimeWindow() const { return mOneTimeWindow; }
+    VerificationCountdown *twoStepCountdown() const { return mCountdown; }
+    bool isTwoStepCountdownRunning() const;
+    void verifyTwoFactorAuth();
+    void cancelTwoFactorAuth();
+    void clickHereToResendAction();
+    void resendOnCodeExpiry(bool resendNow);
+    void trustThisDeviceAction(bool checked);
+    void receiveVerificationCodeByEmailAction();
+    void submitOneTimeCode();
+    void cancelOneTimeCode();
+    void showLoginUIOnCancel();
+    bool isTrustThisDeivceEnabled() const;
+    void wrongVerificationCode(const QString &message);
+    void wrongOneTimeVerificationCode(const QString &message);
+    void postClickHereToResend();
+    void disable2FAControls();
+    void setupTwoFactorComponents();
+    void setupTimerExpireUIcomponents();
+    // The destination of an e-mailed code as the window shows it.
+    static QString maskedEmailDestination(const QString &email);
+
+    // --- Single sign-on ---
+
+    void performSSOLogin();
+    void showSSOLoginViewWhenDisconneted();
+    void showOrvaneLoginWindow(bool fromButton);
+    void updateUIForLoginWindow();
+    void setOrvaneLoginWindow();
+    void editSSOUserTextFieldButton(bool fromButton);
+    void resetSSOLoginFame();
+    void formErrorString();
+    void loginHelpAction(int tag);
+    qint64 retryForSSOLogin() const;
+    TokenPoll *ssoLoginTimer() const;
+    // The token request's "auth": the name under the single sign-on key.
+    static QString ssoAuthParameter(const QString &userName);
+
+    // --- Social sign-in ---
+
+    void performGoogleLogin();
+    void performingGoogleLogin();
+    qint64 retryForGoogleLogin() const;
+    TokenPoll *gmailLoginTimer() const;
+    // This computer's identity in the social requests.
+    static QString computerIdentityText();
 
     // --- Success ---
 
@@ -204,8 +266,10 @@ public:
     virtual void showSSOLoginWindow();
     virtual void DisconnectAccount() {}
     virtual void resetLoginWindowIfComputerIsAdopted(const QString &notice) { Q_UNUSED(notice); }
-    virtual void showSSOLoginView(bool show) { Q_UNUSED(show); }
-    virtual void showSSOLoginFailedMessage() {}
+    virtual void showSSOLoginView(bool show);
+    virtual void showSSOLoginFailedMessage();
+    // Stops this profile's interactive jobs before another account signs in.
+    virtual void stopIntractiveProcess() {}
     virtual void configure2FAdminSignInText(const QString &text);
     virtual void setEncryptionAcceptanceView() {}
     virtual void showConfigurationView(bool privateKeyOnly) { Q_UNUSED(privateKeyOnly); }
@@ -216,9 +280,9 @@ public:
     virtual void closeDisconnectWindow() {}
     virtual void hideFloatingWindow() {}
     // Two-step window appearance, drawn with the windows.
-    virtual void setButtonsForVerificationView() {}
-    virtual void setButtonsForOnetimeCodeView() {}
-    virtual void setupReceviveCodeByEmailText() {}
+    virtual void setButtonsForVerificationView();
+    virtual void setButtonsForOnetimeCodeView();
+    virtual void setupReceviveCodeByEmailText();
     // The backup view starts its enumeration again for a new or adopted device.
     virtual void restartBackupEnumeration() {}
 
@@ -257,6 +321,40 @@ private:
     void setTitlesAtLoad();
     QDateTime now() const;
     void openPage(const QString &path);
+    void openURL(const QUrl &page);
+
+    // Two-step windows.
+    void buildTwoStepWindows();
+    void applyCodeFieldRules(QLineEdit *field);
+    void showVerificationWindow(QDialog *window);
+    void updateTimer(const QString &remaining);
+    void twoStepWindowWillClose(bool codeWindow);
+
+    // The proxy trust gate, asked before each browser sign-in request. It
+    // may wait in an event loop: Gone when this controller went meanwhile.
+    enum class Gate { Open, Closed, Gone };
+    Gate askTrustGate();
+    // Hides the messages, sends a new code and restarts the countdown when
+    // it went; nothing when this controller went meanwhile.
+    std::optional<bool> resendVerificationCode();
+
+    // Browser sign-ins.
+    struct SocialAttempt {
+        QUrl tokenURL;
+        QString auth;
+        QString ivText;
+    };
+    static QString gateRefusedText();
+    static QString ssoConnectionFailedText();
+    static std::optional<QUrl> usableTokenURL(const QString &text);
+    void showSSOErrorLabels();
+    void endSSOAttempt(const QString &message);
+    void getUserPassWord(const QUrl &tokenURL, qint64 tick);
+    bool shownNameIsSSOAccount(const QString &trimmed, QString *user) const;
+    bool confirmAccountSwitch();
+    void resetFormAfterSocialFailure(const QString &message);
+    void getUserPassWordOfGoogleLogin(qint64 tick);
+    void stopSocialPoll(bool deleteToken);
     QString webSiteHost() const;
     OVWifi *wifi() const;
 
@@ -314,6 +412,13 @@ private:
     QPointer<QWidget> mAvailableNetworksView;
     QPointer<QPushButton> mWifiAuthConnect;
     QPointer<QPushButton> mConnectButton;
+    QPointer<TwoStepVerificationWindow> mTwoStepWindow;
+    QPointer<OneTimeCodeWindow> mOneTimeWindow;
+    VerificationCountdown *mCountdown = nullptr;
+    TokenPoll *mSSOPoll = nullptr;
+    TokenPoll *mSocialPoll = nullptr;
+    SocialAttempt mSocialAttempt;
+    Beep mBeep;
 
     QMap<QString, QTimer *> mReleaseTimers;
     QVariantMap mUserDetails;
@@ -354,4 +459,7 @@ private:
     bool mIsAdoptLoginSuccessfullCalledOnce = false;
     bool mIsAdoptInitiatedFromPrivateKeyWindow = false;
     bool mAwake = false;
+    bool mIsFromClickHere = false;
+    bool mSSORequestRunning = false;
+    bool mSocialRequestRunning = false;
 };

@@ -236,7 +236,20 @@ void LoginViewController::showGeneralFailure(const QString &message)
 
 void LoginViewController::configure2FAdminSignInText(const QString &text)
 {
-    setLabelText(mIsSSOUser ? mSSOForm->errorLabel : mForm->errorLabel, HCLocalizedString(text), false);
+    // "Learn more" and "Sign in" become the links; the rest stays plain text.
+    const QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
+    QString html = escaped(HCLocalizedString(text));
+    const struct {
+        const char *words;
+        const char *path;
+    } links[] = {{"Learn more", "/help/Mac/two_step_verification"}, {"Sign in", "/orvane/login/loginForm"}};
+    for (const auto &entry : links) {
+        const QString words = QString::fromLatin1(entry.words);
+        const qsizetype at = html.indexOf(words);
+        if (at >= 0)
+            html.replace(at, words.size(), link(base + QString::fromLatin1(entry.path), words));
+    }
+    setLabelText(mIsSSOUser ? mSSOForm->errorLabel : mForm->errorLabel, html, true);
 }
 
 QString LoginViewController::reactivationUser() const
@@ -307,9 +320,5 @@ void LoginViewController::onLinkActivated(const QString &target)
         openPreferences();
         return;
     }
-    const QUrl page(target.contains(QLatin1String("://")) ? target : QStringLiteral("https://") + target);
-    if (mPageOpener)
-        mPageOpener(page);
-    else
-        QDesktopServices::openUrl(page);
+    openURL(QUrl(target.contains(QLatin1String("://")) ? target : QStringLiteral("https://") + target));
 }

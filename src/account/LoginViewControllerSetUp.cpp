@@ -1,10 +1,14 @@
 #include "account/LoginViewController.h"
 
+#include "account/SignInControls.h"
 #include "account/AccountPanelView.h"
 #include "account/LoginValidator.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInColors.h"
 #include "account/SignInFormView.h"
+#include "account/OneTimeCodeWindow.h"
+#include "account/TokenPoll.h"
+#include "account/TwoStepVerificationWindow.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -94,7 +98,7 @@ LoginViewController::~LoginViewController()
 {
     const QList<QWidget *> owned{mForm.data(), mSSOForm.data(), mThinLoginWindow.data(), mThinSSOLoginWindow.data(),
                                  mAccountPanel.data(), mSignedOutPanel.data(), mWifiLoginView.data(),
-                                 mAvailableNetworksView.data()};
+                                 mAvailableNetworksView.data(), mTwoStepWindow.data(), mOneTimeWindow.data()};
     for (QWidget *view : owned) {
         if (view && !view->parent())
             delete view;
@@ -122,6 +126,9 @@ void LoginViewController::buildViews()
     mThinSSOForm = new SSOSignInFormView(true);
     mThinLoginWindow = makeWindow(QStringLiteral("mLoginWindowThinClient"), mThinForm);
     mThinSSOLoginWindow = makeWindow(QStringLiteral("mThinClientSSOLoginWindow"), mThinSSOForm);
+    buildTwoStepWindows();
+    mSSOPoll = new TokenPoll(this);
+    mSocialPoll = new TokenPoll(this);
     mAccountPanel = new AccountPanelView(false);
     mSignedOutPanel = new AccountPanelView(true);
     // The Wi-Fi backup device's set-up fills these views; the failure path
@@ -150,10 +157,18 @@ void LoginViewController::wireForm(SignInFormView *form)
     connect(form, &SignInFormView::bottomClicked, this, &LoginViewController::goToSignupForm);
     connect(form->preferences, &QPushButton::clicked, this, &LoginViewController::openPreferences);
     connect(form->errorLabel, &QLabel::linkActivated, this, &LoginViewController::onLinkActivated);
+    connect(form->ssoButton, &QPushButton::clicked, this, [this] { showSSOLoginView(true); });
+    connect(form->googleSignIn, &QPushButton::clicked, this, &LoginViewController::performGoogleLogin);
+    connect(form->help, &QPushButton::clicked, this, [this] { loginHelpAction(555); });
 }
 
 void LoginViewController::wireSSOForm(SSOSignInFormView *form)
 {
+    connect(form->loginButton, &QPushButton::clicked, this, &LoginViewController::performSSOLogin);
+    connect(form->userName, &QLineEdit::returnPressed, this, &LoginViewController::performSSOLogin);
+    connect(form->nonSSOButton, &QPushButton::clicked, this, [this] { showOrvaneLoginWindow(true); });
+    connect(form->editButton, &QPushButton::clicked, this, [this] { editSSOUserTextFieldButton(true); });
+    connect(form->help, &QPushButton::clicked, this, [this] { loginHelpAction(666); });
     connect(form->signUp, &QPushButton::clicked, this, &LoginViewController::signupForm);
     connect(form->createAccount, &QPushButton::clicked, this, &LoginViewController::goToSignupForm);
     connect(form, &SSOSignInFormView::bottomClicked, this, &LoginViewController::goToSignupForm);
@@ -519,8 +534,7 @@ void LoginViewController::displayFloatingWindow()
     mThinForm->loginButton->setEnabled(true);
     mThinForm->progress->hide();
     if (!mShouldDisplayError) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            window->move(screen->availableGeometry().center() - window->rect().center());
+        SignInControls::centreOnScreen(window);
     }
     setBackground(window, SignInColors::color(Role::WindowBackground));
     window->show();
@@ -539,15 +553,4 @@ void LoginViewController::displayFloatingWindow()
         setLabelText(mThinForm->errorLabel, notice, false);
         setLabelText(mThinSSOForm->errorLabel, notice, false);
     }
-}
-
-void LoginViewController::showSSOLoginWindow()
-{
-    if (!mIsThinClient)
-        return;
-    mThinLoginWindow->hide();
-    setBackground(mThinSSOLoginWindow, SignInColors::color(Role::WindowBackground));
-    mThinSSOLoginWindow->show();
-    mThinSSOLoginWindow->raise();
-    mThinSSOLoginWindow->activateWindow();
 }

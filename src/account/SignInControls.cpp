@@ -1,6 +1,8 @@
 #include "account/SignInControls.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -97,6 +99,12 @@ QPushButton *signInButton(const QString &name)
     button->setDefault(true);
     button->setMinimumHeight(34);
     return button;
+}
+
+void centreOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
 QProgressBar *busyBar(const QString &name)

@@ -41,6 +41,8 @@ ClickableBox *bottomBox(const QString &name, QPushButton *createAccount);
 QLineEdit *nameField();
 QPushButton *accountListButton(const QString &name);
 QPushButton *signInButton(const QString &name);
+// Puts the window in the middle of the primary screen.
+void centreOnScreen(QWidget *window);
 // An indefinite, thin progress bar that starts hidden.
 QProgressBar *busyBar(const QString &name);
 
