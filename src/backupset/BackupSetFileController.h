@@ -88,6 +88,8 @@ public:
     // Double click: opens or closes a row that is not excluded.
     void expandeNode(const TreeViewNodePtr &node);
     void outlineViewSortDescriptorsDidChange(qint64 key, bool ascending);
+    // The check box of a row was clicked; the toggle runs on the main thread.
+    virtual void toggleCheckBoxState(const TreeViewNodePtr &node);
     // Dropped file paths join the set; false when refused.
     bool acceptDrop(const QStringList &paths);
     QStringList currentPath() const { return mCurrentPath; }

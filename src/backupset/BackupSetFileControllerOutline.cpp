@@ -8,6 +8,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
+#include "platform/MainThread.h"
 #include "platform/StartupVolume.h"
 #include "shell/OVMainController.h"
 
@@ -224,6 +225,13 @@ void BackupSetFileController::outlineViewSortDescriptorsDidChange(qint64 key, bo
     }
     if (mOutline)
         mOutline->reloadData();
+}
+
+void BackupSetFileController::toggleCheckBoxState(const TreeViewNodePtr &node)
+{
+    if (!node || node == mTree.mDummyNode())
+        return;
+    platform::MainThread::runAndWait([&] { mTree.toggleCheckboxStateforNode(node); });
 }
 
 bool BackupSetFileController::acceptDrop(const QStringList &paths)

@@ -1,0 +1,91 @@
+#include "backupset/BackupSetOutlineView.h"
+
+#include "backupset/BackupSetFileController.h"
+#include "backupset/BackupSetTreeModel.h"
+#include "shell/ImageAndTextCell.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, QWidget *parent)
+    : QTreeView(parent)
+    , mController(controller)
+    , mModel(new BackupSetTreeModel(controller, this))
+{
+    setModel(mModel);
+    setItemDelegateForColumn(BackupSetTreeModel::NameColumn, new ImageAndTextCell(this));
+    setUniformRowHeights(true);
+    setSortingEnabled(true);
+    sortByColumn(BackupSetTreeModel::NameColumn, Qt::AscendingOrder);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTreePosition(BackupSetTreeModel::NameColumn);
+    header()->setSectionResizeMode(BackupSetTreeModel::CheckColumn, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(BackupSetTreeModel::NameColumn, QHeaderView::Stretch);
+    header()->setStretchLastSection(false);
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { mController->outlineViewItemDidExpand(mModel->nodeForIndex(index)); });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { mController->outlineViewItemDidCollapse(mModel->nodeForIndex(index)); });
+    connect(this, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex &index) { mController->expandeNode(mModel->nodeForIndex(index)); });
+    controller->setOutline(this);
+}
+
+BackupSetOutlineView::~BackupSetOutlineView()
+{
+    if (mController->outlineView() == this)
+        mController->setOutline(nullptr);
+}
+
+void BackupSetOutlineView::reloadData()
+{
+    mModel->reloadData();
+}
+
+void BackupSetOutlineView::resetData()
+{
+    mModel->resetData();
+}
+
+void BackupSetOutlineView::expandItem(const TreeViewNodePtr &node)
+{
+    const QModelIndex index = mModel->indexForNode(node);
+    if (index.isValid())
+        expand(index);
+}
+
+void BackupSetOutlineView::collapseItem(const TreeViewNodePtr &node)
+{
+    const QModelIndex index = mModel->indexForNode(node);
+    if (!index.isValid())
+        return;
+    collapse(index);
+    for (int row = 0; row < mModel->rowCount(index); ++row)
+        collapseItem(mModel->nodeForIndex(mModel->index(row, 0, index)));
+}
+
+bool BackupSetOutlineView::isItemExpanded(const TreeViewNodePtr &node) const
+{
+    const QModelIndex index = mModel->indexForNode(node);
+    return index.isValid() && isExpanded(index);
+}
+
+void BackupSetOutlineView::reloadItem(const TreeViewNodePtr &node)
+{
+    const QModelIndex index = mModel->indexForNode(node);
+    if (index.isValid())
+        update(index);
+    else
+        mModel->reloadData();
+}
+
+void BackupSetOutlineView::mousePressEvent(QMouseEvent *event)
+{
+    // A click on no row deselects every row.
+    if (!indexAt(event->position().toPoint()).isValid())
+        clearSelection();
+    QTreeView::mousePressEvent(event);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "backupset/TreeOutline.h"
+
+#include <QTreeView>
+
+class BackupSetFileController;
+class BackupSetTreeModel;
+
+// The outline of a backup-set tree: check box, name with icon, size and
+// date columns over the tree's model. Expansions, collapses, double clicks
+// and clicks go to the controller.
+class BackupSetOutlineView : public QTreeView, public TreeOutline {
+    Q_OBJECT
+public:
+    explicit BackupSetOutlineView(BackupSetFileController *controller, QWidget *parent = nullptr);
+    ~BackupSetOutlineView() override;
+
+    BackupSetTreeModel *treeModel() const { return mModel; }
+
+    void reloadData() override;
+    void resetData() override;
+    void expandItem(const TreeViewNodePtr &node) override;
+    void collapseItem(const TreeViewNodePtr &node) override;
+    bool isItemExpanded(const TreeViewNodePtr &node) const override;
+    void reloadItem(const TreeViewNodePtr &node) override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    BackupSetFileController *mController;
+    BackupSetTreeModel *mModel;
+};

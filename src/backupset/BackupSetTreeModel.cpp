@@ -1,0 +1,451 @@
+#include "backupset/BackupSetTreeModel.h"
+
+#include "backupset/BackupSetFileController.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "platform/StartupVolume.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QMimeData>
+#include <QPainter>
+#include <QSet>
+#include <QUrl>
+
+namespace {
+
+const QString kUriList = QStringLiteral("text/uri-list");
+
+const QStringList kColumnIdentifiers = {QStringLiteral("checkState"), QStringLiteral("FileName"),
+                                        QStringLiteral("Size"), QStringLiteral("Date Modified")};
+
+// The support folder's icon under a light blue wash: a saved folder that
+// is gone from the disk.
+QIcon historyFolderIcon()
+{
+    static const QIcon icon = [] {
+        const QString support = QDir::homePath() + QStringLiteral("/.local/share");
+        QPixmap pixmap = QFileIconProvider().icon(QFileInfo(support)).pixmap(16, 16);
+        if (pixmap.isNull()) {
+            pixmap = QPixmap(16, 16);
+            pixmap.fill(Qt::transparent);
+        }
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.fillRect(pixmap.rect(), QColor(111, 209, 248, 153));
+        painter.end();
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
+} // namespace
+
+BackupSetTreeModel::BackupSetTreeModel(BackupSetFileController *controller, QObject *parent)
+    : QAbstractItemModel(parent)
+    , mController(controller)
+{
+}
+
+TreeViewNodePtr BackupSetTreeModel::rootNode() const
+{
+    if (!mRoot) {
+        mController->numberOfChildrenOfItem(nullptr);
+        mRoot = mController->mController().mRootItem();
+    }
+    return mRoot;
+}
+
+QList<TreeViewNodePtr> BackupSetTreeModel::currentChildren(const TreeViewNodePtr &parent) const
+{
+    if (parent == mRoot) {
+        mController->numberOfChildrenOfItem(nullptr);
+        return parent->childList();
+    }
+    if (parent->isAFile() || !parent->isExpanded())
+        return {};
+    return parent->childList();
+}
+
+const QList<TreeViewNodePtr> &BackupSetTreeModel::shownList(const TreeViewNodePtr &parent) const
+{
+    auto it = mShown.find(parent.get());
+    if (it == mShown.end()) {
+        it = mShown.insert(parent.get(), currentChildren(parent));
+        placeRows(parent.get());
+    }
+    return *it;
+}
+
+void BackupSetTreeModel::placeRows(const TreeViewNode *parent) const
+{
+    const QList<TreeViewNodePtr> &list = mShown[parent];
+    const TreeViewNodePtr placeholder = mController->mController().mDummyNode();
+    for (int row = 0; row < list.size(); ++row) {
+        if (list.at(row) != placeholder)
+            mPlace.insert(list.at(row).get(), Place{parent, row});
+    }
+}
+
+TreeViewNodePtr BackupSetTreeModel::nodeForIndex(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return mRoot;
+    const auto it = mShown.constFind(static_cast<const TreeViewNode *>(index.internalPointer()));
+    if (it == mShown.constEnd() || index.row() < 0 || index.row() >= it->size())
+        return nullptr;
+    return it->at(index.row());
+}
+
+QModelIndex BackupSetTreeModel::indexForParentKey(const TreeViewNode *parent) const
+{
+    if (!parent || parent == mRoot.get())
+        return QModelIndex();
+    const auto it = mPlace.constFind(parent);
+    if (it == mPlace.constEnd())
+        return QModelIndex();
+    return createIndex(it->row, 0, const_cast<TreeViewNode *>(it->parent));
+}
+
+QModelIndex BackupSetTreeModel::indexForNode(const TreeViewNodePtr &node) const
+{
+    return node ? indexForParentKey(node.get()) : QModelIndex();
+}
+
+QModelIndex BackupSetTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    const TreeViewNodePtr parentNode = parent.isValid() ? nodeForIndex(parent) : rootNode();
+    if (!parentNode || column < 0 || column >= ColumnCount)
+        return QModelIndex();
+    const QList<TreeViewNodePtr> &list = shownList(parentNode);
+    if (row < 0 || row >= list.size())
+        return QModelIndex();
+    return createIndex(row, column, parentNode.get());
+}
+
+QModelIndex BackupSetTreeModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return QModelIndex();
+    return indexForParentKey(static_cast<const TreeViewNode *>(child.internalPointer()));
+}
+
+int BackupSetTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const TreeViewNodePtr node = parent.isValid() ? nodeForIndex(parent) : rootNode();
+    return node ? static_cast<int>(shownList(node).size()) : 0;
+}
+
+int BackupSetTreeModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+bool BackupSetTreeModel::hasChildren(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return true;
+    if (parent.column() > 0)
+        return false;
+    const TreeViewNodePtr node = nodeForIndex(parent);
+    if (!node || node == mController->mController().mDummyNode())
+        return false;
+    return mController->isItemExpandable(node) && mController->isItemNotExcluded(node);
+}
+
+QVariant BackupSetTreeModel::data(const QModelIndex &index, int role) const
+{
+    const TreeViewNodePtr node = nodeForIndex(index);
+    if (!node)
+        return QVariant();
+    const bool placeholder = node == mController->mController().mDummyNode();
+    switch (index.column()) {
+    case CheckColumn:
+        if (role != Qt::CheckStateRole || placeholder)
+            return QVariant();
+        switch (mController->objectValueForColumn(kColumnIdentifiers.at(CheckColumn), node).toLongLong()) {
+        case 1:
+            return Qt::Checked;
+        case -1:
+            return Qt::PartiallyChecked;
+        default:
+            return Qt::Unchecked;
+        }
+    case NameColumn: {
+        if (role == Qt::DisplayRole)
+            return placeholder ? HCLocalizedString(QStringLiteral("Loading..."))
+                               : mController->objectValueForColumn(kColumnIdentifiers.at(NameColumn), node);
+        if (role == Qt::FontRole && placeholder) {
+            QFont font;
+            font.setPointSize(11);
+            return font;
+        }
+        if (placeholder)
+            return QVariant();
+        const BackupSetFileController::RowLook look = mController->rowLook(node, false);
+        if (role == Qt::DecorationRole) {
+            if (look.historyFolder)
+                return historyFolderIcon();
+            return QFileIconProvider().icon(QFileInfo(platform::StartupVolume::diskPath(node->fullPath())));
+        }
+        if (role == Qt::ForegroundRole) {
+            if (look.text == BackupSetFileController::RowLook::Red)
+                return QColor(239, 86, 88);
+            if (look.text == BackupSetFileController::RowLook::DarkGrey)
+                return QColor(Qt::darkGray);
+        }
+        return QVariant();
+    }
+    case SizeColumn:
+    case DateColumn:
+        if (role == Qt::DisplayRole && !placeholder)
+            return mController->objectValueForColumn(kColumnIdentifiers.at(index.column()), node);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool BackupSetTreeModel::setData(const QModelIndex &index, const QVariant &, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != CheckColumn)
+        return false;
+    const TreeViewNodePtr node = nodeForIndex(index);
+    if (!node || node == mController->mController().mDummyNode())
+        return false;
+    // The tree's own three-state rules decide, not the box's cycle.
+    mController->toggleCheckBoxState(node);
+    return true;
+}
+
+Qt::ItemFlags BackupSetTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    const TreeViewNodePtr node = nodeForIndex(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    if (index.column() == CheckColumn && node != mController->mController().mDummyNode()) {
+        flags |= Qt::ItemIsUserCheckable;
+        if (!mController->rowLook(node, false).checkBoxEnabled)
+            flags &= ~Qt::ItemIsEnabled;
+    }
+    return flags;
+}
+
+QVariant BackupSetTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    if (section == NameColumn) {
+        if (role == Qt::DisplayRole)
+            return HCLocalizedString(QStringLiteral("  My Local"));
+        if (role == Qt::DecorationRole)
+            return QFileIconProvider().icon(QFileIconProvider::Computer);
+        return QVariant();
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (section == SizeColumn)
+        return HCLocalizedString(QStringLiteral("Size"));
+    if (section == DateColumn)
+        return HCLocalizedString(QStringLiteral("Date Modified"));
+    return QVariant();
+}
+
+void BackupSetTreeModel::sort(int column, Qt::SortOrder order)
+{
+    qint64 key = -1;
+    if (column == NameColumn)
+        key = TreeViewController::SortByName;
+    else if (column == SizeColumn)
+        key = TreeViewController::SortBySize;
+    else if (column == DateColumn)
+        key = TreeViewController::SortByDate;
+    if (key >= 0 && mRoot)
+        mController->outlineViewSortDescriptorsDidChange(key, order == Qt::AscendingOrder);
+}
+
+QStringList BackupSetTreeModel::mimeTypes() const
+{
+    return {kUriList};
+}
+
+Qt::DropActions BackupSetTreeModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::LinkAction | Qt::MoveAction;
+}
+
+QStringList BackupSetTreeModel::droppedPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << QDir::cleanPath(url.toLocalFile());
+    }
+    return paths;
+}
+
+bool BackupSetTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &) const
+{
+    return !droppedPaths(data).isEmpty();
+}
+
+bool BackupSetTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    return mController->acceptDrop(droppedPaths(data));
+}
+
+void BackupSetTreeModel::resetData()
+{
+    beginResetModel();
+    mShown.clear();
+    mPlace.clear();
+    mRoot.reset();
+    endResetModel();
+}
+
+void BackupSetTreeModel::forget(const TreeViewNodePtr &node)
+{
+    const auto it = mShown.find(node.get());
+    if (it != mShown.end()) {
+        const QList<TreeViewNodePtr> children = *it;
+        mShown.erase(it);
+        for (const TreeViewNodePtr &child : children)
+            forget(child);
+    }
+    mPlace.remove(node.get());
+}
+
+void BackupSetTreeModel::removeGone(const TreeViewNodePtr &parent, const QSet<const TreeViewNode *> &wanted)
+{
+    const QModelIndex parentIndex = indexForParentKey(parent.get());
+    for (int last = static_cast<int>(mShown[parent.get()].size()) - 1; last >= 0;) {
+        QList<TreeViewNodePtr> &list = mShown[parent.get()];
+        if (wanted.contains(list.at(last).get())) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !wanted.contains(list.at(first - 1).get()))
+            --first;
+        beginRemoveRows(parentIndex, first, last);
+        const QList<TreeViewNodePtr> gone = list.mid(first, last - first + 1);
+        list.remove(first, last - first + 1);
+        for (const TreeViewNodePtr &node : gone) {
+            if (!list.contains(node))
+                forget(node);
+        }
+        placeRows(parent.get());
+        endRemoveRows();
+        last = first - 1;
+    }
+}
+
+void BackupSetTreeModel::reorderKept(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target)
+{
+    QList<TreeViewNodePtr> &list = mShown[parent.get()];
+    const QSet<const TreeViewNode *> kept = [&] {
+        QSet<const TreeViewNode *> set;
+        for (const TreeViewNodePtr &node : list)
+            set.insert(node.get());
+        return set;
+    }();
+    QList<TreeViewNodePtr> order;
+    for (const TreeViewNodePtr &node : target) {
+        if (kept.contains(node.get()))
+            order.append(node);
+    }
+    if (order == list)
+        return;
+    const QModelIndex parentIndex = indexForParentKey(parent.get());
+    emit layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)});
+    QHash<const TreeViewNode *, int> newRows;
+    for (int row = 0; row < order.size(); ++row)
+        newRows.insert(order.at(row).get(), row);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList from;
+    QModelIndexList to;
+    for (const QModelIndex &index : persistent) {
+        if (index.internalPointer() != parent.get() || index.row() >= list.size())
+            continue;
+        from << index;
+        to << createIndex(newRows.value(list.at(index.row()).get()), index.column(), parent.get());
+    }
+    list = order;
+    placeRows(parent.get());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({QPersistentModelIndex(parentIndex)});
+}
+
+void BackupSetTreeModel::insertNew(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target)
+{
+    const QModelIndex parentIndex = indexForParentKey(parent.get());
+    QSet<const TreeViewNode *> present;
+    for (const TreeViewNodePtr &node : mShown[parent.get()])
+        present.insert(node.get());
+    for (int row = 0; row < target.size();) {
+        if (present.contains(target.at(row).get())) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end < target.size() && !present.contains(target.at(end).get()))
+            ++end;
+        beginInsertRows(parentIndex, row, end - 1);
+        QList<TreeViewNodePtr> &list = mShown[parent.get()];
+        for (int i = row; i < end; ++i) {
+            list.insert(i, target.at(i));
+            present.insert(target.at(i).get());
+        }
+        placeRows(parent.get());
+        endInsertRows();
+        row = end;
+    }
+}
+
+void BackupSetTreeModel::reconcile(const TreeViewNodePtr &parent)
+{
+    if (!mShown.contains(parent.get()))
+        return;
+    const QList<TreeViewNodePtr> target = currentChildren(parent);
+    if (mShown.value(parent.get()) != target) {
+        QSet<const TreeViewNode *> wanted;
+        for (const TreeViewNodePtr &node : target)
+            wanted.insert(node.get());
+        removeGone(parent, wanted);
+        reorderKept(parent, target);
+        insertNew(parent, target);
+    }
+    const QList<TreeViewNodePtr> shown = mShown.value(parent.get());
+    if (!shown.isEmpty()) {
+        const QModelIndex parentIndex = indexForParentKey(parent.get());
+        emit dataChanged(index(0, 0, parentIndex), index(static_cast<int>(shown.size()) - 1, ColumnCount - 1, parentIndex));
+    }
+    for (const TreeViewNodePtr &child : shown) {
+        if (mShown.contains(child.get()) && mPlace.value(child.get()).parent == parent.get())
+            reconcile(child);
+    }
+}
+
+void BackupSetTreeModel::reloadData()
+{
+    if (!mRoot)
+        return;
+    if (mController->mController().mRootItem() != mRoot) {
+        resetData();
+        return;
+    }
+    reconcile(mRoot);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "backupset/TreeViewNode.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+
+class BackupSetFileController;
+
+// The outline's model over a backup-set tree. It keeps the children it last
+// showed for every open folder and brings them in line with the tree at each
+// reloadData() through remove, move and insert notices, so open folders stay
+// open; only a rebuilt tree resets it. Folders not yet listed have children
+// but no rows; the model never lists or marks a node itself.
+class BackupSetTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column { CheckColumn = 0, NameColumn, SizeColumn, DateColumn, ColumnCount };
+
+    explicit BackupSetTreeModel(BackupSetFileController *controller, QObject *parent = nullptr);
+
+    TreeViewNodePtr nodeForIndex(const QModelIndex &index) const;
+    QModelIndex indexForNode(const TreeViewNodePtr &node) const;
+    void reloadData();
+    void resetData();
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order) override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+    // The paths of dropped local files; empty when anything else is offered.
+    static QStringList droppedPaths(const QMimeData *data);
+
+private:
+    struct Place {
+        const TreeViewNode *parent = nullptr;
+        int row = 0;
+    };
+    TreeViewNodePtr rootNode() const;
+    const QList<TreeViewNodePtr> &shownList(const TreeViewNodePtr &parent) const;
+    QList<TreeViewNodePtr> currentChildren(const TreeViewNodePtr &parent) const;
+    QModelIndex indexForParentKey(const TreeViewNode *parent) const;
+    void placeRows(const TreeViewNode *parent) const;
+    void forget(const TreeViewNodePtr &node);
+    void reconcile(const TreeViewNodePtr &parent);
+    void removeGone(const TreeViewNodePtr &parent, const QSet<const TreeViewNode *> &wanted);
+    void reorderKept(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target);
+    void insertNew(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target);
+
+    BackupSetFileController *mController;
+    mutable TreeViewNodePtr mRoot;
+    mutable QHash<const TreeViewNode *, QList<TreeViewNodePtr>> mShown;
+    mutable QHash<const TreeViewNode *, Place> mPlace;
+};
