@@ -29,6 +29,14 @@
 
 #include <functional>
 
+// The dictionary with the keys of more added or replaced.
+inline QVariantMap merged(QVariantMap base, const QVariantMap &more)
+{
+    for (auto it = more.begin(); it != more.end(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
 // One question of the main controller's question function.
 struct Question {
     QString message;
