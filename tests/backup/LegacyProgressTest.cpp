@@ -212,27 +212,34 @@ TEST_F(BackupTabTest, LogNotificationCarriesTheSessionDayAndIsSkippedWithoutASes
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
     NotificationListener listener;
-    tab->postLogNotification("Delete", "object", "Retry", "07-04-2025 10:15:00", "07-04-2025 10:16:00");
+    const QString logName = env.keys().value("logNotification").toString();
+    // Unique to this run: other test programs share the bus.
+    const QString object = QFileInfo(env.root()).fileName();
+    tab->postLogNotification("Delete", object, "Retry", "07-04-2025 10:15:00", "07-04-2025 10:16:00");
     writeLoginDetails();
     writeOnlineSet({"/Users/tester/Documents"});
     tab->backupNow();
     const QString session = tab->backupSessionFilePath();
     ASSERT_FALSE(session.isEmpty());
-
-    const QVariantMap info = tab->logNotificationUserInfo("Delete", "Retry", "s", "e");
+    tab->postLogNotification("Delete", object, "Error", "07-04-2025 10:15:00", "07-04-2025 10:16:00");
+    ASSERT_TRUE(waitForCondition([&] { return !listener.seenNamed(logName, object).isEmpty(); }));
+    // A marker posted after both has arrived: only the second one was posted.
+    platform::DistributedNotificationCenter::post("Marker", object);
+    ASSERT_TRUE(waitForCondition([&] { return !listener.seenNamed("Marker", object).isEmpty(); }));
+    const QList<NotificationListener::Seen> seen = listener.seenNamed(logName, object);
+    ASSERT_EQ(seen.size(), 1);
+    const QVariantMap info = seen.first().info;
+    EXPECT_EQ(info.value("opType").toString(), "Delete");
+    EXPECT_EQ(info.value("Status").toString(), "Error");
+    EXPECT_EQ(info.value("SyncFileCount").toString(), "0");
+    EXPECT_EQ(info.value("TotalFileCount").toString(), "0");
     EXPECT_EQ(info.value("logFilePath").toString(), session);
-    tab->postLogNotification("Delete", "object", "Error", "07-04-2025 10:15:00", "07-04-2025 10:16:00");
-    ASSERT_TRUE(waitForCondition([&] { return !listener.seen.isEmpty(); }));
-    // Only the second one: no session was open for the first.
-    ASSERT_EQ(listener.seen.size(), 1);
-    EXPECT_EQ(listener.seen.first().first, env.keys().value("logNotification").toString());
-    const QVariantMap seen = listener.seen.first().second;
-    EXPECT_EQ(seen.value("opType").toString(), "Delete");
-    EXPECT_EQ(seen.value("Status").toString(), "Error");
-    EXPECT_EQ(seen.value("SyncFileCount").toString(), "0");
-    EXPECT_EQ(seen.value("username").toString(), "Alice");
+    EXPECT_EQ(info.value("StartTime").toString(), "07-04-2025 10:15:00");
+    EXPECT_EQ(info.value("username").toString(), "Alice");
     const QStringList parts = QFileInfo(session).fileName().split('-');
-    EXPECT_EQ(seen.value("logfile").toString(), parts.mid(0, 3).join('-'));
+    EXPECT_EQ(info.value("logfile").toString(), parts.mid(0, 3).join('-'));
+    // No session record has started: no duration.
+    EXPECT_FALSE(info.contains("duration"));
 }
 
 TEST_F(BackupTabTest, LogFileIsTheDayOfTheSessionName)
@@ -278,8 +285,8 @@ TEST_F(BackupTabTest, ViewLogAsksTheMonitorAndClosesTheSummary)
     platform::ConsoleUser::setOverride(platform::ConsoleUser::nameForUid(geteuid()));
     tab->mBackupCancelPanel()->present();
     tab->mBackupCancelPanel()->ViewLogButton()->click();
-    ASSERT_TRUE(waitForCondition([&] { return !listener.seen.isEmpty(); }));
-    EXPECT_EQ(listener.seen.first().first, env.keys().value("ViewLogs").toString());
+    const QString viewLogs = env.keys().value("ViewLogs").toString();
+    ASSERT_TRUE(waitForCondition([&] { return !listener.seenNamed(viewLogs).isEmpty(); }));
     EXPECT_FALSE(QFileInfo::exists(marker));
     EXPECT_FALSE(tab->mBackupCancelPanel()->isVisible());
 

@@ -8,7 +8,8 @@
 
 #include <utility>
 
-// Distributed notifications seen on the session bus.
+// Distributed notifications seen on the session bus. Other test programs
+// share the bus: look for your own by name and object.
 class NotificationListener : public QObject {
     Q_OBJECT
 public:
@@ -19,10 +20,27 @@ public:
                                               QString::fromLatin1(platform::DistributedNotificationCenter::kSignal), this,
                                               SLOT(notified(QString, QString, QVariantMap)));
     }
-    QList<std::pair<QString, QVariantMap>> seen;
+    struct Seen {
+        QString name;
+        QString object;
+        QVariantMap info;
+    };
+    QList<Seen> seen;
+    QList<Seen> seenNamed(const QString &name, const QString &object = QString()) const
+    {
+        QList<Seen> found;
+        for (const Seen &one : seen) {
+            if (one.name == name && one.object == object)
+                found.append(one);
+        }
+        return found;
+    }
 
 public slots:
-    void notified(const QString &name, const QString &, const QVariantMap &info) { seen.append({name, info}); }
+    void notified(const QString &name, const QString &object, const QVariantMap &info)
+    {
+        seen.append({name, object, info});
+    }
 };
 
 
