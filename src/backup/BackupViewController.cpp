@@ -6,11 +6,14 @@
 #include "account/LoginViewController.h"
 #include "backup/BackupSummaryPanel.h"
 #include "backupset/ExcludeViewController.h"
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "localbackup/LocalBackupViewController.h"
+#include "platform/PropertyList.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainController.h"
@@ -68,6 +71,18 @@ void BackupViewController::ShowAlertForEncryptionVerification()
 {
     if (mainController())
         mainController()->ShowAlertForEncryptionVerification();
+}
+
+void BackupViewController::updateUserInfoWthAccountStatus(const QString &status)
+{
+    if (mainController() && mainController()->mLoginViewController())
+        mainController()->mLoginViewController()->updateUserInfoWthAccountStatus(status);
+}
+
+void BackupViewController::checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime)
+{
+    if (mainController())
+        mainController()->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
 }
 
 bool BackupViewController::isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &userName) const
@@ -209,8 +224,13 @@ void BackupViewController::showProgressView()
     mBackupLocationButton.setHidden(true);
     mBackupLocationButton.setEnabled(false);
     const bool networkDrive = mIsNetworkDriveBackup || mIsNetworkDriveBackupRunning;
+    const QVariantMap expansion = platform::PropertyList::readDictionary(
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse));
+    const bool bothCollapsed = expansion.value(QStringLiteral("IsExpanded")).toString() == QLatin1String("NO")
+                               && expansion.value(QStringLiteral("IsMappedDriveSelectedForBackup")).toString()
+                                      == QLatin1String("NO");
     bool hideMini;
-    if (networkDrive && isMappedBackupContainerBoxHidden()) {
+    if (networkDrive && bothCollapsed && isMappedBackupContainerBoxHidden()) {
         hideMini = false;
     } else {
         const int backupRow = HCUtility::getTabViewPlanType() == 1 ? 1 : 0;

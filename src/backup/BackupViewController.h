@@ -250,9 +250,9 @@ public:
     virtual void refreshRestoreOnlineView() {}
     virtual void ShowAlertForEncryptionVerification();
     // The sign-in view records the account status ("C": cancelled).
-    virtual void updateUserInfoWthAccountStatus(const QString &) {}
+    virtual void updateUserInfoWthAccountStatus(const QString &status);
     // The device check that may end in the adopt window.
-    virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool) {}
+    virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime);
     // The scheduler.
     virtual bool isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &userName) const;
     virtual void displayNextSchedule();

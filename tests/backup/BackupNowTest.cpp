@@ -404,3 +404,54 @@ TEST_F(BackupTabTest, OperationsThatCannotBeSentAreUndoneAndSaid)
     EXPECT_TRUE(main.questions.last().message.startsWith("The backup could not be stopped."));
     EXPECT_TRUE(settledMessages("clientCoreOperation").isEmpty());
 }
+
+// Whether the tab list's mini progress shows while the panel is in the tab:
+// not when the backup tab itself is selected and shows the online pane.
+TEST_F(BackupTabTest, MiniProgressHidesOnlyWhereThePanelItselfIsSeen)
+{
+    struct MiniCase {
+        const char *name;
+        int row;
+        int planType;
+        bool localRadio;
+        bool networkDrive;
+        bool collapsed;
+        bool hidden;
+    };
+    const QList<MiniCase> cases{
+        {"backup row selected", 0, 0, false, false, false, true},
+        {"restore row selected", 1, 0, false, false, false, false},
+        {"backup is row 1 for plan type 1", 1, 1, false, false, false, true},
+        {"row 0 is another tab for plan type 1", 0, 1, false, false, false, false},
+        {"local pane shown", 0, 0, true, false, false, false},
+        {"network drive with both boxes collapsed", 0, 0, false, true, true, false},
+        {"network drive with a box expanded", 0, 0, false, true, false, true},
+    };
+    const QString expansion =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse);
+    QDir().mkpath(QFileInfo(expansion).absolutePath());
+    for (const MiniCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        tab->selectedRow = c.row;
+        HCUtility::setTabViewPlanType(c.planType);
+        tab->localRadioSelected = c.localRadio;
+        tab->setIsNetworkDriveBackup(c.networkDrive);
+        const QString state = c.collapsed ? "NO" : "YES";
+        ASSERT_TRUE(platform::PropertyList::write(
+            expansion, QVariantMap{{"IsExpanded", state}, {"IsMappedDriveSelectedForBackup", "NO"}}));
+        tab->miniHidden = !c.hidden;
+        tab->showProgressView();
+        EXPECT_EQ(tab->miniHidden, c.hidden);
+        EXPECT_FALSE(tab->bandwidthThrottleButton()->isEnabled());
+        EXPECT_TRUE(tab->backupLocationButton()->isHidden());
+    }
+    HCUtility::setTabViewPlanType(0);
+
+    // Back to the set view: the location row names this computer's folder.
+    tab->setMBackupRunning(false);
+    tab->toggleProgressView(panel, true);
+    EXPECT_EQ(tab->mOpLabel()->text(), main.mpcName().mid(1));
+    EXPECT_FALSE(tab->backupLocationButton()->isHidden());
+    EXPECT_TRUE(tab->backupLocationButton()->isEnabled());
+    EXPECT_FALSE(tab->miniHidden);
+}

@@ -29,6 +29,14 @@
 
 #include <functional>
 
+// The dictionary with the keys of more added or replaced.
+inline QVariantMap merged(QVariantMap base, const QVariantMap &more)
+{
+    for (auto it = more.begin(); it != more.end(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
 // One question of the main controller's question function.
 struct Question {
     QString message;
@@ -133,6 +141,12 @@ struct RecordingBackupTab : BackupViewController {
     QList<std::pair<QString, QVariantMap>> notifications;
     bool recordNotifications = false;
 
+    int selectedRow = -1;
+    bool localRadioSelected = false;
+    bool mappedBoxHidden = true;
+    int selectedItemIndex() const override { return selectedRow; }
+    bool isLocalBackupRadioSelected() const override { return localRadioSelected; }
+    bool isMappedBackupContainerBoxHidden() const override { return mappedBoxHidden; }
     void setBackupMiniPercentage(const QString &text) override { miniPercentage = text; }
     void setBackupMiniProgressHidden(bool hidden) override { miniHidden = hidden; }
     void displaySchedulerView() override { calls.append("displaySchedulerView"); }
