@@ -242,6 +242,9 @@ public:
     virtual bool addDefaultBackupset() { return false; }
     // The daemon is asked to enumerate the set.
     virtual void startEnumerationForFiles(const QVariant &) {}
+    // Set before an enumeration request made by the exclusion settings.
+    virtual void setEnumNow(bool value) { (void)value; }
+    virtual void setIsCallFromSetting(bool value) { (void)value; }
     // The main controller's cached quota {"USEDQUOTASIZE", "TOTALQUOTASIZE"}.
     virtual QVariantMap getQuotaDetails() const { return {}; }
     // The main controller's plan-upgrade page.

@@ -83,8 +83,12 @@ QStringList ExclusionStore::activeKeys(const QVariantMap &list)
     return keys;
 }
 
-bool ExclusionStore::excludeLocked()
+std::optional<bool> ExclusionStore::excludeLock()
 {
     const QString file = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::lockDetailsPath);
-    return platform::PropertyList::readDictionary(file).value(QStringLiteral("exclude")).toBool();
+    const QVariantMap locks = platform::PropertyList::readDictionary(file);
+    const auto found = locks.constFind(QStringLiteral("exclude"));
+    if (found == locks.constEnd())
+        return std::nullopt;
+    return found->toBool();
 }

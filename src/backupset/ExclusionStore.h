@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 // The per-account exclusion store: the account's entry of the application
 // settings file, shared with the settings panes and read by the daemon. Only
@@ -51,7 +52,8 @@ public:
     // The keys whose state is active, in the dictionary's order.
     static QStringList activeKeys(const QVariantMap &list);
 
-    // The administrator lock "exclude" of the lock file; unlocked when the
-    // file or the key is missing.
-    static bool excludeLocked();
+    // The administrator lock "exclude" of the lock file; nothing when the
+    // file or the key is missing, which means unlocked.
+    static std::optional<bool> excludeLock();
+    static bool excludeLocked() { return excludeLock().value_or(false); }
 };

@@ -2,6 +2,7 @@
 
 #include "shell/OVViewController.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -18,6 +19,8 @@ public:
     AdvanceViewController *advanceView() const { return mAdvanceView; }
     // The computer-name field.
     QLineEdit *mpcNameText() { return &mMpcNameText; }
+    // The lock icon of the exclusions section.
+    QLabel *excludeLockIcon() { return &mExcludeLockIcon; }
     virtual void loadPrefrences() {}
     virtual void updateMPCName() {}
     virtual void lockDetails() {}
@@ -28,4 +31,5 @@ public:
 private:
     QPointer<AdvanceViewController> mAdvanceView;
     QLineEdit mMpcNameText;
+    QLabel mExcludeLockIcon;
 };

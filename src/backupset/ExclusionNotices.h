@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+class OVMainController;
+
+// What an exclusion change tells others: the two file trees and the settings
+// view in process, the daemon, and the enumeration request of deduplicated
+// accounts. Shared by the settings view and the trees' exclude action.
+namespace ExclusionNotices {
+
+// The settings view to both trees: "Remove", "add" or the pattern set.
+void postToTrees(const QString &object, const QVariantMap &userInfo);
+QString treesNoticeName();
+// A tree to the settings view: {"add": path} or {"remove": path}.
+void postToSettingsView(const QString &key, const QString &storedPath);
+QString settingsViewNoticeName();
+
+// "ExcludeChanged" with the console user and the account.
+void sendExcludeChanged(OVMainController *mainController);
+// The backup view enumerates again with "ExcludeSettings".
+void requestEnumeration(OVMainController *mainController);
+// Traces the failure and shows it through the one question seam.
+void reportFailure(OVMainController *mainController, const QString &message);
+
+} // namespace ExclusionNotices

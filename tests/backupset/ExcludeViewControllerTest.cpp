@@ -1,0 +1,352 @@
+#include "DaemonStandIn.h"
+#include "ExclusionTestSupport.h"
+#include "../foundation_widgets/ScreenshotFolder.h"
+
+#include "backup/BackupViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "backupset/ExclusionDefaults.h"
+#include "backupset/ExclusionLists.h"
+#include "backupset/ExclusionNotices.h"
+#include "backupset/ExclusionTableModel.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "settings/SettingsViewController.h"
+#include "shell/KeyDownInTableView.h"
+#include "shell/OVMainController.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace {
+
+using namespace ExclusionKeys;
+
+struct RecordingSettings : SettingsViewController {
+    QList<bool> dirty;
+    void setIsDirtyWindow(bool value) override { dirty << value; }
+};
+
+// Records the enumeration request and whether the store already held the
+// change when it came.
+struct RecordingBackup : BackupViewController {
+    bool running = false;
+    bool cdp = false;
+    QStringList calls;
+    std::function<bool()> storeHoldsChange = [] { return true; };
+    bool isAnyBackupRinning() const override { return running; }
+    bool isCDPOfDedup() const override { return cdp; }
+    void setEnumNow(bool v) override { calls << QStringLiteral("enumNow %1").arg(v); }
+    void setIsCallFromSetting(bool v) override { calls << QStringLiteral("fromSetting %1").arg(v); }
+    void startEnumerationForFiles(const QVariant &files) override
+    {
+        calls << "enumerate " + files.toStringList().join(',') + (storeHoldsChange() ? " after write" : " before write");
+    }
+};
+
+struct Controller : OVMainController {
+    RecordingSettings *settings = new RecordingSettings;
+    RecordingBackup *backup = new RecordingBackup;
+    QStringList questions;
+    qint64 answer = 1;
+    Controller()
+    {
+        setSettingsViewController(settings);
+        setMBackupViewController(backup);
+        setDelayScale(0);
+    }
+    qint64 askUser(const QString &message, const QStringList &) override
+    {
+        questions << message;
+        return answer;
+    }
+};
+
+class ExcludeView : public ExclusionStoreTest {
+protected:
+    void SetUp() override
+    {
+        ExclusionStoreTest::SetUp();
+        User::sharedUser()->setZarnUser(true);
+        HCUtility::setUserTypeWithDedupState(false);
+        view = new ExcludeViewController;
+        view->setMainController(&controller);
+        auto panel = std::make_unique<AnsweringPanel>();
+        chooser = panel.get();
+        view->setFilePanel(std::move(panel));
+        view->loadExcludeSet();
+        treeNotices = platform::NotificationCenter::defaultCenter()->addObserver(
+            ExclusionNotices::treesNoticeName(), [this](const platform::Notification &n) {
+                notices << n.object.toString() + " " + n.userInfo.value(n.object.toString()).toStringList().join(',');
+            });
+    }
+    void TearDown() override
+    {
+        delete view;
+        HCUtility::setUserTypeWithDedupState(false);
+        ExclusionStoreTest::TearDown();
+    }
+
+    struct AnsweringPanel : ExclusionFilePanel {
+        std::optional<QStringList> answer;
+        std::optional<QStringList> choosePaths(QWidget *) override { return answer; }
+    };
+
+    void link()
+    {
+        ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
+        controller.setReconnectBackoff(20, 80);
+        controller.connectToDaemon();
+        ASSERT_TRUE(daemon.waitForMessages(1));
+        ASSERT_TRUE(waitForCondition([this] { return controller.connected(); }));
+        daemon.clearReceived();
+    }
+    // Sends a message that must arrive after anything sent before it, and
+    // answers the types received up to it.
+    QStringList typesUpToSentinel()
+    {
+        controller.updateDetailsServer(QStringLiteral("Sentinel"));
+        EXPECT_TRUE(waitForCondition([this] {
+            for (const QVariantMap &m : daemon.received())
+                if (m.value("data").toMap().value("ChannelType") == QLatin1String("Sentinel"))
+                    return true;
+            return false;
+        }));
+        QStringList types;
+        for (const QVariantMap &m : daemon.received()) {
+            if (m.value("data").toMap().value("ChannelType") != QLatin1String("Sentinel"))
+                types << m.value("type").toString();
+        }
+        return types;
+    }
+    void addPath(const QString &path)
+    {
+        chooser->answer = QStringList{path};
+        view->addFilesToExclusionList();
+    }
+    int fullRow(const QString &name) const
+    {
+        const auto &rows = view->rows().mExcludeFileDataSource();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i).name() == name)
+                return i;
+        return -1;
+    }
+    int patternRow(const QString &name) const
+    {
+        const auto &rows = view->rows().partialExcludeTagValueArr();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i).name() == name)
+                return i;
+        return -1;
+    }
+    void select(KeyDownInTableView *table, int row) { table->selectRow(row); }
+    void pressDelete(KeyDownInTableView *table)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &press);
+    }
+
+    DaemonStandIn daemon;
+    Controller controller;
+    ExcludeViewController *view = nullptr;
+    AnsweringPanel *chooser = nullptr;
+    QStringList notices;
+    platform::NotificationCenter::Observation treeNotices;
+};
+
+TEST_F(ExcludeView, FullSaveWritesTheStoreThenTellsTheDaemon)
+{
+    link();
+    struct Case {
+        const char *name;
+        bool dedup;
+        bool backupRunning;
+        qint64 answer;
+        bool saved;
+        QStringList backupCalls;
+    };
+    const QStringList enumeration{"enumNow 1", "fromSetting 1", "enumerate ExcludeSettings after write"};
+    const QList<Case> cases = {
+        {"standard account", false, true, 1, true, {}},
+        {"deduplicated, idle", true, false, 1, true, enumeration},
+        {"deduplicated, backup running, Yes", true, true, 1, true, enumeration},
+        {"deduplicated, backup running, No", true, true, 0, false, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString path = QStringLiteral("/case/%1").arg(n++);
+        HCUtility::setUserTypeWithDedupState(c.dedup);
+        controller.backup->running = c.backupRunning;
+        controller.backup->calls.clear();
+        controller.backup->storeHoldsChange = [&] { return list(kUserSpecifiedExclusion).contains(path); };
+        controller.questions.clear();
+        controller.answer = c.answer;
+        controller.settings->dirty.clear();
+        daemon.clearReceived();
+
+        addPath(path);
+        view->saveExcludeSettings();
+        EXPECT_EQ(list(kUserSpecifiedExclusion).contains(path), c.saved) << c.name;
+        EXPECT_EQ(controller.questions.size(), c.dedup && c.backupRunning ? 1 : 0) << c.name;
+        EXPECT_EQ(controller.backup->calls, c.backupCalls) << c.name;
+        EXPECT_EQ(typesUpToSentinel(), c.saved ? QStringList{"ExcludeChanged"} : QStringList{}) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(daemon.receivedOfType("ExcludeChanged").value(0).value("data").toMap().value("UserName"), "Alice");
+            EXPECT_TRUE(daemon.receivedOfType("ExcludeChanged").value(0).value("data").toMap().contains("Profile"));
+            EXPECT_EQ(controller.settings->dirty.last(), false) << c.name;
+            EXPECT_FALSE(view->isExcludeSettingChanged());
+        } else {
+            // "No" reloads the stored exclusions: the edit is gone.
+            EXPECT_EQ(fullRow(path), -1) << c.name;
+        }
+    }
+}
+
+TEST_F(ExcludeView, SaveWithNothingChangedWritesTheStoreAndSendsNothing)
+{
+    link();
+    QFile::remove(ExclusionStore::path());
+    view->saveExcludeSettings();
+    EXPECT_EQ(list(kDefaultExclusion).size(), 24);
+    EXPECT_EQ(typesUpToSentinel(), QStringList{});
+}
+
+TEST_F(ExcludeView, AFailedSaveKeepsEverythingUnsavedAndSendsNothing)
+{
+    link();
+    addPath("/mine");
+    const QByteArray corrupt = writeCorruptStore();
+    controller.settings->dirty.clear();
+    view->saveExcludeSettings();
+    EXPECT_EQ(storeBytes(), corrupt);
+    EXPECT_EQ(controller.questions.size(), 1);
+    EXPECT_TRUE(view->isExcludeSettingChanged());
+    EXPECT_EQ(controller.settings->dirty, QList<bool>{true});
+    EXPECT_EQ(typesUpToSentinel(), QStringList{});
+
+    view->saveExcludeViewSettings();
+    EXPECT_EQ(typesUpToSentinel(), QStringList{});
+}
+
+TEST_F(ExcludeView, OwnSaveWritesThenAnnouncesTheSettingsChannel)
+{
+    link();
+    HCUtility::setUserTypeWithDedupState(true);
+    addPath("/mine");
+    view->saveExcludeViewSettings();
+    EXPECT_FALSE(view->ExcludeSaveSettings()->isEnabled());
+    EXPECT_EQ(list(kUserSpecifiedExclusion).value("/mine"), QVariant(1));
+    EXPECT_EQ(controller.backup->calls.value(2), "enumerate ExcludeSettings after write");
+    EXPECT_EQ(typesUpToSentinel(), (QStringList{"RemoteManage", "ExcludeChanged"}));
+    EXPECT_TRUE(waitForCondition([this] { return view->ExcludeSaveSettings()->isEnabled(); }));
+}
+
+TEST_F(ExcludeView, DefaultRowsCannotBeRemoved)
+{
+    KeyDownInTableView *table = view->mExcludeFilesTableView();
+    addPath("/mine");
+    const qsizetype count = view->rows().mExcludeFileDataSource().size();
+    for (const QString &name : {QStringLiteral("/System"), ExclusionDefaults::profileList().at(0)}) {
+        select(table, fullRow(name));
+        EXPECT_FALSE(view->removeFromExclusionListButton()->isEnabled()) << name.toStdString();
+        EXPECT_FALSE(view->validateMenuItem(ExcludeViewController::MenuItem::RemoveFullPath));
+        pressDelete(table);
+        view->removeFilesFromExclusionList();
+        EXPECT_EQ(view->rows().mExcludeFileDataSource().size(), count);
+    }
+    notices.clear();
+    select(table, fullRow("/mine"));
+    EXPECT_TRUE(view->removeFromExclusionListButton()->isEnabled());
+    pressDelete(table);
+    EXPECT_EQ(fullRow("/mine"), -1);
+    EXPECT_EQ(notices, QStringList{"Remove /mine"});
+    EXPECT_EQ(controller.settings->dirty.last(), true);
+}
+
+TEST_F(ExcludeView, EditsReachTheTreesAtOnce)
+{
+    addPath("/mine");
+    addPath("/MINE");
+    EXPECT_EQ(notices, (QStringList{"add /mine", "add /MINE"}));
+    EXPECT_EQ(view->rows().mExcludeFileDataSource().size(), 33);
+
+    // A check-box click flips the row once and says which way.
+    notices.clear();
+    auto *model = view->mExcludeFilesTableView()->model();
+    const QModelIndex state = model->index(fullRow("/mine"), ExclusionTableModel::StateColumn);
+    model->setData(state, Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(view->rows().mExcludeFileDataSource().at(fullRow("/mine")).state(), 0);
+    model->setData(state, Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(view->rows().mExcludeFileDataSource().at(fullRow("/mine")).state(), 1);
+    EXPECT_EQ(notices, (QStringList{"Remove /mine", "add /mine"}));
+
+    // A new pattern, reused while unnamed, renamed, and sent as the set.
+    notices.clear();
+    view->addPartialPathToExclusionList();
+    view->addPartialPathToExclusionList();
+    const int item = patternRow("New Item");
+    EXPECT_EQ(view->rows().partialExcludeTagValueArr().size(), 8);
+    auto *patterns = view->mPartialExcludeListTableView()->model();
+    patterns->setData(patterns->index(item, ExclusionTableModel::PathColumn), "Report", Qt::EditRole);
+    EXPECT_EQ(view->rows().partialExcludeTagValueArr().at(item).name(), "Report");
+    EXPECT_TRUE(notices.last().startsWith("PartialExcludeSet"));
+    EXPECT_TRUE(notices.last().contains("*Report*"));
+}
+
+TEST_F(ExcludeView, TheLockFreezesOnlyThePatternPane)
+{
+    ASSERT_TRUE(platform::PropertyList::write(file(ApplicationFile::lockDetailsPath), QVariantMap{{"exclude", true}}));
+    view->changePathView(ExcludeViewController::PatternPane);
+    EXPECT_EQ(view->dummyCustomView()->currentIndex(), 1);
+    EXPECT_TRUE(view->shouldLockPartialExcludeChanges());
+    EXPECT_FALSE(view->excludeLockIcon()->isHidden());
+    EXPECT_FALSE(controller.settings->excludeLockIcon()->isHidden());
+    EXPECT_FALSE(view->ExcludeSaveSettings()->isEnabled());
+    EXPECT_FALSE(view->addToPartialExclusionListButton()->isEnabled());
+    const qsizetype count = view->rows().partialExcludeTagValueArr().size();
+    view->addPartialPathToExclusionList();
+    view->rows().partialExcludeTagValueArr().append(SourceListNode("mine", 1));
+    select(view->mPartialExcludeListTableView(), int(count));
+    pressDelete(view->mPartialExcludeListTableView());
+    EXPECT_EQ(view->rows().partialExcludeTagValueArr().size(), count + 1);
+    auto *patterns = view->mPartialExcludeListTableView()->model();
+    EXPECT_FALSE(patterns->flags(patterns->index(0, ExclusionTableModel::StateColumn)) & Qt::ItemIsEnabled);
+
+    view->changePathView(ExcludeViewController::FullPathPane);
+    EXPECT_FALSE(view->shouldLockPartialExcludeChanges());
+    EXPECT_TRUE(view->excludeLockIcon()->isHidden());
+    EXPECT_TRUE(controller.settings->excludeLockIcon()->isHidden());
+    addPath("/mine");
+    EXPECT_NE(fullRow("/mine"), -1);
+}
+
+TEST_F(ExcludeView, TheTreesExcludeActionReloadsTheFullPathRows)
+{
+    ASSERT_TRUE(ExclusionLists::writeFilePathToExcludePreferences("Alice", "/from/tree", 1, false));
+    ExclusionNotices::postToSettingsView(QStringLiteral("add"), QStringLiteral("/from/tree"));
+    EXPECT_NE(fullRow("/from/tree"), -1);
+}
+
+TEST_F(ExcludeView, BothPanesRenderOffscreen)
+{
+    const ScreenshotFolder folder;
+    addPath(env.root());
+    view->rows().partialExcludeTagValueArr().append(SourceListNode("Report", 0));
+    view->loadTableViews();
+    QWidget *widget = view->view();
+    widget->resize(560, 380);
+    widget->show();
+    for (int pane : {ExcludeViewController::FullPathPane, ExcludeViewController::PatternPane}) {
+        view->changePathView(pane);
+        const QImage image = widget->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        const QString name = pane == 0 ? "exclusions-full-path.png" : "exclusions-patterns.png";
+        ASSERT_TRUE(image.save(folder.filePath(name), "PNG")) << name.toStdString();
+    }
+}
+
+} // namespace
