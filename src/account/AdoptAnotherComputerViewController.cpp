@@ -200,7 +200,7 @@ void AdoptAnotherComputerViewController::makeWindows()
     mTableView->horizontalHeader()->setStretchLastSection(true);
     mTableView->horizontalHeader()->setSortIndicatorShown(true);
     mTableView->horizontalHeader()->setSectionsClickable(true);
-    mTableView->setMinimumSize(560, 180);
+    mTableView->setMinimumSize(640, 180);
     connect(mTableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             &AdoptAnotherComputerViewController::onSortChanged);
     connect(mTableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -268,6 +268,7 @@ void AdoptAnotherComputerViewController::render()
     mSyncing = true;
     mAdoptLinkButton->setEnabled(mFlow.replaceExistingEnabled());
     mModel->setDevices(mFlow.listOfDevices());
+    mTableView->resizeColumnsToContents();
     if (mFlow.selectedRow() >= 0)
         mTableView->selectRow(mFlow.selectedRow());
     else

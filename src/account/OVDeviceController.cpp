@@ -60,6 +60,14 @@ void OVDeviceController::finishCheck()
     checkForDevicesAndSHowAdoptWindowIsLoginTime(login);
 }
 
+void OVDeviceController::adoptWindowDidClose()
+{
+    if (!mWaitingForAdoptWindow)
+        return;
+    mWaitingForAdoptWindow = false;
+    finishCheck();
+}
+
 void OVDeviceController::getMultipleMachineIDsIsLogin(bool isLogin)
 {
     mShouldUpdateDeviceInfoInRoot = false;
@@ -221,9 +229,14 @@ void OVDeviceController::parseDiskIdResponse(const QString &output, bool isLogin
     if (isAdoptToComputerPromptNeeded()) {
         mHost->setOnlineSelectedIndex(0);
         mHost->setNickNameMenu();
-        if (isFromLogin && !mHost->isAutoLogin())
+        if (isFromLogin && !mHost->isAutoLogin()) {
+            // The check lasts until the window has closed, with the create
+            // or adopt started from it.
+            mWaitingForAdoptWindow = true;
             showAdoptComputerViewIsLogin(true, QString());
-        else if (!files().machineAdoptStatusExists())
+            return;
+        }
+        if (!files().machineAdoptStatusExists())
             logoutOnMachineAdopt(false);
         finishCheck();
         return;

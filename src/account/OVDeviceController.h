@@ -64,6 +64,8 @@ public:
 
     // A create or adopt runs: the adopt window's buttons do nothing meanwhile.
     bool isDeviceOperationRunning() const { return mDeviceOperationRunning; }
+    // The adopt window that a check opened has closed: the check has ended.
+    void adoptWindowDidClose();
 
     // The new-device notice; tests give their own.
     void setNoticeSender(NoticeSender sender) { mNoticeSender = std::move(sender); }
@@ -82,6 +84,10 @@ public:
     // The general failure texts of the adopt window.
     static QString createFailureText();
     static QString adoptFailureText();
+
+signals:
+    // A create or adopt has ended and shown its outcome.
+    void deviceOperationEnded();
 
 private:
     static void trace(const QString &text);
@@ -112,5 +118,6 @@ private:
     bool mPendingCheck = false;
     bool mPendingLogin = false;
     bool mDeviceOperationRunning = false;
+    bool mWaitingForAdoptWindow = false;
     bool mKeyResetScheduled = false;
 };

@@ -53,8 +53,9 @@ bool OVDeviceController::linkBucketForUser(const QVariantMap &chosen, bool isLog
     mDeviceOperationRunning = true;
     DeviceUtilityRun::start(this, DeviceArguments::link(text(chosen, "nick_name"), text(chosen, "device_id")),
                             [this, chosen, isLoginTime](const DeviceUtilityRun::Result &result) {
-                                linkFinished(result, chosen, isLoginTime);
                                 mDeviceOperationRunning = false;
+                                linkFinished(result, chosen, isLoginTime);
+                                emit deviceOperationEnded();
                             });
     return true;
 }

@@ -59,14 +59,16 @@ void OVDeviceController::createFinished(const DeviceUtilityRun::Result &result, 
                                         const QString &nickname, bool performEnum,
                                         const std::function<void(bool)> &done)
 {
+    // The outcome's windows take the user's answer: their buttons must work.
+    mDeviceOperationRunning = false;
     bool success = false;
     if (!result.error.isEmpty())
         createFailed(result.error, typed, nickname);
     else
         success = storeCreatedDevice(result.output, nickname, performEnum);
-    mDeviceOperationRunning = false;
     if (done)
         done(success);
+    emit deviceOperationEnded();
 }
 
 bool OVDeviceController::storeCreatedDevice(const QString &output, const QString &nickname, bool performEnum)

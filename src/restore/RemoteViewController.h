@@ -10,6 +10,7 @@
 #include "restore/VersionViewController.h"
 
 class AdoptAnotherComputerViewController;
+class AdoptModalRunner;
 class OVDeviceController;
 class RemoteViewControllerAdopt;
 
@@ -44,6 +45,9 @@ public:
     OVDeviceController *deviceController();
     // The adopt window while it is open.
     AdoptAnotherComputerViewController *mAdoptCompViewController();
+    void setAdoptModalRunner(AdoptModalRunner *runner);
+    // Closes the device-added window (before the quota-exceeded alert).
+    void createBucketShowSuccessAccepted();
     void showAdoptComputerViewIsLogin(bool isLoginTime, const QString &errorText);
     void showLinkErrorWindowWithMessage(const QString &text);
     void showAdoptErrorWindowWithMessage(const QString &text);

@@ -30,9 +30,23 @@ RemoteViewControllerAdopt *RemoteViewController::adoptHost()
 
 OVDeviceController *RemoteViewController::deviceController()
 {
-    if (!mDeviceController)
+    if (!mDeviceController) {
         mDeviceController = new OVDeviceController(adoptHost(), this);
+        connect(mDeviceController, &OVDeviceController::deviceOperationEnded, this,
+                [this] { adoptHost()->releaseAdoptWindowIfDone(); });
+    }
     return mDeviceController;
+}
+
+void RemoteViewController::setAdoptModalRunner(AdoptModalRunner *runner)
+{
+    adoptHost()->setModalRunner(runner);
+}
+
+void RemoteViewController::createBucketShowSuccessAccepted()
+{
+    if (AdoptAnotherComputerViewController *window = adoptHost()->adoptWindow(false))
+        window->flow().hideCreateBucketSuccessWindow();
 }
 
 AdoptAnotherComputerViewController *RemoteViewController::mAdoptCompViewController()
@@ -117,6 +131,7 @@ AdoptAnotherComputerViewController *RemoteViewControllerAdopt::adoptWindow(bool 
     if (!mAdoptWindow && create) {
         mAdoptWindow = new AdoptAnotherComputerViewController;
         mAdoptWindow->setMainController(this);
+        mAdoptWindow->setModalRunner(mRunner);
         mAdoptWindow->setListOfDevices(mView->deviceController()->mDeviceDetailsForPCAdoption);
         mAdoptWindow->reloadData();
         QObject::connect(mAdoptWindow, &AdoptAnotherComputerViewController::finished, mView,
@@ -127,8 +142,12 @@ AdoptAnotherComputerViewController *RemoteViewControllerAdopt::adoptWindow(bool 
 
 void RemoteViewControllerAdopt::releaseAdoptWindowIfDone()
 {
-    if (mAdoptWindow && mAdoptWindow->flow().isFinished())
-        mAdoptWindow->deleteLater();
+    // A create or adopt started from the window still has its outcome to show.
+    if (!mAdoptWindow || !mAdoptWindow->flow().isFinished() || mView->deviceController()->isDeviceOperationRunning())
+        return;
+    mAdoptWindow->deleteLater();
+    mAdoptWindow.clear();
+    mView->deviceController()->adoptWindowDidClose();
 }
 
 void RemoteViewControllerAdopt::setDedupSnapshotEnabled(bool enabled) { mView->setSnapShotForDedupEnabled(enabled); }
@@ -277,6 +296,9 @@ void RemoteViewControllerAdopt::showSignInFailure(const QString &text)
     signIn->hideFloatingWindow();
     signIn->loginValidationFailedWithError(text);
     const bool sso = signIn->isSSOUser();
+    // The next failure of the form offers the proxy settings.
+    if (!sso)
+        signIn->setShouldShowProxySetting(true);
     if (OVTabViewController *tabs = main()->mTabViewController()) {
         tabs->mLoginContainerView()->show();
         tabs->setLoginContainerContent(sso ? signIn->mNewSSOLoginView() : signIn->mNewLoginView());
@@ -307,10 +329,8 @@ void RemoteViewControllerAdopt::resetLoginWindowIfComputerIsAdopted(const QStrin
 
 void RemoteViewControllerAdopt::performLoginOnAdoptSuccessful()
 {
-    // Until the sign-in controller finishes a device's sign-in itself, the
-    // hand-over of a sign-in without devices does.
-    if (main() && login())
-        main()->loginSuccessfulWithDetails(login()->loggedInUserDetails(), login()->loggedInAccountDetails());
+    if (login())
+        login()->performLoginOnAdoptSuccessful();
 }
 
 bool RemoteViewControllerAdopt::isAutoLogin() const

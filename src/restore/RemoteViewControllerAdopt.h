@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class AdoptAnotherComputerViewController;
+class AdoptModalRunner;
 class LoginViewController;
 class OVMainController;
 class RemoteViewController;
@@ -19,6 +20,8 @@ public:
     ~RemoteViewControllerAdopt() override;
 
     AdoptAnotherComputerViewController *adoptWindow(bool create);
+    // Tests run the adopt window's sessions themselves.
+    void setModalRunner(AdoptModalRunner *runner) { mRunner = runner; }
     void releaseAdoptWindowIfDone();
 
     // DeviceCheckHost
@@ -79,4 +82,5 @@ private:
 
     RemoteViewController *mView;
     QPointer<AdoptAnotherComputerViewController> mAdoptWindow;
+    AdoptModalRunner *mRunner = nullptr;
 };

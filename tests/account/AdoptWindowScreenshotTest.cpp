@@ -91,7 +91,7 @@ TEST_F(AdoptWindowRender, Screenshot_SevenWindows)
         SCOPED_TRACE(name);
         QDialog *dialog = window.window(which);
         ASSERT_NE(dialog, nullptr);
-        dialog->adjustSize();
+        dialog->resize(dialog->sizeHint());
         const QImage image = dialog->grab().toImage();
         EXPECT_GE(image.width(), 400);
         EXPECT_TRUE(image.save(folder.filePath(QLatin1String(name))));

@@ -173,10 +173,14 @@ TEST_F(DeviceTest, ChecksAskedForWhileOneRunsCollapseIntoOneAfterItKeepingTheSig
     devices.checkForDevicesAndSHowAdoptWindowIsLoginTime(false);
     devices.checkForDevicesAndSHowAdoptWindowIsLoginTime(true);
     devices.checkForDevicesAndSHowAdoptWindowIsLoginTime(false);
-    ASSERT_TRUE(waitForCondition([this] { return zarn.received().size() == 2 && !devices.isCheckRunning(); }));
-    // The first signed out (a check outside sign-in); the one after it ran as a sign-in.
-    EXPECT_TRUE(host.has("adoptWindow:1"));
+    ASSERT_TRUE(waitForCondition([this] { return host.has("adoptWindow:1"); }));
+    // The first signed out (a check outside sign-in); the one after it ran
+    // as a sign-in and lasts while its window is open.
+    EXPECT_TRUE(devices.isCheckRunning());
+    devices.checkForDevicesAndSHowAdoptWindowIsLoginTime(false);
     EXPECT_EQ(zarn.received().size(), 2);
+    devices.adoptWindowDidClose();
+    ASSERT_TRUE(waitForCondition([this] { return zarn.received().size() == 3 && !devices.isCheckRunning(); }));
 }
 
 TEST_F(DeviceTest, ASecondSignOutOnReplacementDoesNothing)

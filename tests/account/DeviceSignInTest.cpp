@@ -1,6 +1,7 @@
 #include "DaemonStandIn.h"
 #include "DeviceTestSupport.h"
 
+#include "account/AdoptAnotherComputerViewController.h"
 #include "account/DeviceDBPathsWriter.h"
 #include "account/DeviceFiles.h"
 #include "account/LoginViewController.h"
@@ -12,10 +13,29 @@
 
 namespace {
 
+using ZRun = ZarnStandIn::Run;
+
+// The main controller with its real restore view and sign-in controller;
+// the account stays the test's, and the finished sign-in is counted.
 struct SignInMain : OVMainController {
     int finished = 0;
+    RemoteViewController *remote = new RemoteViewController;
+    SignInMain()
+    {
+        setMRemoteViewController(remote);
+        setMLoginViewController(new LoginViewController);
+        mLoginViewController()->setDelegate(this);
+    }
     void loginSuccessfulWithDetails(const QVariantMap &, const QVariantMap &) override { ++finished; }
+    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &) override {}
+    QString executeEncodeCmd(const QString &text) override { return QStringLiteral("enc:") + text; }
     void launchMonitor() override {}
+};
+
+struct Runner : AdoptModalRunner {
+    QList<AdoptWindow> runs;
+    void runModal(AdoptWindow window) override { runs << window; }
+    void close(AdoptWindow) override {}
 };
 
 QString read(const QString &path)
@@ -24,31 +44,46 @@ QString read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QVariantMap dedupReply()
+{
+    return {{"acctype", "RIDUZA"}, {"accstat", "A"},        {"Username", "Alice"},    {"Password", "pw1"},
+            {"zarnsrvr", "srv.example.com"}, {"zarnsrvrip", "10.1.2.3"}, {"zarnwebsrvr", "w.example"},
+            {"zarnwebsrvrip", "10.2.2.2"}, {"plan", "Basic"}, {"plan_type", "1"},  {"jspsrvr", "j.example"},
+            {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}, {"dedup", "on"}};
+}
+
+class DeviceSignInTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        ASSERT_TRUE(daemon.start(env.keys().value("TCPPortFile").toString()));
+        main.remote->deviceController()->setNoticeSender([this] { ++notices; });
+        main.remote->setAdoptModalRunner(&runner);
+        main.connectToDaemon();
+        ASSERT_TRUE(daemon.waitForClient());
+        bool changed = false;
+        OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(env.mountRoot() + "/Drive", &changed);
+    }
+    OVDeviceController *deviceController() { return main.remote->deviceController(); }
+
+    DaemonStandIn daemon;
+    SignInMain main;
+    Runner runner;
+};
+
 } // namespace
 
-// A deduplicated sign-in whose listing finds no device, from the sign-in
-// controller's hand-over to the daemon and the drive index.
-TEST_F(DeviceTest, ASignInWithoutDevicesCreatesOneAndFinishes)
+// From the sign-in controller's success to the daemon and the drive index.
+TEST_F(DeviceSignInTest, ASignInWithoutDevicesCreatesOneAndFinishes)
 {
-    DaemonStandIn daemon;
-    ASSERT_TRUE(daemon.start(env.keys().value("TCPPortFile").toString()));
-    SignInMain main;
-    auto *remote = new RemoteViewController;
-    main.setMRemoteViewController(remote);
-    main.setMLoginViewController(new LoginViewController);
-    main.mLoginViewController()->setDelegate(&main);
-    remote->deviceController()->setNoticeSender([this] { ++notices; });
-    main.connectToDaemon();
-    ASSERT_TRUE(daemon.waitForClient());
-    bool changed = false;
-    OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(env.mountRoot() + "/Drive", &changed);
-    zarn.script({ZarnStandIn::Run::printing({"connection established\n", "No devices found\n"}),
-                 ZarnStandIn::Run::printing({"<bucket device_id=\"n1\" server_root=\"srvroot\" />\n"})});
+    zarn.script({ZRun::printing({"connection established\n", "No devices found\n"}),
+                 ZRun::printing({"<bucket device_id=\"n1\" server_root=\"srvroot\" />\n"})});
 
-    main.mLoginViewController()->checkForDevicesAndShowAdoptWindowIsLoginTime(true);
+    main.mLoginViewController()->loginValidationSuccessful(dedupReply());
 
     ASSERT_TRUE(waitForCondition([&] {
-        return !daemon.receivedOfType("SaveRootDeviceInfo").isEmpty() && !remote->deviceController()->isCheckRunning();
+        return !daemon.receivedOfType("SaveRootDeviceInfo").isEmpty() && !deviceController()->isCheckRunning();
     }));
     const QVariantMap device{{"device_id", "ovd{n1}dvo"}, {"server_root", "srvroot"}};
     EXPECT_EQ(readPlist(DeviceFiles::deviceInfoPath()), device);
@@ -57,7 +92,35 @@ TEST_F(DeviceTest, ASignInWithoutDevicesCreatesOneAndFinishes)
     EXPECT_TRUE(read(DeviceDBPathsWriter::indexPath()).contains("serverroot=\"srvroot\" deviceid=\"n1\""));
     EXPECT_EQ(main.finished, 1);
     EXPECT_EQ(notices, 1);
-    EXPECT_TRUE(remote->isNewlyBucketCreated());
+    EXPECT_TRUE(main.remote->isNewlyBucketCreated());
+    EXPECT_TRUE(runner.runs.isEmpty());
     ASSERT_EQ(zarn.received().size(), 2);
     EXPECT_TRUE(zarn.received().at(1).effectiveArguments().contains("--create-bucket"));
+}
+
+// A computer whose device went to another one replaces it through the window.
+TEST_F(DeviceSignInTest, ReplacingAComputerThroughTheWindowFinishesTheSignIn)
+{
+    zarn.script({ZRun::printing({deviceLine("d7", "Office", "MID-5", "D", "loc=\"NA\"")}),
+                 ZRun::printing({"<bucket device_id=\"d7\" />\n"})});
+
+    main.mLoginViewController()->loginValidationSuccessful(dedupReply());
+    ASSERT_TRUE(waitForCondition([&] { return main.remote->mAdoptCompViewController() != nullptr; }));
+    AdoptWindowFlow &flow = main.remote->mAdoptCompViewController()->flow();
+    EXPECT_EQ(runner.runs, QList<AdoptWindow>{AdoptWindow::Choice});
+    EXPECT_TRUE(flow.replaceExistingEnabled());
+    EXPECT_TRUE(deviceController()->isCheckRunning());
+
+    flow.showAdoptLinkWindow();
+    flow.selectRow(0);
+    flow.showCreateLinkAlertPanel(); // "NA": no question
+    ASSERT_TRUE(waitForCondition([&] { return runner.runs.last() == AdoptWindow::AdoptSuccess; }));
+    EXPECT_EQ(main.finished, 1);
+    EXPECT_EQ(readPlist(DeviceFiles::deviceInfoPath()).value("device_id").toString(), "ovd{d7}dvo");
+    EXPECT_TRUE(waitForCondition([&] { return !daemon.receivedOfType("SaveRootDeviceInfo").isEmpty(); }));
+    EXPECT_TRUE(deviceController()->isCheckRunning());
+
+    flow.hideCreateBucketSuccessWindow();
+    ASSERT_TRUE(waitForCondition([&] { return !deviceController()->isCheckRunning(); }));
+    EXPECT_EQ(main.remote->mAdoptCompViewController(), nullptr);
 }

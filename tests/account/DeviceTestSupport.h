@@ -61,7 +61,14 @@ struct RecordingDeviceHost : DeviceCheckHost {
     bool refreshButtonStarted() const override { return refreshStarted; }
     bool shouldCallSuccessfulLogin() const override { return successfulLoginPending; }
     void setShouldCallSuccessfulLogin(bool value) override { successfulLoginPending = value; }
-    void showAdoptComputerView(bool login, const QString &) override { note(QStringLiteral("adoptWindow:%1").arg(login)); }
+    // The user's part in the adopt window, when a test plays it.
+    std::function<void()> onAdoptWindow;
+    void showAdoptComputerView(bool login, const QString &) override
+    {
+        note(QStringLiteral("adoptWindow:%1").arg(login));
+        if (onAdoptWindow)
+            onAdoptWindow();
+    }
     void showLinkErrorWindowWithMessage(const QString &text) override { note(QStringLiteral("createFailure:") + text); }
     void showAdoptErrorWindowWithMessage(const QString &text) override { note(QStringLiteral("adoptFailure:") + text); }
     void showSuccessFailureBucketCreated(bool ok, const QString &nick) override
@@ -137,6 +144,8 @@ protected:
     // Runs one check to its end.
     void check(bool login)
     {
+        // The window is closed at once.
+        host.onAdoptWindow = [this] { devices.adoptWindowDidClose(); };
         devices.checkForDevicesAndSHowAdoptWindowIsLoginTime(login);
         ASSERT_TRUE(waitForCondition([this] { return !devices.isCheckRunning(); }));
     }
