@@ -8,6 +8,7 @@
 #include "account/AdoptAnotherComputerViewController.h"
 #include "account/LoginViewController.h"
 #include "account/OVDeviceController.h"
+#include "backup/BackupViewController.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "restore/RemoteViewController.h"
 #include "settings/SettingsViewController.h"
@@ -269,9 +270,8 @@ void RemoteViewControllerAdopt::updateMPCNameInTextField(const QString &name)
 
 void RemoteViewControllerAdopt::startEnumerationForFiles(const QStringList &reasons)
 {
-    // The backup view's enumeration of a new device is not built yet.
-    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-        QStringLiteral("Backup-set enumeration asked for: %1").arg(reasons.join(QLatin1Char(','))), true);
+    if (main() && main()->mBackupViewController())
+        main()->mBackupViewController()->startEnumerationForFiles(QVariant(reasons));
 }
 
 void RemoteViewControllerAdopt::updateAllPlistWithNewEncryptionKey()
