@@ -82,6 +82,8 @@ void LoginViewController::performingGoogleLogin()
     form->progress->show();
     form->loginButton->setEnabled(false);
     mIsLoginThroughGoogle = true;
+    // Its failures show in the form that has the social button.
+    setIsSSOUser(false);
     mLastLoggedInUserName = form->userName->text();
     form->diffUserButton->hide();
     form->ssoButton->show();

@@ -41,12 +41,6 @@ void trace(const QString &line)
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, false);
 }
 
-void setTextColour(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
 
 } // namespace
 
@@ -85,10 +79,8 @@ void LoginViewController::buildTwoStepWindows()
 
 void LoginViewController::applyCodeFieldRules(QLineEdit *field)
 {
-    const VerificationCodeFilter::Result result = VerificationCodeFilter::filter(field->text());
-    if (!result.refused)
+    if (!VerificationCodeFilter::applyTo(field))
         return;
-    field->setText(result.kept);
     if (mBeep)
         mBeep();
     else
@@ -165,7 +157,7 @@ void LoginViewController::setupTwoFactorComponents()
                                                               w->clickHereTopButton, w->trustThisDeivceCheckbox})
         control->setEnabled(true);
     w->trustThisDeivceCheckbox->show();
-    setTextColour(w->twoFactorInfoLabel, Qt::black);
+    SignInControls::setTextColour(w->twoFactorInfoLabel, Qt::black);
     // Only a resend the user asked for with "click here" keeps the box.
     if (!mIsFromClickHere)
         w->trustThisDeivceCheckbox->setChecked(false);
@@ -194,7 +186,7 @@ void LoginViewController::setupTimerExpireUIcomponents()
     w->twoFactorErrorLabel->hide();
     w->trustThisDeivceCheckbox->hide();
     w->twoFactorContainerBox->setPalette(QPalette(QColor::fromRgbF(0.9647f, 0.9647f, 0.9647f)));
-    setTextColour(w->twoFactorInfoLabel, QColor::fromRgbF(0.7451f, 0.7451f, 0.7451f));
+    SignInControls::setTextColour(w->twoFactorInfoLabel, QColor::fromRgbF(0.7451f, 0.7451f, 0.7451f));
 }
 
 bool LoginViewController::isTwoStepCountdownRunning() const
@@ -270,7 +262,7 @@ std::optional<bool> LoginViewController::resendVerificationCode()
 void LoginViewController::postClickHereToResend()
 {
     OVVerificationCodeAnimatedTextfield *label = mTwoStepWindow->twoFactorSuccessMessageLabel;
-    setTextColour(label, Qt::black);
+    SignInControls::setTextColour(label, Qt::black);
     label->show();
     label->setAnimatedText(localized(kCodeSent));
 }
@@ -434,7 +426,7 @@ void LoginViewController::showVerificatoinCodeError(const QString &message)
     trace(QStringLiteral(" --  showVerificatoinCodeError entry : errorMessage:%1 --").arg(message));
     for (OVVerificationCodeAnimatedTextfield *label :
          {mTwoStepWindow->twoFactorSuccessMessageLabel, mOneTimeWindow->oneTimeCodeErrorLabel}) {
-        setTextColour(label, Qt::red);
+        SignInControls::setTextColour(label, Qt::red);
         label->show();
         label->setAnimatedText(message);
     }
@@ -445,7 +437,7 @@ void LoginViewController::showVerificatoinCodeError(const QString &message)
 void LoginViewController::wrongVerificationCode(const QString &message)
 {
     OVVerificationCodeAnimatedTextfield *label = mTwoStepWindow->twoFactorSuccessMessageLabel;
-    setTextColour(label, Qt::red);
+    SignInControls::setTextColour(label, Qt::red);
     label->show();
     label->setAnimatedText(message);
     enable2FAControls();
@@ -454,7 +446,7 @@ void LoginViewController::wrongVerificationCode(const QString &message)
 void LoginViewController::wrongOneTimeVerificationCode(const QString &message)
 {
     OVVerificationCodeAnimatedTextfield *label = mOneTimeWindow->oneTimeCodeErrorLabel;
-    setTextColour(label, Qt::red);
+    SignInControls::setTextColour(label, Qt::red);
     label->show();
     label->setAnimatedText(message);
     enable2FAControls();
@@ -513,5 +505,5 @@ void LoginViewController::setupReceviveCodeByEmailText()
     label->setText(QStringLiteral("<span style=\"color:%1\">%2</span> %3")
                        .arg(SignInColors::color(Role::LinkTitle).name(), localized("Receive verification code").toHtmlEscaped(),
                             localized("via email address").toHtmlEscaped()));
-    mTwoStepWindow->receiveCodeByEmail->setText(localized("Receive verification code via email address"));
+    mTwoStepWindow->receiveCodeByEmail->setText(localized("Send"));
 }

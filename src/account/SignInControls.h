@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -41,6 +42,8 @@ ClickableBox *bottomBox(const QString &name, QPushButton *createAccount);
 QLineEdit *nameField();
 QPushButton *accountListButton(const QString &name);
 QPushButton *signInButton(const QString &name);
+// The text colour of a label or field.
+void setTextColour(QWidget *widget, const QColor &colour);
 // Puts the window in the middle of the primary screen.
 void centreOnScreen(QWidget *window);
 // An indefinite, thin progress bar that starts hidden.

@@ -23,7 +23,8 @@ void TokenPoll::stop()
 
 void TokenPoll::tick()
 {
-    if (mBusy || !mWork)
+    // A stopped poll ignores a tick that was already on its way.
+    if (mBusy || !mWork || !mTimer.isActive())
         return;
     mBusy = true;
     const QPointer<TokenPoll> self(this);

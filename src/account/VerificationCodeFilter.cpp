@@ -1,5 +1,7 @@
 #include "account/VerificationCodeFilter.h"
 
+#include <QLineEdit>
+
 namespace VerificationCodeFilter {
 
 Result filter(const QString &text)
@@ -11,6 +13,14 @@ Result filter(const QString &text)
     }
     result.refused = result.kept.size() != text.size();
     return result;
+}
+
+bool applyTo(QLineEdit *field)
+{
+    const Result result = filter(field->text());
+    if (result.refused)
+        field->setText(result.kept);
+    return result.refused;
 }
 
 } // namespace VerificationCodeFilter

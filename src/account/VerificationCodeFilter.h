@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QLineEdit;
+
 // What a verification-code field keeps of its text: the digits only, at
 // most six of them. A pasted text is filtered whole, not at its end.
 namespace VerificationCodeFilter {
@@ -15,5 +17,7 @@ struct Result {
 };
 
 Result filter(const QString &text);
+// Filters the field's text in place; true when something was refused.
+bool applyTo(QLineEdit *field);
 
 } // namespace VerificationCodeFilter

@@ -9,6 +9,8 @@
 #include "restore/RestoresetViewController.h"
 #include "restore/VersionViewController.h"
 
+class TrustedDeviceCheck;
+
 class AdoptAnotherComputerViewController;
 class AdoptModalRunner;
 class OVDeviceController;
@@ -114,6 +116,12 @@ public:
     virtual void backButtonAction(const QString &) { mIsSnapShotForDedup = false; }
     virtual void reloadData() {}
 
+    // An online restore asks the account to trust this computer first.
+    void startRestoreOperationWithType(int kind);
+    TrustedDeviceCheck *trustedDeviceCheck();
+    virtual void sendDaemonOperationDataFortype(int kind) { Q_UNUSED(kind); }
+    virtual void resetRestoreControls() {}
+
 signals:
     void mRestoreDeviceIdChanged(const QString &value);
     void mRestoreNickNameChanged(const QString &value);
@@ -131,6 +139,8 @@ private:
     QPointer<VersionViewController> mVersionViewController;
     QString mRestoreDeviceIdValue;
     QString mRestoreNickNameValue;
+    QPointer<TrustedDeviceCheck> mTrustedDeviceCheck;
+    int mRestoreOperationType = 0;
     bool mIsTrashTreeViewRestoreRunning = false;
     bool mOtherClientFlag = false;
     bool mIsLocalDiskRestoreFlag = false;

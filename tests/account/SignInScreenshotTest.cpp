@@ -2,7 +2,11 @@
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 
+#include "account/LoginValidator.h"
 #include "account/LoginViewController.h"
+#include "account/TrustedDeviceCheck.h"
+#include "account/TrustedDeviceWindow.h"
+#include "account/VerificationCountdown.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
 
@@ -12,7 +16,7 @@
 
 namespace {
 
-// Renders the widget at a window's size and saves it; the picture's sign-in
+// Renders the widget at a window's size (or its smallest) and saves it; the picture's sign-in
 // button must carry the primary colour where it is drawn.
 void renderAndCheck(QWidget *widget, const QSize &size, const QString &path, QWidget *button)
 {
@@ -20,7 +24,7 @@ void renderAndCheck(QWidget *widget, const QSize &size, const QString &path, QWi
     widget->show();
     const QImage picture = widget->grab().toImage();
     ASSERT_TRUE(picture.save(path, "PNG")) << path.toStdString();
-    EXPECT_EQ(QImage(path).size(), size);
+    EXPECT_EQ(QImage(path).size(), widget->size());
     if (button) {
         const QPoint inside = button->mapTo(widget, QPoint(4, button->height() / 2));
         EXPECT_EQ(QColor(picture.pixel(inside)), QColor(0, 113, 188)) << path.toStdString();
@@ -59,4 +63,46 @@ TEST(SignInScreenshot, RendersTheSignInViewsAndTheThinClientWindow)
     ASSERT_TRUE(thin.isThinClient());
     renderAndCheck(thin.mLoginWindowThinClient(), QSize(420, LoginViewController::kFloatingWindowHeight),
                    folder.filePath("signin-thin-client.png"), thin.thinClientLoginForm()->loginButton);
+}
+
+// The two-step windows (running and expired), the one-time code window, the
+// trusted-device window and the single sign-on form with an error.
+TEST(SignInScreenshot, RendersTheVerificationWindowsAndTheSingleSignOnError)
+{
+    TestEnvironment env;
+    env.setKey(QStringLiteral("SystemVersion"), QStringLiteral("10.13.6"));
+    ServiceTestFiles::prepareTraceFolder();
+    const ScreenshotFolder folder;
+    LoginViewController controller;
+    controller.view();
+    QDateTime now(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    controller.twoStepCountdown()->setClock([&] { return now; });
+
+    controller.mValidator()->setTwoStepVerificationType(1);
+    controller.updateTitleAndSubTitle(QStringLiteral("Enter the verification code sent to your registered email address"),
+                                      QStringLiteral("ann@example.com"));
+    controller.setupTwoFactorComponents();
+    now = now.addSecs(75);
+    controller.twoStepCountdown()->tick();
+    TwoStepVerificationWindow *window = controller.twoStepWindow();
+    renderAndCheck(window, QSize(460, 380), folder.filePath("two-step-running.png"), window->twoFactorAuthVerifyBtn);
+    now = now.addSecs(300);
+    controller.twoStepCountdown()->tick();
+    renderAndCheck(window, QSize(460, 380), folder.filePath("two-step-expired.png"), nullptr);
+    EXPECT_FALSE(window->isTimerBoxShown());
+
+    OneTimeCodeWindow *oneTime = controller.oneTimeWindow();
+    renderAndCheck(oneTime, QSize(420, 220), folder.filePath("one-time-code.png"), oneTime->oneTimeCodeAuthSubmitCodeBtn);
+
+    TrustedDeviceCheck check;
+    check.updateTitleWithEmail(QStringLiteral("ann@example.com"));
+    check.setupTwoFactorComponents();
+    renderAndCheck(check.twoStepVerificationWindow(), QSize(480, 300), folder.filePath("trusted-device.png"), nullptr);
+    check.countdown()->stop();
+
+    controller.setIsSSOUser(true);
+    controller.ssoUserNameTextField()->setText(QStringLiteral("ann@example.com"));
+    controller.loginValidationFailedWithError(QStringLiteral("Unable to connect to server. Reason: Not an SSO account"));
+    renderAndCheck(controller.mNewSSOLoginView(), QSize(640, 560), folder.filePath("signin-sso-error.png"),
+                   controller.ssoLogin());
 }

@@ -1,0 +1,50 @@
+#include "restore/RemoteViewController.h"
+
+#include "account/TrustedDeviceCheck.h"
+#include "account/TrustedDeviceWindow.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "shell/OVMainController.h"
+
+// Before an online restore the account must trust this computer.
+
+TrustedDeviceCheck *RemoteViewController::trustedDeviceCheck()
+{
+    if (!mTrustedDeviceCheck) {
+        mTrustedDeviceCheck = new TrustedDeviceCheck(this);
+        connect(mTrustedDeviceCheck, &TrustedDeviceCheck::trustValidated, this,
+                [this] { sendDaemonOperationDataFortype(mRestoreOperationType); });
+        connect(mTrustedDeviceCheck, &TrustedDeviceCheck::windowClosed, this, [this](bool validated) {
+            if (!validated)
+                resetRestoreControls();
+        });
+    }
+    return mTrustedDeviceCheck;
+}
+
+void RemoteViewController::startRestoreOperationWithType(int kind)
+{
+    TrustedDeviceCheck *check = trustedDeviceCheck();
+    if (QWidget *window = check->twoStepVerificationWindow(); window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    mRestoreOperationType = kind;
+    if (!mIsLocalDiskRestore()) {
+        switch (check->checkForTrustedIP()) {
+        case TrustedDeviceCheck::Trusted:
+            break;
+        case TrustedDeviceCheck::NotTrusted:
+            // The window takes over; a good code starts the restore.
+            check->sendTrustedOTPToEmail(false);
+            return;
+        default:
+            if (OVMainController *main = mainController())
+                main->askUser(HCLocalizedString(QStringLiteral("Failed to continue with restore. Try again.")),
+                              {HCLocalizedString(QStringLiteral("OK"))});
+            resetRestoreControls();
+            return;
+        }
+    }
+    sendDaemonOperationDataFortype(kind);
+}
