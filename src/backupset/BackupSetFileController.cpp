@@ -11,6 +11,7 @@
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
 #include "platform/VolumeSource.h"
+#include "storage/operations/FolderEnumerator.h"
 #include "shell/OVMainController.h"
 
 #include <QDir>
@@ -35,11 +36,19 @@ BackupSetFileController::BackupSetFileController()
 BackupSetFileController::~BackupSetFileController()
 {
     mCancel.store(true);
+    mDestroying.store(true);
+    mCancelSizes.store(true);
+    {
+        QMutexLocker sizes(&mSizeLock);
+        for (FolderEnumerator *walk : std::as_const(mSizeWalks))
+            walk->stopEnumeration();
+    }
     {
         std::lock_guard<std::mutex> locker(mLoadCount);
         ++mGeneration;
     }
     mOlderLoadsEnded.notify_all();
+    mLoadsEnded.notify_all();
     mLoadPool.waitForDone();
     mSerialQueue.waitForDone();
     mTree.setDelegate(nullptr);

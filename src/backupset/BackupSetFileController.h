@@ -4,6 +4,7 @@
 #include "backupset/ExclusionLists.h"
 #include "backupset/TreeOutline.h"
 #include "backupset/TreeViewController.h"
+#include "storage/operations/folderEnumeratorDelegateProtocol.h"
 
 #include <QMutex>
 #include <QObject>
@@ -24,9 +25,12 @@
 // model they own, the files their owner picks, the history archive, the
 // conversion of saved real paths into tree paths, and whole atomic writes
 // with the retries the daemon's readers expect.
+class FolderEnumerator;
 class OVMainController;
 
-class BackupSetFileController : public TreeViewControllerProtocol, public LocalTreeDelegate {
+class BackupSetFileController : public TreeViewControllerProtocol,
+                                public LocalTreeDelegate,
+                                public folderEnumeratorDelegateProtocol {
 public:
     BackupSetFileController();
     ~BackupSetFileController() override;
@@ -96,6 +100,31 @@ public:
     void setContextMenuPresented(bool presented) { mContextMenuPresented = presented; }
     bool isContextMenuPresented() const { return mContextMenuPresented; }
 
+    // --- Volumes, context menu, node refresh and folder sizes.
+    virtual void loadDataFromDisk() {}
+    // A volume was mounted or unmounted at devicePath.
+    virtual void volumesChanged(const QString &devicePath, bool mounted);
+    enum class MenuItem { Refresh, Exclude, Other };
+    struct MenuItemState {
+        QString title;
+        bool enabled = false;
+    };
+    static QString exclusionItemTitle(const TreeViewNodePtr &node);
+    // The exclusion item for the clicked row; nothing when it stays as it is.
+    std::optional<MenuItemState> menuNeedsUpdate(const QString &menuTitle, const TreeViewNodePtr &clicked) const;
+    bool validateMenuItem(MenuItem item, const TreeViewNodePtr &clicked, bool outlineEnabled,
+                          bool *visible = nullptr) const;
+    void resetView(const QString &menuTitle = QString());
+    bool isExclusionItemHidden() const { return mExclusionItemHidden; }
+    void setIsLibExpended(bool expanded) { mLibExpanded.store(expanded); }
+    // Null node: the whole set again from disk.
+    void refreshNode(const TreeViewNodePtr &node);
+    void reload();
+    void Delete(const QString &path);
+    void DeleteFullNode(const QString &path);
+    void getFolderSize(const TreeViewNodePtr &node);
+    void didCalculateSizeofFolder(const QVariant &size, const QString &path, FolderEnumerator *enumerator) override;
+
     // --- Lazy loading: each folder is listed on a thread of its own and its
     // children installed on the main thread.
     void setOutline(TreeOutline *outline) { mOutline = outline; }
@@ -162,6 +191,13 @@ protected:
     void startNewGeneration();
     void setUpRoot();
     std::atomic<bool> mShouldExpandDefaultSet{false};
+    std::atomic<bool> mLibExpanded{false};
+    // A load counted now and started later (from the main thread).
+    quint64 reserveLoad();
+    void startReservedLoad(const TreeViewNodePtr &folder, quint64 generation);
+    // Runs work on the main thread once no load runs; the wait is off it.
+    void waitForLoadsThen(std::function<void()> work);
+    QObject &mainContext() { return mMainContext; }
 
     BackupSetOwnerKind ownerKind() const;
     static QString applicationFile(int number);
@@ -209,6 +245,12 @@ private:
     // Loads of the current tree and of trees thrown away, under mLoadCount.
     mutable std::mutex mLoadCount;
     std::condition_variable mOlderLoadsEnded;
+    std::condition_variable mLoadsEnded;
+    std::atomic<bool> mDestroying{false};
+    QMutex mSizeLock;
+    QSet<FolderEnumerator *> mSizeWalks;
+    std::atomic<bool> mCancelSizes{false};
+    bool mExclusionItemHidden = false;
     qint64 mRunning = 0;
     qint64 mOlderRunning = 0;
     QThreadPool mLoadPool;

@@ -154,7 +154,8 @@ bool BackupSetFileController::endLoad(quint64 generation)
 {
     std::lock_guard<std::mutex> locker(mLoadCount);
     if (generation == mGeneration.load()) {
-        --mRunning;
+        if (--mRunning == 0)
+            mLoadsEnded.notify_all();
         return mRunning == 0;
     }
     if (--mOlderRunning == 0)
@@ -168,6 +169,47 @@ void BackupSetFileController::startNewGeneration()
     mOlderRunning += mRunning;
     mRunning = 0;
     ++mGeneration;
+    mLoadsEnded.notify_all();
+}
+
+quint64 BackupSetFileController::reserveLoad()
+{
+    std::lock_guard<std::mutex> locker(mLoadCount);
+    ++mRunning;
+    return mGeneration.load();
+}
+
+void BackupSetFileController::startReservedLoad(const TreeViewNodePtr &folder, quint64 generation)
+{
+    if (mCancel.load() || generation != mGeneration.load()) {
+        endLoad(generation);
+        return;
+    }
+    mLoadPool.start([this, folder, generation] { fetchAndProcessChildInBackground(folder, generation); });
+}
+
+void BackupSetFileController::waitForLoadsThen(std::function<void()> work)
+{
+    const auto runOnMain = [this](std::function<void()> step) {
+        QMetaObject::invokeMethod(&mMainContext, std::move(step), Qt::QueuedConnection);
+    };
+    if (isThreadRunning() == 0) {
+        runOnMain(std::move(work));
+        return;
+    }
+    mLoadPool.start([this, work = std::move(work), runOnMain]() mutable {
+        std::unique_lock<std::mutex> locker(mLoadCount);
+        while (mRunning > 0 && !mDestroying.load()) {
+            if (!mLoadsEnded.wait_for(locker, std::chrono::seconds(1),
+                                      [this] { return mRunning == 0 || mDestroying.load(); })) {
+                HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+                    QStringLiteral("addDefaultBackupset isThreadRunnin = %1\n").arg(mRunning), true);
+            }
+        }
+        locker.unlock();
+        if (!mDestroying.load())
+            runOnMain(std::move(work));
+    });
 }
 
 // The new root's listing waits for the loads of trees thrown away, on its

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Which set a tree controller serves; it picks every file the controller
 // writes.
@@ -19,4 +20,9 @@ public:
     virtual void setEnumNow(bool enumerate) { (void)enumerate; }
     virtual bool isCDPOfDedup() const { return false; }
     virtual bool mBackupRunning() const { return false; }
+    virtual bool isBackupsetEnumerationInProgress() const { return false; }
+    virtual void startEnumerationForFiles(const QStringList &files) { (void)files; }
+    // A volume holding a saved path came or went: the main controller moves
+    // network-drive paths into their own set again.
+    virtual void seprateNetworkDriveData() {}
 };

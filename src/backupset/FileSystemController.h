@@ -2,6 +2,12 @@
 
 #include "backupset/BackupSetFileController.h"
 
+#include <QMutex>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
 // The tree controller of the online set (in the backup tab) and of the local
 // set (in the local backup-set window).
 class FileSystemController : public BackupSetFileController {
@@ -14,10 +20,47 @@ public:
     // Moves network-drive paths of the online set into their own file;
     // answers whether any moved.
     bool seprateNetworkDriveBackupSet();
-    void loadDataFromDisk() { load(false); }
+    void loadDataFromDisk() override { load(false); }
     void remoteLoadDataFromDisk() { load(true); }
 
+    // --- The default set.
+    // The home folder in tree form.
+    static QString homeTreePath();
+    QStringList homeDirectoryHierarchy() const;
+    // Main thread: the five home folders first under the root.
+    void addDefaultBackupsetToRoot();
+    // Waits (off the main thread) until no load runs, ticks the default
+    // folders on the main thread, saves and rebuilds; then done.
+    void addDefaultBackupset(std::function<void()> done = {});
+    // After a delay: the default set, then on a deduplicated online tree an
+    // enumeration request ("FirstTimeLogin" for a first sign-in).
+    void setDefaultBackupSetCheckStateToOne(bool firstLogin);
+    void setDefaultSetDelayMs(int milliseconds) { mDefaultSetDelayMs = milliseconds; }
+    void changePermission() override;
+
+    // --- Time Machine folders in the set.
+    void toggleCheckBoxState(const TreeViewNodePtr &node) override;
+    void handleTimeMachineNode(const TreeViewNodePtr &node);
+    void handleTimeMachinePath(const QString &path);
+    void handleTimeMachine();
+    void addRemoveTimeMachineFilesToBackupSet(const QString &object, const QVariantMap &userInfo);
+    QString timeMachineListPath() const;
+
+protected:
+    // Tells the settings pane, over the session bus, that the list changed.
+    virtual void postTimeMachineChange();
+    void rebuildHomeChain() override;
+    void fetchDefaultBackupSet(const TreeViewNodePtr &folder) override;
+
 private:
+    QStringList defaultSelection() const;
+    std::optional<QStringList> readTimeMachineList() const;
+    void writeTimeMachineList(const QStringList &list) const;
+
+    mutable QMutex mChainLock;
+    QStringList mHomeChain;
+    int mDefaultSetDelayMs = 5000;
+
     void load(bool remote);
     // Moves the earlier dedup lists into place; answers whether it did.
     bool moveEarlierDedupLists();

@@ -1,6 +1,7 @@
 #include "backupset/NetworkSystemController.h"
 
 #include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/MountRoot.h"
@@ -137,4 +138,11 @@ QString NetworkSystemController::historyTreePath(const QString &key) const
 bool NetworkSystemController::historyNodeIsFile(const QString &, const QVariant &entry) const
 {
     return entrySaysFile(entry);
+}
+
+void NetworkSystemController::volumesChanged(const QString &devicePath, bool mounted)
+{
+    if (mounted || (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist()))
+        return;
+    mTree.deleteNodeFromTreeWithPath(devicePath);
 }

@@ -9,7 +9,9 @@ public:
     bool saveDataToDisk() override;
     void saveEmptyDataToDisk() override;
     virtual void saveBackupSetForSizeCalculation(const QStringList &paths);
-    void loadDataFromDisk() { load(false); }
+    void loadDataFromDisk() override { load(false); }
+    // Only an unmounted volume matters: its node leaves the tree.
+    void volumesChanged(const QString &devicePath, bool mounted) override;
     void remoteLoadDataFromDisk() { load(true); }
 
 protected:

@@ -34,6 +34,8 @@ struct LoadingOwner : BackupSetOwner {
 // The online tree controller, with a root listing that can be refused.
 struct LoadingController : FileSystemController {
     QString refuseListing;
+    std::atomic<int> timeMachineNotices{0};
+    void postTimeMachineChange() override { ++timeMachineNotices; }
     std::optional<QStringList> listFolder(const QString &folder, QString *error) const override
     {
         if (!refuseListing.isEmpty() && folder == rootPath()) {

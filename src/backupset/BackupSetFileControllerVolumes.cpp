@@ -1,0 +1,191 @@
+// Reactions around the tree: volumes coming and going, the context menu,
+// refreshing and reloading nodes, removals by path and folder sizes.
+
+#include "backupset/BackupSetFileController.h"
+
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityVolumes.h"
+#include "platform/StartupVolume.h"
+#include "platform/VolumeSource.h"
+#include "storage/operations/FolderEnumerator.h"
+
+#include <QDir>
+
+void BackupSetFileController::volumesChanged(const QString &devicePath, bool mounted)
+{
+    (void)mounted;
+    if (!HCUtility::isDedupServer())
+        return;
+    QStringList saved = readPathArray(applicationFile(ApplicationFile::BackupsetPath));
+    saved += readPathArray(applicationFile(ApplicationFile::networkDriveBackupSetPath));
+    const bool holdsOne = std::any_of(saved.cbegin(), saved.cend(), [&](const QString &path) {
+        return platform::StartupVolume::isAtOrBelow(path, devicePath);
+    });
+    if (holdsOne && mOwner)
+        mOwner->seprateNetworkDriveData();
+}
+
+QString BackupSetFileController::exclusionItemTitle(const TreeViewNodePtr &node)
+{
+    const bool file = node->isAFile();
+    if (node->isExcluded())
+        return HCLocalizedString(file ? QStringLiteral("Remove this file from exclude")
+                                      : QStringLiteral("Remove this folder from exclude"));
+    return HCLocalizedString(file ? QStringLiteral("Exclude this file from backup")
+                                  : QStringLiteral("Exclude this folder from backup"));
+}
+
+std::optional<BackupSetFileController::MenuItemState>
+BackupSetFileController::menuNeedsUpdate(const QString &menuTitle, const TreeViewNodePtr &clicked) const
+{
+    if (!clicked || clicked->relativePath().isEmpty() || menuTitle == QLatin1String("LocalMenu")
+        || HCUtility::isDedupServer())
+        return std::nullopt;
+    MenuItemState item;
+    item.title = exclusionItemTitle(clicked);
+    const bool enumerating = ownerKind() == BackupSetOwnerKind::OnlineBackupView && mOwner
+                             && mOwner->isBackupsetEnumerationInProgress();
+    item.enabled = !ExclusionLists::lockExcludeDetail() && !enumerating && !(mOwner && mOwner->mBackupRunning());
+    return item;
+}
+
+bool BackupSetFileController::validateMenuItem(MenuItem item, const TreeViewNodePtr &clicked, bool outlineEnabled,
+                                               bool *visible) const
+{
+    if (visible)
+        *visible = outlineEnabled;
+    if (!outlineEnabled)
+        return false;
+    if (!clicked)
+        return item == MenuItem::Refresh;
+    switch (item) {
+    case MenuItem::Refresh:
+        return !clicked->isAFile();
+    case MenuItem::Exclude:
+        return true;
+    case MenuItem::Other:
+        break;
+    }
+    return false;
+}
+
+void BackupSetFileController::resetView(const QString &menuTitle)
+{
+    if (menuTitle == QLatin1String("LocalMenu"))
+        return;
+    mExclusionItemHidden = HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist();
+}
+
+void BackupSetFileController::refreshNode(const TreeViewNodePtr &node)
+{
+    const QString startup = platform::StartupVolume::path();
+    const QString home = TreeViewController::homeFolderNodePath();
+    const QString users = startup + QLatin1Char('/') + QDir::homePath().section(QLatin1Char('/'), 1, 1);
+    if (!node || node->fullPath() == startup || node->fullPath() == users || node->fullPath() == home) {
+        loadDataFromDisk();
+        refreshLocalView();
+        return;
+    }
+    const bool mayShow = isItemNotExcluded(node);
+    const QString path = node->fullPath();
+    if (path == home + QStringLiteral("/Library"))
+        mLibExpanded.store(true);
+    if (!node->isExpanded()) {
+        if (mayShow && mOutline)
+            mOutline->expandItem(node);
+        return;
+    }
+    {
+        QMutexLocker locker(&mTree.mutex());
+        node->setChildren({mTree.mDummyNode()});
+        // Descendants by whole components: names may hold any character.
+        const QString below = path + QLatin1Char('/');
+        QStringList descendants;
+        mTree.mMapTable().forEach([&](const QString &key, const TreeViewNodePtr &) {
+            if (key.startsWith(below))
+                descendants << key;
+        });
+        for (const QString &key : std::as_const(descendants)) {
+            if (const TreeViewNodePtr child = mTree.mMapTable().value(key); child && child->checkState() == 1)
+                mTree.addSavedPath(key);
+            mTree.mMapTable().remove(key);
+        }
+    }
+    if (mOutline) {
+        if (mayShow && !mOutline->isItemExpanded(node))
+            mOutline->expandItem(node);
+        mOutline->reloadData();
+    }
+    fetchchildrenForItem(node);
+}
+
+void BackupSetFileController::reload()
+{
+    if (isThreadRunning() > 0)
+        return;
+    saveDataToDisk();
+    saveHistoryDataToDisk();
+    if (const TreeViewNodePtr root = mTree.mRootItem())
+        mTree.deleteNodeFromTreeWithPath(root->fullPath());
+    mCancel.store(false);
+    reloadData();
+}
+
+void BackupSetFileController::Delete(const QString &path)
+{
+    if (!path.isEmpty())
+        mTree.removeNodeWithPath(path);
+}
+
+void BackupSetFileController::DeleteFullNode(const QString &path)
+{
+    if (!path.isEmpty())
+        mTree.deleteNodeFromTreeWithPath(path);
+}
+
+void BackupSetFileController::getFolderSize(const TreeViewNodePtr &node)
+{
+    if (!node)
+        return;
+    node->setFileSize(HCLocalizedString(QStringLiteral("Calculating...")));
+    if (mOutline)
+        mOutline->reloadItem(node);
+    const QString diskPath = platform::StartupVolume::diskPath(node->fullPath());
+    const QStringList volumes = HCUtility::listMountedVolumesPaths();
+    if (diskPath == QLatin1String("/") || volumes.contains(diskPath)) {
+        const std::optional<platform::VolumeSpace> space = platform::VolumeSource::space(diskPath);
+        const quint64 used = space && space->total >= space->free ? space->total - space->free : 0;
+        node->setFileSize(HCUtility::formatedFileSizeAsString(QVariant(used)));
+        return;
+    }
+    mLoadPool.start([this, diskPath] {
+        FolderEnumerator enumerator;
+        enumerator.setDelegate(this);
+        enumerator.shouldEnumerateFolder(true);
+        {
+            QMutexLocker locker(&mSizeLock);
+            mSizeWalks.insert(&enumerator);
+        }
+        if (!mCancelSizes.load())
+            enumerator.FolderSize({diskPath});
+        QMutexLocker locker(&mSizeLock);
+        mSizeWalks.remove(&enumerator);
+    });
+}
+
+void BackupSetFileController::didCalculateSizeofFolder(const QVariant &size, const QString &path, FolderEnumerator *)
+{
+    const QString treePath = platform::StartupVolume::treePath(path);
+    const QString text = HCUtility::formatedFileSizeForOutlineView(QVariant(size.toULongLong()));
+    onMainThread(generation(), [this, treePath, text] {
+        const TreeViewNodePtr node = mTree.mMapTable().value(treePath);
+        if (!node)
+            return;
+        node->setFileSize(text);
+        if (mOutline)
+            mOutline->reloadItem(node);
+    });
+}

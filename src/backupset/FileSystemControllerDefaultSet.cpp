@@ -1,0 +1,164 @@
+// The default backup set: the walk from the root to the home folder after
+// every refresh, the five home folders at the top, and the default ticks.
+
+#include "backupset/FileSystemController.h"
+
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/MountRoot.h"
+#include "platform/StartupVolume.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+const QStringList kTopFolders = {QStringLiteral("Desktop"), QStringLiteral("Library"), QStringLiteral("Music"),
+                                 QStringLiteral("Documents"), QStringLiteral("Pictures")};
+const QString kMail = QStringLiteral("Library/Mail");
+
+QString homeInTree(const QString &home)
+{
+    if (platform::StartupVolume::isAtOrBelow(home, platform::MountRoot::path()))
+        return home;
+    return platform::StartupVolume::path() + home;
+}
+
+} // namespace
+
+QString FileSystemController::homeTreePath()
+{
+    return homeInTree(QDir::homePath());
+}
+
+void FileSystemController::rebuildHomeChain()
+{
+    const QString home = homeTreePath();
+    QStringList chain;
+    for (qsizetype slash = home.indexOf(QLatin1Char('/')); slash >= 0; slash = home.indexOf(QLatin1Char('/'), slash + 1))
+        chain << home.left(slash);
+    chain << home;
+    if (QFileInfo::exists(platform::StartupVolume::diskPath(home + QLatin1Char('/') + kMail)))
+        chain << home + QStringLiteral("/Library");
+    QMutexLocker locker(&mChainLock);
+    mHomeChain = chain;
+}
+
+QStringList FileSystemController::homeDirectoryHierarchy() const
+{
+    QMutexLocker locker(&mChainLock);
+    return mHomeChain;
+}
+
+void FileSystemController::fetchDefaultBackupSet(const TreeViewNodePtr &folder)
+{
+    if (mLibExpanded.exchange(false))
+        return;
+    const QString path = folder->fullPath();
+    const QStringList chain = homeDirectoryHierarchy();
+    if (!chain.contains(path))
+        return;
+    const QString homePath = QDir::homePath();
+    const QString startupHome = platform::StartupVolume::path() + homePath;
+    const bool mail = QFileInfo::exists(homePath + QLatin1Char('/') + kMail);
+    const QString target = mail ? startupHome + QStringLiteral("/Library") : startupHome;
+    if (path == target || path == homePath) {
+        const quint64 current = generation();
+        onMainThread(current, [this] { addDefaultBackupsetToRoot(); });
+        return;
+    }
+    for (const QString &entry : chain) {
+        if (treeParentPath(entry) != path)
+            continue;
+        const TreeViewNodePtr next = mTree.mMapTable().value(entry);
+        if (!next)
+            return;
+        // Counted now so that the count never falls to 0 between two steps;
+        // the child list is made on the main thread, which owns the tree.
+        const quint64 current = reserveLoad();
+        QMetaObject::invokeMethod(
+            &mainContext(),
+            [this, next, current] {
+                if (current == generation() && !mCancelAllOperation())
+                    next->children();
+                startReservedLoad(next, current);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+}
+
+void FileSystemController::addDefaultBackupsetToRoot()
+{
+    const TreeViewNodePtr root = mTree.mRootItem();
+    if (mCancelAllOperation() || !root)
+        return;
+    const QString home = QDir::homePath();
+    const QString treeHome = homeTreePath();
+    QList<TreeViewNodePtr> children = root->childList();
+    qsizetype position = 0;
+    for (const QString &name : kTopFolders) {
+        const QString plain = home + QLatin1Char('/') + name;
+        const QString treePath = treeHome + QLatin1Char('/') + name;
+        const TreeViewNodePtr node = mTree.mMapTable().value(treePath);
+        if (!QFileInfo::exists(plain) || !QFileInfo::exists(platform::StartupVolume::diskPath(treePath)) || !node)
+            continue;
+        children.removeIf([&](const TreeViewNodePtr &child) { return child->fullPath() == treePath; });
+        children.insert(position++, node);
+    }
+    root->children();
+    root->setChildren(children);
+    if (outlineView())
+        outlineView()->reloadData();
+}
+
+QStringList FileSystemController::defaultSelection() const
+{
+    QStringList folders = {QStringLiteral("Desktop"), kMail, QStringLiteral("Music"), QStringLiteral("Documents"),
+                           QStringLiteral("Pictures")};
+    if (ownerKind() == BackupSetOwnerKind::LocalBackupSetWindow)
+        folders.removeAll(kMail);
+    return folders;
+}
+
+void FileSystemController::addDefaultBackupset(std::function<void()> done)
+{
+    // The wait runs off the main thread; the ticks run on it.
+    waitForLoadsThen([this, done = std::move(done)] {
+        const QString treeHome = homeTreePath();
+        for (const QString &folder : defaultSelection()) {
+            const TreeViewNodePtr node = mTree.mMapTable().value(treeHome + QLatin1Char('/') + folder);
+            if (node && node->checkState() != 1)
+                mTree.toggleCheckboxStateforNode(node);
+            if (folder == kMail) {
+                if (const TreeViewNodePtr library = mTree.mMapTable().value(treeHome + QStringLiteral("/Library")))
+                    library->setCheckBoxState(-1);
+            }
+        }
+        saveDataToDisk();
+        refreshLocalView();
+        loadDataFromDisk();
+        reloadData();
+        if (done)
+            done();
+    });
+}
+
+void FileSystemController::setDefaultBackupSetCheckStateToOne(bool firstLogin)
+{
+    QTimer::singleShot(mDefaultSetDelayMs, &mainContext(), [this, firstLogin] {
+        addDefaultBackupset([this, firstLogin] {
+            if (ownerKind() != BackupSetOwnerKind::OnlineBackupView || !HCUtility::isDedupServer()
+                || !HCUtility::checkDedupStatusFromPlist() || !mOwner)
+                return;
+            mOwner->startEnumerationForFiles(firstLogin ? QStringList{QStringLiteral("FirstTimeLogin")} : QStringList());
+        });
+    });
+}
+
+void FileSystemController::changePermission()
+{
+    BackupSetFileController::changePermission();
+    setDefaultBackupSetCheckStateToOne(false);
+}

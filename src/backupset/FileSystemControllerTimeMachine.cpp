@@ -1,0 +1,113 @@
+// The list of Time Machine backup folders the user put into the set, kept
+// for the settings pane, and the check-box action that keeps it current.
+
+#include "backupset/FileSystemController.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
+#include "platform/StartupVolume.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kTimeMachineFolder = QStringLiteral("Backups.backupdb");
+
+} // namespace
+
+QString FileSystemController::timeMachineListPath() const
+{
+    if (mUserNameText.isEmpty())
+        return QString();
+    const QString format = HCLocalizedString(QStringLiteral("TimeMachineBakcupFilePath"));
+    if (format == QLatin1String("TimeMachineBakcupFilePath"))
+        return QString();
+    return TextFormat::standardizedPath(QString(format).replace(QStringLiteral("%@"), mUserNameText));
+}
+
+std::optional<QStringList> FileSystemController::readTimeMachineList() const
+{
+    const QString path = timeMachineListPath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return std::nullopt;
+    QStringList list;
+    for (const QVariant &entry : platform::PropertyList::readArray(path))
+        list << entry.toString();
+    return list;
+}
+
+void FileSystemController::writeTimeMachineList(const QStringList &list) const
+{
+    const QString path = timeMachineListPath();
+    if (!path.isEmpty())
+        platform::PropertyList::write(path, QVariantList(list.cbegin(), list.cend()));
+}
+
+void FileSystemController::postTimeMachineChange()
+{
+    platform::DistributedNotificationCenter::post(HCLocalizedString(QStringLiteral("MonitorTimeMachineFileBackup")));
+}
+
+void FileSystemController::handleTimeMachineNode(const TreeViewNodePtr &node)
+{
+    if (!node || node->relativePath() != kTimeMachineFolder)
+        return;
+    const QString realPath = platform::StartupVolume::diskPath(node->fullPath());
+    std::optional<QStringList> list = readTimeMachineList();
+    if (node->checkState() != 1) {
+        QStringList entries = list.value_or(QStringList());
+        // One entry per folder.
+        if (!entries.contains(realPath))
+            entries << realPath;
+        writeTimeMachineList(entries);
+    } else if (list) {
+        list->removeAll(realPath);
+        writeTimeMachineList(*list);
+    }
+    postTimeMachineChange();
+}
+
+void FileSystemController::toggleCheckBoxState(const TreeViewNodePtr &node)
+{
+    handleTimeMachineNode(node);
+    BackupSetFileController::toggleCheckBoxState(node);
+}
+
+void FileSystemController::handleTimeMachinePath(const QString &path)
+{
+    if (path.section(QLatin1Char('/'), -1) != kTimeMachineFolder)
+        return;
+    if (std::optional<QStringList> list = readTimeMachineList()) {
+        list->removeAll(path);
+        writeTimeMachineList(*list);
+    }
+    postTimeMachineChange();
+}
+
+void FileSystemController::handleTimeMachine()
+{
+    const std::optional<QStringList> list = readTimeMachineList();
+    if (!list || list->isEmpty())
+        return;
+    writeTimeMachineList({});
+    postTimeMachineChange();
+}
+
+void FileSystemController::addRemoveTimeMachineFilesToBackupSet(const QString &object, const QVariantMap &userInfo)
+{
+    const bool add = object == QLatin1String("add");
+    const QString path = userInfo.value(add ? QStringLiteral("add") : QStringLiteral("Remove")).toString();
+    if (path.isEmpty())
+        return;
+    if (add) {
+        addPathForBackup(path, false);
+        return;
+    }
+    const QString treePath = platform::StartupVolume::isAtOrBelow(path, platform::MountRoot::path())
+                                 ? path
+                                 : platform::StartupVolume::treePath(path);
+    mTree.removeNodeWithPath(treePath);
+}

@@ -1,0 +1,187 @@
+#include "EventLoopWait.h"
+#include "LoadingTestSupport.h"
+
+#include "foundation/config/HCUtilityAccount.h"
+#include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QMutex>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EnumeratingOwner : LoadingOwner {
+    QList<QStringList> enumerations;
+    void startEnumerationForFiles(const QStringList &files) override { enumerations << files; }
+};
+
+class DefaultBackupSet : public LoadingFixture {
+protected:
+    void SetUp() override
+    {
+        LoadingFixture::SetUp();
+        HCUtility::setUserTypeWithDedupState(false);
+        controller.setOwner(&enumeratingOwner);
+        controller.setDefaultSetDelayMs(0);
+        controller.setLoadHook([this](const QString &folder) {
+            QMutexLocker locker(&loadsLock);
+            loads << folder;
+        });
+        QDir().mkpath(QFileInfo(file(20)).path());
+        QDir().mkpath(QFileInfo(file(22)).path());
+    }
+    void TearDown() override
+    {
+        HCUtility::setUserTypeWithDedupState(false);
+        LoadingFixture::TearDown();
+    }
+
+    void makeHome(const QStringList &folders)
+    {
+        for (const QString &folder : folders)
+            QDir().mkpath(home + QLatin1Char('/') + folder);
+    }
+    // A refresh and the outline's first question, then the walk to its end.
+    void refreshAndWalk(int expectedTop)
+    {
+        controller.refreshLocalView();
+        controller.numberOfChildrenOfItem(nullptr);
+        ASSERT_TRUE(waitForCondition([&] {
+            return controller.isThreadRunning() == 0 && topNames().size() > expectedTop
+                   && topNames().first() == QLatin1String("Desktop");
+        }));
+    }
+    QStringList topNames()
+    {
+        QStringList names;
+        const TreeViewNodePtr root = controller.mController().mRootItem();
+        for (const TreeViewNodePtr &node : root ? root->childList() : QList<TreeViewNodePtr>())
+            names << node->relativePath();
+        return names;
+    }
+    QStringList loadsSoFar()
+    {
+        QMutexLocker locker(&loadsLock);
+        return loads;
+    }
+    QString homeTree() const { return treePath(home); }
+
+    EnumeratingOwner enumeratingOwner;
+    QString home = QDir::homePath();
+    QMutex loadsLock;
+    QStringList loads;
+};
+
+TEST_F(DefaultBackupSet, TheWalkLoadsTheHomeChainAndPutsTheHomeFoldersOnTop)
+{
+    struct Case {
+        const char *name;
+        QStringList folders;
+        QStringList top;
+        bool libraryLoaded;
+    };
+    const QList<Case> cases = {
+        {"with mail", {"Desktop", "Library/Mail", "Music", "Documents", "Pictures"},
+         {"Desktop", "Library", "Music", "Documents", "Pictures"}, true},
+        {"no mail, no music", {"Desktop", "Library", "Documents", "Pictures"},
+         {"Desktop", "Library", "Documents", "Pictures"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home).removeRecursively();
+        makeHome(c.folders);
+        makeHome({QStringLiteral("Projects")});
+        {
+            QMutexLocker locker(&loadsLock);
+            loads.clear();
+        }
+        refreshAndWalk(static_cast<int>(c.top.size()));
+        EXPECT_EQ(topNames().mid(0, c.top.size()), c.top);
+        EXPECT_TRUE(topNames().contains(QStringLiteral("Disk")));
+        // Root, then each folder down the home path, in order.
+        QStringList expected = {platform::MountRoot::path(), platform::StartupVolume::path()};
+        QString path = platform::StartupVolume::path();
+        for (const QString &part : home.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            expected << (path += QLatin1Char('/') + part);
+        if (c.libraryLoaded)
+            expected << homeTree() + QStringLiteral("/Library");
+        EXPECT_EQ(loadsSoFar(), expected);
+        // The home folder's own list leaves them out.
+        const TreeViewNodePtr homeNode = controller.mController().mMapTable().value(homeTree());
+        ASSERT_TRUE(homeNode);
+        ASSERT_EQ(homeNode->childList().size(), 1);
+        EXPECT_EQ(homeNode->childList().first()->relativePath(), QStringLiteral("Projects"));
+    }
+}
+
+TEST_F(DefaultBackupSet, TicksTheDefaultFoldersOfEachTreeAndSavesThem)
+{
+    makeHome({QStringLiteral("Desktop"), QStringLiteral("Library/Mail"), QStringLiteral("Music"),
+              QStringLiteral("Documents"), QStringLiteral("Pictures"), QStringLiteral("Projects")});
+    struct Case {
+        const char *name;
+        BackupSetOwnerKind kind;
+        int setFile;
+        QStringList saved;
+    };
+    const QList<Case> cases = {
+        {"online tree", BackupSetOwnerKind::OnlineBackupView, 20,
+         {"/Desktop", "/Documents", "/Library/Mail", "/Music", "/Pictures"}},
+        {"local tree", BackupSetOwnerKind::LocalBackupSetWindow, 22, {"/Desktop", "/Documents", "/Music", "/Pictures"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        enumeratingOwner.kind = c.kind;
+        QFile::remove(file(c.setFile));
+        controller.mController().setMBackupSet({});
+        refreshAndWalk(5);
+        // A folder already on is left alone.
+        controller.mController().mMapTable().value(homeTree() + QStringLiteral("/Desktop"))->setCheckBoxState(1);
+        bool done = false;
+        controller.addDefaultBackupset([&] { done = true; });
+        ASSERT_TRUE(waitForCondition([&] { return done; }));
+        QStringList expected;
+        for (const QString &folder : c.saved)
+            expected << home + folder;
+        QStringList saved;
+        for (const QVariant &entry : platform::PropertyList::readArray(file(c.setFile)))
+            saved << entry.toString();
+        EXPECT_EQ(saved, expected);
+        // The tree was rebuilt and holds the saved set again.
+        EXPECT_EQ(controller.mController().mBackupSet().size(), static_cast<size_t>(expected.size()));
+    }
+}
+
+TEST_F(DefaultBackupSet, AFirstSignInOfADeduplicatedAccountAsksForAnEnumeration)
+{
+    makeHome({QStringLiteral("Desktop")});
+    struct Case {
+        const char *name;
+        bool dedup;
+        BackupSetOwnerKind kind;
+        bool firstLogin;
+        QList<QStringList> expected;
+    };
+    const QList<Case> cases = {
+        {"first sign-in", true, BackupSetOwnerKind::OnlineBackupView, true, {{QStringLiteral("FirstTimeLogin")}}},
+        {"later sign-in", true, BackupSetOwnerKind::OnlineBackupView, false, {QStringList()}},
+        {"standard account", false, BackupSetOwnerKind::OnlineBackupView, true, {}},
+        {"local tree", true, BackupSetOwnerKind::LocalBackupSetWindow, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HCUtility::setUserTypeWithDedupState(c.dedup);
+        enumeratingOwner.kind = c.kind;
+        enumeratingOwner.enumerations.clear();
+        const int reloads = outline.resets;
+        controller.setDefaultBackupSetCheckStateToOne(c.firstLogin);
+        // The default set always ends in a refresh.
+        ASSERT_TRUE(waitForCondition([&] { return outline.resets > reloads; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(enumeratingOwner.enumerations, c.expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "EventLoopWait.h"
+#include "LoadingTestSupport.h"
+#include "MountTableFixture.h"
+
+#include "backupset/NetworkSystemController.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct VolumeOwner : LoadingOwner {
+    int separations = 0;
+    bool running = false;
+    bool enumerating = false;
+    void seprateNetworkDriveData() override { ++separations; }
+    bool mBackupRunning() const override { return running; }
+    bool isBackupsetEnumerationInProgress() const override { return enumerating; }
+};
+
+class TreeVolumesAndMenu : public LoadingFixture {
+protected:
+    void SetUp() override
+    {
+        LoadingFixture::SetUp();
+        HCUtility::setUserTypeWithDedupState(false);
+        controller.setOwner(&volumeOwner);
+        controller.setMUserName(QStringLiteral("alice"));
+        QDir().mkpath(QFileInfo(file(20)).path());
+    }
+    void TearDown() override
+    {
+        HCUtility::setUserTypeWithDedupState(false);
+        LoadingFixture::TearDown();
+    }
+    TreeViewNodePtr node(const QString &relative)
+    {
+        return controller.mController().mMapTable().value(treePath(root() + QLatin1Char('/') + relative));
+    }
+
+    VolumeOwner volumeOwner;
+};
+
+TEST_F(TreeVolumesAndMenu, MenuTitlesAndEnablingFollowTheRowAndTheAccount)
+{
+    makeFolder(QStringLiteral("m/folder"));
+    makeFile(QStringLiteral("m/file.txt"));
+    loadFolder(treePath(root() + QStringLiteral("/m")), 0);
+    struct Case {
+        const char *name;
+        QString row;
+        bool excluded;
+        bool running;
+        bool dedup;
+        QString title; // empty: the item stays as it is
+        bool enabled;
+    };
+    const QList<Case> cases = {
+        {"folder", "folder", false, false, false, "Exclude this folder from backup", true},
+        {"file", "file.txt", false, false, false, "Exclude this file from backup", true},
+        {"excluded folder", "folder", true, false, false, "Remove this folder from exclude", true},
+        {"excluded file during a backup", "file.txt", true, true, false, "Remove this file from exclude", false},
+        {"deduplicated account", "folder", false, false, true, QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HCUtility::setUserTypeWithDedupState(c.dedup);
+        volumeOwner.running = c.running;
+        const TreeViewNodePtr row = node(QStringLiteral("m/") + c.row);
+        ASSERT_TRUE(row);
+        row->setIsExcluded(c.excluded);
+        const auto item = controller.menuNeedsUpdate(QString(), row);
+        ASSERT_EQ(item.has_value(), !c.title.isEmpty());
+        if (item) {
+            EXPECT_EQ(item->title, c.title);
+            EXPECT_EQ(item->enabled, c.enabled);
+        }
+    }
+    EXPECT_FALSE(controller.menuNeedsUpdate(QStringLiteral("LocalMenu"), node(QStringLiteral("m/folder"))));
+    using Item = BackupSetFileController::MenuItem;
+    EXPECT_FALSE(controller.validateMenuItem(Item::Refresh, node(QStringLiteral("m/file.txt")), true));
+    EXPECT_TRUE(controller.validateMenuItem(Item::Refresh, node(QStringLiteral("m/folder")), true));
+    EXPECT_TRUE(controller.validateMenuItem(Item::Refresh, nullptr, true));
+    EXPECT_FALSE(controller.validateMenuItem(Item::Exclude, nullptr, true));
+    bool visible = true;
+    EXPECT_FALSE(controller.validateMenuItem(Item::Refresh, nullptr, false, &visible));
+    EXPECT_FALSE(visible);
+}
+
+TEST_F(TreeVolumesAndMenu, RefreshingAFolderKeepsACheckedGrandchildAndSparesASiblingNamedWithAWildcard)
+{
+    makeFolder(QStringLiteral("r/a/sub/deep"));
+    makeFolder(QStringLiteral("r/a*/other"));
+    const TreeViewNodePtr r = loadFolder(treePath(root() + QStringLiteral("/r")), 0);
+    const TreeViewNodePtr a = node(QStringLiteral("r/a"));
+    const TreeViewNodePtr star = node(QStringLiteral("r/a*"));
+    ASSERT_TRUE(a && star);
+    // Open both as the outline would, then tick a grandchild.
+    for (const TreeViewNodePtr &folder : {a, star}) {
+        const int reloads = outline.reloads;
+        folder->children();
+        folder->appendChild(controller.mController().mDummyNode());
+        controller.fetchchildrenForItem(folder);
+        ASSERT_TRUE(waitForCondition([&] { return outline.reloads > reloads; }));
+    }
+    node(QStringLiteral("r/a/sub"))->setCheckBoxState(1);
+    node(QStringLiteral("r/a*/other"))->setCheckBoxState(1);
+
+    Gate gate;
+    const QString aPath = a->fullPath();
+    controller.setLoadHook([&](const QString &folder) {
+        if (folder == aPath)
+            gate.hold();
+    });
+    const int reloads = outline.reloads;
+    controller.refreshNode(a);
+    ASSERT_TRUE(waitForCondition([&] { return gate.held(); }));
+    // Held before listing: the old rows are gone, the tick is a saved path.
+    EXPECT_FALSE(node(QStringLiteral("r/a/sub")));
+    EXPECT_TRUE(controller.mController().savedSetContains(aPath + QStringLiteral("/sub")));
+    EXPECT_EQ(a->childList(), QList<TreeViewNodePtr>({controller.mController().mDummyNode()}));
+    EXPECT_TRUE(node(QStringLiteral("r/a*/other"))); // the sibling's subtree stays
+    gate.release();
+    ASSERT_TRUE(waitForCondition([&] { return controller.isThreadRunning() == 0 && outline.reloads > reloads + 1; }));
+    const TreeViewNodePtr sub = node(QStringLiteral("r/a/sub"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->checkState(), 1);
+    EXPECT_FALSE(controller.mController().savedSetContains(sub->fullPath()));
+    EXPECT_EQ(node(QStringLiteral("r/a*/other"))->checkState(), 1);
+    EXPECT_FALSE(controller.mController().savedSetContains(r->fullPath() + QStringLiteral("/a*/other")));
+}
+
+TEST_F(TreeVolumesAndMenu, TheTimeMachineListHoldsEachCheckedFolderOnceAndEveryChangeIsAnnounced)
+{
+    makeFolder(QStringLiteral("tm/Backups.backupdb"));
+    loadFolder(treePath(root() + QStringLiteral("/tm")), 0);
+    const TreeViewNodePtr backups = node(QStringLiteral("tm/Backups.backupdb"));
+    ASSERT_TRUE(backups);
+    const QString realPath = root() + QStringLiteral("/tm/Backups.backupdb");
+    const QString list = controller.timeMachineListPath();
+    ASSERT_FALSE(list.isEmpty());
+    QDir().mkpath(QFileInfo(list).path());
+    const auto entries = [&] {
+        QStringList out;
+        for (const QVariant &entry : platform::PropertyList::readArray(list))
+            out << entry.toString();
+        return out;
+    };
+    platform::PropertyList::write(list, QVariantList{realPath, QStringLiteral("/other/Backups.backupdb")});
+    controller.toggleCheckBoxState(backups); // on: already listed, not added again
+    EXPECT_EQ(backups->checkState(), 1);
+    EXPECT_EQ(entries(), QStringList({realPath, QStringLiteral("/other/Backups.backupdb")}));
+    platform::PropertyList::write(list, QVariantList{realPath, QStringLiteral("/other/Backups.backupdb"), realPath});
+    controller.toggleCheckBoxState(backups); // off: every copy goes
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("/other/Backups.backupdb")}));
+    controller.handleTimeMachinePath(QStringLiteral("/other/Backups.backupdb"));
+    EXPECT_TRUE(entries().isEmpty());
+    controller.handleTimeMachine(); // empty list: nothing, no notice
+    EXPECT_EQ(controller.timeMachineNotices.load(), 3);
+    // A plain folder is no Time Machine folder.
+    makeFolder(QStringLiteral("tm/plain"));
+    controller.handleTimeMachinePath(root() + QStringLiteral("/tm/plain"));
+    controller.toggleCheckBoxState(backups);
+    EXPECT_EQ(controller.timeMachineNotices.load(), 4);
+    EXPECT_EQ(entries(), QStringList({realPath}));
+}
+
+TEST_F(TreeVolumesAndMenu, FolderSizesAreMeasuredAndVolumesShowUsedBytesAtOnce)
+{
+    makeFolder(QStringLiteral("s/in"));
+    QFile data(root() + QStringLiteral("/s/in/data.bin"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(QByteArray(1500, 'x'));
+    data.close();
+    loadFolder(treePath(root()), 0);
+    const TreeViewNodePtr folder = node(QStringLiteral("s"));
+    ASSERT_TRUE(folder);
+    controller.getFolderSize(folder);
+    EXPECT_EQ(folder->fileSize(), QStringLiteral("Calculating..."));
+    ASSERT_TRUE(waitForCondition([&] { return folder->fileSize() != QLatin1String("Calculating..."); }));
+    EXPECT_EQ(folder->fileSize(), HCUtility::formatedFileSizeForOutlineView(QVariant(qulonglong(1500))));
+
+    const TreeViewNodePtr disk = TreeViewNode::create(platform::StartupVolume::path(),
+                                                      controller.mController().mRootItem(), 0, true, QStringLiteral("-"),
+                                                      QString(), QVariant(), &controller.mController().mMapTable());
+    controller.getFolderSize(disk);
+    EXPECT_NE(disk->fileSize(), QStringLiteral("Calculating..."));
+}
+
+TEST_F(TreeVolumesAndMenu, AVolumeHoldingASavedPathSeparatesNetworkPathsOnDeduplicatedAccountsOnly)
+{
+    const QString volume = env.mountRoot() + QStringLiteral("/Share");
+    platform::PropertyList::write(file(20), QVariantList{volume + QStringLiteral("2/x")});
+    platform::PropertyList::write(file(21), QVariantList{volume + QStringLiteral("/docs")});
+    struct Case {
+        const char *name;
+        bool dedup;
+        QString device;
+        int separations;
+    };
+    const QList<Case> cases = {
+        {"standard account", false, volume, 0},
+        {"deduplicated, holds a saved path", true, volume, 1},
+        {"deduplicated, only a longer name", true, env.mountRoot() + QStringLiteral("/Sha"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HCUtility::setUserTypeWithDedupState(c.dedup);
+        volumeOwner.separations = 0;
+        controller.volumesChanged(c.device, false);
+        EXPECT_EQ(volumeOwner.separations, c.separations);
+    }
+}
+
+TEST_F(TreeVolumesAndMenu, TheNetworkTreeDropsAnUnmountedVolume)
+{
+    MountTableFixture table(env.root() + QStringLiteral("/fixture"));
+    const QString share = env.mountRoot() + QStringLiteral("/Share");
+    table.addNetwork(share, QStringLiteral("cifs"), QStringLiteral("//nas/share"));
+    table.install();
+    NetworkSystemController network;
+    network.setOwner(&volumeOwner);
+    network.RefreshWithinitialize();
+    TreeViewController &tree = network.mController();
+    const TreeViewNodePtr volumeNode = TreeViewNode::create(share, tree.mRootItem(), 0, true, QStringLiteral("-"),
+                                                            QString(), QVariant(), &tree.mMapTable());
+    tree.mRootItem()->children();
+    tree.mRootItem()->setChildren({volumeNode});
+    network.volumesChanged(share, true);
+    EXPECT_TRUE(tree.mMapTable().contains(share));
+    network.volumesChanged(share, false);
+    EXPECT_FALSE(tree.mMapTable().contains(share));
+}
+
+} // namespace
