@@ -29,6 +29,11 @@ QVariantMap machineOptions(const QString &nickname)
 
 } // namespace
 
+QStringList DeviceArguments::forOperationType(int type)
+{
+    return build(type, {});
+}
+
 QStringList DeviceArguments::listing()
 {
     return build(Listing, {});

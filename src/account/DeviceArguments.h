@@ -8,6 +8,8 @@
 namespace DeviceArguments {
 
 QStringList listing();
+// Any other operation type, with the same proxy argument and key.
+QStringList forOperationType(int type);
 QStringList create(const QString &nickname);
 // bareId: the chosen device's identifier (the builder wraps it).
 QStringList link(const QString &nickname, const QString &bareId);

@@ -133,6 +133,30 @@ void DaemonOutbox::connectionEnded()
     expireCoreOperations();
 }
 
+int DaemonOutbox::discardWaiting()
+{
+    QList<QVariantMap> discarded;
+    int dropped = 0;
+    // A waiting greeting belongs to the connection, not to the account.
+    for (qsizetype i = mWritten; i < mEntries.size();) {
+        const Entry &entry = mEntries.at(i);
+        if (entry.greeting) {
+            ++i;
+            continue;
+        }
+        if (entry.core)
+            discarded.append(entry.operation);
+        dropWaiting(i);
+        ++dropped;
+    }
+    armDeadlineTimer();
+    if (dropped > 0)
+        trace(QStringLiteral("Dropped %1 messages waiting for the daemon").arg(dropped));
+    for (const QVariantMap &operation : discarded)
+        emit coreOperationNotSent(operation, Loss::Discarded);
+    return dropped;
+}
+
 void DaemonOutbox::expireCoreOperations()
 {
     QList<QVariantMap> expired;

@@ -30,7 +30,7 @@ public:
     // daemon that stops reading leaves the rest here, bounded and timed.
     static constexpr qint64 kMaxInFlightBytes = 4ll * 1024 * 1024;
 
-    enum class Loss { TimedOut, QueueFull };
+    enum class Loss { TimedOut, QueueFull, Discarded };
     Q_ENUM(Loss)
 
     explicit DaemonOutbox(QObject *parent = nullptr);
@@ -52,6 +52,10 @@ public:
     // The connection ended (or was replaced): what was written but not
     // confirmed waits again, ahead of the rest, greetings excepted.
     void connectionEnded();
+    // Drops every message not yet written (at sign-out: nothing of one
+    // account reaches the daemon after it); waiting core operations are
+    // reported as Discarded. Returns how many went.
+    int discardWaiting();
 
     int count() const { return int(mEntries.size()); }
     int waitingCount() const { return int(mEntries.size()) - mWritten; }

@@ -49,6 +49,8 @@ public:
         mOtherClientFlag = false;
     }
     virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
+    // Stops the running local backup.
+    virtual void stopLocalBackup() {}
     bool controlsStatus() const { return mControlsEnabled; }
 
     // The destination drive: the volume pop-up, the chosen volume's name,

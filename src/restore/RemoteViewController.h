@@ -115,6 +115,14 @@ public:
     void setIsSnapShotRestoreRunning(bool value) { mIsSnapShotRestoreRunning = value; }
     virtual void backButtonAction(const QString &) { mIsSnapShotForDedup = false; }
     virtual void reloadData() {}
+    // Stops the running restore.
+    virtual void stopProcess() {}
+    // Selects the cell of the restore-kind radio group with the tag.
+    virtual void selectRadioBtnCellWithTag(int) {}
+    // The local database re-indexing.
+    virtual void stopReIndexing() {}
+    // The trusted-device window of a restore is open.
+    virtual bool isTrustedDeviceWindowVisible() const { return false; }
 
     // An online restore asks the account to trust this computer first.
     void startRestoreOperationWithType(int kind);

@@ -19,6 +19,7 @@ public:
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setRestoresetViewController(RestoresetViewController *controller) { mRestoresetViewController = controller; }
     void setVersionView(VersionViewController *controller) { mVersionView = controller; }
+    VersionViewController *versionView() const { return mVersionView; }
 
     virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceId = value; }
     QString mRestoreDeviceIdValue() const { return mRestoreDeviceId; }

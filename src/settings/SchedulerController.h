@@ -26,4 +26,11 @@ public:
 
     // Stops the timer that refreshes the display of scheduled jobs.
     virtual void stopSchduleTimer() {}
+    // Unsaved schedule changes.
+    virtual bool isDirtyWindow() const { return false; }
+    virtual void saveChanges() {}
+    // Whether a scheduled backup of this account runs now.
+    virtual bool isScheduleBackupInProgress() const { return false; }
+    // Leaves the schedule notification details for the monitor.
+    virtual void writeNotificationDetails() {}
 };

@@ -27,6 +27,12 @@ public:
     virtual void setIsDirtyWindow(bool) {}
     virtual void showGeneralView() {}
     virtual void updatePeriodicCleanupLock() {}
+    // Unsaved settings.
+    virtual bool isDirtyWindow() const { return false; }
+    virtual void savePreferences() {}
+    // False while a changed archive-cleanup setting waits to be applied.
+    virtual bool isArchiveCleanupNowDone() const { return true; }
+    virtual void setIsArchiveCleanupNowDone(bool) {}
 
 private:
     QPointer<AdvanceViewController> mAdvanceView;

@@ -246,6 +246,7 @@ bool OVMainController::awakeFromNib()
     mBackupView->fileNameDisplayForEnum()->setHidden(true);
     mBackupView->updateTimerDetails(QVariant());
     mMainWindow->setDelegate(this);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &OVMainController::applicationWillTerminate);
     displayGuide(false);
     displayBackupView();
     if (QAbstractButton *first = mBackupView->backupStateButton()->button(0))
@@ -452,10 +453,11 @@ void OVMainController::createViewControllers()
     installTabList();
 }
 
-void OVMainController::installTabList()
+void OVMainController::installTabList(bool dedupTrash)
 {
-    OVViewController *trash = HCUtility::isDedupUser() ? static_cast<OVViewController *>(mDedupTrashView)
-                                                       : static_cast<OVViewController *>(mTrashView);
+    OVViewController *trash = dedupTrash || HCUtility::isDedupUser()
+                                  ? static_cast<OVViewController *>(mDedupTrashView)
+                                  : static_cast<OVViewController *>(mTrashView);
     QList<OVViewController *> tabs{mBackupContainer, mRemoteView, mScheduler};
     if (mSyncView)
         tabs.append(mSyncView);

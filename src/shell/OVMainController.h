@@ -223,7 +223,7 @@ public:
     virtual void willLoginForFirstTime(bool first);
     // Shows the floating sign-in window while the new account's encryption
     // is configured; the name is not used.
-    virtual void willNeedToConfigureAccountForUser(const QString &userName) { Q_UNUSED(userName); }
+    virtual void willNeedToConfigureAccountForUser(const QString &userName);
     // The argument is ignored: the next post-login sequence runs whole.
     void setPvtKeyValidatedcalledOnce(bool) { mState.isPvtKeyValidatedcalledOnce = false; }
     QVariantMap loggedInUserDetails() const { return mUserDetails; }
@@ -393,6 +393,59 @@ public:
     void setLDBDetailForKey(const QVariant &value, const QString &key);
     QVariant ldbDetailForKey(const QString &key) const;
 
+    // --- Sign-out and the account-state files ---
+
+    // The sign-out's share of the main controller: quota reload ended,
+    // disconnect file, this profile's interactive jobs stopped, "Logout",
+    // the views reset. Messages still waiting for the old account's link
+    // are dropped first, and no network connection serves the next account.
+    virtual void onDisconnect();
+    // Stops this console user's interactive jobs of the account.
+    void stopIntractiveProcess();
+    // The web console blocked this profile: signed out here, nothing sent.
+    void blockProfileFromWeb();
+    // Puts the sign-in password into this account's scheduled jobs.
+    void validatePasswordOfScheduledJobs();
+    void rememberMe(int state);
+    void initialiseWebManagement();
+    void writeWebManagementStateForUser(bool state, const QString &userName);
+    bool isMagicFileExists() const;
+    void writeZarnStatusToFile();
+    void setEncryptionDetails();
+    void setUserData(const QString &userName);
+    virtual void configureAccountFailedForUser(const QString &error, const QString &userName);
+    virtual void willAcceptPrivatekeyForUser(const QString &userName);
+
+    // --- Closing and termination ---
+
+    // The main window's close: the questions about unsaved settings, running
+    // jobs and re-indexing, then the termination. False keeps it open.
+    bool windowShouldClose();
+    // The application ends: the daemon stops the size calculation; waits,
+    // bounded, until the queued messages are written.
+    void applicationWillTerminate();
+    // Asks the application to quit; tests record it instead.
+    virtual void terminateApplication();
+    // Runs the event loop until every queued message for the daemon has been
+    // handed to the system, the link drops or the time runs out.
+    bool flushDaemonMessages(int timeoutMs);
+    static constexpr int kTerminationFlushMs = 3000;
+
+    // --- Server database type and deduplication state ---
+
+    // Asks the transfer utility on a worker which database the account's
+    // server keeps; the tab list is rebuilt on the main thread after it.
+    // A result that comes after a sign-out or another sign-in is dropped.
+    void fetchServerDBTypeForZarnUserWithDetails(const QVariant &details = QVariant());
+    // Whether the utility's answer names the new database.
+    static bool isNewDatabaseAnswer(const QString &output);
+    void resetTrashviewBasedOnAccountType();
+    // Settles and records the deduplication state after sign-in.
+    void writeDeduplicationFlowValueIfItIsEnabledInLogin(const QVariantMap &userDetails);
+    void sendDedupMessageToDaemonNew(bool deduplication);
+    // Nothing: the state goes to the daemon with the message above.
+    void sendDedupMessageToDaemon() {}
+
     // --- Flags and values ---
 
     bool isJobInProgress() const { return mState.isJobInProgress; }
@@ -477,12 +530,27 @@ private:
     void renewListingDBManager();
     void renewLocalDBManager();
 
+    // Closing steps.
+    struct ClosingJobs {
+        bool onlineBackup = false;
+        bool networkDriveBackup = false;
+        bool restore = false;
+        bool localBackup = false;
+    };
+    ClosingJobs runningJobsAtClose() const;
+    bool closeAfterQuestions();
+    void askToSaveUnsavedSettings();
+    // Lets the event loop run for the time, scaled by the delay scale.
+    void settle(int milliseconds);
+
     // Start-up steps.
     void readThinClientState();
     void fillOperationTypes();
     void carryOverOlderSettings(const QString &userName);
     void createViewControllers();
-    void installTabList();
+    // The tab list; the deduplicated trash view when asked or for a
+    // deduplicated account.
+    void installTabList(bool dedupTrash = false);
     QString lastSignInUserName() const;
     // Takes ownership and becomes the controller's main controller.
     template <typename T> T *adopt(T *controller)
@@ -534,6 +602,8 @@ private:
     QVariantMap mAccountDetails;
     QVariantMap mUserDetails;
     double mDelayScale = 1.0;
+    // Changes at each sign-out and each database-type query.
+    quint64 mSessionSerial = 0;
     QString mLoggedInprofileName;
 
     QPointer<OVMainWindow> mMainWindow;

@@ -47,13 +47,21 @@ void OVMainController::setUpDaemonLink()
     mOutbox = new DaemonOutbox(this);
     connect(mOutbox, &DaemonOutbox::coreOperationNotSent, this,
             [this](const QVariantMap &operation, DaemonOutbox::Loss why) {
-                tellViewCoreOperationNotSent(
-                    operation,
-                    why == DaemonOutbox::Loss::TimedOut
-                        ? QStringLiteral("The operation could not be started: the background service did not "
-                                         "respond in time. Please try again.")
-                        : QStringLiteral("The operation could not be started: too many requests were waiting "
-                                         "for the background service. Please try again."));
+                QString message;
+                switch (why) {
+                case DaemonOutbox::Loss::TimedOut:
+                    message = QStringLiteral("The operation could not be started: the background service did not "
+                                             "respond in time. Please try again.");
+                    break;
+                case DaemonOutbox::Loss::QueueFull:
+                    message = QStringLiteral("The operation could not be started: too many requests were waiting "
+                                             "for the background service. Please try again.");
+                    break;
+                case DaemonOutbox::Loss::Discarded:
+                    message = QStringLiteral("The operation was not started: the account was signed out.");
+                    break;
+                }
+                tellViewCoreOperationNotSent(operation, message);
             });
     mBadFrameTrace = new RepeatedTrace(
         QStringLiteral("Daemon sent %1 more messages that were empty or not JSON objects; ignored"), this);

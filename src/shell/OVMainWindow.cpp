@@ -5,6 +5,7 @@
 
 #include "foundation/rules/MainWindowFrame.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -58,6 +59,15 @@ void OVMainWindow::mouseDownInWindow(QMouseEvent *event)
     delegate->hideVisualHelp(event);
     delegate->hideDisableSyncButton(event);
     delegate->hideEnableAllScheduleJobsButton(event);
+}
+
+void OVMainWindow::closeEvent(QCloseEvent *event)
+{
+    if (mDelegate && !mDelegate->windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void OVMainWindow::setDelegate(OVMainController *delegate)

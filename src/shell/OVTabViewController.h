@@ -51,6 +51,8 @@ public:
     virtual void setTrashSearchInProgress(bool) {}
     virtual void setSearchInProgress(bool) {}
     virtual void setBackupMiniProgressHidden(bool) {}
+    // The button telling that a backup is under way.
+    virtual void setBackupIsUnderWayBtnEnabled(bool) {}
     void setMLocalizablePlaceHolder(const QString &value) { mLocalizablePlaceHolderValue = value; }
     QString mLocalizablePlaceHolder() const { return mLocalizablePlaceHolderValue; }
     // Selects a tab item by index (0 backup, 1 restore).

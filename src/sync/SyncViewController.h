@@ -15,4 +15,6 @@ public:
     virtual void setSyncStatus(const QVariant &) {}
 
     virtual void syncClicked(QObject *sender) { Q_UNUSED(sender); }
+    // Closes the selective-sync window when the account signs out.
+    virtual void removeSSChildWindowOnDisconnect() {}
 };

@@ -139,3 +139,22 @@ TEST_F(DaemonOutboxTest, ACoreOperationOnTheWireIsReportedOnlyIfTheLinkDropsAfte
     EXPECT_EQ(notSent.last().operation.value("operationType").toInt(), 0);
     EXPECT_TRUE(outbox.takeWaiting().isEmpty());
 }
+
+TEST_F(DaemonOutboxTest, DiscardingDropsOnlyWhatWaitsAndReportsCoreOperations)
+{
+    outbox.enqueue("written", "Old");
+    ASSERT_EQ(outbox.takeWaiting().size(), 1);
+    outbox.enqueueGreeting("hello");
+    outbox.enqueue("stale", "Stale");
+    outbox.enqueueCoreOperation("core", {{"n", 7}}, 60000);
+
+    EXPECT_EQ(outbox.discardWaiting(), 2);
+    ASSERT_EQ(notSent.size(), 1);
+    EXPECT_EQ(notSent.first().operation.value("n").toInt(), 7);
+    EXPECT_EQ(notSent.first().why, DaemonOutbox::Loss::Discarded);
+    // The frame on the wire is still written again after a drop; the greeting stays.
+    EXPECT_EQ(outbox.takeWaiting(), QList<QByteArray>{"hello"});
+    outbox.connectionEnded();
+    outbox.enqueue("next", "Next");
+    EXPECT_EQ(outbox.takeWaiting(), (QList<QByteArray>{"written", "next"}));
+}

@@ -1,0 +1,210 @@
+// Closing the main window ends the application; the daemon goes on with the
+// user's jobs unless the user asks to stop them.
+
+#include "shell/OVMainController.h"
+
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "daemonlink/DaemonOutbox.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/AtomicFile.h"
+#include "restore/RemoteViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/SessionValues.h"
+#include "storage/sqlcipher/LocalOrvaneDBManager.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+using SessionValues::trace;
+
+const int kSettleMs = 1000;
+const int kAnswerYes = 1;
+const int kAnswerNo = 0;
+
+std::optional<int> number(const QVariantMap &job, const char *key)
+{
+    bool ok = false;
+    const int value = job.value(QLatin1String(key)).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+OVMainController::ClosingJobs OVMainController::runningJobsAtClose() const
+{
+    ClosingJobs noted;
+    const QString userName = User::sharedUser()->UserName();
+    if (userName.isEmpty() || QFileInfo::exists(SessionValues::keyPath(QStringLiteral("DisconnectFilePath"), userName))
+        || !QFileInfo::exists(TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("CurrentJobs")))))
+        return noted;
+    const QString profile = consoleUserName();
+    for (const QVariant &entry : readCurrentJobs().value(userName).toList()) {
+        const QVariantMap job = entry.toMap();
+        if (job.value(QStringLiteral("profileName")).toString() != profile)
+            continue;
+        const std::optional<int> start = number(job, "operationStartType");
+        const std::optional<int> type = number(job, "operationType");
+        const std::optional<int> kind = number(job, "operationDetailedType");
+        if (!type || start == 1)
+            continue;
+        if (*type == OnlineBackup && start != 2) {
+            if (kind == OnlineBackupNetworkDriveOp)
+                noted.networkDriveBackup = true;
+            else
+                noted.onlineBackup = true;
+        } else if (*type == OnlineRestore || *type == LocalRestore) {
+            noted.restore = true;
+        } else if (*type == LocalBackup) {
+            noted.localBackup = true;
+        }
+    }
+    return noted;
+}
+
+bool OVMainController::windowShouldClose()
+{
+    const bool answer = closeAfterQuestions();
+    if (mScheduler)
+        mScheduler->writeNotificationDetails();
+    return answer;
+}
+
+bool OVMainController::closeAfterQuestions()
+{
+    askToSaveUnsavedSettings();
+
+    const ClosingJobs jobs = runningJobsAtClose();
+    bool asked = false;
+    if (jobs.restore || jobs.onlineBackup || jobs.networkDriveBackup || jobs.localBackup) {
+        const QString word = jobs.restore ? (jobs.onlineBackup || jobs.networkDriveBackup || jobs.localBackup
+                                                 ? QStringLiteral("Backup/Restore")
+                                                 : QStringLiteral("Restore"))
+                                          : QStringLiteral("Backup");
+        const qint64 answer = askUser(
+            HCLocalizedString(QStringLiteral("%@ operation is in progress. Would you like to close the application "
+                                             "and continue the job in background?"))
+                .replace(QStringLiteral("%@"), word),
+            {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+        if (answer != kAnswerYes && answer != kAnswerNo)
+            return false;
+        if (answer == kAnswerNo) {
+            if ((jobs.onlineBackup || jobs.networkDriveBackup) && mBackupView)
+                mBackupView->stopProcess(nullptr);
+            if (jobs.restore && mRemoteView)
+                mRemoteView->stopProcess();
+            if (jobs.localBackup && mLocalBackupView)
+                mLocalBackupView->stopLocalBackup();
+        }
+        asked = true;
+    } else if (mState.mIsReIndexInProgress) {
+        const qint64 answer = askUser(HCLocalizedString(QStringLiteral(
+                                          "This action will stop the re-indexing operation which is currently in "
+                                          "progress. Would you like to proceed?")),
+                                      {QStringLiteral("Yes"), QStringLiteral("No")});
+        if (answer != kAnswerYes)
+            return false;
+    }
+
+    if (mRemoteView && mRemoteView->isTrustedDeviceWindowVisible())
+        return false;
+    LocalOrvaneDBManager *localDatabase = localDBManager();
+    if (localDatabase)
+        localDatabase->updaterTimer();
+    if (asked || mState.mIsReIndexInProgress)
+        settle(kSettleMs);
+    if (localDatabase)
+        localDatabase->stopDBOperation();
+    if (mState.mIsReIndexInProgress && mRemoteView)
+        mRemoteView->stopReIndexing();
+    if (asked || mState.mIsReIndexInProgress)
+        settle(kSettleMs);
+    if (mLoginView) {
+        QString error;
+        if (!platform::AtomicFile::write(
+                TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("LastAccountName"))),
+                mLoginView->mLastLoggedInUser().toUtf8(), platform::FileAccess::Shared, &error))
+            trace(QStringLiteral("Could not remember the last account: %1").arg(error));
+    }
+    terminateApplication();
+    return true;
+}
+
+void OVMainController::askToSaveUnsavedSettings()
+{
+    const bool dirty = (mSettingsView && (mSettingsView->isDirtyWindow() || !mSettingsView->isArchiveCleanupNowDone()))
+                       || (mScheduler && mScheduler->isDirtyWindow());
+    if (!dirty)
+        return;
+    const qint64 answer = askUser(HCLocalizedString(QStringLiteral("Do you want to save the changes?")),
+                                  {QStringLiteral("Yes"), QStringLiteral("No")});
+    if (answer == kAnswerYes) {
+        if (mSettingsView)
+            mSettingsView->savePreferences();
+        if (mScheduler)
+            mScheduler->saveChanges();
+    }
+    if (mScheduler)
+        mScheduler->setIsDirtyWindow(false);
+    if (mSettingsView) {
+        mSettingsView->setIsDirtyWindow(false);
+        mSettingsView->setIsArchiveCleanupNowDone(true);
+    }
+}
+
+void OVMainController::settle(int milliseconds)
+{
+    // Stop requests and database work go on meanwhile: the loop delivers
+    // sockets and timers.
+    QEventLoop loop;
+    QTimer::singleShot(int(milliseconds * mDelayScale), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void OVMainController::terminateApplication()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void OVMainController::applicationWillTerminate()
+{
+    sendDataTag({{QStringLiteral("type"), QStringLiteral("StopSizeCalculation")},
+                 {QStringLiteral("data"),
+                  QVariantMap{{QStringLiteral("profileName"), mLoggedInprofileName},
+                              {QStringLiteral("orvaneUserName"), User::sharedUser()->UserName()},
+                              {QStringLiteral("userType"), HCUtility::isDedupServer() ? 1 : 0}}}},
+                0);
+    if (mState.mIsReIndexInProgress && mRemoteView)
+        mRemoteView->stopReIndexing();
+    if (!flushDaemonMessages(kTerminationFlushMs))
+        trace(QStringLiteral("Some messages for the daemon were not written before the application ended"));
+}
+
+bool OVMainController::flushDaemonMessages(int timeoutMs)
+{
+    if (mOutbox->count() == 0)
+        return true;
+    if (!mSocket || !mSocket->isConnected())
+        return false;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(mSocket, &DaemonSocket::didWriteBytes, &loop, [this, &loop] {
+        if (mOutbox->count() == 0)
+            loop.quit();
+    });
+    connect(mSocket, &DaemonSocket::didDisconnect, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    loop.exec();
+    return mOutbox->count() == 0;
+}

@@ -1,0 +1,241 @@
+// Closing the main window with answers given to its questions, and the
+// termination's last message to the daemon.
+
+#include "DaemonStandIn.h"
+#include "EventLoopWait.h"
+#include "StopRecordingViews.h"
+#include "TestEnvironment.h"
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/SessionValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ClosingSettingsView : SettingsViewController {
+    bool dirty = false;
+    bool cleanupDone = true;
+    int saves = 0;
+    bool isDirtyWindow() const override { return dirty; }
+    void setIsDirtyWindow(bool value) override { dirty = value; }
+    bool isArchiveCleanupNowDone() const override { return cleanupDone; }
+    void setIsArchiveCleanupNowDone(bool value) override { cleanupDone = value; }
+    void savePreferences() override { ++saves; }
+};
+struct ClosingScheduler : SchedulerController {
+    bool dirty = false;
+    int saves = 0;
+    int notificationWrites = 0;
+    bool isDirtyWindow() const override { return dirty; }
+    void setIsDirtyWindow(bool value) override { dirty = value; }
+    void saveChanges() override { ++saves; }
+    void writeNotificationDetails() override { ++notificationWrites; }
+};
+
+struct ClosingController : OVMainController {
+    StopRecordingBackupView *backup = new StopRecordingBackupView;
+    StopRecordingRemoteView *remote = new StopRecordingRemoteView;
+    StopRecordingLocalView *local = new StopRecordingLocalView;
+    ClosingSettingsView *settings = new ClosingSettingsView;
+    ClosingScheduler *scheduler = new ClosingScheduler;
+    LoginViewController *signIn = new LoginViewController;
+    QList<qint64> answers;
+    QStringList questions;
+    int terminations = 0;
+
+    ClosingController()
+    {
+        setMBackupViewController(backup);
+        setMRemoteViewController(remote);
+        setMLocalBackupViewController(local);
+        setSettingsViewController(settings);
+        setSchedulerController(scheduler);
+        setMLoginViewController(signIn);
+        setDelayScale(0);
+    }
+    qint64 askUser(const QString &message, const QStringList &) override
+    {
+        questions << message;
+        return answers.isEmpty() ? 1 : answers.takeFirst();
+    }
+    void terminateApplication() override { ++terminations; }
+};
+
+QVariantMap job(int type, int kind, int start, const QString &profile = HCUtility::currentConsoleUserName())
+{
+    return {{"profileName", profile}, {"operationType", type}, {"operationDetailedType", kind},
+            {"operationStartType", start}};
+}
+
+const QString kBackupQuestion =
+    "Backup operation is in progress. Would you like to close the application and continue the job in background?";
+const QString kRestoreQuestion =
+    "Restore operation is in progress. Would you like to close the application and continue the job in background?";
+const QString kBothQuestion = "Backup/Restore operation is in progress. Would you like to close the application "
+                              "and continue the job in background?";
+const QString kReindexQuestion = "This action will stop the re-indexing operation which is currently in progress. "
+                                 "Would you like to proceed?";
+const QString kSaveQuestion = "Do you want to save the changes?";
+
+class ClosingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        User::sharedUser()->setUserName(QStringLiteral("alice"));
+        User::sharedUser()->setZarnUser(true);
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+    }
+    void TearDown() override { User::sharedUser()->setUserName(QString()); }
+
+    void writeJobs(const QVariantList &jobs)
+    {
+        const QString path = env.keys().value(QStringLiteral("CurrentJobs")).toString();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{"alice", jobs}}));
+    }
+
+    TestEnvironment env;
+};
+
+} // namespace
+
+TEST_F(ClosingTest, JobQuestionsAndWhatEachAnswerStops)
+{
+    struct Case {
+        const char *name;
+        QVariantList jobs;
+        QList<qint64> answers;
+        QStringList questions;
+        bool closes;
+        int backupStops, restoreStops, localStops;
+    };
+    const QString other = "someone-else";
+    const QList<Case> cases{
+        {"nothing running", {}, {}, {}, true, 0, 0, 0},
+        {"restore and local backup, No", {job(2, 2, 0), job(1, 8, 0)}, {0}, {kBothQuestion}, true, 0, 1, 1},
+        {"restore alone, Yes", {job(3, 10, 0)}, {1}, {kRestoreQuestion}, true, 0, 0, 0},
+        {"online and network-drive backups, No", {job(0, 0, 0), job(0, 1, 0)}, {0}, {kBackupQuestion}, true, 1, 0, 0},
+        {"backup, Cancel", {job(0, 0, 0)}, {-1}, {kBackupQuestion}, false, 0, 0, 0},
+        {"scheduled backup", {job(0, 0, 1), job(2, 2, 1), job(1, 8, 1)}, {}, {}, true, 0, 0, 0},
+        {"start type 2 backup", {job(0, 0, 2)}, {}, {}, true, 0, 0, 0},
+        {"start type 2 restore", {job(0, 0, 2), job(2, 2, 2)}, {0}, {kRestoreQuestion}, true, 0, 1, 0},
+        {"another profile", {job(0, 0, 0, other), job(2, 2, 0, other)}, {}, {}, true, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosingController controller;
+        writeJobs(c.jobs);
+        controller.answers = c.answers;
+        EXPECT_EQ(controller.windowShouldClose(), c.closes);
+        EXPECT_EQ(controller.questions, c.questions);
+        EXPECT_EQ(controller.terminations, c.closes ? 1 : 0);
+        EXPECT_EQ(controller.backup->stops, c.backupStops);
+        EXPECT_EQ(controller.remote->stops, c.restoreStops);
+        EXPECT_EQ(controller.local->stops, c.localStops);
+        EXPECT_EQ(controller.scheduler->notificationWrites, 1);
+    }
+
+    // A signed-out account's jobs are not the user's concern any more.
+    writeJobs({job(0, 0, 0)});
+    ASSERT_TRUE(platform::AtomicFile::write(SessionValues::keyPath("DisconnectFilePath", "alice"), "1"));
+    ClosingController signedOut;
+    EXPECT_TRUE(signedOut.windowShouldClose());
+    EXPECT_TRUE(signedOut.questions.isEmpty());
+}
+
+TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
+{
+    {
+        SCOPED_TRACE("unsaved settings, Yes, then asked no more");
+        ClosingController controller;
+        controller.settings->cleanupDone = false;
+        controller.scheduler->dirty = true;
+        controller.answers = {1};
+        EXPECT_TRUE(controller.windowShouldClose());
+        EXPECT_EQ(controller.questions, QStringList{kSaveQuestion});
+        EXPECT_EQ(controller.settings->saves, 1);
+        EXPECT_EQ(controller.scheduler->saves, 1);
+        controller.questions.clear();
+        controller.windowShouldClose();
+        EXPECT_TRUE(controller.questions.isEmpty());
+    }
+    {
+        SCOPED_TRACE("unsaved settings, No");
+        ClosingController controller;
+        controller.settings->dirty = true;
+        controller.answers = {0};
+        EXPECT_TRUE(controller.windowShouldClose());
+        EXPECT_EQ(controller.settings->saves + controller.scheduler->saves, 0);
+        EXPECT_FALSE(controller.settings->dirty);
+    }
+    for (const qint64 answer : {0, 1}) {
+        SCOPED_TRACE(answer ? "re-indexing, Yes" : "re-indexing, No");
+        ClosingController controller;
+        controller.setMIsReIndexInProgress(true);
+        controller.answers = {answer};
+        EXPECT_EQ(controller.windowShouldClose(), answer == 1);
+        EXPECT_EQ(controller.questions, QStringList{kReindexQuestion});
+        EXPECT_EQ(controller.remote->reindexStops, answer == 1 ? 1 : 0);
+        EXPECT_EQ(controller.terminations, answer == 1 ? 1 : 0);
+    }
+    {
+        SCOPED_TRACE("trusted-device window open");
+        ClosingController controller;
+        writeJobs({job(2, 2, 0)});
+        controller.remote->trustedDeviceWindow = true;
+        controller.answers = {1};
+        EXPECT_FALSE(controller.windowShouldClose());
+        EXPECT_EQ(controller.terminations, 0);
+        EXPECT_EQ(controller.scheduler->notificationWrites, 1);
+    }
+}
+
+TEST_F(ClosingTest, TheLastAccountIsRemembered)
+{
+    ClosingController controller;
+    controller.signIn->setMLastLoggedInUser("alice@example.com");
+    ASSERT_TRUE(controller.windowShouldClose());
+    QFile file(SessionValues::keyPath("LastAccountName"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "alice@example.com");
+}
+
+TEST_F(ClosingTest, TerminationWaitsUntilTheStopMessagesAreWritten)
+{
+    DaemonStandIn daemon;
+    ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
+    ClosingController controller;
+    controller.setLoggedInprofileName("tester");
+    controller.connectToDaemon();
+    ASSERT_TRUE(waitForCondition([&controller] { return controller.connected(); }));
+    // Stop requests just before the end travel with it.
+    for (int i = 0; i < 50; ++i)
+        controller.sendDataTag({{"type", "BackupRestore"}, {"data", QVariantMap{{"n", i}}}}, 0);
+
+    controller.applicationWillTerminate();
+    EXPECT_EQ(controller.daemonMessagesWaiting(), 0);
+    ASSERT_TRUE(waitForCondition([&daemon] { return !daemon.receivedOfType("StopSizeCalculation").isEmpty(); }));
+    EXPECT_EQ(daemon.receivedOfType("BackupRestore").size(), 50);
+    EXPECT_EQ(daemon.receivedOfType("StopSizeCalculation").first().value("data").toMap(),
+              (QVariantMap{{"profileName", "tester"}, {"orvaneUserName", "alice"}, {"userType", 0}}));
+
+    // Without a link the end is not held up.
+    controller.createDaemonSocket();
+    controller.sendDataTag({{"type", "Late"}}, 0);
+    EXPECT_FALSE(controller.flushDaemonMessages(kEventWaitMs));
+}

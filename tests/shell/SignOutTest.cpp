@@ -1,0 +1,326 @@
+// Sign-out against the daemon stand-in, and the per-account state files
+// that the sign-in and the sign-out keep.
+
+#include "DaemonStandIn.h"
+#include "EventLoopWait.h"
+#include "StopRecordingViews.h"
+#include "TestEnvironment.h"
+#include "ZarnStandIn.h"
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/core/CollectionExtensions.h"
+#include "foundation/core/TextExtensions.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/ArchivedObject.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/SessionValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct FloatingSignInView : LoginViewController {
+    int floatingShown = 0;
+    void displayFloatingWindow() override { ++floatingShown; }
+};
+
+struct SignOutController : OVMainController {
+    StopRecordingBackupView *backup = new StopRecordingBackupView;
+    StopRecordingRemoteView *remote = new StopRecordingRemoteView;
+    StopRecordingLocalView *local = new StopRecordingLocalView;
+    FloatingSignInView *signIn = new FloatingSignInView;
+    SignOutController()
+    {
+        setMBackupViewController(backup);
+        setMRemoteViewController(remote);
+        setMLocalBackupViewController(local);
+        setMLoginViewController(signIn);
+    }
+    int stops() const { return backup->stops + remote->stops + local->stops; }
+};
+
+QVariantMap job(const QString &profile, int type, int startType)
+{
+    return {{"profileName", profile}, {"operationType", type}, {"operationDetailedType", type == 1 ? 8 : 0},
+            {"operationStartType", startType}};
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+class SignOutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        User::sharedUser()->setUserName(QStringLiteral("alice"));
+        User::sharedUser()->setZarnUser(true);
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+        controller.setReconnectBackoff(20, 80);
+        controller.setDelayScale(0);
+        ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
+    }
+    void TearDown() override { User::sharedUser()->setUserName(QString()); }
+
+    void writeJobs(const QVariantMap &jobs)
+    {
+        const QString path = env.keys().value(QStringLiteral("CurrentJobs")).toString();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(path, jobs));
+    }
+
+    // Sends a marker and waits for it: everything sent before it has arrived.
+    QStringList typesUntilMarker()
+    {
+        controller.sendDataTag({{"type", "Marker"}}, 0);
+        EXPECT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
+        QStringList types;
+        for (const QVariantMap &message : daemon.received()) {
+            const QString type = message.value("type").toString();
+            if (type != QLatin1String("PingMessage") && type != QLatin1String("Marker"))
+                types << type;
+        }
+        daemon.clearReceived();
+        return types;
+    }
+
+    QString disconnectFile() const { return SessionValues::keyPath("DisconnectFilePath", "alice"); }
+    static QString me() { return HCUtility::currentConsoleUserName(); }
+
+    TestEnvironment env;
+    DaemonStandIn daemon;
+    SignOutController controller;
+};
+
+} // namespace
+
+TEST_F(SignOutTest, SignOutStopsOnlyThisProfilesInteractiveJobsAndLogsOut)
+{
+    writeJobs({{"alice",
+                QVariantList{job(me(), 0, 0), job(me(), 0, 1), job(me(), 0, 2), job(me(), 2, 0), job(me(), 2, 2),
+                             job(me(), 3, 0), job(me(), 1, 0), job(me(), 1, 1), job("someone-else", 0, 0),
+                             job("someone-else", 1, 0)}},
+               {"bob", QVariantList{job(me(), 0, 0), job(me(), 2, 0)}}});
+    controller.setQuotaIntervals(60000, 60000);
+    controller.startRsyncQuotaReload();
+    // Queued while the link is down: it belongs to the session that ends.
+    controller.sendDataTag({{"type", "Stale"}}, 0);
+
+    controller.onDisconnect();
+    EXPECT_EQ(controller.backup->stops, 1);
+    EXPECT_EQ(controller.remote->stops, 2);
+    EXPECT_EQ(controller.local->stops, 1);
+    EXPECT_FALSE(controller.isRsyncQuotaReloadRunning());
+    EXPECT_EQ(contents(disconnectFile()), "1");
+
+    controller.connectToDaemon();
+    EXPECT_EQ(typesUntilMarker(), QStringList{"Logout"});
+    daemon.clearReceived();
+    controller.onDisconnect();
+    controller.sendDataTag({{"type", "Marker"}}, 0);
+    ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
+    const QList<QVariantMap> logouts = daemon.receivedOfType("Logout");
+    ASSERT_EQ(logouts.size(), 1);
+    EXPECT_EQ(logouts.first().value("data").toMap(),
+              (QVariantMap{{"profileName", me()}, {"orvaneUserName", "alice"}}));
+
+    // Without the running-jobs file nothing is stopped; "Logout" still goes.
+    QFile::remove(env.keys().value(QStringLiteral("CurrentJobs")).toString());
+    const int before = controller.stops();
+    controller.onDisconnect();
+    EXPECT_EQ(controller.stops(), before);
+    EXPECT_EQ(typesUntilMarker(), QStringList{"Logout"});
+}
+
+TEST_F(SignOutTest, AProfileBlockSignsOutHereAndSendsNothing)
+{
+    writeJobs({{"alice", QVariantList{job(me(), 0, 0), job(me(), 2, 0)}}});
+    controller.connectToDaemon();
+    ASSERT_TRUE(daemon.waitForClient());
+    controller.setQuotaIntervals(60000, 60000);
+    controller.startRsyncQuotaReload();
+
+    controller.blockProfileFromWeb();
+    EXPECT_EQ(contents(disconnectFile()), "1");
+    EXPECT_FALSE(controller.isRsyncQuotaReloadRunning());
+    EXPECT_EQ(controller.stops(), 0);
+    EXPECT_EQ(typesUntilMarker(), QStringList());
+}
+
+TEST_F(SignOutTest, ScheduledJobsGetTheSignInPasswordOfThisAccountOnly)
+{
+    const QString path = SessionValues::applicationFile(ApplicationFile::SchedulerSettingsFile);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString owner = "alice: " + me();
+    const auto item = [](const QString &user, const QString &password, const QString &name) {
+        platform::ArchivedObject object;
+        object.className = "OrvaneScheduleItem";
+        object.fields = {{"username", user}, {"password", password}, {"scheduleName", name}, {"hour", 4}};
+        return QVariant::fromValue(object);
+    };
+    struct Case {
+        bool zarn;
+        const char *expected;
+    };
+    for (const Case &c : {Case{true, "EPassword"}, Case{false, "OrvanePassword"}}) {
+        SCOPED_TRACE(c.expected);
+        const QVariantList items{item(owner, "old1", "a"), item(owner, "old2", "b"), item(owner, "old3", "c"),
+                                 item("bob: " + me(), "bobs", "d"), item("alice: someone-else", "theirs", "e")};
+        ASSERT_TRUE(CollectionExtensions::writeToArchivedFileWithKey(items, path, "Schedules"));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        controller.setLoggedInUserDetails({{"OrvaneUsername", "alice"}, {"isZarn", c.zarn},
+                                           {"EPassword", "e-secret"}, {"OrvanePassword", "o-secret"}});
+
+        controller.validatePasswordOfScheduledJobs();
+        const auto back = CollectionExtensions::initWithContentsOfArchivedFileWithKey(path, "Schedules",
+                                                                                      {"OrvaneScheduleItem"});
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), 5);
+        const QString wanted = c.zarn ? "e-secret" : "o-secret";
+        QStringList passwords;
+        for (const QVariant &entry : *back) {
+            const platform::ArchivedObject object = entry.value<platform::ArchivedObject>();
+            passwords << object.fields.value("password").toString();
+            EXPECT_EQ(object.fields.value("hour").toInt(), 4);
+        }
+        EXPECT_EQ(passwords, (QStringList{wanted, wanted, wanted, "bobs", "theirs"}));
+        EXPECT_EQ(modeOf(path), 0600);
+    }
+}
+
+TEST_F(SignOutTest, WebManagementStateAtSignIn)
+{
+    const QString path = SessionValues::keyPath("WebmanagementFilePath");
+    const QString temporary = SessionValues::keyPath("WebmanagementFilePathTemp");
+    struct Case {
+        const char *state;
+        const char *after;
+        bool tempEntryLeft;
+    };
+    for (const Case &c : {Case{"2", "3", true}, Case{"1", "1", false}, Case{"3", "3", false}}) {
+        SCOPED_TRACE(c.state);
+        ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{"alice", c.state}, {"bob", "2"}}));
+        ASSERT_TRUE(platform::PropertyList::write(temporary, QVariantMap{{"alice", "1"}, {"bob", "1"}}));
+        controller.initialiseWebManagement();
+        EXPECT_EQ(platform::PropertyList::readDictionary(path), (QVariantMap{{"alice", c.after}, {"bob", "2"}}));
+        EXPECT_EQ(platform::PropertyList::readDictionary(temporary).contains("alice"), c.tempEntryLeft);
+        EXPECT_TRUE(platform::PropertyList::readDictionary(temporary).contains("bob"));
+    }
+
+    controller.writeWebManagementStateForUser(true, "carol");
+    EXPECT_EQ(platform::PropertyList::readDictionary(path).value("carol").toString(), "1");
+    controller.writeWebManagementStateForUser(false, "carol");
+    EXPECT_FALSE(platform::PropertyList::readDictionary(path).contains("carol"));
+    // A file that cannot be read holds other accounts' states: left alone.
+    ASSERT_TRUE(platform::AtomicFile::write(path, "not a property list"));
+    controller.writeWebManagementStateForUser(true, "carol");
+    EXPECT_EQ(contents(path), "not a property list");
+}
+
+TEST_F(SignOutTest, RememberMeOffKeepsTheRestOfTheSignInDetails)
+{
+    const QString path = SessionValues::applicationFile(ApplicationFile::LastUserLoginDetailsFilePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QVariantMap details{{"Username", "alice"}, {"RememberDetails", 1}, {"Password", "scrambled"}};
+    ASSERT_TRUE(platform::PropertyList::write(path, details));
+
+    controller.rememberMe(1);
+    EXPECT_EQ(platform::PropertyList::readDictionary(path), details);
+    EXPECT_TRUE(QFileInfo(SessionValues::applicationFile(ApplicationFile::UserFolder)).isDir());
+    EXPECT_TRUE(QFileInfo(SessionValues::applicationFile(ApplicationFile::RootUserFolder)).isDir());
+
+    controller.rememberMe(0);
+    QVariantMap expected = details;
+    expected.insert("RememberDetails", 0);
+    EXPECT_EQ(platform::PropertyList::readDictionary(path), expected);
+    EXPECT_EQ(modeOf(path), 0600);
+
+    ASSERT_TRUE(platform::AtomicFile::write(path, "garbage"));
+    controller.rememberMe(0);
+    EXPECT_EQ(contents(path), "garbage");
+}
+
+TEST_F(SignOutTest, EncryptionKeyFilesWithAndWithoutAPrivateKey)
+{
+    ZarnStandIn zarn(env);
+    ZarnStandIn::Run answer;
+    answer.outFileChunks = {QByteArray("ENCODED")};
+    zarn.script({answer});
+    controller.setLoggedInAccountDetails({{"IsZarn", true}});
+    const QString keyFile = SessionValues::applicationFile(ApplicationFile::EncKeyPath);
+    const QString preferences = SessionValues::applicationFile(ApplicationFile::EncPrefKeyPath);
+    QDir().mkpath(QFileInfo(keyFile).absolutePath());
+    QDir().mkpath(QFileInfo(preferences).absolutePath());
+    const QString prefix = env.keys().value("UtilityStringEncodePrefix").toString();
+
+    controller.setLoggedInUserDetails({{"OrvaneUsername", "alice"}});
+    controller.setEncryptionDetails();
+    EXPECT_FALSE(QFileInfo::exists(keyFile));
+    EXPECT_EQ(contents(keyFile + "ENCL"), TextExtensions::encryptedString("ENCODED").toUtf8());
+    ASSERT_EQ(zarn.received().size(), 1);
+    // The same run as an encoding of the text "pvtkey" itself.
+    controller.executeEncodeCmd("pvtkey");
+    ASSERT_EQ(zarn.received().size(), 2);
+    EXPECT_EQ(zarn.received().first().effectiveArguments().first(), zarn.received().at(1).effectiveArguments().first());
+    EXPECT_TRUE(zarn.received().first().effectiveArguments().first().startsWith("--string-encode=" + prefix));
+    zarn.clearReceived();
+
+    ASSERT_TRUE(platform::PropertyList::write(preferences, QVariantMap{{"bob", "bobs-key"}}));
+    const QString scrambled = TextExtensions::encryptedString("k3y");
+    controller.setLoggedInUserDetails({{"OrvaneUsername", "alice"}, {"pvtkey", scrambled}});
+    controller.setEncryptionDetails();
+    EXPECT_EQ(contents(keyFile), scrambled.toUtf8());
+    EXPECT_EQ(platform::PropertyList::readDictionary(preferences),
+              (QVariantMap{{"bob", "bobs-key"}, {"alice", scrambled}}));
+    controller.executeEncodeCmd("k3y");
+    ASSERT_EQ(zarn.received().size(), 2);
+    EXPECT_EQ(zarn.received().first().effectiveArguments().first(), zarn.received().at(1).effectiveArguments().first());
+    for (const QString &secret : {keyFile, preferences, keyFile + "ENCL"})
+        EXPECT_EQ(modeOf(secret), 0600) << secret.toStdString();
+
+    // The key preferences exist but cannot be read: other accounts' keys stay.
+    ASSERT_TRUE(platform::AtomicFile::write(preferences, "garbage", platform::FileAccess::Secret));
+    controller.setEncryptionDetails();
+    EXPECT_EQ(contents(preferences), "garbage");
+}
+
+TEST_F(SignOutTest, SignInCallbacksRedisplayTheFloatingWindowAndStateFilesAreMadeOnce)
+{
+    controller.willNeedToConfigureAccountForUser("alice");
+    controller.configureAccountFailedForUser("failed", "alice");
+    controller.willAcceptPrivatekeyForUser("alice");
+    EXPECT_EQ(controller.signIn->floatingShown, 3);
+
+    const QString zarnFile = SessionValues::applicationFile(ApplicationFile::ZarnUserDetails);
+    QDir().mkpath(QFileInfo(zarnFile).absolutePath());
+    controller.writeZarnStatusToFile();
+    EXPECT_EQ(platform::PropertyList::readDictionary(zarnFile), (QVariantMap{{"isZarnUser", "1"}}));
+    ASSERT_TRUE(platform::PropertyList::write(zarnFile, QVariantMap{{"isZarnUser", "0"}}));
+    controller.writeZarnStatusToFile();
+    EXPECT_EQ(platform::PropertyList::readDictionary(zarnFile), (QVariantMap{{"isZarnUser", "0"}}));
+
+    EXPECT_FALSE(controller.isMagicFileExists());
+    ASSERT_TRUE(platform::AtomicFile::write(SessionValues::keyPath("MagicFile"), ""));
+    EXPECT_TRUE(controller.isMagicFileExists());
+}
