@@ -73,6 +73,17 @@ void BackupViewController::ShowAlertForEncryptionVerification()
         mainController()->ShowAlertForEncryptionVerification();
 }
 
+QVariantMap BackupViewController::getQuotaDetails() const
+{
+    return mainController() ? mainController()->getQuotaDetails() : QVariantMap();
+}
+
+void BackupViewController::upgrade()
+{
+    if (mainController())
+        mainController()->upgrade();
+}
+
 void BackupViewController::updateUserInfoWthAccountStatus(const QString &status)
 {
     if (mainController() && mainController()->mLoginViewController())

@@ -246,9 +246,9 @@ public:
     virtual void setEnumNow(bool value) { (void)value; }
     virtual void setIsCallFromSetting(bool value) { (void)value; }
     // The main controller's cached quota {"USEDQUOTASIZE", "TOTALQUOTASIZE"}.
-    virtual QVariantMap getQuotaDetails() const { return {}; }
+    virtual QVariantMap getQuotaDetails() const;
     // The main controller's plan-upgrade page.
-    virtual void upgrade() {}
+    virtual void upgrade();
     virtual void setBackupOrDeleteInProgress(bool) {}
     virtual void refreshRestoreOnlineView() {}
     virtual void ShowAlertForEncryptionVerification();
