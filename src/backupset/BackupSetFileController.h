@@ -4,6 +4,7 @@
 #include "backupset/ExclusionLists.h"
 #include "backupset/TreeOutline.h"
 #include "backupset/TreeViewController.h"
+#include "platform/NotificationCenter.h"
 #include "storage/operations/folderEnumeratorDelegateProtocol.h"
 
 #include <QMutex>
@@ -62,6 +63,11 @@ public:
         mExclusions.populateProfileSpecificDefaultExcludeArrary(mUserNameText);
     }
     ExclusionLists &exclusions() { return mExclusions; }
+    // The context menu's exclude item: toggles the exclusion of the clicked
+    // row, store first (BackupSetFileControllerExclusions.cpp).
+    void excludefilePath(const TreeViewNodePtr &clickedNode);
+    // The settings view's edits ("Remove", "add", the pattern set).
+    void ExlucdeFiles(const platform::Notification &notification);
 
     // --- The outline's questions (main thread).
     void initialize();
@@ -269,4 +275,11 @@ protected:
     bool mCallFromDelegate = false;
     bool mChildrenExpand = false;
     bool mContextMenuPresented = false;
+    // Only the online and local trees tell the daemon of an exclusion.
+    virtual bool tellsDaemonOfExclusionChanges() const { return true; }
+
+private:
+    platform::NotificationCenter::Observation observeExclusionNotices();
+    // Last, so that the tree and the lists exist before the first notice.
+    platform::NotificationCenter::Observation mExclusionNotices = observeExclusionNotices();
 };

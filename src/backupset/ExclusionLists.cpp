@@ -204,6 +204,20 @@ bool ExclusionLists::writeFilePathToExcludePreferences(const QString &userName, 
         error);
 }
 
+bool ExclusionLists::writeUnexcluded(const QString &userName, const QString &path, QString *error)
+{
+    return ExclusionStore::updateEntry(
+        userName,
+        [&](QVariantMap &entry) {
+            for (const QString &key : {ExclusionKeys::kUserSpecifiedExclusion, ExclusionKeys::kUserProfileDefaultExclusion}) {
+                QVariantMap list = entry.value(key).toMap();
+                list.insert(path, ExclusionStore::stateValue(0));
+                entry.insert(key, list);
+            }
+        },
+        error);
+}
+
 bool ExclusionLists::lockExcludeDetail()
 {
     return ExclusionStore::excludeLocked();

@@ -61,6 +61,8 @@ public:
     // (YES) to the state. Nothing is written when the store cannot be read.
     static bool writeFilePathToExcludePreferences(const QString &userName, const QString &path, qint64 state,
                                                   bool isUserDefault, QString *error = nullptr);
+    // Un-excluding: state 0 under the path in both lists, in one write.
+    static bool writeUnexcluded(const QString &userName, const QString &path, QString *error = nullptr);
     static bool lockExcludeDetail();
 
 private:

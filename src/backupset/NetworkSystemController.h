@@ -25,6 +25,7 @@ protected:
     QVariantMap historyList() const override;
     QString historyTreePath(const QString &key) const override;
     bool historyNodeIsFile(const QString &key, const QVariant &entry) const override;
+    bool tellsDaemonOfExclusionChanges() const override { return false; }
 
 private:
     void load(bool remote);

@@ -1,5 +1,4 @@
-#include "DaemonStandIn.h"
-#include "ExclusionTestSupport.h"
+#include "ExclusionViewTestSupport.h"
 #include "../foundation_widgets/ScreenshotFolder.h"
 
 #include "backup/BackupViewController.h"
@@ -25,53 +24,11 @@ namespace {
 
 using namespace ExclusionKeys;
 
-struct RecordingSettings : SettingsViewController {
-    QList<bool> dirty;
-    void setIsDirtyWindow(bool value) override { dirty << value; }
-};
-
-// Records the enumeration request and whether the store already held the
-// change when it came.
-struct RecordingBackup : BackupViewController {
-    bool running = false;
-    bool cdp = false;
-    QStringList calls;
-    std::function<bool()> storeHoldsChange = [] { return true; };
-    bool isAnyBackupRinning() const override { return running; }
-    bool isCDPOfDedup() const override { return cdp; }
-    void setEnumNow(bool v) override { calls << QStringLiteral("enumNow %1").arg(v); }
-    void setIsCallFromSetting(bool v) override { calls << QStringLiteral("fromSetting %1").arg(v); }
-    void startEnumerationForFiles(const QVariant &files) override
-    {
-        calls << "enumerate " + files.toStringList().join(',') + (storeHoldsChange() ? " after write" : " before write");
-    }
-};
-
-struct Controller : OVMainController {
-    RecordingSettings *settings = new RecordingSettings;
-    RecordingBackup *backup = new RecordingBackup;
-    QStringList questions;
-    qint64 answer = 1;
-    Controller()
-    {
-        setSettingsViewController(settings);
-        setMBackupViewController(backup);
-        setDelayScale(0);
-    }
-    qint64 askUser(const QString &message, const QStringList &) override
-    {
-        questions << message;
-        return answer;
-    }
-};
-
-class ExcludeView : public ExclusionStoreTest {
+class ExcludeView : public LinkedExclusionTest {
 protected:
     void SetUp() override
     {
-        ExclusionStoreTest::SetUp();
-        User::sharedUser()->setZarnUser(true);
-        HCUtility::setUserTypeWithDedupState(false);
+        LinkedExclusionTest::SetUp();
         view = new ExcludeViewController;
         view->setMainController(&controller);
         auto panel = std::make_unique<AnsweringPanel>();
@@ -86,8 +43,7 @@ protected:
     void TearDown() override
     {
         delete view;
-        HCUtility::setUserTypeWithDedupState(false);
-        ExclusionStoreTest::TearDown();
+        LinkedExclusionTest::TearDown();
     }
 
     struct AnsweringPanel : ExclusionFilePanel {
@@ -95,33 +51,6 @@ protected:
         std::optional<QStringList> choosePaths(QWidget *) override { return answer; }
     };
 
-    void link()
-    {
-        ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
-        controller.setReconnectBackoff(20, 80);
-        controller.connectToDaemon();
-        ASSERT_TRUE(daemon.waitForMessages(1));
-        ASSERT_TRUE(waitForCondition([this] { return controller.connected(); }));
-        daemon.clearReceived();
-    }
-    // Sends a message that must arrive after anything sent before it, and
-    // answers the types received up to it.
-    QStringList typesUpToSentinel()
-    {
-        controller.updateDetailsServer(QStringLiteral("Sentinel"));
-        EXPECT_TRUE(waitForCondition([this] {
-            for (const QVariantMap &m : daemon.received())
-                if (m.value("data").toMap().value("ChannelType") == QLatin1String("Sentinel"))
-                    return true;
-            return false;
-        }));
-        QStringList types;
-        for (const QVariantMap &m : daemon.received()) {
-            if (m.value("data").toMap().value("ChannelType") != QLatin1String("Sentinel"))
-                types << m.value("type").toString();
-        }
-        return types;
-    }
     void addPath(const QString &path)
     {
         chooser->answer = QStringList{path};
@@ -150,8 +79,6 @@ protected:
         QCoreApplication::sendEvent(table, &press);
     }
 
-    DaemonStandIn daemon;
-    Controller controller;
     ExcludeViewController *view = nullptr;
     AnsweringPanel *chooser = nullptr;
     QStringList notices;
