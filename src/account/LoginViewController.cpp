@@ -356,8 +356,14 @@ void LoginViewController::autoLogin()
         if (adoptedReadable) {
             mIsZarn = remembered.value(QStringLiteral("isZarn")).toBool();
             DisconnectAccount();
+            // The marker holds "YES" or "NO"; as a QVariant any non-empty
+            // text, "NO" too, would read as true.
+            const QVariant adoptedFlag = adopted.value(QStringLiteral("IsMachineAdopted"));
+            const bool replacedByAnother = adoptedFlag.typeId() == QMetaType::Bool
+                                               ? adoptedFlag.toBool()
+                                               : adoptedFlag.toString().compare(QStringLiteral("YES"), Qt::CaseInsensitive) == 0;
             resetLoginWindowIfComputerIsAdopted(
-                adopted.value(QStringLiteral("IsMachineAdopted")).toBool()
+                replacedByAnother
                     ? HCLocalizedString(QStringLiteral("You have been logged out as this computer has been replaced by another computer."))
                     : HCLocalizedString(QStringLiteral("You have been logged out as this computer has been deleted or replaced by another computer.")));
             return;

@@ -350,15 +350,23 @@ TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
     EXPECT_TRUE(empty.isFirstTimeLogin());
     EXPECT_EQ(empty.calls, QStringList{"floating"});
 
-    // This computer was replaced: signed out with the notice.
-    SignInController replaced;
-    ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}, {"Username", "cy"},
-                                                                       {"Password", scrambled}}));
-    ASSERT_TRUE(platform::PropertyList::write(TextFormat::fill(HCLocalizedString("MachineAdoptStatus"), {"cy"}),
-                                              QVariantMap{{"IsMachineAdopted", true}}));
-    replaced.autoLogin();
-    EXPECT_EQ(replaced.calls, (QStringList{"disconnect", "You have been logged out as this computer has been replaced "
-                                                         "by another computer."}));
+    // This computer was replaced or deleted: signed out with the notice the
+    // marker's flag chooses ("NO" is text, not a true value).
+    const QString replacedText = "You have been logged out as this computer has been replaced by another computer.";
+    const QString deletedText =
+        "You have been logged out as this computer has been deleted or replaced by another computer.";
+    const QList<std::pair<QVariant, QString>> markers{
+        {true, replacedText}, {"YES", replacedText}, {"NO", deletedText}, {false, deletedText}};
+    for (const auto &[flag, notice] : markers) {
+        SCOPED_TRACE(flag.toString().toStdString());
+        SignInController replaced;
+        ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}, {"Username", "cy"},
+                                                                           {"Password", scrambled}}));
+        ASSERT_TRUE(platform::PropertyList::write(TextFormat::fill(HCLocalizedString("MachineAdoptStatus"), {"cy"}),
+                                                  QVariantMap{{"IsMachineAdopted", flag}}));
+        replaced.autoLogin();
+        EXPECT_EQ(replaced.calls, (QStringList{"disconnect", notice}));
+    }
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
