@@ -49,6 +49,8 @@ int main(int argc, char **argv)
         controller.setDelayScale(delayScale);
     if (!controller.awakeFromNib())
         return 0;
+    // The controller asks to close (a thin client, once its sign-in is told).
+    QObject::connect(&controller, &OVMainController::applicationShouldQuit, &app, [] { QApplication::exit(0); });
     controller.mainWindow()->show();
     if (app.arguments().contains(QStringLiteral("--startup-check"))) {
         QApplication::processEvents();

@@ -19,6 +19,8 @@
 #include "backupset/NetworkDriveBackupSetViewController.h"
 
 class BackupSummaryPanel;
+class FileSystemController;
+class NetworkSystemController;
 
 // The online backup view: starts, follows and stops online backups.
 //
@@ -32,6 +34,17 @@ class BackupViewController : public OVViewController, public ProgressViewDelegat
 public:
     explicit BackupViewController(QObject *parent = nullptr);
     ~BackupViewController() override;
+
+    // Sign-in and account set-up.
+    // The online set's tree and the network-drive tree; none until built.
+    virtual FileSystemController *fileSystemController() const { return nullptr; }
+    virtual NetworkSystemController *networkSystemController() const { return nullptr; }
+    virtual void loadPrefrences() {}
+    virtual void initializers() {}
+    virtual void backupInitialise() {}
+    virtual void mappedDriveAdded() {}
+    virtual void setForcefullyClosedFDAWindow(bool closed) { Q_UNUSED(closed); }
+    QPushButton *archiveCleanupButton() { return &mArchiveCleanupButton; }
 
     // Asked by the daemon's typed messages; the file-system controller's
     // tree is reached through the view.
@@ -335,6 +348,7 @@ private:
     QWidget mStartBackUpView;
     QWidget mStartBackupViewMappedDrive;
 
+    QPushButton mArchiveCleanupButton;
     bool mInteractiveOperationFlag = true;
     bool mOtherClientFlag = false;
     bool mIsNetworkDriveBackup = false;

@@ -3,6 +3,7 @@
 #include "shell/OVViewController.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 #include "backup/BackupViewController.h"
 #include "localbackup/LocalBackupViewController.h"
@@ -14,6 +15,12 @@ class DedupBackupContainerViewController : public OVViewController {
 public:
     explicit DedupBackupContainerViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("DedupBackupContainerView"), parent) {}
+
+    // Sign-in and account set-up.
+    virtual void setMainUI() {}
+    virtual void loadBackupType() {}
+    virtual void isOnlineTab(bool online) { Q_UNUSED(online); }
+    QPushButton *archiveCleanupButton() { return &mArchiveCleanupButton; }
 
     void setDelegate(QObject *delegate) { mDelegate = delegate; }
     void setBackupViewController(BackupViewController *controller) { mBackupViewController = controller; }
@@ -31,5 +38,6 @@ private:
     QPointer<BackupViewController> mBackupViewController;
     QPointer<LocalBackupViewController> mLocalBackupViewController;
     QPointer<SchedulerController> mSchedulerController;
+    QPushButton mArchiveCleanupButton;
     bool mControlsEnabled = true;
 };

@@ -11,6 +11,12 @@ public:
     explicit BackupsetViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("BackupsetView"), parent) {}
 
+    // Sign-in and account set-up.
+    virtual void reloadBackupsetView() {}
+    virtual void startBackupSetTimer() {}
+    virtual void setTableMenu() {}
+    virtual void setShowFDAControls(bool show) { Q_UNUSED(show); }
+
     virtual void readBackupSetFromFile() {}
     virtual void reloadData() {}
     virtual void startScanning(const QString &) {}

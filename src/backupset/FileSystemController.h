@@ -38,6 +38,10 @@ public:
     void setDefaultSetDelayMs(int milliseconds) { mDefaultSetDelayMs = milliseconds; }
     void changePermission() override;
 
+    // Sign-in steps.
+    virtual void monitorVolumes() {}
+    virtual void setMPlanType(const QString &planType) { (void)planType; }
+
     // --- Time Machine folders in the set.
     void toggleCheckBoxState(const TreeViewNodePtr &node) override;
     void handleTimeMachineNode(const TreeViewNodePtr &node);

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+class FileSystemController;
+
 // The local and Wi-Fi drive backup view.
 class LocalBackupViewController : public OVViewController {
     Q_OBJECT
@@ -18,6 +20,15 @@ public:
         delete mVolumes.data();
         delete mDestinationPath.data();
     }
+
+    // Sign-in and account set-up.
+    // The local set's tree; none until built.
+    virtual FileSystemController *fileSystemController() const { return nullptr; }
+    virtual void initializers() {}
+    virtual void monitorVolumes() {}
+    virtual void changeBackupType(int type) { Q_UNUSED(type); }
+    virtual void startBackupSetTimer() {}
+    virtual void setTableMenu() {}
 
     // Asked by the daemon's typed messages.
     virtual void refreshFileSystemTree() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
@@ -8,16 +9,37 @@ namespace platform {
 // Notifications for other programs of the same user (the monitor, the log
 // viewer, the sync daemon): one signal of one fixed interface on the
 // session bus, carrying the notification's name, its object and its
-// user-info dictionary. Never over a network socket.
-class DistributedNotificationCenter {
+// user-info dictionary. Never over a network socket. Without a session bus,
+// posting fails and observing receives nothing.
+class DistributedNotificationCenter : public QObject {
+    Q_OBJECT
 public:
     static constexpr const char *kPath = "/com/orvane/DistributedNotification";
     static constexpr const char *kInterface = "com.orvane.DistributedNotification";
     static constexpr const char *kSignal = "notification";
 
     // False when there is no session bus or the signal could not be sent.
+    // userInfo values are texts, numbers, booleans, lists or maps.
     static bool post(const QString &name, const QString &object = QString(),
                      const QVariantMap &userInfo = QVariantMap());
+
+    // The observing side: one per process.
+    static DistributedNotificationCenter *defaultCenter();
+    // post() without an object, keeping the reason of a failure.
+    bool postNotificationName(const QString &name, const QVariantMap &userInfo = {});
+    QString lastError() const { return mLastError; }
+
+signals:
+    // Every notification posted in the session, this program's included.
+    void notificationPosted(const QString &name, const QVariantMap &userInfo);
+
+private slots:
+    void deliver(const QString &name, const QString &object, const QVariantMap &userInfo);
+
+private:
+    explicit DistributedNotificationCenter(QObject *parent = nullptr);
+
+    QString mLastError;
 };
 
 } // namespace platform

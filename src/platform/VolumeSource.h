@@ -37,6 +37,7 @@ public:
     VolumeSource(const QString &mountInfoPath, const QString &sysfsRoot);
 
     QList<MountedVolume> mountedVolumes() const;
+    QString mountInfoPath() const { return mMountInfoPath; }
     // The volume holding a path: the longest mount point that is the path or
     // one of its ancestors, compared by whole components.
     std::optional<MountedVolume> volumeForPath(const QString &path) const;

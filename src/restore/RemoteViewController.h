@@ -24,6 +24,21 @@ public:
         : OVViewController(QStringLiteral("RestoreView"), parent) {}
     ~RemoteViewController() override;
 
+    // Sign-in and account set-up.
+    virtual void initializers() {}
+    virtual void restoreInitialise() {}
+    virtual void setMenuForRemoteView() {}
+    virtual void resetOnlieRestoreUI() {}
+    virtual void setRestoreDestinationUI() {}
+    virtual void setTableColumnHeader() {}
+    virtual void setRemoteGuideCalledOnce(bool shown) { Q_UNUSED(shown); }
+    // Tells the daemon the account's root device; none: the device listed last.
+    virtual void writeInRootDeviceInfoForUser(const QString &user, const QVariant &info)
+    {
+        Q_UNUSED(user);
+        Q_UNUSED(info);
+    }
+
     void setProgressViewController(ProgressViewController *controller) { mProgressViewController = controller; }
     void setRestoresetViewController(::RestoresetViewController *controller) { mRestoresetViewController = controller; }
     ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }

@@ -15,6 +15,10 @@ public:
     explicit SearchViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("SearchView"), parent) {}
 
+    // Sign-in and account set-up.
+    virtual void initializers() {}
+    virtual void initializersAfterDisconnect() {}
+
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setVersionView(VersionViewController *controller) { mVersionView = controller; }
 

@@ -16,6 +16,11 @@ public:
     explicit TrashDeduplicationViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("TrashDeduplicationView"), parent) {}
 
+    // Sign-in and account set-up.
+    virtual void initializers() {}
+    virtual void initializersAfterDisconnect() {}
+    virtual void resetView() {}
+
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setRestoresetViewController(RestoresetViewController *controller) { mRestoresetViewController = controller; }
     void setVersionView(VersionViewController *controller) { mVersionView = controller; }

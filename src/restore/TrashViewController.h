@@ -15,6 +15,10 @@ public:
     explicit TrashViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("TrashView"), parent) {}
 
+    // Sign-in and account set-up.
+    virtual void initializers() {}
+    virtual void initializersAfterDisconnect() {}
+
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setVersionView(VersionViewController *controller) { mVersionView = controller; }
 

@@ -5,12 +5,22 @@
 #include <QString>
 #include <QVariant>
 
+class User;
+
 // The schedule editor.
 class SchedulerController : public OVViewController {
     Q_OBJECT
 public:
     explicit SchedulerController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("SchedulerView"), parent) {}
+
+    // Sign-in and account set-up.
+    virtual void resetUI() {}
+    virtual void createDefaultSchedule() {}
+    virtual void onLoginSuccessForUser(User *user) { Q_UNUSED(user); }
+    virtual void setNetworkDriveScheduleDuringOverInstallation() {}
+    virtual void loadBackupType() {}
+    virtual void setMSchedulerGuideCalledOnce(bool shown) { Q_UNUSED(shown); }
 
     virtual void setSchedulerUIOnSelectionChange() {}
     virtual void lockSchedulerDetails() {}

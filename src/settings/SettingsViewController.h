@@ -15,6 +15,15 @@ public:
     explicit SettingsViewController(QObject *parent = nullptr)
         : OVViewController(QStringLiteral("SettingsView"), parent) {}
 
+    // Sign-in and account set-up.
+    virtual void setIsLoginSuccessForVerifySucess(bool success) { Q_UNUSED(success); }
+    virtual void resetUI() {}
+    virtual void mpcNamefromFile() {}
+    virtual void saveSettings() {}
+    virtual void resetSettingsTabZarnUser() {}
+    virtual void resetSettingsTabRsyncUser() {}
+    virtual void ChangeLocalizedLanguageTo(const QString &language) { Q_UNUSED(language); }
+
     void setAdvanceView(AdvanceViewController *controller) { mAdvanceView = controller; }
     AdvanceViewController *advanceView() const { return mAdvanceView; }
     // The computer-name field.

@@ -451,6 +451,7 @@ void OVMainController::createViewControllers()
     if (!HCUtility::isPrivateCloud() && User::sharedUser()->isZarnUser())
         setSyncController(new SyncViewController);
     installTabList();
+    mTabViewControllerPtr->holdAllDefaultFrames();
 }
 
 void OVMainController::installTabList(bool dedupTrash)
@@ -465,7 +466,12 @@ void OVMainController::installTabList(bool dedupTrash)
     mTabViewControllerPtr->setControllersForWindow(tabs, mMainWindow);
     mTabViewControllerPtr->setLogoForMainScreen(true);
     mTabViewControllerPtr->setMainController(this);
-    mTabViewControllerPtr->holdAllDefaultFrames();
+}
+
+QString OVMainController::viewLogsMarkerPath()
+{
+    return HCLocalizedString(HCLocalizedString(QStringLiteral("ApplicationRootFolderPath"))
+                             + QStringLiteral("/ViewLogsInOrvane"));
 }
 
 void OVMainController::setLoginWindow()
@@ -473,9 +479,7 @@ void OVMainController::setLoginWindow()
     OVTabViewController *tabs = mTabViewControllerPtr;
     if (!tabs || !mLoginView)
         return;
-    const QString marker = HCLocalizedString(HCLocalizedString(QStringLiteral("ApplicationRootFolderPath"))
-                                             + QStringLiteral("/ViewLogsInOrvane"));
-    if (QFileInfo::exists(marker)) {
+    if (QFileInfo::exists(viewLogsMarkerPath())) {
         tabs->loadViewLog(false);
         tabs->updateSelectedItemFont();
         return;

@@ -21,6 +21,7 @@
 class AdvanceViewController;
 class BackupViewController;
 class BackupsetViewController;
+class CGIQuotaController;
 class DBManagerWorker;
 class DaemonMessage;
 class DaemonOutbox;
@@ -44,6 +45,9 @@ class SyncViewController;
 class TrashDeduplicationViewController;
 class TrashViewController;
 struct URLRequest;
+namespace platform {
+class MountWatcher;
+}
 
 // The application's main controller: starts the application, owns the main
 // window and every feature view controller, and keeps the link to the
@@ -268,6 +272,52 @@ public:
     // environment shorten them all by one factor, keeping their order.
     void afterDelay(int milliseconds, std::function<void()> step);
     void setDelayScale(double scale) { mDelayScale = scale; }
+
+    // --- Account set-up at sign-in ---
+
+    // The account's controllers, made at the first sign-in of the process
+    // and renewed at each sign-in after a sign-out.
+    virtual void initialiseAllObjects();
+    virtual void changeUserObject();
+    // Moves network-drive items of the online set into their own set.
+    void seprateNetworkDriveData();
+    // The tab list for the signed-in account, built as at start-up.
+    virtual void refreshViewForPrivateCloud();
+    virtual void didLoginForFirstTime(bool first);
+    // The account's entry of the verification settings, added once.
+    void writeEnumerationVerifySelectionSettingsPlist();
+    // Gives an operation controller the proxy settings (storage accounts)
+    // and the transfer utility.
+    template <typename Operation> void setUserAndProxyToObject(Operation *operation) const
+    {
+        if (!operation)
+            return;
+        if (isStorageAccount())
+            operation->setProxyObjectWithSettingsFile(proxySettingsFile());
+        operation->setExecutorPath(transferUtilityPath());
+    }
+    // The account's delete controller: a ZarnDeleteController or an RSyncDeleteController.
+    QObject *deleteController() const { return mDeleteController; }
+    CGIQuotaController *quotaController() const;
+    // "SKeyL" of the daemon preferences: SSL for legacy accounts, on unless set off.
+    void enableSSLForRsync();
+    bool shouldEnableSSL() const;
+    // Legacy accounts work in English only.
+    virtual void CheckLocalizedLanguageForRSyncAccount();
+    void setBackupOrDeleteInProgress(bool inProgress) { mState.isJobInProgress = inProgress; }
+    bool isDedupUserLoginFirstTime() const { return mIsDedupUserLoginFirstTime; }
+    bool isFromLogin() const { return mIsFromLogin; }
+    // Storage accounts ask for their quota at once; legacy accounts show the
+    // stored quota and reload it every 30 s.
+    virtual void startQuotaAtSignIn();
+
+    // Steps that other parts of the session fill; each does nothing until then.
+    virtual void writeDedupStatusInPlist() {}
+    virtual void fetchServerDBTypeForZarnUserWithDetails(const QVariantMap &details) { Q_UNUSED(details); }
+    virtual void createCheckSums() {}
+    virtual void launchStunnel() {}
+    virtual void performSyncLogin() {}
+    virtual void resetThinClientWindow() {}
 
     // --- Views ---
 
@@ -529,6 +579,31 @@ private:
     void retireDBManager(DBManagerWorker *manager);
     void renewListingDBManager();
     void renewLocalDBManager();
+    bool isStorageAccount() const;
+    void postEnablePreferences();
+    // What the steps of one post-login sequence share.
+    struct SignInContext {
+        QString userName;
+        bool zarn = false;
+        bool afterSignOut = false;
+        bool firstHere = false;
+    };
+    void prepareAccountFiles(const SignInContext &context);
+    void setUpAccount(const SignInContext &context);
+    void moveEarlierComputerFiles(const QString &userName);
+    void showSignedInWindow(const SignInContext &context);
+    void startAccountSession(const SignInContext &context);
+    void finishSignIn(const SignInContext &context);
+    void endThinClientSession();
+    void setFullDiskAccessControlsShown(bool shown);
+    void watchVolumes();
+    void retrieveRsyncSettings();
+    static QString viewLogsMarkerPath();
+    static QString proxySettingsFile();
+    static QString transferUtilityPath();
+    void createDeleteController();
+    void initialiseFileSystemControllers(bool afterSignOut);
+    QString userKind() const;
 
     // Closing steps.
     struct ClosingJobs {
@@ -642,4 +717,10 @@ private:
     WritabilityTest mWritabilityTest;
     int mQuotaReloadMs = 30 * 1000;
     int mQuotaRetryMs = 3600 * 1000;
+    QPointer<QObject> mDeleteController;
+    QPointer<CGIQuotaController> mCGIQuotaController;
+    bool mIsDedupUserLoginFirstTime = false;
+    bool mIsFromLogin = false;
+    QPointer<platform::MountWatcher> mMountWatcher;
+    bool mFramesHeld = false;
 };

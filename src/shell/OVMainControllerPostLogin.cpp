@@ -15,6 +15,17 @@
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "settings/SettingsViewController.h"
+#include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
+#include "backupset/BackupsetViewController.h"
+#include "backupset/FileSystemController.h"
+#include "backupset/NetworkDriveBackupSetViewController.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/MountWatcher.h"
+#include "restore/RemoteViewController.h"
+#include "restore/TrashDeduplicationViewController.h"
+#include "settings/SchedulerController.h"
+#include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
 #include "shell/SessionValues.h"
 
@@ -25,9 +36,13 @@
 namespace {
 
 const int kSecondAutoLoginDelayMs = 10000;
+const int kEnumerationStartDelayMs = 12000;
+const int kGuidesOffDelayMs = 10000;
+const int kThinClientStepMs = 5000;
 
 using SessionValues::applicationFile;
 using SessionValues::createWhenMissing;
+using SessionValues::postNotification;
 using SessionValues::trace;
 using SessionValues::writeDictionary;
 
@@ -35,14 +50,18 @@ using SessionValues::writeDictionary;
 
 void OVMainController::onSuccessfulLogin()
 {
+    setFullDiskAccessControlsShown(false);
     mState.isNetworkDriveDataSeprated = false;
     if (mTabViewControllerPtr)
         mTabViewControllerPtr->setIsLoggedIn(true);
     mState.isLoginCompleted = true;
     trace(QStringLiteral("onSuccessfulLogin Called"));
+    if (mSettingsView)
+        mSettingsView->setIsLoginSuccessForVerifySucess(true);
     mCurrentProcess.clear();
     if (mState.isEncyptionVerificationFailed) {
         writeSignInDetails();
+        setEncryptionDetails();
         mState.isEncyptionVerificationFailed = false;
     }
     if (mState.isPvtKeyValidatedcalledOnce)
@@ -52,8 +71,22 @@ void OVMainController::onSuccessfulLogin()
     if (mUserDetails.isEmpty())
         return;
 
-    const QString userName = mUserDetails.value(QStringLiteral("OrvaneUsername")).toString();
-    const bool zarn = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")));
+    SignInContext context;
+    context.userName = mUserDetails.value(QStringLiteral("OrvaneUsername")).toString();
+    context.zarn = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")));
+    context.afterSignOut = mLoginView && mLoginView->isDisconnected();
+    context.firstHere = mLoginView && mLoginView->isFirstTimeLogin();
+    prepareAccountFiles(context);
+    setUpAccount(context);
+    showSignedInWindow(context);
+    startAccountSession(context);
+    finishSignIn(context);
+}
+
+// Account files before User is filled.
+void OVMainController::prepareAccountFiles(const SignInContext &context)
+{
+    const QString &userName = context.userName;
     createWhenMissing(SessionValues::keyPath(QStringLiteral("BackupFailCountFilePath"), userName),
                       {{QStringLiteral("BackupFailUser"), userName},
                        {QStringLiteral("BackupSuccessTime"), QDateTime::currentDateTimeUtc()},
@@ -65,50 +98,186 @@ void OVMainController::onSuccessfulLogin()
     QFile::remove(SessionValues::keyPath(QStringLiteral("EmailNotificationAccountCanceledFilePath"), userName));
     QDir().mkpath(applicationFile(ApplicationFile::UserFolder));
     QDir().mkpath(applicationFile(ApplicationFile::RootUserFolder));
-
-    const bool afterSignOut = mLoginView && mLoginView->isDisconnected();
-    if (afterSignOut && zarn && !User::sharedUser()->isZarnUser())
+    if (context.afterSignOut && context.zarn && !User::sharedUser()->isZarnUser())
         platform::AtomicFile::write(SessionValues::keyPath(QStringLiteral("RsyncSwitchFile"), userName), QByteArray());
+    mIsDedupUserLoginFirstTime =
+        HCUtility::isDedupUser() && !QFileInfo::exists(applicationFile(ApplicationFile::BackupsetPath));
+    if (context.zarn)
+        setEncryptionDetails();
+    watchVolumes();
+}
 
+// User filled, older files moved in, the account's status files.
+void OVMainController::setUpAccount(const SignInContext &context)
+{
     setUserDataWithAccountDetails(mUserDetails, mAccountDetails);
     User::sharedUser()->setIsNewDBZarnUser(false);
+    if (!HCUtility::isDedupUser())
+        fetchServerDBTypeForZarnUserWithDetails(mUserDetails);
+    if (context.zarn)
+        writeZarnStatusToFile();
+    moveEarlierComputerFiles(context.userName);
+    if (context.zarn)
+        createCheckSums();
+    const bool dedup = HCUtility::isDedupUser();
+    if (dedup && mBackupContainer)
+        mBackupContainer->archiveCleanupButton()->show();
+    else if (!dedup && mBackupView)
+        mBackupView->archiveCleanupButton()->show();
+    showQuotaOfSignInReply();
     QFile::remove(applicationFile(ApplicationFile::DatabaseReIndexingStatusPath));
     writeSignInDetails();
+    setAccountButtonForSignIn();
+    if (context.zarn)
+        writeDedupStatusInPlist();
+}
 
-    const bool firstHere = mLoginView && mLoginView->isFirstTimeLogin();
+void OVMainController::moveEarlierComputerFiles(const QString &userName)
+{
+    for (int number : {ApplicationFile::BackupsetPath, ApplicationFile::LocalBackupsetPath,
+                       ApplicationFile::RestoresetPath, ApplicationFile::BackupsetSizePath,
+                       ApplicationFile::LocalBackupsetSizePath, ApplicationFile::LocalRestoresetPath,
+                       ApplicationFile::RestoreSetSizePath, ApplicationFile::LocalRestoreSetSizePath,
+                       ApplicationFile::DestinationDrivePath})
+        moveBackupSetPlistFilesToPath(applicationFile(number));
+    QFile::remove(applicationFile(ApplicationFile::LocalRestoreDestinationDrivePath));
+    moveBackupSetPlistFilesToPath(SessionValues::keyPath(QStringLiteral("NotificationDetailsFilePath"), userName));
+}
+
+// The signed-in tab area, the account's objects and views.
+void OVMainController::showSignedInWindow(const SignInContext &context)
+{
+    setTabViewControllerItems(false);
+    if (OVTabViewController *tabs = mTabViewControllerPtr) {
+        tabs->mLoginContainerView()->hide();
+        trace(QStringLiteral("Login:Onsucessfull login will hide"));
+        tabs->enableScheduleEventButtons();
+        tabs->mainBGView()->show();
+        tabs->setIsExitFromViewLog(false);
+        tabs->refreshTableViewPostLogin();
+    }
+    if (mBackupView)
+        mBackupView->mappedDriveAdded();
+    refreshViewForPrivateCloud();
+    if (mMainWindow)
+        mMainWindow->activateWindow();
+    setEnableViews(true);
+    applyBackupSetLocks();
+
+    if (context.zarn)
+        restoreLocalBackupDestination();
+    else if (mRemoteView)
+        mRemoteView->setTableColumnHeader();
+    if (HCUtility::isDedupUser())
+        seprateNetworkDriveData();
+    else if (mBackupContainer)
+        mBackupContainer->setMainUI();
+    if (context.afterSignOut) {
+        changeUserObject();
+        if (mRemoteView)
+            mRemoteView->resetOnlieRestoreUI();
+    } else {
+        initialiseAllObjects();
+    }
+    if (mLocalBackupView)
+        mLocalBackupView->changeBackupType(0);
     if (mLoginView)
         mLoginView->setIsDisconnected(false);
+    if (mRemoteView)
+        mRemoteView->setRestoreDestinationUI();
+    if (mDedupTrashView)
+        mDedupTrashView->resetView();
+}
+
+// The daemon link, the announcements, the account's databases.
+void OVMainController::startAccountSession(const SignInContext &context)
+{
     createDaemonSocket();
     connectToDaemon();
     mDaemonRestarted = false;
+    const QString lowerName = context.userName.toLower();
+    if (context.zarn && mRemoteView)
+        mRemoteView->writeInRootDeviceInfoForUser(lowerName, QVariant());
     mState.isFirstLogin = false;
-    if (zarn) {
+    if (context.zarn) {
         mState.isPerformSyncLogingCalledOnce = false;
         mState.handleSyncEnable = false;
+        mIsFromLogin = true;
+        performSyncLogin();
     }
+    if (context.firstHere)
+        didLoginForFirstTime(true);
+    if (mRemoteView)
+        mRemoteView->setRemoteGuideCalledOnce(!context.firstHere);
+    if (mScheduler)
+        mScheduler->setMSchedulerGuideCalledOnce(!context.firstHere);
 
     announceSignIn();
-    if (zarn)
+    writeDeduplicationFlowValueIfItIsEnabledInLogin(mUserDetails);
+    if (!context.zarn)
+        CheckLocalizedLanguageForRSyncAccount();
+    if (context.zarn)
         createWhenMissing(applicationFile(ApplicationFile::ArchiveCleanupRecreateDBDetails),
                           {{QStringLiteral("ShouldRecreateDB"), false}});
-    if (!firstHere)
+    if (!context.firstHere)
         sendCalculateSize();
+    if (context.zarn && mRemoteView)
+        mRemoteView->writeInRootDeviceInfoForUser(QString(), QVariant());
+
+    if (mScheduler)
+        mScheduler->onLoginSuccessForUser(User::sharedUser());
+    if (mBackupsetView)
+        mBackupsetView->startBackupSetTimer();
+    if (mLocalBackupView)
+        mLocalBackupView->startBackupSetTimer();
+    if (mBackupsetView)
+        mBackupsetView->setTableMenu();
+    if (mNetworkDriveBackupSetView)
+        mNetworkDriveBackupSetView->setTableMenu();
+    if (mLocalBackupView)
+        mLocalBackupView->setTableMenu();
 
     renewListingDBManager();
     removeListingDatabaseKey();
-    if (zarn)
+    if (context.zarn)
         renewLocalDBManager();
+}
 
+// Web management, machine details, the settings and the closing steps.
+void OVMainController::finishSignIn(const SignInContext &context)
+{
+    const QString &userName = context.userName;
+    if (!isMagicFileExists())
+        initialiseWebManagement();
     QFile::remove(SessionValues::keyPath(QStringLiteral("DisconnectFilePath"), userName));
+    validatePasswordOfScheduledJobs();
+    if (mBackupView)
+        mBackupView->resetView();
+    if (mLocalBackupView)
+        mLocalBackupView->resetView();
+    if (mRemoteView)
+        mRemoteView->resetView();
+    if (mBackupView && mBackupView->fileSystemController())
+        mBackupView->fileSystemController()->resetView();
+    if (!context.zarn && shouldEnableSSL())
+        launchStunnel();
+
     createWhenMissing(SessionValues::keyPath(QStringLiteral("InstalledTimeFilePath")),
                       {{QStringLiteral("AppInstalledTime"), QDateTime::currentDateTimeUtc()}});
-    if (zarn) {
+    if (context.zarn) {
         const QString marker = SessionValues::keyPath(QStringLiteral("UpdateUserMachineDetails"));
-        if (QFileInfo::exists(marker) || shouldUpdateMachineDetails() || firstHere) {
+        if (QFileInfo::exists(marker) || shouldUpdateMachineDetails() || context.firstHere) {
             updateUserMachineDetails();
             QFile::remove(marker);
         }
     }
+    if (mSettingsView) {
+        if (context.zarn)
+            mSettingsView->resetSettingsTabZarnUser();
+        else
+            mSettingsView->resetSettingsTabRsyncUser();
+    }
+    postNotification(QStringLiteral("setRemoteManage"));
     sendDataTag({{QStringLiteral("type"), QStringLiteral("RemoteManage")},
                  {QStringLiteral("data"),
                   QVariantMap{{QStringLiteral("Profile"), HCUtility::currentConsoleUserName()},
@@ -117,9 +286,77 @@ void OVMainController::onSuccessfulLogin()
                               {QStringLiteral("block"), false},
                               {QStringLiteral("OnLogin"), true}}}},
                 0);
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->setUpButtons();
+    if (mLoginView) {
+        mLoginView->updateUI();
+        mLoginView->updateUIForSSOLogin();
+    }
+    trace(QStringLiteral("-------   HIDING mLoginContainerView post login --------"));
+    if (HCUtility::isDedupUser())
+        writeEnumerationVerifySelectionSettingsPlist();
+    if (mState.isThinClient)
+        endThinClientSession();
+    if (mTabViewControllerPtr && QFileInfo::exists(viewLogsMarkerPath()))
+        mTabViewControllerPtr->loadViewLog(true);
     if (QFile::remove(applicationFile(ApplicationFile::MachineAdoptStatus)))
         trace(QStringLiteral("Removed machineAdoptStatus plist"));
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->setButtonFrameAccordingToUserTypeForAccoutType(userKind(), context.zarn);
+    afterDelay(kGuidesOffDelayMs, [this] { displayGuide(false); });
+    if (mBackupView)
+        mBackupView->setForcefullyClosedFDAWindow(false);
     mState.maxLimitForFDATimer = QDateTime::currentDateTimeUtc();
+    shouldCheckFullDiskAccess();
+}
+
+void OVMainController::endThinClientSession()
+{
+    afterDelay(kThinClientStepMs, [this] {
+        postNotification(QStringLiteral("LoginSuccessForThinClient"),
+                         {{QStringLiteral("message"),
+                           QStringLiteral("You have signed in successfully. Backup, restore and settings of this "
+                                          "computer are managed on the %1 web site.")
+                               .arg(HCLocalizedString(QStringLiteral("ApplicationName")))}});
+        resetThinClientWindow();
+        afterDelay(kThinClientStepMs, [this] { emit applicationShouldQuit(); });
+    });
+}
+
+void OVMainController::setFullDiskAccessControlsShown(bool shown)
+{
+    if (mNetworkDriveBackupSetView)
+        mNetworkDriveBackupSetView->setShowFDAControls(shown);
+    if (mBackupsetView)
+        mBackupsetView->setShowFDAControls(shown);
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->setShowFDAControls(shown);
+}
+
+void OVMainController::watchVolumes()
+{
+    if (!mMountWatcher) {
+        mMountWatcher = new platform::MountWatcher(this);
+        connect(mMountWatcher, &platform::MountWatcher::volumeDidMount, this, [this](const QVariantMap &info) {
+            VolumeDidMount(info.value(QStringLiteral("NSDevicePath")).toString());
+        });
+    }
+    if (mLocalBackupView)
+        mLocalBackupView->monitorVolumes();
+    if (mBackupView && mBackupView->fileSystemController())
+        mBackupView->fileSystemController()->monitorVolumes();
+    if (mLocalBackupView && mLocalBackupView->fileSystemController())
+        mLocalBackupView->fileSystemController()->monitorVolumes();
+}
+
+QString OVMainController::userKind() const
+{
+    if (mAccountDetails.value(QStringLiteral("SubAccount")).toString() == QLatin1String("true"))
+        return QStringLiteral("SubAccount");
+    const QString plan = mAccountDetails.value(QStringLiteral("AccountPlanType")).toString();
+    if (plan == QLatin1String("Unlimited") || plan == QLatin1String("MobileOnly"))
+        return plan;
+    return QString();
 }
 
 int OVMainController::daemonUserType() const
@@ -139,8 +376,15 @@ void OVMainController::announceSignIn()
         data.insert(QStringLiteral("userType"), daemonUserType());
         sendDataTag({{QStringLiteral("type"), QStringLiteral("AutoLogin")}, {QStringLiteral("data"), data}},
                     kLoginTag);
-        if (dedup)
+        if (dedup) {
             afterDelay(kSecondAutoLoginDelayMs, [this] { sendAutologin(); });
+            if (mState.isNetworkDriveDataSeprated) {
+                afterDelay(kEnumerationStartDelayMs, [this] {
+                    if (mBackupView)
+                        mBackupView->startEnumerationForFiles(QVariant());
+                });
+            }
+        }
         return;
     }
     if (SessionValues::isTrue(mUserDetails.value(QStringLiteral("dedup_enabled")))) {
@@ -150,6 +394,8 @@ void OVMainController::announceSignIn()
         data.insert(QStringLiteral("userType"), daemonUserType());
     }
     sendDataTag({{QStringLiteral("type"), QStringLiteral("NormalLogin")}, {QStringLiteral("data"), data}}, kLoginTag);
+    if (mBackupsetView)
+        mBackupsetView->updateFileCount({{QStringLiteral("fileCount"), 0}, {QStringLiteral("fileSize"), QStringLiteral("0.0 bytes")}});
     const QStringList changes = dedup ? QStringList{QStringLiteral("Local")}
                                       : QStringList{QStringLiteral("Online"), QStringLiteral("Local")};
     for (const QString &change : changes) {

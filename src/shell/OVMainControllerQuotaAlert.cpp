@@ -66,7 +66,7 @@ bool OVMainController::isBusinessUser() const
 
 void OVMainController::postDistributedNotification(const QString &nameKey)
 {
-    trace(QStringLiteral("Posting %1").arg(HCLocalizedString(nameKey)));
+    SessionValues::postNotification(HCLocalizedString(nameKey));
 }
 
 void OVMainController::upgradeTokenReplyReceived(const QByteArray &data)

@@ -10,7 +10,12 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/FileModes.h"
 #include "platform/PropertyList.h"
+#include "backupset/ExcludeViewController.h"
+#include "settings/AdvanceViewController.h"
+#include "settings/NetworkViewController.h"
+#include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
+#include "shell/OVTabViewController.h"
 #include "shell/SessionValues.h"
 
 #include <QDir>
@@ -56,9 +61,37 @@ void OVMainController::sendval()
 
 void OVMainController::reloadPreferences()
 {
-    reloadRemoteDetailsClient();
+    const bool zarn = User::sharedUser()->isZarnUser();
+    if (zarn)
+        applyBackupSetLocks();
+    if (mScheduler)
+        mScheduler->resetUI();
     if (mSettingsView)
+        mSettingsView->resetUI();
+    if (mExcludeView)
+        mExcludeView->lockExcludeDetails();
+    reloadRemoteDetailsClient();
+    if (mSettingsView) {
+        mSettingsView->showGeneralView();
         mSettingsView->loadPrefrences();
+    }
+    if (mExcludeView) {
+        mExcludeView->loadExcludeSet();
+        mExcludeView->saveExcludePreference();
+    }
+    if (mSettingsView) {
+        mSettingsView->mpcNamefromFile();
+        if (zarn)
+            mSettingsView->lockDetails();
+    }
+    if (mAdvanceView)
+        mAdvanceView->loadPrefrences();
+    if (mNetworkView)
+        mNetworkView->loadPrefrences();
+    if (mSettingsView)
+        mSettingsView->saveSettings();
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->enableBackupUnderwayButton();
     afterDelay(kChannelDelayMs, [this] { sendval(); });
 }
 

@@ -17,7 +17,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/PropertyList.h"
+#include "backup/BackupViewController.h"
+#include "backupset/FileSystemController.h"
+#include "restore/RemoteViewController.h"
+#include "settings/SettingsViewController.h"
 #include "shell/OVMainWindow.h"
+#include "shell/OVTabViewController.h"
 #include "shell/SessionValues.h"
 #include "storage/utility/UtilityArgumentFile.h"
 
@@ -26,6 +31,8 @@
 #include <QProcess>
 
 namespace {
+
+const int kReplySettleMs = 1000;
 
 void trace(const QString &text)
 {
@@ -64,8 +71,41 @@ void OVMainController::loginSuccessfulWithDetails(const QVariantMap &userDetails
     mAccountDetails = accountDetails;
     if (mMainWindow)
         mMainWindow->setWindowTitle(QString());
+    const bool zarn = SessionValues::isTrue(accountDetails.value(QStringLiteral("IsZarn")));
+    if (OVTabViewController *tabs = mTabViewControllerPtr) {
+        if (!mFramesHeld)
+            tabs->holdAllDefaultFrames();
+        mFramesHeld = true;
+        tabs->resetFramesBeforeUpdatingFrames();
+    }
+    if (mBackupView && mBackupView->fileSystemController())
+        mBackupView->fileSystemController()->setMPlanType(text(accountDetails, "AccountPlanType"));
     onSuccessfulLogin();
+    if (OVTabViewController *tabs = mTabViewControllerPtr) {
+        tabs->mLoginButton()->setToolTip(User::sharedUser()->UserName());
+        tabs->setButtonFrameAccordingToUserTypeForAccoutType(userKind(), zarn);
+    }
+    if (mSettingsView)
+        mSettingsView->setIsLoginSuccessForVerifySucess(true);
     reloadPreferences();
+    if (!zarn)
+        retrieveRsyncSettings();
+}
+
+void OVMainController::retrieveRsyncSettings()
+{
+    const QString path = SessionValues::keyPath(QStringLiteral("ApplicationPreferenceFile"));
+    const QString userName = User::sharedUser()->UserName();
+    bool exists = false;
+    QVariantMap preferences = platform::PropertyList::readDictionary(path, &exists);
+    if (exists && preferences.contains(userName)) {
+        QVariantMap entry = preferences.value(userName).toMap();
+        entry.insert(QStringLiteral("RsyncSettingsRetrieved"), true);
+        preferences.insert(userName, entry);
+        SessionValues::writeDictionary(path, preferences);
+    }
+    enableSSLForRsync();
+    launchStunnel();
 }
 
 void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails)
@@ -205,22 +245,48 @@ void OVMainController::loginFailed()
 {
     if (mMainWindow)
         mMainWindow->setWindowTitle(QString());
-    if (mLoginView)
+    if (mLoginView) {
+        mLoginView->displayFloatingWindow();
         mLoginView->enableUIForLogin();
-}
-
-void OVMainController::willLoginForFirstTime(bool)
-{
-    displayGuide(true);
+    }
 }
 
 void OVMainController::authList(const QVariantMap &userDetails)
 {
+    if (mTabViewControllerPtr)
+        mTabViewControllerPtr->resetFramesBeforeUpdatingFrames();
+    const bool zarn = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")));
+    if (mLoginView && mLoginView->isDisconnected() && zarn && !User::sharedUser()->isZarnUser()) {
+        // The account moved from rsync to the storage service.
+        platform::AtomicFile::write(
+            SessionValues::keyPath(QStringLiteral("RsyncSwitchFile"), text(userDetails, "OrvaneUsername")),
+            QByteArray());
+    }
     if (userDetails.isEmpty())
         return;
     mUserDetails = userDetails;
     setUserDataWithAccountDetails(userDetails, mAccountDetails);
-    reloadPreferences();
+    const bool dedup = HCUtility::isDedupUser();
+    if (mRemoteView) {
+        if (dedup)
+            mRemoteView->initializers();
+        mRemoteView->setMenuForRemoteView();
+    }
+    auto refresh = [this, dedup] {
+        if (mRemoteView)
+            mRemoteView->refresh(dedup ? QStringLiteral("loginTime") : QStringLiteral("authList"));
+        reloadPreferences();
+    };
+    if (!dedup) {
+        refresh();
+        return;
+    }
+    if (mRemoteView)
+        mRemoteView->setGetResponse(true);
+    if (mSettingsView)
+        mSettingsView->setIsLoginSuccessForVerifySucess(true);
+    // The restore view reads the reply a moment later.
+    afterDelay(kReplySettleMs, refresh);
 }
 
 void OVMainController::VolumeDidMount(const QString &devicePath)

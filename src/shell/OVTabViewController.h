@@ -2,6 +2,7 @@
 
 #include "shell/OVViewController.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -40,6 +41,22 @@ public:
 
     virtual void setLogoForMainScreen(bool mainScreen);
     virtual void holdAllDefaultFrames() {}
+    // Sign-in steps.
+    virtual void resetFramesBeforeUpdatingFrames() {}
+    // The user kind is "SubAccount", "Unlimited", "MobileOnly" or empty.
+    virtual void setButtonFrameAccordingToUserTypeForAccoutType(const QString &userKind, bool storageAccount)
+    {
+        Q_UNUSED(userKind);
+        Q_UNUSED(storageAccount);
+    }
+    virtual void setMShouldShowLocalVisualHelp(bool show) { Q_UNUSED(show); }
+    virtual void setMQuotaCallDate(const QDateTime &date) { Q_UNUSED(date); }
+    virtual void enableScheduleEventButtons() {}
+    virtual void setIsExitFromViewLog(bool value) { Q_UNUSED(value); }
+    virtual void refreshTableViewPostLogin() {}
+    virtual void setUpButtons() {}
+    virtual void setShowFDAControls(bool show) { Q_UNUSED(show); }
+    virtual void enableBackupUnderwayButton() {}
     // Shows the log viewer alone (view-logs mode).
     virtual void loadViewLog(bool fromSignIn);
     virtual void updateSelectedItemFont();

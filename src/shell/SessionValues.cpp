@@ -4,6 +4,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/PropertyList.h"
 
 #include <QFileInfo>
@@ -54,6 +55,13 @@ void writeDictionary(const QString &path, const QVariantMap &content, platform::
     QString error;
     if (!platform::PropertyList::write(path, content, platform::PlistFormat::Xml, access, &error))
         trace(QStringLiteral("Could not write %1: %2").arg(path, error));
+}
+
+void postNotification(const QString &name, const QVariantMap &userInfo)
+{
+    platform::DistributedNotificationCenter *center = platform::DistributedNotificationCenter::defaultCenter();
+    if (!center->postNotificationName(name, userInfo))
+        trace(QStringLiteral("Notification %1 not posted: %2").arg(name, center->lastError()));
 }
 
 void createWhenMissing(const QString &path, const QVariantMap &content)

@@ -27,6 +27,9 @@ void trace(const QString &text);
 void writeDictionary(const QString &path, const QVariantMap &content,
                      platform::FileAccess access = platform::FileAccess::Shared);
 
+// Posts to the other programs of the session; a failure is traced.
+void postNotification(const QString &name, const QVariantMap &userInfo = {});
+
 // Writes the dictionary only when the file is missing.
 void createWhenMissing(const QString &path, const QVariantMap &content);
 

@@ -34,6 +34,8 @@ struct SignInView : LoginViewController {
 struct PostLoginController : OVMainController {
     int machineDetailsUpdates = 0;
     void updateUserMachineDetails() override { ++machineDetailsUpdates; }
+    // Quota has its own tests; here it only must not reach a server.
+    void startQuotaAtSignIn() override {}
 };
 
 enum class Account { Storage, Dedup, Legacy };

@@ -1,0 +1,98 @@
+// Events of the user's session: notifications between programs over the
+// session bus, and volumes mounted and unmounted.
+
+#include "EventLoopWait.h"
+#include "MountTableFixture.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/MountWatcher.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::DistributedNotificationCenter;
+
+TEST(DistributedNotificationCenter, PostedNotificationReachesObserversWithItsUserInfo)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    DistributedNotificationCenter *center = DistributedNotificationCenter::defaultCenter();
+    QList<QPair<QString, QVariantMap>> seen;
+    QObject receiver;
+    QObject::connect(center, &DistributedNotificationCenter::notificationPosted, &receiver,
+                     [&seen](const QString &name, const QVariantMap &info) { seen.append({name, info}); });
+
+    const QVariantMap info{{QStringLiteral("message"), QStringLiteral("signed in")},
+                           {QStringLiteral("count"), 3},
+                           {QStringLiteral("nested"), QVariantMap{{QStringLiteral("on"), true}}}};
+    ASSERT_TRUE(center->postNotificationName(QStringLiteral("LoginSuccessForThinClient"), info))
+        << center->lastError().toStdString();
+    ASSERT_TRUE(center->postNotificationName(QStringLiteral("setRemoteManage")));
+    ASSERT_TRUE(waitForCondition([&seen] { return seen.size() >= 2; }));
+    QStringList names;
+    for (const auto &notification : seen)
+        names << notification.first;
+    ASSERT_EQ(names.size(), 2) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(seen.at(0).first, QStringLiteral("LoginSuccessForThinClient"));
+    EXPECT_EQ(seen.at(0).second.value(QStringLiteral("message")).toString(), QStringLiteral("signed in"));
+    EXPECT_EQ(seen.at(0).second.value(QStringLiteral("count")).toInt(), 3);
+    EXPECT_TRUE(seen.at(0).second.value(QStringLiteral("nested")).toMap().value(QStringLiteral("on")).toBool());
+    EXPECT_EQ(seen.at(1).first, QStringLiteral("setRemoteManage"));
+    EXPECT_TRUE(seen.at(1).second.isEmpty());
+}
+
+TEST(DistributedNotificationCenter, AnotherProgramsNotificationIsObserved)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    // A second connection plays the other program.
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other-program"));
+    ASSERT_TRUE(other.isConnected());
+    QStringList names;
+    QObject receiver;
+    QObject::connect(DistributedNotificationCenter::defaultCenter(), &DistributedNotificationCenter::notificationPosted,
+                     &receiver, [&names](const QString &name, const QVariantMap &) { names << name; });
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QLatin1String(DistributedNotificationCenter::kPath),
+                                   QLatin1String(DistributedNotificationCenter::kInterface),
+                                   QLatin1String(DistributedNotificationCenter::kSignal));
+    signal << QStringLiteral("FDAOpenFromOrvane") << QString() << QVariantMap();
+    ASSERT_TRUE(other.send(signal));
+    EXPECT_TRUE(waitForCondition([&names] { return names.contains(QStringLiteral("FDAOpenFromOrvane")); }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("other-program"));
+}
+
+TEST(MountWatcher, ReportsMountsAndUnmountsOfUserVolumes)
+{
+    QTemporaryDir dir;
+    MountTableFixture table(dir.path());
+    table.addDisk(QStringLiteral("/"), QStringLiteral("ext4"), MountTableFixture::Bus::Nvme, false);
+    table.install();
+    platform::MountWatcher watcher;
+    QStringList events;
+    QObject::connect(&watcher, &platform::MountWatcher::volumeDidMount, [&events](const QVariantMap &info) {
+        events << QStringLiteral("mount ") + info.value(QStringLiteral("NSDevicePath")).toString();
+    });
+    QObject::connect(&watcher, &platform::MountWatcher::volumeDidUnmount, [&events](const QVariantMap &info) {
+        events << QStringLiteral("unmount ") + info.value(QStringLiteral("NSDevicePath")).toString();
+    });
+
+    const QString disk = dir.path() + QStringLiteral("/Volumes/Disk");
+    table.addDisk(disk, QStringLiteral("exfat"), MountTableFixture::Bus::Usb, true);
+    table.addPseudo(dir.path() + QStringLiteral("/proc"), QStringLiteral("proc"));
+    table.install();
+    ASSERT_TRUE(waitForCondition([&events] { return !events.isEmpty(); }));
+    EXPECT_EQ(events, QStringList{QStringLiteral("mount ") + disk});
+
+    events.clear();
+    table.remove(disk);
+    table.install();
+    ASSERT_TRUE(waitForCondition([&events] { return !events.isEmpty(); }));
+    EXPECT_EQ(events, QStringList{QStringLiteral("unmount ") + disk});
+}
+
+} // namespace

@@ -1,0 +1,462 @@
+// The account's objects and views at sign-in: what the main controller asks
+// of each view, in order, by account kind and by first sign-in or sign-in
+// after a sign-out; the account settings it writes on the way.
+
+#include "EventLoopWait.h"
+#include "MountTableFixture.h"
+#include "TestEnvironment.h"
+#include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "backupset/BackupsetViewController.h"
+#include "backupset/FileSystemController.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextExtensions.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
+#include "shell/SessionValues.h"
+#include "storage/legacy/RSyncDeleteController.h"
+#include "storage/operations/ZarnDeleteController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every recorded call, in order, as "owner.member" or "owner.member:argument".
+QStringList calls;
+
+struct LogTree : FileSystemController {
+    QString owner;
+    explicit LogTree(const QString &name) : owner(name) {}
+    void log(const QString &what) { calls << owner + QLatin1Char('.') + what; }
+    void monitorVolumes() override { log(QStringLiteral("monitorVolumes")); }
+    void setMPlanType(const QString &plan) override { log(QStringLiteral("setMPlanType:") + plan); }
+};
+
+struct LogBackupView : BackupViewController {
+    LogTree tree{QStringLiteral("onlineTree")};
+    FileSystemController *fileSystemController() const override { return const_cast<LogTree *>(&tree); }
+    void loadPrefrences() override { calls << QStringLiteral("backup.loadPrefrences"); }
+    void initializers() override { calls << QStringLiteral("backup.initializers"); }
+    void backupInitialise() override { calls << QStringLiteral("backup.backupInitialise"); }
+    void startEnumerationForFiles(const QVariant &) override { calls << QStringLiteral("backup.startEnumerationForFiles"); }
+};
+
+struct LogLocalView : LocalBackupViewController {
+    LogTree tree{QStringLiteral("localTree")};
+    FileSystemController *fileSystemController() const override { return const_cast<LogTree *>(&tree); }
+    void initializers() override { calls << QStringLiteral("local.initializers"); }
+    void changeBackupType(int type) override { calls << QStringLiteral("local.changeBackupType:%1").arg(type); }
+    void startBackupSetTimer() override { calls << QStringLiteral("local.startBackupSetTimer"); }
+};
+
+struct LogRemoteView : RemoteViewController {
+    void initializers() override { calls << QStringLiteral("remote.initializers"); }
+    void restoreInitialise() override { calls << QStringLiteral("remote.restoreInitialise"); }
+    void refresh(const QVariant &reason) override { calls << QStringLiteral("remote.refresh:") + reason.toString(); }
+    void resetOnlieRestoreUI() override { calls << QStringLiteral("remote.resetOnlieRestoreUI"); }
+    void setTableColumnHeader() override { calls << QStringLiteral("remote.setTableColumnHeader"); }
+    void setRemoteGuideCalledOnce(bool shown) override { calls << QStringLiteral("remote.guideShown:%1").arg(shown); }
+    void writeInRootDeviceInfoForUser(const QString &user, const QVariant &) override
+    {
+        calls << QStringLiteral("remote.writeInRootDeviceInfoForUser:") + user;
+    }
+};
+
+struct LogScheduler : SchedulerController {
+    void createDefaultSchedule() override { calls << QStringLiteral("scheduler.createDefaultSchedule"); }
+    void onLoginSuccessForUser(User *) override { calls << QStringLiteral("scheduler.onLoginSuccessForUser"); }
+};
+
+struct LogSettings : SettingsViewController {
+    void resetUI() override { calls << QStringLiteral("settings.resetUI"); }
+    void showGeneralView() override { calls << QStringLiteral("settings.showGeneralView"); }
+    void loadPrefrences() override { calls << QStringLiteral("settings.loadPrefrences"); }
+    void mpcNamefromFile() override { calls << QStringLiteral("settings.mpcNamefromFile"); }
+    void lockDetails() override { calls << QStringLiteral("settings.lockDetails"); }
+    void saveSettings() override { calls << QStringLiteral("settings.saveSettings"); }
+    void resetSettingsTabZarnUser() override { calls << QStringLiteral("settings.resetSettingsTabZarnUser"); }
+    void resetSettingsTabRsyncUser() override { calls << QStringLiteral("settings.resetSettingsTabRsyncUser"); }
+    void ChangeLocalizedLanguageTo(const QString &language) override
+    {
+        calls << QStringLiteral("settings.ChangeLocalizedLanguageTo:") + language;
+    }
+};
+
+struct LogBackupSetView : BackupsetViewController {
+    void reloadBackupsetView() override { calls << QStringLiteral("backupSet.reloadBackupsetView"); }
+};
+
+struct LogTabs : OVTabViewController {
+    void setButtonFrameAccordingToUserTypeForAccoutType(const QString &kind, bool storage) override
+    {
+        calls << QStringLiteral("tabs.setButtonFrame:%1,%2").arg(kind).arg(storage);
+    }
+    void setUpButtons() override { calls << QStringLiteral("tabs.setUpButtons"); }
+    void refreshTableViewPostLogin() override { calls << QStringLiteral("tabs.refreshTableViewPostLogin"); }
+};
+
+struct LogSignIn : LoginViewController {
+    bool firstHere = false;
+    bool isFirstTimeLogin() const override { return firstHere; }
+    void displayFloatingWindow() override { calls << QStringLiteral("signIn.displayFloatingWindow"); }
+};
+
+struct LogController : OVMainController {
+    // Quota has its own tests; here it only must not reach a server.
+    void startQuotaAtSignIn() override { calls << QStringLiteral("startQuotaAtSignIn"); }
+    void performSyncLogin() override { calls << QStringLiteral("performSyncLogin"); }
+    void launchStunnel() override { calls << QStringLiteral("launchStunnel"); }
+    void updateUserMachineDetails() override {}
+    void shouldCheckFullDiskAccess() override { calls << QStringLiteral("shouldCheckFullDiskAccess"); }
+    qint64 askUser(const QString &message, const QStringList &) override
+    {
+        calls << QStringLiteral("askUser:") + message;
+        return 0;
+    }
+};
+
+enum class Account { Storage, Dedup, Legacy };
+
+QVariantMap userDetails()
+{
+    return {{QStringLiteral("OrvaneUsername"), QStringLiteral("alice")},
+            {QStringLiteral("OrvanePassword"), TextExtensions::encryptedString(QStringLiteral("pw"))},
+            {QStringLiteral("EPassword"), TextExtensions::encryptedString(QStringLiteral("epw"))},
+            {QStringLiteral("HalcoveUserName"), QStringLiteral("alice")},
+            {QStringLiteral("serverName"), QStringLiteral("store.example")}};
+}
+
+QVariantMap accountDetails(Account account, const QString &planType = QString(), const QString &sub = QStringLiteral("false"))
+{
+    return {{QStringLiteral("IsZarn"), account != Account::Legacy},
+            {QStringLiteral("AccountPlan"), QStringLiteral("Personal")},
+            {QStringLiteral("AccountPlanType"), planType},
+            {QStringLiteral("SubAccount"), sub}};
+}
+
+// Whether the calls hold the expected ones in this order (others between).
+::testing::AssertionResult inOrder(const QStringList &expected)
+{
+    qsizetype at = 0;
+    for (const QString &call : expected) {
+        const qsizetype found = calls.indexOf(call, at);
+        if (found < 0)
+            return ::testing::AssertionFailure() << "missing or out of order: " << call.toStdString() << "\nin: "
+                                                 << calls.join(QLatin1Char(' ')).toStdString();
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class AccountSetUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        calls.clear();
+        User::sharedUser()->setUserName(QString());
+        User::sharedUser()->setZarnUser(false);
+        HCUtility::setUserTypeWithDedupState(false);
+        controller.setMBackupViewController(backup);
+        controller.setMLocalBackupViewController(local);
+        controller.setMRemoteViewController(remote);
+        controller.setSchedulerController(scheduler);
+        controller.setSettingsViewController(settings);
+        controller.setMBackupsetViewController(backupSet);
+        controller.setMTabViewController(tabs);
+        controller.setMLoginViewController(signInView);
+        controller.setReconnectBackoff(20, 80);
+        controller.setDelayScale(0);
+        controller.setLoggedInprofileName(QStringLiteral("tester"));
+    }
+    void TearDown() override
+    {
+        HCUtility::setUserTypeWithDedupState(false);
+        User::sharedUser()->setUserName(QString());
+    }
+
+    void signIn(Account account, const QVariantMap &accountValues)
+    {
+        HCUtility::setUserTypeWithDedupState(account == Account::Dedup);
+        controller.setPvtKeyValidatedcalledOnce(true);
+        controller.loginSuccessfulWithDetails(userDetails(), accountValues);
+    }
+    void signIn(Account account) { signIn(account, accountDetails(account)); }
+
+    TestEnvironment env;
+    LogController controller;
+    LogBackupView *backup = new LogBackupView;
+    LogLocalView *local = new LogLocalView;
+    LogRemoteView *remote = new LogRemoteView;
+    LogScheduler *scheduler = new LogScheduler;
+    LogSettings *settings = new LogSettings;
+    LogBackupSetView *backupSet = new LogBackupSetView;
+    LogTabs *tabs = new LogTabs;
+    LogSignIn *signInView = new LogSignIn;
+};
+
+TEST_F(AccountSetUpTest, ObjectsAreMadeAtTheFirstSignInAndRenewedAfterASignOut)
+{
+    struct Case {
+        const char *name;
+        Account account;
+        bool afterSignOut;
+        const char *deleteClass;
+        QStringList expected;
+        QStringList absent;
+    };
+    const QList<Case> cases{
+        {"storage, first", Account::Storage, false, "ZarnDeleteController",
+         {"backup.loadPrefrences", "local.initializers", "remote.initializers", "startQuotaAtSignIn",
+          "backup.initializers"},
+         {"remote.restoreInitialise"}},
+        {"legacy, first", Account::Legacy, false, "RSyncDeleteController",
+         {"backup.loadPrefrences", "remote.initializers", "startQuotaAtSignIn", "backup.initializers"},
+         {"remote.restoreInitialise"}},
+        {"storage, after a sign-out", Account::Storage, true, "ZarnDeleteController",
+         {"backup.backupInitialise", "backup.loadPrefrences", "remote.restoreInitialise", "remote.refresh:",
+          "startQuotaAtSignIn", "remote.resetOnlieRestoreUI"},
+         {"remote.initializers", "backup.initializers"}},
+        {"deduplicated, after a sign-out", Account::Dedup, true, "ZarnDeleteController",
+         {"remote.restoreInitialise", "remote.refresh:changeUser", "startQuotaAtSignIn"},
+         {"remote.initializers"}},
+    };
+    platform::DistributedNotificationCenter *center = platform::DistributedNotificationCenter::defaultCenter();
+    QStringList posted;
+    QObject receiver;
+    QObject::connect(center, &platform::DistributedNotificationCenter::notificationPosted, &receiver,
+                     [&posted](const QString &name, const QVariantMap &) { posted << name; });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        posted.clear();
+        signInView->setIsDisconnected(c.afterSignOut);
+        signIn(c.account);
+        EXPECT_TRUE(inOrder(c.expected));
+        for (const QString &call : c.absent)
+            EXPECT_FALSE(calls.contains(call)) << call.toStdString();
+        ASSERT_NE(controller.deleteController(), nullptr);
+        EXPECT_STREQ(controller.deleteController()->metaObject()->className(), c.deleteClass);
+        EXPECT_FALSE(signInView->isDisconnected());
+        const QString enable = HCLocalizedString(QStringLiteral("EnablePreferencesNotification"));
+        EXPECT_TRUE(waitForCondition([&posted, &enable] { return posted.contains(enable); }));
+    }
+}
+
+TEST_F(AccountSetUpTest, SequenceAsksTheViewsInOrder)
+{
+    signInView->firstHere = true;
+    signIn(Account::Storage, accountDetails(Account::Storage, QStringLiteral("Unlimited")));
+    EXPECT_TRUE(inOrder({"onlineTree.setMPlanType:Unlimited", "onlineTree.monitorVolumes", "localTree.monitorVolumes",
+                         "tabs.refreshTableViewPostLogin",
+                         "remote.initializers", "local.changeBackupType:0", "remote.writeInRootDeviceInfoForUser:alice",
+                         "performSyncLogin", "scheduler.createDefaultSchedule", "remote.guideShown:0",
+                         "remote.writeInRootDeviceInfoForUser:", "scheduler.onLoginSuccessForUser",
+                         "local.startBackupSetTimer", "settings.resetSettingsTabZarnUser",
+                         "tabs.setUpButtons", "tabs.setButtonFrame:Unlimited,1", "shouldCheckFullDiskAccess"}));
+    // The guides go off after their delay; the backup sets reload after theirs.
+    EXPECT_TRUE(waitForCondition([] { return calls.contains(QStringLiteral("backupSet.reloadBackupsetView")); }));
+    EXPECT_FALSE(calls.contains(QStringLiteral("launchStunnel")));
+    EXPECT_TRUE(controller.isFromLogin());
+}
+
+TEST_F(AccountSetUpTest, UserKindOfTheTabArea)
+{
+    struct Case {
+        const char *name;
+        QString planType;
+        QString subAccount;
+        QString kind;
+    };
+    const QList<Case> cases{{"sub-account", QStringLiteral("Unlimited"), QStringLiteral("true"), QStringLiteral("SubAccount")},
+                            {"unlimited", QStringLiteral("Unlimited"), QStringLiteral("false"), QStringLiteral("Unlimited")},
+                            {"mobile only", QStringLiteral("MobileOnly"), QStringLiteral("false"), QStringLiteral("MobileOnly")},
+                            {"other plan", QStringLiteral("Family"), QStringLiteral("false"), QString()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        signIn(Account::Storage, accountDetails(Account::Storage, c.planType, c.subAccount));
+        EXPECT_EQ(calls.filter(QStringLiteral("tabs.setButtonFrame:")).value(0),
+                  QStringLiteral("tabs.setButtonFrame:%1,1").arg(c.kind));
+        EXPECT_EQ(tabs->mLoginButton()->toolTip(), QStringLiteral("alice"));
+    }
+}
+
+TEST_F(AccountSetUpTest, FirstSignInChecksTheOnlineSetByPlanAndAccount)
+{
+    struct Case {
+        const char *name;
+        Account account;
+        QString planType;
+        bool onlineSetExists; // a deduplicated account signed in here before
+        bool schedule;
+        bool checks;
+    };
+    const QList<Case> cases{{"storage", Account::Storage, QStringLiteral("Unlimited"), false, true, true},
+                            {"mobile only", Account::Storage, QStringLiteral("MobileOnly"), false, false, true},
+                            {"deduplicated, new here", Account::Dedup, QString(), false, true, true},
+                            {"deduplicated, known here", Account::Dedup, QString(), true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+        const QString onlineSet = SessionValues::applicationFile(ApplicationFile::BackupsetPath);
+        if (c.onlineSetExists) {
+            QDir().mkpath(QFileInfo(onlineSet).absolutePath());
+            ASSERT_TRUE(platform::PropertyList::write(onlineSet, QVariantList{}));
+        }
+        calls.clear();
+        signInView->firstHere = true;
+        signIn(c.account, accountDetails(c.account, c.planType));
+        EXPECT_EQ(calls.contains(QStringLiteral("scheduler.createDefaultSchedule")), c.schedule);
+        if (c.checks) {
+            EXPECT_TRUE(waitForCondition([] { return calls.contains(QStringLiteral("backupSet.reloadBackupsetView")); }));
+        }
+    }
+}
+
+TEST_F(AccountSetUpTest, LegacySignInTurnsSslOnAndChecksTheLanguage)
+{
+    const QString preferences = SessionValues::keyPath(QStringLiteral("ApplicationPreferenceFile"));
+    QDir().mkpath(QFileInfo(preferences).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(
+        preferences, QVariantMap{{QStringLiteral("alice"), QVariantMap{{QStringLiteral("Bandwidth"), 3}}},
+                                 {QStringLiteral("bob"), QVariantMap{{QStringLiteral("Bandwidth"), 5}}}}));
+    QSettings().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("fr"), QStringLiteral("en")});
+
+    signIn(Account::Legacy);
+    const QVariantMap written = platform::PropertyList::readDictionary(preferences);
+    EXPECT_TRUE(written.value(QStringLiteral("alice")).toMap().value(QStringLiteral("RsyncSettingsRetrieved")).toBool());
+    EXPECT_EQ(written.value(QStringLiteral("alice")).toMap().value(QStringLiteral("Bandwidth")).toInt(), 3);
+    EXPECT_FALSE(written.value(QStringLiteral("bob")).toMap().contains(QStringLiteral("RsyncSettingsRetrieved")));
+    EXPECT_TRUE(controller.shouldEnableSSL());
+    EXPECT_TRUE(inOrder({"askUser:Relaunching the application as localization is not supported for this account.",
+                         "settings.ChangeLocalizedLanguageTo:English", "settings.resetSettingsTabRsyncUser",
+                         "launchStunnel"}));
+    QSettings().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
+}
+
+TEST_F(AccountSetUpTest, ReloadedSettingsLockOnlyStorageAccounts)
+{
+    struct Case {
+        const char *name;
+        bool zarn;
+    };
+    for (const Case &c : {Case{"storage", true}, Case{"legacy", false}}) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        User::sharedUser()->setZarnUser(c.zarn);
+        controller.reloadPreferences();
+        QStringList expected{"settings.resetUI", "settings.showGeneralView", "settings.loadPrefrences",
+                             "settings.mpcNamefromFile"};
+        if (c.zarn)
+            expected << QStringLiteral("settings.lockDetails");
+        expected << QStringLiteral("settings.saveSettings");
+        EXPECT_EQ(calls.filter(QStringLiteral("settings.")), expected);
+    }
+}
+
+TEST_F(AccountSetUpTest, SslFlagOfLegacyAccounts)
+{
+    const QString path = SessionValues::applicationFile(ApplicationFile::DeamonPreferencePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    struct Case {
+        const char *name;
+        QVariant flag; // invalid: no "SKeyL"
+        bool enabled;
+    };
+    const QList<Case> cases{{"absent", QVariant(), true}, {"off", false, false}, {"on", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap preferences{{QStringLiteral("Other"), 1}};
+        if (c.flag.isValid())
+            preferences.insert(QStringLiteral("SKeyL"), c.flag);
+        ASSERT_TRUE(platform::PropertyList::write(path, preferences));
+        EXPECT_EQ(controller.shouldEnableSSL(), c.enabled);
+    }
+    controller.enableSSLForRsync();
+    EXPECT_EQ(platform::PropertyList::readDictionary(path),
+              (QVariantMap{{QStringLiteral("Other"), 1}, {QStringLiteral("SKeyL"), true}}));
+}
+
+TEST_F(AccountSetUpTest, VerificationSettingsEntryIsAddedOnceKeepingOtherAccounts)
+{
+    User::sharedUser()->setUserName(QStringLiteral("alice"));
+    const QString path = SessionValues::applicationFile(ApplicationFile::EnumerationVerifySelectionSettings);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QVariantMap bob{{QStringLiteral("VerifySelection"), QStringLiteral("0")}};
+    ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{QStringLiteral("bob"), bob}}));
+
+    controller.writeEnumerationVerifySelectionSettingsPlist();
+    QVariantMap written = platform::PropertyList::readDictionary(path);
+    EXPECT_EQ(written.value(QStringLiteral("bob")).toMap(), bob);
+    const QVariantMap alice = written.value(QStringLiteral("alice")).toMap();
+    EXPECT_EQ(alice.value(QStringLiteral("VerifySelection")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(alice.value(QStringLiteral("EnumerationFrequency")).toString(), QStringLiteral("Days"));
+    EXPECT_TRUE(alice.value(QStringLiteral("EnumerationTime")).toDateTime().isValid());
+
+    // A second call keeps the first entry.
+    written.insert(QStringLiteral("alice"), QVariantMap{{QStringLiteral("VerifySelection"), QStringLiteral("0")}});
+    ASSERT_TRUE(platform::PropertyList::write(path, written));
+    controller.writeEnumerationVerifySelectionSettingsPlist();
+    EXPECT_EQ(platform::PropertyList::readDictionary(path), written);
+}
+
+TEST_F(AccountSetUpTest, VolumeMountedAfterSignInFlagsTheSetThatHoldsIt)
+{
+    MountTableFixture table(env.root() + QStringLiteral("/mounts"));
+    table.addDisk(QStringLiteral("/"), QStringLiteral("ext4"), MountTableFixture::Bus::Nvme, false);
+    table.install();
+    signIn(Account::Storage);
+    const QString disk = env.mountRoot() + QStringLiteral("/Disk");
+    const QString flag = SessionValues::applicationFile(ApplicationFile::BackupsetSizeFlagPath);
+    QDir().mkpath(QFileInfo(flag).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(SessionValues::applicationFile(ApplicationFile::BackupsetPath),
+                                              QVariantList{disk + QStringLiteral("/Photos")}));
+
+    table.addDisk(disk, QStringLiteral("exfat"), MountTableFixture::Bus::Usb, true);
+    table.install();
+    ASSERT_TRUE(waitForCondition([&flag] { return QFileInfo::exists(flag); }));
+    QFile written(flag);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("alice"));
+}
+
+TEST_F(AccountSetUpTest, ThinClientTellsTheSessionAndQuits)
+{
+    controller.setIsThinClient(true);
+    platform::DistributedNotificationCenter *center = platform::DistributedNotificationCenter::defaultCenter();
+    QStringList names;
+    QObject receiver;
+    QObject::connect(center, &platform::DistributedNotificationCenter::notificationPosted, &receiver,
+                     [&names](const QString &name, const QVariantMap &info) {
+                         if (name == QLatin1String("LoginSuccessForThinClient")
+                             && !info.value(QStringLiteral("message")).toString().isEmpty())
+                             names << name;
+                     });
+    int quits = 0;
+    QObject::connect(&controller, &OVMainController::applicationShouldQuit, &receiver, [&quits] { ++quits; });
+    signIn(Account::Storage);
+    ASSERT_TRUE(waitForCondition([&quits] { return quits == 1; }));
+    EXPECT_TRUE(waitForCondition([&names] { return !names.isEmpty(); }));
+}
+
+TEST_F(AccountSetUpTest, FailedSignInShowsTheFloatingWindowAgain)
+{
+    controller.loginFailed();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("signIn.displayFloatingWindow")});
+}
+
+} // namespace
