@@ -286,6 +286,10 @@ public:
     // The console user and the account user name as the daemon knows them.
     static QString consoleUserName();
 
+    // The selected column of backupStateButton: 0 online, 1 local.
+    virtual int backupStateColumn() const { return mBackupStateColumn; }
+    virtual void selectBackupStateCell(int tag) { mBackupStateColumn = tag; }
+
 protected:
     // Every question and alert of this view: the main controller's question
     // function; the code of the button pressed (1 default, 0 alternate).
@@ -365,4 +369,5 @@ private:
     bool mControlsEnabled = true;
     bool mGuideShown = false;
     bool mIsArchiveCleanupRunning = false;
+    int mBackupStateColumn = 0;
 };

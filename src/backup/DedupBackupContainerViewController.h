@@ -33,6 +33,21 @@ public:
     // The image name of the online-backup radio button; "radio_btn_slctd" when chosen.
     virtual QString onlineBackupRadioButtonImageName() const { return {}; }
 
+    // Asked by the tab list when it switches tabs.
+    virtual void isOnlineTab(bool online) { mOnlineTab = online; }
+    bool onlineTabShown() const { return mOnlineTab; }
+    // Which of the two radio buttons shows the selected image.
+    virtual bool isOnlineRadioSelected() const { return mOnlineTab; }
+    virtual bool isLocalRadioSelected() const { return !mOnlineTab; }
+    virtual void setMBackupTimerDisplayButtonHidden(bool hidden) { mBackupTimerButtonHidden = hidden; }
+    bool mBackupTimerDisplayButtonHidden() const { return mBackupTimerButtonHidden; }
+    // Asked when the backup box brings a running backup forward.
+    virtual void updateRadioButtonSelection(int) {}
+    virtual void setArchiveCleanupButtonHidden(bool) {}
+    virtual void refreshView() {}
+    // Expands the network-drive backup set into the mapped box.
+    virtual void showNetworkDriveBackupSet() {}
+    virtual void reAdjustViews() {}
 private:
     QPointer<QObject> mDelegate;
     QPointer<BackupViewController> mBackupViewController;
@@ -40,4 +55,6 @@ private:
     QPointer<SchedulerController> mSchedulerController;
     QPushButton mArchiveCleanupButton;
     bool mControlsEnabled = true;
+    bool mOnlineTab = true;
+    bool mBackupTimerButtonHidden = true;
 };

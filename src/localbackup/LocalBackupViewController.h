@@ -83,6 +83,12 @@ public:
         return mDestinationPath;
     }
 
+    // Selects a cell of localBackupStateButton by tag (1 local backup).
+    virtual void selectLocalBackupStateCell(int) {}
+    virtual void setIsCustomBtnTap(bool value) { mIsCustomBtnTap = value; }
+    bool isCustomBtnTap() const { return mIsCustomBtnTap; }
+    virtual void showBackupProgress() {}
+    virtual void hideAndShowProgressBar(bool) {}
 private:
     QPointer<QComboBox> mVolumes;
     QPointer<QLabel> mDestinationPath;
@@ -92,4 +98,5 @@ private:
     bool mOtherClientFlag = false;
     bool mBackupRunningFlag = false;
     bool mControlsEnabled = true;
+    bool mIsCustomBtnTap = false;
 };

@@ -145,6 +145,17 @@ public:
     virtual void sendDaemonOperationDataFortype(int kind) { Q_UNUSED(kind); }
     virtual void resetRestoreControls() {}
 
+    // Asked by the tab list.
+    virtual void displayRefreshGuide(bool) {}
+    virtual void displayGuide(bool) {}
+    virtual void setRemoteGuideCalledOnce(bool) {}
+    virtual void setRestoreDestinationUI() {}
+    // The title of the destination chosen in mDestination.
+    virtual QString mDestinationTitle() const { return QStringLiteral("Online Account"); }
+    virtual void showProgressView() {}
+    // The tag of the source chosen in radioBtn (0 the online account).
+    virtual int radioBtnTag() const { return 0; }
+    virtual void toggleProgressView(bool hidden) { Q_UNUSED(hidden); }
 signals:
     void mRestoreDeviceIdChanged(const QString &value);
     void mRestoreNickNameChanged(const QString &value);

@@ -43,6 +43,7 @@ public:
     QString searchedPath() const { return mSearchedPath; }
     QString searchedRoot() const { return mSearchedRoot; }
 
+    virtual void showProgressView() {}
 private:
     searchViewDelegateProtocol *mDelegate = nullptr;
     QPointer<VersionViewController> mVersionView;

@@ -33,6 +33,7 @@ public:
     virtual void displayTrashDedupView() { mShown = true; }
     bool isShown() const { return mShown; }
 
+    virtual void showProgressView() {}
 private:
     searchViewDelegateProtocol *mDelegate = nullptr;
     QPointer<RestoresetViewController> mRestoresetViewController;

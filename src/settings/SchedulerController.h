@@ -36,11 +36,17 @@ public:
 
     // Stops the timer that refreshes the display of scheduled jobs.
     virtual void stopSchduleTimer() {}
-    // Unsaved schedule changes.
-    virtual bool isDirtyWindow() const { return false; }
-    virtual void saveChanges() {}
     // Whether a scheduled backup of this account runs now.
     virtual bool isScheduleBackupInProgress() const { return false; }
     // Leaves the schedule notification details for the monitor.
     virtual void writeNotificationDetails() {}
+    // Asked by the tab list.
+    virtual bool isDirtyWindow() const { return false; }
+    virtual void saveChanges() {}
+    virtual void setStartImmediateJobButtonchanged(bool) {}
+    virtual void setIsRestoreTab(bool) {}
+    virtual void hideBackButton() {}
+    virtual void displaySchedulerGuide(bool) {}
+    // The tag of the item selected in mBackupTypePopUpButton (0 online backup).
+    virtual int backupTypeTag() const { return 0; }
 };

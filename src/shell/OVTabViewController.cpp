@@ -1,18 +1,20 @@
 #include "shell/OVTabViewController.h"
 
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "logs/LogViewController.h"
 #include "shell/OVGroundView.h"
 #include "shell/OVLevelIndicator.h"
+#include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
-#include "logs/LogViewController.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QSettings>
 
 namespace {
-
-// Search, trash and local backup are tab items without a row.
-constexpr int kItemsWithoutRow = 3;
 
 QPushButton *headerButton(const QString &title, const QString &name)
 {
@@ -22,10 +24,19 @@ QPushButton *headerButton(const QString &title, const QString &name)
     return button;
 }
 
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+// The tab view holds at least the eight items of the larger layout.
+constexpr int kTabItems = 8;
+
 } // namespace
 
 OVTabViewController::OVTabViewController(QObject *parent)
     : OVViewController(QStringLiteral("TabView"), parent)
+    , mOpener([](const QUrl &page) { return QDesktopServices::openUrl(page); })
 {
 }
 
@@ -46,17 +57,20 @@ QWidget *OVTabViewController::loadView()
     headerColours.setColor(QPalette::ButtonText, Qt::white);
     header->setPalette(headerColours);
     auto *headerRow = new QHBoxLayout(header);
-    mLogo = new QLabel(HCLocalizedString(QStringLiteral("ApplicationFullName")));
-    mLogo->setObjectName(QStringLiteral("logo"));
+    mLogo = headerButton(HCLocalizedString(QStringLiteral("ApplicationFullName")), QStringLiteral("mLogonButton"));
     QFont logoFont = mLogo->font();
     logoFont.setPointSizeF(logoFont.pointSizeF() * 1.5);
     logoFont.setBold(true);
     mLogo->setFont(logoFont);
     headerRow->addWidget(mLogo);
+    mVisualHelp = headerButton(tr("Visual Help?"), QStringLiteral("visualHelpButton"));
+    mVisualHelp->setCheckable(true);
+    mVisualHelp->hide();
+    headerRow->addWidget(mVisualHelp);
     headerRow->addStretch();
     mSearch = new QLineEdit;
     mSearch->setObjectName(QStringLiteral("mSearchField"));
-    mSearch->setPlaceholderText(tr("Search"));
+    mSearch->setPlaceholderText(tr("Search your account"));
     mSearch->setMaximumWidth(220);
     headerRow->addWidget(mSearch);
     mViewLogs = headerButton(tr("View Logs"), QStringLiteral("mViewLogsButton"));
@@ -68,6 +82,22 @@ QWidget *OVTabViewController::loadView()
         headerRow->addWidget(button);
     column->addWidget(header);
 
+    mLoginOffer = new QWidget;
+    mLoginOffer->setObjectName(QStringLiteral("mLoginTopContainerView"));
+    auto *offer = new QHBoxLayout(mLoginOffer);
+    mLoginOfferButton = headerButton(tr("Login to your account"), QStringLiteral("mLoginToYourAccountBtn"));
+    offer->addStretch();
+    offer->addWidget(mLoginOfferButton);
+    mLoginOffer->hide();
+    mLoginOfferButton->hide();
+    column->addWidget(mLoginOffer);
+    connect(mLoginOfferButton, &QPushButton::clicked, this, &OVTabViewController::loginToYourAccount);
+
+    mSaveChangesBox = new QLabel(tr("Your changes have been saved."));
+    mSaveChangesBox->setObjectName(QStringLiteral("mSaveChangesNotifyBox"));
+    mSaveChangesBox->hide();
+    column->addWidget(mSaveChangesBox);
+
     mMainBGView = new OVGroundView;
     mMainBGView->setObjectName(QStringLiteral("mainBGView"));
     auto *body = new QHBoxLayout(mMainBGView);
@@ -77,6 +107,42 @@ QWidget *OVTabViewController::loadView()
     mList->setObjectName(QStringLiteral("mTableView"));
     mList->setFixedWidth(190);
     side->addWidget(mList, 1);
+    mSchedulerHeading = new QLabel;
+    mSchedulerHeading->setObjectName(QStringLiteral("mSchedulerMiniHeadingText"));
+    mSchedulerLine = new QLabel;
+    mSchedulerLine->setObjectName(QStringLiteral("mSchedulerMiniText"));
+    mSchedulerButton = headerButton(QString(), QStringLiteral("mSchedulerScreenShowButton"));
+    for (QLabel *line : {mSchedulerHeading, mSchedulerLine}) {
+        line->setEnabled(false);
+        side->addWidget(line);
+    }
+    side->addWidget(mSchedulerButton);
+    mBackupTimer = new QLabel;
+    mBackupTimer->setObjectName(QStringLiteral("mBackupTimerDisplay"));
+    mBackupTimer->hide();
+    side->addWidget(mBackupTimer);
+    for (const bool isBackup : {true, false}) {
+        auto *box = new QWidget;
+        box->setObjectName(isBackup ? QStringLiteral("mBackupMiniProgressBox")
+                                    : QStringLiteral("mRestoreMiniProgressBox"));
+        auto *line = new QHBoxLayout(box);
+        auto *open = headerButton(isBackup ? tr("Backup") : tr("Restore"),
+                                  isBackup ? QStringLiteral("showBackupProgress") : QStringLiteral("showRestoreProgress"));
+        auto *percentage = new QLabel(QStringLiteral("0 %"));
+        line->addWidget(open);
+        line->addWidget(percentage);
+        box->hide();
+        side->addWidget(box);
+        if (isBackup) {
+            mBackupMiniBox = box;
+            mBackupMiniText = percentage;
+            connect(open, &QPushButton::clicked, this, &OVTabViewController::showBackupProgress);
+        } else {
+            mRestoreMiniBox = box;
+            mRestoreMiniText = percentage;
+            connect(open, &QPushButton::clicked, this, &OVTabViewController::showRestoreProgress);
+        }
+    }
     mQuotaTrigger = new QWidget;
     mQuotaTrigger->setObjectName(QStringLiteral("mTriggerCalcQuotaView"));
     auto *quota = new QVBoxLayout(mQuotaTrigger);
@@ -92,12 +158,31 @@ QWidget *OVTabViewController::loadView()
     quota->addWidget(mQuotaIndicator);
     side->addWidget(mQuotaTrigger);
     body->addLayout(side);
+    auto *area = new QVBoxLayout;
     mStack = new OVTabView;
     mStack->setObjectName(QStringLiteral("mTabView"));
     mStack->setControllerDelegate(this);
-    body->addWidget(mStack, 1);
+    for (int item = 0; item < kTabItems; ++item) {
+        auto *page = new QWidget;
+        page->setProperty("tabPlaceholder", true);
+        mStack->addWidget(page);
+    }
+    area->addWidget(mStack, 1);
+    auto *warning = new QHBoxLayout;
+    mFdaWarning = new QLabel(tr("Full disk access is not granted to the application."));
+    mFdaWarning->setObjectName(QStringLiteral("fdaWarning"));
+    mFdaHelp = headerButton(tr("Know More"), QStringLiteral("fdAHelp"));
+    warning->addWidget(mFdaWarning);
+    warning->addWidget(mFdaHelp);
+    warning->addStretch();
+    area->addLayout(warning);
+    body->addLayout(area, 1);
     column->addWidget(mMainBGView, 1);
-    connect(mList, &QListWidget::currentRowChanged, mStack, &QStackedWidget::setCurrentIndex);
+    mFdaWarning->hide();
+    mFdaHelp->hide();
+    connect(mSearch, &QLineEdit::returnPressed, this, [this] { search(1); });
+    connect(mLogo, &QPushButton::clicked, this, &OVTabViewController::clickLogo);
+    connect(mList, &QListWidget::currentRowChanged, this, [this] { tableViewSelectionChanged(mList); });
 
     mLoginContainer = new QWidget;
     mLoginContainer->setObjectName(QStringLiteral("mLoginContainerView"));
@@ -117,18 +202,74 @@ void OVTabViewController::setControllersForWindow(const QList<OVViewController *
                                                   OVMainWindow *window)
 {
     ensureView();
-    mWindow = window;
+    // Building the list switches nothing; the switching starts at the end.
+    mSwitching = true;
     mControllers.clear();
-    mList->clear();
-    while (mStack->count() > 0)
-        mStack->removeWidget(mStack->widget(0));
-    for (OVViewController *controller : controllers) {
-        mControllers.append(controller);
-        mStack->addWidget(controller ? controller->view() : new QWidget);
+    mKind = TabLayout::kindFor(User::sharedUser()->isZarnUser(), HCUtility::isPrivateCloud());
+    buildList();
+    if (mainController() && mainController()->isLoginCompleted())
+        resetMDataArray(0);
+
+    mWindow = window;
+    if (window) {
+        if (window->centralWidget() != view())
+            window->setCentralWidget(view());
+        QPalette colours = window->palette();
+        colours.setColor(QPalette::Window, QColor::fromRgbF(0.97f, 0.99f, 0.99f));
+        window->setPalette(colours);
     }
-    mList->addItems(rowTitles());
-    if (mList->count() > 0)
-        mList->setCurrentRow(0);
+    mList->setCurrentRow(0);
+    mStack->setCurrentIndex(0);
+    mPreviousSelection = 0;
+
+    installItems(controllers);
+    if (window && !HCUtility::isThinClient()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    mSwitching = false;
+    applyTitles(mSelectedTitle);
+}
+
+void OVTabViewController::buildList()
+{
+    mTitles.clear();
+    mImages.clear();
+    for (const TabLayout::Row &row : TabLayout::rows(mKind)) {
+        mTitles.append(row.title);
+        mImages.append(row.image);
+    }
+    mList->clear();
+    for (const QString &title : std::as_const(mTitles))
+        new QListWidgetItem(tr(title.toUtf8().constData()), mList);
+    mSelectedTitle = -1;
+    applyTitles(-1);
+}
+
+void OVTabViewController::installItems(const QList<OVViewController *> &controllers)
+{
+    for (int index = 0; index < controllers.size(); ++index) {
+        OVViewController *controller = controllers.at(index);
+        mControllers.append(controller);
+        if (!controller) {
+            trace(QStringLiteral("viewController:(null) doesn't exist at index: %1").arg(index));
+            continue;
+        }
+        // Item 7 is no page of its own (the backup container shows the
+        // local backup view in that layout).
+        if (index == TabLayout::localBackupItem(TabLayout::Kind::CloudDrive) || index >= kTabItems)
+            continue;
+        QWidget *page = controller->view();
+        QWidget *old = mStack->widget(index);
+        if (old == page)
+            continue;
+        mStack->insertWidget(index, page);
+        if (old)
+            mStack->removeWidget(old);
+        if (old && old->property("tabPlaceholder").toBool())
+            old->deleteLater();
+    }
 }
 
 QList<OVViewController *> OVTabViewController::controllers() const
@@ -141,68 +282,95 @@ QList<OVViewController *> OVTabViewController::controllers() const
 
 QStringList OVTabViewController::rowTitles() const
 {
-    const qsizetype rows = mControllers.size() - kItemsWithoutRow;
-    if (rows <= 0)
-        return {};
-    QStringList titles{tr("Backup"), tr("Restore"), tr("Scheduler")};
-    if (rows > 4)
-        titles.append(tr("Cloud Drive"));
-    titles.append(tr("Settings"));
-    return titles.mid(0, rows);
+    return mTitles;
 }
 
-void OVTabViewController::setLogoForMainScreen(bool mainScreen)
+QStringList OVTabViewController::getTabTableViewDataSource() const
 {
-    ensureView();
-    mLogo->setVisible(mainScreen);
+    QStringList shown;
+    for (const QString &title : mTitles)
+        shown.append(tr(title.toUtf8().constData()));
+    return shown;
 }
 
-void OVTabViewController::loadViewLog(bool)
+bool OVTabViewController::titleIsSelectedFont(int row) const
 {
-    ensureView();
-    if (!mLogViewController)
-        mLogViewController = new LogViewController(this);
-    QWidget *logs = mLogViewController->view();
-    if (logs->parentWidget() != mViewLogContainer)
-        mViewLogContainer->layout()->addWidget(logs);
-    mMainBGView->hide();
-    mLoginContainer->hide();
-    mViewLogContainer->show();
-    mIsViewLog = true;
-    mLogViewController->DisplayLogsFrom(QSettings().value(QStringLiteral("logsFrom"), 0).toInt());
+    return row >= 0 && row == mSelectedTitle;
+}
+
+// Normal titles are 16 points in a light blue, the selected one 19 points
+// bold in white.
+void OVTabViewController::applyTitles(int selectedRow)
+{
+    mSelectedTitle = selectedRow;
+    if (!mList)
+        return;
+    for (int row = 0; row < mList->count(); ++row) {
+        QListWidgetItem *item = mList->item(row);
+        const bool selected = row == selectedRow;
+        QFont font = mList->font();
+        font.setPointSizeF(selected ? 19 : 16);
+        font.setBold(selected);
+        item->setFont(font);
+        item->setForeground(selected ? QColor(Qt::white) : QColor(210, 226, 242));
+    }
+}
+
+void OVTabViewController::resetMDataArray(int selectedRow)
+{
+    applyTitles(selectedRow);
 }
 
 void OVTabViewController::updateSelectedItemFont()
 {
-    ensureView();
-    for (int row = 0; row < mList->count(); ++row) {
-        QFont font = mList->item(row)->font();
-        font.setBold(row == mList->currentRow());
-        mList->item(row)->setFont(font);
-    }
+    if (mSelectedTitle == mSelectedItemIndex)
+        applyTitles(-1);
 }
 
-void OVTabViewController::setControlsStatus(bool enabled)
+void OVTabViewController::updateSelectedItemBigFont()
 {
-    ensureView();
-    mControlsEnabled = enabled;
-    mList->setEnabled(enabled);
-    mSearch->setEnabled(enabled);
+    applyTitles(mSelectedItemIndex);
 }
 
-void OVTabViewController::selectTabItem(int index)
+void OVTabViewController::setLogoForMainScreen(bool)
 {
     ensureView();
-    if (index < 0 || index >= mStack->count())
+    mLogo->setVisible(true);
+}
+
+void OVTabViewController::setIsLoggedIn(bool value)
+{
+    ensureView();
+    mList->setIsLoggedIn(value);
+}
+
+bool OVTabViewController::isLoggedIn() const
+{
+    return mList && mList->isLoggedIn();
+}
+
+void OVTabViewController::setSaveChangesBoxHidden(bool hidden)
+{
+    ensureView();
+    mSaveChangesBox->setHidden(hidden);
+}
+
+void OVTabViewController::showFDAControlsOnTabView(bool show)
+{
+    ensureView();
+    const bool shown = show && mainController() && mainController()->isFDAControlsSupported() && selectedRow() == 0;
+    if (show && !shown)
         return;
-    if (index < mList->count())
-        mList->setCurrentRow(index);
-    mStack->setCurrentIndex(index);
+    mFdaWarning->setVisible(shown);
+    mFdaHelp->setVisible(shown);
 }
 
-int OVTabViewController::selectedTabItem() const
+void OVTabViewController::hideVisualHelp()
 {
-    return mStack ? mStack->currentIndex() : -1;
+    ensureView();
+    mVisualHelp->setChecked(false);
+    mVisualHelp->hide();
+    displayGuide(false);
 }
 
 void OVTabViewController::setLoginContainerContent(QWidget *content)
@@ -231,9 +399,23 @@ QPushButton *OVTabViewController::mLoginButton() { ensureView(); return mLogin; 
 QPushButton *OVTabViewController::mUpgradeButton() { ensureView(); return mUpgrade; }
 QPushButton *OVTabViewController::onlineHelp() { ensureView(); return mHelp; }
 QPushButton *OVTabViewController::mShowLoginPanelBtn() { ensureView(); return mShowLoginPanel; }
+QPushButton *OVTabViewController::visualHelpButton() { ensureView(); return mVisualHelp; }
 QProgressBar *OVTabViewController::QuotaCalculationIndicator() { ensureView(); return mQuotaIndicator; }
 QLineEdit *OVTabViewController::mSearchField() { ensureView(); return mSearch; }
 QLabel *OVTabViewController::mQuotaLable() { ensureView(); return mQuotaLabel; }
+QLabel *OVTabViewController::mBackupTimerDisplay() { ensureView(); return mBackupTimer; }
+QLabel *OVTabViewController::fdaWarning() { ensureView(); return mFdaWarning; }
+QPushButton *OVTabViewController::fdAHelp() { ensureView(); return mFdaHelp; }
+QWidget *OVTabViewController::mSaveChangesNotifyBox() { ensureView(); return mSaveChangesBox; }
+QWidget *OVTabViewController::mBackupMiniProgressBox() { ensureView(); return mBackupMiniBox; }
+QWidget *OVTabViewController::mRestoreMiniProgressBox() { ensureView(); return mRestoreMiniBox; }
+QLabel *OVTabViewController::mBackupMiniPercentage() { ensureView(); return mBackupMiniText; }
+QLabel *OVTabViewController::mRestoreMiniPercentage() { ensureView(); return mRestoreMiniText; }
+QLabel *OVTabViewController::mSchedulerMiniText() { ensureView(); return mSchedulerLine; }
+QLabel *OVTabViewController::mSchedulerMiniHeadingText() { ensureView(); return mSchedulerHeading; }
+QPushButton *OVTabViewController::mSchedulerScreenShowButton() { ensureView(); return mSchedulerButton; }
+QPushButton *OVTabViewController::mLoginToYourAccountBtn() { ensureView(); return mLoginOfferButton; }
+QWidget *OVTabViewController::mLoginTopContainerView() { ensureView(); return mLoginOffer; }
 QWidget *OVTabViewController::mTriggerCalcQuotaView() { ensureView(); return mQuotaTrigger; }
 OVLevelIndicator *OVTabViewController::mQuotaProgressIndicator() { ensureView(); return mQuotaLevel; }
 OVMainTableView *OVTabViewController::mTableView() { ensureView(); return mList; }

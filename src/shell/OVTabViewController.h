@@ -1,11 +1,16 @@
 #pragma once
 
 #include "shell/OVViewController.h"
+#include "shell/TabLayout.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
@@ -25,6 +30,8 @@ class OVMainWindow;
 
 // The tab list on the left of the main window, the tab view beside it, and
 // the controls of the tab area (header buttons, quota, sign-in container).
+// The list's rows follow the account kind (TabLayout); picking a row runs
+// tableViewSelectionChanged, also for rows the program selects.
 class OVTabViewController : public OVViewController,
                             public ZarnQuotaControllerDelegateProtocol,
                             public ZarnQuotaCalculationDelegate,
@@ -33,11 +40,53 @@ class OVTabViewController : public OVViewController,
 public:
     explicit OVTabViewController(QObject *parent = nullptr);
 
-    // The feature view controllers in tab order; the rows are the main tabs,
-    // the last three (search, trash, local backup) are tab items without a row.
+    // --- The list and the tab items ---
+
+    // The feature view controllers in item order: eight for the Cloud Drive
+    // layout, seven for the four-row one; a missing entry is traced and its
+    // item keeps the page it has.
     virtual void setControllersForWindow(const QList<OVViewController *> &controllers, OVMainWindow *window);
     QList<OVViewController *> controllers() const;
+    TabLayout::Kind layoutKind() const { return mKind; }
+    // The English titles of the rows.
     QStringList rowTitles() const;
+    // The rows' titles as shown, and which one is in the selected font.
+    QStringList getTabTableViewDataSource() const;
+    bool titleIsSelectedFont(int row) const;
+    QStringList mImageArray() const { return mImages; }
+    int numberOfRowsInTableView() const { return int(mTitles.size()); }
+
+    // The switching of Algorithms of the tab list, for the list's signal and
+    // for the program. sender: the object whose selection changed.
+    virtual void tableViewSelectionChanged(QObject *sender);
+    int selectedRow() const;
+    // Deselects the selected row and selects this one; the list's signal runs
+    // the switching.
+    void selectRow(int row);
+    // Brings an item forward without touching the list.
+    void showItem(int item);
+    int selectedTabItem() const;
+    // Selects a tab item by index: the row when it has one, else the item.
+    virtual void selectTabItem(int index);
+
+    void resetMDataArray(int selectedRow);
+    virtual void refreshTableViewPostLogin() { resetMDataArray(0); }
+    virtual void updateSelectedItemFont();
+    virtual void updateSelectedItemBigFont();
+
+    // Display operations.
+    virtual void displayBackupView();
+    virtual void displayRestoreView();
+    virtual void displaySchedulerView();
+    virtual void displaySettingView();
+    virtual void displayLocalBackupView();
+    virtual void displayRemoteView();
+    virtual void displaySearchViewForMenu();
+    virtual void displayTrashViewForMenu();
+    virtual void displaySearchView();
+    virtual void displayTrashView();
+    virtual void displaySearchViewDuringRestore();
+    virtual void displayTrashViewDuringRestore();
 
     virtual void setLogoForMainScreen(bool mainScreen);
     virtual void holdAllDefaultFrames() {}
@@ -49,36 +98,99 @@ public:
         Q_UNUSED(userKind);
         Q_UNUSED(storageAccount);
     }
-    virtual void setMShouldShowLocalVisualHelp(bool show) { Q_UNUSED(show); }
-    virtual void setMQuotaCallDate(const QDateTime &date) { Q_UNUSED(date); }
-    virtual void enableScheduleEventButtons() {}
     virtual void setIsExitFromViewLog(bool value) { Q_UNUSED(value); }
-    virtual void refreshTableViewPostLogin() {}
     virtual void setUpButtons() {}
     virtual void setShowFDAControls(bool show) { Q_UNUSED(show); }
     virtual void enableBackupUnderwayButton() {}
-    // Shows the log viewer alone (view-logs mode).
+    // --- View-logs mode ---
+    // The marker another program leaves to have the logs shown.
+    static QString viewLogMarkerPath();
+    // Shows the log viewer alone when the marker is there, with the account
+    // controls once signed in, else the sign-in offer; the flag changes
+    // nothing.
     virtual void loadViewLog(bool fromSignIn);
-    virtual void updateSelectedItemFont();
+    // The "ViewLogsInOrvane" notification and its user information.
+    virtual void loadViewLogFromNotification(const QVariantMap &userInfo);
+    void viewLog();
+    void loginToYourAccount();
+
+    // --- Header ---
+    // The search field's action; a double click starts nothing.
+    void search(int clickCount = 1);
+    using Opener = std::function<bool(const QUrl &page)>;
+    void setOpener(Opener opener) { mOpener = std::move(opener); }
+    static QUrl logoPage();
+    void clickLogo();
+
+    // --- Scheduler texts under the Scheduler row ---
+    void setSchedulerMiniHeadingString(const QString &heading, bool hasItem, const QString &itemUserName);
+    void setNextScheduleString(const QString &text);
+    void displayTabHeaderButtons(bool shown);
+    virtual void enableScheduleEventButtons();
+    void onDisconnectDisableNextSch();
     virtual void setControlsStatus(bool enabled);
     bool controlsStatus() const { return mControlsEnabled; }
     virtual void displayGuide(bool show) { mGuideShown = show; }
+    virtual void hideVisualHelp();
     void setMIsTrashTreeViewRestoreProgress(bool value) { mIsTrashTreeViewRestoreProgressFlag = value; }
     bool mIsTrashTreeViewRestoreProgress() const { return mIsTrashTreeViewRestoreProgressFlag; }
-    virtual void setTrashSearchInProgress(bool) {}
-    virtual void setSearchInProgress(bool) {}
-    virtual void setBackupMiniProgressHidden(bool) {}
     // The button telling that a backup is under way.
     virtual void setBackupIsUnderWayBtnEnabled(bool) {}
+    // --- Mini progress in the tab list ---
+    virtual void setBackupMiniProgressHidden(bool hidden);
+    virtual void setRestoreMiniProgressHidden(bool hidden);
+    // "42 %": shown as given; the text hides below 1 %.
+    virtual void setBackupMiniPercentage(const QString &text);
+    virtual void setRestoreMiniPercentage(const QString &text);
+    // Which view runs the current restore; none set means the restore view.
+    virtual void setSearchInProgress(bool value) { mIsSearchProgress = value; }
+    bool isSearchInProgress() const { return mIsSearchProgress; }
+    virtual void setTrashSearchInProgress(bool value) { mIsTrashSearchProgress = value; }
+    // The boxes' actions: bring the view that runs the operation forward.
+    virtual void showBackupProgress();
+    virtual void showRestoreProgress();
+    virtual void displayMiniProgressOnSelectionChange(int row);
+    bool isBackuporRestoreIsInProgress() const;
+    QWidget *mBackupMiniProgressBox();
+    QWidget *mRestoreMiniProgressBox();
+    QLabel *mBackupMiniPercentage();
+    QLabel *mRestoreMiniPercentage();
+    virtual void setSaveChangesBoxHidden(bool hidden);
+    // Shows or hides the full-disk-access warning of the tab area.
+    virtual void showFDAControlsOnTabView(bool show);
+    // Closes the "Enable all scheduled jobs" offer when it is shown.
+    virtual void hideEnableAllScheduleJobsWindow() {}
+    bool isEnableScheduledJobsButtonVisible() const { return mIsEnableScheduledJobsButtonVisible; }
+    bool checkForViewLogInFileExist() const;
+    bool isViewLogMode() const { return mIsViewLogFlag; }
+    bool mIsViewLog() const { return mIsViewLogFlag; }
+    // The tab list shows its selection only while someone is signed in.
+    void setIsLoggedIn(bool value);
+    bool isLoggedIn() const;
+    LogViewController *logViewController() const { return mLogViewController; }
+    // --- Properties other views read and set ---
     void setMLocalizablePlaceHolder(const QString &value) { mLocalizablePlaceHolderValue = value; }
     QString mLocalizablePlaceHolder() const { return mLocalizablePlaceHolderValue; }
-    // Selects a tab item by index (0 backup, 1 restore).
-    virtual void selectTabItem(int index);
-    int selectedTabItem() const;
-    bool isViewLogMode() const { return mIsViewLog; }
-    void setIsLoggedIn(bool value) { mIsLoggedIn = value; }
-    bool isLoggedIn() const { return mIsLoggedIn; }
-    LogViewController *logViewController() const { return mLogViewController; }
+    int previousSelection() const { return mPreviousSelection; }
+    int selectedItemIndex() const { return mSelectedItemIndex; }
+    bool mSelectedRowIndex() const { return mBackupRowSelected; }
+    int mLastSelectedIndex() const { return mLastSelectedIndexValue; }
+    void setMLastSelectedIndex(int row) { mLastSelectedIndexValue = row; }
+    bool isSearch() const { return mIsSearch; }
+    void setIsSearch(bool value) { mIsSearch = value; }
+    bool isSettingsFrameChanged() const { return mIsSettingsFrameChanged; }
+    bool mRegularGuideDisplay() const { return mRegularGuide; }
+    void setMRegularGuideDisplay(bool value) { mRegularGuide = value; }
+    bool mFirstLoginSchedulerGuideDisplay() const { return mFirstLoginSchedulerGuide; }
+    void setMFirstLoginSchedulerGuideDisplay(bool value) { mFirstLoginSchedulerGuide = value; }
+    bool mDisplayRefreshGuide() const { return mDisplayRefreshGuideFlag; }
+    void setMDisplayRefreshGuide(bool value) { mDisplayRefreshGuideFlag = value; }
+    bool mFirstLoginRefresh() const { return mFirstLoginRefreshFlag; }
+    void setMFirstLoginRefresh(bool value) { mFirstLoginRefreshFlag = value; }
+    bool mShouldShowLocalVisualHelp() const { return mShouldShowLocalVisualHelpFlag; }
+    virtual void setMShouldShowLocalVisualHelp(bool value) { mShouldShowLocalVisualHelpFlag = value; }
+    bool mShowLocalBackupTab() const { return mShowLocalBackupTabFlag; }
+    void setMShowLocalBackupTab(bool value) { mShowLocalBackupTabFlag = value; }
 
     // The controls other views reach.
     QWidget *mainBGView();
@@ -90,10 +202,20 @@ public:
     QPushButton *mUpgradeButton();
     QPushButton *onlineHelp();
     QPushButton *mShowLoginPanelBtn();
+    QPushButton *visualHelpButton();
     QProgressBar *QuotaCalculationIndicator();
     QLineEdit *mSearchField();
     QLabel *mQuotaLable();
+    QLabel *mBackupTimerDisplay();
+    QLabel *fdaWarning();
+    QPushButton *fdAHelp();
+    QWidget *mSaveChangesNotifyBox();
     QWidget *mTriggerCalcQuotaView();
+    QLabel *mSchedulerMiniText();
+    QLabel *mSchedulerMiniHeadingText();
+    QPushButton *mSchedulerScreenShowButton();
+    QPushButton *mLoginToYourAccountBtn();
+    QWidget *mLoginTopContainerView();
     OVMainTableView *mTableView();
     OVTabView *mTabView();
 
@@ -115,7 +237,6 @@ public:
     // A new live quota request.
     void reCalculateQuota();
     bool shouldShowScanningUI();
-    void onDisconnectDisableNextSch() {}
     void ZarnQuotaCalculationDidFinishSuccessfullyWithOutput(ZarnQuotaController *controller,
                                                              const QVariantMap &output) override;
     void ZarnQuotaCalculationDidFailWithError(const QString &message, ZarnQuotaController *controller) override;
@@ -135,29 +256,66 @@ protected:
 
 private:
     void ensureView() { view(); }
+    void showViewLogAccountControls();
+    void showViewLogSignInOffer();
     void showQuotaFigures(double usedBytes, double totalBytes);
     void showLevelAndAlert(double usedMB, double totalMB);
     void storeFigures(double usedMB, double totalMB);
+    void buildList();
+    void installItems(const QList<OVViewController *> &controllers);
+    void applyTitles(int selectedRow);
+    void setPlaceholder(const QString &englishText, bool remember);
+    void askToSaveSettings();
+    void askToSaveScheduler();
+    bool mobileOnlyRefused();
+    void restoreBackgroundShape();
+    void applySettingsShape();
+    void hideBackupTimer();
+    void switchToBackupRow();
+    void switchToRestoreRow();
+    void switchToSchedulerRow();
+    void switchToSyncRow();
+    void switchToSettingsRow();
 
+    TabLayout::Kind mKind = TabLayout::Kind::FourRow;
     QList<QPointer<OVViewController>> mControllers;
+    QStringList mTitles;
+    QStringList mImages;
+    int mSelectedTitle = -1;
     QPointer<OVMainWindow> mWindow;
     QPointer<LogViewController> mLogViewController;
     QPointer<QWidget> mLoginContent;
     QString mLocalizablePlaceHolderValue;
+    QRect mBackgroundFrame;
 
     QWidget *mMainBGView = nullptr;
     QWidget *mLoginContainer = nullptr;
     QVBoxLayout *mLoginBox = nullptr;
     QWidget *mViewLogContainer = nullptr;
-    QLabel *mLogo = nullptr;
+    QPushButton *mLogo = nullptr;
+    QWidget *mLoginOffer = nullptr;
+    QPushButton *mLoginOfferButton = nullptr;
+    QLabel *mSchedulerHeading = nullptr;
+    QLabel *mSchedulerLine = nullptr;
+    QPushButton *mSchedulerButton = nullptr;
+    Opener mOpener;
     QPushButton *mViewLogs = nullptr;
     QPushButton *mLogin = nullptr;
     QPushButton *mUpgrade = nullptr;
     QPushButton *mHelp = nullptr;
     QPushButton *mShowLoginPanel = nullptr;
+    QPushButton *mVisualHelp = nullptr;
     QProgressBar *mQuotaIndicator = nullptr;
     QLineEdit *mSearch = nullptr;
     QLabel *mQuotaLabel = nullptr;
+    QLabel *mBackupTimer = nullptr;
+    QLabel *mFdaWarning = nullptr;
+    QPushButton *mFdaHelp = nullptr;
+    QWidget *mSaveChangesBox = nullptr;
+    QWidget *mBackupMiniBox = nullptr;
+    QWidget *mRestoreMiniBox = nullptr;
+    QLabel *mBackupMiniText = nullptr;
+    QLabel *mRestoreMiniText = nullptr;
     QWidget *mQuotaTrigger = nullptr;
     OVLevelIndicator *mQuotaLevel = nullptr;
     QString mTotalQuotaBytes;
@@ -167,9 +325,25 @@ private:
     OVMainTableView *mList = nullptr;
     OVTabView *mStack = nullptr;
 
+    int mPreviousSelection = 0;
+    int mSelectedItemIndex = 0;
+    int mLastSelectedIndexValue = 0;
+    bool mBackupRowSelected = true;
+    bool mIsSearch = false;
+    bool mIsSettingsFrameChanged = false;
+    bool mRegularGuide = false;
+    bool mFirstLoginSchedulerGuide = false;
+    bool mDisplayRefreshGuideFlag = false;
+    bool mFirstLoginRefreshFlag = true;
+    bool mShouldShowLocalVisualHelpFlag = false;
+    bool mShowLocalBackupTabFlag = false;
+    bool mIsEnableScheduledJobsButtonVisible = false;
     bool mControlsEnabled = true;
     bool mGuideShown = false;
-    bool mIsLoggedIn = false;
     bool mIsTrashTreeViewRestoreProgressFlag = false;
-    bool mIsViewLog = false;
+    bool mIsSearchProgress = false;
+    bool mIsTrashSearchProgress = false;
+    bool mIsViewLogFlag = false;
+    bool mIsViewLogFileExisting = false;
+    bool mSwitching = false;
 };

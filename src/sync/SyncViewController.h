@@ -17,4 +17,5 @@ public:
     virtual void syncClicked(QObject *sender) { Q_UNUSED(sender); }
     // Closes the selective-sync window when the account signs out.
     virtual void removeSSChildWindowOnDisconnect() {}
+    virtual void updateSyncViewWithState(const QString &) {}
 };

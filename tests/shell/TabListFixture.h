@@ -1,0 +1,198 @@
+#pragma once
+
+#include "ServiceTestFiles.h"
+#include "ShellTestSupport.h"
+#include "TestEnvironment.h"
+
+#include "backupset/ExcludeViewController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "platform/PropertyList.h"
+#include "settings/NetworkViewController.h"
+#include "settings/SchedulerController.h"
+#include "shell/TabLayout.h"
+#include "sync/SyncViewController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+// The tab list against a main controller whose feature views record what
+// they are asked.
+
+// What the views were asked, in order, across all of them.
+inline QStringList gCalls;
+
+struct TabSettings : SettingsViewController {
+    bool dirty = false;
+    bool cleanupDone = true;
+    bool cdpPanel = false;
+    std::atomic<bool> nameUpdatedOffMainThread{false};
+    bool isDirtyWindow() const override { return dirty; }
+    void setIsDirtyWindow(bool value) override { dirty = value; }
+    bool isArchiveCleanupNowDone() const override { return cleanupDone; }
+    void setIsArchiveCleanupNowDone(bool value) override { cleanupDone = value; }
+    void savePreferences() override { gCalls << QStringLiteral("settings save"); }
+    void dismissSaveChanges() override { gCalls << QStringLiteral("settings dismiss"); }
+    bool isCdpPanelVisible() const override { return cdpPanel; }
+    void removeCdpHelpPanel() override
+    {
+        cdpPanel = false;
+        gCalls << QStringLiteral("cdp removed");
+    }
+    void loadPrefrences(bool) override { gCalls << QStringLiteral("settings load"); }
+    void updateMPCName() override { nameUpdatedOffMainThread = QThread::currentThread() != qApp->thread(); }
+};
+
+struct TabScheduler : SchedulerController {
+    bool dirty = false;
+    int typeTag = 0;
+    bool isDirtyWindow() const override { return dirty; }
+    void setIsDirtyWindow(bool value) override { dirty = value; }
+    void saveChanges() override { gCalls << QStringLiteral("scheduler save"); }
+    void setStartImmediateJobButtonchanged(bool) override { gCalls << QStringLiteral("scheduler discard"); }
+    int backupTypeTag() const override { return typeTag; }
+    void displaySchedulerGuide(bool) override { gCalls << QStringLiteral("scheduler guide"); }
+};
+
+struct TabExclude : ExcludeViewController {
+    void loadExcludeSet() override { gCalls << QStringLiteral("exclusions reloaded"); }
+};
+
+struct TabNetwork : NetworkViewController {
+    void loadPrefrences() override { gCalls << QStringLiteral("bandwidth reloaded"); }
+};
+
+struct TabSync : SyncViewController {
+    void updateSyncViewWithState(const QString &state) override { gCalls << QStringLiteral("sync ") + state; }
+};
+
+struct TabBackup : RecordingBackupView {
+    void showBackupProgress() override { gCalls << QStringLiteral("backup progress shown"); }
+    void toggleProgressView(ProgressViewController *, bool hidden) override
+    {
+        gCalls << (hidden ? QStringLiteral("backup panel hidden") : QStringLiteral("backup panel shown"));
+    }
+};
+
+struct TabLocal : RecordingLocalBackupView {
+    void showBackupProgress() override { gCalls << QStringLiteral("local progress shown"); }
+};
+
+struct TabContainer : DedupBackupContainerViewController {
+    QString onlineBackupRadioButtonImageName() const override
+    {
+        return onlineTabShown() ? QStringLiteral("radio_btn_slctd") : QString();
+    }
+    void showNetworkDriveBackupSet() override { gCalls << QStringLiteral("network drive set shown"); }
+};
+
+template <typename View> struct ProgressRecorder : View {
+    QString name;
+    explicit ProgressRecorder(const char *shown) : name(QString::fromLatin1(shown)) {}
+    void showProgressView() override { gCalls << name; }
+};
+
+struct TabRemote : RecordingRemoteView {
+    int radioTag = 0;
+    void showProgressView() override { gCalls << QStringLiteral("restore progress shown"); }
+    int radioBtnTag() const override { return radioTag; }
+    void refresh(const QVariant &) override { gCalls << QStringLiteral("restore refresh"); }
+    void displayRefreshGuide(bool) override { gCalls << QStringLiteral("restore refresh guide"); }
+};
+
+// A main controller whose questions the test answers.
+struct AnsweringController : RecordingMainController {
+    QList<qint64> answers;
+    QStringList questions;
+    qint64 askUser(const QString &message, const QStringList &) override
+    {
+        questions << message;
+        return answers.isEmpty() ? 1 : answers.takeFirst();
+    }
+    void upgrade() override { gCalls << QStringLiteral("upgrade"); }
+};
+
+enum class Account { Storage, PrivateCloud, Legacy };
+
+class TabListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gCalls.clear();
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+        User::sharedUser()->setUserName(QStringLiteral("alice"));
+        controller.setDelayScale(0);
+        controller.setSearchViewController(new ProgressRecorder<SearchViewController>("search progress shown"));
+        controller.setTrashViewController(new ProgressRecorder<TrashViewController>("trash progress shown"));
+        controller.setDedupTrashViewController(
+            new ProgressRecorder<TrashDeduplicationViewController>("dedup trash progress shown"));
+        controller.setMDedupBackupContainerViewController(new TabContainer);
+        controller.setMBackupViewController(backup);
+        controller.setMLocalBackupViewController(local);
+        controller.setSchedulerController(scheduler);
+        controller.setSettingsViewController(settings);
+        controller.setMExcludeViewController(new TabExclude);
+        controller.setMNetworkViewController(new TabNetwork);
+        controller.setMRemoteViewController(remote);
+        controller.setIsLoginCompleted(true);
+    }
+    void TearDown() override
+    {
+        User::sharedUser()->setZarnUser(false);
+        User::sharedUser()->setMAccountPlanType(QString());
+        User::sharedUser()->setUserName(QString());
+        HCUtility::setUserTypeWithDedupState(false);
+    }
+
+    // Lays the list out for the account kind, with the controllers the main
+    // controller would hand over.
+    void install(Account account, bool deduplicated = false)
+    {
+        User::sharedUser()->setZarnUser(account != Account::Legacy);
+        HCUtility::setUserTypeWithDedupState(deduplicated);
+        QVariantMap details;
+        if (account == Account::PrivateCloud)
+            details.insert(QStringLiteral("zarnsrvrport"), QStringLiteral("8443"));
+        ASSERT_TRUE(platform::PropertyList::write(
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath),
+            details));
+        if (account == Account::Storage && !controller.syncController())
+            controller.setSyncController(new TabSync);
+        tabs()->setControllersForWindow(handedOver(account, deduplicated), nullptr);
+    }
+    QList<OVViewController *> handedOver(Account account, bool deduplicated)
+    {
+        QList<OVViewController *> list{controller.mDedupBackupContainerViewController(), remote, scheduler};
+        if (account == Account::Storage)
+            list << controller.syncController();
+        list << settings << controller.searchViewController();
+        if (deduplicated)
+            list << controller.DedupTrashViewController();
+        else
+            list << controller.trashViewController();
+        list << controller.mLocalBackupViewController();
+        return list;
+    }
+    OVTabViewController *tabs() { return controller.tabViewController(); }
+    DedupBackupContainerViewController *container() { return controller.mDedupBackupContainerViewController(); }
+    QWidget *shownPage() { return tabs()->mTabView()->currentWidget(); }
+    QString placeholder() { return tabs()->mSearchField()->placeholderText(); }
+    void pick(int row) { tabs()->mTableView()->setCurrentRow(row); }
+
+    TestEnvironment env;
+    AnsweringController controller;
+    TabSettings *settings = new TabSettings;
+    TabScheduler *scheduler = new TabScheduler;
+    TabRemote *remote = new TabRemote;
+    TabBackup *backup = new TabBackup;
+    TabLocal *local = new TabLocal;
+};
+
