@@ -33,6 +33,7 @@ public:
     virtual void displayNextSchedule(const QVariant &) {}
     // Selects the backup-type item with the tag (0 online).
     virtual void SelectOnlineMenuItem(int) {}
+    virtual void setIsScheduleRestore(bool) {}
 
     // Stops the timer that refreshes the display of scheduled jobs.
     virtual void stopSchduleTimer() {}

@@ -5,6 +5,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "logs/LogViewController.h"
+#include "shell/EventCatcherView.h"
 #include "shell/OVGroundView.h"
 #include "shell/OVLevelIndicator.h"
 #include "shell/OVMainController.h"
@@ -38,6 +39,10 @@ OVTabViewController::OVTabViewController(QObject *parent)
     : OVViewController(QStringLiteral("TabView"), parent)
     , mOpener([](const QUrl &page) { return QDesktopServices::openUrl(page); })
 {
+    // One legacy recalculation per day of the process's run.
+    mDailyQuotaTimer.setInterval(std::chrono::hours(24));
+    connect(&mDailyQuotaTimer, &QTimer::timeout, this, &OVTabViewController::allowUserToCheckQuotaOnceInADay);
+    mDailyQuotaTimer.start();
 }
 
 QWidget *OVTabViewController::loadView()
@@ -143,7 +148,9 @@ QWidget *OVTabViewController::loadView()
             connect(open, &QPushButton::clicked, this, &OVTabViewController::showRestoreProgress);
         }
     }
-    mQuotaTrigger = new QWidget;
+    auto *trigger = new EventCatcherView;
+    trigger->setDelegate(this);
+    mQuotaTrigger = trigger;
     mQuotaTrigger->setObjectName(QStringLiteral("mTriggerCalcQuotaView"));
     auto *quota = new QVBoxLayout(mQuotaTrigger);
     mQuotaLabel = new QLabel;
@@ -183,6 +190,15 @@ QWidget *OVTabViewController::loadView()
     connect(mSearch, &QLineEdit::returnPressed, this, [this] { search(1); });
     connect(mLogo, &QPushButton::clicked, this, &OVTabViewController::clickLogo);
     connect(mList, &QListWidget::currentRowChanged, this, [this] { tableViewSelectionChanged(mList); });
+
+    // Over the tab list while the offer shows: a click there closes it.
+    auto *catcher = new EventCatcherView(root);
+    catcher->setObjectName(QStringLiteral("mHideStatusButton"));
+    catcher->setDelegate(this);
+    catcher->setGeometry(6, 112, 210, 270);
+    catcher->hide();
+    mHideStatusButton = catcher;
+    connect(mSchedulerButton, &QPushButton::clicked, this, [this] { showSchedulerScreen(mSchedulerButton); });
 
     mLoginContainer = new QWidget;
     mLoginContainer->setObjectName(QStringLiteral("mLoginContainerView"));

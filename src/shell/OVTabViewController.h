@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QDateTime>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
@@ -20,6 +23,9 @@
 
 #include "foundation/net/CGIQuotaControllerDelegate.h"
 #include "logs/LogViewController.h"
+#include "platform/ArchivedObject.h"
+#include "shell/EventCatcherViewDelegate.h"
+#include "shell/TabAreaRules.h"
 #include "storage/operations/ZarnQuotaCalculationDelegate.h"
 #include "storage/operations/ZarnQuotaControllerDelegateProtocol.h"
 #include "shell/OVMainTableView.h"
@@ -35,7 +41,8 @@ class OVMainWindow;
 class OVTabViewController : public OVViewController,
                             public ZarnQuotaControllerDelegateProtocol,
                             public ZarnQuotaCalculationDelegate,
-                            public CGIQuotaControllerDelegate {
+                            public CGIQuotaControllerDelegate,
+                            public EventCatcherViewDelegate {
     Q_OBJECT
 public:
     explicit OVTabViewController(QObject *parent = nullptr);
@@ -128,6 +135,15 @@ public:
     void displayTabHeaderButtons(bool shown);
     virtual void enableScheduleEventButtons();
     void onDisconnectDisableNextSch();
+    // The scheduler line's action (sender) and the program's (none): opens
+    // the Scheduler tab at the job, toggles the offer of a disabled
+    // scheduler, or asks the monitor to show a scheduled job's progress.
+    void showSchedulerScreen(QWidget *sender);
+    void enableAllScheduledJobs();
+    // The item of the account (bare or "name: user") at that time text.
+    static std::optional<platform::ArchivedObject> GetScheduleItemForDateAndTime(const QString &time,
+                                                                             const QString &userName);
+    virtual void postDistributedNotification(const QString &name);
     virtual void setControlsStatus(bool enabled);
     bool controlsStatus() const { return mControlsEnabled; }
     virtual void displayGuide(bool show) { mGuideShown = show; }
@@ -159,7 +175,7 @@ public:
     // Shows or hides the full-disk-access warning of the tab area.
     virtual void showFDAControlsOnTabView(bool show);
     // Closes the "Enable all scheduled jobs" offer when it is shown.
-    virtual void hideEnableAllScheduleJobsWindow() {}
+    virtual void hideEnableAllScheduleJobsWindow();
     bool isEnableScheduledJobsButtonVisible() const { return mIsEnableScheduledJobsButtonVisible; }
     bool checkForViewLogInFileExist() const;
     bool isViewLogMode() const { return mIsViewLogFlag; }
@@ -247,6 +263,21 @@ public:
     void CGIQuotaCalculationDidFinishSuccessfullyWithOutput(const QVariantMap &output) override;
     void CGIQuotaCalculationDidFailWithError(const QString &error, CGIQuotaController *controller) override;
 
+    // --- Quota trigger ---
+    // A press on the quota area (or the offer's catcher): closes the offer,
+    // else asks for quota again.
+    void viewWasClicked(QMouseEvent *event) override;
+    // Runs the quota request of a storage account ("FromFile" or live "").
+    virtual void requestQuota(const QString &commandType);
+    // The daily timer's action: a legacy account may recalculate again.
+    void allowUserToCheckQuotaOnceInADay();
+    void enableCalQuota();
+    void disableCalQuota();
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock) { mClock = std::move(clock); }
+    QDateTime mQuotaCallDate() const { return mQuotaFromFile.mQuotaCallDate(); }
+    void setMQuotaCallDate(const QDateTime &date) { mQuotaFromFile.setMQuotaCallDate(date); }
+
     // Puts one view into the sign-in container, replacing what was there.
     void setLoginContainerContent(QWidget *content);
     QWidget *loginContainerContent() const { return mLoginContent; }
@@ -257,6 +288,10 @@ protected:
 private:
     void ensureView() { view(); }
     void showViewLogAccountControls();
+    void recalculateQuotaOnClick();
+    bool followsScheduledJob();
+    void showEnableAllScheduledJobsWindow(QWidget *sender);
+    bool mobileOnlyOffered();
     void showViewLogSignInOffer();
     void showQuotaFigures(double usedBytes, double totalBytes);
     void showLevelAndAlert(double usedMB, double totalMB);
@@ -299,6 +334,12 @@ private:
     QLabel *mSchedulerLine = nullptr;
     QPushButton *mSchedulerButton = nullptr;
     Opener mOpener;
+    QPointer<QWidget> mEnableAllOffer;
+    QWidget *mHideStatusButton = nullptr;
+    Clock mClock = [] { return QDateTime::currentDateTime(); };
+    TabAreaRules::QuotaFromFileRule mQuotaFromFile;
+    QTimer mDailyQuotaTimer;
+    bool mQuotaCheckOnceInADay = false;
     QPushButton *mViewLogs = nullptr;
     QPushButton *mLogin = nullptr;
     QPushButton *mUpgrade = nullptr;

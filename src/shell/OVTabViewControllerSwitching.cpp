@@ -196,9 +196,21 @@ void OVTabViewController::askToSaveScheduler()
 // back to the remembered row (queued: the list's signal is not re-entered).
 bool OVTabViewController::mobileOnlyRefused()
 {
+    restoreBackgroundShape();
+    if (!mobileOnlyOffered())
+        return false;
+    if (mLastSelectedIndexValue != 2) {
+        const int back = mLastSelectedIndexValue;
+        QMetaObject::invokeMethod(this, [this, back] { selectRow(back); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+// A mobile-only plan on the online backup type gets the upgrade offer.
+bool OVTabViewController::mobileOnlyOffered()
+{
     OVMainController *main = mainController();
     SchedulerController *scheduler = main ? main->schedulerController() : nullptr;
-    restoreBackgroundShape();
     if (!main || User::sharedUser()->mAccountPlanType() != QLatin1String("MobileOnly")
         || (scheduler && scheduler->backupTypeTag() != 0))
         return false;
@@ -208,10 +220,6 @@ bool OVTabViewController::mobileOnlyRefused()
         {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Close"))});
     if (answer == 0)
         main->upgrade();
-    if (mLastSelectedIndexValue != 2) {
-        const int back = mLastSelectedIndexValue;
-        QMetaObject::invokeMethod(this, [this, back] { selectRow(back); }, Qt::QueuedConnection);
-    }
     return true;
 }
 
