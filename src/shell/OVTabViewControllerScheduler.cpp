@@ -14,6 +14,7 @@
 #include "shell/EventCatcherView.h"
 #include "shell/OVMainController.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 
@@ -108,8 +109,11 @@ void OVTabViewController::enableAllScheduledJobs()
 {
     // The monitor reads the file: whole, and readable by it.
     const QString path = HCLocalizedString(QStringLiteral("SchedulerStatusFilePath"));
-    QString error;
-    if (!platform::AtomicFile::write(path, QByteArrayLiteral("1"), platform::FileAccess::Shared, &error))
+    QString error = QStringLiteral("no absolute path configured");
+    // A missing key gives the key back: never a file relative to wherever
+    // the application was started.
+    if (!QDir::isAbsolutePath(path)
+        || !platform::AtomicFile::write(path, QByteArrayLiteral("1"), platform::FileAccess::Shared, &error))
         HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
             QStringLiteral("Could not write the scheduler status file %1: %2").arg(path, error), true);
     hideEnableAllScheduleJobsWindow();
