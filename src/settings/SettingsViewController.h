@@ -44,10 +44,6 @@ public:
     virtual void setIsArchiveCleanupNowDone(bool) {}
 
     // Asked by the tab list when the Settings row is left or picked.
-    virtual bool isDirtyWindow() const { return false; }
-    virtual bool isArchiveCleanupNowDone() const { return true; }
-    virtual void setIsArchiveCleanupNowDone(bool) {}
-    virtual void savePreferences() {}
     virtual void dismissSaveChanges() {}
     virtual bool isCdpPanelVisible() const { return false; }
     virtual void removeCdpHelpPanel() {}
