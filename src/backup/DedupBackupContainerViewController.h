@@ -19,7 +19,7 @@ public:
     // Sign-in and account set-up.
     virtual void setMainUI() {}
     virtual void loadBackupType() {}
-    virtual void isOnlineTab(bool online) { Q_UNUSED(online); }
+    virtual void isOnlineTab(bool online) { mOnlineTab = online; }
     QPushButton *archiveCleanupButton() { return &mArchiveCleanupButton; }
 
     void setDelegate(QObject *delegate) { mDelegate = delegate; }
@@ -34,7 +34,6 @@ public:
     virtual QString onlineBackupRadioButtonImageName() const { return {}; }
 
     // Asked by the tab list when it switches tabs.
-    virtual void isOnlineTab(bool online) { mOnlineTab = online; }
     bool onlineTabShown() const { return mOnlineTab; }
     // Which of the two radio buttons shows the selected image.
     virtual bool isOnlineRadioSelected() const { return mOnlineTab; }

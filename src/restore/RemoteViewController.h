@@ -148,8 +148,6 @@ public:
     // Asked by the tab list.
     virtual void displayRefreshGuide(bool) {}
     virtual void displayGuide(bool) {}
-    virtual void setRemoteGuideCalledOnce(bool) {}
-    virtual void setRestoreDestinationUI() {}
     // The title of the destination chosen in mDestination.
     virtual QString mDestinationTitle() const { return QStringLiteral("Online Account"); }
     virtual void showProgressView() {}

@@ -276,7 +276,7 @@ public:
     using Clock = std::function<QDateTime()>;
     void setClock(Clock clock) { mClock = std::move(clock); }
     QDateTime mQuotaCallDate() const { return mQuotaFromFile.mQuotaCallDate(); }
-    void setMQuotaCallDate(const QDateTime &date) { mQuotaFromFile.setMQuotaCallDate(date); }
+    virtual void setMQuotaCallDate(const QDateTime &date) { mQuotaFromFile.setMQuotaCallDate(date); }
 
     // Puts one view into the sign-in container, replacing what was there.
     void setLoginContainerContent(QWidget *content);
