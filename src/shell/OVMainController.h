@@ -313,7 +313,6 @@ public:
 
     // Steps that other parts of the session fill; each does nothing until then.
     virtual void writeDedupStatusInPlist() {}
-    virtual void fetchServerDBTypeForZarnUserWithDetails(const QVariantMap &details) { Q_UNUSED(details); }
     virtual void createCheckSums() {}
     virtual void launchStunnel() {}
     virtual void performSyncLogin() {}
@@ -486,7 +485,7 @@ public:
     // Asks the transfer utility on a worker which database the account's
     // server keeps; the tab list is rebuilt on the main thread after it.
     // A result that comes after a sign-out or another sign-in is dropped.
-    void fetchServerDBTypeForZarnUserWithDetails(const QVariant &details = QVariant());
+    virtual void fetchServerDBTypeForZarnUserWithDetails(const QVariant &details = QVariant());
     // Whether the utility's answer names the new database.
     static bool isNewDatabaseAnswer(const QString &output);
     void resetTrashviewBasedOnAccountType();
