@@ -573,6 +573,7 @@ private:
     void updateLocks(const QString &tabType);
     void announceSignIn();
     void sendCalculateSize();
+    void sendSizeCalculationMessage(const QString &type);
     bool deduplicationEnabled(const QString &userName) const;
     void applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails);
     void retireDBManager(DBManagerWorker *manager);

@@ -177,12 +177,7 @@ void OVMainController::terminateApplication()
 
 void OVMainController::applicationWillTerminate()
 {
-    sendDataTag({{QStringLiteral("type"), QStringLiteral("StopSizeCalculation")},
-                 {QStringLiteral("data"),
-                  QVariantMap{{QStringLiteral("profileName"), mLoggedInprofileName},
-                              {QStringLiteral("orvaneUserName"), User::sharedUser()->UserName()},
-                              {QStringLiteral("userType"), HCUtility::isDedupServer() ? 1 : 0}}}},
-                0);
+    sendSizeCalculationMessage(QStringLiteral("StopSizeCalculation"));
     if (mState.mIsReIndexInProgress && mRemoteView)
         mRemoteView->stopReIndexing();
     if (!flushDaemonMessages(kTerminationFlushMs))

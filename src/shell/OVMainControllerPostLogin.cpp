@@ -420,7 +420,13 @@ bool OVMainController::deduplicationEnabled(const QString &userName) const
 
 void OVMainController::sendCalculateSize()
 {
-    sendDataTag({{QStringLiteral("type"), QStringLiteral("CalculateSize")},
+    sendSizeCalculationMessage(QStringLiteral("CalculateSize"));
+}
+
+// "CalculateSize" and "StopSizeCalculation" name this user's profile alike.
+void OVMainController::sendSizeCalculationMessage(const QString &type)
+{
+    sendDataTag({{QStringLiteral("type"), type},
                  {QStringLiteral("data"),
                   QVariantMap{{QStringLiteral("profileName"), mLoggedInprofileName},
                               {QStringLiteral("orvaneUserName"), User::sharedUser()->UserName()},
