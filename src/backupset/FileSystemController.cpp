@@ -97,7 +97,10 @@ void FileSystemController::saveBackupSetForSizeCalculation(const QStringList &pa
     case BackupSetOwnerKind::Other:
         break;
     }
-    const QVariantMap old = sizeList.isEmpty() ? QVariantMap() : platform::PropertyList::readDictionary(sizeList);
+    // A tree without set files has no size list to write: nothing to retry.
+    if (sizeList.isEmpty())
+        return;
+    const QVariantMap old = platform::PropertyList::readDictionary(sizeList);
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
     QVariantMap sizes;
     for (const QString &entry : paths) {
@@ -158,15 +161,14 @@ bool FileSystemController::moveEarlierDedupLists()
 
 void FileSystemController::saveBackupSetForSizeCalculationForDedup(const QStringList &paths)
 {
-    if (ownerKind() == BackupSetOwnerKind::LocalBackupSetWindow)
+    // Only the online set has these lists; other trees have nothing to write.
+    if (ownerKind() != BackupSetOwnerKind::OnlineBackupView)
         return;
-    const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
-    const QString sizeFile = online ? applicationFile(ApplicationFile::DedupBackupsetSize) : QString();
-    const QString orderFile = online ? applicationFile(ApplicationFile::DedupBackupsetOrder) : QString();
+    const QString sizeFile = applicationFile(ApplicationFile::DedupBackupsetSize);
+    const QString orderFile = applicationFile(ApplicationFile::DedupBackupsetOrder);
     // The moved lists are brought up to date with the given paths at once.
-    if (online)
-        moveEarlierDedupLists();
-    const QVariantMap old = sizeFile.isEmpty() ? QVariantMap() : platform::PropertyList::readDictionary(sizeFile);
+    moveEarlierDedupLists();
+    const QVariantMap old = platform::PropertyList::readDictionary(sizeFile);
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
     QStringList volumeGroup;
     QStringList folderGroup;

@@ -34,7 +34,7 @@ public:
     void addDefaultBackupset(std::function<void()> done = {});
     // After a delay: the default set, then on a deduplicated online tree an
     // enumeration request ("FirstTimeLogin" for a first sign-in).
-    void setDefaultBackupSetCheckStateToOne(bool firstLogin);
+    virtual void setDefaultBackupSetCheckStateToOne(bool firstLogin);
     void setDefaultSetDelayMs(int milliseconds) { mDefaultSetDelayMs = milliseconds; }
     void changePermission() override;
 

@@ -168,6 +168,12 @@ void OVMainController::showSignedInWindow(const SignInContext &context)
         restoreLocalBackupDestination();
     else if (mRemoteView)
         mRemoteView->setTableColumnHeader();
+    // An account known here whose online set file is gone gets the default
+    // selection again. The local tree has no such selection: without its set
+    // file it already shows everything unticked.
+    if (!context.firstHere && !QFileInfo::exists(applicationFile(ApplicationFile::BackupsetPath)) && mBackupView
+        && mBackupView->fileSystemController())
+        mBackupView->fileSystemController()->setDefaultBackupSetCheckStateToOne(false);
     if (HCUtility::isDedupUser())
         seprateNetworkDriveData();
     else if (mBackupContainer)

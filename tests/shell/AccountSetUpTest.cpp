@@ -43,6 +43,10 @@ struct LogTree : FileSystemController {
     void log(const QString &what) { calls << owner + QLatin1Char('.') + what; }
     void monitorVolumes() override { log(QStringLiteral("monitorVolumes")); }
     void setMPlanType(const QString &plan) override { log(QStringLiteral("setMPlanType:") + plan); }
+    void setDefaultBackupSetCheckStateToOne(bool firstLogin) override
+    {
+        log(QStringLiteral("setDefaultBackupSetCheckStateToOne:%1").arg(firstLogin ? 1 : 0));
+    }
 };
 
 struct LogBackupView : BackupViewController {
@@ -321,9 +325,36 @@ TEST_F(AccountSetUpTest, FirstSignInChecksTheOnlineSetByPlanAndAccount)
         signInView->firstHere = true;
         signIn(c.account, accountDetails(c.account, c.planType));
         EXPECT_EQ(calls.contains(QStringLiteral("scheduler.createDefaultSchedule")), c.schedule);
+        EXPECT_EQ(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:1")), c.checks);
+        EXPECT_FALSE(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:0")));
         if (c.checks) {
             EXPECT_TRUE(waitForCondition([] { return calls.contains(QStringLiteral("backupSet.reloadBackupsetView")); }));
         }
+    }
+}
+
+TEST_F(AccountSetUpTest, KnownAccountWithoutOnlineSetFileGetsTheDefaultSelection)
+{
+    struct Case {
+        const char *name;
+        bool onlineSetExists;
+        bool selects;
+    };
+    for (const Case &c : {Case{"set file gone", false, true}, Case{"set file kept", true, false}}) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+        const QString onlineSet = SessionValues::applicationFile(ApplicationFile::BackupsetPath);
+        if (c.onlineSetExists) {
+            QDir().mkpath(QFileInfo(onlineSet).absolutePath());
+            ASSERT_TRUE(platform::PropertyList::write(onlineSet, QVariantList{}));
+        }
+        calls.clear();
+        signInView->firstHere = false;
+        signIn(Account::Storage);
+        EXPECT_EQ(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:0")), c.selects);
+        EXPECT_FALSE(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:1")));
+        EXPECT_FALSE(calls.contains(QStringLiteral("localTree.setDefaultBackupSetCheckStateToOne:0")));
     }
 }
 

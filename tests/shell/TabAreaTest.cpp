@@ -91,8 +91,9 @@ TEST_F(TabListTest, ViewLogsNotificationShowsAccountControlsOnlyAfterSignIn)
         tabs()->loadViewLogFromNotification({{QStringLiteral("appIsLaunchedAlready"), c.launched}});
         EXPECT_EQ(!tabs()->mViewLogContainerView()->isHidden(), c.logs) << c.name;
         EXPECT_EQ(!tabs()->mLoginButton()->isHidden(), c.accountControls) << c.name;
-        if (c.logs)
+        if (c.logs) {
             EXPECT_EQ(tabs()->mTableView()->isEnabled(), c.accountControls) << c.name;
+        }
         tabs()->mTableView()->setEnabled(true);
     }
 }

@@ -53,8 +53,9 @@ TEST_F(TabListTest, ScheduleItemLookupMatchesTheAccountForThisUser)
     for (const Case &c : cases) {
         const auto item = OVTabViewController::GetScheduleItemForDateAndTime(time, c.account);
         ASSERT_EQ(item.has_value(), c.type.has_value()) << c.name;
-        if (item)
+        if (item) {
             EXPECT_EQ(item->fields.value(QStringLiteral("backupType")).toInt(), *c.type) << c.name;
+        }
     }
     QFile::remove(archive);
     EXPECT_FALSE(OVTabViewController::GetScheduleItemForDateAndTime(time, QStringLiteral("alice")));
