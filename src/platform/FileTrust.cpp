@@ -35,7 +35,13 @@ public:
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
-    const int fd;
+    int release()
+    {
+        const int kept = fd;
+        fd = -1;
+        return kept;
+    }
+    int fd;
 };
 
 std::optional<QByteArray> readAll(int fd, qint64 maxSize, QString *reason)
@@ -59,40 +65,52 @@ std::optional<QByteArray> readAll(int fd, qint64 maxSize, QString *reason)
 
 } // namespace
 
-std::optional<QByteArray> FileTrust::readProtectedFile(const QString &path, QString *reason, qint64 maxSize)
+int FileTrust::openProtectedFile(const QString &path, QString *reason)
 {
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
     if (name.isEmpty() || name == "." || name == "..")
-        return fail(reason, QStringLiteral("missing"));
+        return (fail(reason, QStringLiteral("missing")), -1);
 
     const Descriptor folder(::open(QFile::encodeName(info.absolutePath()).constData(),
                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0)
-        return fail(reason, errno == ENOENT ? QStringLiteral("missing") : QStringLiteral("folder unreadable"));
+        return (fail(reason, errno == ENOENT ? QStringLiteral("missing") : QStringLiteral("folder unreadable")), -1);
     struct stat folderInfo {};
     if (::fstat(folder.fd, &folderInfo) != 0)
-        return fail(reason, QStringLiteral("folder unreadable"));
+        return (fail(reason, QStringLiteral("folder unreadable")), -1);
     const bool sticky = folderInfo.st_mode & S_ISVTX;
     if (!sticky && ((folderInfo.st_mode & (S_IWGRP | S_IWOTH)) || !trustedOwner(folderInfo.st_uid)))
-        return fail(reason, QStringLiteral("folder writable by others"));
+        return (fail(reason, QStringLiteral("folder writable by others")), -1);
 
     // Non-blocking, so that a pipe put in the file's place cannot hold us.
-    const Descriptor file(::openat(folder.fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0) {
+    const int fd = ::openat(folder.fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ELOOP)
-            return fail(reason, QStringLiteral("a symbolic link"));
-        return fail(reason, errno == ENOENT ? QStringLiteral("missing") : QStringLiteral("unreadable"));
+            return (fail(reason, QStringLiteral("a symbolic link")), -1);
+        return (fail(reason, errno == ENOENT ? QStringLiteral("missing") : QStringLiteral("unreadable")), -1);
     }
+    Descriptor file(fd);
+    struct stat fileInfo {};
+    if (::fstat(file.fd, &fileInfo) != 0)
+        return (fail(reason, QStringLiteral("unreadable")), -1);
+    if (!S_ISREG(fileInfo.st_mode))
+        return (fail(reason, QStringLiteral("not a regular file")), -1);
+    if (!trustedOwner(fileInfo.st_uid))
+        return (fail(reason, QStringLiteral("owned by another user")), -1);
+    if (fileInfo.st_mode & (S_IWGRP | S_IWOTH))
+        return (fail(reason, QStringLiteral("writable by others")), -1);
+    return file.release();
+}
+
+std::optional<QByteArray> FileTrust::readProtectedFile(const QString &path, QString *reason, qint64 maxSize)
+{
+    const Descriptor file(openProtectedFile(path, reason));
+    if (file.fd < 0)
+        return std::nullopt;
     struct stat fileInfo {};
     if (::fstat(file.fd, &fileInfo) != 0)
         return fail(reason, QStringLiteral("unreadable"));
-    if (!S_ISREG(fileInfo.st_mode))
-        return fail(reason, QStringLiteral("not a regular file"));
-    if (!trustedOwner(fileInfo.st_uid))
-        return fail(reason, QStringLiteral("owned by another user"));
-    if (fileInfo.st_mode & (S_IWGRP | S_IWOTH))
-        return fail(reason, QStringLiteral("writable by others"));
     if (fileInfo.st_size > maxSize)
         return fail(reason, QStringLiteral("too large"));
     return readAll(file.fd, maxSize, reason);

@@ -23,6 +23,9 @@ public:
     static std::optional<QByteArray> readProtectedFile(const QString &path, QString *reason = nullptr,
                                                        qint64 maxSize = kMaxSize);
     static bool isProtectedFromOthers(const QString &path, QString *reason = nullptr);
+    // The same checks for a file of any size that the caller reads itself:
+    // an open, checked read-only descriptor that the caller closes, or -1.
+    static int openProtectedFile(const QString &path, QString *reason = nullptr);
 };
 
 } // namespace platform

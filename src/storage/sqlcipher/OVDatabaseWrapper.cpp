@@ -662,7 +662,7 @@ void OVDatabaseWrapper::SelectAllFilesUserWithPathLike(const QString &folder, co
     QString lastPath = QStringLiteral("");
     qint64 rowsRead = 0;
     int count = fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(*mDatabase, storedPrefix, zarn, &lastPath);
-    while (count > 0) {
+    while (count > 0 && !isCancelled()) {
         rowsRead += count;
         StorageTrace::appInterface(QStringLiteral("RowOffset for old DB: %1").arg(rowsRead), true);
         if (mPagePauseMilliseconds > 0)
@@ -694,7 +694,7 @@ int OVDatabaseWrapper::fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(SqlCip
     QSet<QString> toDelete;
     QStringList considered;
     int count = 0;
-    while (rows.next()) {
+    while (!isCancelled() && rows.next()) {
         ++count;
         *lastPath = rows.stringForColumnIndex(0);
         QString local = ldbMacPathForStringIsUserZarn(*lastPath, isUserZarn);
@@ -729,23 +729,50 @@ int OVDatabaseWrapper::fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(SqlCip
 
 QString OVDatabaseWrapper::getFileToDelete(const QString &localPath)
 {
+    if (!isGoneFromComputer(localPath))
+        return QStringLiteral("");
+    getThumbnailFilesIfSupported(localPath);
+    return localPath;
+}
+
+namespace {
+
+OVDatabaseWrapper::StatusProbe &statusProbe()
+{
+    static OVDatabaseWrapper::StatusProbe probe;
+    return probe;
+}
+
+int statusError(const QString &localPath)
+{
+    if (const OVDatabaseWrapper::StatusProbe &probe = statusProbe())
+        return probe(localPath);
+    struct stat info {};
+    return ::stat(QFile::encodeName(localPath).constData(), &info) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+void OVDatabaseWrapper::setStatusProbe(StatusProbe probe)
+{
+    statusProbe() = std::move(probe);
+}
+
+bool OVDatabaseWrapper::isGoneFromComputer(const QString &localPath)
+{
     // These lists feed the archive cleanup, which deletes from the account:
     // a path counts as gone only when the file system says it does not
     // exist and the volume it lives on is there to ask.
-    struct stat info {};
-    const QByteArray native = QFile::encodeName(localPath);
-    if (::stat(native.constData(), &info) == 0)
-        return QStringLiteral("");
-    if (errno != ENOENT && errno != ENOTDIR)
-        return QStringLiteral("");
+    const int error = statusError(localPath);
+    if (error != ENOENT && error != ENOTDIR)
+        return false;
     const QString root = QDir::cleanPath(platform::MountRoot::path()) + u'/';
     if (localPath.startsWith(root)) {
         const QString volume = root + localPath.mid(root.size()).section(u'/', 0, 0);
         if (!QFileInfo(volume).isDir())
-            return QStringLiteral("");
+            return false;
     }
-    getThumbnailFilesIfSupported(localPath);
-    return localPath;
+    return true;
 }
 
 void OVDatabaseWrapper::getThumbnailFilesIfSupported(const QString &localPath)

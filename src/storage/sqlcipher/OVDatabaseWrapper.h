@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "storage/sqlcipher/SqlCipherDatabase.h"
@@ -99,6 +101,17 @@ public:
     void SelectAllFilesUserWithPathLike(const QString &folder, const QString &user,
                                         const QString &storedPrefix);
     QString getFileToDelete(const QString &localPath);
+    // Whether a backed-up local path is gone from this computer: nothing is
+    // there (links followed), the error is no permission error, and the
+    // volume it lives on is mounted. The cleanup deletes such paths from the
+    // account, so every doubt keeps the file.
+    static bool isGoneFromComputer(const QString &localPath);
+    // The errno a path's status gives, 0 when it exists. Tests run as root,
+    // where no permission error happens: they may answer for some paths.
+    using StatusProbe = std::function<int(const QString &localPath)>;
+    static void setStatusProbe(StatusProbe probe);
+    // The scan stops between rows once the flag is set (not owned).
+    void setCancelFlag(const std::atomic<bool> *flag) { mCancel = flag; }
     void getThumbnailFilesIfSupported(const QString &localPath);
     // One page of the scan: rows after lastPath in path order; lastPath moves
     // to the last row read. Returns the number of rows read.
@@ -143,4 +156,6 @@ private:
     QString mThumbNailFilePath;
     int mRowsPerPage = 15000;
     int mPagePauseMilliseconds = 1000;
+    const std::atomic<bool> *mCancel = nullptr;
+    bool isCancelled() const { return mCancel && mCancel->load(); }
 };

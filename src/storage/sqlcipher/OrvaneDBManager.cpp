@@ -358,9 +358,17 @@ QStringList OrvaneDBManager::getAllEntriesFromMainDBForRsyncWithPathLike(const Q
                                                           ldbWindowsPathWithStringForBackup(localPrefix, true));
 }
 
-void OrvaneDBManager::getAllEntriesFromMainDBWithPathLike(const QString &localPrefix)
+void OrvaneDBManager::setScanPaging(int rowsPerPage, int pauseMilliseconds)
+{
+    mScanRowsPerPage = rowsPerPage;
+    mScanPauseMilliseconds = pauseMilliseconds;
+}
+
+void OrvaneDBManager::getAllEntriesFromMainDBWithPathLike(const QString &localPrefix, const std::atomic<bool> *cancel)
 {
     OVDatabaseWrapper wrapper;
+    wrapper.setScanPaging(mScanRowsPerPage, mScanPauseMilliseconds);
+    wrapper.setCancelFlag(cancel);
     OVMainControllerInterface *c = controller();
     wrapper.setMpcName(c ? c->mpcName() : QString());
     wrapper.SelectAllFilesUserWithPathLike(pathToUpdate(), User::sharedUser()->UserName(),

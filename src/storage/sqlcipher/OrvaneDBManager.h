@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class OVDatabaseWrapper;
@@ -44,7 +45,10 @@ public:
 
     QStringList getAllEntriesFromMainDB();
     QStringList getAllEntriesFromMainDBForRsyncWithPathLike(const QString &localPrefix);
-    void getAllEntriesFromMainDBWithPathLike(const QString &localPrefix);
+    // The archive-cleanup scan; it stops between rows once *cancel is set.
+    void getAllEntriesFromMainDBWithPathLike(const QString &localPrefix, const std::atomic<bool> *cancel = nullptr);
+    // Rows per page of that scan and the pause between pages.
+    void setScanPaging(int rowsPerPage, int pauseMilliseconds);
     QStringList getAllEntriesFromMainDBForMPC(const QString &ignored);
 
     // The listing path form of a local path (null: the machine folder).
@@ -75,6 +79,8 @@ private:
     void updateQuotaIfDue();
 
     BatchClock *mClock = nullptr;
+    std::atomic<int> mScanRowsPerPage{15000};
+    std::atomic<int> mScanPauseMilliseconds{1000};
     QSet<QString> mFilesToBackup;
     QSet<QString> mFilesToDelete;
     mutable QMutex mBLock;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The archive-cleanup list files are plain UTF-8 lines. Their merge and
+// count run in this process, on whatever thread calls them: no shell, so a
+// path never becomes part of a command.
+class ArchiveCleanupListMerge {
+public:
+    // Writes the lines of first, then of second, into destination, each
+    // line once, where it first occurs; every line written ends with "\n".
+    // Lists written by the daemon are read only when nobody else could have
+    // changed them. False, with the reason, when a list cannot be read or
+    // the destination cannot be written (which is then left as it was).
+    static bool removeDuplicateRecords(const QString &first, const QString &second, const QString &destination,
+                                       QString *error = nullptr);
+    // The one list that exists, copied whole, on the same terms.
+    static bool copyList(const QString &source, const QString &destination, QString *error = nullptr);
+    // Lines of a list: its "\n" characters, plus one for an unterminated
+    // last line. A missing list counts 0; nothing when it cannot be read.
+    static std::optional<qint64> calculateCountOfLinesInFile(const QString &path, QString *error = nullptr);
+};

@@ -1,0 +1,87 @@
+#include "backup/ArchiveCleanupWindow.h"
+
+#include "foundation/config/HCLocalizedString.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QSpinBox *stepper(const QString &name, int maximum, QWidget *parent)
+{
+    auto *box = new QSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(1, maximum);
+    return box;
+}
+
+QLineEdit *numberField(const QString &name, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setReadOnly(true);
+    field->setMaximumWidth(60);
+    return field;
+}
+
+} // namespace
+
+ArchiveCleanupWindow::ArchiveCleanupWindow(QWidget *parent)
+    : ArchiveCleanupToolWindow(QStringLiteral("otlSyncMsgWindow"), parent)
+{
+    setWindowTitle(HCLocalizedString(QStringLiteral("Archive Cleanup")));
+    auto *intro = newLabel(QStringLiteral("introLabel"),
+                           HCLocalizedString(QStringLiteral("Archive cleanup deletes from your account the backed-up "
+                                                            "files that no longer exist on this computer.")),
+                           this);
+    automaticSyncButtonForZarn = new QCheckBox(HCLocalizedString(QStringLiteral("Automatic cleanup")), this);
+    automaticSyncButtonForZarn->setObjectName(QStringLiteral("automaticSyncButtonForZarn"));
+    numberOfDayStepper = stepper(QStringLiteral("numberOfDayStepper"), 365, this);
+    percentageOfFilesStepper = stepper(QStringLiteral("percentageOfFilesStepper"), 100, this);
+    mAtmcDaysText = numberField(QStringLiteral("mAtmcDaysText"), this);
+    mAtmcPerText = numberField(QStringLiteral("mAtmcPerText"), this);
+    periodicCleanupLock = newLabel(QStringLiteral("periodicCleanupLock"), QStringLiteral("\U0001F512"), this);
+    periodicCleanupLock->hide();
+    knowMoreLink = newLabel(QStringLiteral("knowMoreLink"), QString(), this);
+    knowMoreLink->setTextFormat(Qt::RichText);
+    mCleanupNowButton = new QPushButton(HCLocalizedString(QStringLiteral("Cleanup Now")), this);
+    mCleanupNowButton->setObjectName(QStringLiteral("mCleanupNowButton"));
+    otlPrepareSyncList = newLabel(QStringLiteral("otlPrepareSyncList"),
+                                  HCLocalizedString(QStringLiteral("Preparing file list...")), this);
+    otlPrepareSyncList->hide();
+    preparingFileListIndicator = newSpinner(QStringLiteral("preparingFileListIndicator"), this);
+
+    auto *automatic = new QGridLayout;
+    automatic->addWidget(automaticSyncButtonForZarn, 0, 0, 1, 3);
+    automatic->addWidget(periodicCleanupLock, 0, 3);
+    automatic->addWidget(new QLabel(HCLocalizedString(QStringLiteral("Clean up every (days)")), this), 1, 0);
+    automatic->addWidget(mAtmcDaysText, 1, 1);
+    automatic->addWidget(numberOfDayStepper, 1, 2);
+    automatic->addWidget(new QLabel(HCLocalizedString(QStringLiteral("Up to (% of files)")), this), 2, 0);
+    automatic->addWidget(mAtmcPerText, 2, 1);
+    automatic->addWidget(percentageOfFilesStepper, 2, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(otlPrepareSyncList, 1);
+    buttons->addWidget(mCleanupNowButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(automatic);
+    layout->addWidget(knowMoreLink);
+    layout->addWidget(preparingFileListIndicator);
+    layout->addLayout(buttons);
+    setMinimumWidth(440);
+
+    // Each stepper shows its number in its text field.
+    connect(numberOfDayStepper, &QSpinBox::valueChanged, mAtmcDaysText,
+            [this](int value) { mAtmcDaysText->setText(QString::number(value)); });
+    connect(percentageOfFilesStepper, &QSpinBox::valueChanged, mAtmcPerText,
+            [this](int value) { mAtmcPerText->setText(QString::number(value)); });
+}
+
+void ArchiveCleanupWindow::setAutomaticControlsEnabled(bool enabled)
+{
+    for (QWidget *control : {static_cast<QWidget *>(numberOfDayStepper), static_cast<QWidget *>(percentageOfFilesStepper),
+                             static_cast<QWidget *>(mAtmcDaysText), static_cast<QWidget *>(mAtmcPerText)})
+        control->setEnabled(enabled);
+}
