@@ -141,15 +141,19 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
             control->setEnabled(true);
     }
     mOfflineLogin = false;
-    mIsAutoLogin = false;
+    // The automatic flag lives until the hand-over: the post-login sequence
+    // announces an automatic sign-in by it, and the device step of a
+    // deduplicated account decides by it what a missing device means.
     if (HCUtility::isDedupServer() && !mUserDetails.isEmpty()) {
         if (mDelegate)
             mDelegate->setUserDataWithAccountDetails(mUserDetails, mAccountDetails);
         mIsAdoptInitiatedFromPrivateKeyWindow = false;
         mIsAdoptLoginSuccessfullCalledOnce = false;
         checkForDevicesAndShowAdoptWindowIsLoginTime(true);
-    } else if (mDelegate) {
-        mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
+    } else {
+        if (mDelegate)
+            mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
+        mIsAutoLogin = false;
     }
     cleanEarlierUser(userName);
     disableSSOControls();
@@ -183,6 +187,7 @@ void LoginViewController::performLoginOnAdoptSuccessful()
     } else if (mDelegate) {
         mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
     }
+    mIsAutoLogin = false;
     if (mRestartEnumeration) {
         trace(QStringLiteral("Resetting the DB"));
         restartBackupEnumeration();

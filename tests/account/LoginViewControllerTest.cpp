@@ -32,9 +32,13 @@ struct HandOverRecorder : OVMainController {
     QList<QPair<QVariantMap, QVariantMap>> userData;
     QStringList stopped;
     int failures = 0;
+    // Whether the sign-in was still marked automatic when it was handed over.
+    QList<bool> automaticAtHandOver;
+    LoginViewController *signIn = nullptr;
     void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &account) override
     {
         successes.append({user, account});
+        automaticAtHandOver.append(signIn && signIn->isAutoLogin());
     }
     void setUserDataWithAccountDetails(const QVariantMap &user, const QVariantMap &account) override
     {
@@ -72,6 +76,7 @@ protected:
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
         HCUtility::setUserTypeWithDedupState(false);
         controller.setDelegate(&main);
+        main.signIn = &controller;
         controller.setClock([this] { return clock; });
         controller.setPageOpener([this](const QUrl &page) { opened << page; });
         controller.mNewLoginView();
@@ -330,6 +335,9 @@ TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(server.requests().first().formFields().value("password"), QStringLiteral("pw"));
     ASSERT_TRUE(waitForCondition([&] { return main.successes.size() == 1; }));
+    // The post-login sequence announces the sign-in as automatic by the flag.
+    EXPECT_EQ(main.automaticAtHandOver, QList<bool>{true});
+    EXPECT_FALSE(controller.isAutoLogin());
     server.clearRequests();
 
     // Not remembered: the marker says signed out, and nothing is sent.

@@ -38,8 +38,11 @@ UnprivilegedApplication::UnprivilegedApplication(const QString &executable)
     }
     // The shared folders as the installation lays them out.
     QDir().mkpath(mEnv.appRoot() + QStringLiteral("/Logs"));
-    if (findAccount() && openRootToOthers())
-        copyExecutable(executable);
+    if (findAccount() && openRootToOthers()) {
+        mProgram = shareExecutable(executable);
+        if (mProgram.isEmpty())
+            mProblem = QStringLiteral("cannot copy %1 into %2").arg(executable, mEnv.root());
+    }
 }
 
 bool UnprivilegedApplication::findAccount()
@@ -83,16 +86,14 @@ bool UnprivilegedApplication::openRootToOthers()
     return true;
 }
 
-bool UnprivilegedApplication::copyExecutable(const QString &executable)
+QString UnprivilegedApplication::shareExecutable(const QString &executable)
 {
     const QString folder = mEnv.root() + QStringLiteral("/bin");
-    mProgram = folder + QLatin1Char('/') + QFileInfo(executable).fileName();
-    if (!QDir().mkpath(folder) || !QFile::copy(executable, mProgram)
-        || !QFile::setPermissions(mProgram, QFile::permissions(mProgram) | QFile::ExeOther | QFile::ReadOther)) {
-        mProblem = QStringLiteral("cannot copy %1 to %2").arg(executable, mProgram);
-        return false;
-    }
-    return true;
+    const QString copy = folder + QLatin1Char('/') + QFileInfo(executable).fileName();
+    if (!QDir().mkpath(folder) || !QFile::copy(executable, copy)
+        || !QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOther | QFile::ReadOther))
+        return {};
+    return copy;
 }
 
 bool UnprivilegedApplication::handToAccount(const QString &folder)
@@ -108,21 +109,30 @@ bool UnprivilegedApplication::handToAccount(const QString &folder)
     return true;
 }
 
-UnprivilegedApplication::Run UnprivilegedApplication::run(const QStringList &arguments, int timeoutMs)
+UnprivilegedApplication::~UnprivilegedApplication()
 {
-    Run result;
-    if (!mProblem.isEmpty()) {
-        result.standardError = mProblem;
-        return result;
-    }
+    if (mProcess && mProcess->state() != QProcess::NotRunning)
+        finish(true, 5000);
+}
+
+QString UnprivilegedApplication::prepareFolders()
+{
+    if (!mProblem.isEmpty())
+        return mProblem;
     // The key dictionary and images are written by the test as root.
     QDirIterator resources(mEnv.resourcesDir(), QDir::Files, QDirIterator::Subdirectories);
     while (resources.hasNext())
         QFile::setPermissions(resources.next(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!handToAccount(mEnv.home()) || !(QFileInfo::exists(mEnv.appRoot()) ? handToAccount(mEnv.appRoot()) : true)) {
-        result.standardError = QStringLiteral("cannot hand the test folders to %1").arg(mUserName);
-        return result;
-    }
+    if (!handToAccount(mEnv.home()) || !(QFileInfo::exists(mEnv.appRoot()) ? handToAccount(mEnv.appRoot()) : true))
+        return QStringLiteral("cannot hand the test folders to %1").arg(mUserName);
+    return {};
+}
+
+bool UnprivilegedApplication::start(const QStringList &arguments, const QProcessEnvironment &extra)
+{
+    mStartProblem = prepareFolders();
+    if (!mStartProblem.isEmpty())
+        return false;
 
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
@@ -131,27 +141,55 @@ UnprivilegedApplication::Run UnprivilegedApplication::run(const QStringList &arg
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mEnv.home());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ORVANE_RESOURCES_DIR"), mEnv.resourcesDir());
+    environment.insert(extra);
 
-    QProcess app;
-    app.setProgram(mProgram);
-    app.setArguments(arguments);
-    app.setProcessEnvironment(environment);
-    app.setWorkingDirectory(mEnv.home());
+    mProcess = std::make_unique<QProcess>();
+    mProcess->setProgram(mProgram);
+    mProcess->setArguments(arguments);
+    mProcess->setProcessEnvironment(environment);
+    mProcess->setWorkingDirectory(mEnv.home());
     const uid_t uid = mUid;
     const gid_t gid = mGid;
     // Runs in the child between fork and exec: it never goes on as root.
-    app.setChildProcessModifier([uid, gid] {
+    mProcess->setChildProcessModifier([uid, gid] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(126);
     });
-    app.start();
-    result.finished = app.waitForFinished(timeoutMs);
-    if (!result.finished) {
-        app.kill();
-        app.waitForFinished(3000);
+    mProcess->start();
+    if (!mProcess->waitForStarted()) {
+        mStartProblem = mProcess->errorString();
+        return false;
     }
-    result.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
-    result.standardOutput = QString::fromUtf8(app.readAllStandardOutput());
-    result.standardError = QString::fromUtf8(app.readAllStandardError());
+    return true;
+}
+
+bool UnprivilegedApplication::isRunning() const
+{
+    return mProcess && mProcess->state() != QProcess::NotRunning;
+}
+
+UnprivilegedApplication::Run UnprivilegedApplication::finish(bool terminate, int timeoutMs)
+{
+    Run result;
+    if (!mProcess) {
+        result.standardError = mStartProblem;
+        return result;
+    }
+    if (terminate && mProcess->state() != QProcess::NotRunning)
+        mProcess->terminate();
+    result.finished = mProcess->state() == QProcess::NotRunning || mProcess->waitForFinished(timeoutMs);
+    if (!result.finished) {
+        mProcess->kill();
+        mProcess->waitForFinished(3000);
+    }
+    result.exitCode = mProcess->exitStatus() == QProcess::NormalExit ? mProcess->exitCode() : -1;
+    result.standardOutput = QString::fromUtf8(mProcess->readAllStandardOutput());
+    result.standardError = mStartProblem + QString::fromUtf8(mProcess->readAllStandardError());
     return result;
+}
+
+UnprivilegedApplication::Run UnprivilegedApplication::run(const QStringList &arguments, int timeoutMs)
+{
+    start(arguments);
+    return finish(false, timeoutMs);
 }

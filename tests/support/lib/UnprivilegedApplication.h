@@ -2,10 +2,15 @@
 
 #include "TestEnvironment.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include <sys/types.h>
+
+class QProcess;
 
 // The built application started the way a user starts it: as an unprivileged
 // account ("nobody" where it exists, else one added for the tests), from a
@@ -19,6 +24,7 @@
 class UnprivilegedApplication {
 public:
     explicit UnprivilegedApplication(const QString &executable);
+    ~UnprivilegedApplication();
 
     // Why the application cannot be started this way (the test does not run
     // as root, no account, the copy failed); empty when it can.
@@ -26,6 +32,9 @@ public:
     QString userName() const { return mUserName; }
 
     TestEnvironment &environment() { return mEnv; }
+    // Copies another program the application starts (a stand-in) into the
+    // test root, where the account can run it; empty when it cannot.
+    QString shareExecutable(const QString &executable);
     QString home() const { return mEnv.home(); }
     QString appRoot() const { return mEnv.appRoot(); }
 
@@ -38,11 +47,21 @@ public:
     // Starts the copy with these arguments and waits for its end.
     Run run(const QStringList &arguments, int timeoutMs = 20000);
 
+    // Starts the copy and returns at once, so the test's event loop can
+    // serve the stand-ins the application talks to; extra variables join
+    // its environment. False, with the reason in the run's standard error
+    // of finish(), when it could not be started.
+    bool start(const QStringList &arguments, const QProcessEnvironment &extra = {});
+    bool isRunning() const;
+    // Waits for the started copy to end; asks it to end first when told
+    // to, and kills it when it does not end in time.
+    Run finish(bool terminate, int timeoutMs = 20000);
+
 private:
     bool findAccount();
     bool openRootToOthers();
-    bool copyExecutable(const QString &executable);
     bool handToAccount(const QString &folder);
+    QString prepareFolders();
 
     TestEnvironment mEnv;
     QString mProblem;
@@ -50,4 +69,6 @@ private:
     QString mProgram;
     uid_t mUid = 0;
     gid_t mGid = 0;
+    std::unique_ptr<QProcess> mProcess;
+    QString mStartProblem;
 };
