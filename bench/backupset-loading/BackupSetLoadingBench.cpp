@@ -2,11 +2,15 @@
 // saved set of 100,000 paths, against a plain listing with one stat per
 // entry measured in the same run; and the longest gap between ticks of a
 // 10 ms main-thread timer during the load, against the gap with no load.
+// The children go into the real outline (offscreen) with the folder open,
+// so the installation's model notices and the view's layout are measured.
+#include "backupset/BackupSetOutlineView.h"
+#include "backupset/BackupSetTreeModel.h"
 #include "backupset/FileSystemController.h"
 #include "platform/MountRoot.h"
 #include "platform/StartupVolume.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,19 +24,26 @@
 
 namespace {
 
-constexpr int kEntries = 100000;
+// The entry count; a smaller one may be given for a profiler run.
+int kEntries = 100000;
 
 struct Owner : BackupSetOwner {
     BackupSetOwnerKind ownerKind() const override { return BackupSetOwnerKind::Other; }
 };
 
-struct Outline : TreeOutline {
+// The real outline, noting when the tree's children reached it.
+struct Outline : BackupSetOutlineView {
+    using BackupSetOutlineView::BackupSetOutlineView;
     bool reloaded = false;
-    void reloadData() override { reloaded = true; }
-    void resetData() override {}
-    void expandItem(const TreeViewNodePtr &) override {}
-    bool isItemExpanded(const TreeViewNodePtr &) const override { return false; }
+    void reloadData() override
+    {
+        BackupSetOutlineView::reloadData();
+        reloaded = true;
+    }
 };
+
+// Ticks of the timer below so far.
+qint64 ticks = 0;
 
 // Runs work while a 10 ms timer ticks; answers the longest gap in ms.
 double longestGap(const std::function<void(const std::function<bool()> &)> &work)
@@ -43,6 +54,7 @@ double longestGap(const std::function<void(const std::function<bool()> &)> &work
     qint64 longest = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
         longest = std::max(longest, clock.elapsed() - last);
         last = clock.elapsed();
     });
@@ -58,7 +70,11 @@ double longestGap(const std::function<void(const std::function<bool()> &)> &work
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
+        kEntries = QByteArray(argv[1]).toInt();
     QTemporaryDir dir;
     platform::MountRoot::setOverride(dir.path() + QStringLiteral("/Volumes"));
     platform::StartupVolume::setName(QStringLiteral("Disk"));
@@ -80,10 +96,9 @@ int main(int argc, char **argv)
     const double plainMs = timer.nsecsElapsed() / 1e6;
 
     Owner owner;
-    Outline outline;
     FileSystemController controller;
     controller.setOwner(&owner);
-    controller.setOutline(&outline);
+    Outline outline(&controller);
     controller.setPacingPause([] {});
     controller.RefreshWithinitialize();
     SavedPathSet saved;
@@ -101,6 +116,14 @@ int main(int argc, char **argv)
     volume->appendChild(node);
     node->children();
     node->appendChild(tree.mDummyNode());
+    // Shown and open down to the folder, its "Loading..." row in view.
+    outline.resize(800, 600);
+    outline.show();
+    outline.reloadData();
+    outline.expandItem(volume);
+    outline.expandItem(node);
+    QCoreApplication::processEvents();
+    outline.reloaded = false;
 
     const double idleGap = longestGap([](const std::function<bool()> &spin) {
         QElapsedTimer idle;
@@ -113,15 +136,21 @@ int main(int argc, char **argv)
         QElapsedTimer load;
         load.start();
         controller.fetchchildrenForItem(node);
-        while (!outline.reloaded)
+        while (!outline.reloaded || outline.treeModel()->rowCount(outline.treeModel()->indexForNode(node)) < kEntries)
+            spin();
+        // The tick after the installation closes the gap it caused.
+        const qint64 ticksSoFar = ticks;
+        while (ticks == ticksSoFar)
             spin();
         loadMs = load.nsecsElapsed() / 1e6;
     });
 
-    std::printf("%-44s %10.2f ms  baseline %10.2f ms  ratio %6.2f\n", "load and install 100,000 entries", loadMs,
+    const QByteArray what = QStringLiteral("load and install %1 entries").arg(kEntries).toUtf8();
+    std::printf("%-44s %10.2f ms  baseline %10.2f ms  ratio %6.2f\n", what.constData(), loadMs,
                 plainMs, plainMs > 0 ? loadMs / plainMs : 0.0);
     std::printf("%-44s %10.2f ms  baseline %10.2f ms\n", "longest 10 ms timer gap", loadGap, idleGap);
-    std::printf("children %lld, listed plainly %lld\n", static_cast<long long>(node->numberOfChildren()),
+    std::printf("children %lld, rows %d, listed plainly %lld\n", static_cast<long long>(node->numberOfChildren()),
+                outline.treeModel()->rowCount(outline.treeModel()->indexForNode(node)),
                 static_cast<long long>(plainCount));
     return 0;
 }

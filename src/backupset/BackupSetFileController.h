@@ -237,6 +237,7 @@ private:
     void fetchAndProcessChildInBackground(const TreeViewNodePtr &folder, quint64 generation);
     QList<TreeViewNodePtr> historyNodes(LoadContext &load);
     std::optional<TreeViewNodePtr> buildChild(LoadContext &load, const QString &name);
+    void sortLoadedChildren(QList<TreeViewNodePtr> &children) const;
     void installChildren(const TreeViewNodePtr &folder, QList<TreeViewNodePtr> children, qsizetype listed);
     void runExpansionWorker(const TreeViewNodePtr &folder, const QList<TreeViewNodePtr> &children,
                             const QStringList &expandItems, quint64 generation);

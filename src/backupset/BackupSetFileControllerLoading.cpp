@@ -240,8 +240,12 @@ std::optional<QStringList> BackupSetFileController::listFolder(const QString &fo
     }
     const QStringList entries =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    if (names.isEmpty())
+        return entries;
+    // Only the startup disk's name can appear twice (a volume named like it).
+    names.reserve(entries.size() + 1);
     for (const QString &entry : entries) {
-        if (!names.contains(entry))
+        if (entry != names.first())
             names << entry;
     }
     return names;
@@ -351,12 +355,15 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
             load.readAttributes = false;
         }
     }
-    const bool isFolder = HCUtility::isDirectory(diskPath);
+    // The one lstat answers for anything but a link, which is followed.
+    const bool isFolder = haveAttributes && !S_ISLNK(info.st_mode) ? S_ISDIR(info.st_mode)
+                                                                    : HCUtility::isDirectory(diskPath);
     const qint64 bytes = haveAttributes && !isFolder ? static_cast<qint64>(info.st_size) : 0;
     const QString sizeText = isFolder ? QStringLiteral("-")
                                       : HCUtility::formatedFileSizeForOutlineView(QVariant(qulonglong(bytes)));
     const QVariant modified =
-        haveAttributes ? QVariant(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec)) : QVariant();
+        // In UTC: the time zone is applied once a row is drawn, not per entry.
+        haveAttributes ? QVariant(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC)) : QVariant();
 
     QMutexLocker locker(&mTree.mutex());
     if (load.generation != mGeneration.load())
@@ -439,24 +446,35 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
                 continue;
             if (!*child)
                 return;
-            if (!load.homeTopPaths.contains((*child)->fullPath()))
+            if (!load.homeTopPaths.contains(treePathJoin(load.folderPath, name)))
                 children.append(*child);
         }
         if (mCancel.load())
             return;
         if (mShouldExpandDefaultSet.load())
             fetchDefaultBackupSet(folder);
-        std::stable_sort(children.begin(), children.end(), [](const TreeViewNodePtr &a, const TreeViewNodePtr &b) {
-            return a->compareNameAscending(*b) < 0;
-        });
-        if (const auto sorted = TreeViewController::sortArray(children, mSortAscending.load(), mSortDirectionKey.load()))
-            children = *sorted;
+        sortLoadedChildren(children);
         const qsizetype listed = names->size();
         onMainThread(generation, [this, folder, children, listed] { installChildren(folder, children, listed); });
         installed = true;
     }();
     if (endLoad(generation) && installed)
         reloadData();
+}
+
+// By name first, then by the outline's column: the name order breaks the
+// column's ties. One pass when the outline sorts by name ascending.
+void BackupSetFileController::sortLoadedChildren(QList<TreeViewNodePtr> &children) const
+{
+    const qint64 key = mSortDirectionKey.load();
+    const bool ascending = mSortAscending.load();
+    if (key != TreeViewController::SortByName || !ascending) {
+        std::stable_sort(children.begin(), children.end(), [](const TreeViewNodePtr &a, const TreeViewNodePtr &b) {
+            return a->compareNameAscending(*b) < 0;
+        });
+    }
+    if (const auto sorted = TreeViewController::sortArray(children, ascending, key))
+        children = *sorted;
 }
 
 void BackupSetFileController::installChildren(const TreeViewNodePtr &folder, QList<TreeViewNodePtr> children,

@@ -103,7 +103,7 @@ QVariant BackupSetFileController::objectValueForColumn(const QString &column, co
         if (node == mTree.mDummyNode())
             return QVariant();
         const QVariant date = node->modificationDate();
-        return date.metaType().id() == QMetaType::QDateTime ? date.toDateTime().toString(kDateFormat) : date;
+        return date.metaType().id() == QMetaType::QDateTime ? date.toDateTime().toLocalTime().toString(kDateFormat) : date;
     }
     // The check box follows a checked or unchecked parent when drawn.
     const TreeViewNodePtr parent = node->parent();

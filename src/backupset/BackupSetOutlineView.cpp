@@ -25,6 +25,7 @@ BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, 
     header()->setSectionResizeMode(BackupSetTreeModel::CheckColumn, QHeaderView::ResizeToContents);
     header()->setSectionResizeMode(BackupSetTreeModel::NameColumn, QHeaderView::Stretch);
     header()->setStretchLastSection(false);
+    header()->setResizeContentsPrecision(0);
     connect(this, &QTreeView::expanded, this,
             [this](const QModelIndex &index) { mController->outlineViewItemDidExpand(mModel->nodeForIndex(index)); });
     connect(this, &QTreeView::collapsed, this,

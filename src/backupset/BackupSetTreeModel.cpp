@@ -42,6 +42,27 @@ QIcon historyFolderIcon()
     return icon;
 }
 
+// The provider's icon, made once per kind of entry: making one reads image
+// files, which a layout of many rows cannot afford per row. Main thread.
+QIcon fileIcon(const QFileInfo &info)
+{
+    static QFileIconProvider provider;
+    static QHash<QString, QIcon> icons;
+    QString kind;
+    if (info.isSymLink())
+        kind = QStringLiteral("link:");
+    if (info.isRoot())
+        kind += QStringLiteral("root");
+    else if (info.isDir())
+        kind += QStringLiteral("folder");
+    else
+        kind += QStringLiteral("file.") + info.suffix();
+    auto it = icons.find(kind);
+    if (it == icons.end())
+        it = icons.insert(kind, provider.icon(info));
+    return *it;
+}
+
 } // namespace
 
 BackupSetTreeModel::BackupSetTreeModel(BackupSetFileController *controller, QObject *parent)
@@ -80,11 +101,12 @@ const QList<TreeViewNodePtr> &BackupSetTreeModel::shownList(const TreeViewNodePt
     return *it;
 }
 
-void BackupSetTreeModel::placeRows(const TreeViewNode *parent) const
+void BackupSetTreeModel::placeRows(const TreeViewNode *parent, int from) const
 {
     const QList<TreeViewNodePtr> &list = mShown[parent];
     const TreeViewNodePtr placeholder = mController->mController().mDummyNode();
-    for (int row = 0; row < list.size(); ++row) {
+    mPlace.reserve(mPlace.size() + (list.size() - from));
+    for (int row = from; row < list.size(); ++row) {
         if (list.at(row) != placeholder)
             mPlace.insert(list.at(row).get(), Place{parent, row});
     }
@@ -94,10 +116,17 @@ TreeViewNodePtr BackupSetTreeModel::nodeForIndex(const QModelIndex &index) const
 {
     if (!index.isValid())
         return mRoot;
+    const TreeViewNodePtr *node = shownNode(index);
+    return node ? *node : nullptr;
+}
+
+// The row's node where the model keeps it; no copy, as layouts ask per row.
+const TreeViewNodePtr *BackupSetTreeModel::shownNode(const QModelIndex &index) const
+{
     const auto it = mShown.constFind(static_cast<const TreeViewNode *>(index.internalPointer()));
     if (it == mShown.constEnd() || index.row() < 0 || index.row() >= it->size())
         return nullptr;
-    return it->at(index.row());
+    return &it->at(index.row());
 }
 
 QModelIndex BackupSetTreeModel::indexForParentKey(const TreeViewNode *parent) const
@@ -117,13 +146,17 @@ QModelIndex BackupSetTreeModel::indexForNode(const TreeViewNodePtr &node) const
 
 QModelIndex BackupSetTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
-    const TreeViewNodePtr parentNode = parent.isValid() ? nodeForIndex(parent) : rootNode();
-    if (!parentNode || column < 0 || column >= ColumnCount)
+    if (column < 0 || column >= ColumnCount)
         return QModelIndex();
-    const QList<TreeViewNodePtr> &list = shownList(parentNode);
+    const TreeViewNodePtr *shown = parent.isValid() ? shownNode(parent) : nullptr;
+    const TreeViewNodePtr parentNode = shown ? TreeViewNodePtr() : (parent.isValid() ? nullptr : rootNode());
+    if (!shown && !parentNode)
+        return QModelIndex();
+    const TreeViewNodePtr &owner = shown ? *shown : parentNode;
+    const QList<TreeViewNodePtr> &list = shownList(owner);
     if (row < 0 || row >= list.size())
         return QModelIndex();
-    return createIndex(row, column, parentNode.get());
+    return createIndex(row, column, owner.get());
 }
 
 QModelIndex BackupSetTreeModel::parent(const QModelIndex &child) const
@@ -152,10 +185,10 @@ bool BackupSetTreeModel::hasChildren(const QModelIndex &parent) const
         return true;
     if (parent.column() > 0)
         return false;
-    const TreeViewNodePtr node = nodeForIndex(parent);
-    if (!node || node == mController->mController().mDummyNode())
+    const TreeViewNodePtr *node = shownNode(parent);
+    if (!node || node->get() == mController->mController().mDummyNode().get())
         return false;
-    return mController->isItemExpandable(node) && mController->isItemNotExcluded(node);
+    return mController->isItemExpandable(*node) && mController->isItemNotExcluded(*node);
 }
 
 QVariant BackupSetTreeModel::data(const QModelIndex &index, int role) const
@@ -191,7 +224,7 @@ QVariant BackupSetTreeModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DecorationRole) {
             if (look.historyFolder)
                 return historyFolderIcon();
-            return QFileIconProvider().icon(QFileInfo(platform::StartupVolume::diskPath(node->fullPath())));
+            return fileIcon(QFileInfo(platform::StartupVolume::diskPath(node->fullPath())));
         }
         if (role == Qt::ForegroundRole) {
             if (look.text == BackupSetFileController::RowLook::Red)
@@ -227,13 +260,13 @@ Qt::ItemFlags BackupSetTreeModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    const TreeViewNodePtr node = nodeForIndex(index);
+    const TreeViewNodePtr *node = shownNode(index);
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
-    if (index.column() == CheckColumn && node != mController->mController().mDummyNode()) {
+    if (index.column() == CheckColumn && node->get() != mController->mController().mDummyNode().get()) {
         flags |= Qt::ItemIsUserCheckable;
-        if (!mController->rowLook(node, false).checkBoxEnabled)
+        if (!mController->isItemNotExcluded(*node))
             flags &= ~Qt::ItemIsEnabled;
     }
     return flags;
@@ -405,11 +438,14 @@ void BackupSetTreeModel::insertNew(const TreeViewNodePtr &parent, const QList<Tr
             ++end;
         beginInsertRows(parentIndex, row, end - 1);
         QList<TreeViewNodePtr> &list = mShown[parent.get()];
-        for (int i = row; i < end; ++i) {
-            list.insert(i, target.at(i));
-            present.insert(target.at(i).get());
-        }
-        placeRows(parent.get());
+        // One copy of the block, not one shift of the tail per row.
+        QList<TreeViewNodePtr> merged;
+        merged.reserve(list.size() + (end - row));
+        merged.append(list.constBegin(), list.constBegin() + row);
+        merged.append(target.constBegin() + row, target.constBegin() + end);
+        merged.append(list.constBegin() + row, list.constEnd());
+        list = std::move(merged);
+        placeRows(parent.get(), row);
         endInsertRows();
         row = end;
     }
@@ -420,16 +456,26 @@ void BackupSetTreeModel::reconcile(const TreeViewNodePtr &parent)
     if (!mShown.contains(parent.get()))
         return;
     const QList<TreeViewNodePtr> target = currentChildren(parent);
+    // Rows inserted now are read afresh; only rows shown before may have
+    // changed under the view.
+    bool keptRows = !mShown.value(parent.get()).isEmpty();
     if (mShown.value(parent.get()) != target) {
+        // The shown rows that stay, found without hashing a long new list.
+        QSet<const TreeViewNode *> shownNodes;
+        for (const TreeViewNodePtr &node : mShown.value(parent.get()))
+            shownNodes.insert(node.get());
         QSet<const TreeViewNode *> wanted;
-        for (const TreeViewNodePtr &node : target)
-            wanted.insert(node.get());
+        for (const TreeViewNodePtr &node : target) {
+            if (shownNodes.contains(node.get()))
+                wanted.insert(node.get());
+        }
         removeGone(parent, wanted);
+        keptRows = !mShown.value(parent.get()).isEmpty();
         reorderKept(parent, target);
         insertNew(parent, target);
     }
     const QList<TreeViewNodePtr> shown = mShown.value(parent.get());
-    if (!shown.isEmpty()) {
+    if (keptRows) {
         const QModelIndex parentIndex = indexForParentKey(parent.get());
         emit dataChanged(index(0, 0, parentIndex), index(static_cast<int>(shown.size()) - 1, ColumnCount - 1, parentIndex));
     }

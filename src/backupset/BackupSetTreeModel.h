@@ -50,10 +50,11 @@ private:
         int row = 0;
     };
     TreeViewNodePtr rootNode() const;
+    const TreeViewNodePtr *shownNode(const QModelIndex &index) const;
     const QList<TreeViewNodePtr> &shownList(const TreeViewNodePtr &parent) const;
     QList<TreeViewNodePtr> currentChildren(const TreeViewNodePtr &parent) const;
     QModelIndex indexForParentKey(const TreeViewNode *parent) const;
-    void placeRows(const TreeViewNode *parent) const;
+    void placeRows(const TreeViewNode *parent, int from = 0) const;
     void forget(const TreeViewNodePtr &node);
     void reconcile(const TreeViewNodePtr &parent);
     void removeGone(const TreeViewNodePtr &parent, const QSet<const TreeViewNode *> &wanted);

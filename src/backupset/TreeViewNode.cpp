@@ -224,6 +224,16 @@ qint64 TreeViewNode::parentState() const
     return up ? up->checkState() : 0;
 }
 
+// Siblings share every component but the last, so their names order them
+// as their full paths would, without building two paths per comparison.
+int TreeViewNode::comparePathInsensitive(const TreeViewNode &other) const
+{
+    const bool siblings = !mParent.owner_before(other.mParent) && !other.mParent.owner_before(mParent);
+    if (siblings)
+        return sign(QString::compare(mRelativePath, other.mRelativePath, Qt::CaseInsensitive));
+    return sign(QString::compare(fullPath(), other.fullPath(), Qt::CaseInsensitive));
+}
+
 int TreeViewNode::compareNameAscending(const TreeViewNode &other) const
 {
     const bool mine = mRelativePath.startsWith(kNightlyPrefix);
@@ -234,7 +244,7 @@ int TreeViewNode::compareNameAscending(const TreeViewNode &other) const
         return mine ? -1 : 1;
     if (mIsAFile != other.mIsAFile)
         return mIsAFile ? 1 : -1;
-    return sign(QString::compare(fullPath(), other.fullPath(), Qt::CaseInsensitive));
+    return comparePathInsensitive(other);
 }
 
 int TreeViewNode::compareNameDescending(const TreeViewNode &other) const
@@ -243,7 +253,7 @@ int TreeViewNode::compareNameDescending(const TreeViewNode &other) const
     const bool theirs = other.mRelativePath.startsWith(kNightlyPrefix);
     if (mine || theirs || mIsAFile != other.mIsAFile)
         return compareNameAscending(other);
-    return -sign(QString::compare(fullPath(), other.fullPath(), Qt::CaseInsensitive));
+    return -comparePathInsensitive(other);
 }
 
 int TreeViewNode::compareSizeAscending(const TreeViewNode &other) const

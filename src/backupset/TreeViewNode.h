@@ -105,6 +105,8 @@ public:
     void setMSize(qint64 size) { mSizeBytes = size; }
 
 private:
+    int comparePathInsensitive(const TreeViewNode &other) const;
+
     QString mRelativePath;
     std::weak_ptr<TreeViewNode> mParent;
     std::optional<QList<TreeViewNodePtr>> mChildren;
