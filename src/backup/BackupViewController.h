@@ -13,12 +13,14 @@
 
 #include <functional>
 
+#include "backup/BackupCountdown.h"
 #include "backup/ProgressViewController.h"
 #include "backup/ProgressViewDelegateProtocol.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
 
 class BackupSummaryPanel;
+class FullDiskAccessWindow;
 class FileSystemController;
 class NetworkSystemController;
 
@@ -42,8 +44,8 @@ public:
     virtual void loadPrefrences() {}
     virtual void initializers() {}
     virtual void backupInitialise() {}
-    virtual void mappedDriveAdded() {}
-    virtual void setForcefullyClosedFDAWindow(bool closed) { Q_UNUSED(closed); }
+    virtual void mappedDriveAdded();
+    virtual void setForcefullyClosedFDAWindow(bool closed) { mForcefullyClosedFDAWindow = closed; }
     QPushButton *archiveCleanupButton() { return &mArchiveCleanupButton; }
 
     // Asked by the daemon's typed messages; the file-system controller's
@@ -52,9 +54,9 @@ public:
     virtual void detachFileSystemTree() {}
     virtual void initializeFileSystemTree() {}
     virtual void checkFoOnlineBackupsetLock() {}
-    virtual void showEnumerationProgressWithDetails(const QVariant &, int) {}
-    virtual void setIsBackupsetEnumerationInProgress(bool) {}
-    virtual void setInitializingDBStatus() {}
+    virtual void showEnumerationProgressWithDetails(const QVariant &details, int running);
+    virtual void setIsBackupsetEnumerationInProgress(bool value) { mIsBackupsetEnumerationInProgress = value; }
+    virtual void setInitializingDBStatus();
     virtual void setIsArchiveCleanupRunning(bool value) { mIsArchiveCleanupRunning = value; }
     bool isArchiveCleanupRunning() const { return mIsArchiveCleanupRunning; }
     virtual void orderOutFirstWindow() {}
@@ -190,8 +192,8 @@ public:
     qint64 totalFileCount() const { return mTotalFileCount; }
 
     virtual void resetView();
-    virtual void updateTimerDetails(const QVariant &details) { mTimerDetails = details; }
-    QVariant timerDetails() const { return mTimerDetails; }
+    // The daemon's countdown to the next scheduled backup; nothing clears it.
+    virtual void updateTimerDetails(const QVariant &details);
     virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
     bool controlsStatus() const { return mControlsEnabled; }
     virtual void displayGuide(bool show) { mGuideShown = show; }
@@ -221,6 +223,68 @@ public:
     QWidget *backupPathViewBoxMappedDrive() { return &mBackupPathViewBoxMappedDrive; }
     QWidget *startBackUpView() { return &mStartBackUpView; }
     QWidget *startBackupViewMappedDrive() { return &mStartBackupViewMappedDrive; }
+
+    // --- Set editing, network-drive pane, status line, Full Disk Access ---
+
+    bool enumNow() const { return mEnumNow; }
+    bool isCallFromSetting() const { return mIsCallFromSetting; }
+    bool isBackupsetEnumerationInProgress() const { return mIsBackupsetEnumerationInProgress; }
+    // The dedup size list keeps its paths and only their kinds.
+    virtual void deletePlistData();
+    // Stops the last-minute countdown and clears both status labels; safe
+    // from any thread.
+    virtual void invalidateSecondsTimer();
+    // The countdown's info button.
+    QPushButton *timerInfoButton() { return &mTimerInfoButton; }
+    // The status line: the tab list's label, or the container's while a
+    // network drive is part of the online backup (the container embeds it).
+    virtual QLabel *tabTimerDisplay() const;
+    QLabel *mBackupTimerDisplayButton() { return &mContainerTimerDisplay; }
+    bool mMappedDriveAdded() const { return mMappedDriveAddedFlag; }
+    // Whether the online pane is what the user sees.
+    virtual bool shouldShowScanningUI() const;
+    // The countdown texts.
+    static QString timerStringText(qint64 count, bool inSeconds);
+    // One tick of the last-minute countdown.
+    virtual void updateTimerDetailsInSeconds();
+    BackupCountdown *backupTimer() { return &mBackupTimer; }
+    // The device chosen in the restore view.
+    virtual QString mRestoreDeviceId() const;
+    // What the status line asks of the tab list and the container.
+    virtual int tabListSelectedRow() const;
+    virtual int tabListSelectedItem() const;
+    virtual bool tabListBackupRowSelected() const;
+    virtual bool onlineBackupRadioShowsSelected() const;
+
+    // The Full Disk Access window and the warning controls of the tab area.
+    bool forcefullyClosedFDAWindow() const { return mForcefullyClosedFDAWindow; }
+    virtual void presentFullDiskAccessWindow();
+    virtual void closeFullDiskAccessWindow();
+    virtual void setFullDiskAccessWindowLayout();
+    FullDiskAccessWindow *fullDiskAccessWindow();
+    virtual void openSecurityPrivacy();
+    virtual void openFAQOfFullDiskAccess();
+    virtual void skipFullDiskAccessBtnAction();
+    virtual void showFDAControls(bool show);
+    virtual void resetFDAControls();
+    void buttonTitleColor(QPushButton *button);
+    // The tab area's warning controls: laid out for the network-drive box
+    // or not, and shown or hidden through the main controller.
+    virtual void resetFDAControlFrames(bool mappedBoxShown) { Q_UNUSED(mappedBoxShown); }
+    virtual void showFDAControlsOfMainController(bool show);
+    // Whether a set table still finds files that need the access.
+    virtual bool setTablesShowFDAControls() const { return false; }
+    // The main controller's check of the daemon's access while the window is up.
+    virtual void startFullDiskTimer(double seconds);
+    virtual void stopFullDiskTimer();
+    // The archive cleanup of the settings view: its alert checks, then the run.
+    virtual bool checkForAlertCondition();
+    virtual void cleanupCalled();
+    virtual void stopIndicatorAnimation();
+    // The archive cleanup's run.
+    virtual void continueSync(const QVariant &sender) { Q_UNUSED(sender); }
+    // An alert with links (rich text); the code of the button pressed.
+    virtual qint64 askWithLinks(const QString &richMessage, const QString &title, const QStringList &buttons);
 
     // --- Neighbours ---
 
@@ -253,11 +317,12 @@ public:
     virtual void setOpLabel(const QString &text) { mOpLabelField.setText(text); }
     // The online tree adds the default selection; true once it is saved.
     virtual bool addDefaultBackupset() { return false; }
-    // The daemon is asked to enumerate the set.
-    virtual void startEnumerationForFiles(const QVariant &) {}
-    // Set before an enumeration request made by the exclusion settings.
-    virtual void setEnumNow(bool value) { (void)value; }
-    virtual void setIsCallFromSetting(bool value) { (void)value; }
+    // The daemon is asked to enumerate the set; from any thread (a call
+    // off the main thread is queued there, in the order of the calls).
+    virtual void startEnumerationForFiles(const QVariant &list);
+    // Set immediately before an enumeration request; the request clears them.
+    virtual void setEnumNow(bool value) { mEnumNow = value; }
+    virtual void setIsCallFromSetting(bool value) { mIsCallFromSetting = value; }
     // The main controller's cached quota {"USEDQUOTASIZE", "TOTALQUOTASIZE"}.
     virtual QVariantMap getQuotaDetails() const;
     // The main controller's plan-upgrade page.
@@ -323,10 +388,27 @@ private:
     QPointer<BackupsetViewController> mBackupsetViewController;
     QPointer<NetworkDriveBackupSetViewController> mNetworkDriveBackupSetViewController;
     QPointer<ProgressViewController> mProgressViewController;
+    // Set editing, network-drive pane, status line, Full Disk Access.
+    void hideTimerInfoButton();
+    bool mEnumNow = false;
+    bool mIsCallFromSetting = false;
+    bool mIsBackupsetEnumerationInProgress = false;
+    QPushButton mTimerInfoButton;
+    bool onlineBackupRuns() const;
+    QLabel *statusLabel();
+    void clearStatusLabels();
+    void showCountdownText(const QString &html);
+    void endCountdown();
+    QLabel mContainerTimerDisplay;
+    bool mMappedDriveAddedFlag = false;
+    BackupCountdown mBackupTimer;
+    void fullDiskAccessWindowClosed();
+    static QUrl fullDiskAccessFaqPage();
+    bool mForcefullyClosedFDAWindow = false;
+    FullDiskAccessWindow *mFullDiskAccessWindow = nullptr;
     BackupSummaryPanel *mSummaryPanel = nullptr;
     PageOpener mPageOpener;
     QString mJobType;
-    QVariant mTimerDetails;
     QString mBackupSetFilePathValue;
     QString mBackupSessionFilePath;
     QString mBackupSessionErrorsFilePath;

@@ -39,6 +39,11 @@ public:
     virtual void stopSchduleTimer() {}
     // Whether a scheduled backup of this account runs now.
     virtual bool isScheduleBackupInProgress() const { return false; }
+    // The kind of the running scheduled job (0 a backup), and the running
+    // schedule item of the current user ({"backupType": 0 online, ...});
+    // empty when none runs.
+    virtual int scheduleOperationType() const { return 0; }
+    virtual QVariantMap getRunningScheduleOfCurrentUser() const { return {}; }
     // Leaves the schedule notification details for the monitor.
     virtual void writeNotificationDetails() {}
     // Asked by the tab list.

@@ -41,6 +41,8 @@ public:
     virtual void savePreferences() {}
     // False while a changed archive-cleanup setting waits to be applied.
     virtual bool isArchiveCleanupNowDone() const { return true; }
+    // Stops the spinner of Cleanup Now.
+    virtual void stopCleanupProgressInd() {}
     virtual void setIsArchiveCleanupNowDone(bool) {}
 
     // Asked by the tab list when the Settings row is left or picked.

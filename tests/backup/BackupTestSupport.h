@@ -61,6 +61,13 @@ struct ScriptedMainController : OVMainController {
         return askUserWithTitle(message, QString(), buttons);
     }
     void launchMonitor() override {}
+    // The application's own full-disk-access check.
+    std::function<void()> fullDiskAccessCheck;
+    void shouldCheckFullDiskAccess() override
+    {
+        if (fullDiskAccessCheck)
+            fullDiskAccessCheck();
+    }
     QStringList questionTexts() const
     {
         QStringList texts;

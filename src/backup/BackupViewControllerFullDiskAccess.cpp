@@ -1,0 +1,286 @@
+// The Full Disk Access window, the warning controls of the tab area and the
+// alert checks of the settings view's archive cleanup.
+
+#include "backup/BackupViewController.h"
+
+#include "backup/FullDiskAccessWindow.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "foundation/widgets/AlertPaneWindowController.h"
+#include "foundation/widgets/HCUtilityStyling.h"
+#include "platform/AtomicFile.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/PrivacyAccess.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/DragButton.h"
+#include "shell/OVMainController.h"
+#include "shell/OVMainWindow.h"
+#include "shell/OVNamedColors.h"
+#include "shell/OVTabViewController.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextDocumentFragment>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+const QColor kLinkBlue(0, 113, 188);
+
+QString applicationFullName()
+{
+    return HCLocalizedString(QStringLiteral("ApplicationFullName"));
+}
+
+void placeWindow(QWidget *window)
+{
+    const QRectF frame = HCUtilityStyling::centerFrameForWindow(window);
+    if (!frame.isEmpty()) {
+        window->setGeometry(frame.toRect());
+        return;
+    }
+    window->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect centred = window->frameGeometry();
+        centred.moveCenter(screen->availableGeometry().center());
+        window->move(centred.topLeft());
+    }
+}
+
+} // namespace
+
+QUrl BackupViewController::fullDiskAccessFaqPage()
+{
+    QUrl page(HCLocalizedString(QStringLiteral("WebApplicationHostURL")));
+    page.setPath(QStringLiteral("/online-backup-mac-faq"));
+    page.setQuery(QString());
+    page.setFragment(QStringLiteral("pre-authorize"));
+    return page;
+}
+
+FullDiskAccessWindow *BackupViewController::fullDiskAccessWindow()
+{
+    if (mFullDiskAccessWindow)
+        return mFullDiskAccessWindow;
+    auto *window = new FullDiskAccessWindow;
+    mFullDiskAccessWindow = window;
+    // The window is no child of this object: it goes with it.
+    connect(this, &QObject::destroyed, window, [window] { delete window; });
+    connect(window->openSecurityAndPrivacyBtn(), &QPushButton::clicked, this, [this] { openSecurityPrivacy(); });
+    connect(window->learnMoreFullDiskAccessBtn(), &QPushButton::clicked, this, [this] { openFAQOfFullDiskAccess(); });
+    connect(window->skipFullDisakAccessBtn(), &QPushButton::clicked, this, [this] { skipFullDiskAccessBtnAction(); });
+    connect(window, &QDialog::finished, this, [this] { fullDiskAccessWindowClosed(); });
+    return window;
+}
+
+void BackupViewController::startFullDiskTimer(double seconds)
+{
+    trace(QStringLiteral("FullDiskAccess check every %1 s asked of the main controller").arg(seconds));
+}
+
+void BackupViewController::stopFullDiskTimer()
+{
+}
+
+void BackupViewController::presentFullDiskAccessWindow()
+{
+    if (!HCUtility::isMojaveOrLaterOS())
+        return;
+    FullDiskAccessWindow *window = fullDiskAccessWindow();
+    if (window->isVisible())
+        return;
+    trace(QStringLiteral("Presented FullDiskAccessWindow"));
+    startFullDiskTimer(5.0);
+    DragButton::setMainController(mainController());
+    HCUtilityStyling::applyPanelAppearance(window);
+    placeWindow(window);
+    if (!mForcefullyClosedFDAWindow) {
+        OVMainController *main = mainController();
+        if (main && main->mainWindow() && window->parentWidget() != main->mainWindow())
+            window->setParent(main->mainWindow(), window->windowFlags());
+        window->show();
+        window->raise();
+    }
+    setFullDiskAccessWindowLayout();
+    const QString name = HCLocalizedString(QStringLiteral("FDAOpenFromOrvane"));
+    if (!platform::DistributedNotificationCenter::post(name))
+        trace(QStringLiteral("Could not post %1: no session bus").arg(name));
+}
+
+void BackupViewController::closeFullDiskAccessWindow()
+{
+    stopFullDiskTimer();
+    if (mFullDiskAccessWindow && mFullDiskAccessWindow->isVisible())
+        mFullDiskAccessWindow->close();
+}
+
+void BackupViewController::fullDiskAccessWindowClosed()
+{
+    mForcefullyClosedFDAWindow = true;
+    stopFullDiskTimer();
+}
+
+void BackupViewController::setFullDiskAccessWindowLayout()
+{
+    FullDiskAccessWindow *window = fullDiskAccessWindow();
+    QLabel *description = window->descriptionTextField();
+    description->setText(TextFormat::fill(
+        HCLocalizedString(QStringLiteral("%@ needs full disk access to backup your files and folders.")),
+        {applicationFullName()}));
+    description->setWordWrap(true);
+    description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const QIcon icon = QApplication::windowIcon();
+    window->dragBtn()->setIcon(icon);
+    window->headerAppLogoImageView()->setPixmap(icon.pixmap(64, 64));
+    window->openSecurityAndPrivacyBtn()->setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 5px; padding: 6px 14px; }")
+            .arg(kLinkBlue.name()));
+    HCUtilityStyling::systemAppearanceIsDarkMode();
+    HCUtilityStyling::applyPanelAppearance(window);
+    for (QPushButton *button : {window->openSecurityAndPrivacyBtn(), window->learnMoreFullDiskAccessBtn(),
+                                window->skipFullDisakAccessBtn()})
+        buttonTitleColor(button);
+}
+
+void BackupViewController::buttonTitleColor(QPushButton *button)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, kLinkBlue);
+    button->setPalette(palette);
+    QFont font = button->font();
+    if (mFullDiskAccessWindow && button == mFullDiskAccessWindow->learnMoreFullDiskAccessBtn())
+        font.setUnderline(true);
+    button->setFont(font);
+}
+
+void BackupViewController::openSecurityPrivacy()
+{
+    QString why;
+    if (!platform::PrivacyAccess::openFullDiskAccessList(&why))
+        trace(QStringLiteral("Full Disk Access list not opened: %1").arg(why));
+}
+
+void BackupViewController::openFAQOfFullDiskAccess()
+{
+    openPage(fullDiskAccessFaqPage());
+}
+
+qint64 BackupViewController::askWithLinks(const QString &richMessage, const QString &title, const QStringList &buttons)
+{
+    AlertPaneWindowController alert(buttons.value(0), buttons.value(1), buttons.value(2), nullptr);
+    return alert.showMessageWithTitleIsModal(richMessage, title, true);
+}
+
+void BackupViewController::skipFullDiskAccessBtnAction()
+{
+    mForcefullyClosedFDAWindow = true;
+    closeFullDiskAccessWindow();
+    const QString warningColour =
+        HCUtility::isMojaveOrLaterOS() ? OVNamedColors::color(QStringLiteral("FontColor")).name() : QStringLiteral("#000000");
+    const QString message =
+        QStringLiteral("<span style=\"font-family:Helvetica; font-size:12.5pt\"><span style=\"color:%1\">%2</span> "
+                       "<a href=\"%3\" style=\"color:%4\">%5</a></span>")
+            .arg(warningColour,
+                 QStringLiteral("Warning! Backup operations will not work without these permissions.").toHtmlEscaped(),
+                 fullDiskAccessFaqPage().toString(QUrl::FullyEncoded).toHtmlEscaped(), kLinkBlue.name(),
+                 QStringLiteral("Learn more"));
+    if (askWithLinks(message, QString(), {QStringLiteral("Grant Full Disk Access"), QStringLiteral("OK")}) == 1) {
+        mForcefullyClosedFDAWindow = false;
+        if (OVMainController *main = mainController())
+            main->shouldCheckFullDiskAccess();
+        return;
+    }
+    const QString declined =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::PermissionDeniedFilePath);
+    QString error;
+    if (!platform::AtomicFile::write(declined, QByteArray(), platform::FileAccess::Shared, &error))
+        trace(QStringLiteral("Could not write %1: %2").arg(declined, error));
+}
+
+// --- The warning controls of the tab area ---
+
+void BackupViewController::showFDAControlsOfMainController(bool show)
+{
+    OVMainController *main = mainController();
+    if (main && main->tabViewController())
+        main->tabViewController()->showFDAControlsOnTabView(show);
+}
+
+void BackupViewController::showFDAControls(bool show)
+{
+    if (!shouldShowScanningUI())
+        return;
+    resetFDAControlFrames(mMappedDriveAddedFlag && !isMappedBackupContainerBoxHidden());
+    if (show) {
+        if (mIsBackupsetEnumerationInProgress)
+            return;
+        QLabel *label = statusLabel();
+        const QString status = label ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : QString();
+        showFDAControlsOfMainController(status != QLatin1String("Initializing..."));
+        return;
+    }
+    if (setTablesShowFDAControls())
+        return;
+    showFDAControlsOfMainController(false);
+}
+
+void BackupViewController::resetFDAControls()
+{
+    if (!shouldShowScanningUI())
+        return;
+    if (mBackupsetViewController)
+        mBackupsetViewController->setShowFDAControls(false);
+    if (mNetworkDriveBackupSetViewController)
+        mNetworkDriveBackupSetViewController->setShowFDAControls(false);
+    showFDAControls(false);
+}
+
+// --- Archive cleanup from the settings view ---
+
+void BackupViewController::stopIndicatorAnimation()
+{
+    OVMainController *main = mainController();
+    if (main && main->settingsViewController())
+        main->settingsViewController()->stopCleanupProgressInd();
+}
+
+bool BackupViewController::checkForAlertCondition()
+{
+    const QString title = applicationFullName();
+    const QStringList ok{HCLocalizedString(QStringLiteral("OK"))};
+    // Every refusal stops the settings view's spinner, the scheduled-backup
+    // one included.
+    const auto refuse = [&](const QString &message) {
+        stopIndicatorAnimation();
+        ask(HCLocalizedString(message), title, ok);
+        return false;
+    };
+    if (backupSet().isEmpty())
+        return refuse(QStringLiteral("Unable to proceed as your backup set is empty"));
+    if (onlineBackupRuns())
+        return refuse(QStringLiteral("Backup is underway. Try later."));
+    OVMainController *main = mainController();
+    const SchedulerController *scheduler = main ? main->schedulerController() : nullptr;
+    if (scheduler && scheduler->isScheduleBackupInProgress() && scheduler->scheduleOperationType() == 0) {
+        const QVariantMap running = scheduler->getRunningScheduleOfCurrentUser();
+        if (!running.isEmpty() && running.value(QStringLiteral("backupType")).toInt() == 0)
+            return refuse(QStringLiteral("Backup is underway. Try later."));
+    }
+    return true;
+}
+
+void BackupViewController::cleanupCalled()
+{
+    if (checkForAlertCondition())
+        continueSync(QVariant());
+}

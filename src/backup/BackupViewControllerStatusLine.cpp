@@ -1,0 +1,287 @@
+// The status line under the tab list: the file the daemon scans,
+// "Initializing..." and the countdown to the next scheduled backup.
+
+#include "backup/BackupViewController.h"
+
+#include "backup/DedupBackupContainerViewController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "platform/MainThread.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/OVNamedColors.h"
+#include "shell/OVTabViewController.h"
+
+#include <QFile>
+#include <QFontMetrics>
+
+namespace {
+
+const QString kBlank = QStringLiteral(" ");
+// Below this the scanned name would say nothing; a label not yet laid out
+// reports less.
+constexpr int kMinimumScanningWidth = 360;
+
+int backupRow()
+{
+    return HCUtility::getTabViewPlanType() == 1 ? 1 : 0;
+}
+
+QString boldText(const QString &text)
+{
+    return QStringLiteral("<span style=\"font-weight:bold; font-size:12pt\">%1</span>").arg(text.toHtmlEscaped());
+}
+
+QString countdownColour()
+{
+    if (HCUtility::isMojaveOrLaterOS())
+        return OVNamedColors::color(QStringLiteral("ColoredFont")).name();
+    return QStringLiteral("rgba(59, 77, 89, 0.8)");
+}
+
+void setRichText(QLabel *label, const QString &html)
+{
+    label->setTextFormat(Qt::RichText);
+    label->setText(html);
+}
+
+void setPlainBlank(QLabel *label, const QString &text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setToolTip(QString());
+}
+
+} // namespace
+
+// --- Neighbours the status line asks ---
+
+QLabel *BackupViewController::tabTimerDisplay() const
+{
+    OVMainController *main = mainController();
+    return main && main->tabViewController() ? main->tabViewController()->mBackupTimerDisplay() : nullptr;
+}
+
+int BackupViewController::tabListSelectedRow() const
+{
+    OVMainController *main = mainController();
+    return main && main->tabViewController() ? main->tabViewController()->selectedRow() : -1;
+}
+
+int BackupViewController::tabListSelectedItem() const
+{
+    OVMainController *main = mainController();
+    return main && main->tabViewController() ? main->tabViewController()->selectedItemIndex() : -1;
+}
+
+bool BackupViewController::tabListBackupRowSelected() const
+{
+    OVMainController *main = mainController();
+    return main && main->tabViewController() && main->tabViewController()->mSelectedRowIndex();
+}
+
+bool BackupViewController::onlineBackupRadioShowsSelected() const
+{
+    OVMainController *main = mainController();
+    DedupBackupContainerViewController *container = main ? main->mDedupBackupContainerViewController() : nullptr;
+    return container && container->onlineBackupRadioButtonImageName() == QLatin1String("radio_btn_slctd");
+}
+
+QString BackupViewController::mRestoreDeviceId() const
+{
+    OVMainController *main = mainController();
+    return main && main->mRemoteViewController() ? main->mRemoteViewController()->mRestoreDeviceId() : QString();
+}
+
+// --- The labels ---
+
+bool BackupViewController::shouldShowScanningUI() const
+{
+    return onlineBackupRadioShowsSelected() && tabListSelectedRow() == backupRow();
+}
+
+bool BackupViewController::onlineBackupRuns() const
+{
+    return mBackupRunningFlag && !mIsNetworkDriveBackup;
+}
+
+QLabel *BackupViewController::statusLabel()
+{
+    return mMappedDriveAddedFlag ? &mContainerTimerDisplay : tabTimerDisplay();
+}
+
+void BackupViewController::hideTimerInfoButton()
+{
+    mTimerInfoButton.setToolTip(QString());
+    mTimerInfoButton.setHidden(true);
+}
+
+void BackupViewController::clearStatusLabels()
+{
+    if (QLabel *tab = tabTimerDisplay())
+        setPlainBlank(tab, kBlank);
+    setPlainBlank(&mContainerTimerDisplay, QString());
+    hideTimerInfoButton();
+}
+
+void BackupViewController::showEnumerationProgressWithDetails(const QVariant &details, int running)
+{
+    clearStatusLabels();
+    QLabel *tab = tabTimerDisplay();
+    const QVariantMap map = details.toMap();
+    if (!map.isEmpty() && mIsBackupsetEnumerationInProgress) {
+        if (tabListSelectedItem() != backupRow())
+            return;
+        QLabel *label = statusLabel();
+        if (!label)
+            return;
+        const QString fileName = map.value(QStringLiteral("fileName")).toString();
+        const QString prefix = QStringLiteral("Scanning :");
+        const QFontMetrics metrics(label->font());
+        const int width = qMax(label->width(), kMinimumScanningWidth) - metrics.horizontalAdvance(prefix + kBlank);
+        // Elided as plain text first, so that no markup is cut in half.
+        const QString shown = metrics.elidedText(fileName, Qt::ElideMiddle, qMax(width, 0));
+        label->setHidden(!shouldShowScanningUI());
+        label->setToolTip(fileName);
+        setRichText(label, boldText(prefix) + QStringLiteral(" ") + shown.toHtmlEscaped());
+        return;
+    }
+    if (running && !onlineBackupRuns() && shouldShowScanningUI()) {
+        if (tab)
+            tab->setHidden(false);
+        return;
+    }
+    if (tab)
+        tab->setHidden(true);
+    mContainerTimerDisplay.setHidden(true);
+}
+
+void BackupViewController::setInitializingDBStatus()
+{
+    clearStatusLabels();
+    QLabel *tab = tabTimerDisplay();
+    if (onlineBackupRuns()) {
+        if (tab)
+            tab->setHidden(true);
+        return;
+    }
+    if (tab)
+        tab->setHidden(!shouldShowScanningUI());
+    resetFDAControls();
+    if (QLabel *label = statusLabel())
+        setRichText(label, boldText(QStringLiteral("Initializing...")));
+}
+
+// --- The countdown ---
+
+QString BackupViewController::timerStringText(qint64 count, bool inSeconds)
+{
+    if (count >= 2)
+        return (inSeconds ? QStringLiteral("Your Backup will start within %1 seconds")
+                          : QStringLiteral("Your Backup will start within %1 minutes"))
+            .arg(count);
+    return inSeconds ? QStringLiteral("Your Backup will start within a second")
+                     : QStringLiteral("Your Backup will start within a minute");
+}
+
+void BackupViewController::updateTimerDetails(const QVariant &details)
+{
+    if (!details.isValid() || details.toMap().isEmpty()) {
+        invalidateSecondsTimer();
+        mContainerTimerDisplay.setHidden(false);
+        if (QLabel *tab = tabTimerDisplay())
+            tab->setHidden(true);
+        return;
+    }
+    const QVariantMap map = details.toMap();
+    const qint64 count = map.value(QStringLiteral("timerCount")).toLongLong();
+    const bool inSeconds = count == 0 || map.contains(QStringLiteral("inSeconds"));
+    if (count == 1 && !inSeconds && !mBackupTimer.isRunning() && !onlineBackupRuns()) {
+        if (isLocalBackupRunning()) {
+            invalidateSecondsTimer();
+            return;
+        }
+        mBackupTimer.setTickAction([this] { updateTimerDetailsInSeconds(); });
+        mBackupTimer.start();
+    }
+    const QString html = QStringLiteral("<span style=\"font-size:14pt; color:%1\">%2</span>")
+                             .arg(countdownColour(), timerStringText(count, inSeconds).toHtmlEscaped());
+    showCountdownText(html);
+}
+
+void BackupViewController::showCountdownText(const QString &html)
+{
+    QLabel *tab = tabTimerDisplay();
+    if (tabListBackupRowSelected() && !mMappedDriveAddedFlag) {
+        if (!tab)
+            return;
+        if (mBackupRunningFlag) {
+            tab->setHidden(true);
+        } else if (!tab->text().isEmpty() && shouldShowScanningUI()) {
+            setRichText(tab, html);
+            tab->setHidden(false);
+            mContainerTimerDisplay.setHidden(true);
+        } else {
+            tab->setHidden(true);
+        }
+        return;
+    }
+    setRichText(&mContainerTimerDisplay, html);
+    mContainerTimerDisplay.setHidden(false);
+    if (tab)
+        tab->setHidden(true);
+}
+
+void BackupViewController::updateTimerDetailsInSeconds()
+{
+    if (isLocalBackupRunning() && !mIsNetworkDriveBackup) {
+        invalidateSecondsTimer();
+        return;
+    }
+    const qint64 left = mBackupTimer.decrement();
+    updateTimerDetails(QVariantMap{{QStringLiteral("timerCount"), left}, {QStringLiteral("inSeconds"), 1}});
+    if (left < 1)
+        endCountdown();
+}
+
+void BackupViewController::endCountdown()
+{
+    clearStatusLabels();
+    mContainerTimerDisplay.setText(kBlank);
+    mBackupTimer.stop();
+}
+
+void BackupViewController::invalidateSecondsTimer()
+{
+    // The countdown stops at once from any thread; the labels are the main
+    // thread's.
+    mBackupTimer.stop();
+    if (!platform::MainThread::isCurrent()) {
+        QMetaObject::invokeMethod(this, [this] { clearStatusLabels(); }, Qt::QueuedConnection);
+        return;
+    }
+    clearStatusLabels();
+}
+
+void BackupViewController::mappedDriveAdded()
+{
+    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse);
+    if (!QFile::exists(path)) {
+        mMappedDriveAddedFlag = false;
+        return;
+    }
+    const QVariantMap flags = platform::PropertyList::readDictionary(path);
+    QLabel *tab = tabTimerDisplay();
+    if (flags.value(QStringLiteral("IsMappedDriveSelectedForBackup")).toString() == QLatin1String("YES")) {
+        mMappedDriveAddedFlag = true;
+        if (tab)
+            tab->setHidden(true);
+        return;
+    }
+    mMappedDriveAddedFlag = false;
+    if (tab)
+        tab->setHidden(tab->text().size() <= 1);
+}

@@ -1,0 +1,221 @@
+#include "SetEditingTestSupport.h"
+
+#include "NotificationListener.h"
+
+#include "backup/FullDiskAccessWindow.h"
+#include "platform/PrivacyAccess.h"
+
+#include <QUuid>
+
+class FullDiskAccessTest : public SetEditingTest {
+protected:
+    void SetUp() override
+    {
+        SetEditingTest::SetUp();
+        env.setKey("SystemVersion", "13.0.0");
+        // Other test programs share the bus: a name of this test's own.
+        notification = QStringLiteral("FDAOpenFromOrvane-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        env.setKey("FDAOpenFromOrvane", notification);
+    }
+    // Notifications of the window seen on the bus once a marker posted
+    // after them has come back.
+    int windowNotifications()
+    {
+        const QString marker = notification + QStringLiteral("-marker%1").arg(++markers);
+        platform::DistributedNotificationCenter::post(marker);
+        EXPECT_TRUE(waitForCondition([&] { return !bus.seenNamed(marker).isEmpty(); }));
+        return int(bus.seenNamed(notification).size());
+    }
+    bool windowShown() { return editing->fullDiskAccessWindow()->isVisible(); }
+
+    NotificationListener bus;
+    QString notification;
+    int markers = 0;
+};
+
+// A presentation while the window is up does nothing: one check timer, one
+// notification.
+TEST_F(FullDiskAccessTest, PresentingTwiceStartsOneTimerAndPostsOneNotification)
+{
+    editing->presentFullDiskAccessWindow();
+    editing->presentFullDiskAccessWindow();
+    EXPECT_TRUE(windowShown());
+    EXPECT_EQ(editing->timerStarts, 1);
+    EXPECT_EQ(windowNotifications(), 1);
+    EXPECT_TRUE(editing->fullDiskAccessWindow()->descriptionTextField()->text().contains("needs full disk access"));
+}
+
+// Every close, close box included, keeps the window away (the timer and the
+// notification still go) until the flag is cleared.
+TEST_F(FullDiskAccessTest, AfterAnyCloseTheWindowStaysAwayUntilTheFlagIsCleared)
+{
+    const std::function<void()> closes[] = {
+        [this] { editing->fullDiskAccessWindow()->close(); },
+        [this] { editing->closeFullDiskAccessWindow(); },
+    };
+    int notifications = 0;
+    for (const auto &close : closes) {
+        editing->setForcefullyClosedFDAWindow(false);
+        editing->presentFullDiskAccessWindow();
+        ASSERT_TRUE(windowShown());
+        const int stops = editing->timerStops;
+        close();
+        EXPECT_FALSE(windowShown());
+        EXPECT_TRUE(editing->forcefullyClosedFDAWindow());
+        EXPECT_GT(editing->timerStops, stops);
+
+        const int starts = editing->timerStarts;
+        editing->presentFullDiskAccessWindow();
+        EXPECT_FALSE(windowShown());
+        EXPECT_EQ(editing->timerStarts, starts + 1);
+        notifications += 2;
+        EXPECT_EQ(windowNotifications(), notifications);
+    }
+    editing->setForcefullyClosedFDAWindow(false);
+    editing->presentFullDiskAccessWindow();
+    EXPECT_TRUE(windowShown());
+}
+
+// The skip warning: "Grant Full Disk Access" brings the window back while
+// the application still lacks access; "OK" leaves the declined file.
+TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
+{
+    const QString declined = applicationFile(ApplicationFile::PermissionDeniedFilePath);
+    QDir().mkpath(QFileInfo(declined).absolutePath());
+    main.fullDiskAccessCheck = [this] { editing->presentFullDiskAccessWindow(); };
+
+    editing->presentFullDiskAccessWindow();
+    editing->linkAnswer = 1;
+    editing->skipFullDiskAccessBtnAction();
+    ASSERT_EQ(editing->linkAlerts.size(), 2);
+    EXPECT_TRUE(editing->linkAlerts[0].contains("Warning! Backup operations will not work without these permissions."));
+    EXPECT_TRUE(editing->linkAlerts[0].contains("/online-backup-mac-faq#pre-authorize\""));
+    EXPECT_EQ(editing->linkAlerts[1], "Grant Full Disk Access|OK");
+    EXPECT_TRUE(windowShown());
+    EXPECT_FALSE(editing->forcefullyClosedFDAWindow());
+    EXPECT_FALSE(QFile::exists(declined));
+
+    editing->linkAnswer = 0;
+    editing->skipFullDiskAccessBtnAction();
+    EXPECT_FALSE(windowShown());
+    EXPECT_TRUE(editing->forcefullyClosedFDAWindow());
+    QFile file(declined);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().isEmpty());
+}
+
+// The window's links: the settings list through the platform and the FAQ
+// page through the opener.
+TEST_F(FullDiskAccessTest, WindowButtonsOpenTheListAndTheFaq)
+{
+    QStringList opened;
+    platform::PrivacyAccess::setOpener([&](const QString &pane, const QString &list, QString *) {
+        opened.append(pane + "/" + list);
+        return true;
+    });
+    editing->presentFullDiskAccessWindow();
+    editing->fullDiskAccessWindow()->openSecurityAndPrivacyBtn()->click();
+    editing->fullDiskAccessWindow()->learnMoreFullDiskAccessBtn()->click();
+    platform::PrivacyAccess::setOpener(nullptr);
+    EXPECT_EQ(opened, QStringList{"com.apple.preference.security/Privacy_AllFiles"});
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages.first().path(), "/online-backup-mac-faq");
+    EXPECT_EQ(pages.first().fragment(), "pre-authorize");
+}
+
+// Before 10.14 the window, its timer and its notification never come.
+TEST_F(FullDiskAccessTest, OlderSystemsNeverShowTheWindow)
+{
+    env.setKey("SystemVersion", "10.13.6");
+    editing->presentFullDiskAccessWindow();
+    EXPECT_FALSE(windowShown());
+    EXPECT_EQ(editing->timerStarts, 0);
+    EXPECT_EQ(windowNotifications(), 0);
+}
+
+// The warning controls of the tab area: "Initializing..." on the status
+// line keeps them hidden; while the daemon enumerates nothing changes; a
+// set table that still finds unreadable files keeps them.
+TEST_F(FullDiskAccessTest, WarningControlsFollowTheStatusLineAndTheTables)
+{
+    editing->showFDAControls(true);
+    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{true});
+
+    editing->setInitializingDBStatus();
+    editing->fdaControlsShown.clear();
+    editing->showFDAControls(true);
+    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{false});
+
+    editing->fdaControlsShown.clear();
+    editing->setIsBackupsetEnumerationInProgress(true);
+    editing->showFDAControls(true);
+    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
+
+    editing->tablesAskForFDA = true;
+    editing->showFDAControls(false);
+    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
+    editing->tablesAskForFDA = false;
+    editing->showFDAControls(false);
+    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{false});
+
+    editing->fdaControlsShown.clear();
+    editing->onlineRadio = false;
+    editing->showFDAControls(true);
+    editing->resetFDAControls();
+    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
+}
+
+namespace {
+
+struct AlertCase {
+    const char *name;
+    bool emptySet = false;
+    bool onlineRuns = false;
+    bool networkDriveRuns = false;
+    bool scheduled = false;
+    int operationType = 0;
+    QVariantMap running = {};
+    QString alert = {};
+};
+
+} // namespace
+
+// The settings view's Cleanup Now: which jobs keep it from starting; every
+// refusal tells the user and stops the settings view's spinner.
+TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
+{
+    const QString empty = "Unable to proceed as your backup set is empty";
+    const QString underway = "Backup is underway. Try later.";
+    const QVariantMap onlineItem{{"backupType", 0}};
+    const QList<AlertCase> cases{
+        {.name = "nothing runs"},
+        {.name = "empty set", .emptySet = true, .alert = empty},
+        {.name = "empty set while a backup runs", .emptySet = true, .onlineRuns = true, .alert = empty},
+        {.name = "online backup runs", .onlineRuns = true, .alert = underway},
+        {.name = "network-drive backup runs", .onlineRuns = true, .networkDriveRuns = true},
+        {.name = "scheduled online backup", .scheduled = true, .running = onlineItem, .alert = underway},
+        {.name = "scheduled job of another kind", .scheduled = true, .operationType = 1, .running = onlineItem},
+        {.name = "scheduled local backup", .scheduled = true, .running = {{"backupType", 1}}},
+        {.name = "scheduled job of another user", .scheduled = true},
+    };
+    for (const AlertCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        main.questions.clear();
+        spinner->spinnerStops = 0;
+        editing->cleanupsStarted = 0;
+        editing->savedSet = c.emptySet ? QVariantList() : QVariantList{"/Users/alice"};
+        editing->setMBackupRunning(c.onlineRuns);
+        editing->setIsNetworkDriveBackup(c.networkDriveRuns);
+        jobs->inProgress = c.scheduled;
+        jobs->operationType = c.operationType;
+        jobs->running = c.running;
+        editing->cleanupCalled();
+        const bool refused = !c.alert.isEmpty();
+        EXPECT_EQ(editing->cleanupsStarted, refused ? 0 : 1);
+        EXPECT_EQ(spinner->spinnerStops, refused ? 1 : 0);
+        EXPECT_EQ(main.questionTexts(), refused ? QStringList{c.alert} : QStringList());
+        if (refused) {
+            EXPECT_EQ(main.questions.first().buttons, QStringList{"OK"});
+        }
+    }
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "BackupTestSupport.h"
+
+#include <QLabel>
+#include <QTextDocumentFragment>
+#include <QThread>
+
+// The online set table, recording what the backup view asks of it and on
+// which thread.
+struct RecordingSetTable : BackupsetViewController {
+    QStringList calls;
+    bool offMainThread = false;
+    void note(const QString &call)
+    {
+        if (QThread::currentThread() != qApp->thread())
+            offMainThread = true;
+        calls.append(call);
+    }
+    void startScanning(const QString &text) override { note("startScanning:" + text); }
+    void updateFileCount(const QVariantMap &counts) override
+    {
+        note(QStringLiteral("updateFileCount:%1:%2")
+                 .arg(counts.value("fileCount").toString(), counts.value("fileSize").toString()));
+    }
+    void readBackupSetFromFile() override { note("readBackupSetFromFile"); }
+};
+
+// The backup tab with the set editing, status line and Full Disk Access of
+// its own, every other neighbour recorded.
+struct SetEditingTab : RecordingBackupTab {
+    void startEnumerationForFiles(const QVariant &list) override { BackupViewController::startEnumerationForFiles(list); }
+
+    // What the status line asks of the tab list and the container: the
+    // backup row selected and the online pane shown unless a test says not.
+    int listRow = 0;
+    int listItem = 0;
+    bool backupRowSelected = true;
+    bool onlineRadio = true;
+    int tabListSelectedRow() const override { return listRow; }
+    int tabListSelectedItem() const override { return listItem; }
+    bool tabListBackupRowSelected() const override { return backupRowSelected; }
+    bool onlineBackupRadioShowsSelected() const override { return onlineRadio; }
+
+    // The main controller's full-disk-access check timer.
+    int timerStarts = 0;
+    int timerStops = 0;
+    void startFullDiskTimer(double) override { ++timerStarts; }
+    void stopFullDiskTimer() override { ++timerStops; }
+    // The skip warning: its message and the scripted answer.
+    QStringList linkAlerts;
+    qint64 linkAnswer = 0;
+    qint64 askWithLinks(const QString &message, const QString &, const QStringList &buttons) override
+    {
+        linkAlerts.append(message);
+        linkAlerts.append(buttons.join('|'));
+        return linkAnswer;
+    }
+    QList<bool> fdaControlsShown;
+    void showFDAControlsOfMainController(bool show) override { fdaControlsShown.append(show); }
+    bool tablesAskForFDA = false;
+    bool setTablesShowFDAControls() const override { return tablesAskForFDA; }
+    QVariantList savedSet;
+    QVariantList backupSet() const override { return savedSet; }
+    int cleanupsStarted = 0;
+    void continueSync(const QVariant &) override { ++cleanupsStarted; }
+};
+
+// The scheduler with a running scheduled job of its own kind.
+struct RunningJobScheduler : ScriptedScheduler {
+    bool inProgress = false;
+    int operationType = 0;
+    QVariantMap running;
+    bool isScheduleBackupInProgress() const override { return inProgress; }
+    int scheduleOperationType() const override { return operationType; }
+    QVariantMap getRunningScheduleOfCurrentUser() const override { return running; }
+};
+
+// The settings pane's Cleanup Now spinner.
+struct SpinnerSettings : SettingsViewController {
+    int spinnerStops = 0;
+    void stopCleanupProgressInd() override { ++spinnerStops; }
+};
+
+// The backup tab test with that tab and table.
+class SetEditingTest : public BackupTabTest {
+protected:
+    void SetUp() override
+    {
+        BackupTabTest::SetUp();
+        editing = new SetEditingTab;
+        tab = editing;
+        main.setMBackupViewController(editing);
+        editing->setProgressViewController(new RecordingProgressView);
+        editing->setPageOpener([this](const QUrl &page) { pages.append(page); });
+        table = new RecordingSetTable;
+        table->setParent(editing);
+        editing->setBackupsetViewController(table);
+        jobs = new RunningJobScheduler;
+        main.setSchedulerController(jobs);
+        spinner = new SpinnerSettings;
+        main.setSettingsViewController(spinner);
+        // As the main controller does at start-up.
+        editing->updateTimerDetails(QVariant());
+    }
+    void TearDown() override
+    {
+        removeApplicationFile(ApplicationFile::UserStatusForDedup);
+        BackupTabTest::TearDown();
+    }
+
+    static QString applicationFile(int number)
+    {
+        return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+    }
+    static void writeApplicationFile(int number, const QVariant &value)
+    {
+        const QString path = applicationFile(number);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(path, value));
+    }
+    static void removeApplicationFile(int number) { QFile::remove(applicationFile(number)); }
+    // A deduplicated account whose enumeration status is on or off.
+    static void setDedupAccount(bool dedup, bool statusOn = true)
+    {
+        HCUtility::setUserTypeWithDedupState(dedup);
+        if (statusOn)
+            removeApplicationFile(ApplicationFile::UserStatusForDedup);
+        else
+            writeApplicationFile(ApplicationFile::UserStatusForDedup, QVariantMap{{"EnumerationStatus", "0"}});
+    }
+    // The data of every "Enumeration" the daemon received.
+    QList<QVariantMap> enumerations()
+    {
+        QList<QVariantMap> data;
+        for (const QVariantMap &message : settledMessages("Enumeration"))
+            data.append(message.value("data").toMap());
+        return data;
+    }
+
+    // The text a label shows, markup taken away.
+    static QString shown(const QLabel *label)
+    {
+        return QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed();
+    }
+    QLabel *tabLabel() { return main.tabViewController()->mBackupTimerDisplay(); }
+    QLabel *containerLabel() { return editing->mBackupTimerDisplayButton(); }
+
+    SetEditingTab *editing = nullptr;
+    RecordingSetTable *table = nullptr;
+    RunningJobScheduler *jobs = nullptr;
+    SpinnerSettings *spinner = nullptr;
+};
