@@ -198,6 +198,17 @@ protected:
         controller.loginSuccessfulWithDetails(userDetails(), accountValues);
     }
     void signIn(Account account) { signIn(account, accountDetails(account)); }
+    // The account "alice" in a fresh root, with or without the online set
+    // file an earlier sign-in here leaves.
+    static bool prepareAccount(bool onlineSetExists)
+    {
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+        if (!onlineSetExists)
+            return true;
+        const QString onlineSet = SessionValues::applicationFile(ApplicationFile::BackupsetPath);
+        QDir().mkpath(QFileInfo(onlineSet).absolutePath());
+        return platform::PropertyList::write(onlineSet, QVariantList{});
+    }
 
     TestEnvironment env;
     LogController controller;
@@ -315,12 +326,7 @@ TEST_F(AccountSetUpTest, FirstSignInChecksTheOnlineSetByPlanAndAccount)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestEnvironment caseEnv;
-        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
-        const QString onlineSet = SessionValues::applicationFile(ApplicationFile::BackupsetPath);
-        if (c.onlineSetExists) {
-            QDir().mkpath(QFileInfo(onlineSet).absolutePath());
-            ASSERT_TRUE(platform::PropertyList::write(onlineSet, QVariantList{}));
-        }
+        ASSERT_TRUE(prepareAccount(c.onlineSetExists));
         calls.clear();
         signInView->firstHere = true;
         signIn(c.account, accountDetails(c.account, c.planType));
@@ -343,12 +349,7 @@ TEST_F(AccountSetUpTest, KnownAccountWithoutOnlineSetFileGetsTheDefaultSelection
     for (const Case &c : {Case{"set file gone", false, true}, Case{"set file kept", true, false}}) {
         SCOPED_TRACE(c.name);
         TestEnvironment caseEnv;
-        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
-        const QString onlineSet = SessionValues::applicationFile(ApplicationFile::BackupsetPath);
-        if (c.onlineSetExists) {
-            QDir().mkpath(QFileInfo(onlineSet).absolutePath());
-            ASSERT_TRUE(platform::PropertyList::write(onlineSet, QVariantList{}));
-        }
+        ASSERT_TRUE(prepareAccount(c.onlineSetExists));
         calls.clear();
         signInView->firstHere = false;
         signIn(Account::Storage);
