@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
 #include "platform/MountRoot.h"
+#include "platform/MountWatcher.h"
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
 #include "platform/VolumeSource.h"

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -28,6 +29,9 @@
 // with the retries the daemon's readers expect.
 class FolderEnumerator;
 class OVMainController;
+namespace platform {
+class MountWatcher;
+}
 
 class BackupSetFileController : public TreeViewControllerProtocol,
                                 public LocalTreeDelegate,
@@ -120,7 +124,20 @@ public:
     std::optional<MenuItemState> menuNeedsUpdate(const QString &menuTitle, const TreeViewNodePtr &clicked) const;
     bool validateMenuItem(MenuItem item, const TreeViewNodePtr &clicked, bool outlineEnabled,
                           bool *visible = nullptr) const;
+    // Without a title: the title of the outline's own menu.
     void resetView(const QString &menuTitle = QString());
+    // The title of the outline's context menu ("LocalMenu" in the local
+    // backup-set window, whose exclusion item stays as it is).
+    QString contextMenuTitle() const { return mContextMenuTitle; }
+    void setContextMenuTitle(const QString &title) { mContextMenuTitle = title; }
+    // The context menu's actions, for the row clicked when it opened (null:
+    // outside any row).
+    void performMenuItem(MenuItem item, const TreeViewNodePtr &clicked);
+    // Watches mounts and unmounts with volumesChanged; once.
+    virtual void monitorVolumes();
+    // The in-process "TimeMachineFileBackup" notice: "add" puts a checked
+    // folder into the tree, anything else takes the "Remove" path out.
+    void addRemoveTimeMachineFilesToBackupSet(const QString &object, const QVariantMap &userInfo);
     bool isExclusionItemHidden() const { return mExclusionItemHidden; }
     void setIsLibExpended(bool expanded) { mLibExpanded.store(expanded); }
     // Null node: the whole set again from disk.
@@ -281,6 +298,14 @@ protected:
 
 private:
     platform::NotificationCenter::Observation observeExclusionNotices();
+    platform::NotificationCenter::Observation observeTimeMachineNotices();
+    // The session's "gotPermissionInfo" empties the set (changePermission).
+    void observePermissionNotices();
+
+    QString mContextMenuTitle;
+    std::unique_ptr<platform::MountWatcher> mVolumeWatcher;
+    QMetaObject::Connection mPermissionNotices;
     // Last, so that the tree and the lists exist before the first notice.
     platform::NotificationCenter::Observation mExclusionNotices = observeExclusionNotices();
+    platform::NotificationCenter::Observation mTimeMachineNotices = observeTimeMachineNotices();
 };

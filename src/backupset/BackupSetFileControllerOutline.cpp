@@ -41,6 +41,7 @@ void BackupSetFileController::initialize()
 void BackupSetFileController::awakeFromNib()
 {
     initialize();
+    observePermissionNotices();
     mShouldExpandDefaultSet.store(false);
     setUpRoot();
 }

@@ -8,11 +8,63 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityVolumes.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/MountRoot.h"
+#include "platform/MountWatcher.h"
 #include "platform/StartupVolume.h"
 #include "platform/VolumeSource.h"
 #include "storage/operations/FolderEnumerator.h"
 
 #include <QDir>
+
+void BackupSetFileController::monitorVolumes()
+{
+    if (mVolumeWatcher)
+        return;
+    mVolumeWatcher = std::make_unique<platform::MountWatcher>();
+    const auto devicePath = [](const QVariantMap &info) { return info.value(QStringLiteral("NSDevicePath")).toString(); };
+    QObject::connect(mVolumeWatcher.get(), &platform::MountWatcher::volumeDidMount, &mMainContext,
+                     [this, devicePath](const QVariantMap &info) { volumesChanged(devicePath(info), true); });
+    QObject::connect(mVolumeWatcher.get(), &platform::MountWatcher::volumeDidUnmount, &mMainContext,
+                     [this, devicePath](const QVariantMap &info) { volumesChanged(devicePath(info), false); });
+}
+
+void BackupSetFileController::observePermissionNotices()
+{
+    if (mPermissionNotices)
+        return;
+    const QString name = HCLocalizedString(QStringLiteral("gotPermissionInfo"));
+    mPermissionNotices = QObject::connect(platform::DistributedNotificationCenter::defaultCenter(),
+                                          &platform::DistributedNotificationCenter::notificationPosted, &mMainContext,
+                                          [this, name](const QString &posted, const QVariantMap &) {
+                                              if (posted == name)
+                                                  changePermission();
+                                          });
+}
+
+platform::NotificationCenter::Observation BackupSetFileController::observeTimeMachineNotices()
+{
+    return platform::NotificationCenter::defaultCenter()->addObserver(
+        HCLocalizedString(QStringLiteral("TimeMachineFileBackup")), [this](const platform::Notification &notification) {
+            addRemoveTimeMachineFilesToBackupSet(notification.object.toString(), notification.userInfo);
+        });
+}
+
+void BackupSetFileController::addRemoveTimeMachineFilesToBackupSet(const QString &object, const QVariantMap &userInfo)
+{
+    const bool add = object == QLatin1String("add");
+    const QString path = userInfo.value(add ? QStringLiteral("add") : QStringLiteral("Remove")).toString();
+    if (path.isEmpty())
+        return;
+    if (add) {
+        addPathForBackup(path, false);
+        return;
+    }
+    const QString treePath = platform::StartupVolume::isAtOrBelow(path, platform::MountRoot::path())
+                                 ? path
+                                 : platform::StartupVolume::treePath(path);
+    mTree.removeNodeWithPath(treePath);
+}
 
 void BackupSetFileController::volumesChanged(const QString &devicePath, bool mounted)
 {
@@ -41,7 +93,8 @@ QString BackupSetFileController::exclusionItemTitle(const TreeViewNodePtr &node)
 std::optional<BackupSetFileController::MenuItemState>
 BackupSetFileController::menuNeedsUpdate(const QString &menuTitle, const TreeViewNodePtr &clicked) const
 {
-    if (!clicked || clicked->relativePath().isEmpty() || menuTitle == QLatin1String("LocalMenu")
+    if (!clicked || clicked == mTree.mDummyNode() || clicked->relativePath().isEmpty()
+        || menuTitle == QLatin1String("LocalMenu")
         || HCUtility::isDedupServer())
         return std::nullopt;
     MenuItemState item;
@@ -59,6 +112,8 @@ bool BackupSetFileController::validateMenuItem(MenuItem item, const TreeViewNode
         *visible = outlineEnabled;
     if (!outlineEnabled)
         return false;
+    if (clicked && clicked == mTree.mDummyNode())
+        return false; // the "Loading..." row is no file or folder
     if (!clicked)
         return item == MenuItem::Refresh;
     switch (item) {
@@ -72,9 +127,24 @@ bool BackupSetFileController::validateMenuItem(MenuItem item, const TreeViewNode
     return false;
 }
 
+void BackupSetFileController::performMenuItem(MenuItem item, const TreeViewNodePtr &clicked)
+{
+    switch (item) {
+    case MenuItem::Refresh:
+        if (!clicked || !clicked->isAFile())
+            refreshNode(clicked);
+        return;
+    case MenuItem::Exclude:
+        excludefilePath(clicked);
+        return;
+    case MenuItem::Other:
+        return;
+    }
+}
+
 void BackupSetFileController::resetView(const QString &menuTitle)
 {
-    if (menuTitle == QLatin1String("LocalMenu"))
+    if ((menuTitle.isEmpty() ? mContextMenuTitle : menuTitle) == QLatin1String("LocalMenu"))
         return;
     mExclusionItemHidden = HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist();
 }

@@ -1,9 +1,11 @@
 #include "backupset/BackupSetOutlineView.h"
 
 #include "backupset/BackupSetFileController.h"
+#include "backupset/BackupSetOutlineMenu.h"
 #include "backupset/BackupSetTreeModel.h"
 #include "shell/ImageAndTextCell.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -11,6 +13,7 @@ BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, 
     : QTreeView(parent)
     , mController(controller)
     , mModel(new BackupSetTreeModel(controller, this))
+    , mMenu(new BackupSetOutlineMenu(controller, this))
 {
     setModel(mModel);
     setItemDelegateForColumn(BackupSetTreeModel::NameColumn, new ImageAndTextCell(this));
@@ -89,4 +92,11 @@ void BackupSetOutlineView::mousePressEvent(QMouseEvent *event)
     if (!indexAt(event->position().toPoint()).isValid())
         clearSelection();
     QTreeView::mousePressEvent(event);
+}
+
+void BackupSetOutlineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    mMenu->prepare(index.isValid() ? mModel->nodeForIndex(index) : nullptr, isEnabled());
+    mMenu->popup(event->globalPos());
 }

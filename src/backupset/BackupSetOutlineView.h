@@ -5,6 +5,7 @@
 #include <QTreeView>
 
 class BackupSetFileController;
+class BackupSetOutlineMenu;
 class BackupSetTreeModel;
 
 // The outline of a backup-set tree: check box, name with icon, size and
@@ -17,6 +18,8 @@ public:
     ~BackupSetOutlineView() override;
 
     BackupSetTreeModel *treeModel() const { return mModel; }
+    // Opened by a right click, for the row under it.
+    BackupSetOutlineMenu *contextMenu() const { return mMenu; }
 
     void reloadData() override;
     void resetData() override;
@@ -27,8 +30,10 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     BackupSetFileController *mController;
     BackupSetTreeModel *mModel;
+    BackupSetOutlineMenu *mMenu;
 };

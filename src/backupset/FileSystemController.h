@@ -39,7 +39,6 @@ public:
     void changePermission() override;
 
     // Sign-in steps.
-    virtual void monitorVolumes() {}
     virtual void setMPlanType(const QString &planType) { (void)planType; }
 
     // --- Time Machine folders in the set.
@@ -47,7 +46,6 @@ public:
     void handleTimeMachineNode(const TreeViewNodePtr &node);
     void handleTimeMachinePath(const QString &path);
     void handleTimeMachine();
-    void addRemoveTimeMachineFilesToBackupSet(const QString &object, const QVariantMap &userInfo);
     QString timeMachineListPath() const;
 
 protected:

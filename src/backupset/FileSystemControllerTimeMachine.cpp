@@ -6,7 +6,6 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
 
@@ -94,20 +93,4 @@ void FileSystemController::handleTimeMachine()
         return;
     writeTimeMachineList({});
     postTimeMachineChange();
-}
-
-void FileSystemController::addRemoveTimeMachineFilesToBackupSet(const QString &object, const QVariantMap &userInfo)
-{
-    const bool add = object == QLatin1String("add");
-    const QString path = userInfo.value(add ? QStringLiteral("add") : QStringLiteral("Remove")).toString();
-    if (path.isEmpty())
-        return;
-    if (add) {
-        addPathForBackup(path, false);
-        return;
-    }
-    const QString treePath = platform::StartupVolume::isAtOrBelow(path, platform::MountRoot::path())
-                                 ? path
-                                 : platform::StartupVolume::treePath(path);
-    mTree.removeNodeWithPath(treePath);
 }

@@ -1,6 +1,7 @@
 #include "EventLoopWait.h"
 #include "LoadingTestSupport.h"
 
+#include "backupset/BackupSetOutlineMenu.h"
 #include "backupset/BackupSetOutlineView.h"
 #include "backupset/BackupSetTreeModel.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -9,6 +10,8 @@
 
 #include "../foundation_widgets/ScreenshotFolder.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -211,6 +214,84 @@ TEST_F(BackupSetOutline, ADropDuringABackupAsksToRestartAndNoAddsNothing)
     QMimeData text;
     text.setText(QStringLiteral("not a file"));
     EXPECT_FALSE(model().canDropMimeData(&text, Qt::CopyAction, -1, -1, QModelIndex()));
+}
+
+TEST_F(BackupSetOutline, TheContextMenuOpensForTheClickedRowAndItsItemsActOnIt)
+{
+    controller.setMUserName(QStringLiteral("alice"));
+    loadTopLevel();
+    const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
+    const TreeViewNodePtr a = model().nodeForIndex(rowNamed(volume, QStringLiteral("a")));
+    BackupSetOutlineMenu &menu = *view->contextMenu();
+
+    // A right click on a row opens the menu for that row.
+    const QPoint point = view->visualRect(rowNamed(volume, QStringLiteral("a"))).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(view->viewport(), &click);
+    ASSERT_TRUE(waitForCondition([&] { return menu.isVisible(); }));
+    EXPECT_TRUE(controller.isContextMenuPresented());
+    EXPECT_EQ(menu.exclusionItem()->text(), QStringLiteral("Exclude this folder from backup"));
+    EXPECT_TRUE(menu.exclusionItem()->isEnabled());
+    EXPECT_TRUE(menu.refreshItem()->isEnabled());
+    menu.exclusionItem()->trigger();
+    menu.hide();
+    EXPECT_FALSE(controller.isContextMenuPresented());
+    EXPECT_TRUE(a->isExcluded());
+    EXPECT_TRUE(controller.exclusions().listsContain(ExclusionLists::storedPath(a->fullPath())));
+
+    // The items for other clicks and states.
+    const TreeViewNodePtr file = model().nodeForIndex(rowNamed(volume, QStringLiteral("c.txt")));
+    const TreeViewNodePtr placeholder = controller.mController().mDummyNode();
+    struct Case {
+        const char *name;
+        TreeViewNodePtr clicked;
+        bool outlineEnabled;
+        bool running;
+        QString menuTitle;
+        bool dedupEnumerated;
+        QString exclusionTitle;
+        // A hidden item is also disabled.
+        bool refreshEnabled, exclusionEnabled, refreshShown, exclusionShown;
+    };
+    const QList<Case> cases = {
+        {"excluded folder", a, true, false, {}, false, "Remove this folder from exclude", true, true, true, true},
+        {"file", file, true, false, {}, false, "Exclude this file from backup", false, true, true, true},
+        {"file during a backup", file, true, true, {}, false, "Exclude this file from backup", false, false, true, true},
+        {"outside any row", nullptr, true, false, {}, false, {}, true, false, true, true},
+        {"the Loading... row", placeholder, true, false, {}, false, {}, false, false, true, true},
+        {"disabled outline", file, false, false, {}, false, "Exclude this file from backup", false, false, false, false},
+        // The local window's menu keeps its exclusion item; the tab's loses it.
+        {"local window, enumerated account", file, true, false, "LocalMenu", true, {}, false, true, true, true},
+        {"enumerated deduplicated account", file, true, false, {}, true, {}, false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runningOwner.running = c.running;
+        HCUtility::setUserTypeWithDedupState(c.dedupEnumerated);
+        controller.setContextMenuTitle(c.menuTitle);
+        controller.resetView();
+        menu.exclusionItem()->setText(QString());
+        menu.prepare(c.clicked, c.outlineEnabled);
+        EXPECT_EQ(menu.exclusionItem()->text(), c.exclusionTitle);
+        EXPECT_EQ(menu.refreshItem()->isEnabled(), c.refreshEnabled);
+        EXPECT_EQ(menu.exclusionItem()->isEnabled(), c.exclusionEnabled);
+        EXPECT_EQ(menu.refreshItem()->isVisible(), c.refreshShown);
+        EXPECT_EQ(menu.exclusionItem()->isVisible(), c.exclusionShown);
+    }
+    HCUtility::setUserTypeWithDedupState(false);
+    runningOwner.running = false;
+
+    // Refresh opens a closed folder with its rows; outside any row the tree
+    // starts over.
+    const QPersistentModelIndex aRow = rowNamed(volume, QStringLiteral("a"));
+    menu.prepare(a, true);
+    menu.refreshItem()->trigger();
+    EXPECT_TRUE(waitForCondition([&] { return view->isExpanded(aRow) && rowNames(aRow) == QStringList{"inner"}; }));
+    const TreeViewNodePtr oldRoot = controller.mController().mRootItem();
+    menu.prepare(nullptr, true);
+    menu.refreshItem()->trigger();
+    EXPECT_NE(controller.mController().mRootItem(), oldRoot);
+    EXPECT_FALSE(aRow.isValid());
 }
 
 TEST_F(BackupSetOutline, Screenshot)

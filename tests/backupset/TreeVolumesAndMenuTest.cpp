@@ -3,9 +3,12 @@
 #include "MountTableFixture.h"
 
 #include "backupset/NetworkSystemController.h"
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/system/HCUtilityFiles.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/MountRoot.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +236,77 @@ TEST_F(TreeVolumesAndMenu, TheNetworkTreeDropsAnUnmountedVolume)
     EXPECT_TRUE(tree.mMapTable().contains(share));
     network.volumesChanged(share, false);
     EXPECT_FALSE(tree.mMapTable().contains(share));
+}
+
+TEST_F(TreeVolumesAndMenu, WatchedMountsAndUnmountsReachBothTrees)
+{
+    MountTableFixture table(env.root() + QStringLiteral("/fixture"));
+    table.addDisk(QStringLiteral("/"), QStringLiteral("ext4"), MountTableFixture::Bus::Nvme, false);
+    table.install();
+    const QString share = env.mountRoot() + QStringLiteral("/Share");
+    platform::PropertyList::write(file(21), QVariantList{share + QStringLiteral("/docs")});
+    // Deduplicated, not yet enumerated: both trees react.
+    HCUtility::setUserTypeWithDedupState(true);
+    platform::PropertyList::write(file(ApplicationFile::UserStatusForDedup),
+                                  QVariantMap{{QStringLiteral("EnumerationStatus"), QStringLiteral("0")}});
+    controller.monitorVolumes();
+    controller.monitorVolumes(); // once: one watcher, one reaction per change
+    NetworkSystemController network;
+    network.setOwner(&volumeOwner);
+    network.RefreshWithinitialize();
+    network.monitorVolumes();
+    TreeViewController &tree = network.mController();
+
+    table.addNetwork(share, QStringLiteral("cifs"), QStringLiteral("//nas/share"));
+    table.install();
+    ASSERT_TRUE(waitForCondition([&] { return volumeOwner.separations == 1; }));
+    const TreeViewNodePtr volumeNode = TreeViewNode::create(share, tree.mRootItem(), 0, true, QStringLiteral("-"),
+                                                            QString(), QVariant(), &tree.mMapTable());
+    tree.mRootItem()->children();
+    tree.mRootItem()->setChildren({volumeNode});
+
+    table.remove(share);
+    table.install();
+    ASSERT_TRUE(waitForCondition([&] { return volumeOwner.separations == 2 && !tree.mMapTable().contains(share); }));
+}
+
+TEST_F(TreeVolumesAndMenu, SessionAndInProcessNoticesReachTheTree)
+{
+    // "gotPermissionInfo" from another program empties the set.
+    controller.awakeFromNib();
+    makeFolder(QStringLiteral("p/kept"));
+    loadFolder(treePath(root() + QStringLiteral("/p")), 0);
+    const TreeViewNodePtr kept = node(QStringLiteral("p/kept"));
+    ASSERT_TRUE(kept);
+    controller.toggleCheckBoxState(kept);
+    ASSERT_TRUE(controller.saveDataToDisk());
+    ASSERT_FALSE(platform::PropertyList::readArray(file(20)).isEmpty());
+    ASSERT_TRUE(platform::DistributedNotificationCenter::post(QStringLiteral("gotPermissionInfo")));
+    ASSERT_TRUE(waitForCondition([&] { return platform::PropertyList::readArray(file(20)).isEmpty(); }));
+    EXPECT_EQ(kept->checkState(), 0);
+
+    // "TimeMachineFileBackup" ticks a folder and clears it.
+    const QString folder = makeFolder(QStringLiteral("p/Backups.backupdb"));
+    platform::NotificationCenter *center = platform::NotificationCenter::defaultCenter();
+    center->postNotificationName(QStringLiteral("TimeMachineFileBackup"), QStringLiteral("add"),
+                                 {{QStringLiteral("add"), folder}});
+    const TreeViewNodePtr added = node(QStringLiteral("p/Backups.backupdb"));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->checkState(), 1);
+    center->postNotificationName(QStringLiteral("TimeMachineFileBackup"), QStringLiteral("Remove"),
+                                 {{QStringLiteral("Remove"), folder}});
+    EXPECT_EQ(added->checkState(), 0);
+
+    // A change of the Time Machine list is told to the session.
+    QStringList heard;
+    QObject listener;
+    QObject::connect(platform::DistributedNotificationCenter::defaultCenter(),
+                     &platform::DistributedNotificationCenter::notificationPosted, &listener,
+                     [&heard](const QString &name, const QVariantMap &) { heard << name; });
+    FileSystemController plain;
+    plain.setMUserName(QStringLiteral("alice"));
+    plain.handleTimeMachinePath(QStringLiteral("/elsewhere/Backups.backupdb"));
+    EXPECT_TRUE(waitForCondition([&] { return heard.contains(QStringLiteral("MonitorTimeMachineFileBackup")); }));
 }
 
 } // namespace
