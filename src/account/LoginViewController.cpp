@@ -128,16 +128,10 @@ QLineEdit *LoginViewController::mThinClientSecureTextField() const { return mThi
 QLabel *LoginViewController::mThinClientErrorLabel() const { return mThinForm->errorLabel; }
 QLabel *LoginViewController::mThinClientSSOErrorLabel() const { return mThinSSOForm->errorLabel; }
 
-void LoginViewController::setErrorTextOnMachineDeleteForUser(const QString &text, const QString &user)
-{
-    mErrorText = text;
-    updateUserTextfield(user);
-}
-
 void LoginViewController::updateUserTextfield(const QString &userName)
 {
     // A sign-in as another user keeps what that user typed.
-    if (mIsDiffUserLogin)
+    if (mIsDiffUserLoginFlag)
         return;
     for (SignInFormView *form : forms())
         form->userName->setText(userName);
@@ -200,7 +194,7 @@ void LoginViewController::performLogin(const QVariantMap &sender, bool fromButto
         mDelegate->launchMonitor();
         mDelegate->setPvtKeyValidatedcalledOnce(false);
     }
-    QString userName = trimmed;
+    QString userName = chosenName(trimmed);
     QString password = form->password->text();
     setIsSSOUser(false);
     if (!sender.isEmpty()) {
@@ -525,6 +519,8 @@ void LoginViewController::enableUIForLogin()
         form->progress->hide();
         form->rememberMe->setEnabled(true);
     }
+    for (KeyEntryView *key : {mKeyEntryView.data(), mThinKeyEntryView.data()})
+        key->errorText->clear();
 }
 
 void LoginViewController::updateUI()
@@ -543,29 +539,4 @@ void LoginViewController::updateUIForSSOLogin()
                                                                   form->nonSSOButton})
             control->setEnabled(true);
     }
-}
-
-// --- Accounts of an e-mail address ---
-
-void LoginViewController::loginFoundAssociatedAccountsForEmail(const QStringList &accounts, const QString &email)
-{
-    Q_UNUSED(email);
-    view();
-    if (accounts.size() == 1) {
-        for (SignInFormView *form : forms()) {
-            form->userName->setText(accounts.first());
-            form->userName->setEnabled(true);
-            form->userName->setReadOnly(false);
-        }
-        performLogin();
-        return;
-    }
-    // Choosing among several accounts comes with the account chooser.
-    enableUIForLogin();
-    setLabelText(currentForm()->errorLabel,
-                 HCLocalizedString(QStringLiteral(
-                     "There are multiple accounts associated with this email address. To login, select the specific "
-                     "username associated with this email address.")),
-                 false);
-    mShouldDisplayError = true;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "account/AccountPanelView.h"
+#include "account/ConfigurationKeyView.h"
+#include "account/KeyEntryView.h"
 #include "account/LoginValidatorDelegateProtocol.h"
 #include "account/OneTimeCodeWindow.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
+#include "foundation/net/ScriptURLConnection.h"
+#include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "account/TwoStepVerificationWindow.h"
 #include "shell/OVViewController.h"
 
@@ -33,7 +37,9 @@ class VerificationCountdown;
 // The sign-in controller: owns the sign-in views and the sign-in engine,
 // turns the form into requests and the engine's outcomes into the account
 // details, the failure display and the lockout.
-class LoginViewController : public OVViewController, public LoginValidatorDelegateProtocol {
+class LoginViewController : public OVViewController,
+                            public LoginValidatorDelegateProtocol,
+                            public ScriptURLConnectionDelegate {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
@@ -94,7 +100,7 @@ public:
 
     // --- Outcomes of the sign-in engine ---
 
-    void userValidationDidStart() override {}
+    void userValidationDidStart() override;
     void handleUIPostLoginScript() override;
     bool isGoogleSignedUser() override { return mIsLoginThroughGoogle; }
     void loginFoundAssociatedAccountsForEmail(const QStringList &accounts, const QString &email) override;
@@ -173,7 +179,7 @@ public:
     QVariantMap loggedInUserDetails() const { return mUserDetails; }
     QVariantMap loggedInAccountDetails() const { return mAccountDetails; }
     QString currentUserLogedIn() const { return mCurrentUserLogedIn; }
-    void setMIsDiffUserLogin(bool value) { mIsDiffUserLogin = value; }
+    void setMIsDiffUserLogin(bool value) { mIsDiffUserLoginFlag = value; }
     void setMLastLoggedInUser(const QString &name) { mLastLoggedInUserName = name; }
     // The device step ended well: finishes the sign-in it held back.
     void performLoginOnAdoptSuccessful();
@@ -211,7 +217,8 @@ public:
 
     // Asked by the main controller around and after a sign-in.
     virtual bool mIsOfflineLogin() const { return mOfflineLogin; }
-    virtual void blockProfile() {}
+    // The web management stopped this profile: signed out without a question.
+    virtual void blockProfile();
     virtual void setEncryptionFailedFromCLU(bool value) { mEncryptionFailedFromCLU = value; }
     virtual void setIsMachineDeletedFromWeb(bool value) { mIsMachineDeletedFromWeb = value; }
     virtual void showLoginAsDifferentUserButton(bool thinClient) { Q_UNUSED(thinClient); }
@@ -257,34 +264,132 @@ public:
 
     // --- Calls into the account set-up, devices, key entry, windows ---
 
-    virtual void setUserNameAndPass(const QString &userName, const QString &password)
-    {
-        Q_UNUSED(userName);
-        Q_UNUSED(password);
-    }
+    // Fills the form with remembered credentials; the password comes clear.
+    virtual void setUserNameAndPass(const QString &userName, const QString &password);
     virtual void displayFloatingWindow();
     virtual void showSSOLoginWindow();
-    virtual void DisconnectAccount() {}
-    virtual void resetLoginWindowIfComputerIsAdopted(const QString &notice) { Q_UNUSED(notice); }
+    // The sign-out: every forced sign-out goes through it too.
+    virtual void DisconnectAccount();
+    virtual void resetLoginWindowIfComputerIsAdopted(const QString &notice);
     virtual void showSSOLoginView(bool show);
     virtual void showSSOLoginFailedMessage();
     // Stops this profile's interactive jobs before another account signs in.
-    virtual void stopIntractiveProcess() {}
+    virtual void stopIntractiveProcess();
     virtual void configure2FAdminSignInText(const QString &text);
-    virtual void setEncryptionAcceptanceView() {}
-    virtual void showConfigurationView(bool privateKeyOnly) { Q_UNUSED(privateKeyOnly); }
-    virtual void cleanOldUserDetailsAsNewUserLogginIn(const QString &userName) { Q_UNUSED(userName); }
+    virtual void setEncryptionAcceptanceView();
+    virtual void showConfigurationView(bool privateKeyOnly);
+    virtual void cleanOldUserDetailsAsNewUserLogginIn(const QString &userName);
     // The device check of a deduplicated account, which finishes the sign-in.
     virtual void checkForDevicesAndShowAdoptWindowIsLoginTime(bool loginTime);
-    virtual void openPreferences() {}
-    virtual void closeDisconnectWindow() {}
-    virtual void hideFloatingWindow() {}
+    // sender: the control pressed (a proxy-settings button or an error label), or none.
+    virtual void openPreferences(QObject *sender = nullptr);
+    virtual void closeDisconnectWindow();
+    virtual void hideFloatingWindow();
     // Two-step window appearance, drawn with the windows.
     virtual void setButtonsForVerificationView();
     virtual void setButtonsForOnetimeCodeView();
     virtual void setupReceviveCodeByEmailText();
     // The backup view starts its enumeration again for a new or adopted device.
     virtual void restartBackupEnumeration() {}
+
+    // --- Encryption key: configuration and entry ---
+
+    ConfigurationKeyView *mNewConfigurationView();
+    ConfigurationKeyView *thinClientConfigurationView();
+    KeyEntryView *mNewEncryptionKeyView();
+    KeyEntryView *thinClientEncryptionKeyView();
+    QWidget *mThinClientConfigurationWindow();
+    QWidget *mThinClientEncryptionKeyWindow();
+    // Continue of the configuration view: checks a private key and sends the choice.
+    void configureAccount();
+    // The key choice: ConfigurationKeyView::kDefaultKey or kPrivateKey.
+    void setAccountType(int tag);
+    void accountConfigurationSuccessful(const QString &userName) override;
+    void accountConfigurationDidFailWithErrorForUser(const QString &message, const QString &userName) override;
+    // Continue of the key-entry view.
+    void privatekeyAcceptanceValidation();
+    void setKeyvalidateError(const QString &text);
+    // Cancel of either view: back to the sign-in view, nothing handed over.
+    void closeEncryptionView();
+    // Cancel of the thin-client key windows.
+    void mThinClientCancelBtnAction();
+    // The older sign-in and configuration views are never shown here: nothing to close.
+    void closeButtonClicked() {}
+    void keyConfigurationAction() {}
+    void validatePrivatekey() {}
+    bool encryptionFailedFromCLU() const { return mEncryptionFailedFromCLU; }
+
+    // --- Accounts of one e-mail address, switching account ---
+
+    // A name picked in the chooser (normal or single sign-on).
+    void changeUserNameInList();
+    void changeSSOUserNameInList();
+    // Signs in at once with the chooser's name.
+    void onEmailBoxClick();
+    void comboBoxSelectionDidChange();
+    // From the single sign-on view back to the normal one.
+    void showNonSSOAccount();
+    void changeUserInSSOLoginView() {}
+    // Asks, then clears the form for another account.
+    void loginAsDifferentUser();
+    // The thin-client form shows a failure.
+    void showLoginWindowWithErrorMessage(const QString &text);
+    bool isDropDownShown() const { return mIsDropDownShown; }
+    bool isUsernameSelected() const { return mIsUsernameSelected; }
+    QString tempUsernamaFieldString() const { return mTempUsernamaFieldString; }
+    QString tempStringForPopup() const { return mTempStringForPopup; }
+    bool mIsDiffUserLogin() const { return mIsDiffUserLoginFlag; }
+    QComboBox *mEmailListBox() const;
+    QComboBox *mThinClientEmailListBox() const;
+    QComboBox *ssoEmailListBox() const;
+    QPushButton *mSwitchUserBtn() const;
+    // After a thin-client sign-in: progress stopped, buttons enabled, every
+    // thin-client window closed.
+    void resetThinClientWindows();
+
+    // --- Menu actions ---
+
+    void sendErrorReport();
+    void DisplayHelp();
+    // Asks the service for a one-time token that opens the account page.
+    void showAccountSettings();
+    // state: the remember-me box's (1 on, 0 off).
+    void rememberMe(int state);
+    void resetUserNameAndPasswordField();
+    void UploadSpeed();
+    void DownloadSpeed();
+    void onlineHelp();
+    // Tests replace the check that the monitor application runs.
+    using MonitorRunningTest = std::function<bool()>;
+    void setMonitorRunningTest(MonitorRunningTest test) { mMonitorRunning = std::move(test); }
+    ScriptURLConnection *getAccessTokenConnection() const { return mGetAccessTokenConnection; }
+    ScriptURLConnection *setupConnectionForURL(const QUrl &url, const QByteArray &body, const QString &outputFormat,
+                                               const QUrl &retryUrl);
+    void ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection) override;
+    void connectionFailedWithErrorConnection(const ConnectionError &error, ScriptURLConnection *connection) override;
+
+    // --- Sign-out on account cancel, account status ---
+
+    // message: none gives the cancel text and records the cancelled status.
+    void performLogOutOnAccountCancel(const QString &message = QString());
+    void updateUserInfoWthAccountStatus(const QString &status) override;
+    void updateUserInfoWthConfigStatus(const QString &status) override;
+    // Empties the account's list of files with line breaks in their names.
+    void clearData(const QString &userName);
+    void closeWifiNetwork();
+    bool isAppDisconnected() const { return mIsAppDisconnected; }
+
+    // --- Panels and floating windows ---
+
+    // The account panel (signed in) and the signed-out panel, below the
+    // account button; one at a time.
+    void showDisconnectWindow();
+    void showViewLogDisconnectWindow();
+    QWidget *disconnectWindow() const;
+    // No attached sign-in window exists here.
+    QWidget *loginWindow() const { return nullptr; }
+    void changeAttachedWindowFrame() {}
+    void keepLoginWindow();
 
     // --- The Wi-Fi backup device behind a failed sign-in ---
 
@@ -302,6 +407,8 @@ public:
 
 protected:
     QWidget *loadView() override;
+    // A panel that Qt hid on an outside click counts as closed.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void awakeFromNib();
 
 private:
@@ -322,6 +429,40 @@ private:
     QDateTime now() const;
     void openPage(const QString &path);
     void openURL(const QUrl &page);
+
+    // Key views.
+    void buildKeyViews();
+    void wireMenuActions();
+    // Sign-out steps shared by the sign-out, the profile block and the cancel.
+    bool confirmSignOut();
+    void enterSignedOutState();
+    void hideAccountChoosers();
+    // After a block or a cancel: the single sign-on offer by the names
+    // shown, and the remembered credentials; true when they were read.
+    void offerSignInAgain();
+    bool fillRememberedCredentials();
+    struct SignedOutViews {
+        bool leaveSnapshot = false;
+        bool clearTabSelection = false;
+    };
+    void resetViewsForSignedOut(const SignedOutViews &how);
+    void showSignedOutForm();
+    void writeUserInfoMember(const QString &key, const QString &value);
+    void writeLaunchFileAndStartMonitor(const QString &content);
+    bool isMonitorRunning() const;
+    void openPanel(AccountPanelView *content, bool accountPanel);
+    void wireChoosers();
+    // The name a sign-in validates: the chooser's while it is offered.
+    QString chosenName(const QString &typed) const;
+    void fillChooser(QComboBox *chooser, const QStringList &accounts);
+    ConfigurationKeyView *currentConfigurationView() const;
+    KeyEntryView *currentKeyEntryView() const;
+    void showInLoginBox(QWidget *view);
+    void setConfigurationBusy(bool busy);
+    void rearmConfigurationControls();
+    // After a typed key: the sign-in still waiting is handed over, a
+    // signed-in account's key only renewed.
+    void handOverAfterKeyEntry();
 
     // Two-step windows.
     void buildTwoStepWindows();
@@ -370,11 +511,16 @@ private:
     int rememberDetailsState() const;
     void disableSSOControls();
     void closeTwoStepWindowsOnSuccess();
+    // A deduplicated account goes through the device check before the
+    // sign-in ends; false for every other account.
+    bool startDeviceCheckIfDeduplicated(bool fromKeyWindow, bool loginTime);
     QString lastAccountName() const;
 
     // Failure steps.
     void lockOut();
     void restoreFormAfterFailure();
+    // The sign-in buttons of both forms usable again, their progress hidden.
+    void enableSignInControls();
     bool showFailureText(const QString &message);
     void showGeneralFailure(const QString &message);
     void finishFailureDisplay(const QString &message);
@@ -406,8 +552,17 @@ private:
     QPointer<SSOSignInFormView> mThinSSOForm;
     QPointer<QWidget> mThinLoginWindow;
     QPointer<QWidget> mThinSSOLoginWindow;
+    QPointer<ConfigurationKeyView> mConfigurationView;
+    QPointer<ConfigurationKeyView> mThinConfigurationView;
+    QPointer<KeyEntryView> mKeyEntryView;
+    QPointer<KeyEntryView> mThinKeyEntryView;
+    QPointer<QWidget> mThinConfigurationWindow;
+    QPointer<QWidget> mThinKeyEntryWindow;
     QPointer<AccountPanelView> mAccountPanel;
     QPointer<AccountPanelView> mSignedOutPanel;
+    QPointer<QWidget> mDisconnectWindow;
+    QPointer<ScriptURLConnection> mGetAccessTokenConnection;
+    MonitorRunningTest mMonitorRunning;
     QPointer<QWidget> mWifiLoginView;
     QPointer<QWidget> mAvailableNetworksView;
     QPointer<QPushButton> mWifiAuthConnect;
@@ -442,7 +597,9 @@ private:
     bool mIsLoginThroughGoogle = false;
     bool mIsPerformLoginDone = false;
     bool mOfflineLogin = false;
-    bool mIsDiffUserLogin = false;
+    bool mIsDiffUserLoginFlag = false;
+    bool mIsDropDownShown = false;
+    bool mIsUsernameSelected = false;
     bool mShouldDisplayError = false;
     bool mIsThinClient = false;
     bool mIsDisconnected = false;
@@ -462,4 +619,5 @@ private:
     bool mIsFromClickHere = false;
     bool mSSORequestRunning = false;
     bool mSocialRequestRunning = false;
+    bool mPrivateKeyOnly = false;
 };

@@ -58,6 +58,16 @@ void LoginViewController::restoreFormAfterFailure()
 {
     mValidatorObj->setIsMapped(false);
     mIsAutoLogin = false;
+    enableSignInControls();
+    mThinSSOForm->editButton->setEnabled(true);
+    mThinSSOForm->editButton->hide();
+    if (mIsThinClient && (mThinSSOLoginWindow->isVisible() || mIsSSOUser))
+        showSSOLoginView(true);
+    mIsLoginThroughGoogle = false;
+}
+
+void LoginViewController::enableSignInControls()
+{
     for (SignInFormView *form : forms()) {
         form->progress->hide();
         for (QWidget *control : std::initializer_list<QWidget *>{form->loginButton, form->ssoButton, form->signUp,
@@ -69,11 +79,6 @@ void LoginViewController::restoreFormAfterFailure()
         for (QWidget *control : std::initializer_list<QWidget *>{form->loginButton, form->nonSSOButton, form->rememberMe})
             control->setEnabled(true);
     }
-    mThinSSOForm->editButton->setEnabled(true);
-    mThinSSOForm->editButton->hide();
-    if (mIsThinClient && (mThinSSOLoginWindow->isVisible() || mIsSSOUser))
-        showSSOLoginView(true);
-    mIsLoginThroughGoogle = false;
 }
 
 bool LoginViewController::isShowingSSOView() const
@@ -317,7 +322,7 @@ void LoginViewController::lockOut()
 void LoginViewController::onLinkActivated(const QString &target)
 {
     if (target == kProxyLink) {
-        openPreferences();
+        openPreferences(sender());
         return;
     }
     openURL(QUrl(target.contains(QLatin1String("://")) ? target : QStringLiteral("https://") + target));

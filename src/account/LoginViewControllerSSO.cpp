@@ -402,10 +402,10 @@ void LoginViewController::showOrvaneLoginWindow(bool fromButton)
     if (fromButton && shownNameIsSSOAccount(name, &user)) {
         if (signedInShown) {
             if (!confirmAccountSwitch()) {
-                mIsDiffUserLogin = false;
+                mIsDiffUserLoginFlag = false;
                 return;
             }
-            mIsDiffUserLogin = true;
+            mIsDiffUserLoginFlag = true;
             mLastLoggedInUserName = user;
         }
         if (mIsThinClient) {
@@ -488,10 +488,10 @@ void LoginViewController::editSSOUserTextFieldButton(bool fromButton)
     if (name.isEmpty() || form->userName->isEnabled())
         return;
     if (!confirmAccountSwitch()) {
-        mIsDiffUserLogin = false;
+        mIsDiffUserLoginFlag = false;
         return;
     }
-    mIsDiffUserLogin = true;
+    mIsDiffUserLoginFlag = true;
     mLastLoggedInUserName = user;
     for (SSOSignInFormView *copy : ssoForms()) {
         copy->editButton->hide();

@@ -97,6 +97,8 @@ LoginViewController::LoginViewController(QObject *parent)
 LoginViewController::~LoginViewController()
 {
     const QList<QWidget *> owned{mForm.data(), mSSOForm.data(), mThinLoginWindow.data(), mThinSSOLoginWindow.data(),
+                                 mConfigurationView.data(), mKeyEntryView.data(), mThinConfigurationWindow.data(),
+                                 mThinKeyEntryWindow.data(),
                                  mAccountPanel.data(), mSignedOutPanel.data(), mWifiLoginView.data(),
                                  mAvailableNetworksView.data(), mTwoStepWindow.data(), mOneTimeWindow.data()};
     for (QWidget *view : owned) {
@@ -126,6 +128,13 @@ void LoginViewController::buildViews()
     mThinSSOForm = new SSOSignInFormView(true);
     mThinLoginWindow = makeWindow(QStringLiteral("mLoginWindowThinClient"), mThinForm);
     mThinSSOLoginWindow = makeWindow(QStringLiteral("mThinClientSSOLoginWindow"), mThinSSOForm);
+    mConfigurationView = new ConfigurationKeyView(false);
+    mThinConfigurationView = new ConfigurationKeyView(true);
+    mKeyEntryView = new KeyEntryView(false);
+    mThinKeyEntryView = new KeyEntryView(true);
+    mThinConfigurationWindow = makeWindow(QStringLiteral("mThinClientConfigurationWindow"), mThinConfigurationView);
+    mThinKeyEntryWindow = makeWindow(QStringLiteral("mThinClientEncryptionKeyWindow"), mThinKeyEntryView);
+    buildKeyViews();
     buildTwoStepWindows();
     mSSOPoll = new TokenPoll(this);
     mSocialPoll = new TokenPoll(this);
@@ -143,6 +152,8 @@ void LoginViewController::buildViews()
         wireForm(form);
     for (SSOSignInFormView *form : ssoForms())
         wireSSOForm(form);
+    wireChoosers();
+    wireMenuActions();
     connect(mSignedOutPanel->videoTutorial, &QPushButton::clicked, this, &LoginViewController::viedoTutorialPressed);
     connect(mAccountPanel->videoTutorial, &QPushButton::clicked, this, &LoginViewController::viedoTutorialPressed);
 }
@@ -155,7 +166,7 @@ void LoginViewController::wireForm(SignInFormView *form)
     connect(form->signUp, &QPushButton::clicked, this, &LoginViewController::signupForm);
     connect(form->createAccount, &QPushButton::clicked, this, &LoginViewController::goToSignupForm);
     connect(form, &SignInFormView::bottomClicked, this, &LoginViewController::goToSignupForm);
-    connect(form->preferences, &QPushButton::clicked, this, &LoginViewController::openPreferences);
+    connect(form->preferences, &QPushButton::clicked, this, [this, form] { openPreferences(form->preferences); });
     connect(form->errorLabel, &QLabel::linkActivated, this, &LoginViewController::onLinkActivated);
     connect(form->ssoButton, &QPushButton::clicked, this, [this] { showSSOLoginView(true); });
     connect(form->googleSignIn, &QPushButton::clicked, this, &LoginViewController::performGoogleLogin);
@@ -172,7 +183,7 @@ void LoginViewController::wireSSOForm(SSOSignInFormView *form)
     connect(form->signUp, &QPushButton::clicked, this, &LoginViewController::signupForm);
     connect(form->createAccount, &QPushButton::clicked, this, &LoginViewController::goToSignupForm);
     connect(form, &SSOSignInFormView::bottomClicked, this, &LoginViewController::goToSignupForm);
-    connect(form->preferences, &QPushButton::clicked, this, &LoginViewController::openPreferences);
+    connect(form->preferences, &QPushButton::clicked, this, [this, form] { openPreferences(form->preferences); });
     connect(form->errorLabel, &QLabel::linkActivated, this, &LoginViewController::onLinkActivated);
 }
 
@@ -217,7 +228,7 @@ void LoginViewController::awakeFromNib()
     mIsFromLoginSuccess = false;
     mIsFirstTimeLogin = false;
     mOfflineLogin = false;
-    mIsDiffUserLogin = false;
+    mIsDiffUserLoginFlag = false;
     mIsMachineDeletedFromWeb = false;
     mEncryptionFailedFromCLU = false;
     mShouldDisplayError = false;
@@ -392,6 +403,14 @@ void LoginViewController::setupButtons()
     styleFilledButton(mThinSSOForm->loginButton, QStringLiteral("Sign in"), 16);
     styleFilledButton(mWifiAuthConnect, QStringLiteral("Connect"), 14);
     styleFilledButton(mConnectButton, QStringLiteral("Connect"), 14);
+    for (ConfigurationKeyView *config : {mConfigurationView.data(), mThinConfigurationView.data()}) {
+        styleFilledButton(config->continueButton, QStringLiteral("Continue"), 14);
+        styleCancelButton(config->cancelButton);
+    }
+    for (KeyEntryView *key : {mKeyEntryView.data(), mThinKeyEntryView.data()}) {
+        styleFilledButton(key->continueButton, QStringLiteral("Continue"), 14);
+        styleCancelButton(key->cancelButton);
+    }
 
     // 4: before the named colours the icons and black texts come from code.
     if (!SignInColors::usesNamedColors())

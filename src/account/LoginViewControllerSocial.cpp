@@ -50,11 +50,11 @@ void LoginViewController::performGoogleLogin()
     view();
     if (!mForm->userName->isEnabled() && !mForm->userName->text().isEmpty()) {
         if (!confirmAccountSwitch()) {
-            mIsDiffUserLogin = false;
+            mIsDiffUserLoginFlag = false;
             return;
         }
         // Remember-me stays as the user set it.
-        mIsDiffUserLogin = true;
+        mIsDiffUserLoginFlag = true;
     }
     mForm->googleSignIn->setEnabled(false);
     mForm->ssoButton->setEnabled(false);

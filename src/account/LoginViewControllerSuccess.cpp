@@ -144,19 +144,25 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     // The automatic flag lives until the hand-over: the post-login sequence
     // announces an automatic sign-in by it, and the device step of a
     // deduplicated account decides by it what a missing device means.
-    if (HCUtility::isDedupServer() && !mUserDetails.isEmpty()) {
-        if (mDelegate)
-            mDelegate->setUserDataWithAccountDetails(mUserDetails, mAccountDetails);
-        mIsAdoptInitiatedFromPrivateKeyWindow = false;
-        mIsAdoptLoginSuccessfullCalledOnce = false;
-        checkForDevicesAndShowAdoptWindowIsLoginTime(true);
-    } else {
+    if (!startDeviceCheckIfDeduplicated(false, true)) {
         if (mDelegate)
             mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
         mIsAutoLogin = false;
     }
     cleanEarlierUser(userName);
     disableSSOControls();
+}
+
+bool LoginViewController::startDeviceCheckIfDeduplicated(bool fromKeyWindow, bool loginTime)
+{
+    if (!HCUtility::isDedupServer() || mUserDetails.isEmpty())
+        return false;
+    if (mDelegate)
+        mDelegate->setUserDataWithAccountDetails(mUserDetails, mAccountDetails);
+    mIsAdoptInitiatedFromPrivateKeyWindow = fromKeyWindow;
+    mIsAdoptLoginSuccessfullCalledOnce = false;
+    checkForDevicesAndShowAdoptWindowIsLoginTime(loginTime);
+    return true;
 }
 
 void LoginViewController::disableSSOControls()
@@ -184,6 +190,7 @@ void LoginViewController::performLoginOnAdoptSuccessful()
         }
         trace(QStringLiteral("Login:adopt sucessfull set loginview"));
         mThinLoginWindow->hide();
+        mThinKeyEntryWindow->hide();
     } else if (mDelegate) {
         mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
     }
@@ -387,7 +394,7 @@ void LoginViewController::stopEarlierUser(const QString &userName)
 {
     if (!mDelegate)
         return;
-    if (mIsDiffUserLogin) {
+    if (mIsDiffUserLoginFlag) {
         if (!mLastLoggedInUserName.isEmpty() && mLastLoggedInUserName != userName)
             mDelegate->stopOngoingOperationsforUser(mLastLoggedInUserName);
         return;
@@ -401,7 +408,7 @@ void LoginViewController::stopEarlierUser(const QString &userName)
 void LoginViewController::cleanEarlierUser(const QString &userName)
 {
     const QString file = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("LastAccountName")));
-    if (mIsDiffUserLogin) {
+    if (mIsDiffUserLoginFlag) {
         if (!mLastLoggedInUserName.isEmpty() && mLastLoggedInUserName != userName) {
             cleanOldUserDetailsAsNewUserLogginIn(mLastLoggedInUserName);
             QFile::remove(file);

@@ -31,6 +31,10 @@ SSOSignInFormView::SSOSignInFormView(bool thinClient, QWidget *parent)
     nameRow->addWidget(multipleAccountListButton);
     fields->addRow(tr("Username"), nameRow);
     column->addLayout(fields);
+    emailListBox = new QComboBox;
+    emailListBox->setObjectName(thinClient ? QStringLiteral("mThinClientSSOEmailListBox") : QStringLiteral("ssoEmailListBox"));
+    emailListBox->hide();
+    column->addWidget(emailListBox);
 
     rememberMe = new QCheckBox(tr("Remember me"));
     rememberMe->setObjectName(QStringLiteral("ssoRememberMe"));

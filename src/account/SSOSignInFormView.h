@@ -3,6 +3,7 @@
 #include "account/SignInControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -28,6 +29,7 @@ public:
     QPushButton *createAccount = nullptr;
     QPushButton *signUp = nullptr;
     QPushButton *multipleAccountListButton = nullptr;
+    QComboBox *emailListBox = nullptr;
     ClickableBox *bottomView = nullptr;
 
 signals:

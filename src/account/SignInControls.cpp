@@ -1,5 +1,6 @@
 #include "account/SignInControls.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -123,6 +124,51 @@ QProgressBar *busyBar(const QString &name)
     bar->setTextVisible(false);
     bar->hide();
     return bar;
+}
+
+QLabel *viewTitle(const QString &text)
+{
+    auto *title = new QLabel(text);
+    title->setObjectName(QStringLiteral("title"));
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    return title;
+}
+
+QHBoxLayout *cancelContinueRow(QPushButton **cancel, const QString &cancelName, QPushButton **next,
+                               const QString &nextName)
+{
+    auto *row = new QHBoxLayout;
+    *cancel = new QPushButton(QObject::tr("Cancel"));
+    (*cancel)->setObjectName(cancelName);
+    *next = signInButton(nextName);
+    (*next)->setText(QObject::tr("Continue"));
+    row->addStretch();
+    row->addWidget(*cancel);
+    row->addWidget(*next);
+    return row;
+}
+
+void setAlphaValue(QWidget *widget, double alpha)
+{
+    if (!widget)
+        return;
+    widget->setProperty("alphaValue", alpha);
+    if (alpha >= 1.0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(alpha);
+    widget->setGraphicsEffect(effect);
+}
+
+double alphaValue(const QWidget *widget)
+{
+    const QVariant value = widget ? widget->property("alphaValue") : QVariant();
+    return value.isValid() ? value.toDouble() : 1.0;
 }
 
 } // namespace SignInControls

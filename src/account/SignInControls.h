@@ -10,6 +10,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class QHBoxLayout;
 
 // A box that reports a click anywhere on it.
 class ClickableBox : public QWidget {
@@ -48,5 +49,14 @@ void setTextColour(QWidget *widget, const QColor &colour);
 void centreOnScreen(QWidget *window);
 // An indefinite, thin progress bar that starts hidden.
 QProgressBar *busyBar(const QString &name);
+// The bold title of a key view.
+QLabel *viewTitle(const QString &text);
+// The Cancel and Continue buttons of a key view, right-aligned.
+QHBoxLayout *cancelContinueRow(QPushButton **cancel, const QString &cancelName, QPushButton **next,
+                               const QString &nextName);
+// A control drawn faded (0.5) or whole (1); the value is kept in the
+// "alphaValue" property.
+void setAlphaValue(QWidget *widget, double alpha);
+double alphaValue(const QWidget *widget);
 
 } // namespace SignInControls

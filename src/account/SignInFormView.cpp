@@ -36,8 +36,8 @@ SignInFormView::SignInFormView(bool thinClient, QWidget *parent)
     fields->addRow(tr("Password"), password);
     column->addLayout(fields);
 
-    emailListBox = new QWidget;
-    emailListBox->setObjectName(QStringLiteral("mEmailListBox"));
+    emailListBox = new QComboBox;
+    emailListBox->setObjectName(thinClient ? QStringLiteral("mThinClientEmailListBox") : QStringLiteral("mEmailListBox"));
     emailListBox->hide();
     column->addWidget(emailListBox);
 

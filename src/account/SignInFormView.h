@@ -3,6 +3,7 @@
 #include "account/SignInControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,7 +36,8 @@ public:
     QPushButton *ssoButton = nullptr;
     QLabel *ssoArrow = nullptr;
     QPushButton *googleSignIn = nullptr;
-    QWidget *emailListBox = nullptr;
+    // The account chooser of an e-mail address with several accounts.
+    QComboBox *emailListBox = nullptr;
     QPushButton *multipleAccountListButton = nullptr;
     ClickableBox *bottomView = nullptr;
 

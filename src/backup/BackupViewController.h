@@ -52,6 +52,8 @@ public:
     // tree is reached through the view.
     virtual void refreshFileSystemTree() {}
     virtual void detachFileSystemTree() {}
+    // Whether the split view's divider may be dragged (not while signed out).
+    virtual void setSplitViewShouldDrag(bool) {}
     virtual void initializeFileSystemTree() {}
     virtual void checkFoOnlineBackupsetLock() {}
     virtual void showEnumerationProgressWithDetails(const QVariant &details, int running);

@@ -30,6 +30,8 @@ public:
     virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
     bool controlsStatus() const { return mControlsEnabled; }
     virtual void resetBackupViewFrame() {}
+    // NO: the view is set up again the next time it is shown.
+    virtual void setIsViewLoaded(bool) {}
     // The image name of the online-backup radio button; "radio_btn_slctd" when chosen.
     virtual QString onlineBackupRadioButtonImageName() const { return {}; }
 

@@ -21,6 +21,8 @@ public:
     virtual void reloadData() {}
     virtual void startScanning(const QString &) {}
     virtual void stopScanning() {}
+    // The set's refresh timer (a sign-out stops it).
+    virtual void stopTimer() {}
     virtual void checkForFileCountAndSize() {}
     virtual void updateFileCount(const QVariantMap &) {}
 };

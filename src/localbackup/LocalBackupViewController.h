@@ -62,6 +62,9 @@ public:
     virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
     // Stops the running local backup.
     virtual void stopLocalBackup() {}
+    // A sign-out collapses the progress box and stops the refresh timer.
+    virtual void collapseProgressBox() {}
+    virtual void stopTimer() {}
     bool controlsStatus() const { return mControlsEnabled; }
 
     // The destination drive: the volume pop-up, the chosen volume's name,

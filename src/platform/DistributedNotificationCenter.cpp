@@ -79,12 +79,13 @@ bool DistributedNotificationCenter::postNotificationName(const QString &name, co
     return false;
 }
 
-void DistributedNotificationCenter::deliver(const QString &name, const QString &, const QVariantMap &userInfo)
+void DistributedNotificationCenter::deliver(const QString &name, const QString &object, const QVariantMap &userInfo)
 {
     QVariantMap plain = userInfo;
     for (auto it = plain.begin(); it != plain.end(); ++it)
         it.value() = plainValue(it.value());
     emit notificationPosted(name, plain);
+    emit notificationPostedWithObject(name, object, plain);
 }
 
 } // namespace platform

@@ -32,6 +32,8 @@ public:
 signals:
     // Every notification posted in the session, this program's included.
     void notificationPosted(const QString &name, const QVariantMap &userInfo);
+    // The same with the notification's object (empty when it has none).
+    void notificationPostedWithObject(const QString &name, const QString &object, const QVariantMap &userInfo);
 
 private slots:
     void deliver(const QString &name, const QString &object, const QVariantMap &userInfo);

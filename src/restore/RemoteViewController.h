@@ -136,6 +136,12 @@ public:
     virtual void selectRadioBtnCellWithTag(int) {}
     // The local database re-indexing.
     virtual void stopReIndexing() {}
+    // What a sign-out resets here; the restore view fills them.
+    virtual void removeVersionView() {}
+    virtual void cancelAllListings() {}
+    virtual void setSelectedMenuTitle(const QString &) {}
+    virtual void setRestoreSetLocalRemote(bool) {}
+    virtual void shouldHideButtons(bool) {}
     // The trusted-device window of a restore is open.
     virtual bool isTrustedDeviceWindowVisible() const { return false; }
 

@@ -18,6 +18,8 @@ public:
     // Sign-in and account set-up.
     virtual void initializers() {}
     virtual void initializersAfterDisconnect() {}
+    // Stops the running search (a sign-out).
+    virtual void cancelSearch() {}
 
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setVersionView(VersionViewController *controller) { mVersionView = controller; }

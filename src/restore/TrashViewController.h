@@ -31,6 +31,8 @@ public:
     QString searchedRoot() const { return mSearchedRoot; }
 
     virtual void showProgressView() {}
+    // Stops the running deletion (a sign-out).
+    virtual void cancelDelete() {}
 private:
     searchViewDelegateProtocol *mDelegate = nullptr;
     QPointer<VersionViewController> mVersionView;

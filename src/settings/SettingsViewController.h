@@ -18,6 +18,9 @@ public:
     // Sign-in and account set-up.
     virtual void setIsLoginSuccessForVerifySucess(bool success) { Q_UNUSED(success); }
     virtual void resetUI() {}
+    // The expanded settings tab, collapsed at sign-out.
+    virtual void setShouldExpandTab(bool) {}
+    virtual void updateExpandedHeaders() {}
     virtual void mpcNamefromFile() {}
     virtual void saveSettings() {}
     virtual void resetSettingsTabZarnUser() {}

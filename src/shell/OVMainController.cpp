@@ -45,6 +45,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QLocale>
 #include <QMenuBar>
 #include <QSettings>
@@ -593,7 +594,14 @@ void OVMainController::stopSchduleTimer()
 
 void OVMainController::launchMonitor()
 {
-    trace(QStringLiteral("Monitor launch requested for a scheduled job"));
+    const QString name = HCLocalizedString(QStringLiteral("MonitorName"));
+    if (HCUtility::isApplicationRunningForUserUser(name, consoleUserName()))
+        return;
+    // The executable first, then the application by its name.
+    const QString path = SessionValues::keyPath(QStringLiteral("MonitorExecPath"));
+    if (QProcess::startDetached(path, {}) || QProcess::startDetached(name, {}))
+        return;
+    trace(QStringLiteral("Monitor application could not be started from %1").arg(path));
 }
 
 

@@ -92,6 +92,19 @@ public:
     explicit OVMainController(QObject *parent = nullptr);
     ~OVMainController() override;
 
+    // --- What the sign-in surfaces ask of the session ---
+
+    // Removes every scheduled job of the account; the scheduler's side
+    // is not built yet, so the request is only traced.
+    virtual void deleteScheduledJobsForUser(const QString &userName);
+    // Another computer took this one's place: Cloud Drive sync goes off.
+    virtual void stopSyncOnMachineAdopt();
+    // A started form POST to the service with the application's user agent
+    // and a retry address, telling the delegate how it ended.
+    static ScriptURLConnection *startFormConnection(const QUrl &url, const QUrl &retryUrl, const QByteArray &body,
+                                                    const QString &outputFormat, ScriptURLConnectionDelegate *delegate,
+                                                    QObject *parent);
+
     // --- Start-up and main window ---
 
     // Sets the interface language and the appearance defaults; call before
@@ -316,7 +329,7 @@ public:
     virtual void createCheckSums() {}
     virtual void launchStunnel() {}
     virtual void performSyncLogin() {}
-    virtual void resetThinClientWindow() {}
+    virtual void resetThinClientWindow();
 
     // --- Views ---
 

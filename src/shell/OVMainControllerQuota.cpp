@@ -209,14 +209,21 @@ void OVMainController::callRsyncQuotaCalcultaion()
 ScriptURLConnection *OVMainController::setupConnectionForURLAndRetryURLWithHTTPBodyWithOutPutFormat(
     const QUrl &url, const QUrl &retryUrl, const QByteArray &body, const QString &outputFormat)
 {
+    return startFormConnection(url, retryUrl, body, outputFormat, this, this);
+}
+
+ScriptURLConnection *OVMainController::startFormConnection(const QUrl &url, const QUrl &retryUrl, const QByteArray &body,
+                                                           const QString &outputFormat,
+                                                           ScriptURLConnectionDelegate *delegate, QObject *parent)
+{
     URLRequest request = URLRequest::formRequest(url, body);
     request.setHeader("User-Agent", HCUtility::getUserAgent().toUtf8());
     request.timeoutMs = kConnectionTimeoutMs;
     // The proxy and its credentials come from the proxy settings file at
     // each start of the connection.
     ScriptURLConnection *connection =
-        ScriptURLConnection::initWithRequestAndRetryRequest(request, request.withURL(retryUrl), this);
-    connection->setDelegate(this);
+        ScriptURLConnection::initWithRequestAndRetryRequest(request, request.withURL(retryUrl), parent);
+    connection->setDelegate(delegate);
     connection->setOutPutFormat(outputFormat);
     connection->startLoading();
     return connection;

@@ -71,12 +71,9 @@ void OVMainController::postDistributedNotification(const QString &nameKey)
 
 void OVMainController::upgradeTokenReplyReceived(const QByteArray &data)
 {
-    const QStringList fields = QString::fromUtf8(data).split(QLatin1Char(':'));
-    if (fields.size() < 2 || fields.first() != QLatin1String("SUCCESS"))
+    const QString token = HCUtility::tokenOfTokenReply(data);
+    if (token.isEmpty())
         return;
-    QString token = fields.at(1);
-    token.remove(QLatin1Char('\r'));
-    token.remove(QLatin1Char('\n'));
     const QUrl page = HCUtility::desktopAutoSignInPage(token, User::sharedUser()->isZarnUser());
     if (page.isValid() && !page.isEmpty())
         openPage(page);

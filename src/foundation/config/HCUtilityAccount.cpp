@@ -136,6 +136,17 @@ QUrl HCUtility::desktopAutoSignInPage(const QString &token, bool storageAccount)
     return page;
 }
 
+QString HCUtility::tokenOfTokenReply(const QByteArray &reply)
+{
+    const QStringList fields = QString::fromUtf8(reply).split(QLatin1Char(':'));
+    if (fields.size() < 2 || fields.first() != QLatin1String("SUCCESS"))
+        return QString();
+    QString token = fields.at(1);
+    token.remove(QLatin1Char('\r'));
+    token.remove(QLatin1Char('\n'));
+    return token;
+}
+
 QString HCUtility::applicationName()
 {
     return keyPath("ApplicationName");

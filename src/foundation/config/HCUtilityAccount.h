@@ -30,6 +30,9 @@ QString getUserAgent();
 // storage-service account, the sister service's otherwise. The token is
 // percent-escaped; an empty address unless the page is https on that host.
 QUrl desktopAutoSignInPage(const QString &token, bool storageAccount);
+// The token of a token service's reply ("SUCCESS:" and the token, perhaps
+// followed by a line break); empty for any other reply.
+QString tokenOfTokenReply(const QByteArray &reply);
 
 QString applicationName();
 bool isOrvaneApplication();

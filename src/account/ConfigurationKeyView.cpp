@@ -1,0 +1,64 @@
+#include "account/ConfigurationKeyView.h"
+
+#include "account/SignInControls.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit *keyField(const QString &name)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(name);
+    field->setEchoMode(QLineEdit::Password);
+    field->setMinimumWidth(260);
+    return field;
+}
+
+} // namespace
+
+ConfigurationKeyView::ConfigurationKeyView(bool thinClient, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(thinClient ? QStringLiteral("mThinClientConfigurationView") : QStringLiteral("mNewConfigurationView"));
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(SignInControls::viewTitle(tr("Set your encryption key")), 0, Qt::AlignHCenter);
+
+    keyButton = new QButtonGroup(this);
+    defaultKeyChoice = new QRadioButton(tr("Default encryption key"));
+    defaultKeyChoice->setObjectName(QStringLiteral("mKeyButtonDefault"));
+    privateKeyChoice = new QRadioButton(tr("Private encryption key"));
+    privateKeyChoice->setObjectName(QStringLiteral("mKeyButtonPrivate"));
+    keyButton->addButton(defaultKeyChoice, kDefaultKey);
+    keyButton->addButton(privateKeyChoice, kPrivateKey);
+    defaultKeyChoice->setChecked(true);
+    column->addWidget(defaultKeyChoice);
+    column->addWidget(privateKeyChoice);
+
+    auto *fields = new QFormLayout;
+    privateKey = keyField(QStringLiteral("mPrivateKey"));
+    confirmationPrivateKey = keyField(QStringLiteral("mConfirmationPrivateKey"));
+    fields->addRow(tr("Encryption key"), privateKey);
+    fields->addRow(tr("Confirm encryption key"), confirmationPrivateKey);
+    column->addLayout(fields);
+
+    errorText = SignInControls::errorLabel(QStringLiteral("mEncryptionConfigurationErrorText"));
+    errorText->show();
+    column->addWidget(errorText);
+    progress = SignInControls::busyBar(QStringLiteral("mOVConfigurationProgressIndicator"));
+    column->addWidget(progress);
+
+    column->addLayout(SignInControls::cancelContinueRow(&cancelButton, QStringLiteral("mConfigPrivateKeyCancelBtn"),
+                                                       &continueButton, QStringLiteral("mConfigPrivateKeyContinueBtn")));
+    column->addStretch();
+}
+
+void ConfigurationKeyView::selectKeyTag(int tag)
+{
+    if (QAbstractButton *button = keyButton->button(tag))
+        button->setChecked(true);
+}

@@ -1,0 +1,149 @@
+#include "SignInSurfaceSupport.h"
+#include "WebServiceStandIn.h"
+
+// An e-mail address with several accounts, against the service stand-in,
+// and the switch of this computer to another account.
+
+namespace {
+
+using Reply = WebServiceStandIn::Reply;
+const QString kList = QStringLiteral("/cgi-bin/v1/user-list.cgi");
+const QString kDetails = QStringLiteral("/cgi-bin/v1/user-details.cgi");
+
+class AccountChooser : public SignInSurfaceTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.pointServiceKeysAt(env);
+        SignInSurfaceTest::SetUp();
+        server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\"/></r>"));
+    }
+
+    void signInWith(const QString &name)
+    {
+        controller->mUserNameTextField()->setEnabled(true);
+        controller->mUserNameTextField()->setReadOnly(false);
+        controller->mUserNameTextField()->setText(name);
+        controller->mSecureTextField()->setText(QStringLiteral("pw"));
+        controller->performLogin({}, true);
+    }
+
+    QString detailsUser(int index)
+    {
+        return server.requestsFor(kDetails).at(index).formFields().value(QStringLiteral("username"));
+    }
+
+    static QVariantMap success(const QString &user)
+    {
+        return {{"acctype", "ORVANE"}, {"accstat", "A"}, {"Username", user}, {"mappedusername", user}};
+    }
+
+    WebServiceStandIn server;
+};
+
+} // namespace
+
+TEST_F(AccountChooser, OneAccountSignsInAtOnce)
+{
+    server.setReply(kList, Reply::ok("ann:Active bob:Cancel"));
+    signInWith(QStringLiteral("ann@example.com"));
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_EQ(detailsUser(0), "ann");
+    EXPECT_TRUE(controller->mEmailListBox()->isHidden());
+    EXPECT_FALSE(controller->isDropDownShown());
+}
+
+TEST_F(AccountChooser, SeveralAccountsAreOfferedInOrderAndThePickSignsIn)
+{
+    server.setReply(kList, Reply::ok("cy:Active ann:Active"));
+    signInWith(QStringLiteral("ann@example.com"));
+    ASSERT_TRUE(waitForCondition([&] { return controller->isDropDownShown(); }));
+    QComboBox *chooser = controller->mEmailListBox();
+    EXPECT_FALSE(chooser->isHidden());
+    ASSERT_EQ(chooser->count(), 2);
+    EXPECT_EQ(chooser->itemText(0), "cy");
+    EXPECT_EQ(chooser->itemText(1), "ann");
+    EXPECT_EQ(chooser->currentText(), "cy");
+    EXPECT_EQ(controller->tempUsernamaFieldString(), "cy");
+    EXPECT_EQ(controller->mErrorLabel()->text(),
+              "There are multiple accounts associated with this email address. To login, select the specific username "
+              "associated with this email address.");
+    EXPECT_TRUE(server.requestsFor(kDetails).isEmpty());
+
+    chooser->setCurrentIndex(1);
+    emit chooser->activated(1);
+    EXPECT_EQ(controller->mUserNameTextField()->text(), "ann");
+    EXPECT_TRUE(controller->mUserNameTextField()->isReadOnly());
+    controller->performLogin({}, true);
+    ASSERT_TRUE(waitForCondition([&] { return !server.requestsFor(kDetails).isEmpty(); }));
+    EXPECT_EQ(detailsUser(0), "ann");
+}
+
+TEST_F(AccountChooser, AutomaticSignInWithSeveralAccountsAsksForTheAddressItself)
+{
+    server.setReply(kList, Reply::ok("cy:Active ann:Active"));
+    controller->setIsAutoLogin(true);
+    controller->setUserNameAndPass(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    controller->performLogin({{"username", "ann@example.com"}, {"password", "pw"}});
+    ASSERT_TRUE(waitForCondition([&] { return !server.requestsFor(kDetails).isEmpty(); }))
+        << server.requests().size() << " " << controller->mErrorLabel()->text().toStdString();
+    EXPECT_EQ(detailsUser(0), "ann@example.com");
+    EXPECT_EQ(controller->mUserNameTextField()->text(), "ann@example.com");
+    EXPECT_FALSE(controller->isDropDownShown());
+}
+
+TEST_F(AccountChooser, SwitchingAccountDeletesTheEarlierAccountsJobsOnlyForAnotherName)
+{
+    struct Case {
+        QString next;
+        QStringList deleted;
+    } cases[] = {{"ann", {}}, {"bob", {"deleteJobs:ann"}}};
+    for (const Case &c : cases) {
+        main.calls.clear();
+        main.answers = {0}; // "Yes"
+        controller->mUserNameTextField()->setText(QStringLiteral("ann"));
+        controller->loginAsDifferentUser();
+        ASSERT_EQ(main.questions.size(), 1);
+        EXPECT_TRUE(main.questions.first().first.startsWith("If you switch to another"));
+        EXPECT_EQ(main.questions.first().second, (QStringList{"Yes", "No"}));
+        main.questions.clear();
+        EXPECT_TRUE(controller->mIsDiffUserLogin());
+        EXPECT_TRUE(controller->mUserNameTextField()->text().isEmpty());
+        EXPECT_TRUE(controller->mUserNameTextField()->isEnabled());
+        EXPECT_FALSE(controller->mUserNameTextField()->isReadOnly());
+        EXPECT_TRUE(controller->mLoginAsDiffUserButton()->isHidden());
+
+        controller->loginValidationSuccessful(success(c.next));
+        EXPECT_EQ(main.calls.filter("deleteJobs"), c.deleted) << c.next.toStdString();
+    }
+}
+
+TEST_F(AccountChooser, AnsweringNoKeepsTheAccount)
+{
+    main.answers = {1};
+    controller->mUserNameTextField()->setText(QStringLiteral("ann"));
+    controller->mSecureTextField()->setText(QStringLiteral("pw"));
+    controller->loginAsDifferentUser();
+    EXPECT_FALSE(controller->mIsDiffUserLogin());
+    EXPECT_EQ(controller->mUserNameTextField()->text(), "ann");
+    EXPECT_EQ(controller->mSecureTextField()->text(), "pw");
+    EXPECT_TRUE(controller->mUserNameTextField()->isReadOnly());
+    controller->loginValidationSuccessful(success(QStringLiteral("bob")));
+    EXPECT_TRUE(main.calls.filter("deleteJobs").isEmpty());
+}
+
+TEST_F(AccountChooser, ComputerReplacedNoticeCountsAsAFailureAndLocksTheName)
+{
+    controller->mUserNameTextField()->setText(QStringLiteral("ann"));
+    controller->mSecureTextField()->setText(QStringLiteral("pw"));
+    const QString notice = QStringLiteral("You have been logged out as this computer has been replaced by another computer.");
+    controller->resetLoginWindowIfComputerIsAdopted(notice);
+    EXPECT_EQ(controller->mPasswordMismatchCount(), 1u);
+    EXPECT_EQ(controller->mErrorLabel()->text(), notice);
+    EXPECT_TRUE(controller->mSecureTextField()->text().isEmpty());
+    EXPECT_FALSE(controller->mUserNameTextField()->isEnabled());
+    EXPECT_FALSE(controller->mLoginAsDiffUserButton()->isHidden());
+    EXPECT_TRUE(controller->ssoLoginBtn()->isHidden());
+    EXPECT_FALSE(controller->isDisconnected());
+}

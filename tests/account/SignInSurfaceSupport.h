@@ -1,0 +1,95 @@
+#pragma once
+
+#include "EventLoopWait.h"
+#include "ServiceTestFiles.h"
+#include "TestEnvironment.h"
+
+#include "account/LoginValidator.h"
+#include "account/LoginViewController.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "platform/PropertyList.h"
+#include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The main controller as the sign-in surfaces reach it: a real tab area,
+// and the calls into the session recorded in order.
+struct SurfaceMain : OVMainController {
+    QStringList calls;
+    QList<QPair<QVariantMap, QVariantMap>> handedOver;
+    QList<QPair<QString, QStringList>> questions;
+    QList<qint64> answers;
+
+    SurfaceMain() { setMTabViewController(new OVTabViewController); }
+    void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &account) override
+    {
+        handedOver.append({user, account});
+        calls << QStringLiteral("handOver:") + user.value("Username").toString();
+    }
+    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &) override { calls << "userData"; }
+    void authList(const QVariantMap &user) override { calls << QStringLiteral("authList:") + user.value("Username").toString(); }
+    void reloadPreferences() override { calls << "reload"; }
+    void loginFailed() override { calls << "loginFailed"; }
+    // The real start of the monitor only where a test asks for it.
+    bool startsMonitor = false;
+    int monitorLaunches = 0;
+    void launchMonitor() override
+    {
+        ++monitorLaunches;
+        if (startsMonitor)
+            OVMainController::launchMonitor();
+    }
+    QString executeEncodeCmd(const QString &secret) override { return secret; }
+    void deleteScheduledJobsForUser(const QString &userName) override { calls << QStringLiteral("deleteJobs:") + userName; }
+    qint64 askUser(const QString &message, const QStringList &buttons) override
+    {
+        questions.append({message, buttons});
+        return answers.isEmpty() ? 0 : answers.takeFirst();
+    }
+    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &buttons) override
+    {
+        return askUser(message, buttons);
+    }
+};
+
+// A sign-in controller whose device step is recorded instead of run.
+struct SurfaceController : LoginViewController {
+    QStringList calls;
+    void checkForDevicesAndShowAdoptWindowIsLoginTime(bool loginTime) override
+    {
+        calls << QStringLiteral("devices:%1").arg(loginTime);
+    }
+};
+
+class SignInSurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ServiceTestFiles::prepareTraceFolder();
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
+        HCUtility::setUserTypeWithDedupState(false);
+        controller = std::make_unique<SurfaceController>();
+        controller->setDelegate(&main);
+        controller->setPageOpener([this](const QUrl &page) { opened << page; });
+        controller->view();
+    }
+    void TearDown() override { HCUtility::setUserTypeWithDedupState(false); }
+
+    void writeFile(int number, const QVariantMap &contents)
+    {
+        ASSERT_TRUE(platform::PropertyList::write(OVSupportFileManager::ovFileManager()->pathForApplicationFile(number),
+                                                  contents));
+    }
+
+    QWidget *loginBoxContent() { return main.tabViewController()->loginContainerContent(); }
+
+    TestEnvironment env;
+    SurfaceMain main;
+    std::unique_ptr<SurfaceController> controller;
+    QList<QUrl> opened;
+};
