@@ -14,6 +14,8 @@
 #include "storage/sqlcipher/OrvaneDBManager.h"
 #include "storage/sqlcipher/SqlCipherDatabase.h"
 
+#include "../BenchRoot.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,41 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A private root holding the shipped keys with every shared path moved
-// under it, so that the run writes nowhere else.
-class BenchRoot {
-public:
-    BenchRoot()
-    {
-        for (const QString &folder : {app(), home(), resources(), path() + QStringLiteral("/Volumes")})
-            QDir().mkpath(folder);
-        const QString appRoot = QStringLiteral(ORVANE_APP_ROOT);
-        QVariantMap keys = platform::PropertyList::readDictionary(QStringLiteral(ORVANE_BUILD_RESOURCES_DIR)
-                                                                  + QStringLiteral("/Localizable.plist"));
-        for (auto it = keys.begin(); it != keys.end(); ++it) {
-            const QString value = it.value().toString();
-            if (value.startsWith(appRoot))
-                it.value() = app() + value.mid(appRoot.size());
-        }
-        platform::PropertyList::write(resources() + QStringLiteral("/Localizable.plist"), keys);
-        platform::PropertyList::write(resources() + QStringLiteral("/Info.plist"),
-                                      QVariantMap{{QStringLiteral("CFBundleVersion"), QStringLiteral("1.0")}});
-        qputenv("HOME", QFile::encodeName(home()));
-        qputenv("ORVANE_RESOURCES_DIR", QFile::encodeName(resources()));
-        platform::MountRoot::setOverride(path() + QStringLiteral("/Volumes"));
-        HCLocalizedStringReload();
-    }
-
-    QString path() const { return mDir.path(); }
-
-private:
-    QString app() const { return path() + QStringLiteral("/app"); }
-    QString home() const { return path() + QStringLiteral("/home"); }
-    QString resources() const { return path() + QStringLiteral("/resources"); }
-
-    QTemporaryDir mDir;
-};
 
 struct Row {
     QString localPath;

@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "backup/BackupCountdown.h"
 #include "backup/ProgressViewController.h"
@@ -19,7 +22,13 @@
 #include "backupset/BackupsetViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
 
+class ArchiveCleanupState;
+class ArchiveCleanupToolWindow;
+class ArchiveCleanupWindow;
 class BackupSummaryPanel;
+class CleanupListWindow;
+class SelectiveCleanupWindow;
+struct ArchiveCleanupSearch;
 class FullDiskAccessWindow;
 class FileSystemController;
 class NetworkSystemController;
@@ -41,7 +50,7 @@ public:
     // The online set's tree and the network-drive tree; none until built.
     virtual FileSystemController *fileSystemController() const { return nullptr; }
     virtual NetworkSystemController *networkSystemController() const { return nullptr; }
-    virtual void loadPrefrences() {}
+    virtual void loadPrefrences();
     virtual void initializers() {}
     virtual void backupInitialise() {}
     virtual void mappedDriveAdded();
@@ -61,8 +70,8 @@ public:
     virtual void setInitializingDBStatus();
     virtual void setIsArchiveCleanupRunning(bool value) { mIsArchiveCleanupRunning = value; }
     bool isArchiveCleanupRunning() const { return mIsArchiveCleanupRunning; }
-    virtual void orderOutFirstWindow() {}
-    virtual void fetchFilesAndDisplayForArchiveCleanup() {}
+    virtual void orderOutFirstWindow();
+    virtual void fetchFilesAndDisplayForArchiveCleanup();
     virtual void closeBackupsetWindow() {}
     // The paths of the current online backup set.
     virtual QVariantList backupSet() const { return {}; }
@@ -161,6 +170,69 @@ public:
     virtual void ViewLogClicked();
     virtual void CloseClicked();
     BackupSummaryPanel *mBackupCancelPanel();
+
+    // --- Archive cleanup ---
+
+    // The windows: the cleanup window of the Archive Cleanup buttons, the
+    // selective window of rows chosen in a set table, the list window.
+    ArchiveCleanupWindow *otlSyncMsgWindow();
+    SelectiveCleanupWindow *mselectiveARC();
+    CleanupListWindow *otlSyncDeleteListWindow();
+    virtual void onSync();
+    virtual void SelArchieveCleanup(const QVariantMap &pathToFolderFlag);
+    // "Cleanup Now": the selective window's button starts a selective
+    // search, any other sender (or none: the settings pane) the whole set.
+    virtual void continueSync(QObject *sender = nullptr);
+    virtual void checkForFilesToDelete(bool selective);
+    virtual void sendTCPToDaemonForArchiveCleanupState(const QString &state,
+                                                       const std::optional<QVariantList> &selectedPaths = std::nullopt);
+    // The candidates of a legacy search, or none: the prepared list file.
+    virtual void performArchiveCleanup(const std::optional<QStringList> &candidates);
+    void loadTextView(const QString &path);
+    void textViewClickedOnLink(const QUrl &link);
+    // The list window's delete button.
+    virtual void sync();
+    void windowWillClose(ArchiveCleanupToolWindow *window);
+    virtual void savePreferences();
+    virtual void updatePeriodicCleanupLock();
+    void automaticSync();
+    void PercentageOfFilesDidChange();
+    void NumberOfDaysDidChange();
+    void percentageDidChange();
+    qint64 mTotalPercentageOfFiles() const;
+    void setMTotalPercentageOfFiles(qint64 value);
+    QVariantMap Selecteddictionary() const;
+    // A search or preparation started and neither ended nor cancelled.
+    bool isArchiveCleanupSearchPending() const;
+    // The delete controller's callbacks during a cleanup.
+    void deleteDidStart();
+    void deleteDidReceiveData(const QString &text);
+    void deleteDidReceiveDataRows(const QVariantList &rows);
+    void deleteDidReceiveErrors(const QString &path);
+    void deleteFilesFromCleanupTablesForFilePath(const QString &batchFilePath);
+    void deleteFilesForRenamedmpc(const QString &text);
+    void deleteDidFinishSuccessfully();
+    void deleteDidFailWithError(const QString &error);
+    // Neighbours of the cleanup: the set table's contents (path to folder
+    // flag), the settings pane's spinner, the file channel's "bckp", the
+    // main window, the computer's folder, the listing and the delete
+    // controller, the restore view's device, the sign-outs and the session
+    // record.
+    virtual QVariantMap getBackupSetContents() const;
+    virtual void stopIndicatorAnimation();
+    virtual void notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths);
+    virtual QWidget *cleanupParentWindow() const;
+    virtual QString mpcNameForCleanup() const;
+    virtual bool isScheduledOnlineBackupRunning() const;
+    virtual QObject *cleanupDeleteController() const;
+    virtual void addFileToDelete(const QString &path);
+    virtual QString mRestoreDeviceId() const;
+    virtual void performLogOutOnAccountCancel();
+    virtual void logoutOnMachineAdopt();
+    virtual void performLogoutOnComputerDelete();
+    virtual void sessionLogsUploadWithOperationsDetails(const QVariantMap &details);
+    virtual void sendSessionLogInformation(const QString &operation, qint64 totalFileCount, const QString &sessionFile,
+                                           const QString &duration);
 
     // --- State other views read and set ---
 
@@ -346,7 +418,7 @@ public:
     // an operation starts.
     virtual QString operationStartTime() const { return {}; }
     // The session log of a running archive cleanup.
-    virtual QString archiveCleanupSessionFilePath() const { return {}; }
+    virtual QString archiveCleanupSessionFilePath() const;
 
     // Whether the local backup view reports a running backup.
     bool isLocalBackupRunning() const;
@@ -410,6 +482,24 @@ private:
     FullDiskAccessWindow *mFullDiskAccessWindow = nullptr;
     BackupSummaryPanel *mSummaryPanel = nullptr;
     PageOpener mPageOpener;
+    // Archive cleanup.
+    ArchiveCleanupState *archiveCleanup();
+    bool isOnlineBackupUnderway(bool networkDriveToo) const;
+    void alertCleanup(const QString &text);
+    void connectCleanupControls();
+    void setCleanupNowButtonsEnabled(bool enabled);
+    void runLegacySearch();
+    std::function<QStringList(const QString &)> legacyEntriesSource();
+    std::function<void(const QString &)> olderDatabaseSource(const std::shared_ptr<ArchiveCleanupSearch> &search);
+    void archiveCleanupPrepared(bool prepared, const QString &failure, qint64 total, qint64 candidates, qint64 limit);
+    std::optional<QStringList> shownCleanupPaths();
+    void openCleanupSessionLog();
+    void writeCleanupSessionLine(const QString &line, bool flush);
+    void logDeletedPath(const QString &path);
+    void endCleanupDeletion();
+    ArchiveCleanupState *mArchiveCleanup = nullptr;
+    bool mCleanupControlsConnected = false;
+    bool mArchiveCleanupPreparing = false;
     QString mJobType;
     QString mBackupSetFilePathValue;
     QString mBackupSessionFilePath;

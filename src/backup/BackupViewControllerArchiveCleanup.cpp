@@ -1,0 +1,617 @@
+// Archive cleanup from the backup view: its windows, the candidate search
+// (the daemon's for a storage-service account, our own for a legacy one),
+// the limit, the list shown and the deletion with its session log and
+// messages to the daemon.
+
+#include "backup/BackupViewController.h"
+
+#include "backup/ArchiveCleanupCandidates.h"
+#include "backup/ArchiveCleanupDeleteDelegate.h"
+#include "backup/ArchiveCleanupLimit.h"
+#include "backup/ArchiveCleanupPreferences.h"
+#include "backup/ArchiveCleanupPreparation.h"
+#include "backup/ArchiveCleanupState.h"
+#include "backup/ArchiveCleanupWindow.h"
+#include "backup/CleanupListText.h"
+#include "backup/CleanupListWindow.h"
+#include "backup/SelectiveCleanupWindow.h"
+#include "account/LoginViewController.h"
+#include "account/OVDeviceController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityParsers.h"
+#include "platform/MainBundle.h"
+#include "platform/PropertyList.h"
+#include "restore/RemoteViewController.h"
+#include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVMainController.h"
+#include "shell/OVMainWindow.h"
+#include "storage/legacy/RSyncDeleteController.h"
+#include "storage/operations/ZarnDeleteController.h"
+#include "storage/sqlcipher/OrvaneDBManager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+} // namespace
+
+ArchiveCleanupState *BackupViewController::archiveCleanup()
+{
+    if (!mArchiveCleanup)
+        mArchiveCleanup = new ArchiveCleanupState(this);
+    return mArchiveCleanup;
+}
+
+ArchiveCleanupWindow *BackupViewController::otlSyncMsgWindow() { return archiveCleanup()->cleanupWindow(); }
+SelectiveCleanupWindow *BackupViewController::mselectiveARC() { return archiveCleanup()->selectiveWindow(); }
+CleanupListWindow *BackupViewController::otlSyncDeleteListWindow() { return archiveCleanup()->listWindow(); }
+
+QVariantMap BackupViewController::Selecteddictionary() const
+{
+    return mArchiveCleanup ? mArchiveCleanup->selected : QVariantMap();
+}
+
+qint64 BackupViewController::mTotalPercentageOfFiles() const
+{
+    return mArchiveCleanup ? mArchiveCleanup->totalPercentageOfFiles : 100;
+}
+
+void BackupViewController::setMTotalPercentageOfFiles(qint64 value)
+{
+    archiveCleanup()->totalPercentageOfFiles = value;
+}
+
+bool BackupViewController::isArchiveCleanupSearchPending() const
+{
+    return mArchiveCleanup && mArchiveCleanup->search && !mArchiveCleanup->search->cancelled;
+}
+
+QString BackupViewController::archiveCleanupSessionFilePath() const
+{
+    return mArchiveCleanup ? mArchiveCleanup->sessionFilePath : QString();
+}
+
+// --- Neighbours ---
+
+QVariantMap BackupViewController::getBackupSetContents() const
+{
+    // The set table's contents: each path of the saved set with whether it
+    // is a folder.
+    QVariantMap contents;
+    const QVariantList paths = backupSet().isEmpty()
+        ? platform::PropertyList::readArray(mBackupSetFilePathValue)
+        : backupSet();
+    for (const QVariant &path : paths)
+        contents.insert(path.toString(), HCUtility::isDirectory(path.toString()));
+    return contents;
+}
+
+void BackupViewController::stopIndicatorAnimation()
+{
+    if (mainController() && mainController()->settingsViewController())
+        mainController()->settingsViewController()->stopCleanupProgressInd();
+}
+
+void BackupViewController::notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths)
+{
+    if (mainController())
+        mainController()->notifyDaemonWithOpCodeForbackupset(QStringLiteral("bckp"), paths);
+}
+
+QWidget *BackupViewController::cleanupParentWindow() const
+{
+    return mainController() ? reinterpret_cast<QWidget *>(mainController()->mainWindow()) : nullptr;
+}
+
+QString BackupViewController::mpcNameForCleanup() const
+{
+    return mainController() ? mainController()->mpcName() : QString();
+}
+
+QObject *BackupViewController::cleanupDeleteController() const
+{
+    return mainController() ? mainController()->deleteController() : nullptr;
+}
+
+void BackupViewController::addFileToDelete(const QString &path)
+{
+    if (OrvaneDBManager *db = mainController() ? mainController()->dbManager() : nullptr)
+        db->addFileToDelete(path);
+}
+
+QString BackupViewController::mRestoreDeviceId() const
+{
+    RemoteViewController *remote = mainController() ? mainController()->mRemoteViewController() : nullptr;
+    return remote ? remote->mRestoreDeviceId() : QString();
+}
+
+void BackupViewController::performLogOutOnAccountCancel()
+{
+    updateUserInfoWthAccountStatus(QStringLiteral("C"));
+    if (mainController())
+        mainController()->onDisconnect();
+}
+
+void BackupViewController::logoutOnMachineAdopt()
+{
+    RemoteViewController *remote = mainController() ? mainController()->mRemoteViewController() : nullptr;
+    if (remote && remote->deviceController())
+        remote->deviceController()->logoutOnMachineAdopt(true);
+}
+
+void BackupViewController::performLogoutOnComputerDelete()
+{
+    if (mainController())
+        mainController()->performLogoutOnComputerDelete();
+}
+
+void BackupViewController::sessionLogsUploadWithOperationsDetails(const QVariantMap &details)
+{
+    trace(QStringLiteral("Session upload of %1 is not available").arg(details.value(QStringLiteral("opType")).toString()));
+}
+
+void BackupViewController::sendSessionLogInformation(const QString &operation, qint64 totalFileCount,
+                                                     const QString &sessionFile, const QString &duration)
+{
+    trace(QStringLiteral("Session record of %1: %2 files, %3, %4").arg(operation).arg(totalFileCount).arg(sessionFile, duration));
+}
+
+// --- Opening the windows ---
+
+bool BackupViewController::isScheduledOnlineBackupRunning() const
+{
+    SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr;
+    return scheduler && scheduler->isScheduleBackupInProgress();
+}
+
+bool BackupViewController::isOnlineBackupUnderway(bool networkDriveToo) const
+{
+    return (mBackupRunningFlag && (networkDriveToo || !mIsNetworkDriveBackup)) || isScheduledOnlineBackupRunning();
+}
+
+void BackupViewController::alertCleanup(const QString &text)
+{
+    ask(text, HCLocalizedString(QStringLiteral("ApplicationFullName")), {HCLocalizedString(QStringLiteral("OK"))});
+}
+
+void BackupViewController::onSync()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    notifyDaemonOfBackupSet(std::nullopt);
+    ArchiveCleanupToolWindow::setSpinning(otlSyncMsgWindow()->preparingFileListIndicator, false);
+    if (state->hasListWindow() && otlSyncDeleteListWindow()->isVisible()) {
+        otlSyncDeleteListWindow()->raise();
+        return;
+    }
+    if (otlSyncMsgWindow()->isVisible()) {
+        otlSyncMsgWindow()->raise();
+        return;
+    }
+    if (getBackupSetContents().isEmpty()) {
+        alertCleanup(HCLocalizedString(QStringLiteral("Unable to proceed as your backup set is empty")));
+        return;
+    }
+    if (isOnlineBackupUnderway(false)) {
+        alertCleanup(HCLocalizedString(QStringLiteral("Backup is underway. Try later.")));
+        return;
+    }
+    ArchiveCleanupWindow *window = otlSyncMsgWindow();
+    window->setAutomaticControlsEnabled(window->automaticSyncButtonForZarn->isChecked());
+    loadPrefrences();
+    updatePeriodicCleanupLock();
+    connectCleanupControls();
+    window->showAbove(cleanupParentWindow());
+    if (mIsNetworkDriveBackup && mBackupRunningFlag)
+        mStartMappedDriveBackupNow.setEnabled(false);
+}
+
+void BackupViewController::SelArchieveCleanup(const QVariantMap &pathToFolderFlag)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    notifyDaemonOfBackupSet(QVariantList(pathToFolderFlag.keyBegin(), pathToFolderFlag.keyEnd()));
+    state->selected = pathToFolderFlag;
+    if (state->hasListWindow() && otlSyncDeleteListWindow()->isVisible())
+        otlSyncDeleteListWindow()->close();
+    else if (state->hasCleanupWindow() && otlSyncMsgWindow()->isVisible())
+        otlSyncMsgWindow()->close();
+    if (state->hasSelectiveWindow() && mselectiveARC()->isVisible())
+        mselectiveARC()->close();
+    if (isOnlineBackupUnderway(true)) {
+        alertCleanup(HCLocalizedString(QStringLiteral("Backup is underway. Try later.")));
+        return;
+    }
+    loadPrefrences();
+    connectCleanupControls();
+    mselectiveARC()->showAbove(cleanupParentWindow());
+}
+
+void BackupViewController::connectCleanupControls()
+{
+    if (mCleanupControlsConnected)
+        return;
+    mCleanupControlsConnected = true;
+    ArchiveCleanupWindow *window = otlSyncMsgWindow();
+    connect(window->mCleanupNowButton, &QPushButton::clicked, this, [this, window] { continueSync(window->mCleanupNowButton); });
+    connect(window->automaticSyncButtonForZarn, &QCheckBox::clicked, this, [this] { automaticSync(); });
+    connect(window->numberOfDayStepper, &QSpinBox::editingFinished, this, [this] { NumberOfDaysDidChange(); });
+    connect(window->percentageOfFilesStepper, &QSpinBox::editingFinished, this, [this] { PercentageOfFilesDidChange(); });
+    SelectiveCleanupWindow *selective = mselectiveARC();
+    connect(selective->selectivecleanup, &QPushButton::clicked, this,
+            [this, selective] { continueSync(selective->selectivecleanup); });
+    CleanupListWindow *list = otlSyncDeleteListWindow();
+    connect(list->archiveCleanupDeleteButton, &QPushButton::clicked, this, [this] { sync(); });
+    connect(list->otlSyncListforDelete, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl &link) { textViewClickedOnLink(link); });
+}
+
+// --- Starting the search ---
+
+void BackupViewController::continueSync(QObject *sender)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    if (isArchiveCleanupSearchPending())
+        return;
+    state->search = std::make_shared<ArchiveCleanupSearch>();
+    const bool selective = sender && sender == mselectiveARC()->selectivecleanup;
+    state->search->selective = selective;
+    if (selective) {
+        mselectiveARC()->otlPrepareSelSyncList->show();
+        ArchiveCleanupToolWindow::setSpinning(mselectiveARC()->selectiveArchiveCleanupProgressInd, true);
+    } else {
+        otlSyncMsgWindow()->otlPrepareSyncList->show();
+        ArchiveCleanupToolWindow::setSpinning(otlSyncMsgWindow()->preparingFileListIndicator, true);
+    }
+    QMetaObject::invokeMethod(this, [this, selective] { checkForFilesToDelete(selective); }, Qt::QueuedConnection);
+}
+
+void BackupViewController::setCleanupNowButtonsEnabled(bool enabled)
+{
+    otlSyncMsgWindow()->mCleanupNowButton->setEnabled(enabled);
+    mselectiveARC()->selectivecleanup->setEnabled(enabled);
+}
+
+void BackupViewController::checkForFilesToDelete(bool selective)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    trace(QStringLiteral("Archive cleanup start"));
+    setIsArchiveCleanupRunning(true);
+    // A selective cleanup searches the chosen rows only.
+    state->searchPaths = ArchiveCleanupCandidates::setPaths(selective ? state->selected : getBackupSetContents());
+    if (User::sharedUser()->isZarnUser()) {
+        if (selective)
+            sendTCPToDaemonForArchiveCleanupState(QStringLiteral("start"), QVariantList(state->selected.keyBegin(),
+                                                                                        state->selected.keyEnd()));
+        else
+            sendTCPToDaemonForArchiveCleanupState(QStringLiteral("start"));
+    } else {
+        runLegacySearch();
+        state->selected.clear();
+    }
+    setCleanupNowButtonsEnabled(false);
+}
+
+void BackupViewController::sendTCPToDaemonForArchiveCleanupState(const QString &state,
+                                                                 const std::optional<QVariantList> &selectedPaths)
+{
+    QVariantMap data{{QStringLiteral("state"), state},
+                     {QStringLiteral("Profile"), consoleUserName()},
+                     {QStringLiteral("UserName"), User::sharedUser()->UserName()}};
+    if (selectedPaths)
+        data.insert(QStringLiteral("selectiveCleanup"), *selectedPaths);
+    if (mainController())
+        mainController()->sendDataTag({{QStringLiteral("type"), QStringLiteral("ArchiveCleanup")},
+                                       {QStringLiteral("data"), data}},
+                                      0);
+}
+
+// The legacy search runs on the cleanup's queue; what it finds comes back
+// to the main thread for the limit and the list.
+void BackupViewController::runLegacySearch()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    const std::shared_ptr<ArchiveCleanupSearch> search = state->search;
+    const QStringList setPaths = state->searchPaths;
+    const QString prefix = mpcNameForCleanup();
+    const qint64 limit = state->totalPercentageOfFiles;
+    auto found = std::make_shared<std::pair<qint64, QStringList>>();
+    QPointer<BackupViewController> self(this);
+    // The listing queries open their own connection on the queue's thread.
+    const ArchiveCleanupCandidates::EntriesUnder entriesUnder = legacyEntriesSource();
+    state->runOnQueue(
+        [search, setPaths, prefix, found, entriesUnder] {
+            const QStringList entries = ArchiveCleanupCandidates::entriesOfSet(setPaths, prefix, entriesUnder,
+                                                                               search->cancelled);
+            found->first = entries.size();
+            found->second = ArchiveCleanupCandidates::getFilesToDeleteForSync(entries, prefix, search->cancelled);
+        },
+        [self, found, limit] {
+            if (!self)
+                return;
+            self->stopIndicatorAnimation();
+            self->orderOutFirstWindow();
+            self->archiveCleanup()->search.reset();
+            const qint64 total = found->first;
+            const qint64 candidates = found->second.size();
+            switch (ArchiveCleanupLimit::verdict(candidates, total, limit)) {
+            case ArchiveCleanupLimit::Verdict::NoItems:
+                self->alertCleanup(ArchiveCleanupLimit::noItemsText());
+                break;
+            case ArchiveCleanupLimit::Verdict::Abort:
+                self->alertCleanup(ArchiveCleanupLimit::abortText(total, candidates));
+                break;
+            case ArchiveCleanupLimit::Verdict::GoOn:
+                self->performArchiveCleanup(found->second);
+                break;
+            }
+        });
+}
+
+std::function<QStringList(const QString &)> BackupViewController::legacyEntriesSource()
+{
+    QPointer<OrvaneDBManager> db = mainController() ? mainController()->dbManager() : nullptr;
+    return [db](const QString &queryPath) { return db ? db->getAllEntriesFromMainDBForRsyncWithPathLike(queryPath) : QStringList(); };
+}
+
+// --- The storage service's lists ---
+
+void BackupViewController::fetchFilesAndDisplayForArchiveCleanup()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    if (mArchiveCleanupPreparing)
+        return;
+    mArchiveCleanupPreparing = true;
+    // A cleanup whose window was closed still shows its lists; only the
+    // older database is not searched.
+    const std::shared_ptr<ArchiveCleanupSearch> search =
+        state->search ? state->search : std::make_shared<ArchiveCleanupSearch>();
+    const QStringList setPaths = state->searchPaths.isEmpty()
+        ? ArchiveCleanupCandidates::setPaths(getBackupSetContents())
+        : state->searchPaths;
+    const QString mpcName = mpcNameForCleanup();
+    const qint64 limit = state->totalPercentageOfFiles;
+    const ArchiveCleanupPreparation::OlderSearch olderSearch = olderDatabaseSource(search);
+    auto outcome = std::make_shared<ArchiveCleanupPreparation::Outcome>();
+    const ArchiveCleanupPreparation::Lists lists =
+        ArchiveCleanupPreparation::Lists::forUser(User::sharedUser()->UserName());
+    QPointer<BackupViewController> self(this);
+    state->runOnQueue(
+        [lists, setPaths, mpcName, olderSearch, search, outcome] {
+            ArchiveCleanupPreparation preparation(lists);
+            *outcome = preparation.prepare(setPaths, mpcName, olderSearch, search->cancelled);
+        },
+        [self, outcome, limit] {
+            if (self)
+                self->archiveCleanupPrepared(outcome->prepared, outcome->failure, outcome->total, outcome->candidates,
+                                             limit);
+        });
+}
+
+std::function<void(const QString &)> BackupViewController::olderDatabaseSource(const std::shared_ptr<ArchiveCleanupSearch> &search)
+{
+    QPointer<OrvaneDBManager> db = mainController() ? mainController()->dbManager() : nullptr;
+    return [db, search](const QString &queryPath) {
+        if (db)
+            db->getAllEntriesFromMainDBWithPathLike(queryPath, &search->cancelled);
+    };
+}
+
+void BackupViewController::archiveCleanupPrepared(bool prepared, const QString &failure, qint64 total,
+                                                  qint64 candidates, qint64 limit)
+{
+    const ArchiveCleanupPreparation::Outcome outcome{prepared, failure, total, candidates};
+    mArchiveCleanupPreparing = false;
+    orderOutFirstWindow();
+    archiveCleanup()->search.reset();
+    stopIndicatorAnimation();
+    if (!outcome.prepared) {
+        setIsArchiveCleanupRunning(false);
+        trace(QStringLiteral("Preparing the archive cleanup list failed: %1").arg(outcome.failure));
+        alertCleanup(HCLocalizedString(QStringLiteral("Unable to prepare the list of files to clean up. Try later.")));
+        return;
+    }
+    const qint64 share = ArchiveCleanupLimit::share(outcome.candidates, outcome.total);
+    switch (ArchiveCleanupLimit::verdict(outcome.candidates, outcome.total, limit)) {
+    case ArchiveCleanupLimit::Verdict::NoItems:
+        setIsArchiveCleanupRunning(false);
+        alertCleanup(ArchiveCleanupLimit::noItemsText());
+        return;
+    case ArchiveCleanupLimit::Verdict::Abort:
+        trace(QStringLiteral("Delete percentage is %1").arg(share));
+        setIsArchiveCleanupRunning(false);
+        alertCleanup(ArchiveCleanupLimit::abortText(outcome.total, outcome.candidates));
+        trace(QStringLiteral("Delete oepration aborted as deletePer: %1 is more than totalPercentage of files : %2")
+                  .arg(share)
+                  .arg(limit));
+        return;
+    case ArchiveCleanupLimit::Verdict::GoOn:
+        trace(QStringLiteral("Delete percentage is %1").arg(share));
+        performArchiveCleanup(std::nullopt);
+        return;
+    }
+}
+
+void BackupViewController::orderOutFirstWindow()
+{
+    setCleanupNowButtonsEnabled(true);
+    otlSyncMsgWindow()->otlPrepareSyncList->hide();
+    mselectiveARC()->otlPrepareSelSyncList->hide();
+    ArchiveCleanupToolWindow::setSpinning(otlSyncMsgWindow()->preparingFileListIndicator, false);
+    ArchiveCleanupToolWindow::setSpinning(mselectiveARC()->selectiveArchiveCleanupProgressInd, false);
+    otlSyncMsgWindow()->close();
+    mselectiveARC()->close();
+}
+
+// --- The list ---
+
+void BackupViewController::performArchiveCleanup(const std::optional<QStringList> &candidates)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    CleanupListWindow *window = otlSyncDeleteListWindow();
+    connectCleanupControls();
+    state->shownCandidates.clear();
+    state->shownListPath.clear();
+    state->shownDigest.clear();
+    if (candidates) {
+        state->shownCandidates = *candidates;
+        window->otlSyncListforDelete->setHtml(CleanupListText::htmlForPlainText(candidates->join(u'\n')));
+    } else {
+        const QString path = ArchiveCleanupPreparation::Lists::forUser(User::sharedUser()->UserName()).cleanupList;
+        trace(QStringLiteral("Listed files to delete at path: %1 ").arg(path));
+        if (!QFileInfo::exists(path)) {
+            trace(QStringLiteral("Listed file doesnt exit at path%1 ").arg(path));
+            return;
+        }
+        loadTextView(path);
+    }
+    window->archiveCleanupDeleteButton->setEnabled(true);
+    window->showAbove(cleanupParentWindow());
+}
+
+void BackupViewController::loadTextView(const QString &path)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    const CleanupListText::Shown shown = CleanupListText::forListFile(path);
+    otlSyncDeleteListWindow()->otlSyncListforDelete->setHtml(shown.read ? shown.html : QStringLiteral(" "));
+    state->shownListPath = shown.read ? path : QString();
+    state->shownDigest = shown.digest;
+}
+
+void BackupViewController::textViewClickedOnLink(const QUrl &link)
+{
+    // Only the list file shown opens, in the user's text editor.
+    const QString shown = archiveCleanup()->shownListPath;
+    if (!shown.isEmpty() && link == QUrl::fromLocalFile(shown))
+        openPage(link);
+}
+
+// The paths of the list shown, exactly as shown: the list file must still
+// be the one loaded.
+std::optional<QStringList> BackupViewController::shownCleanupPaths()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    if (!User::sharedUser()->isZarnUser())
+        return state->shownCandidates;
+    if (state->shownListPath.isEmpty() || CleanupListText::digestOfFile(state->shownListPath) != state->shownDigest)
+        return std::nullopt;
+    QFile file(state->shownListPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// --- Settings ---
+
+void BackupViewController::loadPrefrences()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    ArchiveCleanupPreferences::Values values;
+    QString error;
+    if (!ArchiveCleanupPreferences::load(User::sharedUser()->UserName(), &values, &error))
+        trace(QStringLiteral("Archive cleanup settings not loaded: %1").arg(error));
+    ArchiveCleanupWindow *window = otlSyncMsgWindow();
+    window->automaticSyncButtonForZarn->setChecked(values.automaticSync);
+    window->setAutomaticControlsEnabled(values.automaticSync);
+    state->numberOfDays = values.numberOfDays;
+    state->percentageOfFiles = values.percentageOfFiles;
+    state->totalPercentageOfFiles = values.totalPercentageOfFiles;
+    window->numberOfDayStepper->setValue(int(values.numberOfDays));
+    window->percentageOfFilesStepper->setValue(int(values.percentageOfFiles));
+    window->mAtmcDaysText->setText(QString::number(values.numberOfDays));
+    window->mAtmcPerText->setText(QString::number(values.percentageOfFiles));
+    mselectiveARC()->selectiveArchiveCleanupTextField->setText(QStringLiteral("%1%").arg(values.totalPercentageOfFiles));
+    savePreferences();
+    state->disableUI = true;
+    if (mainController())
+        mainController()->checkFoBackupsetLock();
+}
+
+void BackupViewController::savePreferences()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    ArchiveCleanupWindow *window = otlSyncMsgWindow();
+    ArchiveCleanupPreferences::Values values;
+    values.automaticSync = window->automaticSyncButtonForZarn->isChecked();
+    values.numberOfDays = window->numberOfDayStepper->value();
+    values.percentageOfFiles = window->percentageOfFilesStepper->value();
+    state->numberOfDays = values.numberOfDays;
+    state->percentageOfFiles = values.percentageOfFiles;
+    values.totalPercentageOfFiles = state->totalPercentageOfFiles;
+    QString error;
+    if (!ArchiveCleanupPreferences::save(User::sharedUser()->UserName(), values, &error)) {
+        trace(QStringLiteral("Archive cleanup settings not saved: %1").arg(error));
+        alertCleanup(HCLocalizedString(QStringLiteral("Unable to save the settings: the settings file cannot be read.")));
+    }
+}
+
+void BackupViewController::updatePeriodicCleanupLock()
+{
+    ArchiveCleanupWindow *window = otlSyncMsgWindow();
+    if (ArchiveCleanupPreferences::isAutomaticCleanupLocked()) {
+        window->automaticSyncButtonForZarn->setEnabled(false);
+        window->setAutomaticControlsEnabled(false);
+        window->periodicCleanupLock->show();
+    } else {
+        window->automaticSyncButtonForZarn->setEnabled(true);
+        window->setAutomaticControlsEnabled(window->automaticSyncButtonForZarn->isChecked());
+        window->periodicCleanupLock->hide();
+    }
+}
+
+void BackupViewController::automaticSync()
+{
+    ArchiveCleanupWindow *window = otlSyncMsgWindow();
+    window->setAutomaticControlsEnabled(window->automaticSyncButtonForZarn->isChecked());
+    savePreferences();
+    if (mainController())
+        mainController()->updateDetailsServer(QStringLiteral("archivecleanup"));
+}
+
+void BackupViewController::PercentageOfFilesDidChange()
+{
+    savePreferences();
+    if (mainController())
+        mainController()->updateDetailsServer(QStringLiteral("archivecleanup"));
+}
+
+void BackupViewController::NumberOfDaysDidChange()
+{
+    PercentageOfFilesDidChange();
+}
+
+void BackupViewController::percentageDidChange()
+{
+    mselectiveARC()->selectiveArchiveCleanupTextField->setText(QStringLiteral("%1%").arg(mTotalPercentageOfFiles()));
+    savePreferences();
+}
+
+// --- Closing ---
+
+void BackupViewController::windowWillClose(ArchiveCleanupToolWindow *window)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    if (window == state->cleanupWindow() || window == state->selectiveWindow()) {
+        if (state->search)
+            state->search->cancelled = true;
+    } else if (window == state->listWindow()) {
+        QFile::remove(ArchiveCleanupPreparation::Lists::forUser(User::sharedUser()->UserName()).cleanupList);
+    }
+}

@@ -1,0 +1,250 @@
+// Deleting the listed files of an archive cleanup through the account's
+// delete controller: the session log, the daemon's "deleted" messages and
+// the ending.
+
+#include "backup/BackupViewController.h"
+
+#include "backup/ArchiveCleanupDeleteDelegate.h"
+#include "backup/ArchiveCleanupPreparation.h"
+#include "backup/ArchiveCleanupState.h"
+#include "backup/CleanupListWindow.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityParsers.h"
+#include "platform/MainBundle.h"
+#include "shell/OVMainController.h"
+#include "storage/legacy/RSyncDeleteController.h"
+#include "storage/operations/ZarnDeleteController.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+QString nowText()
+{
+    return QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MM-dd-yyyy HH:mm:ss"));
+}
+
+QString cleanupListPath()
+{
+    return ArchiveCleanupPreparation::Lists::forUser(User::sharedUser()->UserName()).cleanupList;
+}
+
+} // namespace
+
+void BackupViewController::writeCleanupSessionLine(const QString &line, bool flush)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    if (!state->sessionFilePath.isEmpty())
+        state->logger.writeSessionLogToFileFlush(line, state->sessionFilePath, flush);
+}
+
+void BackupViewController::openCleanupSessionLog()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    const QString folder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::SessionLogsNewFolderPath)
+        + QStringLiteral("/Archive Cleanup");
+    // A folder that cannot be made leaves the log unwritten; the deletion
+    // itself goes on.
+    QDir().mkpath(folder);
+    state->sessionFilePath = folder + u'/' + HCUtility::getLogTime();
+    state->startTime = nowText();
+    writeCleanupSessionLine(QStringLiteral("%1 Version: %2")
+                                .arg(HCLocalizedString(QStringLiteral("ApplicationName")),
+                                     platform::MainBundle::infoValue(QStringLiteral("CFBundleVersion")).toString()),
+                            true);
+    writeCleanupSessionLine(QStringLiteral("Username: %1\n").arg(User::sharedUser()->UserName()), true);
+    writeCleanupSessionLine(QStringLiteral("Start Time: %1\n").arg(HCUtility::getSessionLogTime()), true);
+}
+
+void BackupViewController::sync()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    CleanupListWindow *window = otlSyncDeleteListWindow();
+    ArchiveCleanupToolWindow::setSpinning(window->mArchieveCleanUpIndicator, true);
+    window->archiveCleanupDeleteButton->setEnabled(false);
+    const std::optional<QStringList> paths = shownCleanupPaths();
+    QObject *controller = cleanupDeleteController();
+    auto *zarn = qobject_cast<ZarnDeleteController *>(controller);
+    auto *rsync = qobject_cast<RSyncDeleteController *>(controller);
+    if (!paths || (!zarn && !rsync)) {
+        trace(QStringLiteral("The archive cleanup list changed after it was shown, or no delete controller"));
+        deleteDidFailWithError(HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")));
+        return;
+    }
+    state->deletingPaths = *paths;
+    openCleanupSessionLog();
+    state->totalFileCount = paths->size();
+    trace(QStringLiteral("Archive cleanup total files considered : %1").arg(paths->size()));
+    const QString mpc = mpcNameForCleanup();
+    if (zarn)
+        zarn->setDestinationPath(mpc.isEmpty() || HCUtility::isDedupServer() ? QString() : mpc);
+    trace(QStringLiteral("Delete Operation for files: %1").arg(paths->size()));
+    window->preparingText->show();
+    window->otlSyncDeleting->hide();
+    if (zarn) {
+        zarn->setDelegate(state->deleteDelegate());
+        zarn->setIsArchiveCleanup(true);
+        zarn->startDelete(*paths, ZarnDeleteController::Kind::ArchiveCleanup);
+    } else {
+        rsync->setDelegate(state->deleteDelegate());
+        rsync->startDelete(*paths);
+    }
+}
+
+void BackupViewController::deleteDidStart()
+{
+    CleanupListWindow *window = otlSyncDeleteListWindow();
+    window->preparingText->hide();
+    window->otlSyncDeleting->show();
+    setBackupOrDeleteInProgress(true);
+}
+
+void BackupViewController::logDeletedPath(const QString &path)
+{
+    const QString line = QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), path);
+    writeCleanupSessionLine(line, false);
+    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+}
+
+void BackupViewController::deleteDidReceiveData(const QString &text)
+{
+    QString path = text.mid(1);
+    // A deduplicated account's paths start with the device folder.
+    if (HCUtility::isDedupServer())
+        path = u'/' + path.section(u'/', 1);
+    logDeletedPath(path);
+    addFileToDelete(text);
+}
+
+void BackupViewController::deleteDidReceiveDataRows(const QVariantList &rows)
+{
+    for (const QVariant &row : rows) {
+        const QString path = row.toMap().value(QStringLiteral("FilePath")).toString().mid(1);
+        logDeletedPath(path);
+        if (!User::sharedUser()->isZarnUser())
+            addFileToDelete(path);
+    }
+}
+
+// A path that could not be deleted is still in the account: its listing
+// row stays.
+void BackupViewController::deleteDidReceiveErrors(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QString line = QStringLiteral("\nFailed deleting file: %1").arg(path);
+    writeCleanupSessionLine(line, true);
+    postLogNotification(QStringLiteral("Delete"), QStringLiteral("DeleteOperationDidReceiveError"),
+                        QStringLiteral("Error"), archiveCleanup()->startTime, nowText());
+}
+
+void BackupViewController::deleteFilesFromCleanupTablesForFilePath(const QString &batchFilePath)
+{
+    trace(QStringLiteral("Sending delete msg for file: %1").arg(batchFilePath));
+    QString profile = consoleUserName();
+    if (profile == QLatin1String("loginwindow") && mainController()) {
+        profile = mainController()->profileNameBeforeLockingScreen();
+        trace(QStringLiteral("Profile name during screen lock: %1").arg(profile));
+    }
+    if (mainController())
+        mainController()->sendDataTag({{QStringLiteral("type"), QStringLiteral("ArchiveCleanup")},
+                                       {QStringLiteral("data"), QVariantMap{{QStringLiteral("state"), QStringLiteral("deleted")},
+                                                                            {QStringLiteral("Profile"), profile},
+                                                                            {QStringLiteral("UserName"), User::sharedUser()->UserName()},
+                                                                            {QStringLiteral("filePath"), batchFilePath}}}},
+                                      0);
+}
+
+void BackupViewController::deleteFilesForRenamedmpc(const QString &text)
+{
+    const QStringList kept = archiveCleanup()->deletingPaths;
+    if (kept.isEmpty()) {
+        if (auto *zarn = qobject_cast<ZarnDeleteController *>(cleanupDeleteController()))
+            zarn->cancelDelete();
+        deleteDidFailWithError(HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")));
+        return;
+    }
+    for (const QString &line : kept)
+        deleteDidReceiveData(text + line);
+    notifyDaemonOfBackupSet(std::nullopt);
+}
+
+void BackupViewController::endCleanupDeletion()
+{
+    CleanupListWindow *window = otlSyncDeleteListWindow();
+    window->otlSyncDeleting->hide();
+    window->close();
+    ArchiveCleanupToolWindow::setSpinning(window->mArchieveCleanUpIndicator, false);
+    window->archiveCleanupDeleteButton->setEnabled(true);
+    archiveCleanup()->deletingPaths.clear();
+    setBackupOrDeleteInProgress(false);
+}
+
+void BackupViewController::deleteDidFinishSuccessfully()
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    trace(QStringLiteral("deleteDidFinishSuccessfully"));
+    setIsArchiveCleanupRunning(false);
+    QFile::remove(cleanupListPath());
+    notifyDaemonOfBackupSet(std::nullopt);
+    const QString end = nowText();
+    writeCleanupSessionLine(QStringLiteral("\nEnd Time: %1").arg(HCUtility::getSessionLogTime()), true);
+    writeCleanupSessionLine(QStringLiteral("\nDeleted successfully"), true);
+    writeCleanupSessionLine(QStringLiteral("--------------------------------------------------\n"), true);
+    trace(QStringLiteral("Deleted successfully"));
+    sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Delete")}});
+    sendSessionLogInformation(QStringLiteral("Archive Cleanup"), state->totalFileCount, state->sessionFilePath,
+                              HCUtility::getSessionDurationWithStartDateAndEndDate(state->startTime, end));
+    endCleanupDeletion();
+}
+
+void BackupViewController::deleteDidFailWithError(const QString &error)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    trace(QStringLiteral("deleteDidFailWithError = %1\n").arg(error));
+    setIsArchiveCleanupRunning(false);
+    QFile::remove(cleanupListPath());
+    notifyDaemonOfBackupSet(std::nullopt);
+    const bool cancelled = HCUtility::isStringContainsKeyString(error, HCLocalizedString(QStringLiteral("account has been cancelled")));
+    const bool adopted =
+        HCUtility::isStringContainsKeyString(error, HCLocalizedString(QStringLiteral("failed to get the device information")))
+        || HCUtility::isStringContainsKeyString(error, HCLocalizedString(QStringLiteral("Invalid device id")));
+    const bool deleted = HCUtility::isStringContainsKeyString(error, QStringLiteral("device is deleted/removed."));
+    if (!error.isEmpty()) {
+        if (cancelled) {
+            performLogOutOnAccountCancel();
+        } else if (adopted) {
+            logoutOnMachineAdopt();
+        } else if (deleted) {
+            performLogoutOnComputerDelete();
+        } else {
+            const QString line = QStringLiteral("\nDelete operation failed with error: %1").arg(error);
+            writeCleanupSessionLine(line, true);
+            HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, true);
+            sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Delete")}});
+            const QString end = nowText();
+            writeCleanupSessionLine(QStringLiteral("\nEnd Time: %1").arg(HCUtility::getSessionLogTime()), true);
+            sendSessionLogInformation(QStringLiteral("Archive Cleanup"), state->totalFileCount, state->sessionFilePath,
+                                      HCUtility::getSessionDurationWithStartDateAndEndDate(state->startTime, end));
+            if (!HCUtility::isStringContainsKeyString(error, QStringLiteral("encryption verification failed")))
+                alertCleanup(error);
+        }
+    }
+    endCleanupDeletion();
+    if (HCUtility::isStringContainsKeyString(error, QStringLiteral("encryption verification failed")))
+        ShowAlertForEncryptionVerification();
+}

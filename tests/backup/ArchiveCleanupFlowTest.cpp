@@ -1,0 +1,332 @@
+// Archive cleanup from the backup view, driven through the daemon stand-in
+// and the transfer-utility stand-in.
+
+#include "BackupTestSupport.h"
+#include "TestFiles.h"
+#include "ZarnStandIn.h"
+
+#include "backup/ArchiveCleanupPreparation.h"
+#include "backup/ArchiveCleanupWindow.h"
+#include "backup/CleanupListText.h"
+#include "backup/CleanupListWindow.h"
+#include "backup/SelectiveCleanupWindow.h"
+#include "storage/operations/ZarnDeleteController.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QPushButton>
+#include <QTextBrowser>
+
+namespace {
+
+// The backup view with the cleanup's neighbours recorded.
+struct CleanupTab : RecordingBackupTab {
+    QVariantMap setContents{{"/Users/tester/Docs", true}};
+    QStringList notices;
+    QStringList signOuts;
+    QStringList rowsRemoved;
+    QStringList sessionRecords;
+    ZarnDeleteController *deleter = nullptr;
+    int spinnerStops = 0;
+
+    QVariantMap getBackupSetContents() const override { return setContents; }
+    void notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths) override
+    {
+        notices << (paths ? "bckp:" + QVariant(*paths).toStringList().join(',') : QStringLiteral("bckp"));
+    }
+    QString mpcNameForCleanup() const override { return QStringLiteral("/Mac"); }
+    QObject *cleanupDeleteController() const override { return deleter; }
+    void addFileToDelete(const QString &path) override { rowsRemoved << path; }
+    void stopIndicatorAnimation() override { ++spinnerStops; }
+    void performLogOutOnAccountCancel() override { signOuts << "cancelled"; }
+    void logoutOnMachineAdopt() override { signOuts << "adopted"; }
+    void performLogoutOnComputerDelete() override { signOuts << "deleted"; }
+    void sendSessionLogInformation(const QString &operation, qint64 total, const QString &, const QString &) override
+    {
+        sessionRecords << QStringLiteral("%1:%2").arg(operation).arg(total);
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class ArchiveCleanupFlowTest : public BackupTabTest {
+protected:
+    void SetUp() override
+    {
+        BackupTabTest::SetUp();
+        cleanup = new CleanupTab;
+        cleanup->setBackupsetViewController(new BackupsetViewController(cleanup));
+        cleanup->setPageOpener([this](const QUrl &page) { pages.append(page); });
+        main.setMBackupViewController(cleanup);
+        lists = ArchiveCleanupPreparation::Lists::forUser("Alice");
+        QDir().mkpath(QFileInfo(lists.cleanupList).absolutePath());
+        deleter.setExecutorPath(ZarnStandIn::executablePath());
+        cleanup->deleter = &deleter;
+    }
+    void TearDown() override
+    {
+        main.setMBackupViewController(tab);
+        delete cleanup;
+        BackupTabTest::TearDown();
+    }
+    void writeDaemonLists(const QStringList &considered, const QStringList &deleted)
+    {
+        for (const auto &[path, lines] : {std::pair{lists.daemonConsidered, considered}, std::pair{lists.daemonDeleted, deleted}}) {
+            writeTestFile(path, lines.isEmpty() ? QByteArray() : (lines.join('\n') + '\n').toUtf8());
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    // "Cleanup Now" of the cleanup window and the daemon's answer.
+    void cleanupNowAnswered()
+    {
+        cleanup->onSync();
+        cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
+        ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
+        daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}});
+    }
+    bool listShown() const { return cleanup->otlSyncDeleteListWindow()->isVisible(); }
+
+    CleanupTab *cleanup = nullptr;
+    ArchiveCleanupPreparation::Lists lists;
+    ZarnStandIn zarn{env};
+    ZarnDeleteController deleter;
+};
+
+TEST_F(ArchiveCleanupFlowTest, OpeningIsRefusedForAnEmptySetAndWhileAnOnlineBackupRuns)
+{
+    struct Case {
+        const char *name;
+        bool emptySet, running, networkDrive, selective;
+        QString alert;
+    };
+    const QString busy = "Backup is underway. Try later.";
+    const QList<Case> cases = {
+        {"empty set", true, false, false, false, "Unable to proceed as your backup set is empty"},
+        {"online backup", false, true, false, false, busy},
+        {"network-drive backup", false, true, true, false, QString()},
+        {"selective during a network-drive backup", false, true, true, true, busy},
+        {"selective during an online backup", false, true, false, true, busy},
+        {"nothing running", false, false, false, false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        main.questions.clear();
+        cleanup->setContents = c.emptySet ? QVariantMap() : QVariantMap{{"/Users/tester/Docs", true}};
+        cleanup->setMBackupRunning(c.running);
+        cleanup->setIsNetworkDriveBackup(c.networkDrive);
+        if (c.selective)
+            cleanup->SelArchieveCleanup({{"/Users/tester/Docs", true}});
+        else
+            cleanup->onSync();
+        QWidget *window = c.selective ? static_cast<QWidget *>(cleanup->mselectiveARC())
+                                      : static_cast<QWidget *>(cleanup->otlSyncMsgWindow());
+        EXPECT_EQ(window->isVisible(), c.alert.isEmpty());
+        EXPECT_EQ(main.questionTexts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        window->close();
+    }
+}
+
+// Cleanup Now twice sends one "start"; the daemon's lists and the older
+// database's are merged, shown, deleted batch by batch, and the daemon
+// hears of each batch.
+TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
+{
+    const QString gone = env.root() + "/gone";
+    writeDaemonLists({gone + "/a.txt", gone + "/b.txt", env.root() + "/kept.txt"}, {gone + "/a.txt", gone + "/b.txt"});
+    zarn.script({ZarnStandIn::Run::printing({"<item op=\"deleted\" fname=\"/Mac" + (gone + "/a.txt").toUtf8() + "\" />\n"
+                                             "IOERROR [/Mac" + (gone + "/b.txt").toUtf8() + "] Reason: Permission denied\n"})});
+    cleanup->onSync();
+    cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
+    cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
+    const QList<QVariantMap> starts = settledMessages("ArchiveCleanup");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts.first().value("data").toMap(),
+              (QVariantMap{{"state", "start"}, {"Profile", "tester"}, {"UserName", "Alice"}}));
+    EXPECT_TRUE(cleanup->isArchiveCleanupRunning());
+    EXPECT_FALSE(cleanup->otlSyncMsgWindow()->mCleanupNowButton->isEnabled());
+
+    daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}});
+    ASSERT_TRUE(waitForCondition([this] { return listShown(); }));
+    EXPECT_FALSE(cleanup->otlSyncMsgWindow()->isVisible());
+    EXPECT_EQ(cleanup->spinnerStops, 1);
+    const QString shown = cleanup->otlSyncDeleteListWindow()->otlSyncListforDelete->toPlainText();
+    EXPECT_TRUE(shown.contains(gone + "/a.txt") && shown.contains(gone + "/b.txt")) << shown.toStdString();
+    EXPECT_TRUE(main.questions.isEmpty());
+
+    cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+    ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
+    ASSERT_EQ(zarn.received().size(), 1);
+    const QList<QVariantMap> deleted = settledMessages("ArchiveCleanup");
+    ASSERT_EQ(deleted.size(), 1);
+    const QVariantMap data = deleted.first().value("data").toMap();
+    EXPECT_EQ(data.value("state"), "deleted");
+    EXPECT_EQ(data.value("Profile"), "tester");
+    EXPECT_EQ(readAll(data.value("filePath").toString()), (gone + "/a.txt\n" + gone + "/b.txt").toUtf8());
+
+    // Only the deleted item leaves the listing; the one that failed stays.
+    EXPECT_EQ(cleanup->rowsRemoved, QStringList{"/Mac" + gone + "/a.txt"});
+    EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
+    EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
+    EXPECT_EQ(cleanup->notices, (QStringList{"bckp", "bckp"}));
+    EXPECT_EQ(cleanup->sessionRecords, QStringList{"Archive Cleanup:2"});
+    const QString session = cleanup->archiveCleanupSessionFilePath();
+    EXPECT_TRUE(session.contains("/Archive Cleanup/"));
+    const QString log = QString::fromUtf8(readAll(session));
+    EXPECT_TRUE(log.contains("Username: Alice")) << log.toStdString();
+    EXPECT_TRUE(log.contains("File: Mac" + gone + "/a.txt"));
+    EXPECT_TRUE(log.contains("Failed deleting file: /Mac" + gone + "/b.txt"));
+    EXPECT_TRUE(log.contains("Deleted successfully"));
+}
+
+TEST_F(ArchiveCleanupFlowTest, SelectiveCleanupSendsTheChosenRowsAsChosen)
+{
+    cleanup->SelArchieveCleanup({{"/Users/tester/Docs", true}, {"/Users/tester/a.txt", false}});
+    EXPECT_EQ(cleanup->notices, QStringList{"bckp:/Users/tester/Docs,/Users/tester/a.txt"});
+    cleanup->mselectiveARC()->selectivecleanup->click();
+    ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
+    const QVariantMap data = daemon.receivedOfType("ArchiveCleanup").first().value("data").toMap();
+    EXPECT_EQ(data.value("selectiveCleanup").toStringList(), (QStringList{"/Users/tester/Docs", "/Users/tester/a.txt"}));
+}
+
+TEST_F(ArchiveCleanupFlowTest, TheLimitOrAnEmptyListStopsBeforeTheListIsShown)
+{
+    struct Case {
+        const char *name;
+        QStringList considered, deleted;
+        qint64 limit;
+        QString alert;
+    };
+    const QList<Case> cases = {
+        {"none", {"/a", "/b"}, {}, 100, "There are no items to delete."},
+        {"above the limit", {"/a", "/b", "/c", "/d"}, {"/a", "/b", "/c"}, 50,
+         "Total files in your backup set: 4\nTotal files listed for deletion: 3"},
+        {"candidates without a total", {}, {"/a"}, 100, "Total files in your backup set: 0\nTotal files listed for deletion: 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        main.questions.clear();
+        daemon.clearReceived();
+        writeDaemonLists(c.considered, c.deleted);
+        cleanup->setMTotalPercentageOfFiles(c.limit);
+        cleanup->onSync();
+        // Opening loads the settings again: the limit set here holds for this cleanup.
+        cleanup->setMTotalPercentageOfFiles(c.limit);
+        cleanup->continueSync(nullptr);
+        ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
+        daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}});
+        ASSERT_TRUE(waitForCondition([this] { return !main.questions.isEmpty(); }));
+        EXPECT_TRUE(main.questionTexts().first().endsWith(c.alert)) << main.questionTexts().first().toStdString();
+        EXPECT_FALSE(listShown());
+        EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
+        EXPECT_FALSE(cleanup->isArchiveCleanupSearchPending());
+    }
+}
+
+TEST_F(ArchiveCleanupFlowTest, DaemonErrorEndsTheSearchAndClosesThePreparingWindow)
+{
+    cleanup->onSync();
+    cleanup->continueSync(nullptr);
+    ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
+    daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "Error"}}}});
+    ASSERT_TRUE(waitForCondition([this] { return !cleanup->otlSyncMsgWindow()->isVisible(); }));
+    EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
+    EXPECT_TRUE(cleanup->otlSyncMsgWindow()->mCleanupNowButton->isEnabled());
+    EXPECT_FALSE(cleanup->isArchiveCleanupSearchPending());
+}
+
+// The list deleted is the list shown: a list file changed after it was
+// shown deletes nothing.
+TEST_F(ArchiveCleanupFlowTest, AListChangedAfterItWasShownIsNotDeleted)
+{
+    writeDaemonLists({"/a", "/b"}, {"/a"});
+    cleanupNowAnswered();
+    ASSERT_TRUE(waitForCondition([this] { return listShown(); }));
+    QFile::setPermissions(lists.cleanupList, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeTestFile(lists.cleanupList, "/a\n/everything\n");
+    cleanup->sync();
+    EXPECT_TRUE(zarn.received().isEmpty());
+    EXPECT_EQ(main.questionTexts(), QStringList{"Unable to perform the delete operation."});
+    EXPECT_FALSE(listShown());
+}
+
+TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
+{
+    struct Case {
+        const char *error;
+        QStringList signOuts;
+        bool logged;
+        bool encryptionAlert;
+    };
+    const QList<Case> cases = {
+        {"Your account has been cancelled", {"cancelled"}, false, false},
+        {"Invalid device id", {"adopted"}, false, false},
+        {"failed to get the device information", {"adopted"}, false, false},
+        {"the device is deleted/removed.", {"deleted"}, false, false},
+        {"Your account is under maintenance. Try later.", {}, true, false},
+        {"encryption verification failed", {}, true, true},
+        {"", {}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        cleanup->signOuts.clear();
+        cleanup->sessionRecords.clear();
+        cleanup->calls.clear();
+        main.questions.clear();
+        cleanup->setIsArchiveCleanupRunning(true);
+        cleanup->performArchiveCleanup(QStringList{"/Mac/x"});
+        writeTestFile(lists.cleanupList, "/x\n");
+        cleanup->deleteDidFailWithError(c.error);
+        EXPECT_EQ(cleanup->signOuts, c.signOuts);
+        EXPECT_EQ(cleanup->sessionRecords.size(), c.logged ? 1 : 0);
+        EXPECT_EQ(cleanup->called("encryptionAlert"), c.encryptionAlert);
+        EXPECT_FALSE(listShown());
+        EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
+        EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
+    }
+}
+
+TEST_F(ArchiveCleanupFlowTest, SettingsLoadSaveAndTheAdministratorLock)
+{
+    const QString locks = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::lockDetailsPath);
+    QDir().mkpath(QFileInfo(locks).absolutePath());
+    cleanup->onSync();
+    ArchiveCleanupWindow *window = cleanup->otlSyncMsgWindow();
+    EXPECT_EQ(window->numberOfDayStepper->value(), 30);
+    EXPECT_EQ(window->percentageOfFilesStepper->value(), 5);
+    EXPECT_EQ(cleanup->mselectiveARC()->selectiveArchiveCleanupTextField->text(), "100%");
+    EXPECT_FALSE(window->numberOfDayStepper->isEnabled());
+
+    window->automaticSyncButtonForZarn->click();
+    EXPECT_TRUE(window->numberOfDayStepper->isEnabled());
+    const QList<QVariantMap> remote = settledMessages("RemoteManage");
+    ASSERT_EQ(remote.size(), 1);
+    EXPECT_EQ(remote.first().value("data").toMap().value("ChannelType"), "archivecleanup");
+    const QString settings = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings);
+    EXPECT_EQ(platform::PropertyList::readDictionary(settings).value("Alice").toMap().value("AutomaticSync"), true);
+
+    ASSERT_TRUE(platform::PropertyList::write(locks, QVariantMap{{"arch_cleanup", true}}));
+    cleanup->updatePeriodicCleanupLock();
+    EXPECT_FALSE(window->automaticSyncButtonForZarn->isEnabled());
+    EXPECT_FALSE(window->numberOfDayStepper->isEnabled());
+    EXPECT_FALSE(window->mAtmcPerText->isEnabled());
+    EXPECT_FALSE(window->periodicCleanupLock->isHidden());
+}
+
+TEST_F(ArchiveCleanupFlowTest, OnlyTheListFileLinkOpensAndClosingTheListRemovesIt)
+{
+    writeTestFile(lists.cleanupList, QByteArray(CleanupListText::kClipBytes + 1, 'x'));
+    cleanup->performArchiveCleanup(std::nullopt);
+    ASSERT_TRUE(listShown());
+    cleanup->textViewClickedOnLink(QUrl("https://example.com/"));
+    cleanup->textViewClickedOnLink(QUrl::fromLocalFile(lists.cleanupList));
+    EXPECT_EQ(pages, QList<QUrl>{QUrl::fromLocalFile(lists.cleanupList)});
+    cleanup->otlSyncDeleteListWindow()->close();
+    EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
+}
