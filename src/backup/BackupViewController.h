@@ -219,14 +219,12 @@ public:
     // controller, the restore view's device, the sign-outs and the session
     // record.
     virtual QVariantMap getBackupSetContents() const;
-    virtual void stopIndicatorAnimation();
     virtual void notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths);
     virtual QWidget *cleanupParentWindow() const;
     virtual QString mpcNameForCleanup() const;
     virtual bool isScheduledOnlineBackupRunning() const;
     virtual QObject *cleanupDeleteController() const;
     virtual void addFileToDelete(const QString &path);
-    virtual QString mRestoreDeviceId() const;
     virtual void performLogOutOnAccountCancel();
     virtual void logoutOnMachineAdopt();
     virtual void performLogoutOnComputerDelete();
@@ -356,7 +354,7 @@ public:
     virtual void cleanupCalled();
     virtual void stopIndicatorAnimation();
     // The archive cleanup's run.
-    virtual void continueSync(const QVariant &sender) { Q_UNUSED(sender); }
+    virtual void continueSync(const QVariant &sender) { continueSync(sender.value<QObject *>()); }
     // An alert with links (rich text); the code of the button pressed.
     virtual qint64 askWithLinks(const QString &richMessage, const QString &title, const QStringList &buttons);
 

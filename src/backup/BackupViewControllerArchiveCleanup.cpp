@@ -102,12 +102,6 @@ QVariantMap BackupViewController::getBackupSetContents() const
     return contents;
 }
 
-void BackupViewController::stopIndicatorAnimation()
-{
-    if (mainController() && mainController()->settingsViewController())
-        mainController()->settingsViewController()->stopCleanupProgressInd();
-}
-
 void BackupViewController::notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths)
 {
     if (mainController())
@@ -133,12 +127,6 @@ void BackupViewController::addFileToDelete(const QString &path)
 {
     if (OrvaneDBManager *db = mainController() ? mainController()->dbManager() : nullptr)
         db->addFileToDelete(path);
-}
-
-QString BackupViewController::mRestoreDeviceId() const
-{
-    RemoteViewController *remote = mainController() ? mainController()->mRemoteViewController() : nullptr;
-    return remote ? remote->mRestoreDeviceId() : QString();
 }
 
 void BackupViewController::performLogOutOnAccountCancel()
@@ -177,7 +165,10 @@ void BackupViewController::sendSessionLogInformation(const QString &operation, q
 bool BackupViewController::isScheduledOnlineBackupRunning() const
 {
     SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr;
-    return scheduler && scheduler->isScheduleBackupInProgress();
+    if (!scheduler || !scheduler->isScheduleBackupInProgress() || scheduler->scheduleOperationType() != 0)
+        return false;
+    const QVariantMap running = scheduler->getRunningScheduleOfCurrentUser();
+    return !running.isEmpty() && running.value(QStringLiteral("backupType")).toInt() == 0;
 }
 
 bool BackupViewController::isOnlineBackupUnderway(bool networkDriveToo) const

@@ -39,8 +39,6 @@ public:
     virtual void setIsDirtyWindow(bool) {}
     virtual void showGeneralView() {}
     virtual void updatePeriodicCleanupLock() {}
-    // Stops the spinner of the pane's "Cleanup Now".
-    virtual void stopCleanupProgressInd() {}
     // Unsaved settings.
     virtual bool isDirtyWindow() const { return false; }
     virtual void savePreferences() {}
