@@ -184,4 +184,32 @@ TEST_F(DefaultBackupSet, AFirstSignInOfADeduplicatedAccountAsksForAnEnumeration)
     }
 }
 
+TEST_F(DefaultBackupSet, RefreshingTheHomeLibrarySkipsOneStepOfTheWalk)
+{
+    makeHome({"Desktop", "Library/Mail", "Music", "Documents", "Pictures"});
+    refreshAndWalk(5);
+    TreeViewController &tree = controller.mController();
+    const TreeViewNodePtr root = tree.mRootItem();
+    const TreeViewNodePtr library = tree.mMapTable().value(homeTree() + QStringLiteral("/Library"));
+    const TreeViewNodePtr disk = tree.mMapTable().value(platform::StartupVolume::path());
+    ASSERT_TRUE(library && disk && library->isExpanded());
+    // The startup disk first: a walk step would put the home folders back on top.
+    QList<TreeViewNodePtr> children = root->childList();
+    children.removeAll(disk);
+    children.prepend(disk);
+    root->setChildren(children);
+    const auto loaded = [&] {
+        return controller.isThreadRunning() == 0 && library->childList() != QList<TreeViewNodePtr>{tree.mDummyNode()};
+    };
+
+    controller.refreshNode(library);
+    ASSERT_TRUE(waitForCondition(loaded));
+    EXPECT_EQ(topNames().first(), QStringLiteral("Disk"));
+
+    // Once only: the next load of the folder takes the step again.
+    library->setChildren({tree.mDummyNode()});
+    controller.fetchchildrenForItem(library);
+    EXPECT_TRUE(waitForCondition([&] { return loaded() && topNames().first() == QLatin1String("Desktop"); }));
+}
+
 } // namespace

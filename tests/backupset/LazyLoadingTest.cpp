@@ -1,6 +1,8 @@
 #include "EventLoopWait.h"
 #include "LoadingTestSupport.h"
+#include "MountTableFixture.h"
 
+#include "backupset/NetworkSystemController.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
 
@@ -228,6 +230,45 @@ TEST_F(LazyLoading, TheHomeFolderListsItsFiveStandardFoldersOnlyInTheMap)
     EXPECT_EQ(names(folder->childList()), QStringList({QStringLiteral("Projects")}));
     for (const char *name : {"Desktop", "Library", "Music", "Documents", "Pictures"})
         EXPECT_TRUE(controller.mController().mMapTable().contains(homeTree + QLatin1Char('/') + QLatin1String(name)));
+}
+
+TEST_F(LazyLoading, TheNetworkTreeListsOnlyDrivesAndNothingWithoutAny)
+{
+    MountTableFixture table(env.root() + QStringLiteral("/fixture"));
+    table.addDisk(QStringLiteral("/"), QStringLiteral("ext4"), MountTableFixture::Bus::Nvme, false);
+    table.install();
+    const QString share = env.mountRoot() + QStringLiteral("/Share");
+    QDir().mkpath(share + QStringLiteral("/reports"));
+    QDir().mkpath(env.mountRoot() + QStringLiteral("/Plain"));
+    NetworkSystemController network;
+    RecordingOutline networkOutline;
+    network.setOwner(&owner);
+    network.setOutline(&networkOutline);
+    const auto loadRoot = [&] {
+        network.RefreshWithinitialize();
+        const TreeViewNodePtr root = network.mController().mRootItem();
+        network.numberOfChildrenOfItem(nullptr);
+        EXPECT_TRUE(waitForCondition([&] { return network.isThreadRunning() == 0; }));
+        return root;
+    };
+
+    // No drive and no saved path: the root is never listed.
+    const TreeViewNodePtr unlisted = loadRoot();
+    EXPECT_EQ(unlisted->childList(), QList<TreeViewNodePtr>({network.mController().mDummyNode()}));
+
+    table.addNetwork(share, QStringLiteral("cifs"), QStringLiteral("//nas/share"));
+    table.install();
+    network.RefreshWithoutinitialize();
+    const TreeViewNodePtr root = loadRoot();
+    ASSERT_TRUE(waitForCondition([&] { return networkOutline.reloads > 0; }));
+    EXPECT_EQ(names(root->childList()), QStringList({QStringLiteral("Share")}));
+    const TreeViewNodePtr shareNode = root->childAtIndex(0);
+    const int reloads = networkOutline.reloads;
+    shareNode->children();
+    shareNode->appendChild(network.mController().mDummyNode());
+    network.fetchchildrenForItem(shareNode);
+    ASSERT_TRUE(waitForCondition([&] { return networkOutline.reloads > reloads; }));
+    EXPECT_EQ(names(shareNode->childList()), QStringList({QStringLiteral("reports")}));
 }
 
 } // namespace

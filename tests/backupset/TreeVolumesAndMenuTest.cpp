@@ -309,4 +309,33 @@ TEST_F(TreeVolumesAndMenu, SessionAndInProcessNoticesReachTheTree)
     EXPECT_TRUE(waitForCondition([&] { return heard.contains(QStringLiteral("MonitorTimeMachineFileBackup")); }));
 }
 
+TEST_F(TreeVolumesAndMenu, AReloadWaitsForLoadsAndSavesTheSetBeforeDroppingTheTree)
+{
+    makeFolder(QStringLiteral("rl/keep"));
+    makeFolder(QStringLiteral("rl/slow"));
+    loadFolder(treePath(root() + QStringLiteral("/rl")), 0);
+    const TreeViewNodePtr keep = node(QStringLiteral("rl/keep"));
+    const TreeViewNodePtr slow = node(QStringLiteral("rl/slow"));
+    ASSERT_TRUE(keep && slow);
+    controller.toggleCheckBoxState(keep);
+
+    // While a folder loads, a reload does nothing.
+    Gate gate;
+    controller.setLoadHook([&](const QString &) { gate.hold(); });
+    slow->children();
+    slow->appendChild(controller.mController().mDummyNode());
+    controller.fetchchildrenForItem(slow);
+    ASSERT_TRUE(waitForCondition([&] { return gate.held(); }));
+    controller.reload();
+    EXPECT_TRUE(node(QStringLiteral("rl/keep")));
+    EXPECT_FALSE(QFileInfo::exists(file(20)));
+    gate.release();
+    ASSERT_TRUE(waitForCondition([&] { return controller.isThreadRunning() == 0; }));
+
+    // Then the set is written before the tree goes.
+    controller.reload();
+    EXPECT_FALSE(node(QStringLiteral("rl/keep")));
+    EXPECT_EQ(platform::PropertyList::readArray(file(20)), QVariantList({root() + QStringLiteral("/rl/keep")}));
+}
+
 } // namespace
