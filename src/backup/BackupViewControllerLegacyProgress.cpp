@@ -11,10 +11,9 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
-#include "foundation/system/ProcessLookup.h"
-#include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PropertyList.h"
+#include "shell/MonitorLogsRequest.h"
 #include "shell/OVMainController.h"
 #include "shell/SessionValues.h"
 
@@ -441,19 +440,11 @@ void BackupViewController::postDistributedNotification(const QString &name, cons
 
 void BackupViewController::ViewLogClicked()
 {
-    const QString console = consoleUserName();
-    if (processIDsForUserName(HCLocalizedString(QStringLiteral("MonitorName")), console) == 0) {
-        // The monitor opens its log viewer when it finds this file at start.
-        const QString marker = SessionValues::keyPath(QStringLiteral("ApplicationRootFolderPath")) + QStringLiteral("/viewLogs");
-        QString error;
-        if (!platform::AtomicFile::write(marker, QByteArrayLiteral("ViewLogs"), platform::FileAccess::Shared, &error))
-            trace(QStringLiteral("View log request not written to %1: %2").arg(marker, error));
+    MonitorLogsRequest::ask([] {
         const QString monitor = SessionValues::keyPath(QStringLiteral("MonitorExecPath"));
         if (!QProcess::startDetached(monitor, {}))
-            trace(QStringLiteral("Monitor application could not be opened from %1").arg(monitor));
-    } else {
-        postDistributedNotification(HCLocalizedString(QStringLiteral("ViewLogs")), QString(), QVariantMap());
-    }
+            SessionValues::trace(QStringLiteral("Monitor application could not be opened from %1").arg(monitor));
+    });
     CloseClicked();
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "logs/LogViewController.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "shell/EventCatcherView.h"
 #include "shell/OVGroundView.h"
 #include "shell/OVLevelIndicator.h"
@@ -155,6 +156,8 @@ QWidget *OVTabViewController::loadView()
     auto *quota = new QVBoxLayout(mQuotaTrigger);
     mQuotaLabel = new QLabel;
     mQuotaLabel->setObjectName(QStringLiteral("mQuotaLable"));
+    // Presses, also on the link of a failed request, belong to the area.
+    mQuotaLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     mQuotaIndicator = new QProgressBar;
     mQuotaIndicator->setObjectName(QStringLiteral("QuotaCalculationIndicator"));
     mQuotaIndicator->setRange(0, 0);
@@ -211,6 +214,17 @@ QWidget *OVTabViewController::loadView()
     new QVBoxLayout(mViewLogContainer);
     column->addWidget(mViewLogContainer, 1);
     mViewLogContainer->hide();
+    mIsViewLogFileExisting = checkForViewLogInFileExist();
+    connect(mViewLogs, &QPushButton::clicked, this, &OVTabViewController::viewLogsFromMonitor);
+    // Another program of the session asks for the logs; the name is read
+    // when the notification comes, as configured then.
+    connect(platform::DistributedNotificationCenter::defaultCenter(),
+            &platform::DistributedNotificationCenter::notificationPosted, this,
+            [this](const QString &name, const QVariantMap &userInfo) {
+                if (name == HCLocalizedString(QStringLiteral("ViewLogsInOrvane")))
+                    loadViewLogFromNotification(userInfo);
+            });
+    mappedDriveAdded();
     return root;
 }
 

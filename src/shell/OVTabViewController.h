@@ -282,6 +282,18 @@ public:
     void setLoginContainerContent(QWidget *content);
     QWidget *loginContainerContent() const { return mLoginContent; }
 
+    // --- Tab area: monitor logs, account panel, full disk access, header layout ---
+    // The view-logs button: the monitor shows its logs, started when it
+    // does not run.
+    virtual void viewLogsFromMonitor();
+    // Whether a network drive is part of the backup (application file 121);
+    // a missing file clears it, an unreadable value keeps it.
+    void mappedDriveAdded();
+    bool isMappedDriveAdded() const { return mIsMappedDriveAdded; }
+    virtual void shouldDisplayOnlineQuota(bool display) { Q_UNUSED(display); }
+    // The part of the text that the pattern's first match covers, or "".
+    QString trimPath(const QString &text, const QString &pattern) const;
+
 protected:
     QWidget *loadView() override;
 
@@ -387,4 +399,5 @@ private:
     bool mIsViewLogFlag = false;
     bool mIsViewLogFileExisting = false;
     bool mSwitching = false;
+    bool mIsMappedDriveAdded = false;
 };

@@ -174,8 +174,9 @@ void OVTabViewController::ZarnQuotaCalculationDidFailWithError(const QString &, 
     mQuotaLabel->setText(QStringLiteral("<a href=\"calculate\" style=\"color:#0000ff; font-family:Helvetica; "
                                         "font-size:13px; text-decoration:none\">%1</a>")
                              .arg(text.toHtmlEscaped()));
+    // Only the look of a link: the press goes on to the quota area around
+    // the label, whose click asks again.
     mQuotaLabel->setToolTip(text);
-    connect(mQuotaLabel, &QLabel::linkActivated, this, &OVTabViewController::reCalculateQuota, Qt::UniqueConnection);
     showQuotaSpinner(false);
     release(controller);
 }

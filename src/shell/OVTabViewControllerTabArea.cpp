@@ -1,17 +1,22 @@
 #include "shell/OVTabViewController.h"
 
 #include "account/LoginViewController.h"
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "logs/LogViewController.h"
+#include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
+#include "shell/MonitorLogsRequest.h"
 #include "shell/OVLevelIndicator.h"
 #include "shell/OVMainController.h"
 #include "shell/TabAreaRules.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -227,4 +232,33 @@ void OVTabViewController::onDisconnectDisableNextSch()
         line->hide();
         line->setEnabled(false);
     }
+}
+
+// --- Monitor logs, mapped drives ---
+
+void OVTabViewController::viewLogsFromMonitor()
+{
+    QPointer<OVMainController> main = mainController();
+    MonitorLogsRequest::ask([main] {
+        if (main)
+            main->launchMonitor();
+    });
+}
+
+void OVTabViewController::mappedDriveAdded()
+{
+    const QString path =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse);
+    if (!QFileInfo::exists(path)) {
+        mIsMappedDriveAdded = false;
+        return;
+    }
+    const QVariantMap settings = platform::PropertyList::readDictionary(path);
+    if (settings.value(QStringLiteral("IsMappedDriveSelectedForBackup")).toString() == QLatin1String("YES"))
+        mIsMappedDriveAdded = true;
+}
+
+QString OVTabViewController::trimPath(const QString &text, const QString &pattern) const
+{
+    return TabAreaRules::trimPath(text, pattern);
 }

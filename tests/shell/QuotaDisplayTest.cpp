@@ -9,6 +9,9 @@
 #include "storage/operations/ZarnQuotaCalculation.h"
 #include "storage/operations/ZarnQuotaController.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 namespace {
 
 QVariantMap result(double used, double total)
@@ -179,10 +182,17 @@ TEST_F(QuotaDisplayTest, FailedUtilityRequestOffersAClickThatAsksAgain)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(failed.isNull());
 
-    emit main.tabs->mQuotaLable()->linkActivated(QStringLiteral("calculate"));
+    // A press on the link is a click on the quota area: the first in five
+    // minutes asks the utility's quota file.
+    main.tabs->setMTotalQuota(QStringLiteral("5368709120"));
+    QLabel *link = main.tabs->mQuotaLable();
+    const QPoint at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, link->mapTo(link->window(), at), link->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &press);
     ASSERT_TRUE(waitForCondition([this] { return !main.tabs->levels.isEmpty(); }));
     ASSERT_EQ(zarn.received().size(), 1);
-    EXPECT_TRUE(zarn.received().first().effectiveArguments().contains(QStringLiteral("--get-quota")));
+    EXPECT_TRUE(zarn.received().first().effectiveArguments().contains(QStringLiteral("--quota-fromfile")));
     EXPECT_EQ(label(), QStringLiteral("%1 of %2 used").arg(sizeText(kGB), sizeText(5 * kGB)));
     // The request is released once it has told its result.
     EXPECT_TRUE(waitForCondition([this] { return main.tabs->findChildren<ZarnQuotaController *>().isEmpty(); }));
