@@ -14,6 +14,7 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 #include <QSettings>
 
 namespace {
@@ -48,6 +49,7 @@ OVTabViewController::OVTabViewController(QObject *parent)
 
 QWidget *OVTabViewController::loadView()
 {
+    QScopedValueRollback<bool> loading(mLoadingView, true);
     auto *root = new QWidget;
     root->setObjectName(QStringLiteral("TabView"));
     auto *column = new QVBoxLayout(root);
@@ -57,10 +59,11 @@ QWidget *OVTabViewController::loadView()
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("header"));
     header->setAutoFillBackground(true);
+    mHeader = header;
     QPalette headerColours = header->palette();
-    headerColours.setColor(QPalette::Window, QColor(0, 113, 188));
-    headerColours.setColor(QPalette::WindowText, Qt::white);
-    headerColours.setColor(QPalette::ButtonText, Qt::white);
+    headerColours.setColor(QPalette::Window, Qt::white);
+    headerColours.setColor(QPalette::WindowText, QColor(0, 113, 188));
+    headerColours.setColor(QPalette::ButtonText, QColor(0, 113, 188));
     header->setPalette(headerColours);
     auto *headerRow = new QHBoxLayout(header);
     mLogo = headerButton(HCLocalizedString(QStringLiteral("ApplicationFullName")), QStringLiteral("mLogonButton"));
@@ -79,12 +82,35 @@ QWidget *OVTabViewController::loadView()
     mSearch->setPlaceholderText(tr("Search your account"));
     mSearch->setMaximumWidth(220);
     headerRow->addWidget(mSearch);
+    // The quota controls sit before the upgrade button, or the view-logs
+    // button while the upgrade button is hidden.
+    auto *trigger = new EventCatcherView;
+    trigger->setDelegate(this);
+    mQuotaTrigger = trigger;
+    mQuotaTrigger->setObjectName(QStringLiteral("mTriggerCalcQuotaView"));
+    auto *quota = new QHBoxLayout(mQuotaTrigger);
+    quota->setContentsMargins(0, 0, 0, 0);
+    mQuotaLabel = new QLabel;
+    mQuotaLabel->setObjectName(QStringLiteral("mQuotaLable"));
+    // Presses, also on the link of a failed request, belong to the area.
+    mQuotaLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    mQuotaIndicator = new QProgressBar;
+    mQuotaIndicator->setObjectName(QStringLiteral("QuotaCalculationIndicator"));
+    mQuotaIndicator->setRange(0, 0);
+    mQuotaIndicator->setMaximumWidth(40);
+    mQuotaLevel = new OVLevelIndicator;
+    mQuotaLevel->setObjectName(QStringLiteral("mQuotaProgressIndicator"));
+    mQuotaLevel->setFixedWidth(120);
+    quota->addWidget(mQuotaLabel);
+    quota->addWidget(mQuotaLevel);
+    quota->addWidget(mQuotaIndicator);
+    headerRow->addWidget(mQuotaTrigger);
     mViewLogs = headerButton(tr("View Logs"), QStringLiteral("mViewLogsButton"));
     mUpgrade = headerButton(tr("Upgrade"), QStringLiteral("mUpgradeButton"));
     mHelp = headerButton(tr("Help"), QStringLiteral("onlineHelp"));
     mLogin = headerButton(tr("Account"), QStringLiteral("mLoginButton"));
     mShowLoginPanel = headerButton(QStringLiteral("\u25BE"), QStringLiteral("mShowLoginPanelBtn"));
-    for (QPushButton *button : {mViewLogs, mUpgrade, mHelp, mLogin, mShowLoginPanel})
+    for (QPushButton *button : {mUpgrade, mViewLogs, mHelp, mLogin, mShowLoginPanel})
         headerRow->addWidget(button);
     column->addWidget(header);
 
@@ -149,24 +175,6 @@ QWidget *OVTabViewController::loadView()
             connect(open, &QPushButton::clicked, this, &OVTabViewController::showRestoreProgress);
         }
     }
-    auto *trigger = new EventCatcherView;
-    trigger->setDelegate(this);
-    mQuotaTrigger = trigger;
-    mQuotaTrigger->setObjectName(QStringLiteral("mTriggerCalcQuotaView"));
-    auto *quota = new QVBoxLayout(mQuotaTrigger);
-    mQuotaLabel = new QLabel;
-    mQuotaLabel->setObjectName(QStringLiteral("mQuotaLable"));
-    // Presses, also on the link of a failed request, belong to the area.
-    mQuotaLabel->setTextInteractionFlags(Qt::NoTextInteraction);
-    mQuotaIndicator = new QProgressBar;
-    mQuotaIndicator->setObjectName(QStringLiteral("QuotaCalculationIndicator"));
-    mQuotaIndicator->setRange(0, 0);
-    mQuotaLevel = new OVLevelIndicator;
-    mQuotaLevel->setObjectName(QStringLiteral("mQuotaProgressIndicator"));
-    quota->addWidget(mQuotaLabel);
-    quota->addWidget(mQuotaLevel);
-    quota->addWidget(mQuotaIndicator);
-    side->addWidget(mQuotaTrigger);
     body->addLayout(side);
     auto *area = new QVBoxLayout;
     mStack = new OVTabView;
@@ -179,6 +187,7 @@ QWidget *OVTabViewController::loadView()
     }
     area->addWidget(mStack, 1);
     auto *warning = new QHBoxLayout;
+    mFdaRow = warning;
     mFdaWarning = new QLabel(tr("Full disk access is not granted to the application."));
     mFdaWarning->setObjectName(QStringLiteral("fdaWarning"));
     mFdaHelp = headerButton(tr("Know More"), QStringLiteral("fdAHelp"));
@@ -216,6 +225,7 @@ QWidget *OVTabViewController::loadView()
     mViewLogContainer->hide();
     mIsViewLogFileExisting = checkForViewLogInFileExist();
     connect(mViewLogs, &QPushButton::clicked, this, &OVTabViewController::viewLogsFromMonitor);
+    connect(mVisualHelp, &QPushButton::clicked, this, &OVTabViewController::displayVisualHelp);
     // Another program of the session asks for the logs; the name is read
     // when the notification comes, as configured then.
     connect(platform::DistributedNotificationCenter::defaultCenter(),
@@ -225,6 +235,9 @@ QWidget *OVTabViewController::loadView()
                     loadViewLogFromNotification(userInfo);
             });
     mappedDriveAdded();
+    holdAllDefaultFrames();
+    setupFDAControls();
+    setUpButtons();
     return root;
 }
 
@@ -395,13 +408,6 @@ void OVTabViewController::showFDAControlsOnTabView(bool show)
     mFdaHelp->setVisible(shown);
 }
 
-void OVTabViewController::hideVisualHelp()
-{
-    ensureView();
-    mVisualHelp->setChecked(false);
-    mVisualHelp->hide();
-    displayGuide(false);
-}
 
 void OVTabViewController::setLoginContainerContent(QWidget *content)
 {

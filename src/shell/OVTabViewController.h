@@ -4,6 +4,7 @@
 #include "shell/TabLayout.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -96,18 +97,18 @@ public:
     virtual void displayTrashViewDuringRestore();
 
     virtual void setLogoForMainScreen(bool mainScreen);
-    virtual void holdAllDefaultFrames() {}
-    // Sign-in steps.
-    virtual void resetFramesBeforeUpdatingFrames() {}
+    // The header is a row layout where a hidden control leaves no gap:
+    // keeping and restoring the default frames is a relayout.
+    virtual void holdAllDefaultFrames();
+    void resetDefaultFrame();
+    // Sign-in steps: the quota controls and the upgrade button show again.
+    virtual void resetFramesBeforeUpdatingFrames();
     // The user kind is "SubAccount", "Unlimited", "MobileOnly" or empty.
-    virtual void setButtonFrameAccordingToUserTypeForAccoutType(const QString &userKind, bool storageAccount)
-    {
-        Q_UNUSED(userKind);
-        Q_UNUSED(storageAccount);
-    }
-    virtual void setIsExitFromViewLog(bool value) { Q_UNUSED(value); }
-    virtual void setUpButtons() {}
-    virtual void setShowFDAControls(bool show) { Q_UNUSED(show); }
+    virtual void setButtonFrameAccordingToUserTypeForAccoutType(const QString &userKind, bool signedIn);
+    virtual void setIsExitFromViewLog(bool value) { mIsExitAppFromViewLog = value; }
+    bool isExitAppFromViewLog() const { return mIsExitAppFromViewLog; }
+    virtual void setUpButtons();
+    virtual void setShowFDAControls(bool show) { showFDAControlsOnTabView(show); }
     virtual void enableBackupUnderwayButton() {}
     // --- View-logs mode ---
     // The marker another program leaves to have the logs shown.
@@ -293,12 +294,34 @@ public:
     virtual void shouldDisplayOnlineQuota(bool display) { Q_UNUSED(display); }
     // The part of the text that the pattern's first match covers, or "".
     QString trimPath(const QString &text, const QString &pattern) const;
+    // After sign-in: the account controls instead of the sign-in offer.
+    virtual void updateUI();
+    virtual void hideUpgradeButton();
+    virtual void showUpgradeButton();
+    virtual void hideViewLogsButton();
+    void viewWillAppear();
+    void themeChanged() override;
+    // The object names of the header's controls that show, in order.
+    QStringList shownHeaderControls();
+    void setupFDAControls();
+    // Raised clears the bar under a deduplicated account's backup panes.
+    virtual void resetFDAControlFrames(bool raised);
+    bool fdaControlsRaised() const { return mFDAControlsRaised; }
+    // The visual-help button's action: the guide of the tab in front.
+    void displayVisualHelp(bool on);
+    // Kept only while a backup runs.
+    void setDisplayRefreshGuide(bool display);
 
 protected:
     QWidget *loadView() override;
 
 private:
-    void ensureView() { view(); }
+    // The set-up at the end of loadView uses the controls it has just made.
+    void ensureView()
+    {
+        if (!mLoadingView)
+            view();
+    }
     void showViewLogAccountControls();
     void recalculateQuotaOnClick();
     bool followsScheduledJob();
@@ -400,4 +423,10 @@ private:
     bool mIsViewLogFileExisting = false;
     bool mSwitching = false;
     bool mIsMappedDriveAdded = false;
+    bool mIsExitAppFromViewLog = true;
+    bool mFDAControlsRaised = false;
+    bool mLoadingView = false;
+    QWidget *mHeader = nullptr;
+    QHBoxLayout *mFdaRow = nullptr;
+    void relayoutHeader();
 };

@@ -3,6 +3,7 @@
 #include "account/LoginViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -27,6 +28,8 @@ void trace(const QString &text)
 }
 
 const QString kLoadViewLogEnd = QStringLiteral("-------   loadViewLog END  --------");
+// How far the raised warning clears the bar under the backup panes.
+constexpr int kFDARaise = 24;
 
 } // namespace
 
@@ -261,4 +264,27 @@ void OVTabViewController::mappedDriveAdded()
 QString OVTabViewController::trimPath(const QString &text, const QString &pattern) const
 {
     return TabAreaRules::trimPath(text, pattern);
+}
+
+// --- Full disk access ---
+
+void OVTabViewController::setupFDAControls()
+{
+    ensureView();
+    mFdaHelp->setText(HCLocalizedString(QStringLiteral("Know More")));
+    QFont underlined = mFdaHelp->font();
+    underlined.setUnderline(true);
+    mFdaHelp->setFont(underlined);
+    mFdaHelp->setStyleSheet(QStringLiteral("color: rgb(0, 113, 188);"));
+    mFdaWarning->setStyleSheet(QStringLiteral("color: rgb(239, 86, 88);"));
+    showFDAControlsOnTabView(false);
+}
+
+// Deduplicated accounts have a bar under the backup view's panes: raised,
+// the warning sits above it.
+void OVTabViewController::resetFDAControlFrames(bool raised)
+{
+    ensureView();
+    mFDAControlsRaised = raised && HCUtility::isDedupUser();
+    mFdaRow->setContentsMargins(0, 0, 0, mFDAControlsRaised ? kFDARaise : 0);
 }

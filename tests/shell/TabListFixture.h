@@ -76,6 +76,7 @@ struct TabSync : SyncViewController {
 
 struct TabBackup : RecordingBackupView {
     void showBackupProgress() override { gCalls << QStringLiteral("backup progress shown"); }
+    void displayGuide(bool show) override { gCalls << (show ? QStringLiteral("backup guide on") : QStringLiteral("backup guide off")); }
     void toggleProgressView(ProgressViewController *, bool hidden) override
     {
         gCalls << (hidden ? QStringLiteral("backup panel hidden") : QStringLiteral("backup panel shown"));
@@ -106,6 +107,7 @@ struct TabRemote : RecordingRemoteView {
     int radioBtnTag() const override { return radioTag; }
     void refresh(const QVariant &) override { gCalls << QStringLiteral("restore refresh"); }
     void displayRefreshGuide(bool) override { gCalls << QStringLiteral("restore refresh guide"); }
+    void displayGuide(bool show) override { gCalls << (show ? QStringLiteral("restore guide on") : QStringLiteral("restore guide off")); }
 };
 
 // A main controller whose questions the test answers.
