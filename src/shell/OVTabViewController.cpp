@@ -80,6 +80,7 @@ QWidget *OVTabViewController::loadView()
     mSearch = new QLineEdit;
     mSearch->setObjectName(QStringLiteral("mSearchField"));
     mSearch->setPlaceholderText(tr("Search your account"));
+    mSearch->setMinimumWidth(160);
     mSearch->setMaximumWidth(220);
     headerRow->addWidget(mSearch);
     // The quota controls sit before the upgrade button, or the view-logs
