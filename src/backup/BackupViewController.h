@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
@@ -26,6 +28,7 @@ class ArchiveCleanupState;
 class ArchiveCleanupToolWindow;
 class ArchiveCleanupWindow;
 class BackupSummaryPanel;
+class BackupSetWindow;
 class CleanupListWindow;
 class SelectiveCleanupWindow;
 struct ArchiveCleanupSearch;
@@ -72,7 +75,7 @@ public:
     bool isArchiveCleanupRunning() const { return mIsArchiveCleanupRunning; }
     virtual void orderOutFirstWindow();
     virtual void fetchFilesAndDisplayForArchiveCleanup();
-    virtual void closeBackupsetWindow() {}
+    virtual void closeBackupsetWindow();
     // The paths of the current online backup set.
     virtual QVariantList backupSet() const { return {}; }
 
@@ -357,6 +360,46 @@ public:
     virtual void continueSync(const QVariant &sender) { continueSync(sender.value<QObject *>()); }
     // An alert with links (rich text); the code of the button pressed.
     virtual qint64 askWithLinks(const QString &richMessage, const QString &title, const QStringList &buttons);
+    // The skip warning of the Full Disk Access window, as rich text.
+    static QString fullDiskAccessSkipWarning();
+
+    // The backup-set windows of the online and of the network-drive set;
+    // each runs as an application-modal session.
+    BackupSetWindow *backupsetWindow();
+    BackupSetWindow *networksetWindow();
+    bool isSaveChanges() const { return mIsSaveChanges; }
+    // The saved online set, read when a window opens; empty outside a session.
+    QVariantList backupSetFiles() const { return mBackupSetFiles; }
+    virtual void changeBackupset();
+    virtual void saveChanges();
+    virtual void cancelChanges();
+    // Enables Save and hides the unsaved-changes notice; a pending delayed
+    // one is cancelled.
+    virtual void dismissSaveChanges();
+    bool isDismissSaveChangesPending() const;
+    static constexpr int kDismissSaveChangesMs = 2000;
+    // The trees behind the windows: selection, save, reload from disk.
+    virtual QSet<QString> onlineTreeSelection();
+    virtual bool saveOnlineTree();
+    virtual void reloadOnlineTree();
+    virtual bool saveNetworkDriveTree();
+    virtual void reloadNetworkDriveTree();
+    // The network and external drive pane.
+    virtual void changeBackupSetMappedDrive();
+    virtual void saveNetworkDriveChanges();
+    virtual void cancelNetworkBackepSetWindow();
+    virtual void expandCollapseBtn();
+    virtual void backupMappedDriveNow();
+    virtual void scheduleMappedDriveOnlineBackup();
+    // Neighbours of the pane: the set buttons, the container's boxes and
+    // layout, the scheduler's network-drive type and back button, and the
+    // set table's alert while a backup runs.
+    virtual void setBackupSetSelectionButtons() {}
+    virtual void collapseMappedBackupContainerBox() {}
+    virtual void reAdjustContainerViews();
+    virtual void setNetworkDriveTag();
+    virtual void showSchedulerBackButton();
+    virtual void doNotAllowBackupsetModification();
 
     // --- Neighbours ---
 
@@ -478,6 +521,19 @@ private:
     static QUrl fullDiskAccessFaqPage();
     bool mForcefullyClosedFDAWindow = false;
     FullDiskAccessWindow *mFullDiskAccessWindow = nullptr;
+    BackupSetWindow *makeSetWindow(const QString &title, bool networkDrive);
+    void setWindowClosed(bool networkDrive);
+    void closeSetWindow(BackupSetWindow *window);
+    void scheduleDismissSaveChanges();
+    void readSavedSetForSession();
+    void endSave(BackupSetWindow *window);
+    void sendBackupSetChanged();
+    BackupSetWindow *mBackupsetWindow = nullptr;
+    BackupSetWindow *mNetworksetWindow = nullptr;
+    QVariantList mBackupSetFiles;
+    bool mIsSaveChanges = false;
+    QTimer mDismissSaveChangesTimer;
+    bool mDismissSaveChangesWired = false;
     BackupSummaryPanel *mSummaryPanel = nullptr;
     PageOpener mPageOpener;
     // Archive cleanup.

@@ -181,20 +181,24 @@ qint64 BackupViewController::askWithLinks(const QString &richMessage, const QStr
     return alert.showMessageWithTitleIsModal(richMessage, title, true);
 }
 
+QString BackupViewController::fullDiskAccessSkipWarning()
+{
+    const QString warningColour =
+        HCUtility::isMojaveOrLaterOS() ? OVNamedColors::color(QStringLiteral("FontColor")).name() : QStringLiteral("#000000");
+    return QStringLiteral("<span style=\"font-family:Helvetica; font-size:12.5pt\"><span style=\"color:%1\">%2</span> "
+                          "<a href=\"%3\" style=\"color:%4\">%5</a></span>")
+        .arg(warningColour,
+             QStringLiteral("Warning! Backup operations will not work without these permissions.").toHtmlEscaped(),
+             fullDiskAccessFaqPage().toString(QUrl::FullyEncoded).toHtmlEscaped(), kLinkBlue.name(),
+             QStringLiteral("Learn more"));
+}
+
 void BackupViewController::skipFullDiskAccessBtnAction()
 {
     mForcefullyClosedFDAWindow = true;
     closeFullDiskAccessWindow();
-    const QString warningColour =
-        HCUtility::isMojaveOrLaterOS() ? OVNamedColors::color(QStringLiteral("FontColor")).name() : QStringLiteral("#000000");
-    const QString message =
-        QStringLiteral("<span style=\"font-family:Helvetica; font-size:12.5pt\"><span style=\"color:%1\">%2</span> "
-                       "<a href=\"%3\" style=\"color:%4\">%5</a></span>")
-            .arg(warningColour,
-                 QStringLiteral("Warning! Backup operations will not work without these permissions.").toHtmlEscaped(),
-                 fullDiskAccessFaqPage().toString(QUrl::FullyEncoded).toHtmlEscaped(), kLinkBlue.name(),
-                 QStringLiteral("Learn more"));
-    if (askWithLinks(message, QString(), {QStringLiteral("Grant Full Disk Access"), QStringLiteral("OK")}) == 1) {
+    if (askWithLinks(fullDiskAccessSkipWarning(), QString(), {QStringLiteral("Grant Full Disk Access"), QStringLiteral("OK")})
+        == 1) {
         mForcefullyClosedFDAWindow = false;
         if (OVMainController *main = mainController())
             main->shouldCheckFullDiskAccess();

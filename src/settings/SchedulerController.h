@@ -52,6 +52,9 @@ public:
     virtual void setStartImmediateJobButtonchanged(bool) {}
     virtual void setIsRestoreTab(bool) {}
     virtual void hideBackButton() {}
+    virtual void showBackupButton() {}
+    // Selects the network-drive backup type (tag 2).
+    virtual void setNetworkDriveTag() {}
     virtual void displaySchedulerGuide(bool) {}
     // The tag of the item selected in mBackupTypePopUpButton (0 online backup).
     virtual int backupTypeTag() const { return 0; }

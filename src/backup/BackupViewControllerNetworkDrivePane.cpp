@@ -1,0 +1,108 @@
+// The network and external drive pane of the backup tab: expand, its own
+// Backup Now with its checks, and the scheduler link.
+
+#include "backup/BackupViewController.h"
+
+#include "backup/DedupBackupContainerViewController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/PropertyList.h"
+#include "settings/SchedulerController.h"
+#include "shell/OVMainController.h"
+
+namespace {
+
+QString applicationFullName()
+{
+    return HCLocalizedString(QStringLiteral("ApplicationFullName"));
+}
+
+} // namespace
+
+void BackupViewController::reAdjustContainerViews()
+{
+    OVMainController *main = mainController();
+    if (main && main->mDedupBackupContainerViewController())
+        main->mDedupBackupContainerViewController()->reAdjustViews();
+}
+
+void BackupViewController::setNetworkDriveTag()
+{
+    OVMainController *main = mainController();
+    if (main && main->schedulerController())
+        main->schedulerController()->setNetworkDriveTag();
+}
+
+void BackupViewController::showSchedulerBackButton()
+{
+    OVMainController *main = mainController();
+    if (main && main->schedulerController())
+        main->schedulerController()->showBackupButton();
+}
+
+void BackupViewController::expandCollapseBtn()
+{
+    if (mIsNetworkDriveBackup) {
+        setBackupMiniProgressHidden(false);
+        if (mProgressViewController)
+            mProgressViewController->toggle();
+    }
+    collapseMappedBackupContainerBox();
+    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse);
+    QVariantMap flags = platform::PropertyList::readDictionary(path);
+    flags.insert(QStringLiteral("IsExpanded"), QStringLiteral("YES"));
+    if (!platform::PropertyList::write(path, flags))
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+            QStringLiteral("Could not write the expand flags %1").arg(path), true);
+    reAdjustContainerViews();
+}
+
+void BackupViewController::scheduleMappedDriveOnlineBackup()
+{
+    displaySchedulerView();
+    setNetworkDriveTag();
+    showSchedulerBackButton();
+}
+
+void BackupViewController::backupMappedDriveNow()
+{
+    const QString title = applicationFullName();
+    const QStringList yesNo{HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))};
+    if (User::sharedUser()->mAccountPlanType() == QLatin1String("MobileOnly")) {
+        if (ask(HCLocalizedString(QStringLiteral("Your current plan allows data backup only from mobiles. Upgrade your "
+                                                 "account to backup unlimited computers and devices.")),
+                title, {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Close"))})
+            == 1)
+            upgrade();
+        return;
+    }
+    if (mBackupRunningFlag) {
+        if (ask(HCLocalizedString(
+                    QStringLiteral("Backup is in progress. Would you like to schedule Network and External drive backup?")),
+                title, yesNo)
+            == 1) {
+            displaySchedulerView();
+            setNetworkDriveTag();
+            mStartMappedDriveBackupNow.setChecked(false);
+        }
+        return;
+    }
+    QString question;
+    if (isLocalBackupRunning())
+        question = QStringLiteral("Local Backup is in progress. Would you like to stop it and start Backup?");
+    else if (isScheduleBackupInProgressForUserIrrespectiveOfProfile(User::sharedUser()->UserName()))
+        question = QStringLiteral("Online Scheduled Backup is in progress. Would you like to stop it and start Backup?");
+    if (!question.isEmpty()) {
+        mIsStopLocalBackup = ask(HCLocalizedString(question), title, yesNo) == 1;
+        if (!mIsStopLocalBackup)
+            return;
+    }
+    if (mProgressViewController)
+        mProgressViewController->setHiddenPauseButton(false);
+    setBackupMiniPercentage(QStringLiteral("0 %"));
+    mIsNetworkDriveBackup = true;
+    startBackupProcess();
+}
