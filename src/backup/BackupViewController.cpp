@@ -31,6 +31,16 @@ BackupViewController::BackupViewController(QObject *parent)
 BackupViewController::~BackupViewController()
 {
     delete mSummaryPanel;
+    delete mKnowMorePanelWindow.data();
+    // Views of other controllers go back to them; the tab's own outlets
+    // leave the view before they are destroyed.
+    for (OVViewController *guest : {static_cast<OVViewController *>(mBackupsetViewController.data()),
+                                    static_cast<OVViewController *>(mNetworkDriveBackupSetViewController.data()),
+                                    static_cast<OVViewController *>(mProgressViewController.data())}) {
+        if (guest && guest->isViewLoaded() && guest->view()->parent())
+            guest->view()->setParent(nullptr);
+    }
+    OutletHostView::releaseEverywhere(memberOutlets());
 }
 
 QString BackupViewController::consoleUserName()
@@ -209,9 +219,8 @@ void BackupViewController::setProgressView(ProgressViewController *panel)
         mProgressViewController->onOperationStart();
     const bool networkDrive = mIsNetworkDriveBackup || mIsNetworkDriveBackupRunning;
     QWidget *box = networkDrive ? &mBackupPathViewBoxMappedDrive : &mBackupPathViewBox;
-    QWidget *panelView = mProgressViewController->view();
-    panelView->setParent(box);
-    panelView->setGeometry(0, 0, box->width(), box->height());
+    ensureView();
+    embed(mProgressViewController->view(), box);
     mLegacyBackupButton.setHidden(true);
 }
 

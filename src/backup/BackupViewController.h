@@ -3,7 +3,12 @@
 #include "shell/OVViewController.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -19,7 +24,11 @@
 #include <optional>
 
 #include "backup/BackupCountdown.h"
+#include "backup/BackupViewColors.h"
+#include "backup/OutletHostView.h"
+#include "backup/ProgressBarView.h"
 #include "backup/ProgressViewController.h"
+#include "backup/SwatchButton.h"
 #include "backup/ProgressViewDelegateProtocol.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
@@ -33,6 +42,8 @@ class CleanupListWindow;
 class SelectiveCleanupWindow;
 struct ArchiveCleanupSearch;
 class FullDiskAccessWindow;
+class DedupBackupContainerViewController;
+class QBoxLayout;
 class FileSystemController;
 class NetworkSystemController;
 
@@ -49,13 +60,89 @@ public:
     explicit BackupViewController(QObject *parent = nullptr);
     ~BackupViewController() override;
 
+    // --- Tab set-up and layout ---
+
+    // One-time set-up once the view is built; the view is built on first use.
+    virtual void awakeFromNib();
+    virtual void viewWillAppear();
+    void themeChanged() override;
+    // The backup-location sentence, refreshed every second while shown.
+    virtual void updateOpLabel();
+    // The location's edit button: the folder name is changed in the settings.
+    virtual void editBackupLocation();
+    void resizeBackupLocationTextFields(QLabel *field);
+    bool isBackupLocationRefreshRunning() const;
+    // The administrator's lock of the Change button (application file 119).
+    void changeToLockButton(SwatchButton *button);
+    void changeToUnlockButton();
+    void setChangeBtnTitleAlignment(Qt::Alignment alignment, QPushButton *button);
+    // The set tables embedded in their host views.
+    void setNetworkDriveBackupSetView(NetworkDriveBackupSetViewController *table);
+    // A set tree wrote a set file: the table reads the file the daemon reads.
+    virtual void BackupSetSavedAtPath(const QString &path);
+    // Accounts without the type choice get a taller set view.
+    virtual void loadBackupType();
+    virtual void resetBackupViewFrame();
+    bool isSetViewExtended() const { return mSetViewExtended; }
+    virtual void knowMore();
+    void setKnowMoreButton();
+    // The Backup tab's online help, through the page opener.
+    virtual void onlineHelp();
+    // disableUI: the last value given to setControlsStatus, as it was given.
+    bool disableUI() const { return mControlsEnabled; }
+    void setDisableUI(bool value) { mControlsEnabled = value; }
+    bool guideShown() const { return mGuideShown; }
+    // The backup-type container that shows this view (set by the container).
+    void setDedupContainerView(DedupBackupContainerViewController *container);
+    DedupBackupContainerViewController *dedupContainerView() const;
+
+    // Button titles and colours. Windows of this view that are built
+    // elsewhere register their buttons and take the current colours.
+    virtual void setBackupSetButton();
+    void setButtonColor(const QColor &color, const QColor &alternate);
+    void setChangeButtonColor(const QColor &color, const QColor &alternate);
+    void setWhiteColourBtnInLightAndDarkMode_WithBackgroundColour(const QColor &background, const QColor &alternate,
+                                                                  const QColor &border);
+    void setCustomColor(const QColor &background, const QColor &primary, const QColor &alternate);
+    BackupViewColors *colors() { return &mColors; }
+
+    // The rings of the two panes: a click opens the running backup's panel.
+    virtual void customProgressBtnAction();
+    virtual void circularProgressBtnMappedDriveAction();
+
+    // Outlets of the tab.
+    QFrame *headerBox() { return &mHeaderBox; }
+    QLabel *headerLabel() { return &mHeaderLabel; }
+    SwatchButton *changeBackupSetButton() { return &mChangeBackupSetButton; }
+    QLabel *onlineLockImage() { return &mOnlineLockImage; }
+    SwatchButton *schBtn() { return &mSchBtn; }
+    ProgressBarView *customProgressBtn() { return &mCustomProgressBtn; }
+    QPushButton *backupIsinProgressBtn() { return &mBackupIsinProgressBtn; }
+    ProgressBarView *circularProgressMappedDrive() { return &mCircularProgressMappedDrive; }
+    QPushButton *backupIsinProgressMappedDriveBtn() { return &mBackupIsinProgressMappedDriveBtn; }
+    QWidget *dummyView() { return &mDummyView; }
+    QWidget *dummyViewMappedDrive() { return &mDummyViewMappedDrive; }
+    QLineEdit *mBackupLocationTextField() { return &mLocationTextField; }
+    QComboBox *mBackupLocationList() { return &mLocationList; }
+    QWidget *mappedDriveBackupSetView() { return &mMappedDriveBackupSetView; }
+    QFrame *mappedNetworkDriveHeaderBox() { return &mMappedNetworkDriveHeaderBox; }
+    QLabel *mNetworkDriveHeaderLabel() { return &mNetworkDriveHeaderLabelField; }
+    SwatchButton *changeBackupSetButtonMappedDrive() { return &mChangeBackupSetButtonMappedDrive; }
+    SwatchButton *scheduleBackupMappedDriveBtn() { return &mScheduleBackupMappedDriveBtn; }
+    QPushButton *schedulerButton() { return &mSchedulerButton; }
+    QLabel *mImgView01() { return &mGuideImages[0]; }
+    QLabel *mImgView2() { return &mGuideImages[1]; }
+    QLabel *mImgView3() { return &mGuideImages[2]; }
+    QDialog *mKnowMorePanel();
+    QPushButton *mKnowMoreButton();
+
     // Sign-in and account set-up.
     // The online set's tree and the network-drive tree; none until built.
     virtual FileSystemController *fileSystemController() const { return nullptr; }
     virtual NetworkSystemController *networkSystemController() const { return nullptr; }
     virtual void loadPrefrences();
-    virtual void initializers() {}
-    virtual void backupInitialise() {}
+    virtual void initializers();
+    virtual void backupInitialise();
     virtual void mappedDriveAdded();
     virtual void setForcefullyClosedFDAWindow(bool closed) { mForcefullyClosedFDAWindow = closed; }
     QPushButton *archiveCleanupButton() { return &mArchiveCleanupButton; }
@@ -67,7 +154,7 @@ public:
     // Whether the split view's divider may be dragged (not while signed out).
     virtual void setSplitViewShouldDrag(bool) {}
     virtual void initializeFileSystemTree() {}
-    virtual void checkFoOnlineBackupsetLock() {}
+    virtual void checkFoOnlineBackupsetLock();
     virtual void showEnumerationProgressWithDetails(const QVariant &details, int running);
     virtual void setIsBackupsetEnumerationInProgress(bool value) { mIsBackupsetEnumerationInProgress = value; }
     virtual void setInitializingDBStatus();
@@ -77,11 +164,11 @@ public:
     virtual void fetchFilesAndDisplayForArchiveCleanup();
     virtual void closeBackupsetWindow();
     // The paths of the current online backup set.
-    virtual QVariantList backupSet() const { return {}; }
+    virtual QVariantList backupSet() const;
 
-    void setBackupsetViewController(BackupsetViewController *controller) { mBackupsetViewController = controller; }
+    void setBackupsetViewController(BackupsetViewController *controller);
     BackupsetViewController *backupsetViewController() const { return mBackupsetViewController; }
-    void setNetworkDriveBackupSetViewController(NetworkDriveBackupSetViewController *controller) { mNetworkDriveBackupSetViewController = controller; }
+    void setNetworkDriveBackupSetViewController(NetworkDriveBackupSetViewController *controller) { setNetworkDriveBackupSetView(controller); }
     NetworkDriveBackupSetViewController *networkDriveBackupSetViewController() const { return mNetworkDriveBackupSetViewController; }
     // Keeps the panel and embeds it (setProgressView).
     void setProgressViewController(ProgressViewController *controller) { setProgressView(controller); }
@@ -237,7 +324,7 @@ public:
 
     // --- State other views read and set ---
 
-    virtual void setProgressValueWithJobType(const QString &jobType) { mJobType = jobType; }
+    virtual void setProgressValueWithJobType(const QString &jobType);
     QString jobType() const { return mJobType; }
     virtual void setMInteractiveOperation(bool value) { mInteractiveOperationFlag = value; }
     bool mInteractiveOperation() const { return mInteractiveOperationFlag; }
@@ -269,9 +356,9 @@ public:
     virtual void resetView();
     // The daemon's countdown to the next scheduled backup; nothing clears it.
     virtual void updateTimerDetails(const QVariant &details);
-    virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
+    virtual void setControlsStatus(bool enabled);
     bool controlsStatus() const { return mControlsEnabled; }
-    virtual void displayGuide(bool show) { mGuideShown = show; }
+    virtual void displayGuide(bool show);
 
     // Web pages open through here; tests set their own.
     using PageOpener = std::function<void(const QUrl &page)>;
@@ -414,8 +501,8 @@ public:
     virtual void hideBackupTimerDisplays() {}
     // The container: its panes, its status and whether its local-backup
     // radio button shows the selected image.
-    virtual void setMainUI() {}
-    virtual void resetFrameForBackupTypeWithStatus(const QString &, int) {}
+    virtual void setMainUI();
+    virtual void resetFrameForBackupTypeWithStatus(const QString &type, int status);
     virtual bool isLocalBackupRadioSelected() const { return false; }
     virtual bool isMappedBackupContainerBoxHidden() const { return true; }
     // The pane display steps.
@@ -428,8 +515,8 @@ public:
     // the network-drive pane.
     virtual void showPaneProgress(bool networkDrive, int percentage) { Q_UNUSED(networkDrive); Q_UNUSED(percentage); }
     // The set table embedded again, and the computer-name label.
-    virtual void setBackupsetView() {}
-    virtual void setOpLabel(const QString &text) { mOpLabelField.setText(text); }
+    virtual void setBackupsetView();
+    virtual void setOpLabel(const QString &text);
     // The online tree adds the default selection; true once it is saved.
     virtual bool addDefaultBackupset() { return false; }
     // The daemon is asked to enumerate the set; from any thread (a call
@@ -564,8 +651,8 @@ private:
     QLabel mTotalBackupSize;
     QLabel mFileNameDisplayForEnum;
     QButtonGroup mBackupStateButton;
-    QPushButton mStartBackupImmdtly;
-    QPushButton mStartMappedDriveBackupNow;
+    SwatchButton mStartBackupImmdtly;
+    SwatchButton mStartMappedDriveBackupNow;
     QPushButton mLegacyBackupButton;
     QPushButton mBackupLocationButton;
     QLabel mOpLabelField;
@@ -598,4 +685,50 @@ private:
     bool mGuideShown = false;
     bool mIsArchiveCleanupRunning = false;
     int mBackupStateColumn = 0;
+
+    // Tab set-up and layout.
+    QWidget *loadView() override;
+    // Every widget of the tab held as a member.
+    QList<QWidget *> memberOutlets();
+    // Builds the view unless it is being built.
+    void ensureView();
+    void layOutSummaryPane(QBoxLayout *column);
+    void layOutNetworkDrivePane();
+    void setUpLocationRow();
+    void embed(QWidget *content, QWidget *host);
+    QString computerFolderName() const;
+    void setLocationRowHidden(bool hidden);
+    void placeGuideImages();
+    QPointer<OutletHostView> mHostView;
+    QPointer<DedupBackupContainerViewController> mDedupContainerView;
+    QPointer<QDialog> mKnowMorePanelWindow;
+    QPointer<QPushButton> mKnowMoreButtonField;
+    BackupViewColors mColors;
+    QTimer mBackupLocationTimer;
+    QString mOpLabelName;
+    bool mAwake = false;
+    bool mBuilding = false;
+    bool mSetViewExtended = false;
+    QFrame mHeaderBox;
+    QLabel mHeaderLabel;
+    SwatchButton mChangeBackupSetButton;
+    QLabel mOnlineLockImage;
+    SwatchButton mSchBtn;
+    ProgressBarView mCustomProgressBtn;
+    QPushButton mBackupIsinProgressBtn;
+    QWidget mDummyView;
+    QWidget mBackupViewPath;
+    QWidget mBackupStateView;
+    QLineEdit mLocationTextField;
+    QComboBox mLocationList;
+    QWidget mMappedDriveBackupSetView;
+    QFrame mMappedNetworkDriveHeaderBox;
+    QLabel mNetworkDriveHeaderLabelField;
+    QWidget mDummyViewMappedDrive;
+    SwatchButton mChangeBackupSetButtonMappedDrive;
+    SwatchButton mScheduleBackupMappedDriveBtn;
+    ProgressBarView mCircularProgressMappedDrive;
+    QPushButton mBackupIsinProgressMappedDriveBtn;
+    QPushButton mSchedulerButton;
+    QLabel mGuideImages[3];
 };

@@ -2,60 +2,171 @@
 
 #include "shell/OVViewController.h"
 
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "backup/BackupViewController.h"
+#include "backup/OutletHostView.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "settings/SchedulerController.h"
 
-// Switches between the online, local and network-drive backup panes.
+class QBoxLayout;
+class QVBoxLayout;
+
+// The view that fills the Backup tab: the choice between backing up to the
+// account and to a local, Wi-Fi or Trovel drive, and the matching pane. When
+// the online set holds network or external drives, the online pane is split
+// into the set and a network-drive part that can be collapsed; the choice is
+// kept in the expand flags file (application file 121).
 class DedupBackupContainerViewController : public OVViewController {
     Q_OBJECT
 public:
-    explicit DedupBackupContainerViewController(QObject *parent = nullptr)
-        : OVViewController(QStringLiteral("DedupBackupContainerView"), parent) {}
-
-    // Sign-in and account set-up.
-    virtual void setMainUI() {}
-    virtual void loadBackupType() {}
-    virtual void isOnlineTab(bool online) { mOnlineTab = online; }
-    QPushButton *archiveCleanupButton() { return &mArchiveCleanupButton; }
+    explicit DedupBackupContainerViewController(QObject *parent = nullptr);
+    ~DedupBackupContainerViewController() override;
 
     void setDelegate(QObject *delegate) { mDelegate = delegate; }
-    void setBackupViewController(BackupViewController *controller) { mBackupViewController = controller; }
-    void setLocalBackupViewController(LocalBackupViewController *controller) { mLocalBackupViewController = controller; }
-    void setSchedulerController(SchedulerController *controller) { mSchedulerController = controller; }
+    QObject *delegate() const { return mDelegate; }
+    // Stores the backup view and links this container to it.
+    void setBackupViewController(BackupViewController *controller);
+    void setLocalBackupViewController(LocalBackupViewController *controller);
+    void setSchedulerController(SchedulerController *controller);
+    BackupViewController *mBackupViewController() const { return mBackupView; }
+    LocalBackupViewController *mLocalBackupViewController() const { return mLocalView; }
+    SchedulerController *mSchedulerController() const { return mScheduler; }
 
-    virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
-    bool controlsStatus() const { return mControlsEnabled; }
-    virtual void resetBackupViewFrame() {}
+    // --- The type choice ---
+
+    // The type matrices' action: tag 0 online, 1 local, anything else redraws.
+    virtual void changeBackupType(int tag);
+    // Sets the type from outside (true: online).
+    virtual void isOnlineTab(bool online);
+    // Fonts and radio marks only; true for local.
+    virtual void updateRadioButtonSelection(int local);
+    virtual void loadBackupType();
+    virtual void resetBackupViewFrame();
+    // The type choice is offered to storage-service accounts only.
+    void setTypeChoiceHidden(bool hidden);
+    // The selected tag of the choice: 0 online, 1 local.
+    int selectedTag() const { return mSelectedTag; }
+    bool onlineTabShown() const { return mSelectedTag == 0; }
+    // The image names of the radio marks ("radio_btn_slctd" when chosen,
+    // "folder_icon" when not).
+    virtual QString onlineBackupRadioButtonImageName() const;
+    QString localBackupRadioButtonImageName() const;
+    virtual bool isOnlineRadioSelected() const;
+    virtual bool isLocalRadioSelected() const;
+    bool isPaneExtended() const { return mPaneExtended; }
+
+    // --- The network-drive layout ---
+
+    virtual void setMainUI();
+    virtual void refreshView() { setMainUI(); }
+    // true: the online part large and the network-drive part collapsed.
+    virtual void isNetworkDriveBanckupSetExpanded(bool expanded);
+    virtual void customizeBackupSetInterface(bool collapsed);
+    virtual void expendCollapseBtnAction();
+    virtual void reAdjustViews();
+    virtual void resetMainUI();
+    // Expands the network-drive part while its backup runs.
+    virtual void showNetworkDriveBackupSet();
+    bool mMappedDriveAdded() const { return mMappedDriveAddedFlag; }
+    // The network-drive part (expanded or collapsed) is on screen.
+    bool isMappedPartShown() const;
+    bool isNetworkDriveCollapsed() const { return mCollapsed; }
+    void resetFrameForBackupTypeWithStatus(const QString &, int) {}
+
+    // --- Appearance ---
+
+    virtual void awakeFromNib();
+    virtual void viewWillAppear();
+    void themeChanged() override;
+    static QString changeStringFonts(const QString &text);
+    static QString changeStringBigFonts(const QString &text);
+
+    virtual void setControlsStatus(bool enabled);
+    bool controlsStatus() const { return mDisableUI; }
+    bool disableUI() const { return mDisableUI; }
+    virtual void archiveCleanupStart();
+    virtual void setArchiveCleanupButtonHidden(bool hidden);
+    virtual void setMBackupTimerDisplayButtonHidden(bool hidden);
+    bool mBackupTimerDisplayButtonHidden() const { return mTimerDisplayHidden; }
+    bool isViewLoadedOnce() const { return mIsViewLoaded; }
     // NO: the view is set up again the next time it is shown.
-    virtual void setIsViewLoaded(bool) {}
-    // The image name of the online-backup radio button; "radio_btn_slctd" when chosen.
-    virtual QString onlineBackupRadioButtonImageName() const { return {}; }
+    virtual void setIsViewLoaded(bool loaded) { mIsViewLoaded = loaded; }
 
-    // Asked by the tab list when it switches tabs.
-    bool onlineTabShown() const { return mOnlineTab; }
-    // Which of the two radio buttons shows the selected image.
-    virtual bool isOnlineRadioSelected() const { return mOnlineTab; }
-    virtual bool isLocalRadioSelected() const { return !mOnlineTab; }
-    virtual void setMBackupTimerDisplayButtonHidden(bool hidden) { mBackupTimerButtonHidden = hidden; }
-    bool mBackupTimerDisplayButtonHidden() const { return mBackupTimerButtonHidden; }
-    // Asked when the backup box brings a running backup forward.
-    virtual void updateRadioButtonSelection(int) {}
-    virtual void setArchiveCleanupButtonHidden(bool) {}
-    virtual void refreshView() {}
-    // Expands the network-drive backup set into the mapped box.
-    virtual void showNetworkDriveBackupSet() {}
-    virtual void reAdjustViews() {}
+    // Outlets.
+    QPushButton *archiveCleanupButton() { return &mArchiveCleanupButton; }
+    QPushButton *onlineHelp() { return &mOnlineHelp; }
+    QPushButton *changeBackupTypeBtn() { return &mChangeBackupTypeBtn; }
+    QPushButton *localBackupTypeChangeBtn() { return &mLocalBackupTypeChangeBtn; }
+    QPushButton *expendCollapseBtn() { return &mExpendCollapseBtn; }
+    QPushButton *dropUpButton() { return &mDropUpButton; }
+    QLabel *networkCollapseHeaher() { return &mNetworkCollapseHeader; }
+    QScrollArea *scrollView() { return &mScrollView; }
+    QFrame *onlineBackupContainerBox() { return &mOnlineBox; }
+    QFrame *onlineExpendBackupContainerBox() { return &mOnlineExpandedBox; }
+    QFrame *onlineBackupContainerFileTypeHeaderBox() { return &mHeaderBox; }
+    QFrame *mappedBackupContainerBox() { return &mMappedBox; }
+    QFrame *mappedCollapseBackupContainerBox() { return &mMappedCollapsedBox; }
+    QFrame *networkDriveHeaderBox() { return &mNetworkDriveHeaderBox; }
+    QWidget *mMappedDriveContentBox() { return &mMappedContentBox; }
+    // The radio titles as shown.
+    QString onlineChoiceTitle() const { return mChangeBackupTypeBtn.text(); }
+    QString localChoiceTitle() const { return mLocalBackupTypeChangeBtn.text(); }
+
+protected:
+    QWidget *loadView() override;
+
 private:
+    // Builds the view unless it is being built.
+    void ensureView();
+    // Puts the content alone into the host box.
+    void host(QWidget *content, QFrame *box);
+    void setRadioMarks(bool local);
+    void setFonts(bool local);
+    void showPlainOnlineLayout(bool keyPresent);
+    void showLocalPane();
+    void hideSplitBoxes();
+    void setMiniProgressAfterTypeChange(bool local);
+    void applyBackground();
+    static QVariantMap expandFlags();
+    static bool writeExpandFlags(const QVariantMap &flags);
+    static void trace(const QString &text);
+
     QPointer<QObject> mDelegate;
-    QPointer<BackupViewController> mBackupViewController;
-    QPointer<LocalBackupViewController> mLocalBackupViewController;
-    QPointer<SchedulerController> mSchedulerController;
+    QPointer<BackupViewController> mBackupView;
+    QPointer<LocalBackupViewController> mLocalView;
+    QPointer<SchedulerController> mScheduler;
+    QPointer<OutletHostView> mHostView;
+    QScrollArea mScrollView;
+    QWidget mContent;
+    QPushButton mChangeBackupTypeBtn;
+    QPushButton mLocalBackupTypeChangeBtn;
     QPushButton mArchiveCleanupButton;
-    bool mControlsEnabled = true;
-    bool mOnlineTab = true;
-    bool mBackupTimerButtonHidden = true;
+    QPushButton mOnlineHelp;
+    QFrame mHeaderBox;
+    QFrame mOnlineBox;
+    QFrame mOnlineExpandedBox;
+    QFrame mNetworkDriveHeaderBox;
+    QWidget mMappedContentBox;
+    QFrame mMappedBox;
+    QFrame mMappedCollapsedBox;
+    QLabel mNetworkCollapseHeader;
+    QPushButton mExpendCollapseBtn;
+    QPushButton mDropUpButton;
+    QVBoxLayout *mColumn = nullptr;
+    int mSelectedTag = 0;
+    bool mDisableUI = true;
+    bool mMappedDriveAddedFlag = false;
+    bool mIsViewLoaded = false;
+    bool mAwake = false;
+    bool mBuilding = false;
+    bool mCollapsed = true;
+    bool mPaneExtended = false;
+    bool mTypeChoiceHidden = false;
+    bool mTimerDisplayHidden = true;
 };

@@ -1,33 +1,541 @@
 #include "backup/ProgressViewController.h"
 
+#include "backup/BackupViewController.h"
 #include "backup/ProgressViewDelegateProtocol.h"
+#include "backup/ProgressViewLevelIndicator.h"
+#include "backup/SwatchButton.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/widgets/HCUtilityStyling.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kTitleBlue(0, 113, 188);
+const QString kThrottleKey = QStringLiteral("BandwidthThrottleKey");
+const QString kIdleKey = QStringLiteral("BandwidthThrottleForIdleKey");
+const QString kAutoPauseKey = QStringLiteral("BandwidthThrottleAutoPauseKey");
+
+// The number a text starts with, as the daemon's percentages are read
+// ("45", "45.5 %"); 0 when it starts with none.
+double leadingNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    int end = 0;
+    if (end < trimmed.size() && (trimmed[end] == QLatin1Char('-') || trimmed[end] == QLatin1Char('+')))
+        ++end;
+    bool point = false;
+    while (end < trimmed.size() && (trimmed[end].isDigit() || (!point && trimmed[end] == QLatin1Char('.')))) {
+        point = point || trimmed[end] == QLatin1Char('.');
+        ++end;
+    }
+    return trimmed.left(end).toDouble();
+}
+
+QLabel *plainLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setShownAndEnabled(QWidget *widget, bool shown)
+{
+    widget->setHidden(!shown);
+    widget->setEnabled(shown);
+}
+
+} // namespace
+
+// The panel's view: the box and every field, laid out top to bottom.
+struct ProgressViewController::Outlets : QFrame {
+    QLabel *status = plainLabel(this, QStringLiteral("mProceesStatus"));
+    QPushButton *hide = new QPushButton(this);
+    QLabel *filePath = plainLabel(this, QStringLiteral("mFilePath"));
+    QProgressBar *bar = new QProgressBar(this);
+    QLabel *percentage = plainLabel(this, QStringLiteral("mPercentageText"));
+    QProgressBar *spinner = new QProgressBar(this);
+    QLabel *preparing = plainLabel(this, QStringLiteral("mFilesPreparingTextLabel"));
+    QWidget *statusRow = new QWidget(this);
+    QLabel *elapsed = plainLabel(statusRow, QStringLiteral("mElapsedTime"));
+    QLabel *estimated = plainLabel(statusRow, QStringLiteral("mEstimatedTime"));
+    QWidget *dedupRow = new QWidget(this);
+    QLabel *elapsedDedup = plainLabel(dedupRow, QStringLiteral("mElapsedTime_Dedup"));
+    QLabel *estimatedDedup = plainLabel(dedupRow, QStringLiteral("mEstimatedTime_Dedup"));
+    QLabel *completed = plainLabel(dedupRow, QStringLiteral("mCompletedFiles"));
+    QLabel *remaining = plainLabel(dedupRow, QStringLiteral("mRemaingFiles"));
+    QLabel *elapsedNetworkDrive = plainLabel(this, QStringLiteral("mElapsedTime_NetworkDrive"));
+    QLabel *speed = plainLabel(this, QStringLiteral("mSpeedText"));
+    QLabel *message = plainLabel(this, QStringLiteral("mMessage"));
+    QLabel *progressText = plainLabel(this, QStringLiteral("mProgressText"));
+    QLabel *bandwidthLabel = plainLabel(this, QStringLiteral("mBandwidthLabel"));
+    QSlider *slider = new QSlider(Qt::Horizontal, this);
+    QLabel *bandwidthValue = plainLabel(this, QStringLiteral("mBandwidthThrottingValue"));
+    QPushButton *autoPauseInfo = new QPushButton(QStringLiteral("i"), this);
+    QPushButton *bandwidthHelp = new QPushButton(QStringLiteral("?"), this);
+    QPushButton *autoPauseButton = new QPushButton(this);
+    ProgressViewLevelIndicator *level = new ProgressViewLevelIndicator(this);
+    SwatchButton *pause = new SwatchButton(QStringLiteral("Pause"), this);
+    SwatchButton *stop = new SwatchButton(QStringLiteral("Stop"), this);
+
+    Outlets()
+    {
+        setObjectName(QStringLiteral("ProgressView"));
+        setFrameShape(QFrame::Box);
+        setAutoFillBackground(true);
+        hide->setObjectName(QStringLiteral("hideProgressBtn"));
+        hide->setFlat(true);
+        hide->setText(QStringLiteral("\u25B4"));
+        hide->setToolTip(QStringLiteral("Hide"));
+        bar->setObjectName(QStringLiteral("mHorizontalProgressIndicator"));
+        bar->setRange(0, 100);
+        bar->setTextVisible(false);
+        spinner->setObjectName(QStringLiteral("mProgressIndicator"));
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setMaximumWidth(120);
+        statusRow->setObjectName(QStringLiteral("mProgressStatusView"));
+        dedupRow->setObjectName(QStringLiteral("mProgressStatusView_Dedup"));
+        slider->setObjectName(QStringLiteral("mBandwidthThrottlingSlider"));
+        slider->setRange(0, 100);
+        autoPauseInfo->setObjectName(QStringLiteral("mAlertToolTipForAutoPause"));
+        bandwidthHelp->setObjectName(QStringLiteral("mBandwidthHelpButton"));
+        autoPauseButton->setObjectName(QStringLiteral("mAutoPauseButton"));
+        level->setObjectName(QStringLiteral("mLevelIndicator"));
+        pause->setObjectName(QStringLiteral("mPauseButton"));
+        stop->setObjectName(QStringLiteral("mStopButton"));
+        for (QPushButton *button : {static_cast<QPushButton *>(pause), static_cast<QPushButton *>(stop)})
+            button->setMinimumSize(96, 28);
+        filePath->setWordWrap(false);
+        filePath->setMinimumWidth(1);
+        message->setWordWrap(true);
+        QFont bold = status->font();
+        bold.setBold(true);
+        status->setFont(bold);
+        bandwidthLabel->setText(QStringLiteral("Bandwidth"));
+        // Outlets of the layout that no code writes.
+        progressText->hide();
+        autoPauseButton->hide();
+        level->hide();
+
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 10, 14, 10);
+        column->setSpacing(6);
+        auto *top = new QHBoxLayout;
+        top->addWidget(status, 1);
+        top->addWidget(hide);
+        column->addLayout(top);
+        column->addWidget(filePath);
+        auto *barRow = new QHBoxLayout;
+        barRow->addWidget(bar, 1);
+        barRow->addWidget(percentage);
+        barRow->addWidget(spinner);
+        barRow->addWidget(preparing, 1);
+        column->addLayout(barRow);
+        auto *standard = new QHBoxLayout(statusRow);
+        standard->setContentsMargins(0, 0, 0, 0);
+        standard->addWidget(elapsed);
+        standard->addStretch(1);
+        standard->addWidget(estimated);
+        column->addWidget(statusRow);
+        auto *dedup = new QGridLayout(dedupRow);
+        dedup->setContentsMargins(0, 0, 0, 0);
+        dedup->addWidget(elapsedDedup, 0, 0);
+        dedup->addWidget(estimatedDedup, 0, 1);
+        dedup->addWidget(completed, 1, 0);
+        dedup->addWidget(remaining, 1, 1);
+        column->addWidget(dedupRow);
+        column->addWidget(elapsedNetworkDrive);
+        column->addWidget(speed);
+        column->addWidget(message);
+        column->addWidget(progressText);
+        column->addWidget(level);
+        auto *bandwidth = new QHBoxLayout;
+        bandwidth->addWidget(bandwidthLabel);
+        bandwidth->addWidget(slider, 1);
+        bandwidth->addWidget(bandwidthValue);
+        bandwidth->addWidget(autoPauseInfo);
+        bandwidth->addWidget(bandwidthHelp);
+        bandwidth->addWidget(autoPauseButton);
+        column->addLayout(bandwidth);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(pause);
+        buttons->addWidget(stop);
+        column->addLayout(buttons);
+    }
+};
+
+ProgressViewController::ProgressViewController(QObject *parent)
+    : OVViewController(QStringLiteral("ProgressView"), parent)
+{
+}
+
+QWidget *ProgressViewController::loadView()
+{
+    mOutlets = new Outlets;
+    mBuilding = true;
+    connect(mOutlets->pause, &QPushButton::clicked, this, &ProgressViewController::pause);
+    connect(mOutlets->stop, &QPushButton::clicked, this, &ProgressViewController::stop);
+    connect(mOutlets->hide, &QPushButton::clicked, this, &ProgressViewController::toggle);
+    connect(mOutlets->slider, &QSlider::valueChanged, this, &ProgressViewController::bandwidthThrottleVaclueChange);
+    connect(mOutlets->autoPauseButton, &QPushButton::clicked, this, &ProgressViewController::autoPause);
+    awakeFromNib();
+    mBuilding = false;
+    return mOutlets;
+}
+
+ProgressViewController::Outlets &ProgressViewController::outlets()
+{
+    // The view is rebuilt when a window that held it has deleted it.
+    if (!mBuilding)
+        view();
+    return *mOutlets;
+}
+
+void ProgressViewController::awakeFromNib()
+{
+    mOutlets->pause->setToolTip(QStringLiteral("Pause"));
+    mOutlets->stop->setToolTip(QStringLiteral("Stop operation"));
+    mOutlets->percentage->clear();
+    mOutlets->status->clear();
+    mOutlets->preparing->clear();
+    mOutlets->stop->setCornerRadius(3);
+    // The panel starts idle: no spinner, the bandwidth controls off until
+    // an owner turns them on.
+    mOutlets->spinner->hide();
+    mOutlets->preparing->hide();
+    mOutlets->autoPauseInfo->hide();
+    for (QWidget *control : {static_cast<QWidget *>(mOutlets->bandwidthValue),
+                             static_cast<QWidget *>(mOutlets->bandwidthLabel),
+                             static_cast<QWidget *>(mOutlets->bandwidthHelp), static_cast<QWidget *>(mOutlets->slider)})
+        setShownAndEnabled(control, false);
+    mOutlets->dedupRow->hide();
+    mOutlets->elapsedNetworkDrive->hide();
+    viewWillAppear();
+}
+
+void ProgressViewController::viewWillAppear()
+{
+    setupButtonUI();
+    themeShouldChanged();
+}
+
+// --- Display operations ---
+
+void ProgressViewController::setElapsedTime(const QString &text)
+{
+    const QString shown = TextFormat::fill(HCLocalizedString(QStringLiteral("Elapsed Time: %@")), {text});
+    outlets().elapsed->setText(shown);
+    mOutlets->elapsedDedup->setText(shown);
+    mOutlets->elapsedNetworkDrive->setText(shown);
+}
+
+void ProgressViewController::setEstimatedTime(const QString &text)
+{
+    const QString shown = TextFormat::fill(HCLocalizedString(QStringLiteral("Estimated Time: %@")), {text});
+    outlets().estimated->setText(shown);
+    mOutlets->estimatedDedup->setText(shown);
+}
+
+void ProgressViewController::setRemaingFiles(const QString &text)
+{
+    outlets().remaining->setText(TextFormat::fill(HCLocalizedString(QStringLiteral("Remaining Files: %@")), {text}));
+}
+
+void ProgressViewController::setCompletedFiles(const QString &text)
+{
+    outlets().completed->setText(TextFormat::fill(HCLocalizedString(QStringLiteral("Completed Files: %@")), {text}));
+}
+
+void ProgressViewController::setMessage(const QString &text)
+{
+    outlets().message->setText(text);
+}
+
+void ProgressViewController::setFilePath(const QString &text)
+{
+    Outlets &o = outlets();
+    o.filePath->setText(text);
+    if (!(o.spinner->isHidden() && o.preparing->isHidden())) {
+        o.spinner->hide();
+        o.preparing->hide();
+    }
+    if (!text.isEmpty())
+        o.bar->show();
+}
+
+void ProgressViewController::setPercentage(const QString &text)
+{
+    Outlets &o = outlets();
+    QString digits = text;
+    digits.remove(QLatin1Char(' ')).remove(QLatin1Char('%'));
+    if (static_cast<long long>(leadingNumber(digits)) > 0)
+        o.percentage->setText(TextFormat::fill(QStringLiteral("%@ %%"), {text}));
+    o.bar->setValue(static_cast<int>(leadingNumber(text)));
+}
+
+void ProgressViewController::setSpeedtext(const QString &text)
+{
+    if (isPreparingFileList())
+        return;
+    QString shown = text;
+    shown.replace(QStringLiteral("out of"), HCLocalizedString(QStringLiteral("out of")));
+    mOutlets->speed->setText(shown);
+}
+
+void ProgressViewController::setProgressStatus(const QString &text)
+{
+    if (isPreparingFileList())
+        return;
+    mOutlets->status->setText(text);
+}
+
+bool ProgressViewController::isPreparingFileList()
+{
+    return !outlets().spinner->isHidden();
+}
+
+void ProgressViewController::startIndeterminateProgressIndicator()
+{
+    Outlets &o = outlets();
+    o.status->clear();
+    o.bar->hide();
+    o.spinner->show();
+    o.spinner->update();
+    o.preparing->show();
+}
+
+void ProgressViewController::stopIndeterminateProgressIndicator()
+{
+    Outlets &o = outlets();
+    o.bar->show();
+    o.spinner->hide();
+    o.preparing->hide();
+}
+
+void ProgressViewController::onOperationStart()
+{
+    Outlets &o = outlets();
+    mIsStopped = false;
+    o.bar->setValue(0);
+    for (QLabel *label : {o.speed, o.estimated, o.elapsed, o.filePath})
+        label->clear();
+    o.preparing->setText(HCLocalizedString(QStringLiteral("Preparing file list...")));
+    o.stop->hide();
+    o.pause->hide();
+    o.percentage->clear();
+    resumeToPause();
+    for (QLabel *label : {o.estimatedDedup, o.elapsedDedup, o.remaining, o.completed, o.elapsedNetworkDrive})
+        label->clear();
+}
+
+void ProgressViewController::setHiddenStopButton(bool hidden)
+{
+    outlets().stop->setHidden(hidden);
+}
+
+void ProgressViewController::setHiddenPauseButton(bool hidden)
+{
+    outlets().pause->setHidden(hidden);
+}
+
+bool ProgressViewController::pauseButtonReadsResume() const
+{
+    // The state is the button's title, as the daemon's reports set it.
+    return isViewLoaded() && !mOutlets->pause->text().contains(QLatin1String("Pause"));
+}
+
+void ProgressViewController::ongoingpause(bool paused)
+{
+    if (paused)
+        pauseToResume();
+    else
+        resumeToPause();
+    outlets().pause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    refreshView();
+    themeShouldChanged();
+}
+
+void ProgressViewController::pauseToResume()
+{
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
+        outlets().pause, QStringLiteral("Resume"), kTitleBlue, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 34);
+}
+
+void ProgressViewController::resumeToPause()
+{
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
+        outlets().pause, QStringLiteral("Pause"), kTitleBlue, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 34);
+}
+
+void ProgressViewController::setupButtonUI()
+{
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
+        outlets().stop, QStringLiteral("Stop"), kTitleBlue, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 34);
+    // The title's tool tip gives way to the button's own.
+    mOutlets->stop->setToolTip(QStringLiteral("Stop operation"));
+}
+
+void ProgressViewController::renderPauseTitle()
+{
+    SwatchButton *button = outlets().pause;
+    const QString tip = button->toolTip();
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
+        button, HCLocalizedString(button->text()), kTitleBlue, QStringLiteral("Helvetica"), 13, Qt::AlignCenter, 34);
+    button->setToolTip(tip);
+}
+
+void ProgressViewController::showAutoPauseInformation()
+{
+    const bool shown = mCurrentBandWidthKeyValue == kIdleKey || mCurrentBandWidthKeyValue == kAutoPauseKey;
+    setShownAndEnabled(outlets().autoPauseInfo, shown);
+}
+
+void ProgressViewController::setBandwidthTrottleForKey(int value, const QString &key)
+{
+    Outlets &o = outlets();
+    {
+        // Set by the owner, not moved by the user: nothing to report.
+        const QSignalBlocker quiet(o.slider);
+        o.slider->setValue(value);
+    }
+    mCurrentBandWidthKeyValue = key;
+    showAutoPauseInformation();
+    o.bandwidthValue->setText(QStringLiteral("%1 %").arg(value));
+}
+
+void ProgressViewController::displayBandWidthThrottle(bool show)
+{
+    Outlets &o = outlets();
+    showAutoPauseInformation();
+    for (QWidget *control : {static_cast<QWidget *>(o.bandwidthValue), static_cast<QWidget *>(o.bandwidthLabel),
+                             static_cast<QWidget *>(o.bandwidthHelp), static_cast<QWidget *>(o.slider)})
+        setShownAndEnabled(control, show);
+}
+
+void ProgressViewController::progressStatuViewHideShow()
+{
+    Outlets &o = outlets();
+    const bool dedupRow = HCUtility::isDedupServer() && dynamic_cast<BackupViewController *>(mDelegateObject);
+    o.statusRow->setHidden(dedupRow);
+    o.dedupRow->setHidden(!dedupRow);
+}
+
+void ProgressViewController::refreshView()
+{
+    // The enclosing feature view, a few levels up.
+    QWidget *widget = outlets().window();
+    widget->update();
+}
+
+void ProgressViewController::setHidden(bool hidden)
+{
+    outlets().setHidden(hidden);
+}
+
+void ProgressViewController::themeChanged()
+{
+    themeShouldChanged();
+}
+
+void ProgressViewController::themeShouldChanged()
+{
+    HCUtilityStyling::systemAppearanceIsDarkMode();
+    Outlets &o = outlets();
+    const QColor background(234, 240, 244);
+    const QColor alternate(169, 214, 244);
+    const QColor border(0, 113, 188);
+    for (SwatchButton *button : {o.stop, o.pause}) {
+        button->setSwatches(background, alternate, 3);
+        button->setBorder(border, 1.0);
+        button->setTitleColor(border);
+    }
+    o.setStyleSheet(QStringLiteral("QFrame#ProgressView { border: 1px solid rgb(130, 154, 179); "
+                                   "background-color: rgb(234, 240, 244); }"));
+}
+
+// --- Button actions ---
 
 void ProgressViewController::toggle()
 {
     if (!mDelegateObject)
         return;
-    mDelegateObject->setIsCustomBtnTap(false);
+    if (dynamic_cast<BackupViewController *>(mDelegateObject))
+        mDelegateObject->setIsCustomBtnTap(false);
     mDelegateObject->toggleProgressView(this, true);
 }
 
 void ProgressViewController::pause()
 {
-    if (!mDelegateObject)
-        return;
-    if (!mReadsResume) {
-        mReadsResume = true;
-        mDelegateObject->pauseProcess(this);
+    SwatchButton *button = outlets().pause;
+    if (button->text().contains(QLatin1String("Pause"))) {
+        pauseToResume();
+        button->setToolTip(QStringLiteral("Resume"));
+        if (mDelegateObject)
+            mDelegateObject->pauseProcess(this);
     } else {
         // Titled first: an owner that cannot resume says so by titling it back.
-        mReadsResume = false;
-        mDelegateObject->resumeProcess(this);
+        resumeToPause();
+        button->setToolTip(QStringLiteral("Pause"));
+        if (mDelegateObject)
+            mDelegateObject->resumeProcess(this);
     }
+    renderPauseTitle();
+    refreshView();
 }
 
 void ProgressViewController::stop()
 {
     mIsStopped = true;
-    mReadsResume = false;
+    resumeToPause();
     if (mDelegateObject)
         mDelegateObject->stopProcess(this);
+    themeShouldChanged();
 }
+
+void ProgressViewController::bandwidthThrottleVaclueChange(int value)
+{
+    if (mDelegateObject)
+        mDelegateObject->sendBandwidthchaged(value);
+    outlets().bandwidthValue->setText(QStringLiteral("%1 %").arg(value));
+}
+
+// --- Outlets ---
+
+QLabel *ProgressViewController::mProceesStatus() { return outlets().status; }
+QLabel *ProgressViewController::mFilePath() { return outlets().filePath; }
+QLabel *ProgressViewController::mElapsedTime() { return outlets().elapsed; }
+QLabel *ProgressViewController::mEstimatedTime() { return outlets().estimated; }
+QLabel *ProgressViewController::mPercentageText() { return outlets().percentage; }
+QLabel *ProgressViewController::mSpeedText() { return outlets().speed; }
+QLabel *ProgressViewController::mMessage() { return outlets().message; }
+QLabel *ProgressViewController::mFilesPreparingTextLabel() { return outlets().preparing; }
+QLabel *ProgressViewController::mBandwidthThrottingValue() { return outlets().bandwidthValue; }
+QLabel *ProgressViewController::mBandwidthLabel() { return outlets().bandwidthLabel; }
+QWidget *ProgressViewController::mProgressStatusView() { return outlets().statusRow; }
+QWidget *ProgressViewController::mProgressStatusView_Dedup() { return outlets().dedupRow; }
+QProgressBar *ProgressViewController::mHorizontalProgressIndicator() { return outlets().bar; }
+QProgressBar *ProgressViewController::mProgressIndicator() { return outlets().spinner; }
+QSlider *ProgressViewController::mBandwidthThrottlingSlider() { return outlets().slider; }
+QPushButton *ProgressViewController::mAlertToolTipForAutoPause() { return outlets().autoPauseInfo; }
+QPushButton *ProgressViewController::mBandwidthHelpButton() { return outlets().bandwidthHelp; }
+SwatchButton *ProgressViewController::mPauseButton() { return outlets().pause; }
+SwatchButton *ProgressViewController::mStopButton() { return outlets().stop; }
+QPushButton *ProgressViewController::hideProgressBtn() { return outlets().hide; }
+QFrame *ProgressViewController::progressViewBox() { return &outlets(); }
+ProgressViewLevelIndicator *ProgressViewController::mLevelIndicator() { return outlets().level; }
+QLabel *ProgressViewController::mElapsedTime_Dedup() { return outlets().elapsedDedup; }
+QLabel *ProgressViewController::mEstimatedTime_Dedup() { return outlets().estimatedDedup; }
+QLabel *ProgressViewController::mCompletedFiles() { return outlets().completed; }
+QLabel *ProgressViewController::mRemaingFiles() { return outlets().remaining; }
+QLabel *ProgressViewController::mElapsedTime_NetworkDrive() { return outlets().elapsedNetworkDrive; }

@@ -2,6 +2,7 @@
 
 #include "shell/OVViewController.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +20,8 @@ public:
     {
         delete mVolumes.data();
         delete mDestinationPath.data();
+        delete mFileTypeBox.data();
+        delete mProgressPathBox.data();
     }
 
     // Sign-in and account set-up.
@@ -92,7 +95,31 @@ public:
     bool isCustomBtnTap() const { return mIsCustomBtnTap; }
     virtual void showBackupProgress() {}
     virtual void hideAndShowProgressBar(bool) {}
+
+    // What the backup-type container hosts and reads: the file-type box
+    // (its header), the progress path box and the backup-type choice.
+    QWidget *localFileTypeBox()
+    {
+        if (!mFileTypeBox) {
+            mFileTypeBox = new QWidget;
+            mFileTypeBox->setObjectName(QStringLiteral("localFileTypeBox"));
+        }
+        return mFileTypeBox;
+    }
+    QWidget *LocalbackupViewPath()
+    {
+        if (!mProgressPathBox) {
+            mProgressPathBox = new QWidget;
+            mProgressPathBox->setObjectName(QStringLiteral("LocalbackupViewPath"));
+            mProgressPathBox->hide();
+        }
+        return mProgressPathBox;
+    }
+    QButtonGroup *localBackupStateButton() { return &mLocalBackupStateButton; }
 private:
+    QPointer<QWidget> mFileTypeBox;
+    QPointer<QWidget> mProgressPathBox;
+    QButtonGroup mLocalBackupStateButton;
     QPointer<QComboBox> mVolumes;
     QPointer<QLabel> mDestinationPath;
     QString mLocalVolumeName;

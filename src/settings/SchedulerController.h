@@ -2,6 +2,8 @@
 
 #include "shell/OVViewController.h"
 
+#include <QComboBox>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -58,4 +60,19 @@ public:
     virtual void displaySchedulerGuide(bool) {}
     // The tag of the item selected in mBackupTypePopUpButton (0 online backup).
     virtual int backupTypeTag() const { return 0; }
+    // The schedule form's backup-type menu: online, local, network drive.
+    virtual QComboBox *mBackupTypePopUpButton()
+    {
+        if (!mBackupTypes) {
+            mBackupTypes = new QComboBox;
+            mBackupTypes->setObjectName(QStringLiteral("mBackupTypePopUpButton"));
+            mBackupTypes->addItems({QStringLiteral("Online Backup"), QStringLiteral("Local Backup"),
+                                    QStringLiteral("Network Drive Backup")});
+        }
+        return mBackupTypes;
+    }
+    ~SchedulerController() override { delete mBackupTypes.data(); }
+
+private:
+    QPointer<QComboBox> mBackupTypes;
 };

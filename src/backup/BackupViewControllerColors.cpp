@@ -1,0 +1,100 @@
+// The backup tab's button titles and colours, applied each time the tab
+// appears and on a change of the system appearance. The application keeps
+// the light appearance, so the colours are the bundle's named colours.
+
+#include "backup/BackupViewController.h"
+
+#include "backup/DedupBackupContainerViewController.h"
+#include "foundation/widgets/HCUtilityStyling.h"
+#include "shell/OVNamedColors.h"
+
+namespace {
+
+QColor named(const char *name)
+{
+    return OVNamedColors::color(QString::fromLatin1(name));
+}
+
+void title(QAbstractButton *button, const char *text, const char *font, double size, const QColor &colour,
+           Qt::Alignment alignment = Qt::AlignCenter)
+{
+    const QString tip = button->toolTip();
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(button, QString::fromLatin1(text), colour,
+                                                                     QString::fromLatin1(font), size, alignment, 30);
+    if (!tip.isEmpty())
+        button->setToolTip(tip);
+}
+
+} // namespace
+
+void BackupViewController::setBackupSetButton()
+{
+    title(&mChangeBackupSetButtonMappedDrive, "Change...", "HelveticaNeue", 13, Qt::white);
+    for (QAbstractButton *button : {&mSchBtn, &mScheduleBackupMappedDriveBtn})
+        title(button, "Schedule", "HelveticaNeue", 14, Qt::white);
+    for (QAbstractButton *button : {&mStartBackupImmdtly, &mStartMappedDriveBackupNow})
+        title(button, "Backup Now", "HelveticaNeue", 14, Qt::white);
+    HCUtilityStyling::systemAppearanceIsDarkMode();
+    setButtonColor(named("PrimaryButtonsColor"), named("PrimaryAlternateButtonsColor"));
+    setChangeButtonColor(named("ChangeButtonColor"), named("ChangeButtonsAlternateBGC"));
+    setWhiteColourBtnInLightAndDarkMode_WithBackgroundColour(Qt::white, QColor(169, 214, 244), QColor(0, 113, 188));
+    mOnlineLockImage.setProperty("imageName", QStringLiteral("lock_new"));
+    BackupViewColors::fill(&mDummyViewMappedDrive, Qt::white);
+    hideCircularProgressForMappedDrive();
+}
+
+void BackupViewController::setButtonColor(const QColor &color, const QColor &alternate)
+{
+    mColors.addPrimaryButton(&mStartBackupImmdtly);
+    mColors.addPrimaryButton(&mSchBtn);
+    mColors.addPrimaryButton(&mStartMappedDriveBackupNow);
+    mColors.addPrimaryButton(&mScheduleBackupMappedDriveBtn);
+    mColors.setPrimary(color, alternate);
+}
+
+void BackupViewController::setChangeButtonColor(const QColor &color, const QColor &alternate)
+{
+    // A locked Change button keeps its locked look.
+    if (!isChangeButtonLocked())
+        mChangeBackupSetButton.setImageColor(color);
+    mChangeBackupSetButton.setSwatches(mChangeBackupSetButton.imageColor(), alternate);
+    mChangeBackupSetButtonMappedDrive.setSwatches(color, alternate);
+}
+
+void BackupViewController::setWhiteColourBtnInLightAndDarkMode_WithBackgroundColour(const QColor &background,
+                                                                                   const QColor &alternate,
+                                                                                   const QColor &border)
+{
+    mColors.setWhite(background, alternate, border);
+}
+
+void BackupViewController::setCustomColor(const QColor &background, const QColor &, const QColor &)
+{
+    BackupViewColors::fill(&mDummyView, background);
+    if (mHostView)
+        BackupViewColors::fill(mHostView, background);
+    mColors.addBackgroundWindow(mKnowMorePanel());
+    mColors.setBackground(background);
+}
+
+void BackupViewController::viewWillAppear()
+{
+    ensureView();
+    checkFoOnlineBackupsetLock();
+    setBackupSetButton();
+    setCustomColor(named("WindowBackgroundColor"), named("PrimaryButtonsColor"), named("PrimaryAlternateButtonsColor"));
+    const QString boxes = QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; }");
+    for (QFrame *box : {&mHeaderBox, &mMappedNetworkDriveHeaderBox})
+        box->setStyleSheet(boxes.arg(box->objectName(), named("HeaderBoxColor").name(),
+                                     named("BorderColorForOuterBox").name()));
+    if (mHostView)
+        BackupViewColors::fill(mHostView, Qt::white);
+}
+
+void BackupViewController::themeChanged()
+{
+    viewWillAppear();
+    setBackupSetButton();
+    if (mProgressViewController)
+        mProgressViewController->themeChanged();
+}

@@ -1,0 +1,451 @@
+// The backup tab's view: its panes laid out from the controller's outlets,
+// the one-time set-up, the embedding of the set tables, the guide images
+// and the know-more panel.
+
+#include "backup/BackupViewController.h"
+
+#include "backup/DedupBackupContainerViewController.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "foundation/widgets/HCUtilityStyling.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QStyle>
+
+namespace {
+
+QHBoxLayout *rowOf(QWidget *host)
+{
+    auto *row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    return row;
+}
+
+QVBoxLayout *columnOf(QWidget *host, int margin = 0)
+{
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(6);
+    return column;
+}
+
+void plain(std::initializer_list<QLabel *> labels)
+{
+    for (QLabel *label : labels)
+        label->setTextFormat(Qt::PlainText);
+}
+
+void named(QWidget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+}
+
+} // namespace
+
+QWidget *BackupViewController::loadView()
+{
+    auto *root = new OutletHostView(nibName());
+    mHostView = root;
+    mBuilding = true;
+    root->setAutoFillBackground(true);
+    auto *column = columnOf(root, 16);
+    layOutSummaryPane(column);
+    layOutNetworkDrivePane();
+    column->addWidget(&mMappedDriveBackupSetView);
+    auto *sideButtons = new QHBoxLayout;
+    const struct {
+        QPushButton *button;
+        const char *name;
+        const char *title;
+    } side[] = {{&mBackupSettingsButton, "backupSettingsButton", "Settings"},
+                {&mViewExcludeButton, "viewExcludeButton", "Exclusions"},
+                {&mBandwidthThrottleButton, "bandwidthThrottleButton", "Bandwidth"},
+                {&mSchedulerButton, "schedulerButton", "Scheduler"},
+                {&mSendReportButton, "sendReportButton", "Send Error Report"}};
+    for (const auto &entry : side) {
+        named(entry.button, entry.name);
+        entry.button->setText(HCLocalizedString(QString::fromLatin1(entry.title)));
+        entry.button->setFlat(true);
+        entry.button->setCursor(Qt::PointingHandCursor);
+        entry.button->setStyleSheet(QStringLiteral("color: rgb(0, 113, 188);"));
+        sideButtons->addWidget(entry.button);
+    }
+    sideButtons->addStretch(1);
+    column->addLayout(sideButtons);
+    for (QLabel &image : mGuideImages) {
+        image.setParent(root);
+        image.hide();
+    }
+    for (QWidget *outlet : memberOutlets())
+        root->borrow(outlet);
+    awakeFromNib();
+    mBuilding = false;
+    return root;
+}
+
+void BackupViewController::ensureView()
+{
+    if (!mBuilding)
+        view();
+}
+
+QList<QWidget *> BackupViewController::memberOutlets()
+{
+    QList<QWidget *> outlets{&mTotalBackupSize, &mFileNameDisplayForEnum, &mStartBackupImmdtly,
+                             &mStartMappedDriveBackupNow, &mLegacyBackupButton, &mBackupLocationButton, &mOpLabelField,
+                             &mLocationLabel1, &mLocationLabel2, &mBandwidthThrottleButton, &mViewExcludeButton,
+                             &mBackupSettingsButton, &mSendReportButton, &mBackupPathViewBox,
+                             &mBackupPathViewBoxMappedDrive, &mStartBackUpView, &mStartBackupViewMappedDrive,
+                             &mArchiveCleanupButton, &mHeaderBox, &mHeaderLabel, &mChangeBackupSetButton,
+                             &mOnlineLockImage, &mSchBtn, &mCustomProgressBtn, &mBackupIsinProgressBtn, &mDummyView,
+                             &mBackupViewPath, &mBackupStateView, &mLocationTextField, &mLocationList,
+                             &mMappedDriveBackupSetView, &mMappedNetworkDriveHeaderBox,
+                             &mNetworkDriveHeaderLabelField, &mDummyViewMappedDrive,
+                             &mChangeBackupSetButtonMappedDrive, &mScheduleBackupMappedDriveBtn,
+                             &mCircularProgressMappedDrive, &mBackupIsinProgressMappedDriveBtn, &mSchedulerButton};
+    for (QLabel &image : mGuideImages)
+        outlets.append(&image);
+    return outlets;
+}
+
+void BackupViewController::layOutSummaryPane(QBoxLayout *column)
+{
+    // The header: the set's title with the Change button and its lock.
+    named(&mHeaderBox, "headerBox");
+    mHeaderBox.setFrameShape(QFrame::StyledPanel);
+    mHeaderBox.setAutoFillBackground(true);
+    named(&mHeaderLabel, "headerLabel");
+    mHeaderLabel.setText(HCLocalizedString(QStringLiteral("Files selected for online backup")));
+    QFont headerFont = mHeaderLabel.font();
+    headerFont.setBold(true);
+    mHeaderLabel.setFont(headerFont);
+    named(&mChangeBackupSetButton, "changeBackupSetButton");
+    mChangeBackupSetButton.setMinimumSize(110, 28);
+    named(&mOnlineLockImage, "onlineLockImage");
+    mOnlineLockImage.setProperty("imageName", QStringLiteral("lock_new"));
+    mOnlineLockImage.setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
+    auto *header = rowOf(&mHeaderBox);
+    header->setContentsMargins(10, 6, 10, 6);
+    header->addWidget(&mHeaderLabel, 1);
+    header->addWidget(&mOnlineLockImage);
+    header->addWidget(&mChangeBackupSetButton);
+    column->addWidget(&mHeaderBox);
+
+    setUpLocationRow();
+    auto *location = new QHBoxLayout;
+    location->setSpacing(0);
+    for (QWidget *part : {static_cast<QWidget *>(&mLocationLabel1), static_cast<QWidget *>(&mOpLabelField),
+                          static_cast<QWidget *>(&mLocationTextField), static_cast<QWidget *>(&mLocationLabel2)})
+        location->addWidget(part);
+    location->addSpacing(8);
+    location->addWidget(&mBackupLocationButton);
+    location->addWidget(&mLocationList);
+    location->addStretch(1);
+    column->addLayout(location);
+
+    // The set's table, with the progress box in its place while a backup runs.
+    named(&mBackupStateView, "backupStateView");
+    mBackupStateView.hide();
+    column->addWidget(&mBackupStateView);
+    named(&mDummyView, "dummyView");
+    columnOf(&mDummyView);
+    mDummyView.setMinimumHeight(160);
+    column->addWidget(&mDummyView, 1);
+    named(&mBackupPathViewBox, "backupPathViewBox");
+    named(&mBackupViewPath, "backupViewPath");
+    columnOf(&mBackupPathViewBox);
+    columnOf(&mBackupViewPath);
+    column->addWidget(&mBackupPathViewBox);
+
+    // The start bar: sizes and status on the left, ring and buttons right.
+    named(&mStartBackUpView, "startBackUpView");
+    named(&mTotalBackupSize, "totalBackupSize");
+    named(&mFileNameDisplayForEnum, "fileNameDisplayForEnum");
+    named(&mCustomProgressBtn, "customProgressBtn");
+    named(&mBackupIsinProgressBtn, "backupIsinProgressBtn");
+    named(&mSchBtn, "schBtn");
+    named(&mStartBackupImmdtly, "startBackupImmdtly");
+    named(&mLegacyBackupButton, "mBackupButton");
+    plain({&mTotalBackupSize, &mFileNameDisplayForEnum});
+    mBackupIsinProgressBtn.setText(HCLocalizedString(QStringLiteral("Backup in progress")));
+    mBackupIsinProgressBtn.setFlat(true);
+    for (SwatchButton *button : {&mSchBtn, &mStartBackupImmdtly})
+        button->setMinimumSize(130, 34);
+    auto *bar = rowOf(&mStartBackUpView);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(&mTotalBackupSize);
+    texts->addWidget(&mFileNameDisplayForEnum);
+    bar->addLayout(texts, 1);
+    bar->addWidget(&mCustomProgressBtn);
+    bar->addWidget(&mBackupIsinProgressBtn);
+    bar->addWidget(&mSchBtn);
+    bar->addWidget(&mStartBackupImmdtly);
+    column->addWidget(&mStartBackUpView);
+    // The legacy Backup Now button and the backup-type matrices live in
+    // the state view, which stays hidden.
+    rowOf(&mBackupStateView)->addWidget(&mLegacyBackupButton);
+}
+
+void BackupViewController::setUpLocationRow()
+{
+    named(&mLocationLabel1, "backuplocationLabel1");
+    named(&mOpLabelField, "mOpLabel");
+    named(&mLocationTextField, "mBackupLocationTextField");
+    named(&mLocationLabel2, "backuplocationLabel2");
+    named(&mBackupLocationButton, "backupLocationButton");
+    named(&mLocationList, "mBackupLocationList");
+    plain({&mLocationLabel1, &mOpLabelField, &mLocationLabel2});
+    QFont bold = mOpLabelField.font();
+    bold.setBold(true);
+    mOpLabelField.setFont(bold);
+    mLocationLabel2.setText(HCLocalizedString(QStringLiteral("' folder")));
+    mBackupLocationButton.setText(HCLocalizedString(QStringLiteral("Edit")));
+    mBackupLocationButton.setFlat(true);
+    mBackupLocationButton.setToolTip(HCLocalizedString(QStringLiteral("Change the folder name")));
+    // The name is changed in the settings; the field only ever shows it.
+    mLocationTextField.setReadOnly(true);
+    mLocationTextField.hide();
+    mLocationList.hide();
+    mLocationList.setEnabled(false);
+}
+
+void BackupViewController::layOutNetworkDrivePane()
+{
+    named(&mMappedDriveBackupSetView, "mappedDriveBackupSetView");
+    named(&mMappedNetworkDriveHeaderBox, "mappedNetworkDriveHeaderBox");
+    named(&mNetworkDriveHeaderLabelField, "mNetworkDriveHeaderLabel");
+    named(&mChangeBackupSetButtonMappedDrive, "changeBackupSetButtonMappedDrive");
+    named(&mDummyViewMappedDrive, "dummyViewMappedDrive");
+    named(&mBackupPathViewBoxMappedDrive, "backupPathViewBoxMappedDrive");
+    named(&mStartBackupViewMappedDrive, "startBackupViewMappedDrive");
+    named(&mCircularProgressMappedDrive, "circularProgressMappedDrive");
+    named(&mBackupIsinProgressMappedDriveBtn, "backupIsinProgressMappedDriveBtn");
+    named(&mScheduleBackupMappedDriveBtn, "scheduleBackupMappedDriveBtn");
+    named(&mStartMappedDriveBackupNow, "startMappedDriveBackupNow");
+    mMappedNetworkDriveHeaderBox.setFrameShape(QFrame::StyledPanel);
+    mMappedNetworkDriveHeaderBox.setAutoFillBackground(true);
+    mNetworkDriveHeaderLabelField.setText(HCLocalizedString(QStringLiteral("Network and external drives")));
+    QFont headerFont = mNetworkDriveHeaderLabelField.font();
+    headerFont.setBold(true);
+    mNetworkDriveHeaderLabelField.setFont(headerFont);
+    mChangeBackupSetButtonMappedDrive.setMinimumSize(110, 28);
+    auto *header = rowOf(&mMappedNetworkDriveHeaderBox);
+    header->setContentsMargins(10, 6, 10, 6);
+    header->addWidget(&mNetworkDriveHeaderLabelField, 1);
+    header->addWidget(&mChangeBackupSetButtonMappedDrive);
+
+    columnOf(&mDummyViewMappedDrive);
+    mDummyViewMappedDrive.setMinimumHeight(100);
+    columnOf(&mBackupPathViewBoxMappedDrive);
+    mBackupIsinProgressMappedDriveBtn.setText(HCLocalizedString(QStringLiteral("Backup in progress")));
+    mBackupIsinProgressMappedDriveBtn.setFlat(true);
+    for (SwatchButton *button : {&mScheduleBackupMappedDriveBtn, &mStartMappedDriveBackupNow})
+        button->setMinimumSize(130, 34);
+    auto *bar = rowOf(&mStartBackupViewMappedDrive);
+    bar->addStretch(1);
+    bar->addWidget(&mCircularProgressMappedDrive);
+    bar->addWidget(&mBackupIsinProgressMappedDriveBtn);
+    bar->addWidget(&mScheduleBackupMappedDriveBtn);
+    bar->addWidget(&mStartMappedDriveBackupNow);
+
+    auto *pane = columnOf(&mMappedDriveBackupSetView);
+    pane->addWidget(&mMappedNetworkDriveHeaderBox);
+    pane->addWidget(&mDummyViewMappedDrive, 1);
+    pane->addWidget(&mBackupPathViewBoxMappedDrive);
+    pane->addWidget(&mStartBackupViewMappedDrive);
+    // Shown only when the container lays out the network-drive part.
+    mMappedDriveBackupSetView.hide();
+}
+
+void BackupViewController::awakeFromNib()
+{
+    if (mAwake)
+        return;
+    mAwake = true;
+    checkFoOnlineBackupsetLock();
+    setIsChangeButtonLocked(false);
+
+    mFileNameDisplayForEnum.hide();
+    mBackupPathViewBox.hide();
+    mBackupPathViewBoxMappedDrive.hide();
+    mStartBackUpView.show();
+    mStartBackupViewMappedDrive.show();
+
+    mIsNetworkDriveBackupRunning = false;
+    mIsNetworkDriveBackup = false;
+    mOtherClientFlag = false;
+    mBackupRunningFlag = false;
+    mIsBackupRunningChkForRefreshGuide = false;
+    mIsPaused = false;
+    mInteractiveOperationFlag = true;
+    mJobType.clear();
+
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
+        &mLegacyBackupButton, HCLocalizedString(QStringLiteral("Backup Now")), Qt::white, QStringLiteral("Helvetica"),
+        13, Qt::AlignCenter, 30);
+    setDisableUI(false);
+    mCustomProgressBtn.hide();
+    mBackupIsinProgressBtn.hide();
+    mCircularProgressMappedDrive.hide();
+    mBackupIsinProgressMappedDriveBtn.hide();
+    connect(&mCustomProgressBtn, &QPushButton::clicked, this, &BackupViewController::customProgressBtnAction);
+    connect(&mBackupIsinProgressBtn, &QPushButton::clicked, this, &BackupViewController::customProgressBtnAction);
+    connect(&mCircularProgressMappedDrive, &QPushButton::clicked, this,
+            &BackupViewController::circularProgressBtnMappedDriveAction);
+    connect(&mBackupIsinProgressMappedDriveBtn, &QPushButton::clicked, this,
+            &BackupViewController::circularProgressBtnMappedDriveAction);
+    connect(&mStartBackupImmdtly, &QPushButton::clicked, this, &BackupViewController::backupNow);
+    connect(&mLegacyBackupButton, &QPushButton::clicked, this, &BackupViewController::backupNow);
+    connect(&mBackupLocationButton, &QPushButton::clicked, this, &BackupViewController::editBackupLocation);
+    connect(&mBackupLocationTimer, &QTimer::timeout, this, &BackupViewController::updateOpLabel);
+    mBackupLocationTimer.setInterval(1000);
+    mappedDriveAdded();
+    setBackupSetButton();
+}
+
+// --- Embedding the set tables ---
+
+void BackupViewController::embed(QWidget *content, QWidget *host)
+{
+    if (!content || !host)
+        return;
+    if (content->parentWidget() != host) {
+        if (QLayout *layout = host->layout())
+            layout->addWidget(content);
+        else
+            content->setParent(host);
+    }
+    content->show();
+}
+
+void BackupViewController::setBackupsetViewController(BackupsetViewController *controller)
+{
+    mBackupsetViewController = controller;
+    setBackupsetView();
+}
+
+void BackupViewController::setBackupsetView()
+{
+    ensureView();
+    if (!mBackupsetViewController)
+        return;
+    mLegacyBackupButton.show();
+    if (mProgressViewController && mProgressViewController->isViewLoaded())
+        mProgressViewController->view()->setParent(nullptr);
+    embed(mBackupsetViewController->view(), &mDummyView);
+    embed(&mBackupViewPath, &mBackupPathViewBox);
+    mBackupsetViewController->readBackupSetFromFile();
+}
+
+void BackupViewController::setNetworkDriveBackupSetView(NetworkDriveBackupSetViewController *table)
+{
+    mNetworkDriveBackupSetViewController = table;
+    ensureView();
+    if (table)
+        embed(table->view(), &mDummyViewMappedDrive);
+}
+
+void BackupViewController::loadBackupType()
+{
+    if (HCUtility::isPrivateCloud() || !User::sharedUser()->isZarnUser())
+        mSetViewExtended = true;
+}
+
+void BackupViewController::resetBackupViewFrame()
+{
+    mSetViewExtended = false;
+}
+
+// --- Guide images and the know-more panel ---
+
+void BackupViewController::displayGuide(bool show)
+{
+    mGuideShown = show;
+    ensureView();
+    if (show)
+        placeGuideImages();
+    for (QLabel &image : mGuideImages) {
+        image.setVisible(show);
+        if (show)
+            image.raise();
+    }
+}
+
+void BackupViewController::placeGuideImages()
+{
+    ensureView();
+    QWidget *root = mHostView;
+    auto place = [root](QLabel &image, int x, int y) {
+        image.adjustSize();
+        image.move(qBound(0, x, qMax(0, root->width() - image.width())), qMax(0, y));
+    };
+    // Through screen positions: the header may sit in the container.
+    auto offset = [root](const QWidget &widget) {
+        return widget.mapToGlobal(QPoint(0, 0)) - root->mapToGlobal(QPoint(0, 0));
+    };
+    const QPoint change = offset(mChangeBackupSetButton);
+    const QPoint bar = offset(mStartBackUpView);
+    const QPoint backupNow = offset(mStartBackupImmdtly);
+    const QPoint schedule = offset(mSchBtn);
+    mGuideImages[0].setText(HCLocalizedString(QStringLiteral("Add or edit the files of your backup")));
+    mGuideImages[1].setText(HCLocalizedString(QStringLiteral("Start a backup now")));
+    mGuideImages[2].setText(HCLocalizedString(QStringLiteral("Schedule your backups")));
+    for (QLabel &image : mGuideImages)
+        image.setStyleSheet(QStringLiteral("background: rgb(254, 255, 219); border: 1px solid rgb(130, 154, 179);"
+                                           " padding: 4px;"));
+    place(mGuideImages[0], change.x() - 200, change.y() + mChangeBackupSetButton.height() + 4);
+    place(mGuideImages[1], backupNow.x() - mGuideImages[1].sizeHint().width() / 2 - 30,
+          bar.y() - mGuideImages[1].sizeHint().height() - 4);
+    place(mGuideImages[2], schedule.x() - mSchBtn.width() / 2 + 3, bar.y() - 2 * mGuideImages[2].sizeHint().height() - 8);
+}
+
+QDialog *BackupViewController::mKnowMorePanel()
+{
+    if (!mKnowMorePanelWindow) {
+        auto *panel = new QDialog;
+        panel->setAttribute(Qt::WA_DeleteOnClose, false);
+        panel->setObjectName(QStringLiteral("mKnowMorePanel"));
+        auto *column = columnOf(panel, 16);
+        auto *text = new QLabel(HCLocalizedString(QStringLiteral("KnowMoreText")), panel);
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        column->addWidget(text);
+        auto *button = new QPushButton(panel);
+        button->setObjectName(QStringLiteral("mKnowMoreButton"));
+        button->setFlat(true);
+        column->addWidget(button);
+        BackupViewColors::fill(panel, QColor::fromRgbF(0.996f, 1.0f, 0.8588f));
+        mKnowMorePanelWindow = panel;
+        mKnowMoreButtonField = button;
+    }
+    return mKnowMorePanelWindow;
+}
+
+QPushButton *BackupViewController::mKnowMoreButton()
+{
+    mKnowMorePanel();
+    return mKnowMoreButtonField;
+}
+
+void BackupViewController::knowMore()
+{
+    QDialog *panel = mKnowMorePanel();
+    const QRectF frame = HCUtilityStyling::centerFrameForWindow(panel);
+    if (!frame.isNull())
+        panel->move(frame.topLeft().toPoint());
+    panel->show();
+    panel->raise();
+}
+
+void BackupViewController::setKnowMoreButton()
+{
+    QPushButton *button = mKnowMoreButton();
+    QFont font = QApplication::font();
+    font.setPointSize(12);
+    button->setFont(font);
+    button->setText(HCLocalizedString(QStringLiteral("[Know more]")));
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgbF(0.0f, 0.443f, 0.7372f).name()));
+}

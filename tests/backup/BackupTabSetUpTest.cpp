@@ -1,0 +1,250 @@
+#include "BackupTestSupport.h"
+
+#include "backup/DedupBackupContainerViewController.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "shell/SessionValues.h"
+
+namespace {
+
+QString applicationFile(ApplicationFile::Number number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The computer's folder name the tab shows, set for the signed-in account.
+void setComputerFolderName(const QString &name)
+{
+    const QString path = applicationFile(ApplicationFile::MultiplePCStateFilePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(
+        path, QVariantMap{{User::sharedUser()->UserName(),
+                           QVariantMap{{"MultipleMacFolderName", name}, {"EnableMultipleMacBackupKey", "1"}}}}));
+}
+
+// A tab list that records which pane it was asked to show.
+struct RecordingTabList : OVTabViewController {
+    QStringList shown;
+    void displaySettingView() override { shown.append("settings"); }
+};
+
+} // namespace
+
+TEST_F(BackupTabTest, TheChangeButtonFollowsTheAdministratorsLock)
+{
+    const QString lockFile = applicationFile(ApplicationFile::lockDetailsPath);
+    const struct {
+        const char *name;
+        std::function<void()> write;
+        bool locked;
+    } cases[] = {
+        {"no lock file", [&] { QFile::remove(lockFile); }, false},
+        {"unreadable", [&] { writeFile(lockFile, "\x01\x02 not a property list"); }, false},
+        {"key false",
+         [&] { ASSERT_TRUE(platform::PropertyList::write(lockFile, QVariantMap{{"Default BackupSet", false}})); }, false},
+        {"other keys only",
+         [&] { ASSERT_TRUE(platform::PropertyList::write(lockFile, QVariantMap{{"exclude", true}})); }, false},
+        {"key true",
+         [&] { ASSERT_TRUE(platform::PropertyList::write(lockFile, QVariantMap{{"Default BackupSet", true}})); }, true},
+    };
+    for (const auto &c : cases) {
+        c.write();
+        tab->checkFoOnlineBackupsetLock();
+        SwatchButton *change = tab->changeBackupSetButton();
+        EXPECT_EQ(tab->isChangeButtonLocked(), c.locked) << c.name;
+        EXPECT_EQ(change->isEnabled(), !c.locked) << c.name;
+        EXPECT_EQ(tab->onlineLockImage()->isHidden(), !c.locked) << c.name;
+        EXPECT_EQ(change->text(), c.locked ? "" : "Change...") << c.name;
+        EXPECT_EQ(change->toolTip(),
+                  c.locked ? "This option has been locked by Administrator. Contact your Administrator to unlock it."
+                           : "Add / edit files for your backup")
+            << c.name;
+        if (!c.locked)
+            EXPECT_EQ(tab->changeBackupSetButtonMappedDrive()->toolTip(), "Add / edit files for your backup");
+    }
+}
+
+TEST_F(BackupTabTest, ALockedChangeButtonKeepsItsLookThroughAThemeChange)
+{
+    const QString lockFile = applicationFile(ApplicationFile::lockDetailsPath);
+    QDir().mkpath(QFileInfo(lockFile).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(lockFile, QVariantMap{{"Default BackupSet", true}}));
+    tab->checkFoOnlineBackupsetLock();
+    const QColor locked = tab->changeBackupSetButton()->imageColor();
+    EXPECT_EQ(locked, QColor(199, 223, 245));
+    tab->setChangeButtonColor(Qt::red, Qt::darkRed);
+    EXPECT_EQ(tab->changeBackupSetButton()->imageColor(), locked);
+    EXPECT_EQ(tab->changeBackupSetButtonMappedDrive()->imageColor(), QColor(Qt::red));
+}
+
+TEST_F(BackupTabTest, TheLocationRowShowsTheFolderNameCappedAndTheUnlimitedPlanCannotEditIt)
+{
+    const struct {
+        const char *plan;
+        QString name;
+        bool editable;
+        bool elided;
+    } cases[] = {
+        {"", QStringLiteral("Office iMac"), true, false},
+        {"Unlimited", QStringLiteral("Office iMac"), false, false},
+        {"", QStringLiteral("A very long computer folder name that no row could ever hold whole"), true, true},
+    };
+    for (const auto &c : cases) {
+        User::sharedUser()->setMAccountPlanType(c.plan);
+        setComputerFolderName(c.name);
+        tab->backupInitialise();
+        EXPECT_EQ(tab->backupLocationButton()->isEnabled(), c.editable) << c.plan;
+        EXPECT_FALSE(tab->mOpLabel()->isHidden());
+        EXPECT_TRUE(tab->isBackupLocationRefreshRunning());
+        EXPECT_LE(tab->mOpLabel()->maximumWidth(), 150) << c.name.toStdString();
+        EXPECT_EQ(tab->mOpLabel()->text() != c.name, c.elided) << tab->mOpLabel()->text().toStdString();
+        if (c.elided)
+            EXPECT_TRUE(tab->mOpLabel()->text().contains(QChar(0x2026)));
+        EXPECT_EQ(tab->mOpLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(tab->backuplocationLabel1()->text(), "Application is configured to backup to '");
+    }
+}
+
+TEST_F(BackupTabTest, ADisconnectedAccountLosesTheLocationRowWithinASecond)
+{
+    setComputerFolderName("Office iMac");
+    tab->backupInitialise();
+    ASSERT_FALSE(tab->mOpLabel()->isHidden());
+    main.mLoginViewController()->setIsDisconnected(true);
+    ASSERT_TRUE(waitForCondition([this] { return tab->mOpLabel()->isHidden(); }));
+    EXPECT_TRUE(tab->backuplocationLabel1()->isHidden());
+    EXPECT_TRUE(tab->backuplocationLabel2()->isHidden());
+    EXPECT_TRUE(tab->backupLocationButton()->isHidden());
+    EXPECT_FALSE(tab->backupLocationButton()->isEnabled());
+    EXPECT_TRUE(tab->mBackupLocationTextField()->isHidden());
+}
+
+TEST_F(BackupTabTest, EditingTheLocationOpensTheSettingsAndKeepsTheRowRefreshing)
+{
+    auto *tabs = new RecordingTabList;
+    main.setMTabViewController(tabs);
+    setComputerFolderName("Office iMac");
+    tab->backupInitialise();
+    tab->backupLocationButton()->click();
+    EXPECT_EQ(tabs->shown, QStringList({"settings"}));
+    EXPECT_TRUE(tab->isBackupLocationRefreshRunning());
+    EXPECT_TRUE(tab->mBackupLocationTextField()->isReadOnly());
+    EXPECT_TRUE(tab->mBackupLocationTextField()->isHidden());
+    EXPECT_FALSE(tab->mOpLabel()->isHidden());
+    // A later rename shows up on the next refresh.
+    setComputerFolderName("Studio iMac");
+    ASSERT_TRUE(waitForCondition([this] { return tab->mOpLabel()->text() == "Studio iMac"; }));
+}
+
+TEST_F(BackupTabTest, BackupNowFollowsTheDisconnectFileAfterAReset)
+{
+    const QString path = SessionValues::keyPath(QStringLiteral("DisconnectFilePath"), User::sharedUser()->UserName());
+    const struct {
+        const char *content;
+        bool enabled;
+    } cases[] = {{nullptr, true}, {"1", false}, {"0", true}, {"1\n", true}};
+    for (const auto &c : cases) {
+        QFile::remove(path);
+        if (c.content)
+            writeFile(path, c.content);
+        tab->resetView();
+        EXPECT_EQ(tab->startBackupImmdtly()->isEnabled(), c.enabled) << (c.content ? c.content : "no file");
+    }
+}
+
+TEST_F(BackupTabTest, TheNetworkDriveSetFileIsReadFromTheOnlineSetFile)
+{
+    const QString online = applicationFile(ApplicationFile::BackupsetPath);
+    const QString networkDrive = applicationFile(ApplicationFile::networkDriveBackupSetPath);
+    ASSERT_NE(online, networkDrive);
+    tab->BackupSetSavedAtPath(networkDrive);
+    EXPECT_EQ(tab->mBackupSetFilePath(), online);
+    tab->BackupSetSavedAtPath(online);
+    EXPECT_EQ(tab->mBackupSetFilePath(), online);
+
+    // The saved set: nothing without a file, its paths with one.
+    QFile::remove(online);
+    EXPECT_TRUE(tab->backupSet().isEmpty());
+    QDir().mkpath(QFileInfo(online).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(online, QVariantList{"/Users/alice/Documents"}));
+    EXPECT_EQ(tab->backupSet(), QVariantList({"/Users/alice/Documents"}));
+    tab->setMBackupSetFilePath(QString());
+    EXPECT_TRUE(tab->backupSet().isEmpty());
+}
+
+TEST_F(BackupTabTest, ControlsStatusIsKeptAndReappliesTheLocksWhenEnabling)
+{
+    const QString lockFile = applicationFile(ApplicationFile::lockDetailsPath);
+    QDir().mkpath(QFileInfo(lockFile).absolutePath());
+    tab->setControlsStatus(false);
+    EXPECT_FALSE(tab->disableUI());
+    EXPECT_FALSE(tab->mBackupButton()->isEnabled());
+    EXPECT_FALSE(tab->archiveCleanupButton()->isEnabled());
+    tab->setControlsStatus(true);
+    EXPECT_TRUE(tab->disableUI());
+    EXPECT_TRUE(tab->mBackupButton()->isEnabled());
+}
+
+TEST_F(BackupTabTest, TheGuideShowsItsThreeImagesAndHidesThemAgain)
+{
+    tab->view()->resize(900, 600);
+    tab->displayGuide(true);
+    for (QLabel *image : {tab->mImgView01(), tab->mImgView2(), tab->mImgView3()}) {
+        EXPECT_FALSE(image->isHidden());
+        EXPECT_TRUE(tab->view()->isAncestorOf(image));
+    }
+    tab->displayGuide(false);
+    for (QLabel *image : {tab->mImgView01(), tab->mImgView2(), tab->mImgView3()})
+        EXPECT_TRUE(image->isHidden());
+}
+
+TEST_F(BackupTabTest, TheJobTypeReappliesTheBandwidthSetting)
+{
+    panel->calls.clear();
+    tab->setProgressValueWithJobType("IntBackup");
+    EXPECT_EQ(tab->jobType(), "IntBackup");
+    EXPECT_FALSE(panel->callsNamed("bandwidth").isEmpty());
+}
+
+// The views sit inside each other and inside the main window; whichever
+// side goes first, nobody deletes a member of the other.
+TEST(BackupTabOwnership, WindowsAndControllersEndInEitherOrder)
+{
+    TestEnvironment env;
+    for (const bool windowFirst : {true, false}) {
+        auto *container = new DedupBackupContainerViewController;
+        auto *tab = new BackupViewController;
+        auto *panel = new ProgressViewController;
+        auto *table = new BackupsetViewController;
+        tab->setProgressViewController(panel);
+        tab->setBackupsetViewController(table);
+        container->setBackupViewController(tab);
+        auto *window = new QWidget;
+        auto *layout = new QVBoxLayout(window);
+        layout->addWidget(container->view());
+        tab->showBackupProgress();
+        if (windowFirst) {
+            delete window;
+            delete container;
+            delete tab;
+        } else {
+            delete container;
+            delete tab;
+            delete window;
+        }
+        delete panel;
+        delete table;
+    }
+    SUCCEED();
+}
