@@ -10,6 +10,8 @@
 #include <QDBusMessage>
 #include <QTemporaryDir>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,27 +23,34 @@ TEST(DistributedNotificationCenter, PostedNotificationReachesObserversWithItsUse
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";
     DistributedNotificationCenter *center = DistributedNotificationCenter::defaultCenter();
+    // Other test programs post on the same session bus: names of this
+    // process only, and only those are counted.
+    const QString prefix = QStringLiteral("SessionEventsTest%1.").arg(QCoreApplication::applicationPid());
+    const QString first = prefix + QStringLiteral("LoginSuccessForThinClient");
+    const QString second = prefix + QStringLiteral("setRemoteManage");
     QList<QPair<QString, QVariantMap>> seen;
     QObject receiver;
     QObject::connect(center, &DistributedNotificationCenter::notificationPosted, &receiver,
-                     [&seen](const QString &name, const QVariantMap &info) { seen.append({name, info}); });
+                     [&seen, &prefix](const QString &name, const QVariantMap &info) {
+                         if (name.startsWith(prefix))
+                             seen.append({name, info});
+                     });
 
     const QVariantMap info{{QStringLiteral("message"), QStringLiteral("signed in")},
                            {QStringLiteral("count"), 3},
                            {QStringLiteral("nested"), QVariantMap{{QStringLiteral("on"), true}}}};
-    ASSERT_TRUE(center->postNotificationName(QStringLiteral("LoginSuccessForThinClient"), info))
-        << center->lastError().toStdString();
-    ASSERT_TRUE(center->postNotificationName(QStringLiteral("setRemoteManage")));
+    ASSERT_TRUE(center->postNotificationName(first, info)) << center->lastError().toStdString();
+    ASSERT_TRUE(center->postNotificationName(second));
     ASSERT_TRUE(waitForCondition([&seen] { return seen.size() >= 2; }));
     QStringList names;
     for (const auto &notification : seen)
         names << notification.first;
     ASSERT_EQ(names.size(), 2) << names.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(seen.at(0).first, QStringLiteral("LoginSuccessForThinClient"));
+    EXPECT_EQ(seen.at(0).first, first);
     EXPECT_EQ(seen.at(0).second.value(QStringLiteral("message")).toString(), QStringLiteral("signed in"));
     EXPECT_EQ(seen.at(0).second.value(QStringLiteral("count")).toInt(), 3);
     EXPECT_TRUE(seen.at(0).second.value(QStringLiteral("nested")).toMap().value(QStringLiteral("on")).toBool());
-    EXPECT_EQ(seen.at(1).first, QStringLiteral("setRemoteManage"));
+    EXPECT_EQ(seen.at(1).first, second);
     EXPECT_TRUE(seen.at(1).second.isEmpty());
 }
 
@@ -60,9 +69,10 @@ TEST(DistributedNotificationCenter, AnotherProgramsNotificationIsObserved)
         QDBusMessage::createSignal(QLatin1String(DistributedNotificationCenter::kPath),
                                    QLatin1String(DistributedNotificationCenter::kInterface),
                                    QLatin1String(DistributedNotificationCenter::kSignal));
-    signal << QStringLiteral("FDAOpenFromOrvane") << QString() << QVariantMap();
+    const QString name = QStringLiteral("SessionEventsTest%1.FDAOpenFromOrvane").arg(QCoreApplication::applicationPid());
+    signal << name << QString() << QVariantMap();
     ASSERT_TRUE(other.send(signal));
-    EXPECT_TRUE(waitForCondition([&names] { return names.contains(QStringLiteral("FDAOpenFromOrvane")); }));
+    EXPECT_TRUE(waitForCondition([&names, &name] { return names.contains(name); }));
     QDBusConnection::disconnectFromBus(QStringLiteral("other-program"));
 }
 
