@@ -171,7 +171,8 @@ bool UnprivilegedApplication::isRunning() const
 UnprivilegedApplication::Run UnprivilegedApplication::finish(bool terminate, int timeoutMs)
 {
     Run result;
-    if (!mProcess) {
+    // A copy that never started did not finish, whatever QProcess reports.
+    if (!mProcess || !mStartProblem.isEmpty()) {
         result.standardError = mStartProblem;
         return result;
     }
@@ -184,7 +185,7 @@ UnprivilegedApplication::Run UnprivilegedApplication::finish(bool terminate, int
     }
     result.exitCode = mProcess->exitStatus() == QProcess::NormalExit ? mProcess->exitCode() : -1;
     result.standardOutput = QString::fromUtf8(mProcess->readAllStandardOutput());
-    result.standardError = mStartProblem + QString::fromUtf8(mProcess->readAllStandardError());
+    result.standardError = QString::fromUtf8(mProcess->readAllStandardError());
     return result;
 }
 
