@@ -8,6 +8,7 @@
 #include "account/LoginViewController.h"
 #include "backup/BackupSummaryPanel.h"
 #include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -247,6 +248,27 @@ protected:
         User::sharedUser()->setUserName(QString());
     }
 
+    // The tab inside a container of this size, in this fixture's main
+    // controller.
+    void embedInContainer(const QSize &size)
+    {
+        container = new DedupBackupContainerViewController;
+        container->setDelegate(&main);
+        container->setBackupViewController(tab);
+        container->setLocalBackupViewController(local);
+        container->setSchedulerController(scheduler);
+        main.setMDedupBackupContainerViewController(container);
+        container->view()->resize(size);
+    }
+    // The container's deferred layout has run once a call queued after it
+    // has.
+    void settle()
+    {
+        bool done = false;
+        QMetaObject::invokeMethod(container, [&done] { done = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitForCondition([&done] { return done; }));
+    }
+
     // The sign-in details file: without it no core operation is sent.
     static void writeLoginDetails()
     {
@@ -270,10 +292,14 @@ protected:
     // arrived: what is not there by then was never sent.
     QList<QVariantMap> settledMessages(const QString &type)
     {
-        main.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
-        EXPECT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
-        const QList<QVariantMap> found = daemon.receivedOfType(type);
-        daemon.clearReceived();
+        bool arrived = false;
+        QList<QVariantMap> found;
+        for (const QVariantMap &message :
+             daemon.settledMessages([this](const QVariantMap &marker) { main.sendDataTag(marker, 0); }, &arrived)) {
+            if (message.value("type") == type)
+                found.append(message);
+        }
+        EXPECT_TRUE(arrived);
         return found;
     }
     QVariantMap nextCoreOperation()
@@ -311,6 +337,7 @@ protected:
     RecordingProgressView *panel = nullptr;
     LocalBackupViewController *local = nullptr;
     ScriptedScheduler *scheduler = nullptr;
+    DedupBackupContainerViewController *container = nullptr; // embedInContainer
     SettingsViewController *settings = nullptr;
     QList<QUrl> pages;
 };

@@ -81,15 +81,12 @@ protected:
     // The types of the messages the daemon received, in order.
     QStringList daemonTypes()
     {
-        main.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
-        EXPECT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
+        bool arrived = false;
+        lastReceived = daemon.settledMessages([this](const QVariantMap &marker) { main.sendDataTag(marker, 0); }, &arrived);
+        EXPECT_TRUE(arrived);
         QStringList types;
-        lastReceived = daemon.received();
-        for (const QVariantMap &message : lastReceived) {
-            if (message.value("type") != "Marker")
-                types.append(message.value("type").toString());
-        }
-        daemon.clearReceived();
+        for (const QVariantMap &message : lastReceived)
+            types.append(message.value("type").toString());
         return types;
     }
 

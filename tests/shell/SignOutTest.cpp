@@ -93,15 +93,14 @@ protected:
     // Sends a marker and waits for it: everything sent before it has arrived.
     QStringList typesUntilMarker()
     {
-        controller.sendDataTag({{"type", "Marker"}}, 0);
-        EXPECT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
+        bool arrived = false;
         QStringList types;
-        for (const QVariantMap &message : daemon.received()) {
-            const QString type = message.value("type").toString();
-            if (type != QLatin1String("PingMessage") && type != QLatin1String("Marker"))
-                types << type;
+        for (const QVariantMap &message : daemon.settledMessages(
+                 [this](const QVariantMap &marker) { controller.sendDataTag(marker, 0); }, &arrived)) {
+            if (message.value("type") != QLatin1String("PingMessage"))
+                types << message.value("type").toString();
         }
-        daemon.clearReceived();
+        EXPECT_TRUE(arrived);
         return types;
     }
 

@@ -72,6 +72,22 @@ QList<QVariantMap> DaemonStandIn::receivedOfType(const QString &type) const
     return found;
 }
 
+QList<QVariantMap> DaemonStandIn::settledMessages(const std::function<void(const QVariantMap &)> &send, bool *arrived)
+{
+    const QString marker = QStringLiteral("Marker");
+    send({{QStringLiteral("type"), marker}, {QStringLiteral("data"), QVariantMap()}});
+    const bool came = waitForCondition([this, &marker] { return !receivedOfType(marker).isEmpty(); });
+    if (arrived)
+        *arrived = came;
+    QList<QVariantMap> settled;
+    for (const QVariantMap &message : mReceived) {
+        if (message.value(QStringLiteral("type")).toString() != marker)
+            settled.append(message);
+    }
+    clearReceived();
+    return settled;
+}
+
 void DaemonStandIn::clearReceived()
 {
     mReceived.clear();

@@ -58,6 +58,12 @@ public:
     QList<QVariantMap> receivedOfType(const QString &type) const;
     QList<QByteArray> rawBodies() const { return mRawBodies; }
     void clearReceived();
+    // What the code under test has sent once a marker it sends after them
+    // (through send) has arrived: what is missing then was never sent. The
+    // marker is left out and the record cleared; false marks a marker that
+    // never came.
+    QList<QVariantMap> settledMessages(const std::function<void(const QVariantMap &marker)> &send,
+                                       bool *arrived = nullptr);
 
     void send(const QVariantMap &message);
     // Sends copies of base with "progressType" set to each value in turn.
