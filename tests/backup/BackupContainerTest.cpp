@@ -20,36 +20,21 @@ void writeFlags(const QVariantMap &flags)
 }
 
 // The backup tab inside its container, in the main controller of the tab
-// fixture; the container's deferred layout has run when a call queued
-// after it has.
+// fixture.
 class BackupContainerTest : public BackupTabTest {
 protected:
     void SetUp() override
     {
         BackupTabTest::SetUp();
-        container = new DedupBackupContainerViewController;
-        container->setDelegate(&main);
-        container->setBackupViewController(tab);
-        container->setLocalBackupViewController(local);
-        container->setSchedulerController(scheduler);
-        main.setMDedupBackupContainerViewController(container);
-        container->view()->resize(900, 700);
+        embedInContainer({900, 700});
     }
     void TearDown() override
     {
         env.removeKey(QStringLiteral("SystemVersion"));
         BackupTabTest::TearDown();
     }
-    void settle()
-    {
-        bool done = false;
-        QMetaObject::invokeMethod(container, [&done] { done = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(waitForCondition([&done] { return done; }));
-    }
     // Where the backup tab's view is now.
     QWidget *tabHost() const { return tab->view()->parentWidget(); }
-
-    DedupBackupContainerViewController *container = nullptr;
 };
 
 } // namespace

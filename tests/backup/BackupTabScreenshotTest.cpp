@@ -17,13 +17,7 @@ protected:
         BackupTabTest::SetUp();
         HCUtility::setUserTypeWithDedupState(true);
         QSettings().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
-        container = new DedupBackupContainerViewController;
-        container->setDelegate(&main);
-        container->setBackupViewController(tab);
-        container->setLocalBackupViewController(local);
-        container->setSchedulerController(scheduler);
-        main.setMDedupBackupContainerViewController(container);
-        container->view()->resize(900, 640);
+        embedInContainer({900, 640});
         tab->backupInitialise();
         tab->totalBackupSize()->setText("Total backup size: 12.40 GB (18,204 files)");
     }
@@ -31,12 +25,6 @@ protected:
     {
         QSettings().remove(QStringLiteral("AppleLanguages"));
         BackupTabTest::TearDown();
-    }
-    void settle()
-    {
-        bool done = false;
-        QMetaObject::invokeMethod(container, [&done] { done = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(waitForCondition([&done] { return done; }));
     }
     QImage shoot(const QString &name)
     {
@@ -51,7 +39,6 @@ protected:
     }
 
     ScreenshotFolder folder;
-    DedupBackupContainerViewController *container = nullptr;
 };
 
 } // namespace
