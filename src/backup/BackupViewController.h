@@ -44,6 +44,7 @@ struct ArchiveCleanupSearch;
 class FullDiskAccessWindow;
 class DedupBackupContainerViewController;
 class QBoxLayout;
+class OVSplitView;
 class FileSystemController;
 class NetworkSystemController;
 
@@ -557,6 +558,19 @@ public:
     virtual int backupStateColumn() const { return mBackupStateColumn; }
     virtual void selectBackupStateCell(int tag) { mBackupStateColumn = tag; }
 
+    // --- Set tables ---
+    // What the set tables ask of the backup view; the backup view's own
+    // work fills these in.
+    // The scanning spinner and its line.
+    QWidget *scanIndicator() { return &mScanIndicator; }
+    virtual void setScanningString(const QString &text) { mScanningStringValue = text; }
+    QString scanningString() const { return mScanningStringValue; }
+    QLabel *totalBackupSizeMappedDrive() { return &mTotalBackupSizeMappedDrive; }
+    virtual void openExcludeSettings() {}
+    // The view's split view; drops reach the set tables only while its
+    // divider may be dragged. None until the layout builds it.
+    virtual OVSplitView *splitView() const { return nullptr; }
+
 protected:
     // Every question and alert of this view: the main controller's question
     // function; the code of the button pressed (1 default, 0 alternate).
@@ -564,6 +578,11 @@ protected:
     void openPage(const QUrl &page);
 
 private:
+    // Set tables.
+    QWidget mScanIndicator;
+    QString mScanningStringValue;
+    QLabel mTotalBackupSizeMappedDrive;
+
     // Backup Now steps.
     bool legacyQuotaAllowsBackup();
     void startAfterChecks();

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 class FileSystemController;
+class LocalTreeViewController;
 
 // The local and Wi-Fi drive backup view.
 class LocalBackupViewController : public OVViewController {
@@ -25,8 +26,13 @@ public:
     }
 
     // Sign-in and account set-up.
-    // The local set's tree; none until built.
-    virtual FileSystemController *fileSystemController() const { return nullptr; }
+    // The local set's tree: the local backup-set window's; none until the
+    // window is made.
+    virtual FileSystemController *fileSystemController() const;
+    // The local backup-set window, made on first use.
+    LocalTreeViewController *localTreeViewController();
+    // Opens the local backup-set window unless a local backup runs.
+    virtual void changeBackupSet();
     virtual void initializers() {}
     virtual void monitorVolumes() {}
     virtual void changeBackupType(int type) { Q_UNUSED(type); }
@@ -120,6 +126,7 @@ private:
     QPointer<QWidget> mFileTypeBox;
     QPointer<QWidget> mProgressPathBox;
     QButtonGroup mLocalBackupStateButton;
+    QPointer<LocalTreeViewController> mLocalTreeView;
     QPointer<QComboBox> mVolumes;
     QPointer<QLabel> mDestinationPath;
     QString mLocalVolumeName;

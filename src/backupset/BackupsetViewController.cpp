@@ -1,0 +1,501 @@
+#include "backupset/BackupsetViewController.h"
+
+#include "backup/BackupViewController.h"
+#include "backupset/FileSystemController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "platform/PropertyList.h"
+#include "shell/DraggableTableView.h"
+#include "shell/ImageAndTextCell.h"
+#include "shell/OVMainController.h"
+#include "shell/OVSplitView.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRefreshIntervalMs = 5000;
+// A size list written within this many seconds counts as fresh.
+constexpr double kFreshSeconds = 5.0;
+
+QString applicationFile(int number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+bool signedIn()
+{
+    return !OVSupportFileManager::ovFileManager()->orvaneUserName().isEmpty();
+}
+
+// Seconds from now to the file's last change (negative in the past); 0
+// for a missing file.
+double modificationAge(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return 0;
+    return QDateTime::currentDateTime().msecsTo(info.lastModified()) / 1000.0;
+}
+
+} // namespace
+
+BackupsetViewController::BackupsetViewController(QObject *parent)
+    : OVViewController(QStringLiteral("BackupsetView"), parent)
+{
+    mTimer.setInterval(kRefreshIntervalMs);
+    connect(&mTimer, &QTimer::timeout, this, [this] { UpdateBackupSetSize(true); });
+    mModel.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
+    mModel.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
+    mModel.setCellValueHook([this] {
+        // Selective cleanup waits while the daemon counts a running backup's set.
+        if (mMenu && mBackupViewController && mBackupViewController->mBackupRunning()
+            && BackupSetRows::isEnumeratedMode())
+            mMenu->actions().value(SelectiveCleanupItem)->setEnabled(false);
+    });
+    mModel.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
+                           [this](const QMimeData *data) { return acceptDrop(data); });
+    mModel.setSortHandler([this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
+}
+
+BackupsetViewController::~BackupsetViewController()
+{
+    delete mMenu.data();
+    delete mPanel.data();
+}
+
+FileSystemController *BackupsetViewController::treeController() const
+{
+    return mBackupViewController ? mBackupViewController->fileSystemController() : nullptr;
+}
+
+QString BackupsetViewController::appTitle() const
+{
+    return HCLocalizedString(QStringLiteral("ApplicationFullName"));
+}
+
+qint64 BackupsetViewController::ask(const QString &message, const QStringList &buttons)
+{
+    OVMainController *main = mainController();
+    return main ? main->askUserWithTitle(message, appTitle(), buttons) : 0;
+}
+
+void BackupsetViewController::configureTable(DraggableTableView *table, BackupSetTableModel *model)
+{
+    table->setModel(model);
+    table->setDelegate(this);
+    table->setItemDelegateForColumn(BackupSetTableModel::FilenameColumn, new ImageAndTextCell(table));
+    table->setSortingEnabled(true);
+    table->setShowGrid(false);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(BackupSetTableModel::FilenameColumn, QHeaderView::Stretch);
+    table->setAcceptDrops(true);
+    table->setDragDropMode(QAbstractItemView::DropOnly);
+    table->setDropIndicatorShown(false);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint &point) {
+        if (QMenu *menu = table->property("orvaneMenu").value<QMenu *>())
+            menu->popup(table->viewport()->mapToGlobal(point));
+    });
+    connect(table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { singleClick(index.row()); });
+    connect(table, &QAbstractItemView::pressed, this, [this, table](const QModelIndex &index) {
+        if (!index.isValid())
+            table->clearSelection();
+    });
+}
+
+QMenu *BackupsetViewController::buildMenu()
+{
+    auto *menu = new QMenu;
+    menu->addAction(HCLocalizedString(QStringLiteral("Remove Selected")), this, [this] { deleteSeletedItems(); });
+    menu->addAction(HCLocalizedString(QStringLiteral("Remove All")), this, [this] { deleteAllItems(); });
+    menu->addAction(HCLocalizedString(QStringLiteral("View Exclusions")), this, [this] { ViewExclude(); });
+    menu->addAction(HCLocalizedString(QStringLiteral("Selective Archive Cleanup")), this,
+                    [this] { SelectiveArchieveCleanup(); });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (int item = RemoveSelectedItem; item <= SelectiveCleanupItem; ++item) {
+            QAction *action = menu->actions().value(item);
+            const bool valid = validateMenuItem(static_cast<MenuItem>(item));
+            if (item != RemoveSelectedItem && item != RemoveAllItem)
+                action->setEnabled(valid && action->isEnabled());
+        }
+    });
+    return menu;
+}
+
+QWidget *BackupsetViewController::buildView(const QString &tableName, BackupSetTableModel *model)
+{
+    auto *view = new QWidget;
+    view->setObjectName(nibName());
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *table = new DraggableTableView(view);
+    table->setObjectName(tableName);
+    configureTable(table, model);
+    layout->addWidget(table);
+    mMenu = buildMenu();
+    mEmptyLabel = new QLabel(HCLocalizedString(QStringLiteral("No files or folders are selected for backup.")), view);
+    mEmptyLabel->setAlignment(Qt::AlignCenter);
+    mEmptyLabel->hide();
+    layout->addWidget(mEmptyLabel);
+    mImgView1 = new QLabel(view);
+    mImgView1->hide();
+    if (mBackupViewController) {
+        mBackupViewController->totalBackupSize()->hide();
+        mBackupViewController->timerInfoButton()->hide();
+        mBackupViewController->timerInfoButton()->setToolTip(QString());
+    }
+    startBackupSetTimer();
+    return view;
+}
+
+QWidget *BackupsetViewController::loadView()
+{
+    QWidget *view = buildView(QStringLiteral("mBackupsetTableView"), &mModel);
+    mTable = view->findChild<DraggableTableView *>();
+    if (mBackupViewController)
+        mBackupViewController->fileNameDisplayForEnum()->hide();
+    mShowFDAControls = false;
+    return view;
+}
+
+// --- Refresh ---
+
+void BackupsetViewController::reloadData()
+{
+    if (mTable)
+        mTable->viewport()->update();
+}
+
+void BackupsetViewController::reloadBackupsetView()
+{
+    reloadData();
+    refreshView();
+}
+
+void BackupsetViewController::refreshView()
+{
+    QWidget *ancestor = isViewLoaded() ? view() : nullptr;
+    for (int level = 0; ancestor && level < 3; ++level)
+        ancestor = ancestor->parentWidget();
+    if (ancestor)
+        ancestor->update();
+}
+
+void BackupsetViewController::startBackupSetTimer()
+{
+    mTimer.start();
+}
+
+void BackupsetViewController::stopTimer()
+{
+    mTimer.stop();
+}
+
+bool BackupsetViewController::skipsRefresh(bool fromTimer) const
+{
+    if (!fromTimer || modificationAge(applicationFile(ApplicationFile::BackupsetSizePath)) >= -kFreshSeconds)
+        return false;
+    const QSet<QString> set = [] {
+        QSet<QString> paths;
+        const QVariantList entries = platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath));
+        for (const QVariant &entry : entries)
+            paths.insert(entry.toString());
+        return paths;
+    }();
+    return std::all_of(set.cbegin(), set.cend(), [](const QString &path) { return QFileInfo::exists(path); });
+}
+
+void BackupsetViewController::UpdateBackupSetSize(bool fromTimer)
+{
+    if (!signedIn()) {
+        mModel.setRows(BackupSetRows::defaultRows());
+        reloadData();
+        if (mEmptyLabel)
+            mEmptyLabel->hide();
+    } else {
+        refreshCountedRows();
+        // An empty set ends the refresh before the full-disk-access tail.
+        if (!skipsRefresh(fromTimer) && !refreshOnlineRows())
+            return;
+    }
+    if (passesFDATail() && !HCUtility::isDedupServer() && mBackupViewController)
+        mBackupViewController->showFDAControls(mShowFDAControls);
+}
+
+void BackupsetViewController::refreshCountedRows()
+{
+    if (BackupSetRows::isEnumeratedMode())
+        checkForFileCountAndSize();
+}
+
+bool BackupsetViewController::refreshOnlineRows()
+{
+    const bool enumerated = BackupSetRows::isEnumeratedMode();
+    if (readsFileStatus() && !HCUtility::isDedupServer()) {
+        mShowFDAControls = false;
+        if (mBackupViewController)
+            mBackupViewController->showFDAControls(false);
+    }
+    BackupSetRows::SizeListSource source;
+    source.setFile = ApplicationFile::BackupsetPath;
+    source.sizeFile = ApplicationFile::BackupsetSizePath;
+    source.enumerated = enumerated;
+    source.readFileStatus = readsFileStatus();
+    source.genericMissingText = !source.readFileStatus;
+    const BackupSetRows::Listing listing = BackupSetRows::sizeListRows(source);
+    if (listing.empty) {
+        mModel.setRows({});
+        if (mEmptyLabel)
+            mEmptyLabel->show();
+        if (!enumerated && mBackupViewController)
+            mBackupViewController->totalBackupSize()->hide();
+        return false;
+    }
+    if (mEmptyLabel)
+        mEmptyLabel->hide();
+    if (listing.unreadable && source.readFileStatus)
+        mShowFDAControls = true;
+    if (enumerated)
+        return true;
+    if (mBackupViewController) {
+        QLabel *total = mBackupViewController->totalBackupSize();
+        if (listing.total != 0) {
+            total->setText(BackupSetRows::totalSizeText(listing.total));
+            total->show();
+        } else {
+            showZeroTotal();
+        }
+    }
+    QList<FileSystemNode> rows = listing.rows;
+    FileSystemNode::sortNodes(rows, &FileSystemNode::compare);
+    mModel.setRows(rows);
+    reloadData();
+    return true;
+}
+
+void BackupsetViewController::showZeroTotal()
+{
+    QLabel *total = mBackupViewController->totalBackupSize();
+    total->hide();
+    total->setText(QString());
+}
+
+void BackupsetViewController::checkForFileCountAndSize()
+{
+    const BackupSetRows::Listing listing = BackupSetRows::countedRows({});
+    if (mEmptyLabel)
+        mEmptyLabel->setVisible(listing.empty);
+    mShowFDAControls = listing.unreadable;
+    applyCountedRows(mModel, listing, true);
+}
+
+void BackupsetViewController::applyCountedRows(BackupSetTableModel &model, const BackupSetRows::Listing &listing,
+                                               bool passesFDA)
+{
+    if (mBackupViewController) {
+        mBackupViewController->setIsBackupsetEnumerationInProgress(listing.counting);
+        if (passesFDA)
+            mBackupViewController->showFDAControls(listing.counting ? false : mShowFDAControls);
+    }
+    model.setRows(listing.rows);
+    reloadData();
+}
+
+void BackupsetViewController::updateFileCount(const QVariantMap &details)
+{
+    if (!BackupSetRows::isEnumeratedMode())
+        return;
+    const qint64 count = details.value(QStringLiteral("fileCount")).toLongLong();
+    const QString size = details.value(QStringLiteral("fileSize")).toString();
+    QPointer<BackupsetViewController> self(this);
+    // Show first, then the text; both on the main thread, in this order.
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && self->mBackupViewController)
+                self->mBackupViewController->totalBackupSize()->show();
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, count, size] {
+            if (self && self->mBackupViewController)
+                self->mBackupViewController->totalBackupSize()->setText(BackupSetRows::totalCountText(count, size));
+        },
+        Qt::QueuedConnection);
+}
+
+void BackupsetViewController::stopScanning()
+{
+    if (!BackupSetRows::isEnumeratedMode() || !mBackupViewController)
+        return;
+    mBackupViewController->scanIndicator()->hide();
+    mBackupViewController->setScanningString(QString());
+}
+
+void BackupsetViewController::displayGuide(bool show)
+{
+    if (!mImgView1)
+        view();
+    if (!show || !mBackupViewController) {
+        mImgView1->hide();
+        return;
+    }
+    // The guide is placed but stays hidden.
+    mImgView1->setWindowOpacity(1.0);
+    mImgView1->hide();
+    mImgView1->setParent(mBackupViewController->view());
+    const QPoint origin = mBackupViewController->startBackupImmdtly()->pos();
+    mImgView1->move(origin + QPoint(20, 50));
+}
+
+void BackupsetViewController::setTableMenu()
+{
+    view();
+    const QList<QAction *> actions = mMenu->actions();
+    for (int item = 0; item < actions.size(); ++item)
+        actions.at(item)->setVisible(item != ViewExcludeItem);
+    mTable->setProperty("orvaneMenu", QVariant::fromValue(mMenu.data()));
+}
+
+void BackupsetViewController::setControlsStatus(bool enabled)
+{
+    mControlsEnabled = enabled;
+    if (DraggableTableView *table = editedTable())
+        table->setEnabled(enabled);
+}
+
+QVariantMap BackupsetViewController::getBackupSetContents() const
+{
+    QVariantMap contents;
+    for (const FileSystemNode &row : mModel.rows())
+        contents.insert(row.fullPath(), row.isAFile());
+    return contents;
+}
+
+void BackupsetViewController::singleClick(int row)
+{
+    if (row < 0 && editedTable())
+        editedTable()->clearSelection();
+}
+
+void BackupsetViewController::viewWillAppear()
+{
+    view();
+    if (mPanel)
+        mPanel->setStyleSheet(QStringLiteral("QDialog { background: palette(window); }"));
+    if (mTable)
+        mTable->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
+    reloadData();
+    if (mBackupViewController)
+        mBackupViewController->showFDAControls(mShowFDAControls);
+}
+
+// --- Sorting, menu and drops ---
+
+void BackupsetViewController::sortRows(BackupSetTableModel &model, const QString &key, bool ascending)
+{
+    FileSystemNode::Comparator comparator = ascending ? &FileSystemNode::compareNameAscending
+                                                      : &FileSystemNode::compareNameDescending;
+    if (key == QLatin1String("fileVersion"))
+        comparator = ascending ? &FileSystemNode::compareSizeAscending : &FileSystemNode::compareSizeDescending;
+    else if (key == QLatin1String("modificationDate"))
+        comparator = ascending ? &FileSystemNode::compareDateAscending : &FileSystemNode::compareDateDescending;
+    QList<FileSystemNode> rows = model.rows();
+    FileSystemNode::sortNodes(rows, comparator);
+    model.setRows(rows);
+}
+
+void BackupsetViewController::tableViewSortDescriptorsDidChange(const QString &key, bool ascending)
+{
+    DraggableTableView *table = editedTable();
+    BackupSetTableModel &model = editedModel();
+    const QList<int> selected = table ? table->selectedRowIndexes() : QList<int>();
+    if (selected.isEmpty()) {
+        UpdateBackupSetSize(false);
+        sortRows(model, key, ascending);
+    } else {
+        const QString selectedPath = model.row(selected.first())->fullPath();
+        sortRows(model, key, ascending);
+        const QList<FileSystemNode> rows = model.rows();
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.at(row).fullPath() == selectedPath)
+                table->selectRow(row);
+        }
+    }
+    reloadData();
+}
+
+bool BackupsetViewController::validateMenuItem(MenuItem item)
+{
+    DraggableTableView *table = editedTable();
+    if (!table || table->selectedRowIndexes().isEmpty())
+        return false;
+    const bool unlocked = !(mBackupViewController && mBackupViewController->isChangeButtonLocked());
+    if (mMenu) {
+        mMenu->actions().value(RemoveSelectedItem)->setEnabled(unlocked);
+        mMenu->actions().value(RemoveAllItem)->setEnabled(unlocked);
+    }
+    Q_UNUSED(item);
+    return true;
+}
+
+bool BackupsetViewController::validateDrop(const QMimeData *data) const
+{
+    if (!mBackupViewController || !data || !data->hasUrls())
+        return false;
+    OVSplitView *split = mBackupViewController->splitView();
+    return split && split->mShouldDrag();
+}
+
+bool BackupsetViewController::acceptDrop(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    QStringList paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return false;
+        paths << url.toLocalFile();
+    }
+    FileSystemController *tree = treeController();
+    if (!tree)
+        return false;
+    for (const QString &path : std::as_const(paths))
+        tree->addPathForBackup(path, true);
+    // The added ticks reach the set files now, as the tree's own drop does.
+    tree->saveDataToDisk();
+    readBackupSetFromFile();
+    return true;
+}
+
+void BackupsetViewController::SelectiveArchieveCleanup()
+{
+    DraggableTableView *table = mTable;
+    if (!table || !mBackupViewController)
+        return;
+    QVariantMap selected;
+    for (int row : table->selectedRowIndexes()) {
+        if (const FileSystemNode *node = mModel.row(row))
+            selected.insert(node->fullPath(), node->isAFile());
+    }
+    mBackupViewController->SelArchieveCleanup(selected);
+}
+
+void BackupsetViewController::ViewExclude()
+{
+    if (mBackupViewController)
+        mBackupViewController->openExcludeSettings();
+}

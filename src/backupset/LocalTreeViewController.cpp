@@ -1,0 +1,213 @@
+#include "backupset/LocalTreeViewController.h"
+
+#include "backupset/BackupSetNotices.h"
+#include "backupset/BackupSetOutlineView.h"
+#include "backupset/FileSystemController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "platform/PropertyList.h"
+#include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString applicationFile(int number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+// The window's close button and Escape come here as a rejection.
+class LocalTreeWindow : public QDialog {
+public:
+    explicit LocalTreeWindow(LocalTreeViewController *controller)
+        : mController(controller)
+    {
+    }
+    void reject() override { mController->closebuttonPressed(true); }
+
+private:
+    LocalTreeViewController *mController;
+};
+
+} // namespace
+
+LocalTreeViewController::LocalTreeViewController(QObject *parent)
+    : QObject(parent)
+    , mOwnTree(std::make_unique<FileSystemController>())
+    , mLocalFileSysController(mOwnTree.get())
+{
+    mLocalFileSysController->setOwner(this);
+}
+
+LocalTreeViewController::~LocalTreeViewController()
+{
+    delete mWindow.data();
+    if (mLocalFileSysController)
+        mLocalFileSysController->setOwner(nullptr);
+}
+
+void LocalTreeViewController::setFileSystemObject(FileSystemController *controller)
+{
+    mLocalFileSysController = controller;
+    if (controller)
+        controller->setOwner(this);
+}
+
+void LocalTreeViewController::setMainController(OVMainController *controller)
+{
+    mMainController = controller;
+    // The tree asks the user about a set file it cannot write.
+    if (mLocalFileSysController)
+        mLocalFileSysController->setMainController(controller);
+}
+
+void LocalTreeViewController::initializers()
+{
+    window();
+}
+
+QDialog *LocalTreeViewController::window()
+{
+    if (mWindow)
+        return mWindow;
+    auto *window = new LocalTreeWindow(this);
+    window->setObjectName(QStringLiteral("LocalTreeView"));
+    window->setWindowTitle(HCLocalizedString(QStringLiteral("ApplicationFullName")));
+    window->setWindowModality(Qt::ApplicationModal);
+    window->resize(640, 460);
+    auto *layout = new QVBoxLayout(window);
+    auto *header = new QHBoxLayout;
+    changeBackupsetWindowIcon = new QLabel(window);
+    changeBackupsetWindowIcon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    header->addWidget(changeBackupsetWindowIcon);
+    headerText = new QLabel(HCLocalizedString(QStringLiteral("Select the files and folders for local backup")), window);
+    headerText->setObjectName(QStringLiteral("headerText"));
+    header->addWidget(headerText, 1);
+    layout->addLayout(header);
+    mOutline = new BackupSetOutlineView(mLocalFileSysController, window);
+    layout->addWidget(mOutline, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    mCancelButton = new QPushButton(HCLocalizedString(QStringLiteral("Cancel")), window);
+    mSaveButton = new QPushButton(HCLocalizedString(QStringLiteral("Save")), window);
+    mSaveButton->setDefault(true);
+    buttons->addWidget(mCancelButton);
+    buttons->addWidget(mSaveButton);
+    layout->addLayout(buttons);
+    connect(mSaveButton, &QPushButton::clicked, this, [this] { saveChanges(); });
+    connect(mCancelButton, &QPushButton::clicked, this, [this] { cancelChanges(); });
+    mWindow = window;
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(0.97f, 0.99f, 0.99f, 1.0f));
+    window->setPalette(palette);
+    setupButtonUI();
+    return window;
+}
+
+void LocalTreeViewController::setupButtonUI()
+{
+    if (!mWindow)
+        return;
+    // The light appearance is the only one: a white window and a blue header.
+    QPalette palette = mWindow->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    mWindow->setPalette(palette);
+    if (headerText)
+        headerText->setStyleSheet(QStringLiteral("color: rgb(0, 113, 188);"));
+}
+
+void LocalTreeViewController::dismissSaveChanges()
+{
+    window();
+    mSaveButton->setEnabled(true);
+    if (mMainController && mMainController->mTabViewController())
+        mMainController->mTabViewController()->setSaveChangesBoxHidden(true);
+}
+
+void LocalTreeViewController::closeWindow()
+{
+    if (mWindow && mWindow->isVisible())
+        mWindow->done(QDialog::Rejected);
+}
+
+void LocalTreeViewController::putBackOpeningSet()
+{
+    const QString opening = applicationFile(ApplicationFile::TempLocalBackupsetPath);
+    const QString set = applicationFile(ApplicationFile::LocalBackupsetPath);
+    if (opening.isEmpty() || set.isEmpty() || !QFile::exists(opening))
+        return;
+    // rename(2) replaces the set in one step; a stop half-way leaves one of
+    // the two whole.
+    if (std::rename(QFile::encodeName(opening).constData(), QFile::encodeName(set).constData()) != 0) {
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+            QStringLiteral("Could not put back the local backup set: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+            true);
+    }
+}
+
+void LocalTreeViewController::saveChanges()
+{
+    const QString sizesPath = applicationFile(ApplicationFile::LocalBackupsetSizePath);
+    bool hadOld = false;
+    const QVariantMap before = platform::PropertyList::readDictionary(sizesPath, &hadOld);
+    // A set file that could not be written has been reported; the user's
+    // ticks and the opening copy stay for another try or Cancel.
+    if (!mLocalFileSysController || !mLocalFileSysController->saveDataToDisk())
+        return;
+    bool hasNew = false;
+    const QVariantMap after = platform::PropertyList::readDictionary(sizesPath, &hasNew);
+    if (!sizesPath.isEmpty() && hasNew && (!hadOld || before != after))
+        BackupSetNotices::sendBackupSetChanged(mMainController, QStringLiteral("Local"));
+    closeWindow();
+    QFile::remove(applicationFile(ApplicationFile::TempLocalBackupsetPath));
+    if (localViewCtrller)
+        localViewCtrller->readBackupSetFromFile();
+    if (mMainController)
+        mMainController->updateDetailsServer(QStringLiteral("LocalBackupSet"));
+    if (mSaveButton)
+        mSaveButton->setEnabled(false);
+}
+
+void LocalTreeViewController::cancelChanges()
+{
+    closeWindow();
+    putBackOpeningSet();
+    if (mLocalFileSysController) {
+        mLocalFileSysController->refreshLocalView();
+        mLocalFileSysController->loadDataFromDisk();
+    }
+    if (mMainController)
+        mMainController->updateDetailsServer(QStringLiteral("LocalBackupSet"));
+}
+
+void LocalTreeViewController::closebuttonPressed(bool sender)
+{
+    closeWindow();
+    if (!sender)
+        return;
+    putBackOpeningSet();
+    if (mLocalFileSysController) {
+        mLocalFileSysController->mController().clearAllNodes();
+        mLocalFileSysController->loadDataFromDisk();
+        mLocalFileSysController->refreshLocalView();
+    }
+}
+
+void LocalTreeViewController::BackupSetSavedAtPath(const QString &)
+{
+    if ((!mWindow || !mWindow->isVisible()) && localViewCtrller)
+        localViewCtrller->readBackupSetFromFile();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "backupset/BackupSetOwner.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+class BackupSetOutlineView;
+class FileSystemController;
+class LocalBackupViewController;
+class OVMainController;
+
+// The window in which the user picks the local backup set: the disk tree
+// with check boxes over the local set files. Save keeps the choice and tells
+// the daemon; Cancel and the close button put back the set the window
+// opened with. The window is application-modal and shown without a nested
+// event loop, so its buttons are plain slots.
+class LocalTreeViewController : public QObject, public BackupSetOwner {
+    Q_OBJECT
+public:
+    explicit LocalTreeViewController(QObject *parent = nullptr);
+    ~LocalTreeViewController() override;
+
+    // Builds the window now, so that the tree exists before its first showing.
+    void initializers();
+    QDialog *window();
+
+    FileSystemController *fileSystemController() const { return mLocalFileSysController; }
+    void setFileSystemObject(FileSystemController *controller);
+    void setMainController(OVMainController *controller);
+    OVMainController *mainController() const { return mMainController; }
+    void setLocalViewController(LocalBackupViewController *controller) { localViewCtrller = controller; }
+    QPushButton *saveButton() const { return mSaveButton; }
+    QPushButton *CancelButton() const { return mCancelButton; }
+
+    void themeChanged() { setupButtonUI(); }
+    void setupButtonUI();
+    void saveChanges();
+    void cancelChanges();
+    // sender: false when the window is closed by the program, which only
+    // closes it.
+    void closebuttonPressed(bool sender = true);
+    void dismissSaveChanges();
+
+    // BackupSetOwner
+    BackupSetOwnerKind ownerKind() const override { return BackupSetOwnerKind::LocalBackupSetWindow; }
+    void BackupSetSavedAtPath(const QString &path) override;
+
+private:
+    void closeWindow();
+    // File 23 back over file 22 in one rename; without file 23 the set
+    // stays as it is.
+    void putBackOpeningSet();
+
+    std::unique_ptr<FileSystemController> mOwnTree;
+    FileSystemController *mLocalFileSysController = nullptr;
+    QPointer<LocalBackupViewController> localViewCtrller;
+    QPointer<OVMainController> mMainController;
+    QPointer<QDialog> mWindow;
+    QPointer<BackupSetOutlineView> mOutline;
+    QPointer<QPushButton> mSaveButton;
+    QPointer<QPushButton> mCancelButton;
+    QPointer<QLabel> changeBackupsetWindowIcon;
+    QPointer<QLabel> headerText;
+};

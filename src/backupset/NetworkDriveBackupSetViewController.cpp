@@ -1,0 +1,151 @@
+#include "backupset/NetworkDriveBackupSetViewController.h"
+
+#include "backup/BackupViewController.h"
+#include "backupset/FileSystemController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "shell/OVMainController.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+NetworkDriveBackupSetViewController::NetworkDriveBackupSetViewController(QObject *parent)
+    : BackupsetViewController(parent)
+{
+    setObjectName(QStringLiteral("NetworkDriveBackupSetView"));
+    mNetworkModel.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
+    mNetworkModel.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
+    mNetworkModel.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
+                                  [this](const QMimeData *data) { return acceptDrop(data); });
+    mNetworkModel.setSortHandler(
+        [this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
+}
+
+QWidget *NetworkDriveBackupSetViewController::loadView()
+{
+    QWidget *view = buildView(QStringLiteral("mMappedDriveBackupsetTableView"), &mNetworkModel);
+    mMappedTable = view->findChild<DraggableTableView *>();
+    // Dark until the appearance is applied.
+    mMappedTable->setStyleSheet(QStringLiteral("QTableView { background: rgb(27, 27, 27); }"));
+    return view;
+}
+
+void NetworkDriveBackupSetViewController::reloadMappedDriveBackupsetView()
+{
+    if (mMappedTable)
+        mMappedTable->viewport()->update();
+    refreshView();
+    viewWillAppear();
+}
+
+void NetworkDriveBackupSetViewController::setTableMenu()
+{
+    view();
+    const QList<QAction *> actions = mMenu->actions();
+    for (int item = 0; item < actions.size(); ++item)
+        actions.at(item)->setVisible(item == RemoveSelectedItem || item == RemoveAllItem);
+    mMappedTable->setProperty("orvaneMenu", QVariant::fromValue(mMenu.data()));
+}
+
+bool NetworkDriveBackupSetViewController::refusesEdits() const
+{
+    return HCUtility::isDedupServer() && mBackupViewController && mBackupViewController->isNetworkDriveBackupRunning();
+}
+
+QString NetworkDriveBackupSetViewController::refusalText() const
+{
+    return HCLocalizedString(QStringLiteral("Network and External drive backup is in progress. To modify backupset, "
+                                            "please stop current backup operation or wait until it is completed.\n"));
+}
+
+bool NetworkDriveBackupSetViewController::skipsRefresh(bool fromTimer) const
+{
+    if (!fromTimer)
+        return false;
+    const QFileInfo sizes(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::BackupsetSizePath));
+    return sizes.exists() && sizes.lastModified().msecsTo(QDateTime::currentDateTime()) > 5000;
+}
+
+void NetworkDriveBackupSetViewController::showZeroTotal()
+{
+    // The online table owns the label's text.
+    mBackupViewController->totalBackupSize()->hide();
+}
+
+void NetworkDriveBackupSetViewController::refreshCountedRows()
+{
+    // The network-drive rows follow their files in both modes.
+    updateNetworkDriveSize();
+    if (BackupSetRows::isEnumeratedMode())
+        countOnlineRows();
+}
+
+void NetworkDriveBackupSetViewController::checkForFileCountAndSize()
+{
+    updateNetworkDriveSize();
+    countOnlineRows();
+}
+
+void NetworkDriveBackupSetViewController::countOnlineRows()
+{
+    BackupSetRows::CountedSource source;
+    source.fileStatusNeedsSize = true;
+    const BackupSetRows::Listing listing = BackupSetRows::countedRows(source);
+    if (mEmptyLabel)
+        mEmptyLabel->setVisible(listing.empty);
+    applyCountedRows(mModel, listing, false);
+}
+
+void NetworkDriveBackupSetViewController::updateNetworkDriveSize()
+{
+    BackupSetRows::SizeListSource source;
+    source.setFile = ApplicationFile::networkDriveBackupSetPath;
+    source.sizeFile = ApplicationFile::networkDriveSizePath;
+    source.genericMissingText = true;
+    source.emptyWritesList = false;
+    const BackupSetRows::Listing listing = BackupSetRows::sizeListRows(source);
+    mShowFDAControls = listing.unreadable;
+    if (mEmptyLabel)
+        mEmptyLabel->setVisible(listing.empty);
+    if (mBackupViewController)
+        mBackupViewController->totalBackupSizeMappedDrive()->setText(BackupSetRows::totalSizeText(listing.total));
+    mNetworkModel.setRows(listing.rows);
+    if (mMappedTable)
+        mMappedTable->viewport()->update();
+    viewWillAppear();
+    if (mBackupViewController)
+        mBackupViewController->showFDAControls(mShowFDAControls);
+}
+
+void NetworkDriveBackupSetViewController::deleteChosenItems()
+{
+    const QStringList paths = mPendingPaths;
+    FileSystemController *tree = treeController();
+    if (tree) {
+        tree->mController().removeNodesWithPathArray(paths);
+        tree->mController().saveWithReload(true);
+    }
+    if (paths.size() == mNetworkModel.rowCount()) {
+        mNetworkModel.setRows({});
+        if (tree)
+            tree->saveDataToDisk();
+        if (mBackupViewController)
+            mBackupViewController->setMainUI();
+    }
+    finishRemoval();
+    viewWillAppear();
+}
+
+void NetworkDriveBackupSetViewController::viewWillAppear()
+{
+    if (!isViewLoaded())
+        return;
+    if (mPanel)
+        mPanel->setStyleSheet(QStringLiteral("QDialog { background: palette(window); }"));
+    if (mMappedTable) {
+        mMappedTable->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
+        mMappedTable->viewport()->update();
+    }
+}

@@ -1,0 +1,56 @@
+// The local backup set as the local backup view opens it for editing.
+
+#include "localbackup/LocalBackupViewController.h"
+
+#include "backupset/FileSystemController.h"
+#include "backupset/LocalTreeViewController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "platform/AtomicFile.h"
+#include "shell/OVMainController.h"
+
+#include <QFile>
+
+FileSystemController *LocalBackupViewController::fileSystemController() const
+{
+    return mLocalTreeView ? mLocalTreeView->fileSystemController() : nullptr;
+}
+
+LocalTreeViewController *LocalBackupViewController::localTreeViewController()
+{
+    if (!mLocalTreeView) {
+        mLocalTreeView = new LocalTreeViewController(this);
+        mLocalTreeView->setLocalViewController(this);
+        mLocalTreeView->setMainController(mainController());
+        mLocalTreeView->initializers();
+    }
+    return mLocalTreeView;
+}
+
+void LocalBackupViewController::changeBackupSet()
+{
+    if (mBackupRunning()) {
+        if (OVMainController *main = mainController())
+            main->askUserWithTitle(HCLocalizedString(QStringLiteral(
+                                       "Local backup is in progress. To modify backupset, please stop current backup "
+                                       "operation or wait until it is completed.")),
+                                   HCLocalizedString(QStringLiteral("ApplicationFullName")),
+                                   {HCLocalizedString(QStringLiteral("OK"))});
+        return;
+    }
+    LocalTreeViewController *window = localTreeViewController();
+    window->setMainController(mainController());
+    FileSystemController *tree = window->fileSystemController();
+    tree->refreshLocalView();
+    tree->remoteLoadDataFromDisk();
+    window->dismissSaveChanges();
+    // The set as it is now, for Cancel and the close button to put back.
+    const OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
+    QFile set(files->pathForApplicationFile(ApplicationFile::LocalBackupsetPath));
+    if (set.open(QIODevice::ReadOnly))
+        platform::AtomicFile::write(files->pathForApplicationFile(ApplicationFile::TempLocalBackupsetPath), set.readAll());
+    window->themeChanged();
+    window->window()->show();
+    window->window()->raise();
+}
