@@ -101,6 +101,8 @@ public:
     bool isCustomBtnTap() const { return mIsCustomBtnTap; }
     virtual void showBackupProgress() {}
     virtual void hideAndShowProgressBar(bool) {}
+    // Hides (YES) or shows the four guide images of the view.
+    virtual void hideAndShowVisualHelp(bool hidden) { Q_UNUSED(hidden); }
 
     // What the backup-type container hosts and reads: the file-type box
     // (its header), the progress path box and the backup-type choice.

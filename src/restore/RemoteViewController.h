@@ -154,6 +154,8 @@ public:
     // Asked by the tab list.
     virtual void displayRefreshGuide(bool) {}
     virtual void displayGuide(bool) {}
+    // The help page of the view; the main window's help button while it is in front.
+    virtual void onlineHelp() {}
     // The title of the destination chosen in mDestination.
     virtual QString mDestinationTitle() const { return QStringLiteral("Online Account"); }
     virtual void showProgressView() {}

@@ -58,6 +58,8 @@ public:
     // Selects the network-drive backup type (tag 2).
     virtual void setNetworkDriveTag() {}
     virtual void displaySchedulerGuide(bool) {}
+    // The help page of the scheduler; the main window's help button while it is in front.
+    virtual void onlineHelp() {}
     // The tag of the item selected in mBackupTypePopUpButton (0 online backup).
     virtual int backupTypeTag() const { return 0; }
     // The schedule form's backup-type menu: online, local, network drive.

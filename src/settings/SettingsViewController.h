@@ -53,6 +53,8 @@ public:
     virtual bool isCdpPanelVisible() const { return false; }
     virtual void removeCdpHelpPanel() {}
     virtual void loadPrefrences(bool) {}
+    // The help page of the pane; the main window's help button while it is in front.
+    virtual void onlineHelp() {}
 private:
     QPointer<AdvanceViewController> mAdvanceView;
     QLineEdit mMpcNameText;

@@ -308,7 +308,7 @@ void OVMainController::finishSignIn(const SignInContext &context)
     if (QFile::remove(applicationFile(ApplicationFile::MachineAdoptStatus)))
         trace(QStringLiteral("Removed machineAdoptStatus plist"));
     if (mTabViewControllerPtr)
-        mTabViewControllerPtr->setButtonFrameAccordingToUserTypeForAccoutType(userKind(), context.zarn);
+        mTabViewControllerPtr->setButtonFrameAccordingToUserTypeForAccoutType(userKind(), isLoginCompleted());
     afterDelay(kGuidesOffDelayMs, [this] { displayGuide(false); });
     if (mBackupView)
         mBackupView->setForcefullyClosedFDAWindow(false);

@@ -83,7 +83,7 @@ void OVMainController::loginSuccessfulWithDetails(const QVariantMap &userDetails
     onSuccessfulLogin();
     if (OVTabViewController *tabs = mTabViewControllerPtr) {
         tabs->mLoginButton()->setToolTip(User::sharedUser()->UserName());
-        tabs->setButtonFrameAccordingToUserTypeForAccoutType(userKind(), zarn);
+        tabs->setButtonFrameAccordingToUserTypeForAccoutType(userKind(), isLoginCompleted());
     }
     if (mSettingsView)
         mSettingsView->setIsLoginSuccessForVerifySucess(true);

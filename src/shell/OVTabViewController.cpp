@@ -227,6 +227,9 @@ QWidget *OVTabViewController::loadView()
     mIsViewLogFileExisting = checkForViewLogInFileExist();
     connect(mViewLogs, &QPushButton::clicked, this, &OVTabViewController::viewLogsFromMonitor);
     connect(mVisualHelp, &QPushButton::clicked, this, &OVTabViewController::displayVisualHelp);
+    connect(mShowLoginPanel, &QPushButton::clicked, this, &OVTabViewController::ClickOnLoginPopup);
+    connect(mFdaHelp, &QPushButton::clicked, this, &OVTabViewController::openFDAURL);
+    connect(mHelp, &QPushButton::clicked, this, [this] { onlineHelp(mHelp); });
     // Another program of the session asks for the logs; the name is read
     // when the notification comes, as configured then.
     connect(platform::DistributedNotificationCenter::defaultCenter(),

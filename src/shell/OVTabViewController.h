@@ -312,6 +312,18 @@ public:
     // Kept only while a backup runs.
     void setDisplayRefreshGuide(bool display);
 
+    // --- Tab area actions: account panel, full disk access, local guides, help ---
+    // The panel button: the account panel once signed in, else the
+    // view-logs one.
+    virtual void ClickOnLoginPopup();
+    // "Know More": the backup view's full-disk-access window.
+    virtual void openFDAURL();
+    // The local backup guides of a first sign-in, shown once for a while.
+    virtual void showVisualHelpOfLocal();
+    virtual void hideLocalBackupVisualHelp();
+    // The help button: the help of the view in front.
+    virtual void onlineHelp(QWidget *sender);
+
 protected:
     QWidget *loadView() override;
 

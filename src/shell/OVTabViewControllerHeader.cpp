@@ -44,6 +44,14 @@ QColor namedOr(const char *name, const QColor &before)
     return HCUtility::isMojaveOrLaterOS() ? OVNamedColors::color(QString::fromLatin1(name)) : before;
 }
 
+void paintBackground(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Window, colour);
+    widget->setPalette(colours);
+}
+
 } // namespace
 
 void OVTabViewController::relayoutHeader()
@@ -150,12 +158,8 @@ QStringList OVTabViewController::shownHeaderControls()
 void OVTabViewController::setUpButtons()
 {
     ensureView();
-    for (QWidget *white : {mLoginContainer, static_cast<QWidget *>(mLoginOfferButton)}) {
-        white->setAutoFillBackground(true);
-        QPalette colours = white->palette();
-        colours.setColor(QPalette::Window, Qt::white);
-        white->setPalette(colours);
-    }
+    for (QWidget *white : {mLoginContainer, static_cast<QWidget *>(mLoginOfferButton)})
+        paintBackground(white, Qt::white);
     styleButton(mLogin, QStringLiteral("HelveticaNeue"), 14, false);
     mLogin->setStyleSheet(QStringLiteral("color: %1; text-align: right;").arg(kLinkBlue.name()));
     if (!mLogin->text().isEmpty())
@@ -191,19 +195,23 @@ void OVTabViewController::setUpButtons()
     alignQuotaLabelRight();
 }
 
+// Before 10.14 the tab view is grey; from then on the whole view is white.
 void OVTabViewController::viewWillAppear()
 {
     setUpButtons();
-    view()->setAutoFillBackground(true);
-    QPalette colours = view()->palette();
-    colours.setColor(QPalette::Window, HCUtility::isMojaveOrLaterOS() ? QColor(Qt::white) : QColor(Qt::lightGray));
-    view()->setPalette(colours);
+    if (HCUtility::isMojaveOrLaterOS())
+        paintBackground(view(), Qt::white);
+    else
+        paintBackground(mStack, Qt::lightGray);
     alignQuotaLabelRight();
     view()->update();
 }
 
 void OVTabViewController::themeChanged()
 {
+    ensureView();
+    if (!HCUtility::isMojaveOrLaterOS())
+        paintBackground(mStack, Qt::lightGray);
     viewWillAppear();
     relayoutHeader();
     mStack->update();
@@ -221,6 +229,9 @@ void OVTabViewController::hideVisualHelp()
     if (!main)
         return;
     switch (selectedRow()) {
+    case 4:
+        hideLocalBackupVisualHelp();
+        break;
     case 0:
         if (BackupViewController *backup = main->mBackupViewController())
             backup->displayGuide(false);

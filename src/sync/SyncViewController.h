@@ -18,4 +18,6 @@ public:
     // Closes the selective-sync window when the account signs out.
     virtual void removeSSChildWindowOnDisconnect() {}
     virtual void updateSyncViewWithState(const QString &) {}
+    // The help page of the view; the main window's help button while it is in front.
+    virtual void onlineHelp() {}
 };

@@ -294,17 +294,23 @@ TEST_F(AccountSetUpTest, UserKindOfTheTabArea)
         QString planType;
         QString subAccount;
         QString kind;
+        Account account = Account::Storage;
     };
+    // The header is laid out for a signed-in user whatever the account kind:
+    // a legacy account is no signed-out header.
     const QList<Case> cases{{"sub-account", QStringLiteral("Unlimited"), QStringLiteral("true"), QStringLiteral("SubAccount")},
                             {"unlimited", QStringLiteral("Unlimited"), QStringLiteral("false"), QStringLiteral("Unlimited")},
                             {"mobile only", QStringLiteral("MobileOnly"), QStringLiteral("false"), QStringLiteral("MobileOnly")},
-                            {"other plan", QStringLiteral("Family"), QStringLiteral("false"), QString()}};
+                            {"other plan", QStringLiteral("Family"), QStringLiteral("false"), QString()},
+                            {"legacy account", QStringLiteral("Family"), QStringLiteral("false"), QString(), Account::Legacy}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
-        signIn(Account::Storage, accountDetails(Account::Storage, c.planType, c.subAccount));
-        EXPECT_EQ(calls.filter(QStringLiteral("tabs.setButtonFrame:")).value(0),
-                  QStringLiteral("tabs.setButtonFrame:%1,1").arg(c.kind));
+        signIn(c.account, accountDetails(c.account, c.planType, c.subAccount));
+        const QStringList layouts = calls.filter(QStringLiteral("tabs.setButtonFrame:"));
+        ASSERT_FALSE(layouts.isEmpty());
+        for (const QString &layout : layouts)
+            EXPECT_EQ(layout, QStringLiteral("tabs.setButtonFrame:%1,1").arg(c.kind));
         EXPECT_EQ(tabs->mLoginButton()->toolTip(), QStringLiteral("alice"));
     }
 }

@@ -49,6 +49,7 @@ struct TabSettings : SettingsViewController {
     }
     void loadPrefrences(bool) override { gCalls << QStringLiteral("settings load"); }
     void updateMPCName() override { nameUpdatedOffMainThread = QThread::currentThread() != qApp->thread(); }
+    void onlineHelp() override { gCalls << QStringLiteral("settings help"); }
 };
 
 struct TabScheduler : SchedulerController {
@@ -60,6 +61,7 @@ struct TabScheduler : SchedulerController {
     void setStartImmediateJobButtonchanged(bool) override { gCalls << QStringLiteral("scheduler discard"); }
     int backupTypeTag() const override { return typeTag; }
     void displaySchedulerGuide(bool) override { gCalls << QStringLiteral("scheduler guide"); }
+    void onlineHelp() override { gCalls << QStringLiteral("scheduler help"); }
 };
 
 struct TabExclude : ExcludeViewController {
@@ -72,6 +74,7 @@ struct TabNetwork : NetworkViewController {
 
 struct TabSync : SyncViewController {
     void updateSyncViewWithState(const QString &state) override { gCalls << QStringLiteral("sync ") + state; }
+    void onlineHelp() override { gCalls << QStringLiteral("sync help"); }
 };
 
 struct TabBackup : RecordingBackupView {
@@ -81,10 +84,14 @@ struct TabBackup : RecordingBackupView {
     {
         gCalls << (hidden ? QStringLiteral("backup panel hidden") : QStringLiteral("backup panel shown"));
     }
+    void onlineHelp() override { gCalls << QStringLiteral("backup help"); }
 };
 
 struct TabLocal : RecordingLocalBackupView {
     void showBackupProgress() override { gCalls << QStringLiteral("local progress shown"); }
+    // The guide images' hidden state, in the order asked.
+    QList<bool> visualHelpHidden;
+    void hideAndShowVisualHelp(bool hidden) override { visualHelpHidden << hidden; }
 };
 
 struct TabContainer : DedupBackupContainerViewController {
@@ -108,6 +115,7 @@ struct TabRemote : RecordingRemoteView {
     void refresh(const QVariant &) override { gCalls << QStringLiteral("restore refresh"); }
     void displayRefreshGuide(bool) override { gCalls << QStringLiteral("restore refresh guide"); }
     void displayGuide(bool show) override { gCalls << (show ? QStringLiteral("restore guide on") : QStringLiteral("restore guide off")); }
+    void onlineHelp() override { gCalls << QStringLiteral("restore help"); }
 };
 
 // A main controller whose questions the test answers.
