@@ -507,14 +507,14 @@ public:
     virtual bool isLocalBackupRadioSelected() const { return false; }
     virtual bool isMappedBackupContainerBoxHidden() const { return true; }
     // The pane display steps.
-    virtual void hideCircularProgress() {}
-    virtual void showCircularProgress() {}
-    virtual void hideBackupProgress() {}
-    virtual void hideNetworkDriveBackupProgress() {}
-    virtual void hideCircularProgressForMappedDrive() {}
+    virtual void hideCircularProgress();
+    virtual void showCircularProgress();
+    virtual void hideBackupProgress();
+    virtual void hideNetworkDriveBackupProgress();
+    virtual void hideCircularProgressForMappedDrive();
     // The progress ring and "in progress" button of the online pane or of
     // the network-drive pane.
-    virtual void showPaneProgress(bool networkDrive, int percentage) { Q_UNUSED(networkDrive); Q_UNUSED(percentage); }
+    virtual void showPaneProgress(bool networkDrive, int percentage);
     // The set table embedded again, and the computer-name label.
     virtual void setBackupsetView();
     virtual void setOpLabel(const QString &text);
@@ -605,6 +605,10 @@ private:
     void showProgressData(const QVariantMap &progressData, bool ringOfNetworkDrive);
     void showSummaryPanel(const QString &text);
     void setNetworkDriveFieldsOfPanel(bool networkDrive);
+    // Display steps: the daemon enumerates the set and no online backup
+    // owns the status line, which is in view.
+    bool enumerationOwnsStatusLine() const;
+    void hideRing(ProgressBarView *ring, QPushButton *inProgress);
 
     QPointer<BackupsetViewController> mBackupsetViewController;
     QPointer<NetworkDriveBackupSetViewController> mNetworkDriveBackupSetViewController;

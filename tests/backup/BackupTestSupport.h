@@ -161,11 +161,20 @@ struct RecordingBackupTab : BackupViewController {
     void setDisplayRefreshGuide(bool show) override { calls.append(show ? "refreshGuide:yes" : "refreshGuide:no"); }
     void hideBackupTimerDisplays() override { calls.append("hideBackupTimerDisplays"); }
     void setMainUI() override { calls.append("setMainUI"); }
-    void showCircularProgress() override { calls.append("showCircularProgress"); }
-    void hideCircularProgress() override { calls.append("hideCircularProgress"); }
+    void showCircularProgress() override
+    {
+        calls.append("showCircularProgress");
+        BackupViewController::showCircularProgress();
+    }
+    void hideCircularProgress() override
+    {
+        calls.append("hideCircularProgress");
+        BackupViewController::hideCircularProgress();
+    }
     void showPaneProgress(bool networkDrive, int percentage) override
     {
         calls.append(QStringLiteral("ring:%1:%2").arg(networkDrive ? "drive" : "online").arg(percentage));
+        BackupViewController::showPaneProgress(networkDrive, percentage);
     }
     bool addDefaultBackupset() override
     {
