@@ -320,6 +320,9 @@ void BackupViewController::removeProgressUI()
 void BackupViewController::resetView()
 {
     setIsBackupsetEnumerationInProgress(false);
+    // After the current event, so that a scan line shown meanwhile goes too.
+    QMetaObject::invokeMethod(
+        this, [this] { showEnumerationProgressWithDetails(QVariant(), 0); }, Qt::QueuedConnection);
     setComputerNameFieldEnabled(true);
     setBackupNowButtonsEnabled(true);
     setSideButtonsEnabled(true);

@@ -433,7 +433,7 @@ public:
     void buttonTitleColor(QPushButton *button);
     // The tab area's warning controls: laid out for the network-drive box
     // or not, and shown or hidden through the main controller.
-    virtual void resetFDAControlFrames(bool mappedBoxShown) { Q_UNUSED(mappedBoxShown); }
+    virtual void resetFDAControlFrames(bool mappedBoxShown);
     virtual void showFDAControlsOfMainController(bool show);
     // Whether a set table still finds files that need the access.
     virtual bool setTablesShowFDAControls() const { return false; }
@@ -499,13 +499,13 @@ public:
     virtual void setDisplayRefreshGuide(bool) {}
     virtual void displaySchedulerView() {}
     // The countdown displays of the tab list and of the container.
-    virtual void hideBackupTimerDisplays() {}
+    virtual void hideBackupTimerDisplays();
     // The container: its panes, its status and whether its local-backup
     // radio button shows the selected image.
     virtual void setMainUI();
     virtual void resetFrameForBackupTypeWithStatus(const QString &type, int status);
     virtual bool isLocalBackupRadioSelected() const { return false; }
-    virtual bool isMappedBackupContainerBoxHidden() const { return true; }
+    virtual bool isMappedBackupContainerBoxHidden() const;
     // The pane display steps.
     virtual void hideCircularProgress();
     virtual void showCircularProgress();

@@ -89,6 +89,8 @@ void BackupViewController::viewWillAppear()
                                      named("BorderColorForOuterBox").name()));
     if (mHostView)
         BackupViewColors::fill(mHostView, Qt::white);
+    if (!isMappedBackupContainerBoxHidden())
+        resetFDAControlFrames(true);
 }
 
 void BackupViewController::themeChanged()

@@ -3,6 +3,7 @@
 
 #include "backup/BackupViewController.h"
 
+#include "backup/DedupBackupContainerViewController.h"
 #include "backup/FullDiskAccessWindow.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -218,6 +219,19 @@ void BackupViewController::showFDAControlsOfMainController(bool show)
     OVMainController *main = mainController();
     if (main && main->tabViewController())
         main->tabViewController()->showFDAControlsOnTabView(show);
+}
+
+void BackupViewController::resetFDAControlFrames(bool mappedBoxShown)
+{
+    OVMainController *main = mainController();
+    if (main && main->tabViewController())
+        main->tabViewController()->resetFDAControlFrames(mappedBoxShown);
+}
+
+bool BackupViewController::isMappedBackupContainerBoxHidden() const
+{
+    DedupBackupContainerViewController *container = dedupContainerView();
+    return !container || !container->isViewLoaded() || container->mappedBackupContainerBox()->isHidden();
 }
 
 void BackupViewController::showFDAControls(bool show)

@@ -32,6 +32,11 @@ QVBoxLayout *columnOf(QWidget *host, int margin = 0)
     return column;
 }
 
+// The set's host view; accounts without the type choice get the room the
+// choice would take.
+constexpr int kSetViewHeight = 160;
+constexpr int kSetViewExtension = 20;
+
 void plain(std::initializer_list<QLabel *> labels)
 {
     for (QLabel *label : labels)
@@ -79,6 +84,11 @@ QWidget *BackupViewController::loadView()
         image.setParent(root);
         image.hide();
     }
+    // The container hosts the status field; until then it waits here, hidden.
+    if (!mContainerTimerDisplay.parentWidget()) {
+        mContainerTimerDisplay.setParent(root);
+        mContainerTimerDisplay.hide();
+    }
     for (QWidget *outlet : memberOutlets())
         root->borrow(outlet);
     awakeFromNib();
@@ -105,7 +115,8 @@ QList<QWidget *> BackupViewController::memberOutlets()
                              &mMappedDriveBackupSetView, &mMappedNetworkDriveHeaderBox,
                              &mNetworkDriveHeaderLabelField, &mDummyViewMappedDrive,
                              &mChangeBackupSetButtonMappedDrive, &mScheduleBackupMappedDriveBtn,
-                             &mCircularProgressMappedDrive, &mBackupIsinProgressMappedDriveBtn, &mSchedulerButton};
+                             &mCircularProgressMappedDrive, &mBackupIsinProgressMappedDriveBtn, &mSchedulerButton,
+                             &mTimerInfoButton, &mContainerTimerDisplay};
     for (QLabel &image : mGuideImages)
         outlets.append(&image);
     return outlets;
@@ -143,6 +154,8 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     location->addSpacing(8);
     location->addWidget(&mBackupLocationButton);
     location->addWidget(&mLocationList);
+    location->addSpacing(24);
+    location->addWidget(&mArchiveCleanupButton);
     location->addStretch(1);
     column->addLayout(location);
 
@@ -152,7 +165,7 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     column->addWidget(&mBackupStateView);
     named(&mDummyView, "dummyView");
     columnOf(&mDummyView);
-    mDummyView.setMinimumHeight(160);
+    mDummyView.setMinimumHeight(kSetViewHeight);
     column->addWidget(&mDummyView, 1);
     named(&mBackupPathViewBox, "backupPathViewBox");
     named(&mBackupViewPath, "backupViewPath");
@@ -164,6 +177,11 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     named(&mStartBackUpView, "startBackUpView");
     named(&mTotalBackupSize, "totalBackupSize");
     named(&mFileNameDisplayForEnum, "fileNameDisplayForEnum");
+    named(&mTimerInfoButton, "timerInfoButton");
+    mTimerInfoButton.setFlat(true);
+    mTimerInfoButton.setIcon(qApp->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    named(&mContainerTimerDisplay, "mBackupTimerDisplayButton");
+    plain({&mContainerTimerDisplay});
     named(&mCustomProgressBtn, "customProgressBtn");
     named(&mBackupIsinProgressBtn, "backupIsinProgressBtn");
     named(&mSchBtn, "schBtn");
@@ -177,7 +195,10 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     auto *bar = rowOf(&mStartBackUpView);
     auto *texts = new QVBoxLayout;
     texts->addWidget(&mTotalBackupSize);
-    texts->addWidget(&mFileNameDisplayForEnum);
+    auto *enumeration = new QHBoxLayout;
+    enumeration->addWidget(&mFileNameDisplayForEnum, 1);
+    enumeration->addWidget(&mTimerInfoButton);
+    texts->addLayout(enumeration);
     bar->addLayout(texts, 1);
     bar->addWidget(&mCustomProgressBtn);
     bar->addWidget(&mBackupIsinProgressBtn);
@@ -210,6 +231,11 @@ void BackupViewController::setUpLocationRow()
     mLocationTextField.hide();
     mLocationList.hide();
     mLocationList.setEnabled(false);
+    // Legacy accounts clean up from here; the sign-in shows it for them.
+    named(&mArchiveCleanupButton, "mOnlineArchiveCleanupButton");
+    mArchiveCleanupButton.setFlat(true);
+    mArchiveCleanupButton.setCursor(Qt::PointingHandCursor);
+    mArchiveCleanupButton.hide();
 }
 
 void BackupViewController::layOutNetworkDrivePane()
@@ -300,6 +326,8 @@ void BackupViewController::awakeFromNib()
     connect(&mStartBackupImmdtly, &QPushButton::clicked, this, &BackupViewController::backupNow);
     connect(&mLegacyBackupButton, &QPushButton::clicked, this, &BackupViewController::backupNow);
     connect(&mBackupLocationButton, &QPushButton::clicked, this, &BackupViewController::editBackupLocation);
+    connect(&mArchiveCleanupButton, &QPushButton::clicked, this, [this] { onSync(); });
+    mTimerInfoButton.hide();
     connect(&mBackupLocationTimer, &QTimer::timeout, this, &BackupViewController::updateOpLabel);
     mBackupLocationTimer.setInterval(1000);
     mappedDriveAdded();
@@ -352,11 +380,13 @@ void BackupViewController::loadBackupType()
 {
     if (HCUtility::isPrivateCloud() || !User::sharedUser()->isZarnUser())
         mSetViewExtended = true;
+    mDummyView.setMinimumHeight(kSetViewHeight + (mSetViewExtended ? kSetViewExtension : 0));
 }
 
 void BackupViewController::resetBackupViewFrame()
 {
     mSetViewExtended = false;
+    mDummyView.setMinimumHeight(kSetViewHeight);
 }
 
 // --- Guide images and the know-more panel ---

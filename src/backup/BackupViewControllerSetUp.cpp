@@ -5,6 +5,8 @@
 #include "backup/BackupViewController.h"
 
 #include "account/LoginViewController.h"
+#include "backupset/FileSystemController.h"
+#include "backupset/NetworkSystemController.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -215,6 +217,11 @@ QVariantList BackupViewController::backupSet() const
 void BackupViewController::setControlsStatus(bool enabled)
 {
     mLegacyBackupButton.setEnabled(enabled);
+    for (BackupSetFileController *tree : {static_cast<BackupSetFileController *>(fileSystemController()),
+                                          static_cast<BackupSetFileController *>(networkSystemController())}) {
+        if (auto *outline = tree ? dynamic_cast<QWidget *>(tree->outlineView()) : nullptr)
+            outline->setEnabled(enabled);
+    }
     mArchiveCleanupButton.setEnabled(enabled);
     setDisableUI(enabled);
     if (enabled && mainController())

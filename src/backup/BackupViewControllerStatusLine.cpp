@@ -119,6 +119,16 @@ void BackupViewController::hideTimerInfoButton()
     mTimerInfoButton.setHidden(true);
 }
 
+void BackupViewController::hideBackupTimerDisplays()
+{
+    for (QLabel *display : {tabTimerDisplay(), &mContainerTimerDisplay}) {
+        if (display) {
+            display->setHidden(true);
+            display->setToolTip(QString());
+        }
+    }
+}
+
 void BackupViewController::clearStatusLabels()
 {
     if (QLabel *tab = tabTimerDisplay())

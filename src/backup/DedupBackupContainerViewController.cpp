@@ -105,6 +105,25 @@ void DedupBackupContainerViewController::setBackupViewController(BackupViewContr
     mBackupView = controller;
     if (controller)
         controller->setDedupContainerView(this);
+    if (isViewLoaded())
+        hostTimerDisplay();
+}
+
+QLabel *DedupBackupContainerViewController::mBackupTimerDisplayButton() const
+{
+    return mBackupView ? mBackupView->mBackupTimerDisplayButton() : nullptr;
+}
+
+void DedupBackupContainerViewController::hostTimerDisplay()
+{
+    QLabel *display = mBackupTimerDisplayButton();
+    if (!display || !mChoiceRow || display->parentWidget() == &mContent)
+        return;
+    if (mHostView)
+        mHostView->borrow(display);
+    // Between the type choice and the archive-cleanup button.
+    mChoiceRow->insertWidget(mChoiceRow->indexOf(&mArchiveCleanupButton), display);
+    display->setHidden(mTimerDisplayHidden);
 }
 
 void DedupBackupContainerViewController::setLocalBackupViewController(LocalBackupViewController *controller)
@@ -136,6 +155,7 @@ QWidget *DedupBackupContainerViewController::loadView()
     mColumn->setContentsMargins(16, 12, 16, 12);
     mColumn->setSpacing(8);
     auto *choice = new QHBoxLayout;
+    mChoiceRow = choice;
     mChangeBackupTypeBtn.setObjectName(QStringLiteral("changeBackupTypeBtn"));
     mLocalBackupTypeChangeBtn.setObjectName(QStringLiteral("localBackupTypeChangeBtn"));
     mChangeBackupTypeBtn.setText(QStringLiteral("Online Backup"));
@@ -206,6 +226,7 @@ QWidget *DedupBackupContainerViewController::loadView()
                   &mNetworkDriveHeaderBox, &mMappedBox, &mMappedCollapsedBox, &mNetworkCollapseHeader,
                   &mExpendCollapseBtn, &mDropUpButton});
     connect(root, &OutletHostView::willAppear, this, &DedupBackupContainerViewController::viewWillAppear);
+    hostTimerDisplay();
     awakeFromNib();
     mBuilding = false;
     return root;
@@ -433,6 +454,9 @@ void DedupBackupContainerViewController::loadBackupType()
     setRadioMarks(false);
     changeBackupType(0);
     setTypeChoiceHidden(true);
+    // The room of the choice goes to the set view.
+    if (mBackupView)
+        mBackupView->loadBackupType();
 }
 
 void DedupBackupContainerViewController::resetBackupViewFrame()
@@ -440,6 +464,8 @@ void DedupBackupContainerViewController::resetBackupViewFrame()
     ensureView();
     mPaneExtended = false;
     setTypeChoiceHidden(false);
+    if (mBackupView)
+        mBackupView->resetBackupViewFrame();
 }
 
 void DedupBackupContainerViewController::setTypeChoiceHidden(bool hidden)
@@ -654,7 +680,8 @@ void DedupBackupContainerViewController::setControlsStatus(bool enabled)
 
 void DedupBackupContainerViewController::archiveCleanupStart()
 {
-    trace(QStringLiteral("Archive cleanup asked from the backup tab"));
+    if (mBackupView)
+        mBackupView->onSync();
 }
 
 void DedupBackupContainerViewController::setArchiveCleanupButtonHidden(bool hidden)
@@ -665,4 +692,6 @@ void DedupBackupContainerViewController::setArchiveCleanupButtonHidden(bool hidd
 void DedupBackupContainerViewController::setMBackupTimerDisplayButtonHidden(bool hidden)
 {
     mTimerDisplayHidden = hidden;
+    if (QLabel *display = mBackupTimerDisplayButton())
+        display->setHidden(hidden);
 }

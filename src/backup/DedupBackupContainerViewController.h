@@ -15,6 +15,7 @@
 #include "settings/SchedulerController.h"
 
 class QBoxLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 // The view that fills the Backup tab: the choice between backing up to the
@@ -94,6 +95,9 @@ public:
     virtual void setArchiveCleanupButtonHidden(bool hidden);
     virtual void setMBackupTimerDisplayButtonHidden(bool hidden);
     bool mBackupTimerDisplayButtonHidden() const { return mTimerDisplayHidden; }
+    // The status field shown here in place of the tab list's while a
+    // network drive is part of the online backup; the backup view writes it.
+    QLabel *mBackupTimerDisplayButton() const;
     bool isViewLoadedOnce() const { return mIsViewLoaded; }
     // NO: the view is set up again the next time it is shown.
     virtual void setIsViewLoaded(bool loaded) { mIsViewLoaded = loaded; }
@@ -132,6 +136,7 @@ private:
     void showLocalPane();
     void hideSplitBoxes();
     void setMiniProgressAfterTypeChange(bool local);
+    void hostTimerDisplay();
     void applyBackground();
     static QVariantMap expandFlags();
     static bool writeExpandFlags(const QVariantMap &flags);
@@ -159,6 +164,7 @@ private:
     QPushButton mExpendCollapseBtn;
     QPushButton mDropUpButton;
     QVBoxLayout *mColumn = nullptr;
+    QHBoxLayout *mChoiceRow = nullptr;
     int mSelectedTag = 0;
     bool mDisableUI = true;
     bool mMappedDriveAddedFlag = false;

@@ -158,6 +158,9 @@ void OVMainController::showSignedInWindow(const SignInContext &context)
     }
     if (mBackupView)
         mBackupView->mappedDriveAdded();
+    // A new sign-in starts on the online pane.
+    if (mBackupContainer && mBackupContainer->localBackupRadioButtonImageName() == QLatin1String("radio_btn_slctd"))
+        mBackupContainer->isOnlineTab(true);
     refreshViewForPrivateCloud();
     if (mMainWindow)
         mMainWindow->activateWindow();

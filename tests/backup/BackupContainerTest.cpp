@@ -1,5 +1,6 @@
 #include "BackupTestSupport.h"
 
+#include "backup/ArchiveCleanupWindow.h"
 #include "backup/DedupBackupContainerViewController.h"
 
 #include <QComboBox>
@@ -74,6 +75,10 @@ TEST_F(BackupContainerTest, TheExpandFlagsChooseTheOnlineLayout)
             EXPECT_TRUE(container->mappedBackupContainerBox()->isHidden()) << c.name;
             EXPECT_TRUE(container->mappedCollapseBackupContainerBox()->isHidden()) << c.name;
         }
+        // The tab area's access warning makes room for an expanded drive part.
+        main.tabViewController()->resetFDAControlFrames(false);
+        tab->viewWillAppear();
+        EXPECT_EQ(main.tabViewController()->fdaControlsRaised(), c.split && !c.collapsed) << c.name;
     }
     // A missing file was written for the next start.
     QFile::remove(flagsPath());
@@ -132,15 +137,19 @@ TEST_F(BackupContainerTest, AccountsWithoutTheChoiceGetATallerPaneUntilReset)
         if (c.privateCloud)
             ASSERT_TRUE(platform::PropertyList::write(loginDetails, QVariantMap{{"zarnsrvrport", "6000"}}));
         container->resetBackupViewFrame();
+        const int setViewHeight = tab->dummyView()->minimumHeight();
         container->loadBackupType();
         EXPECT_EQ(container->changeBackupTypeBtn()->isHidden(), !c.choice) << c.name;
         EXPECT_EQ(container->localBackupTypeChangeBtn()->isHidden(), !c.choice) << c.name;
         EXPECT_EQ(container->isPaneExtended(), !c.choice) << c.name;
+        EXPECT_EQ(tab->isSetViewExtended(), !c.choice) << c.name;
+        EXPECT_EQ(tab->dummyView()->minimumHeight() > setViewHeight, !c.choice) << c.name;
         if (!c.choice)
             EXPECT_EQ(container->selectedTag(), 0) << c.name;
         container->resetBackupViewFrame();
         EXPECT_FALSE(container->changeBackupTypeBtn()->isHidden()) << c.name;
         EXPECT_FALSE(container->isPaneExtended()) << c.name;
+        EXPECT_EQ(tab->dummyView()->minimumHeight(), setViewHeight) << c.name;
     }
 }
 
@@ -232,4 +241,48 @@ TEST_F(BackupContainerTest, OnlineHelpOpensTheBackupHelpPage)
     container->onlineHelp()->click();
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages.first().toString().endsWith("/help/Mac/backup")) << pages.first().toString().toStdString();
+}
+
+// While a network drive is part of the online backup the status line is the
+// container's own field, which sits in the container's view.
+TEST_F(BackupContainerTest, TheStatusFieldOfADriveBackupIsShownInTheContainer)
+{
+    QLabel *field = container->mBackupTimerDisplayButton();
+    ASSERT_EQ(field, tab->mBackupTimerDisplayButton());
+    EXPECT_TRUE(container->view()->isAncestorOf(field));
+    container->setMBackupTimerDisplayButtonHidden(true);
+    EXPECT_TRUE(field->isHidden());
+
+    writeFlags({{"IsMappedDriveSelectedForBackup", "YES"}});
+    tab->mappedDriveAdded();
+    tab->updateTimerDetails(QVariantMap{{"timerCount", 3}});
+    EXPECT_FALSE(field->isHidden());
+    EXPECT_TRUE(field->text().contains("Your Backup will start within 3 minutes")) << field->text().toStdString();
+
+    // The tab's reset hides it with its tool tip.
+    field->setToolTip("Next backup");
+    tab->resetView();
+    EXPECT_TRUE(field->isHidden());
+    EXPECT_TRUE(field->toolTip().isEmpty());
+}
+
+// The container's Archive Cleanup button and the tab's own (legacy accounts)
+// both open the cleanup, or say why not.
+TEST_F(BackupContainerTest, BothArchiveCleanupButtonsOpenTheCleanup)
+{
+    for (QPushButton *button : {container->archiveCleanupButton(), tab->archiveCleanupButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        main.questions.clear();
+        tab->setMBackupSetFilePath(QString());
+        button->click();
+        EXPECT_EQ(main.questionTexts(), QStringList{"Unable to proceed as your backup set is empty"});
+        EXPECT_FALSE(tab->otlSyncMsgWindow()->isVisible());
+
+        main.questions.clear();
+        writeOnlineSet({env.root()});
+        button->click();
+        EXPECT_TRUE(main.questions.isEmpty());
+        EXPECT_TRUE(tab->otlSyncMsgWindow()->isVisible());
+        tab->otlSyncMsgWindow()->close();
+    }
 }

@@ -1,6 +1,9 @@
 #include "BackupTestSupport.h"
 
+#include "backup/BackupSetWindow.h"
 #include "backup/DedupBackupContainerViewController.h"
+#include "backupset/FileSystemController.h"
+#include "backupset/NetworkSystemController.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -32,6 +35,14 @@ void setComputerFolderName(const QString &name)
         path, QVariantMap{{User::sharedUser()->UserName(),
                            QVariantMap{{"MultipleMacFolderName", name}, {"EnableMultipleMacBackupKey", "1"}}}}));
 }
+
+// The backup tab with both set trees.
+struct TreeTab : BackupViewController {
+    FileSystemController *online = nullptr;
+    NetworkSystemController *drives = nullptr;
+    FileSystemController *fileSystemController() const override { return online; }
+    NetworkSystemController *networkSystemController() const override { return drives; }
+};
 
 // A tab list that records which pane it was asked to show.
 struct RecordingTabList : OVTabViewController {
@@ -247,4 +258,26 @@ TEST(BackupTabOwnership, WindowsAndControllersEndInEitherOrder)
         delete table;
     }
     SUCCEED();
+}
+
+// Disabling the tab's controls reaches the outlines of both set trees.
+TEST(BackupTabControls, DisablingTheControlsReachesBothSetOutlines)
+{
+    TestEnvironment env;
+    // The trees outlive the tab, whose windows hold their outlines.
+    FileSystemController online;
+    NetworkSystemController drives;
+    TreeTab tab;
+    tab.online = &online;
+    tab.drives = &drives;
+    QWidget *onlineOutline = tab.backupsetWindow()->outline();
+    QWidget *driveOutline = tab.networksetWindow()->outline();
+    ASSERT_NE(onlineOutline, nullptr);
+    ASSERT_NE(driveOutline, nullptr);
+    for (const bool enabled : {false, true}) {
+        tab.setControlsStatus(enabled);
+        EXPECT_EQ(onlineOutline->isEnabled(), enabled);
+        EXPECT_EQ(driveOutline->isEnabled(), enabled);
+        EXPECT_EQ(tab.mBackupButton()->isEnabled(), enabled);
+    }
 }

@@ -151,15 +151,17 @@ struct RecordingBackupTab : BackupViewController {
 
     int selectedRow = -1;
     bool localRadioSelected = false;
-    bool mappedBoxHidden = true;
     int selectedItemIndex() const override { return selectedRow; }
     bool isLocalBackupRadioSelected() const override { return localRadioSelected; }
-    bool isMappedBackupContainerBoxHidden() const override { return mappedBoxHidden; }
     void setBackupMiniPercentage(const QString &text) override { miniPercentage = text; }
     void setBackupMiniProgressHidden(bool hidden) override { miniHidden = hidden; }
     void displaySchedulerView() override { calls.append("displaySchedulerView"); }
     void setDisplayRefreshGuide(bool show) override { calls.append(show ? "refreshGuide:yes" : "refreshGuide:no"); }
-    void hideBackupTimerDisplays() override { calls.append("hideBackupTimerDisplays"); }
+    void hideBackupTimerDisplays() override
+    {
+        calls.append("hideBackupTimerDisplays");
+        BackupViewController::hideBackupTimerDisplays();
+    }
     void setMainUI() override { calls.append("setMainUI"); }
     void showCircularProgress() override
     {

@@ -256,3 +256,20 @@ TEST_F(SetEditingTest, MappedDriveAddedReadsTheExpandFlags)
         EXPECT_EQ(tabLabel()->isHidden(), c.added);
     }
 }
+
+// A reset (sign-in, lost daemon link) ends the enumeration and, after the
+// current event, clears a scan line that is still shown.
+TEST_F(SetEditingTest, AResetClearsTheScanLineAfterTheCurrentEvent)
+{
+    editing->setIsBackupsetEnumerationInProgress(true);
+    editing->showEnumerationProgressWithDetails(QVariantMap{{"fileName", "/Users/alice/report.pdf"}}, 1);
+    ASSERT_EQ(shown(tabLabel()), "Scanning : /Users/alice/report.pdf");
+
+    editing->resetView();
+
+    EXPECT_FALSE(editing->isBackupsetEnumerationInProgress());
+    EXPECT_TRUE(tabLabel()->isHidden());
+    EXPECT_TRUE(tabLabel()->toolTip().isEmpty());
+    EXPECT_TRUE(waitForCondition([this] { return shown(tabLabel()).isEmpty(); }));
+    EXPECT_TRUE(tabLabel()->isHidden());
+}

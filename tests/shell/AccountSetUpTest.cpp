@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/FileSystemController.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -498,3 +499,21 @@ TEST_F(AccountSetUpTest, FailedSignInShowsTheFloatingWindowAgain)
 }
 
 } // namespace
+
+// The backup tab of a new sign-in shows the online pane, even when the local
+// pane was the one chosen before.
+TEST_F(AccountSetUpTest, ASignInStartsOnTheOnlineBackupPane)
+{
+    auto *container = new DedupBackupContainerViewController;
+    container->setBackupViewController(backup);
+    container->setLocalBackupViewController(local);
+    controller.setMDedupBackupContainerViewController(container);
+    container->isOnlineTab(false);
+    ASSERT_EQ(container->localBackupRadioButtonImageName(), QStringLiteral("radio_btn_slctd"));
+
+    signIn(Account::Storage);
+
+    EXPECT_EQ(container->onlineBackupRadioButtonImageName(), QStringLiteral("radio_btn_slctd"));
+    EXPECT_EQ(container->localBackupRadioButtonImageName(), QStringLiteral("folder_icon"));
+    EXPECT_EQ(container->selectedTag(), 0);
+}
