@@ -45,6 +45,7 @@ QStringList ArchiveCleanupCandidates::getFilesToDeleteForSync(const QStringList 
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
         QStringLiteral("Iterate file-set of %1 to delete").arg(entries.size()), true);
     QStringList candidates;
+    const QString mountRoot = OVDatabaseWrapper::mountRootFolder();
     for (const QString &entry : entries) {
         if (cancel)
             break;
@@ -58,7 +59,7 @@ QStringList ArchiveCleanupCandidates::getFilesToDeleteForSync(const QStringList 
             continue;
         if (!local.startsWith(u'/'))
             local.prepend(u'/');
-        if (!OVDatabaseWrapper::isGoneFromComputer(local))
+        if (!OVDatabaseWrapper::isGoneFromComputer(local, mountRoot))
             continue;
         candidates.append(QDir::cleanPath(prefix + local));
     }

@@ -16,7 +16,8 @@ public:
     // the destination cannot be written (which is then left as it was).
     static bool removeDuplicateRecords(const QString &first, const QString &second, const QString &destination,
                                        QString *error = nullptr);
-    // The one list that exists, copied whole, on the same terms.
+    // The one list that exists, copied whole on the same terms (its last
+    // line ended too).
     static bool copyList(const QString &source, const QString &destination, QString *error = nullptr);
     // Lines of a list: its "\n" characters, plus one for an unterminated
     // last line. A missing list counts 0; nothing when it cannot be read.

@@ -78,6 +78,37 @@ TEST(ArchiveCleanupListMerge, KeepsEachLineOnceInOrderFirstListFirst)
     }
 }
 
+// Lists of millions of paths are read in chunks: a first line longer than a
+// chunk, lines across chunk boundaries and far more lines than the start of
+// the first list suggests.
+TEST(ArchiveCleanupListMerge, ListsLargerThanOneReadKeepEveryLineOnce)
+{
+    TestEnvironment env;
+    QByteArray first = QByteArray(3 << 20, 'x') + '\n';
+    QByteArray second;
+    QByteArray expected = first;
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray line = "/p" + QByteArray::number(i) + '\n';
+        if (i < 60000)
+            first += line;
+        if (i >= 40000)
+            second += line;
+        expected += line;
+    }
+    second.chop(1);
+    const QString firstPath = env.root() + "/first.txt", secondPath = env.root() + "/second.txt";
+    const QString merged = env.root() + "/merged.txt", copied = env.root() + "/copied.txt";
+    writeFile(firstPath, first);
+    writeFile(secondPath, second);
+    QString error;
+    ASSERT_TRUE(ArchiveCleanupListMerge::removeDuplicateRecords(firstPath, secondPath, merged, &error))
+        << error.toStdString();
+    EXPECT_TRUE(readFile(merged) == expected);
+    EXPECT_EQ(ArchiveCleanupListMerge::calculateCountOfLinesInFile(merged), 100001);
+    ASSERT_TRUE(ArchiveCleanupListMerge::copyList(secondPath, copied, &error)) << error.toStdString();
+    EXPECT_TRUE(readFile(copied) == second + '\n');
+}
+
 TEST(ArchiveCleanupListMerge, CountsLinesOfWhatIsThereAndFailsOnWhatCannotBeRead)
 {
     TestEnvironment env;

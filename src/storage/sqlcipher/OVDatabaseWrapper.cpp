@@ -658,8 +658,10 @@ void OVDatabaseWrapper::SelectAllFilesUserWithPathLike(const QString &folder, co
     if (mThumbNailFilePath.isEmpty())
         mThumbNailFilePath = listPath("ArchiveCleanupOldDbThumbnailList");
     const bool zarn = isZarnAccountForQueries();
+    // Asked once: a scan may test millions of paths.
+    mScanMountRoot = mountRootFolder();
 
-    QString lastPath = QStringLiteral("");
+    QString lastPath;
     qint64 rowsRead = 0;
     int count = fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(*mDatabase, storedPrefix, zarn, &lastPath);
     while (count > 0 && !isCancelled()) {
@@ -670,6 +672,7 @@ void OVDatabaseWrapper::SelectAllFilesUserWithPathLike(const QString &folder, co
         count = fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(*mDatabase, storedPrefix, zarn, &lastPath);
     }
     StorageTrace::appInterface(QStringLiteral("Fetch completed from old db"), true);
+    mScanMountRoot.clear();
     dropDatabase();
 }
 
@@ -678,26 +681,41 @@ int OVDatabaseWrapper::fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(SqlCip
                                                                           bool isUserZarn, QString *lastPath)
 {
     // Keyed paging: each page starts after the last path of the previous one,
-    // so rows are neither skipped nor read twice.
+    // so rows are neither skipped nor read twice. Every page is one range of
+    // the path index read in key order: a condition with OR in it would make
+    // each page read and sort all rows under the folder again.
+    const bool firstPage = lastPath->isNull();
+    QStringList folderRow;
     SqlCipherResultSet rows;
-    const QString after = lastPath->isNull() ? QStringLiteral("") : *lastPath;
     if (storedPrefix.isEmpty()) {
         rows = db.executeQuery(QStringLiteral("SELECT FILEPATH FROM FILE_TABLE WHERE FILEPATH > ? ORDER BY FILEPATH LIMIT ?"),
-                               {after, mRowsPerPage});
+                               {firstPage ? QStringLiteral("") : *lastPath, mRowsPerPage});
     } else {
-        QVariantList arguments{after};
-        arguments << underPrefixArguments(storedPrefix) << mRowsPerPage;
-        rows = db.executeQuery(QStringLiteral("SELECT FILEPATH FROM FILE_TABLE WHERE FILEPATH > ? AND ")
-                                   + kUnderPrefix + QStringLiteral(" ORDER BY FILEPATH LIMIT ?"),
-                               arguments);
+        const QVariantList range = underPrefixArguments(storedPrefix);
+        // The folder's own row sorts before its contents (and before
+        // siblings that extend its name): it opens the first page.
+        if (firstPage) {
+            SqlCipherResultSet exact =
+                db.executeQuery(QStringLiteral("SELECT FILEPATH FROM FILE_TABLE WHERE FILEPATH = ?"), {range.at(0)});
+            if (exact.next())
+                folderRow << exact.stringForColumnIndex(0);
+            exact.close();
+        }
+        const qint64 limit = qMax<qint64>(1, mRowsPerPage - folderRow.size());
+        rows = firstPage
+            ? db.executeQuery(QStringLiteral("SELECT FILEPATH FROM FILE_TABLE WHERE FILEPATH >= ? AND FILEPATH < ? "
+                                             "ORDER BY FILEPATH LIMIT ?"),
+                              {range.at(1), range.at(2), limit})
+            : db.executeQuery(QStringLiteral("SELECT FILEPATH FROM FILE_TABLE WHERE FILEPATH > ? AND FILEPATH < ? "
+                                             "ORDER BY FILEPATH LIMIT ?"),
+                              {*lastPath, range.at(2), limit});
     }
     QSet<QString> toDelete;
     QStringList considered;
     int count = 0;
-    while (!isCancelled() && rows.next()) {
+    auto take = [&](const QString &stored) {
         ++count;
-        *lastPath = rows.stringForColumnIndex(0);
-        QString local = ldbMacPathForStringIsUserZarn(*lastPath, isUserZarn);
+        QString local = ldbMacPathForStringIsUserZarn(stored, isUserZarn);
         if (!local.startsWith(u'/'))
             local.prepend(u'/');
         if (!mMpcName.isEmpty() && local.startsWith(mMpcName, Qt::CaseInsensitive)
@@ -715,6 +733,12 @@ int OVDatabaseWrapper::fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(SqlCip
             writeToCleanupFile(considered);
             considered.clear();
         }
+    };
+    for (const QString &stored : std::as_const(folderRow))
+        take(stored);
+    while (!isCancelled() && rows.next()) {
+        *lastPath = rows.stringForColumnIndex(0);
+        take(*lastPath);
     }
     rows.close();
     StorageTrace::appInterface(QStringLiteral("Record count for old DB: %1 | Deleted file count: %2")
@@ -729,7 +753,7 @@ int OVDatabaseWrapper::fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(SqlCip
 
 QString OVDatabaseWrapper::getFileToDelete(const QString &localPath)
 {
-    if (!isGoneFromComputer(localPath))
+    if (!isGoneFromComputer(localPath, mScanMountRoot))
         return QStringLiteral("");
     getThumbnailFilesIfSupported(localPath);
     return localPath;
@@ -758,7 +782,17 @@ void OVDatabaseWrapper::setStatusProbe(StatusProbe probe)
     statusProbe() = std::move(probe);
 }
 
+QString OVDatabaseWrapper::mountRootFolder()
+{
+    return QDir::cleanPath(platform::MountRoot::path()) + u'/';
+}
+
 bool OVDatabaseWrapper::isGoneFromComputer(const QString &localPath)
+{
+    return isGoneFromComputer(localPath, QString());
+}
+
+bool OVDatabaseWrapper::isGoneFromComputer(const QString &localPath, const QString &mountRoot)
 {
     // These lists feed the archive cleanup, which deletes from the account:
     // a path counts as gone only when the file system says it does not
@@ -766,7 +800,7 @@ bool OVDatabaseWrapper::isGoneFromComputer(const QString &localPath)
     const int error = statusError(localPath);
     if (error != ENOENT && error != ENOTDIR)
         return false;
-    const QString root = QDir::cleanPath(platform::MountRoot::path()) + u'/';
+    const QString root = mountRoot.isEmpty() ? mountRootFolder() : mountRoot;
     if (localPath.startsWith(root)) {
         const QString volume = root + localPath.mid(root.size()).section(u'/', 0, 0);
         if (!QFileInfo(volume).isDir())
@@ -790,7 +824,12 @@ void OVDatabaseWrapper::getThumbnailFilesIfSupported(const QString &localPath)
 
 bool OVDatabaseWrapper::appendToList(const QString &path, const QStringList &entries)
 {
-    const QByteArray data = (entries.join(u'\n') + u'\n').toUtf8();
+    QByteArray data;
+    data.reserve(entries.size() * 96);
+    for (const QString &entry : entries) {
+        data += entry.toUtf8();
+        data += '\n';
+    }
     if (QFileInfo::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

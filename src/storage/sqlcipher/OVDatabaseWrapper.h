@@ -106,6 +106,10 @@ public:
     // volume it lives on is mounted. The cleanup deletes such paths from the
     // account, so every doubt keeps the file.
     static bool isGoneFromComputer(const QString &localPath);
+    // The same with the mount root given, asked once (mountRootFolder) by a
+    // caller that tests many paths.
+    static bool isGoneFromComputer(const QString &localPath, const QString &mountRoot);
+    static QString mountRootFolder();
     // The errno a path's status gives, 0 when it exists. Tests run as root,
     // where no permission error happens: they may answer for some paths.
     using StatusProbe = std::function<int(const QString &localPath)>;
@@ -155,6 +159,8 @@ private:
     QString mOldDbConsideredFilePath;
     QString mThumbNailFilePath;
     int mRowsPerPage = 15000;
+    // The mount root while a scan runs.
+    QString mScanMountRoot;
     int mPagePauseMilliseconds = 1000;
     const std::atomic<bool> *mCancel = nullptr;
     bool isCancelled() const { return mCancel && mCancel->load(); }

@@ -235,6 +235,40 @@ TEST(OVDatabaseWrapper, ArchiveCleanupScanPagesByPathAndListsOnlyFilesReallyGone
     EXPECT_EQ(lines.last(), QStringLiteral("Fetch completed from old db"));
 }
 
+// The scan of one set folder reads the folder's own row and what lies under
+// it, page by page, and nothing of a sibling whose name extends the folder's.
+TEST(OVDatabaseWrapper, ArchiveCleanupScanOfAFolderLeavesOutSiblingsThatExtendItsName)
+{
+    TestEnvironment env;
+    auto stored = [](const QString &local) {
+        QString text = QStringLiteral("/MyMac") + local;
+        text.replace(u'/', u'\\');
+        return u'\\' + text;
+    };
+    const QStringList under{QStringLiteral("/gone/set"), QStringLiteral("/gone/set/a"), QStringLiteral("/gone/set/b/c"),
+                            QStringLiteral("/gone/set/d"), QStringLiteral("/gone/set/e")};
+    const QStringList siblings{QStringLiteral("/gone/se"), QStringLiteral("/gone/set 2/x"), QStringLiteral("/gone/set!"),
+                               QStringLiteral("/gone/set2"), QStringLiteral("/gone/setz/y")};
+    QStringList rows;
+    for (const QString &path : under + siblings)
+        rows << stored(path);
+    const QString folder = env.root() + QStringLiteral("/LDB/");
+    makeMainFile(folder, rows);
+    for (const int perPage : {1, 2, 3, 100}) {
+        SCOPED_TRACE(perPage);
+        OVDatabaseWrapper wrapper;
+        wrapper.setMpcName(QStringLiteral("/MyMac"));
+        wrapper.setScanPaging(perPage, 0);
+        wrapper.SelectAllFilesUserWithPathLike(folder, QStringLiteral("ann"), stored(QStringLiteral("/gone/set/")));
+        QFile file(wrapper.oldDbConsideredFilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts), under);
+        file.close();
+        file.remove();
+        QFile::remove(wrapper.oldDbCleanupFilePath());
+    }
+}
+
 TEST(OVDatabaseWrapper, ScanOfAnEmptyTableWritesNoListAndTwoTraceLines)
 {
     TestEnvironment env;
