@@ -73,7 +73,8 @@ public:
 
     // The deletion's session log, written by a logger of its own.
     QString sessionFilePath;
-    QString startTime;
+    // The shared session record was set up by this deletion's first batch.
+    bool sessionRecordStarted = false;
     qint64 totalFileCount = 0;
     HCBackupProgressLogger logger;
 

@@ -659,7 +659,7 @@ private:
     std::optional<QStringList> shownCleanupPaths();
     void openCleanupSessionLog();
     void writeCleanupSessionLine(const QString &line, bool flush);
-    void logDeletedPath(const QString &path);
+    QString logDeletedPath(const QString &path);
     void endCleanupDeletion();
     ArchiveCleanupState *mArchiveCleanup = nullptr;
     bool mCleanupControlsConnected = false;

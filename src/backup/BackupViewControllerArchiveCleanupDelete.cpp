@@ -15,6 +15,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
+#include "logs/OnlineLogController.h"
 #include "platform/MainBundle.h"
 #include "shell/OVMainController.h"
 #include "storage/legacy/RSyncDeleteController.h"
@@ -35,6 +36,11 @@ void trace(const QString &text)
 QString nowText()
 {
     return QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MM-dd-yyyy HH:mm:ss"));
+}
+
+OnlineLogController *sessionRecord()
+{
+    return OnlineLogController::SharedOnlineLogController();
 }
 
 QString cleanupListPath()
@@ -61,7 +67,10 @@ void BackupViewController::openCleanupSessionLog()
     // itself goes on.
     QDir().mkpath(folder);
     state->sessionFilePath = folder + u'/' + HCUtility::getLogTime();
-    state->startTime = nowText();
+    state->sessionRecordStarted = false;
+    // The deletion's start, for its duration and its record; every batch
+    // after the first belongs to the same operation.
+    sessionRecord()->setOperationStartTime(nowText());
     writeCleanupSessionLine(QStringLiteral("%1 Version: %2")
                                 .arg(HCLocalizedString(QStringLiteral("ApplicationName")),
                                      platform::MainBundle::infoValue(QStringLiteral("CFBundleVersion")).toString()),
@@ -111,13 +120,25 @@ void BackupViewController::deleteDidStart()
     window->preparingText->hide();
     window->otlSyncDeleting->show();
     setBackupOrDeleteInProgress(true);
+    // Once per deletion: a new session file for each batch would leave the
+    // upload only the last batch's lines.
+    ArchiveCleanupState *state = archiveCleanup();
+    if (state->sessionRecordStarted)
+        return;
+    state->sessionRecordStarted = true;
+    OnlineLogController *record = sessionRecord();
+    record->setOperationStatus(QStringLiteral("InProgress"));
+    record->SetOperationSessionFile(QString());
+    record->SetSessionPath(QStringLiteral("%1/SessionUpload/Int")
+                               .arg(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::RootUserFolder)));
 }
 
-void BackupViewController::logDeletedPath(const QString &path)
+QString BackupViewController::logDeletedPath(const QString &path)
 {
     const QString line = QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), path);
     writeCleanupSessionLine(line, false);
     HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+    return line;
 }
 
 void BackupViewController::deleteDidReceiveData(const QString &text)
@@ -126,7 +147,7 @@ void BackupViewController::deleteDidReceiveData(const QString &text)
     // A deduplicated account's paths start with the device folder.
     if (HCUtility::isDedupServer())
         path = u'/' + path.section(u'/', 1);
-    logDeletedPath(path);
+    sessionRecord()->AppendOperationMessage(logDeletedPath(path));
     addFileToDelete(text);
 }
 
@@ -148,8 +169,9 @@ void BackupViewController::deleteDidReceiveErrors(const QString &path)
         return;
     const QString line = QStringLiteral("\nFailed deleting file: %1").arg(path);
     writeCleanupSessionLine(line, true);
+    sessionRecord()->setOperationStatus(line);
     postLogNotification(QStringLiteral("Delete"), QStringLiteral("DeleteOperationDidReceiveError"),
-                        QStringLiteral("Error"), archiveCleanup()->startTime, nowText());
+                        QStringLiteral("Error"), sessionRecord()->operationStartTime(), nowText());
 }
 
 void BackupViewController::deleteFilesFromCleanupTablesForFilePath(const QString &batchFilePath)
@@ -206,9 +228,11 @@ void BackupViewController::deleteDidFinishSuccessfully()
     writeCleanupSessionLine(QStringLiteral("\nDeleted successfully"), true);
     writeCleanupSessionLine(QStringLiteral("--------------------------------------------------\n"), true);
     trace(QStringLiteral("Deleted successfully"));
+    sessionRecord()->AppendOperationMessage(QStringLiteral("Deleted successfully"));
+    sessionRecord()->setOperationStatus(QStringLiteral("Success"));
     sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Delete")}});
     sendSessionLogInformation(QStringLiteral("Archive Cleanup"), state->totalFileCount, state->sessionFilePath,
-                              HCUtility::getSessionDurationWithStartDateAndEndDate(state->startTime, end));
+                              HCUtility::getSessionDurationWithStartDateAndEndDate(sessionRecord()->operationStartTime(), end));
     endCleanupDeletion();
 }
 
@@ -235,11 +259,14 @@ void BackupViewController::deleteDidFailWithError(const QString &error)
             const QString line = QStringLiteral("\nDelete operation failed with error: %1").arg(error);
             writeCleanupSessionLine(line, true);
             HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, true);
+            sessionRecord()->AppendOperationMessage(line);
+            sessionRecord()->setOperationStatus(QStringLiteral("Failure"));
             sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Delete")}});
             const QString end = nowText();
             writeCleanupSessionLine(QStringLiteral("\nEnd Time: %1").arg(HCUtility::getSessionLogTime()), true);
             sendSessionLogInformation(QStringLiteral("Archive Cleanup"), state->totalFileCount, state->sessionFilePath,
-                                      HCUtility::getSessionDurationWithStartDateAndEndDate(state->startTime, end));
+                                      HCUtility::getSessionDurationWithStartDateAndEndDate(
+                                          sessionRecord()->operationStartTime(), end));
             if (!HCUtility::isStringContainsKeyString(error, QStringLiteral("encryption verification failed")))
                 alertCleanup(error);
         }

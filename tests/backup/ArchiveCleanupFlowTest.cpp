@@ -10,6 +10,7 @@
 #include "backup/CleanupListText.h"
 #include "backup/CleanupListWindow.h"
 #include "backup/SelectiveCleanupWindow.h"
+#include "logs/OnlineLogController.h"
 #include "storage/operations/ZarnDeleteController.h"
 
 #include <QApplication>
@@ -183,6 +184,19 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     EXPECT_TRUE(log.contains("File: Mac" + gone + "/a.txt"));
     EXPECT_TRUE(log.contains("Failed deleting file: /Mac" + gone + "/b.txt"));
     EXPECT_TRUE(log.contains("Deleted successfully"));
+
+    // The shared session record: its status and the text file for the upload.
+    OnlineLogController *record = OnlineLogController::SharedOnlineLogController();
+    EXPECT_EQ(record->operationStatus(), "Success");
+    EXPECT_FALSE(record->operationStartTime().isEmpty());
+    const QString sessionText = record->OperationSessionFile();
+    EXPECT_EQ(QFileInfo(sessionText).absolutePath(),
+              OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::RootUserFolder)
+                  + "/SessionUpload/Int");
+    const QStringList recorded = QString::fromUtf8(readAll(sessionText)).split("\r\n");
+    ASSERT_EQ(recorded.size(), 3) << recorded.join('|').toStdString();
+    EXPECT_TRUE(recorded.at(0).startsWith("Deleted [") && recorded.at(0).endsWith("] File: Mac" + gone + "/a.txt"));
+    EXPECT_EQ(recorded.at(1), "Deleted successfully");
 }
 
 TEST_F(ArchiveCleanupFlowTest, SelectiveCleanupSendsTheChosenRowsAsChosen)
@@ -282,9 +296,11 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
         cleanup->setIsArchiveCleanupRunning(true);
         cleanup->performArchiveCleanup(QStringList{"/Mac/x"});
         writeTestFile(lists.cleanupList, "/x\n");
+        OnlineLogController::SharedOnlineLogController()->setOperationStatus("InProgress");
         cleanup->deleteDidFailWithError(c.error);
         EXPECT_EQ(cleanup->signOuts, c.signOuts);
         EXPECT_EQ(cleanup->sessionRecords.size(), c.logged ? 1 : 0);
+        EXPECT_EQ(OnlineLogController::SharedOnlineLogController()->operationStatus(), c.logged ? "Failure" : "InProgress");
         EXPECT_EQ(cleanup->called("encryptionAlert"), c.encryptionAlert);
         EXPECT_FALSE(listShown());
         EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
