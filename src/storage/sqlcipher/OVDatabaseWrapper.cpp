@@ -685,13 +685,13 @@ int OVDatabaseWrapper::fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(SqlCip
     // the path index read in key order: a condition with OR in it would make
     // each page read and sort all rows under the folder again.
     const bool firstPage = lastPath->isNull();
+    const QVariantList range = storedPrefix.isEmpty() ? QVariantList() : underPrefixArguments(storedPrefix);
     QStringList folderRow;
     SqlCipherResultSet rows;
     if (storedPrefix.isEmpty()) {
         rows = db.executeQuery(QStringLiteral("SELECT FILEPATH FROM FILE_TABLE WHERE FILEPATH > ? ORDER BY FILEPATH LIMIT ?"),
                                {firstPage ? QStringLiteral("") : *lastPath, mRowsPerPage});
     } else {
-        const QVariantList range = underPrefixArguments(storedPrefix);
         // The folder's own row sorts before its contents (and before
         // siblings that extend its name): it opens the first page.
         if (firstPage) {
@@ -741,6 +741,9 @@ int OVDatabaseWrapper::fetchFilesFromOldDbWithPathLikeIsUserZarnAfterPath(SqlCip
         take(*lastPath);
     }
     rows.close();
+    // A first page of the folder's row alone: the next starts past it.
+    if (lastPath->isNull() && !range.isEmpty())
+        *lastPath = range.at(1).toString();
     StorageTrace::appInterface(QStringLiteral("Record count for old DB: %1 | Deleted file count: %2")
                                    .arg(count)
                                    .arg(toDelete.size()),

@@ -235,8 +235,8 @@ TEST(OVDatabaseWrapper, ArchiveCleanupScanPagesByPathAndListsOnlyFilesReallyGone
     EXPECT_EQ(lines.last(), QStringLiteral("Fetch completed from old db"));
 }
 
-// The scan of one set folder reads the folder's own row and what lies under
-// it, page by page, and nothing of a sibling whose name extends the folder's.
+// The scan of one set path reads its own row and what lies under it, page by
+// page, and nothing of a sibling whose name extends it.
 TEST(OVDatabaseWrapper, ArchiveCleanupScanOfAFolderLeavesOutSiblingsThatExtendItsName)
 {
     TestEnvironment env;
@@ -254,18 +254,23 @@ TEST(OVDatabaseWrapper, ArchiveCleanupScanOfAFolderLeavesOutSiblingsThatExtendIt
         rows << stored(path);
     const QString folder = env.root() + QStringLiteral("/LDB/");
     makeMainFile(folder, rows);
-    for (const int perPage : {1, 2, 3, 100}) {
-        SCOPED_TRACE(perPage);
-        OVDatabaseWrapper wrapper;
-        wrapper.setMpcName(QStringLiteral("/MyMac"));
-        wrapper.setScanPaging(perPage, 0);
-        wrapper.SelectAllFilesUserWithPathLike(folder, QStringLiteral("ann"), stored(QStringLiteral("/gone/set/")));
-        QFile file(wrapper.oldDbConsideredFilePath());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts), under);
-        file.close();
-        file.remove();
-        QFile::remove(wrapper.oldDbCleanupFilePath());
+    // A set folder, and a set file (its own row alone).
+    const QList<std::pair<QString, QStringList>> sets{{QStringLiteral("/gone/set/"), under},
+                                                      {QStringLiteral("/gone/se"), {QStringLiteral("/gone/se")}}};
+    for (const auto &[setPath, expected] : sets) {
+        for (const int perPage : {1, 2, 3, 100}) {
+            SCOPED_TRACE(setPath.toStdString() + " " + std::to_string(perPage));
+            OVDatabaseWrapper wrapper;
+            wrapper.setMpcName(QStringLiteral("/MyMac"));
+            wrapper.setScanPaging(perPage, 0);
+            wrapper.SelectAllFilesUserWithPathLike(folder, QStringLiteral("ann"), stored(setPath));
+            QFile file(wrapper.oldDbConsideredFilePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts), expected);
+            file.close();
+            file.remove();
+            QFile::remove(wrapper.oldDbCleanupFilePath());
+        }
     }
 }
 
