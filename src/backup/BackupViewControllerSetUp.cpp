@@ -41,6 +41,7 @@ void BackupViewController::initializers()
     mBackupSessionFilePath.clear();
     mBackupSessionErrorsFilePath.clear();
     mBackupSetFilePathValue.clear();
+    attachTrees();
 }
 
 // --- The backup-location sentence ---
