@@ -11,6 +11,7 @@
 #include "platform/PropertyList.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
+#include "backup/BackupViewController.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
 
@@ -97,6 +98,10 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
         form->progress->hide();
         form->statusLine->clear();
         form->statusLine->hide();
+    }
+    if (OVMainController *main = mDelegate.data()) {
+        if (BackupViewController *backup = main->mBackupViewController())
+            backup->setSplitViewShouldDrag(true);
     }
     disableSSOControls();
     mAccountDetails.clear();

@@ -4,8 +4,12 @@
 #include "backup/BackupViewController.h"
 
 #include "account/LoginViewController.h"
+#include "backup/BackupSetWindow.h"
 #include "backup/BackupSummaryPanel.h"
+#include "backup/BackupViewTreeOwner.h"
 #include "backupset/ExcludeViewController.h"
+#include "backupset/FileSystemController.h"
+#include "backupset/NetworkSystemController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -41,6 +45,9 @@ BackupViewController::~BackupViewController()
             guest->view()->setParent(nullptr);
     }
     OutletHostView::releaseEverywhere(memberOutlets());
+    // The set windows' outlines hold the trees, which go with this view.
+    delete mBackupsetWindow;
+    delete mNetworksetWindow;
 }
 
 QString BackupViewController::consoleUserName()
@@ -220,6 +227,7 @@ void BackupViewController::setProgressView(ProgressViewController *panel)
     const bool networkDrive = mIsNetworkDriveBackup || mIsNetworkDriveBackupRunning;
     QWidget *box = networkDrive ? &mBackupPathViewBoxMappedDrive : &mBackupPathViewBox;
     ensureView();
+    setSplitViewShouldDrag(false);
     embed(mProgressViewController->view(), box);
     mLegacyBackupButton.setHidden(true);
 }

@@ -45,6 +45,7 @@ class FullDiskAccessWindow;
 class DedupBackupContainerViewController;
 class QBoxLayout;
 class OVSplitView;
+class BackupViewTreeOwner;
 class FileSystemController;
 class NetworkSystemController;
 
@@ -138,9 +139,10 @@ public:
     QPushButton *mKnowMoreButton();
 
     // Sign-in and account set-up.
-    // The online set's tree and the network-drive tree; none until built.
-    virtual FileSystemController *fileSystemController() const { return nullptr; }
-    virtual NetworkSystemController *networkSystemController() const { return nullptr; }
+    // The online set's tree and the network-drive tree; none until
+    // loadTreeControllers made them.
+    virtual FileSystemController *fileSystemController() const;
+    virtual NetworkSystemController *networkSystemController() const;
     virtual void loadPrefrences();
     virtual void initializers();
     virtual void backupInitialise();
@@ -150,11 +152,11 @@ public:
 
     // Asked by the daemon's typed messages; the file-system controller's
     // tree is reached through the view.
-    virtual void refreshFileSystemTree() {}
-    virtual void detachFileSystemTree() {}
+    virtual void refreshFileSystemTree();
+    virtual void detachFileSystemTree();
     // Whether the split view's divider may be dragged (not while signed out).
-    virtual void setSplitViewShouldDrag(bool) {}
-    virtual void initializeFileSystemTree() {}
+    virtual void setSplitViewShouldDrag(bool shouldDrag);
+    virtual void initializeFileSystemTree();
     virtual void checkFoOnlineBackupsetLock();
     virtual void showEnumerationProgressWithDetails(const QVariant &details, int running);
     virtual void setIsBackupsetEnumerationInProgress(bool value) { mIsBackupsetEnumerationInProgress = value; }
@@ -436,7 +438,7 @@ public:
     virtual void resetFDAControlFrames(bool mappedBoxShown);
     virtual void showFDAControlsOfMainController(bool show);
     // Whether a set table still finds files that need the access.
-    virtual bool setTablesShowFDAControls() const { return false; }
+    virtual bool setTablesShowFDAControls() const;
     // The main controller's check of the daemon's access while the window is up.
     virtual void startFullDiskTimer(double seconds);
     virtual void stopFullDiskTimer();
@@ -567,9 +569,12 @@ public:
     QString scanningString() const { return mScanningStringValue; }
     QLabel *totalBackupSizeMappedDrive() { return &mTotalBackupSizeMappedDrive; }
     virtual void openExcludeSettings() {}
-    // The view's split view; drops reach the set tables only while its
-    // divider may be dragged. None until the layout builds it.
-    virtual OVSplitView *splitView() const { return nullptr; }
+    // The view's split view around the online set table; drops reach the
+    // set tables only while its divider may be dragged.
+    virtual OVSplitView *splitView() const;
+    // The trees of the two online sets, owned by this view (the main
+    // controller makes them when it sets the view up).
+    void loadTreeControllers();
 
 protected:
     // Every question and alert of this view: the main controller's question
@@ -582,6 +587,13 @@ private:
     QWidget mScanIndicator;
     QString mScanningStringValue;
     QLabel mTotalBackupSizeMappedDrive;
+    std::unique_ptr<BackupViewTreeOwner> mTreeOwner;
+    std::unique_ptr<FileSystemController> mFileSysController;
+    std::unique_ptr<NetworkSystemController> mNetworkSysController;
+    OVSplitView *mSplitView = nullptr;
+    OVSplitView *ensureSplitView();
+    // The trees answer to this view and ask through the main controller.
+    void attachTrees();
 
     // Backup Now steps.
     bool legacyQuotaAllowsBackup();

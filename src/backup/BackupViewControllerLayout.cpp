@@ -9,6 +9,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/widgets/HCUtilityStyling.h"
+#include "shell/OVSplitView.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -360,10 +361,15 @@ void BackupViewController::setBackupsetView()
     ensureView();
     if (!mBackupsetViewController)
         return;
+    OVSplitView *split = ensureSplitView();
+    split->setShouldDrag(true);
     mLegacyBackupButton.show();
     if (mProgressViewController && mProgressViewController->isViewLoaded())
         mProgressViewController->view()->setParent(nullptr);
-    embed(mBackupsetViewController->view(), &mDummyView);
+    QWidget *table = mBackupsetViewController->view();
+    if (table->parentWidget() != split)
+        split->addWidget(table);
+    table->show();
     embed(&mBackupViewPath, &mBackupPathViewBox);
     mBackupsetViewController->readBackupSetFromFile();
 }

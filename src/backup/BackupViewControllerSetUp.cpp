@@ -43,6 +43,7 @@ void BackupViewController::initializers()
     mBackupSessionFilePath.clear();
     mBackupSessionErrorsFilePath.clear();
     mBackupSetFilePathValue.clear();
+    attachTrees();
 }
 
 // --- The backup-location sentence ---

@@ -357,6 +357,11 @@ void BackupViewController::cancelNetworkBackepSetWindow()
 
 void BackupViewController::doNotAllowBackupsetModification()
 {
+    // The set table's alert, so both places refuse with the same words.
+    if (mBackupsetViewController) {
+        mBackupsetViewController->doNotAllowBackupsetModification();
+        return;
+    }
     ask(HCLocalizedString(QStringLiteral("Online backup is in progress. To modify backupset, please stop current backup "
                                          "operation or wait until it is completed.")),
         HCLocalizedString(QStringLiteral("ApplicationFullName")), {HCLocalizedString(QStringLiteral("OK"))});

@@ -93,6 +93,7 @@ public:
     bool validateDrop(const QMimeData *data) const;
     bool acceptDrop(const QMimeData *data);
     virtual void viewWillAppear();
+    void themeChanged() override { viewWillAppear(); }
 
     BackupSetTableModel &model() { return mModel; }
     DraggableTableView *mBackupsetTableView() const { return mTable; }

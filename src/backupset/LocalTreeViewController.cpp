@@ -76,6 +76,12 @@ void LocalTreeViewController::setMainController(OVMainController *controller)
 void LocalTreeViewController::initializers()
 {
     window();
+    if (mLocalFileSysController && !mTreeAwake) {
+        mTreeAwake = true;
+        // The window's outline menu keeps its exclusion item as it is.
+        mLocalFileSysController->setContextMenuTitle(QStringLiteral("LocalMenu"));
+        mLocalFileSysController->awakeFromNib();
+    }
 }
 
 QDialog *LocalTreeViewController::window()

@@ -67,4 +67,5 @@ private:
     QPointer<QPushButton> mCancelButton;
     QPointer<QLabel> changeBackupsetWindowIcon;
     QPointer<QLabel> headerText;
+    bool mTreeAwake = false;
 };

@@ -9,6 +9,7 @@
 #include "backup/ProgressViewController.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/ExcludeViewController.h"
+#include "backupset/LocalTreeViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
 #include "daemonlink/DaemonMessage.h"
 #include "foundation/config/ConfigTrace.h"
@@ -400,6 +401,7 @@ void OVMainController::carryOverOlderSettings(const QString &userName)
 void OVMainController::createViewControllers()
 {
     setMBackupViewController(new BackupViewController);
+    mBackupView->loadTreeControllers();
     setMBackupsetViewController(new BackupsetViewController);
     setMNetworkDriveBackupSetViewController(new NetworkDriveBackupSetViewController);
     mBackupView->setBackupsetViewController(mBackupsetView);
@@ -437,6 +439,8 @@ void OVMainController::createViewControllers()
 
     setSchedulerController(new SchedulerController);
     setMLocalBackupViewController(new LocalBackupViewController);
+    // The local backup-set window and its tree exist from the start.
+    mLocalBackupView->localTreeViewController();
     setSettingsViewController(new SettingsViewController);
     setMExcludeViewController(new ExcludeViewController);
     mExcludeView->view();
@@ -578,14 +582,17 @@ void OVMainController::unloadAgentAndPluginDurinInstall()
 
 void OVMainController::darkModeChanged()
 {
-    const QList<OVViewController *> controllers{
-        mTabViewControllerPtr, mBackupContainer, mRemoteView, mSyncView, mScheduler, mLoginView,
-        mBackupView, mLocalBackupView, mDedupTrashView, mTrashView, mSearchView, mSettingsView,
-        mBackupsetView, mNetworkDriveBackupSetView, mExcludeView};
-    for (OVViewController *controller : controllers) {
-        if (controller)
-            controller->themeChanged();
-    }
+    const auto theme = [](const QList<OVViewController *> &controllers) {
+        for (OVViewController *controller : controllers) {
+            if (controller)
+                controller->themeChanged();
+        }
+    };
+    theme({mTabViewControllerPtr, mBackupContainer, mRemoteView, mSyncView, mScheduler, mLoginView, mBackupView,
+           mLocalBackupView, mDedupTrashView, mTrashView, mSearchView});
+    if (mLocalBackupView)
+        mLocalBackupView->localTreeViewController()->themeChanged();
+    theme({mSettingsView, mBackupsetView, mNetworkDriveBackupSetView, mExcludeView});
 }
 
 void OVMainController::stopSchduleTimer()

@@ -5,6 +5,7 @@
 
 #include "account/LoginValidator.h"
 #include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -13,6 +14,7 @@
 #include "foundation/system/HCUtilityCrypto.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
+#include "shell/OVSplitView.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -154,6 +156,17 @@ TEST_F(SignInForm, SuccessResetsTheFailureCount)
     controller.loginValidationFailedWithError(QStringLiteral("x"));
     EXPECT_EQ(controller.mPasswordMismatchCount(), 1u);
     EXPECT_FALSE(QFileInfo::exists(lockoutFile()));
+}
+
+TEST_F(SignInForm, SuccessLetsTheBackupSetTableTakeDropsAgain)
+{
+    auto *backup = new BackupViewController;
+    main.setMBackupViewController(backup);
+    backup->setSplitViewShouldDrag(false);
+    type(QStringLiteral("ann"), QStringLiteral("pw"));
+    controller.loginValidationSuccessful(storageReply(QStringLiteral("ann")));
+    ASSERT_NE(backup->splitView(), nullptr);
+    EXPECT_TRUE(backup->splitView()->mShouldDrag());
 }
 
 TEST_F(SignInForm, LengthLimitsComeBeforeAnyRequest)
