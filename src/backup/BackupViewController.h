@@ -371,6 +371,11 @@ public:
 
     QLabel *totalBackupSize() { return &mTotalBackupSize; }
     QLabel *fileNameDisplayForEnum() { return &mFileNameDisplayForEnum; }
+    // The set's "Change..." buttons (online and network drive) and the lock
+    // shown while an administrator locks the online set.
+    QPushButton *changeBackupSetButton() { return &mChangeBackupSetButton; }
+    QPushButton *changeBackupSetButtonMappedDrive() { return &mChangeBackupSetButtonMappedDrive; }
+    QLabel *onlineLockImage() { return &mOnlineLockImage; }
     // Online (tag 0) or local (tag 1) backup.
     QButtonGroup *backupStateButton() { return &mBackupStateButton; }
     QPushButton *startBackupImmdtly() { return &mStartBackupImmdtly; }
@@ -701,6 +706,9 @@ private:
     QWidget mBackupPathViewBoxMappedDrive;
     QWidget mStartBackUpView;
     QWidget mStartBackupViewMappedDrive;
+    QPushButton mChangeBackupSetButton{tr("Change...")};
+    QPushButton mChangeBackupSetButtonMappedDrive{tr("Change...")};
+    QLabel mOnlineLockImage;
 
     QPushButton mArchiveCleanupButton;
     bool mInteractiveOperationFlag = true;

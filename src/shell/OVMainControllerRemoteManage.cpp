@@ -78,10 +78,6 @@ void OVMainController::applyBackupSetLocks()
         mLocalBackupView->checkFoLocalBackupsetLock();
 }
 
-void OVMainController::checkFoBackupsetLock()
-{
-}
-
 void OVMainController::reloadOnlineSetViews()
 {
     if (mBackupView)
