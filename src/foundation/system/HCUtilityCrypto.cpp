@@ -186,19 +186,35 @@ QString HCUtility::md5HashOfString(const QString &text)
     return md5Hex(bytes);
 }
 
-void HCUtility::createTempCheckSums(const QString &userName)
+namespace {
+
+// The digest of the encoded-key file beside it, and of the user name in
+// the account's folder; the suffixes tell the two pairs apart.
+void writeCheckSums(const QString &userName, const QString &keySuffix, const QString &userSuffix)
 {
     const QString keyBase = applicationFile(ApplicationFile::EncKeyPath);
     if (!keyBase.isEmpty()) {
-        platform::AtomicFile::write(keyBase + QStringLiteral("ENCLTEMP.chk"),
-                                    md5HashOfFilePath(keyBase + QStringLiteral("ENCL")).toUtf8(),
+        platform::AtomicFile::write(keyBase + QStringLiteral("ENCL") + keySuffix + QStringLiteral(".chk"),
+                                    HCUtility::md5HashOfFilePath(keyBase + QStringLiteral("ENCL")).toUtf8(),
                                     platform::FileAccess::Secret);
     }
     const QString root = applicationFile(ApplicationFile::RootUserFolder);
     if (!root.isEmpty() && TextFormat::isPlainPathComponent(userName)) {
-        platform::AtomicFile::write(root + QLatin1Char('/') + userName + QStringLiteral("temp.chk"),
-                                    md5HashOfString(userName).toUtf8(), platform::FileAccess::Secret);
+        platform::AtomicFile::write(root + QLatin1Char('/') + userName + userSuffix + QStringLiteral(".chk"),
+                                    HCUtility::md5HashOfString(userName).toUtf8(), platform::FileAccess::Secret);
     }
+}
+
+} // namespace
+
+void HCUtility::createCheckSums(const QString &userName)
+{
+    writeCheckSums(userName, QString(), QString());
+}
+
+void HCUtility::createTempCheckSums(const QString &userName)
+{
+    writeCheckSums(userName, QStringLiteral("TEMP"), QStringLiteral("temp"));
 }
 
 bool HCUtility::validateCheckSums(const QString &userName)

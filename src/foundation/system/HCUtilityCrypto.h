@@ -22,6 +22,8 @@ QString getBase64EncodedStringFromString(const QString &text);
 // the digest of empty input.
 QString md5HashOfFilePath(const QString &path);
 QString md5HashOfString(const QString &text);
+// The checksums a later sign-in trusts the stored key files by (0600).
+void createCheckSums(const QString &userName);
 void createTempCheckSums(const QString &userName);
 bool validateCheckSums(const QString &userName);
 // The archive is written whole with mode 0600; only the entries named
