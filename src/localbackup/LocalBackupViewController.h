@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -124,6 +125,27 @@ public:
         return mProgressPathBox;
     }
     QButtonGroup *localBackupStateButton() { return &mLocalBackupStateButton; }
+    // The local set's "Change..." button and the lock shown while an
+    // administrator locks the local set.
+    QPushButton *localChangeBackupSetButton() { return &mLocalChangeBackupSetButton; }
+    QLabel *localLockImage() { return &mLocalLockImage; }
+    void setIsChangeButtonLocked(bool value) { mIsChangeButtonLocked = value; }
+    bool isChangeButtonLocked() const { return mIsChangeButtonLocked; }
+    // The Wi-Fi drives offered as destinations follow the network's name.
+    virtual void removeWifiDeviceFromList(const QString &networkName) { Q_UNUSED(networkName); }
+    virtual void addWifiDeviceToList(const QString &networkName) { Q_UNUSED(networkName); }
+    virtual void removeLastSeletedVolumeFromMenu() {}
+    // Opens the local-drive database the view browses (the account's, in listing mode).
+    virtual void returbDB() {}
+    // The path button under the destination and the used-space text.
+    QPushButton *mBackupPathBtn() { return &mBackupPathButton; }
+    virtual void updateLocalBackupUsedSapce() {}
+
+signals:
+    // A destination drive was chosen, came back or was mounted over Wi-Fi
+    // ("UnmountedVolumnPath", "WifiVolumeMounted").
+    void destinationDriveSelected(const QVariantMap &userInfo);
+
 private:
     QPointer<QWidget> mFileTypeBox;
     QPointer<QWidget> mProgressPathBox;
@@ -138,4 +160,8 @@ private:
     bool mBackupRunningFlag = false;
     bool mControlsEnabled = true;
     bool mIsCustomBtnTap = false;
+    QPushButton mLocalChangeBackupSetButton{tr("Change...")};
+    QLabel mLocalLockImage;
+    QPushButton mBackupPathButton;
+    bool mIsChangeButtonLocked = false;
 };

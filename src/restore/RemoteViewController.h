@@ -52,6 +52,8 @@ public:
     virtual void versionRestoreDidCancel() {}
     virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime);
     virtual void addDestinationsToPopupButton() {}
+    // Lists the restore tree again from the account's listing.
+    virtual void authList() {}
     virtual void setRestoreDestination(const QString &) {}
     // The online device list: per device an array whose element 0 is its id.
     virtual QVariantList onlineDeviceList() const;

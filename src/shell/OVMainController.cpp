@@ -248,6 +248,7 @@ bool OVMainController::awakeFromNib()
     mBackupView->fileNameDisplayForEnum()->setHidden(true);
     mBackupView->updateTimerDetails(QVariant());
     mMainWindow->setDelegate(this);
+    registerObservers();
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &OVMainController::applicationWillTerminate);
     displayGuide(false);
     displayBackupView();
@@ -257,6 +258,7 @@ bool OVMainController::awakeFromNib()
     mLoginView->view();
     mLoginView->autoLogin();
     mState.shouldDisplayQuotaMessageOnce = true;
+    writeUserHomePath(QDir::homePath());
     mState.isEncyptionVerificationFailed = false;
     trace(QStringLiteral("==================== Application start-up done ===================="));
 
@@ -601,23 +603,12 @@ void OVMainController::stopSchduleTimer()
         mScheduler->stopSchduleTimer();
 }
 
-void OVMainController::launchMonitor()
-{
-    const QString name = HCLocalizedString(QStringLiteral("MonitorName"));
-    if (HCUtility::isApplicationRunningForUserUser(name, consoleUserName()))
-        return;
-    // The executable first, then the application by its name.
-    const QString path = SessionValues::keyPath(QStringLiteral("MonitorExecPath"));
-    if (QProcess::startDetached(path, {}) || QProcess::startDetached(name, {}))
-        return;
-    trace(QStringLiteral("Monitor application could not be started from %1").arg(path));
-}
 
 
 QString OVMainController::currentBackupPath() const
 {
     return QStringLiteral("%1/%2Local/%3")
-        .arg(platform::MountRoot::volumePath(OVSupportFileManager::ovFileManager()->destinationDrive()),
+        .arg(platform::MountRoot::volumePath(currentDestinationDrive()),
              HCLocalizedString(QStringLiteral("ApplicationName")), User::sharedUser()->UserName());
 }
 

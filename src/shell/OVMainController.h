@@ -36,6 +36,8 @@ class OVMainWindow;
 class OVTabViewController;
 class OVWifi;
 class OrvaneDBManager;
+class QPushButton;
+class QThreadPool;
 class RemoteViewController;
 class RepeatedTrace;
 class SchedulerController;
@@ -47,6 +49,7 @@ class TrashViewController;
 struct URLRequest;
 namespace platform {
 class MountWatcher;
+class SessionWatcher;
 }
 
 // The application's main controller: starts the application, owns the main
@@ -207,7 +210,7 @@ public:
     // Starts the monitor application for a scheduled job's progress.
     virtual void launchMonitor();
     // Checks full disk access again (after the access drag has ended).
-    virtual void shouldCheckFullDiskAccess() {}
+    virtual void shouldCheckFullDiskAccess();
 
     // This computer's folder name on the account: "/" and the name.
     QString mpcName() const override;
@@ -325,9 +328,9 @@ public:
     virtual void startQuotaAtSignIn();
 
     // Steps that other parts of the session fill; each does nothing until then.
-    virtual void writeDedupStatusInPlist() {}
-    virtual void createCheckSums() {}
-    virtual void launchStunnel() {}
+    virtual void writeDedupStatusInPlist();
+    virtual void createCheckSums();
+    virtual void launchStunnel();
     virtual void performSyncLogin() {}
     virtual void resetThinClientWindow();
 
@@ -507,6 +510,67 @@ public:
     void sendDedupMessageToDaemonNew(bool deduplication);
     // Nothing: the state goes to the daemon with the message above.
     void sendDedupMessageToDaemon() {}
+
+    // --- Backup-set locks, tunnel, checksums, language, full disk access,
+    // --- system observers and window handlers ---
+
+    // The two looks of a "Change..." button and its title alignment.
+    void changeToLockButton(QPushButton *button);
+    void changeToUnLockButton(QPushButton *button);
+    void setChangeBtnTitleAlignment(Qt::Alignment alignment, QPushButton *button);
+    // Traces whether the file manager extension would be injected again.
+    void InjectFinderPluginAfterDelay();
+    // Waits until the queued tunnel launch has run (tests and termination).
+    void waitForStunnelLaunch();
+    // The language-change notification of another program.
+    virtual void changeLanguage(const QVariantMap &userInfo);
+    // Starts this executable again once this instance has quit; tests record it.
+    virtual bool relaunchApplication();
+
+    // Full disk access.
+    virtual bool isOrvaneFullDiskAccess() const;
+    void sendFullDiskAccess();
+    void startFullDiskTimer(int seconds);
+    void stopFullDiskTimer();
+    bool isFullDiskTimerRunning() const;
+    void showFDA();
+    void showFDAControls(bool show);
+    void stopSyncOnMachineAdopt();
+    // The backup view's permission window.
+    virtual void presentFullDiskAccessWindow();
+    virtual void closeFullDiskAccessWindow();
+    virtual bool isFullDiskAccessWindowVisible() const;
+    static constexpr int kFullDiskAccessPeriodSeconds = 300;
+    // The clock of the 300 s check period; tests move it.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock) { mClock = std::move(clock); }
+
+    // System and workspace observers, registered once at start-up.
+    void registerObservers();
+    platform::SessionWatcher *sessionWatcher() const;
+    void serializeNotification();
+    // Takes ownership; start-up makes the real one.
+    void setWifiController(OVWifi *wifi);
+    void loginWindow();
+    void profileLogut();
+    void destinationDriveDidChange(const QVariantMap &userInfo);
+    void writeUserHomePath(const QString &homeFolder);
+    QString userHomeDirectory() const;
+    static QString userHomePathFile();
+    void updatePopUpMenu() {}
+    // Whether the monitor runs for the console user; tests answer for it.
+    virtual bool isMonitorRunning() const;
+    // Starts the monitor detached; false when it could not be started.
+    virtual bool startMonitor();
+
+    // The main window's delegate.
+    void hideDisconnectView() override;
+    void hideVisualHelp(QMouseEvent *event) override;
+    void hideDisableSyncButton(QMouseEvent *event) override;
+    void hideEnableAllScheduleJobsButton(QMouseEvent *event) override;
+    void windowDidMove();
+    void windowDidResize();
+    void windowDidEndLiveResize();
 
     // --- Flags and values ---
 
@@ -736,4 +800,15 @@ private:
     bool mIsFromLogin = false;
     QPointer<platform::MountWatcher> mMountWatcher;
     bool mFramesHeld = false;
+
+    // Tunnel, full disk access and the system observers.
+    QThreadPool *mStunnelQueue = nullptr;
+    QTimer mFullDiskAccessTimer;
+    Clock mClock;
+    QPointer<platform::SessionWatcher> mSessionWatcher;
+    bool mObserversRegistered = false;
+    // Stops the console user's jobs of the account that the filter picks
+    // (operation type, start type or -1 when missing).
+    void stopProfileJobs(const std::function<bool(int type, int startType)> &shouldStop);
+    void updateDestinationPermissionFile(const QString &drive);
 };

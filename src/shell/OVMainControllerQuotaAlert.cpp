@@ -86,8 +86,3 @@ void OVMainController::openPage(const QUrl &page)
     else
         QDesktopServices::openUrl(page);
 }
-
-void OVMainController::upgrade()
-{
-    trace(QStringLiteral("Upgrade asked"));
-}

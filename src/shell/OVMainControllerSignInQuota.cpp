@@ -185,19 +185,5 @@ void OVMainController::restoreLocalBackupDestination()
         local->localBackupDestinationPath()->setToolTip(name);
     }
     changeBackupPathLableWithPath(path);
-    const QString permissionFile = applicationFile(ApplicationFile::DestinationDrivePermissionCheck);
-    if (isWritable(path))
-        platform::AtomicFile::write(permissionFile, QByteArray());
-    else
-        QFile::remove(permissionFile);
-}
-
-QString OVMainController::getInstallationVolume()
-{
-    return {};
-}
-
-void OVMainController::changeBackupPathLableWithPath(const QString &path)
-{
-    Q_UNUSED(path);
+    updateDestinationPermissionFile(path);
 }

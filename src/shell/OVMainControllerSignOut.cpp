@@ -102,6 +102,12 @@ void OVMainController::onDisconnect()
 
 void OVMainController::stopIntractiveProcess()
 {
+    // Scheduled jobs go on in the daemon and the monitor.
+    stopProfileJobs([](int, int startType) { return startType != 1 && startType != 2; });
+}
+
+void OVMainController::stopProfileJobs(const std::function<bool(int type, int startType)> &shouldStop)
+{
     if (!QFileInfo::exists(TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("CurrentJobs")))))
         return;
     const QVariantList jobs = readCurrentJobs().value(User::sharedUser()->UserName()).toList();
@@ -111,12 +117,11 @@ void OVMainController::stopIntractiveProcess()
         if (job.value(QStringLiteral("profileName")).toString() != profile)
             continue;
         bool ok = false;
-        const int startType = job.value(QStringLiteral("operationStartType")).toInt(&ok);
-        // Scheduled jobs go on in the daemon and the monitor.
-        if (ok && (startType == 1 || startType == 2))
-            continue;
-        const int type = job.value(QStringLiteral("operationType")).toInt(&ok);
+        int startType = job.value(QStringLiteral("operationStartType")).toInt(&ok);
         if (!ok)
+            startType = -1;
+        const int type = job.value(QStringLiteral("operationType")).toInt(&ok);
+        if (!ok || !shouldStop(type, startType))
             continue;
         if (type == OnlineBackup && mBackupView)
             mBackupView->stopProcess(nullptr);

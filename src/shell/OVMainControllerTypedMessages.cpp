@@ -349,7 +349,3 @@ void OVMainController::showAlertForBackupUnderway()
     if (mTabViewControllerPtr)
         mTabViewControllerPtr->setBackupMiniProgressHidden(true);
 }
-
-void OVMainController::checkDaemonFullDiskAccess(const QVariantList &)
-{
-}

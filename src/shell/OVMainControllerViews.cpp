@@ -76,7 +76,11 @@ void OVMainController::setMDedupBackupContainerViewController(DedupBackupContain
 
 QString OVMainController::currentDestinationDrive() const
 {
-    return OVSupportFileManager::ovFileManager()->destinationDrive();
+    // The volume chosen in the local backup view; the file manager keeps
+    // the drive's path.
+    if (mLocalBackupView && !mLocalBackupView->mLocalVolume().isEmpty())
+        return mLocalBackupView->mLocalVolume();
+    return platform::MountRoot::volumeName(OVSupportFileManager::ovFileManager()->destinationDrive());
 }
 
 void OVMainController::displaySearchViewWithRoot(const QString &path, const QString &root)

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <utility>
+
 OVMainWindow::OVMainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -18,6 +20,10 @@ OVMainWindow::OVMainWindow(QWidget *parent)
     mSaveTimer.setSingleShot(true);
     mSaveTimer.setInterval(400);
     connect(&mSaveTimer, &QTimer::timeout, this, &OVMainWindow::saveFrame);
+    connect(&mSaveTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(mLiveResize, false))
+            emit windowDidEndLiveResize();
+    });
     setMouseTracking(true);
 }
 
@@ -117,8 +123,10 @@ void OVMainWindow::center()
 void OVMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (isVisible())
+    if (isVisible()) {
+        mLiveResize = true;
         mSaveTimer.start();
+    }
     emit windowDidResize();
 }
 
@@ -127,4 +135,5 @@ void OVMainWindow::moveEvent(QMoveEvent *event)
     QMainWindow::moveEvent(event);
     if (isVisible())
         mSaveTimer.start();
+    emit windowDidMove();
 }

@@ -31,6 +31,9 @@ public:
 
 signals:
     void windowDidResize();
+    void windowDidMove();
+    // A burst of resizes has settled.
+    void windowDidEndLiveResize();
 
 protected:
     bool event(QEvent *event) override;
@@ -50,4 +53,5 @@ private:
     QString mAutosaveName;
     // Moves and resizes come in bursts; the frame is written once they settle.
     QTimer mSaveTimer;
+    bool mLiveResize = false;
 };

@@ -20,4 +20,6 @@ public:
     virtual void updateSyncViewWithState(const QString &) {}
     // The help page of the view; the main window's help button while it is in front.
     virtual void onlineHelp() {}
+    // A click elsewhere in the main window hides the status button.
+    virtual void hideStatusButton() {}
 };

@@ -5,8 +5,10 @@
 #include "MountTableFixture.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MountWatcher.h"
+#include "platform/SessionWatcher.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTemporaryDir>
 
@@ -103,6 +105,64 @@ TEST(MountWatcher, ReportsMountsAndUnmountsOfUserVolumes)
     table.install();
     ASSERT_TRUE(waitForCondition([&events] { return !events.isEmpty(); }));
     EXPECT_EQ(events, QStringList{QStringLiteral("unmount ") + disk});
+}
+
+TEST(SessionWatcher, SessionManagerSignalsBecomeSessionEvents)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    // A second connection plays the session manager on the session bus.
+    QDBusConnection manager =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("session-manager"));
+    ASSERT_TRUE(manager.isConnected());
+    ASSERT_TRUE(manager.registerService(QLatin1String(platform::SessionWatcher::kService)));
+
+    platform::SessionWatcher watcher(QDBusConnection::sessionBus());
+    ASSERT_TRUE(watcher.isWatching()) << watcher.problem().toStdString();
+    QStringList events;
+    QObject::connect(&watcher, &platform::SessionWatcher::willPowerOff, [&events] { events << "power-off"; });
+    QObject::connect(&watcher, &platform::SessionWatcher::sessionDidResignActive, [&events] { events << "resign"; });
+    QObject::connect(&watcher, &platform::SessionWatcher::sessionDidBecomeActive, [&events] { events << "active"; });
+
+    const auto shutdown = [&manager](bool start) {
+        QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(platform::SessionWatcher::kManagerPath),
+                                                         QLatin1String(platform::SessionWatcher::kManagerInterface),
+                                                         QStringLiteral("PrepareForShutdown"));
+        signal << start;
+        return manager.send(signal);
+    };
+    const auto changed = [&manager](const QString &interface, const QVariantMap &properties) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1/session/_31"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("PropertiesChanged"));
+        signal << interface << properties << QStringList();
+        return manager.send(signal);
+    };
+    const QString session = QLatin1String(platform::SessionWatcher::kSessionInterface);
+    // A cancelled shutdown, another interface and another property say nothing.
+    ASSERT_TRUE(shutdown(false));
+    ASSERT_TRUE(changed(QStringLiteral("org.freedesktop.login1.User"), {{"Active", false}}));
+    ASSERT_TRUE(changed(session, {{"IdleHint", true}}));
+    ASSERT_TRUE(changed(session, {{"Active", false}}));
+    ASSERT_TRUE(changed(session, {{"Active", true}}));
+    ASSERT_TRUE(shutdown(true));
+    ASSERT_TRUE(waitForCondition([&events] { return events.size() >= 3; }));
+    EXPECT_EQ(events, (QStringList{"resign", "active", "power-off"}));
+    manager.unregisterService(QLatin1String(platform::SessionWatcher::kService));
+    QDBusConnection::disconnectFromBus(QStringLiteral("session-manager"));
+}
+
+TEST(SessionWatcher, WithoutASessionManagerSaysWhy)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QLatin1String(platform::SessionWatcher::kService)))
+        GTEST_SKIP() << "a session manager runs on the session bus";
+    platform::SessionWatcher watcher(QDBusConnection::sessionBus());
+    EXPECT_FALSE(watcher.isWatching());
+    EXPECT_FALSE(watcher.problem().isEmpty());
 }
 
 } // namespace

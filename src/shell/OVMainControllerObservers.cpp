@@ -1,0 +1,311 @@
+// What the main controller answers of the session, the system and other
+// programs: session switches and power-off, the Wi-Fi network name, the
+// destination drive, notifications of other programs, and a few small
+// services (installation volume, monitor, upgrade page, home-path file).
+
+#include "shell/OVMainController.h"
+
+#include "backup/BackupViewController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/URLRequest.h"
+#include "foundation/system/ProcessLookup.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "localbackup/OVWifi.h"
+#include "platform/AtomicFile.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/MountRoot.h"
+#include "platform/SessionWatcher.h"
+#include "platform/StartupVolume.h"
+#include "platform/VolumeSource.h"
+#include "restore/RemoteViewController.h"
+#include "restore/SearchViewController.h"
+#include "shell/OVMainWindow.h"
+#include "shell/SessionValues.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+using SessionValues::applicationFile;
+using SessionValues::keyPath;
+using SessionValues::trace;
+
+const QStringList kLogRangeKeys{QStringLiteral("ShowLastWeekLogs"), QStringLiteral("ShowLastTwoWeeksLogs"),
+                                QStringLiteral("ShowLastOneMonthLogs"), QStringLiteral("ShowLogsFromTheBeginning")};
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+} // namespace
+
+platform::SessionWatcher *OVMainController::sessionWatcher() const
+{
+    return mSessionWatcher;
+}
+
+void OVMainController::registerObservers()
+{
+    if (mObserversRegistered)
+        return;
+    mObserversRegistered = true;
+
+    auto *watcher = new platform::SessionWatcher(this);
+    mSessionWatcher = watcher;
+    if (!watcher->isWatching())
+        trace(QStringLiteral("Session switches and power-off are not observed: %1").arg(watcher->problem()));
+    connect(watcher, &platform::SessionWatcher::sessionDidBecomeActive, this, &OVMainController::profileSwitchHandle);
+    connect(watcher, &platform::SessionWatcher::sessionDidResignActive, this, &OVMainController::loginWindow);
+    connect(watcher, &platform::SessionWatcher::willPowerOff, this, &OVMainController::profileLogut);
+
+    if (mOVWifi)
+        connect(mOVWifi, &OVWifi::ssidDidChange, this, &OVMainController::serializeNotification, Qt::UniqueConnection);
+    if (mMainWindow) {
+        connect(mMainWindow, &OVMainWindow::windowDidResize, this, &OVMainController::windowDidResize);
+        connect(mMainWindow, &OVMainWindow::windowDidMove, this, &OVMainController::windowDidMove);
+        connect(mMainWindow, &OVMainWindow::windowDidEndLiveResize, this, &OVMainController::windowDidEndLiveResize);
+    }
+    if (mLocalBackupView)
+        connect(mLocalBackupView, &LocalBackupViewController::destinationDriveSelected, this,
+                &OVMainController::destinationDriveDidChange);
+
+    connect(platform::DistributedNotificationCenter::defaultCenter(),
+            &platform::DistributedNotificationCenter::notificationPosted, this,
+            [this](const QString &name, const QVariantMap &userInfo) {
+                for (const QString &key : kLogRangeKeys) {
+                    if (name == HCLocalizedString(key))
+                        updatePopUpMenu();
+                }
+                if (name == HCLocalizedString(QStringLiteral("ShowFDA")))
+                    showFDA();
+                else if (name == HCLocalizedString(QStringLiteral("changeLanguage")))
+                    changeLanguage(userInfo);
+            });
+}
+
+void OVMainController::setWifiController(OVWifi *wifi)
+{
+    mOVWifi = wifi;
+    if (!wifi)
+        return;
+    wifi->setParent(this);
+    if (mObserversRegistered)
+        connect(wifi, &OVWifi::ssidDidChange, this, &OVMainController::serializeNotification, Qt::UniqueConnection);
+}
+
+void OVMainController::serializeNotification()
+{
+    const QString fresh = mOVWifi ? mOVWifi->getWifiName1() : QString();
+    const QString old = mState.currentSSID;
+    if (!fresh.isNull())
+        mState.currentSSID = fresh;
+    if ((fresh.isEmpty() && old.isEmpty()) || !mLocalBackupView)
+        return;
+    mLocalBackupView->removeWifiDeviceFromList(old);
+    mLocalBackupView->addWifiDeviceToList(fresh);
+}
+
+void OVMainController::loginWindow()
+{
+    mState.profileNameBeforeLockingScreen = consoleUserName();
+}
+
+void OVMainController::profileLogut()
+{
+    trace(QStringLiteral("Profile loggedout for:%1").arg(mLoggedInprofileName));
+    // Unlike a sign-out, the computer going down also ends jobs started by
+    // the monitor (start type 2) and scheduled restores.
+    stopProfileJobs([](int type, int startType) {
+        if (type == OnlineRestore || type == LocalRestore)
+            return true;
+        return startType != 1;
+    });
+}
+
+void OVMainController::updateDestinationPermissionFile(const QString &drive)
+{
+    const QString permissionFile = applicationFile(ApplicationFile::DestinationDrivePermissionCheck);
+    if (isWritable(drive))
+        platform::AtomicFile::write(permissionFile, QByteArray());
+    else
+        QFile::remove(permissionFile);
+}
+
+void OVMainController::destinationDriveDidChange(const QVariantMap &userInfo)
+{
+    const QString volume = currentDestinationDrive();
+    const QString fresh = volume.isEmpty() ? QString() : platform::MountRoot::volumePath(volume);
+    const QString destinationFile = applicationFile(ApplicationFile::DestinationDrivePath);
+    const QString old = readText(destinationFile);
+    OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
+    LocalBackupViewController *local = mLocalBackupView;
+
+    if (fresh.isEmpty() || !QFileInfo::exists(fresh)) {
+        // The drive went away.
+        if (local && local->mBackupRunning()) {
+            mState.mIsDiskEjectedWhileBackupIsInprogress = true;
+            local->stopLocalBackup();
+        }
+        if (local && !old.isEmpty())
+            local->addLastSelectedDestinationVolumeIfEjected(platform::MountRoot::volumeName(old));
+        return;
+    }
+    bool changed = false;
+    if (!old.isEmpty() && userInfo.value(QStringLiteral("UnmountedVolumnPath")).toString() == old) {
+        // The same drive came back.
+        platform::AtomicFile::write(destinationFile, fresh.toUtf8());
+        updateDestinationPermissionFile(fresh);
+        files->setDestinationDriveIsChanged(fresh, &changed);
+        changeBackupPathLableWithPath(fresh);
+        return;
+    }
+    if (local)
+        local->removeLastSeletedVolumeFromMenu();
+    platform::AtomicFile::write(destinationFile, fresh.toUtf8());
+    files->setDestinationDriveIsChanged(fresh, &changed);
+    updateDestinationPermissionFile(fresh);
+    // A Wi-Fi drive is mounted afresh each time: its database is opened again.
+    if (userInfo.value(QStringLiteral("WifiVolumeMounted")).toBool())
+        changed = true;
+    if (!changed) {
+        changeBackupPathLableWithPath(fresh);
+        return;
+    }
+    renewLocalDBManager();
+    if (mSearchView)
+        mSearchView->initializersAfterDisconnect();
+    QFile::remove(applicationFile(ApplicationFile::LocalRestoresetPath));
+    QFile::remove(applicationFile(ApplicationFile::LocalRestoreSetSizePath));
+    changeBackupPathLableWithPath(fresh);
+    if (mRemoteView)
+        mRemoteView->restoreInitialise();
+    if (!mRemoteView || !mRemoteView->mIsLocalDiskRestore()) {
+        if (local)
+            local->returbDB();
+    } else {
+        mRemoteView->authList();
+    }
+}
+
+void OVMainController::changeBackupPathLableWithPath(const QString &path)
+{
+    LocalBackupViewController *local = mLocalBackupView;
+    if (local) {
+        QPushButton *button = local->mBackupPathBtn();
+        const QString title = path.isEmpty()
+            ? QString()
+            : QStringLiteral("%1/%2Local").arg(path, HCLocalizedString(QStringLiteral("ApplicationName")));
+        QFont font = button->font();
+        font.setUnderline(true);
+        font.setPointSize(13);
+        button->setFont(font);
+        button->setText(title);
+        button->setToolTip(title);
+    }
+    if (!path.isEmpty() && mRemoteView)
+        mRemoteView->addDestinationsToPopupButton();
+    if (local)
+        local->updateLocalBackupUsedSapce();
+}
+
+QString OVMainController::getInstallationVolume()
+{
+    // The installation is the executable's place, remembered per user so
+    // that a later lookup finds the same volume.
+    const QString cache = keyPath(QStringLiteral("InstallationDrivePath"));
+    QString installed;
+    if (!cache.isEmpty() && QFileInfo::exists(cache)) {
+        const QStringList lines = readText(cache).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        installed = lines.isEmpty() ? QString() : lines.last();
+    } else {
+        installed = QCoreApplication::applicationFilePath();
+        if (!cache.isEmpty()) {
+            QDir().mkpath(QFileInfo(cache).absolutePath());
+            platform::AtomicFile::write(cache, installed.toUtf8() + '\n');
+        }
+    }
+    const QString root = platform::MountRoot::path();
+    for (const platform::MountedVolume &volume : platform::VolumeSource::current().mountedVolumes()) {
+        const QString mountPoint = volume.mountPoint;
+        if (volume.isPseudo || mountPoint == QLatin1String("/") || !platform::StartupVolume::isAtOrBelow(mountPoint, root)
+            || mountPoint == root)
+            continue;
+        if (platform::StartupVolume::isAtOrBelow(installed, mountPoint))
+            return mountPoint;
+    }
+    return platform::StartupVolume::path();
+}
+
+bool OVMainController::isMonitorRunning() const
+{
+    return processIDsForUserName(HCLocalizedString(QStringLiteral("MonitorName")), consoleUserName()) > 0;
+}
+
+bool OVMainController::startMonitor()
+{
+    const QString monitor = keyPath(QStringLiteral("MonitorExecPath"));
+    QProcess process;
+    process.setProgram(monitor);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+void OVMainController::launchMonitor()
+{
+    if (isMonitorRunning())
+        return;
+    // Nothing waits for the monitor to come up: it reads the jobs itself.
+    if (!startMonitor())
+        trace(QStringLiteral("The monitor application could not be started: %1")
+                  .arg(keyPath(QStringLiteral("MonitorExecPath"))));
+}
+
+void OVMainController::upgrade()
+{
+    if (!DomainResponseHandler::isValidResponse()) {
+        trace(QStringLiteral("Proxy Failure:Failed to get token for upgrade"));
+        return;
+    }
+    User *user = User::sharedUser();
+    QString host = user->WebServerIP();
+    host.replace(QStringLiteral("web"), QStringLiteral("app"));
+    const QUrl url(QStringLiteral("https://") + host + QStringLiteral("/orvane/desktop/getToken"));
+    const QByteArray body = URLRequest::formBody({{QStringLiteral("uid"), user->UserName()},
+                                                  {QStringLiteral("pwd"), user->Password()},
+                                                  {QStringLiteral("op_type"), QStringLiteral("upgrade")}});
+    if (mGetAccessTokenConnection) {
+        mGetAccessTokenConnection->stopLoading();
+        mGetAccessTokenConnection->deleteLater();
+    }
+    mGetAccessTokenConnection = setupConnectionForURLAndRetryURLWithHTTPBodyWithOutPutFormat(url, url, body, QStringLiteral("0"));
+}
+
+QString OVMainController::userHomePathFile()
+{
+    return QDir(keyPath(QStringLiteral("ApplicationRootFolderPath"))).filePath(QStringLiteral("userhomePath.txt"));
+}
+
+void OVMainController::writeUserHomePath(const QString &homeFolder)
+{
+    // The daemon reads it; nobody else may change it.
+    QString error;
+    if (!platform::AtomicFile::write(userHomePathFile(), homeFolder.toUtf8(), platform::FileAccess::Shared, &error))
+        trace(QStringLiteral("The home-path file could not be written: %1").arg(error));
+}
+
+QString OVMainController::userHomeDirectory() const
+{
+    return readText(userHomePathFile());
+}

@@ -1,0 +1,393 @@
+// What the main controller answers of the session and the system: power-off
+// and session switches, Wi-Fi network names, the destination drive coming
+// and going, other programs' notifications, and its small services (the
+// installation volume, the monitor, the upgrade page, the home-path file).
+
+#include "EventLoopWait.h"
+#include "MountTableFixture.h"
+#include "ServiceTestFiles.h"
+#include "StopRecordingViews.h"
+#include "TestAccount.h"
+#include "TestEnvironment.h"
+#include "WebServiceStandIn.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "localbackup/OVWifi.h"
+#include "platform/AtomicFile.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
+#include "platform/SessionWatcher.h"
+#include "platform/StartupVolume.h"
+#include "shell/OVMainController.h"
+#include "shell/SessionValues.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString file(int number)
+{
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+struct ScriptedWifi : OVWifi {
+    QString name;
+    QString getWifiName1() override { return name; }
+};
+
+// The local backup view's answers to the drive and Wi-Fi changes.
+struct DriveRecordingLocalView : StopRecordingLocalView {
+    QStringList calls;
+    void removeWifiDeviceFromList(const QString &name) override { calls << QStringLiteral("remove:") + name; }
+    void addWifiDeviceToList(const QString &name) override { calls << QStringLiteral("add:") + name; }
+    void removeLastSeletedVolumeFromMenu() override { calls << QStringLiteral("removeLastSelected"); }
+    void returbDB() override { calls << QStringLiteral("openDatabase"); }
+    void addLastSelectedDestinationVolumeIfEjected(const QString &name) override
+    {
+        calls << QStringLiteral("ejected:") + name;
+    }
+};
+
+struct DriveRecordingRemoteView : StopRecordingRemoteView {
+    QStringList calls;
+    void restoreInitialise() override { calls << QStringLiteral("restoreInitialise"); }
+    void authList() override { calls << QStringLiteral("authList"); }
+};
+
+struct ObservingController : OVMainController {
+    StopRecordingBackupView *backup = new StopRecordingBackupView;
+    DriveRecordingRemoteView *remote = new DriveRecordingRemoteView;
+    DriveRecordingLocalView *local = new DriveRecordingLocalView;
+    QList<QVariantMap> languageNotices;
+    int fdaShown = 0;
+    ObservingController()
+    {
+        setMBackupViewController(backup);
+        setMRemoteViewController(remote);
+        setMLocalBackupViewController(local);
+        setLoggedInprofileName(HCUtility::currentConsoleUserName());
+        setWritabilityTest([](const QString &path) { return !path.contains(QLatin1String("ReadOnly")); });
+        registerObservers();
+    }
+    void changeLanguage(const QVariantMap &userInfo) override { languageNotices.append(userInfo); }
+    void presentFullDiskAccessWindow() override { ++fdaShown; }
+};
+
+QVariantMap job(const QString &profile, int type, int startType)
+{
+    return {{"profileName", profile}, {"operationType", type}, {"operationDetailedType", type == 1 ? 8 : 0},
+            {"operationStartType", startType}};
+}
+
+class SystemObserversTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setUpTestAccount();
+        OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(QString(), nullptr);
+        QDir().mkpath(QFileInfo(file(ApplicationFile::DestinationDrivePath)).absolutePath());
+        QDir().mkpath(env.mountRoot());
+    }
+    void TearDown() override { OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(QString(), nullptr); }
+
+    // Chooses the volume in the local view and tells the controller, as the view does.
+    void chooseDrive(const QString &name, const QVariantMap &userInfo = {})
+    {
+        controller.local->setMLocalVolume(name);
+        emit controller.local->destinationDriveSelected(userInfo);
+    }
+    QString drive(const QString &name) const { return env.mountRoot() + QLatin1Char('/') + name; }
+
+    TestEnvironment env;
+    ObservingController controller;
+};
+
+} // namespace
+
+TEST_F(SystemObserversTest, PowerOffStopsThisProfilesJobsButNotScheduledBackups)
+{
+    const QString me = HCUtility::currentConsoleUserName();
+    const QString path = env.keys().value(QStringLiteral("CurrentJobs")).toString();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(
+        path, QVariantMap{{"Alice",
+                           QVariantList{job(me, 0, 0), job(me, 0, 1), job(me, 0, 2), job(me, 2, 1), job(me, 3, 0),
+                                        job(me, 1, 1), job(me, 1, 2), job("someone", 0, 0)}},
+                          {"Bob", QVariantList{job(me, 0, 0), job(me, 1, 0)}}}));
+    emit controller.sessionWatcher()->willPowerOff();
+    // Interactive and monitor-started backups, both restores (even the
+    // scheduled one), the monitor-started local backup.
+    EXPECT_EQ(controller.backup->stops, 2);
+    EXPECT_EQ(controller.remote->stops, 2);
+    EXPECT_EQ(controller.local->stops, 1);
+}
+
+TEST_F(SystemObserversTest, SessionSwitchesAreTracked)
+{
+    controller.setProfileNameBeforeLockingScreen(QString());
+    emit controller.sessionWatcher()->sessionDidResignActive();
+    EXPECT_EQ(controller.profileNameBeforeLockingScreen(), HCUtility::currentConsoleUserName());
+}
+
+TEST_F(SystemObserversTest, WifiNetworkChangesMoveTheWifiDriveList)
+{
+    auto *wifi = new ScriptedWifi;
+    controller.setWifiController(wifi);
+    struct Case {
+        const char *name;
+        QString before;
+        QString now; // null: no Wi-Fi name at all
+        QStringList calls;
+        QString kept;
+    };
+    const QList<Case> cases{
+        {"joins a network", "", "home", {"remove:", "add:home"}, "home"},
+        {"moves to another", "home", "office", {"remove:home", "add:office"}, "office"},
+        {"leaves every network", "office", "", {"remove:office", "add:"}, ""},
+        {"still none", "", "", {}, ""},
+        {"no Wi-Fi name at all", "home", QString(), {"remove:home", "add:"}, "home"},
+    };
+    for (const Case &c : cases) {
+        controller.setCurrentSSID(c.before);
+        controller.local->calls.clear();
+        wifi->name = c.now;
+        emit wifi->ssidDidChange(QStringLiteral("wlan0"));
+        EXPECT_EQ(controller.local->calls.join(QLatin1Char(' ')).toStdString(), c.calls.join(QLatin1Char(' ')).toStdString())
+            << c.name;
+        EXPECT_EQ(controller.currentSSID().toStdString(), c.kept.toStdString()) << c.name;
+    }
+}
+
+TEST_F(SystemObserversTest, DestinationDriveChanges)
+{
+    const QString destinationFile = file(ApplicationFile::DestinationDrivePath);
+    const QString permissionFile = file(ApplicationFile::DestinationDrivePermissionCheck);
+    const QString restoreSet = file(ApplicationFile::LocalRestoresetPath);
+    QDir().mkpath(drive("Old"));
+    QDir().mkpath(drive("ReadOnlyNew"));
+    const auto seed = [&](const QString &current) {
+        ASSERT_TRUE(platform::AtomicFile::write(destinationFile, current.toUtf8()));
+        OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(current, nullptr);
+        ASSERT_TRUE(platform::AtomicFile::write(restoreSet, "set"));
+        controller.local->calls.clear();
+        controller.remote->calls.clear();
+    };
+
+    // A new drive: the local-drive database and the restore set start afresh.
+    seed(drive("Old"));
+    chooseDrive(QStringLiteral("ReadOnlyNew"));
+    EXPECT_EQ(readText(destinationFile), drive("ReadOnlyNew"));
+    EXPECT_FALSE(QFileInfo::exists(permissionFile));
+    EXPECT_FALSE(QFileInfo::exists(restoreSet));
+    EXPECT_EQ(controller.local->calls, (QStringList{"removeLastSelected", "openDatabase"}));
+    EXPECT_EQ(controller.remote->calls, QStringList{"restoreInitialise"});
+    EXPECT_EQ(controller.local->mBackupPathBtn()->text(),
+              drive("ReadOnlyNew") + QLatin1Char('/') + HCLocalizedString(QStringLiteral("ApplicationName")) + "Local");
+
+    // The same drive chosen again only relabels.
+    seed(drive("ReadOnlyNew"));
+    chooseDrive(QStringLiteral("ReadOnlyNew"));
+    EXPECT_EQ(controller.local->calls, QStringList{"removeLastSelected"});
+    EXPECT_TRUE(QFileInfo::exists(restoreSet));
+
+    // A Wi-Fi drive mounted again is opened again, same path or not.
+    seed(drive("ReadOnlyNew"));
+    chooseDrive(QStringLiteral("ReadOnlyNew"), {{"WifiVolumeMounted", true}});
+    EXPECT_EQ(controller.local->calls, (QStringList{"removeLastSelected", "openDatabase"}));
+
+    // During a local-disk restore the restore view lists again instead.
+    seed(drive("ReadOnlyNew"));
+    controller.remote->setMIsLocalDiskRestore(true);
+    chooseDrive(QStringLiteral("Old"));
+    EXPECT_EQ(controller.remote->calls, (QStringList{"restoreInitialise", "authList"}));
+    EXPECT_TRUE(QFileInfo::exists(permissionFile));
+    controller.remote->setMIsLocalDiskRestore(false);
+
+    // The drive came back after going away: recorded and relabelled, nothing reopened.
+    seed(drive("Old"));
+    OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(QString(), nullptr);
+    chooseDrive(QStringLiteral("Old"), {{"UnmountedVolumnPath", drive("Old")}});
+    EXPECT_TRUE(controller.local->calls.isEmpty()) << controller.local->calls.join(' ').toStdString();
+    EXPECT_EQ(OVSupportFileManager::ovFileManager()->destinationDrive(), drive("Old"));
+    EXPECT_TRUE(QFileInfo::exists(restoreSet));
+}
+
+TEST_F(SystemObserversTest, DriveGoneDuringABackupStopsItAndOffersTheOldOneAsEjected)
+{
+    ASSERT_TRUE(platform::AtomicFile::write(file(ApplicationFile::DestinationDrivePath), drive("Old").toUtf8()));
+    struct Case {
+        const char *name;
+        bool running;
+        int stops;
+    };
+    for (const Case &c : {Case{"backup running", true, 1}, Case{"idle", false, 0}}) {
+        controller.local->calls.clear();
+        controller.local->stops = 0;
+        controller.setMIsDiskEjectedWhileBackupIsInprogress(false);
+        controller.local->setMBackupRunning(c.running);
+        chooseDrive(QStringLiteral("Gone"));
+        EXPECT_EQ(controller.local->stops, c.stops) << c.name;
+        EXPECT_EQ(controller.mIsDiskEjectedWhileBackupIsInprogress(), c.running) << c.name;
+        EXPECT_EQ(controller.local->calls, QStringList{"ejected:Old"}) << c.name;
+        EXPECT_EQ(readText(file(ApplicationFile::DestinationDrivePath)), drive("Old")) << c.name;
+    }
+}
+
+TEST_F(SystemObserversTest, InstallationVolumeIsTheMountedVolumeHoldingTheInstallation)
+{
+    MountTableFixture table(env.root() + QStringLiteral("/mounts"));
+    table.addDisk(QStringLiteral("/"), QStringLiteral("ext4"), MountTableFixture::Bus::Nvme, false);
+    table.addDisk(drive("Apps"), QStringLiteral("exfat"), MountTableFixture::Bus::Usb, true);
+    table.addDisk(drive("Apps Backup"), QStringLiteral("exfat"), MountTableFixture::Bus::Usb, true);
+    table.install();
+    const QString cache = SessionValues::keyPath(QStringLiteral("InstallationDrivePath"));
+    QDir().mkpath(QFileInfo(cache).absolutePath());
+
+    // Without a cache the executable's place is remembered; it is not on a volume here.
+    EXPECT_EQ(controller.getInstallationVolume(), platform::StartupVolume::path());
+    EXPECT_EQ(readText(cache).trimmed().toStdString(), QCoreApplication::applicationFilePath().toStdString());
+
+    struct Case {
+        const char *name;
+        QByteArray cached;
+        QString volume;
+    };
+    const QList<Case> cases{
+        {"on a mounted volume", (drive("Apps Backup") + "/Orvane/bin/orvane\n").toUtf8(), drive("Apps Backup")},
+        {"last line counts", (drive("Apps") + "/x\n" + drive("Other") + "/y\n").toUtf8(), platform::StartupVolume::path()},
+        {"prefix of a name is no match", (drive("Apps Backupx") + "/bin\n").toUtf8(), platform::StartupVolume::path()},
+        {"empty cache", QByteArray(), platform::StartupVolume::path()},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(platform::AtomicFile::write(cache, c.cached));
+        EXPECT_EQ(controller.getInstallationVolume().toStdString(), c.volume.toStdString()) << c.name;
+    }
+}
+
+TEST_F(SystemObserversTest, MonitorIsStartedOnlyWhenNotRunningForThisUser)
+{
+    // A stand-in monitor: a copy of sleep under the monitor's name.
+    const QString monitorName = QStringLiteral("ovmonitorstand");
+    const QString monitor = env.root() + QLatin1Char('/') + monitorName;
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), monitor));
+    const QString marker = env.root() + QStringLiteral("/monitor-started");
+    const QString launcher = env.root() + QStringLiteral("/launch-monitor");
+    ASSERT_TRUE(platform::AtomicFile::write(launcher, ("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8()));
+    QFile::setPermissions(launcher, QFile::permissions(launcher) | QFileDevice::ExeOwner);
+    env.setKeys({{QStringLiteral("MonitorName"), monitorName}, {QStringLiteral("MonitorExecPath"), launcher}});
+
+    controller.launchMonitor();
+    EXPECT_TRUE(waitForCondition([&marker] { return QFileInfo::exists(marker); }));
+    QFile::remove(marker);
+
+    struct StartCounting : ObservingController {
+        int starts = 0;
+        bool startMonitor() override
+        {
+            ++starts;
+            return true;
+        }
+    } counting;
+    QProcess running;
+    running.start(monitor, {QStringLiteral("30")});
+    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(waitForCondition([&counting] { return counting.isMonitorRunning(); }));
+    counting.launchMonitor();
+    EXPECT_EQ(counting.starts, 0);
+    running.kill();
+    running.waitForFinished();
+    counting.launchMonitor();
+    EXPECT_EQ(counting.starts, 1);
+}
+
+TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToRead)
+{
+    QDir().mkpath(QFileInfo(OVMainController::userHomePathFile()).absolutePath());
+    controller.writeUserHomePath(QStringLiteral("/home/tester"));
+    EXPECT_EQ(controller.userHomeDirectory(), QStringLiteral("/home/tester"));
+    const QFileDevice::Permissions mode = QFileInfo(OVMainController::userHomePathFile()).permissions();
+    EXPECT_TRUE(mode & QFileDevice::ReadOther);
+    EXPECT_FALSE(mode & (QFileDevice::WriteOther | QFileDevice::WriteGroup));
+}
+
+TEST_F(SystemObserversTest, OtherProgramsNotificationsReachTheirHandlers)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    using platform::DistributedNotificationCenter;
+    for (const char *name : {"ShowLastWeekLogs", "ShowLastTwoWeeksLogs", "ShowLastOneMonthLogs", "ShowLogsFromTheBeginning"})
+        ASSERT_TRUE(DistributedNotificationCenter::post(HCLocalizedString(QLatin1String(name))));
+    ASSERT_TRUE(DistributedNotificationCenter::post(HCLocalizedString(QStringLiteral("ShowFDA"))));
+    const QVariantMap language{{"tester", "1"}, {"language", "de"}};
+    ASSERT_TRUE(DistributedNotificationCenter::post(HCLocalizedString(QStringLiteral("changeLanguage")), QString(), language));
+    ASSERT_TRUE(waitForCondition([this] { return !controller.languageNotices.isEmpty(); }));
+    EXPECT_EQ(controller.languageNotices, QList<QVariantMap>{language});
+    EXPECT_EQ(controller.fdaShown, 1);
+}
+
+namespace {
+
+// The upgrade page's token request against the web-service stand-in.
+struct UpgradeController : OVMainController {
+    QList<QUrl> opened;
+    UpgradeController()
+    {
+        setPageOpener([this](const QUrl &page) { opened.append(page); });
+    }
+};
+
+} // namespace
+
+TEST(Upgrade, TokenRequestOpensTheUpgradePageAndNothingGoesOutWhenTheGateRefuses)
+{
+    TestEnvironment env;
+    WebServiceStandIn server;
+    ASSERT_TRUE(server.start());
+    server.pointServiceKeysAt(env);
+    ServiceTestFiles::prepareTraceFolder();
+    setUpTestAccount();
+    User *user = User::sharedUser();
+    user->setZarnUser(true);
+    user->setUserName(QStringLiteral("ann&co"));
+    user->setPassword(QStringLiteral("p=ss word"));
+    user->setWebServerIP(server.hostAndPort());
+    const QString tokenPath = QStringLiteral("/orvane/desktop/getToken");
+    server.setReply(tokenPath, WebServiceStandIn::Reply::ok("SUCCESS:tok1\n"));
+
+    UpgradeController controller;
+    controller.upgrade();
+    ASSERT_TRUE(waitForCondition([&controller] { return !controller.opened.isEmpty(); }));
+    EXPECT_EQ(controller.opened.first().toString(QUrl::FullyEncoded),
+              HCLocalizedString(QStringLiteral("WebApplicationHostURL")) + QStringLiteral("/orvane/desktop/Auto?token=tok1"));
+    const QList<WebServiceStandIn::Request> sent = server.requestsFor(tokenPath);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().method, QByteArray("POST"));
+    EXPECT_EQ(sent.first().body, QByteArray("uid=ann%26co&pwd=p%3Dss%20word&op_type=upgrade"));
+
+    server.clearRequests();
+    const std::unique_ptr<WebServiceStandIn> intercepting = WebServiceStandIn::startForgedProxy();
+    ASSERT_TRUE(intercepting);
+    ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(intercepting->serverPort())));
+    controller.upgrade();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(
+        QStringLiteral("Proxy Failure:Failed to get token for upgrade")));
+    User::sharedUser()->setUserName(QStringLiteral("Alice"));
+}
