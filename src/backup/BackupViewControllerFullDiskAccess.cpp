@@ -86,11 +86,14 @@ FullDiskAccessWindow *BackupViewController::fullDiskAccessWindow()
 
 void BackupViewController::startFullDiskTimer(double seconds)
 {
-    trace(QStringLiteral("FullDiskAccess check every %1 s asked of the main controller").arg(seconds));
+    if (OVMainController *main = mainController())
+        main->startFullDiskTimer(seconds);
 }
 
 void BackupViewController::stopFullDiskTimer()
 {
+    if (OVMainController *main = mainController())
+        main->stopFullDiskTimer();
 }
 
 void BackupViewController::presentFullDiskAccessWindow()

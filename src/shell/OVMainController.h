@@ -530,7 +530,7 @@ public:
     // Full disk access.
     virtual bool isOrvaneFullDiskAccess() const;
     void sendFullDiskAccess();
-    void startFullDiskTimer(int seconds);
+    void startFullDiskTimer(double seconds);
     void stopFullDiskTimer();
     bool isFullDiskTimerRunning() const;
     void showFDA();

@@ -5,6 +5,7 @@
 #include "shell/OVMainController.h"
 
 #include "backup/BackupViewController.h"
+#include "backup/FullDiskAccessWindow.h"
 #include "foundation/config/User.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
@@ -57,7 +58,7 @@ void OVMainController::sendFullDiskAccess()
                 kFullDiskAccessTag);
 }
 
-void OVMainController::startFullDiskTimer(int seconds)
+void OVMainController::startFullDiskTimer(double seconds)
 {
     stopFullDiskTimer();
     connect(&mFullDiskAccessTimer, &QTimer::timeout, this, &OVMainController::sendFullDiskAccess,
@@ -118,18 +119,20 @@ void OVMainController::stopSyncOnMachineAdopt()
 }
 
 // The permission window belongs to the backup view, which starts the
-// resends when it opens it.
+// resends when it opens it and stops them when it closes.
 void OVMainController::presentFullDiskAccessWindow()
 {
-    trace(QStringLiteral("Full disk access window asked"));
-    startFullDiskTimer(5);
+    if (mBackupView)
+        mBackupView->presentFullDiskAccessWindow();
 }
 
 void OVMainController::closeFullDiskAccessWindow()
 {
+    if (mBackupView)
+        mBackupView->closeFullDiskAccessWindow();
 }
 
 bool OVMainController::isFullDiskAccessWindowVisible() const
 {
-    return false;
+    return mBackupView && mBackupView->fullDiskAccessWindow()->isVisible();
 }

@@ -163,3 +163,41 @@ TEST_F(FullDiskAccessTest, ShowRequestFromAnotherProgramReopensAClosedWindow)
     EXPECT_EQ(controller.backup->forcefullyClosed, QList<bool>{false});
     EXPECT_EQ(controller.window, (QStringList{"present", "present"}));
 }
+
+TEST(FullDiskAccessWindow, BackupViewsWindowOpensResendsAndClosesByTheAnswers)
+{
+    TestEnvironment env;
+    env.setKey(QStringLiteral("SystemVersion"), QStringLiteral("13.0.0"));
+    env.setKey(QStringLiteral("FullDiskAccessProbeFolder"), env.root() + QStringLiteral("/missing"));
+    User::sharedUser()->setUserName(QStringLiteral("alice"));
+    DaemonStandIn daemon;
+    ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
+    OVMainController controller;
+    auto *backup = new BackupViewController;
+    controller.setMBackupViewController(backup);
+    controller.setIsFDAControlsSupported(true);
+    controller.setDelayScale(0.01);
+    controller.connectToDaemon();
+    ASSERT_TRUE(daemon.waitForClient());
+
+    // Without its own access the window opens at once and the daemon is asked every interval.
+    controller.setMaxLimitForFDATimer(QDateTime::currentDateTimeUtc());
+    controller.shouldCheckFullDiskAccess();
+    EXPECT_TRUE(controller.isFullDiskAccessWindowVisible());
+    ASSERT_TRUE(waitForCondition([&daemon] { return daemon.receivedOfType(QStringLiteral("FullDiskAccess")).size() >= 2; }));
+
+    // The daemon's yes does not close it while the application lacks access.
+    controller.checkDaemonFullDiskAccess({QStringLiteral("FullDiskAccessCheck"),
+                                          QVariantMap{{QStringLiteral("IsDaemonFullDiskAccess"), true}}});
+    EXPECT_TRUE(controller.isFullDiskAccessWindowVisible());
+    EXPECT_TRUE(controller.isFullDiskTimerRunning());
+
+    // Once both have it, the window closes and the resends end.
+    QDir().mkpath(env.home() + QStringLiteral("/granted"));
+    env.setKey(QStringLiteral("FullDiskAccessProbeFolder"), env.home() + QStringLiteral("/granted"));
+    controller.checkDaemonFullDiskAccess({QStringLiteral("FullDiskAccessCheck"),
+                                          QVariantMap{{QStringLiteral("IsDaemonFullDiskAccess"), true}}});
+    EXPECT_FALSE(controller.isFullDiskAccessWindowVisible());
+    EXPECT_FALSE(controller.isFullDiskTimerRunning());
+    User::sharedUser()->setUserName(QString());
+}
