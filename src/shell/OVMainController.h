@@ -535,7 +535,6 @@ public:
     bool isFullDiskTimerRunning() const;
     void showFDA();
     void showFDAControls(bool show);
-    void stopSyncOnMachineAdopt();
     // The backup view's permission window.
     virtual void presentFullDiskAccessWindow();
     virtual void closeFullDiskAccessWindow();

@@ -10,7 +10,6 @@
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
 #include "shell/SessionValues.h"
-#include "sync/SyncViewController.h"
 
 #include <QDir>
 
@@ -110,12 +109,6 @@ void OVMainController::showFDAControls(bool show)
 {
     if (mTabViewControllerPtr)
         mTabViewControllerPtr->showFDAControlsOnTabView(show);
-}
-
-void OVMainController::stopSyncOnMachineAdopt()
-{
-    if (mSyncView)
-        mSyncView->setSyncStatus(false);
 }
 
 // The permission window belongs to the backup view, which starts the
