@@ -75,7 +75,7 @@ public:
     void resizeBackupLocationTextFields(QLabel *field);
     bool isBackupLocationRefreshRunning() const;
     // The administrator's lock of the Change button (application file 119).
-    void changeToLockButton(SwatchButton *button);
+    static void changeToLockButton(SwatchButton *button);
     void changeToUnlockButton();
     void setChangeBtnTitleAlignment(Qt::Alignment alignment, QPushButton *button);
     // The set tables embedded in their host views.
@@ -371,11 +371,6 @@ public:
 
     QLabel *totalBackupSize() { return &mTotalBackupSize; }
     QLabel *fileNameDisplayForEnum() { return &mFileNameDisplayForEnum; }
-    // The set's "Change..." buttons (online and network drive) and the lock
-    // shown while an administrator locks the online set.
-    QPushButton *changeBackupSetButton() { return &mChangeBackupSetButton; }
-    QPushButton *changeBackupSetButtonMappedDrive() { return &mChangeBackupSetButtonMappedDrive; }
-    QLabel *onlineLockImage() { return &mOnlineLockImage; }
     // Online (tag 0) or local (tag 1) backup.
     QButtonGroup *backupStateButton() { return &mBackupStateButton; }
     QPushButton *startBackupImmdtly() { return &mStartBackupImmdtly; }
@@ -706,9 +701,6 @@ private:
     QWidget mBackupPathViewBoxMappedDrive;
     QWidget mStartBackUpView;
     QWidget mStartBackupViewMappedDrive;
-    QPushButton mChangeBackupSetButton{tr("Change...")};
-    QPushButton mChangeBackupSetButtonMappedDrive{tr("Change...")};
-    QLabel mOnlineLockImage;
 
     QPushButton mArchiveCleanupButton;
     bool mInteractiveOperationFlag = true;

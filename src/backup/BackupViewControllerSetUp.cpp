@@ -12,10 +12,8 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
-#include "foundation/widgets/HCUtilityStyling.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/OVNamedColors.h"
 #include "shell/OVTabViewController.h"
 
 #include <QDesktopServices>
@@ -170,24 +168,16 @@ void BackupViewController::changeToUnlockButton()
 {
     if (isChangeButtonLocked())
         return;
-    const QString tip = mChangeBackupSetButton.toolTip();
-    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
-        &mChangeBackupSetButton, QStringLiteral("Change..."), Qt::white, QStringLiteral("HelveticaNeue"), 13,
-        Qt::AlignCenter, 30);
-    mChangeBackupSetButton.setToolTip(tip);
-    mChangeBackupSetButton.setSwatches(OVNamedColors::color(QStringLiteral("ChangeButtonColor")),
-                                       OVNamedColors::color(QStringLiteral("ChangeButtonsAlternateBGC")));
+    OVMainController::changeToUnLockButton(&mChangeBackupSetButton);
 }
 
 void BackupViewController::setChangeBtnTitleAlignment(Qt::Alignment alignment, QPushButton *button)
 {
     if (!button)
         return;
-    const QString tip = button->toolTip();
-    QFont font = button->font();
-    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(button, mChangeBackupSetButton.text(), Qt::white,
-                                                                   font.family(), font.pointSizeF(), alignment, 30);
-    button->setToolTip(tip);
+    // Any button takes the title of the online Change button.
+    button->setText(mChangeBackupSetButton.text());
+    OVMainController::setChangeBtnTitleAlignment(alignment, button);
 }
 
 // --- The saved set and the controls ---

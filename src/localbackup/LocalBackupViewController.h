@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/SwatchButton.h"
 #include "shell/OVViewController.h"
 
 #include <QButtonGroup>
@@ -127,7 +128,7 @@ public:
     QButtonGroup *localBackupStateButton() { return &mLocalBackupStateButton; }
     // The local set's "Change..." button and the lock shown while an
     // administrator locks the local set.
-    QPushButton *localChangeBackupSetButton() { return &mLocalChangeBackupSetButton; }
+    SwatchButton *localChangeBackupSetButton() { return &mLocalChangeBackupSetButton; }
     QLabel *localLockImage() { return &mLocalLockImage; }
     void setIsChangeButtonLocked(bool value) { mIsChangeButtonLocked = value; }
     bool isChangeButtonLocked() const { return mIsChangeButtonLocked; }
@@ -160,7 +161,7 @@ private:
     bool mBackupRunningFlag = false;
     bool mControlsEnabled = true;
     bool mIsCustomBtnTap = false;
-    QPushButton mLocalChangeBackupSetButton{tr("Change...")};
+    SwatchButton mLocalChangeBackupSetButton{tr("Change...")};
     QLabel mLocalLockImage;
     QPushButton mBackupPathButton;
     bool mIsChangeButtonLocked = false;

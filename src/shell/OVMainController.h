@@ -36,7 +36,7 @@ class OVMainWindow;
 class OVTabViewController;
 class OVWifi;
 class OrvaneDBManager;
-class QPushButton;
+class QAbstractButton;
 class QThreadPool;
 class RemoteViewController;
 class RepeatedTrace;
@@ -514,10 +514,11 @@ public:
     // --- Backup-set locks, tunnel, checksums, language, full disk access,
     // --- system observers and window handlers ---
 
-    // The two looks of a "Change..." button and its title alignment.
-    void changeToLockButton(QPushButton *button);
-    void changeToUnLockButton(QPushButton *button);
-    void setChangeBtnTitleAlignment(Qt::Alignment alignment, QPushButton *button);
+    // The two looks of a "Change..." button and its title alignment; the
+    // backup views draw their buttons through these too.
+    static void changeToLockButton(QAbstractButton *button);
+    static void changeToUnLockButton(QAbstractButton *button);
+    static void setChangeBtnTitleAlignment(Qt::Alignment alignment, QAbstractButton *button);
     // Traces whether the file manager extension would be injected again.
     void InjectFinderPluginAfterDelay();
     // Waits until the queued tunnel launch has run (tests and termination).

@@ -4,9 +4,11 @@
 #include "shell/OVMainController.h"
 
 #include "backup/BackupViewController.h"
+#include "backup/SwatchButton.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
+#include "foundation/widgets/HCUtilityStyling.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/PropertyList.h"
 #include "shell/OVNamedColors.h"
@@ -14,7 +16,6 @@
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
 
 namespace {
 
@@ -23,35 +24,6 @@ using SessionValues::trace;
 
 const char *kLockedTip = "This option has been locked by Administrator. Contact your Administrator to unlock it.";
 const char *kUnlockedTip = "Add / edit files for your backup";
-const char *kLookProperty = "changeButtonLook";
-const char *kAlignmentProperty = "changeButtonTitleAlignment";
-
-QString cssAlignment(Qt::Alignment alignment)
-{
-    if (alignment & Qt::AlignRight)
-        return QStringLiteral("right");
-    if (alignment & Qt::AlignLeft)
-        return QStringLiteral("left");
-    return QStringLiteral("center");
-}
-
-// One style sheet carries the look and the title alignment together, so
-// setting either keeps the other.
-void restyle(QPushButton *button)
-{
-    const bool locked = button->property(kLookProperty).toString() == QLatin1String("locked");
-    const QString alignment = cssAlignment(Qt::Alignment(button->property(kAlignmentProperty).toInt()));
-    const QString look = locked
-        ? QStringLiteral("QPushButton { background-color: rgb(199, 223, 245); border: none; border-radius: 4px; }")
-        : QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 4px; }"
-                         " QPushButton:pressed { background-color: %2; }")
-              .arg(OVNamedColors::color(QStringLiteral("ChangeButtonColor")).name(),
-                   OVNamedColors::color(QStringLiteral("ChangeButtonsAlternateBGC")).name());
-    button->setStyleSheet(look
-                          + QStringLiteral(" QPushButton { color: white; font-family: \"HelveticaNeue\"; "
-                                           "font-size: 13px; text-align: %1; }")
-                                .arg(alignment));
-}
 
 // A key counts only when present and true.
 bool isLocked(const QVariantMap &locks, const QString &key)
@@ -59,49 +31,56 @@ bool isLocked(const QVariantMap &locks, const QString &key)
     return locks.value(key).toBool();
 }
 
-void drawLock(OVMainController &controller, QPushButton *button, QLabel *lockImage, bool locked)
+void drawLock(QAbstractButton *button, QLabel *lockImage, bool locked)
 {
     lockImage->setVisible(locked);
     if (locked) {
         button->setToolTip(OVMainController::tr(kLockedTip));
-        controller.changeToLockButton(button);
-        controller.setChangeBtnTitleAlignment(Qt::AlignRight, button);
+        OVMainController::changeToLockButton(button);
+        OVMainController::setChangeBtnTitleAlignment(Qt::AlignRight, button);
     } else {
         button->setEnabled(true);
         button->setToolTip(OVMainController::tr(kUnlockedTip));
-        controller.changeToUnLockButton(button);
-        controller.setChangeBtnTitleAlignment(Qt::AlignHCenter, button);
+        OVMainController::changeToUnLockButton(button);
+        OVMainController::setChangeBtnTitleAlignment(Qt::AlignHCenter, button);
     }
 }
 
 } // namespace
 
-void OVMainController::changeToLockButton(QPushButton *button)
+void OVMainController::changeToLockButton(QAbstractButton *button)
 {
-    if (!button)
-        return;
-    button->setEnabled(false);
-    button->setText(QString());
-    button->setProperty(kLookProperty, QStringLiteral("locked"));
-    restyle(button);
+    if (auto *swatch = qobject_cast<SwatchButton *>(button)) {
+        BackupViewController::changeToLockButton(swatch);
+    } else if (button) {
+        button->setEnabled(false);
+        button->setText(QString());
+    }
 }
 
-void OVMainController::changeToUnLockButton(QPushButton *button)
+void OVMainController::changeToUnLockButton(QAbstractButton *button)
 {
     if (!button)
         return;
-    button->setText(tr("Change..."));
-    button->setProperty(kLookProperty, QStringLiteral("unlocked"));
-    button->setProperty(kAlignmentProperty, int(Qt::AlignHCenter));
-    restyle(button);
+    // Styling the title replaces the tool tip; the caller set the right one.
+    const QString tip = button->toolTip();
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
+        button, tr("Change..."), Qt::white, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 30);
+    button->setToolTip(tip);
+    if (auto *swatch = qobject_cast<SwatchButton *>(button))
+        swatch->setSwatches(OVNamedColors::color(QStringLiteral("ChangeButtonColor")),
+                            OVNamedColors::color(QStringLiteral("ChangeButtonsAlternateBGC")));
 }
 
-void OVMainController::setChangeBtnTitleAlignment(Qt::Alignment alignment, QPushButton *button)
+void OVMainController::setChangeBtnTitleAlignment(Qt::Alignment alignment, QAbstractButton *button)
 {
     if (!button)
         return;
-    button->setProperty(kAlignmentProperty, int(alignment));
-    restyle(button);
+    const QString tip = button->toolTip();
+    const QFont font = button->font();
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(button, button->text(), Qt::white, font.family(),
+                                                                   font.pointSizeF(), alignment, 30);
+    button->setToolTip(tip);
 }
 
 void OVMainController::checkFoBackupsetLock()
@@ -119,13 +98,13 @@ void OVMainController::checkFoBackupsetLock()
     if (online) {
         // The view keeps its own flag: an unlocked set must be usable again.
         online->setIsChangeButtonLocked(onlineLocked);
-        drawLock(*this, online->changeBackupSetButton(), online->onlineLockImage(), onlineLocked);
+        drawLock(online->changeBackupSetButton(), online->onlineLockImage(), onlineLocked);
         if (!onlineLocked)
             online->changeBackupSetButtonMappedDrive()->setToolTip(OVMainController::tr(kUnlockedTip));
     }
     if (local) {
         local->setIsChangeButtonLocked(localLocked);
-        drawLock(*this, local->localChangeBackupSetButton(), local->localLockImage(), localLocked);
+        drawLock(local->localChangeBackupSetButton(), local->localLockImage(), localLocked);
     }
 }
 

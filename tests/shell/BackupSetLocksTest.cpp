@@ -129,7 +129,10 @@ TEST_F(BackupSetLocksTest, LockedAndUnlockedLooksAreDrawn)
     ASSERT_TRUE(platform::PropertyList::write(file(ApplicationFile::lockDetailsPath),
                                               QVariantMap{{"Default BackupSet", true}}));
     controller.checkFoBackupsetLock();
-    EXPECT_EQ(backgroundOf(online->changeBackupSetButton()), QColor(199, 223, 245));
+    // The locked swatch is drawn dimmed, as every disabled button.
+    EXPECT_EQ(online->changeBackupSetButton()->imageColor(), QColor(199, 223, 245));
+    EXPECT_NE(backgroundOf(online->changeBackupSetButton()),
+              OVNamedColors::color(QStringLiteral("ChangeButtonColor")));
     EXPECT_EQ(backgroundOf(local->localChangeBackupSetButton()),
               OVNamedColors::color(QStringLiteral("ChangeButtonColor")));
     EXPECT_NE(OVNamedColors::color(QStringLiteral("ChangeButtonColor")), QColor(Qt::black));
