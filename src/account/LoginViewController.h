@@ -229,6 +229,9 @@ public:
     // The Wi-Fi backup device's sign-in and network list views.
     QWidget *mNewWifiLoginView();
     QWidget *mNewAvailableNetworksView();
+    // The networks view's way back to the device sign-in, and its Cancel.
+    QPushButton *wifiNewDriveUserButton() const { return mWifiNewDriveUserButton; }
+    QPushButton *wifiCancelButton() const { return mWifiCancelButton; }
     // The separate sign-in windows of the thin-client mode.
     QWidget *mLoginWindowThinClient();
     QWidget *mThinClientSSOLoginWindow();
@@ -567,6 +570,8 @@ private:
     QPointer<QWidget> mAvailableNetworksView;
     QPointer<QPushButton> mWifiAuthConnect;
     QPointer<QPushButton> mConnectButton;
+    QPointer<QPushButton> mWifiNewDriveUserButton;
+    QPointer<QPushButton> mWifiCancelButton;
     QPointer<TwoStepVerificationWindow> mTwoStepWindow;
     QPointer<OneTimeCodeWindow> mOneTimeWindow;
     VerificationCountdown *mCountdown = nullptr;

@@ -148,6 +148,13 @@ void LoginViewController::buildViews()
     mAvailableNetworksView = placeholderView(QStringLiteral("mNewAvailableNetworksView"),
                                              tr("Choose the network for your backup device"), &connectButton);
     mConnectButton = connectButton;
+    mWifiNewDriveUserButton = new QPushButton(tr("New to Orvane? Create an account"));
+    mWifiNewDriveUserButton->setObjectName(QStringLiteral("wifiNewDriveUserButton"));
+    mWifiCancelButton = new QPushButton(tr("Cancel"));
+    mWifiCancelButton->setObjectName(QStringLiteral("wifiCancelButton"));
+    for (QPushButton *button : {mWifiNewDriveUserButton.data(), mWifiCancelButton.data()})
+        mAvailableNetworksView->layout()->addWidget(button);
+    connect(mWifiCancelButton, &QPushButton::clicked, this, &LoginViewController::closeWifiNetwork);
     for (SignInFormView *form : forms())
         wireForm(form);
     for (SSOSignInFormView *form : ssoForms())

@@ -314,6 +314,10 @@ void LoginViewController::showSignedOutForm()
     mDelegate->stopSchduleTimer();
     mIsAppDisconnected = true;
     mDelegate->setLoginWindow();
+    if (OVTabViewController *tabs = mDelegate->tabViewController()) {
+        tabs->setMIsViewLog(false);
+        tabs->setIsViewLogFileInRozudaRxist(false);
+    }
     mDelegate->setIsLoginCompleted(false);
     if (OVTabViewController *tabs = mDelegate->tabViewController()) {
         tabs->updateSelectedItemFont();
@@ -435,9 +439,11 @@ void LoginViewController::clearData(const QString &userName)
         trace(QStringLiteral("New-line files list not written: %1").arg(error));
 }
 
+// Leaving the networks window of the Wi-Fi device set-up is a sign-out; the
+// way back to the device sign-in is open again.
 void LoginViewController::closeWifiNetwork()
 {
-    // The Wi-Fi device set-up owns its new-user button; leaving its network
-    // window is a sign-out.
+    view();
+    mWifiNewDriveUserButton->setEnabled(true);
     DisconnectAccount();
 }

@@ -4,13 +4,21 @@
 #include "shell/OVMainController.h"
 
 #include "account/LoginViewController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "shell/ScheduleArchive.h"
 #include "shell/SessionValues.h"
 #include "sync/SyncViewController.h"
 
 void OVMainController::deleteScheduledJobsForUser(const QString &userName)
 {
-    Q_UNUSED(userName);
-    SessionValues::trace(QStringLiteral("Scheduled jobs of the earlier account are to be deleted"));
+    const int removed = ScheduleArchive::removeJobsOfAccount(
+        SessionValues::applicationFile(ApplicationFile::SchedulerSettingsFile), userName,
+        HCUtility::currentConsoleUserName());
+    if (removed < 0)
+        SessionValues::trace(QStringLiteral("Could not remove the scheduled jobs of the earlier account"));
+    else
+        SessionValues::trace(QStringLiteral("Removed %1 scheduled jobs of the earlier account").arg(removed));
 }
 
 void OVMainController::stopSyncOnMachineAdopt()

@@ -323,6 +323,10 @@ public:
     virtual void hideLocalBackupVisualHelp();
     // The help button: the help of the view in front.
     virtual void onlineHelp(QWidget *sender);
+    // View-logs mode, left at sign-out.
+    void setMIsViewLog(bool value) { mIsViewLogFlag = value; }
+    bool isViewLogFileInRozudaRxist() const { return mIsViewLogFileExisting; }
+    void setIsViewLogFileInRozudaRxist(bool value) { mIsViewLogFileExisting = value; }
 
 protected:
     QWidget *loadView() override;

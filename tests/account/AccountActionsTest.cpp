@@ -1,9 +1,16 @@
 #include "SignInSurfaceSupport.h"
+#include "TestAccount.h"
 #include "TinyProxy.h"
 #include "WebServiceStandIn.h"
 #include "ZarnStandIn.h"
 
+#include "account/AccountPanelView.h"
+#include "account/ConfigurationKeyView.h"
+#include "account/KeyEntryView.h"
+#include "account/SSOSignInFormView.h"
+#include "account/SignInFormView.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "storage/operations/DataTransferRateController.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -255,4 +262,102 @@ TEST_F(AccountActions, FloatingWindowGrowsOnlyForATallErrorLineAndShowsTheProxyB
         EXPECT_EQ(!thin.thinClientLoginForm()->preferences->isHidden(), c.proxyShown) << c.text.toStdString();
         EXPECT_TRUE(thin.mLoginWindowThinClient()->isVisible());
     }
+}
+
+TEST_F(AccountActions, RememberMeReachesTheMainControllerOnlyWithAFilledForm)
+{
+    const QString remembered = OVSupportFileManager::ovFileManager()->pathForApplicationFile(52);
+    struct Case {
+        const char *name;
+        const char *user;
+        const char *password;
+        const char *ssoUser; // the single sign-on view shows, with this name; none: the normal view
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"name and password", "ann", "pw", nullptr, true},
+        {"no password", "ann", "", nullptr, false},
+        {"no name", "", "pw", nullptr, false},
+        {"single sign-on view with its name", "", "", "ann", true},
+        {"single sign-on view without a name", "", "", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRemembered({{"OrvaneUsername", "ann"}, {"RememberDetails", 1}});
+        controller->mUserNameTextField()->setText(QString::fromLatin1(c.user));
+        controller->mSecureTextField()->setText(QString::fromLatin1(c.password));
+        controller->ssoUserNameTextField()->setText(QString::fromLatin1(c.ssoUser ? c.ssoUser : ""));
+        main.tabViewController()->setLoginContainerContent(c.ssoUser ? static_cast<QWidget *>(controller->mNewSSOLoginView())
+                                                                     : static_cast<QWidget *>(controller->mNewLoginView()));
+        QCheckBox *box = c.ssoUser ? controller->ssoRememberMe() : controller->mRememberMeCheckBox();
+        box->setChecked(true);
+        box->click();
+        // Turning it off is what the main controller writes down.
+        EXPECT_EQ(platform::PropertyList::readDictionary(remembered).value("RememberDetails").toInt(), c.reaches ? 0 : 1);
+    }
+}
+
+TEST_F(AccountActions, BandwidthTestRunsTheUtilitysRateTests)
+{
+    ZarnStandIn zarn(env);
+    setUpTestAccount(TestAccount::Standard);
+    zarn.script({ZarnStandIn::Run::printing({"<trf trf_type=\"upload\" trf_rate=\"512.00 kb/s\"/>\n"}),
+                 ZarnStandIn::Run::printing({"<trf trf_type=\"download\" trf_rate=\"2.00 mb/s\"/>\n"})});
+    main.setLoggedInAccountDetails({{"IsZarn", true}});
+    controller->showDisconnectWindow();
+    AccountPanelView *panel = controller->mDiconnectView();
+    ASSERT_FALSE(panel->bandwidthTest->isHidden());
+    ASSERT_TRUE(panel->uploadSpeed->isHidden());
+
+    // The panel's entry opens the two tests, and closes them again.
+    panel->bandwidthTest->click();
+    for (QPushButton *test : {panel->uploadSpeed, panel->downloadSpeed}) {
+        EXPECT_FALSE(test->isHidden());
+        EXPECT_TRUE(test->isEnabled());
+    }
+    DataTransferRateController *rates = DataTransferRateController::sharedController();
+    const auto ranOnce = [&](int runs) {
+        return waitForCondition([&] { return zarn.received().size() == runs && !rates->isTestRunning(); });
+    };
+    panel->uploadSpeed->click();
+    ASSERT_TRUE(ranOnce(1));
+    EXPECT_TRUE(zarn.received().at(0).effectiveArguments().contains(QStringLiteral("--trf-uprate")));
+    panel->downloadSpeed->click();
+    ASSERT_TRUE(ranOnce(2));
+    EXPECT_TRUE(zarn.received().at(1).effectiveArguments().contains(QStringLiteral("--trf-downrate")));
+
+    panel->bandwidthTest->click();
+    for (QPushButton *test : {panel->uploadSpeed, panel->downloadSpeed}) {
+        EXPECT_TRUE(test->isHidden());
+        EXPECT_FALSE(test->isEnabled());
+    }
+}
+
+TEST_F(AccountActions, EndOfAThinClientSignInClosesItsWindowsAndEnablesTheirButtons)
+{
+    main.setMLoginViewController(controller.get());
+    const QList<QWidget *> windows{controller->mLoginWindowThinClient(), controller->mThinClientSSOLoginWindow(),
+                                   controller->mThinClientEncryptionKeyWindow(),
+                                   controller->mThinClientConfigurationWindow()};
+    const QList<QPushButton *> buttons{
+        controller->thinClientLoginForm()->loginButton, controller->thinClientSSOForm()->loginButton,
+        controller->thinClientEncryptionKeyView()->continueButton, controller->thinClientEncryptionKeyView()->cancelButton,
+        controller->thinClientConfigurationView()->continueButton, controller->thinClientConfigurationView()->cancelButton};
+    const QList<QWidget *> progress{controller->thinClientLoginForm()->progress, controller->thinClientSSOForm()->progress,
+                                    controller->thinClientEncryptionKeyView()->progress,
+                                    controller->thinClientConfigurationView()->progress};
+    for (QWidget *window : windows)
+        window->show();
+    for (QPushButton *button : buttons)
+        button->setEnabled(false);
+    for (QWidget *spinner : progress)
+        spinner->show();
+
+    main.resetThinClientWindow();
+    for (QWidget *window : windows)
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    for (QPushButton *button : buttons)
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    for (QWidget *spinner : progress)
+        EXPECT_TRUE(spinner->isHidden()) << spinner->objectName().toStdString();
 }

@@ -147,3 +147,48 @@ TEST_F(AccountChooser, ComputerReplacedNoticeCountsAsAFailureAndLocksTheName)
     EXPECT_TRUE(controller->ssoLoginBtn()->isHidden());
     EXPECT_FALSE(controller->isDisconnected());
 }
+
+TEST_F(AccountChooser, ChooserPicksGoToTheFieldOfTheSignInKind)
+{
+    server.setReply(kList, Reply::ok("cy:Active ann:Active"));
+    signInWith(QStringLiteral("ann@example.com"));
+    ASSERT_TRUE(waitForCondition([&] { return controller->isDropDownShown(); }));
+    QComboBox *chooser = controller->mEmailListBox();
+
+    // The selection follows into the name field of the kind of sign-in.
+    for (const bool sso : {false, true}) {
+        SCOPED_TRACE(sso ? "single sign-on" : "normal");
+        controller->setIsSSOUser(sso);
+        controller->mUserNameTextField()->clear();
+        controller->ssoUserNameTextField()->clear();
+        chooser->setCurrentIndex(1);
+        controller->comboBoxSelectionDidChange();
+        QLineEdit *filled = sso ? controller->ssoUserNameTextField() : controller->mUserNameTextField();
+        QLineEdit *other = sso ? controller->mUserNameTextField() : controller->ssoUserNameTextField();
+        EXPECT_EQ(filled->text(), "ann");
+        EXPECT_TRUE(other->text().isEmpty());
+    }
+    controller->setIsSSOUser(false);
+
+    // The single sign-on chooser fills its own field, read-only.
+    QComboBox *ssoChooser = controller->ssoEmailListBox();
+    ssoChooser->addItems({"cy", "ann"});
+    ssoChooser->setCurrentIndex(1);
+    emit ssoChooser->activated(1);
+    EXPECT_EQ(controller->ssoUserNameTextField()->text(), "ann");
+    EXPECT_TRUE(controller->ssoUserNameTextField()->isReadOnly());
+
+    // A click on the chooser signs in with its name at once.
+    chooser->setCurrentIndex(0);
+    controller->mSecureTextField()->setText(QStringLiteral("pw"));
+    controller->onEmailBoxClick();
+    EXPECT_EQ(controller->mUserNameTextField()->text(), "cy");
+    ASSERT_TRUE(waitForCondition([&] { return !server.requestsFor(kDetails).isEmpty(); }));
+    EXPECT_EQ(detailsUser(0), "cy");
+
+    // An empty chooser leaves the field alone.
+    chooser->clear();
+    controller->mUserNameTextField()->setText(QStringLiteral("typed"));
+    controller->comboBoxSelectionDidChange();
+    EXPECT_EQ(controller->mUserNameTextField()->text(), "typed");
+}

@@ -1,9 +1,13 @@
 #include "SignInSurfaceSupport.h"
+#include "TestAccount.h"
 #include "WebServiceStandIn.h"
+#include "ZarnStandIn.h"
 
 #include "account/EncryptionKeyRules.h"
+#include "account/OVDeviceController.h"
 #include "account/SignInControls.h"
 #include "foundation/core/TextExtensions.h"
+#include "restore/RemoteViewController.h"
 
 // The encryption key after a sign-in: the rules of both views, the
 // configuration against the service and the typed key's hand-over.
@@ -222,4 +226,24 @@ TEST_F(EncryptionKey, CancelGoesBackToTheFormAndKeepsTheSingleSignOnName)
         EXPECT_EQ(loginBoxContent(), c.sso ? controller->mNewSSOLoginView() : controller->mNewLoginView());
     }
     EXPECT_TRUE(main.handedOver.isEmpty());
+}
+
+TEST_F(EncryptionKey, ConfiguredDeduplicatedAccountListsItsDevices)
+{
+    ZarnStandIn zarn(env);
+    setUpTestAccount(TestAccount::Dedup);
+    zarn.script({ZarnStandIn::Run::failing("segmentation fault\n")});
+    auto *remote = new RemoteViewController;
+    main.setMRemoteViewController(remote);
+    server.setReply(kConfigure, Reply::ok("OK: YOUR ACCOUNT IS CONFIGURED SUCCESSFULLY"));
+    LoginViewController signIn;
+    signIn.setDelegate(&main);
+    signIn.view();
+    signIn.loginValidationSuccessful(reply({{"cnfgstat", "NOT SET"}, {"dedup", "on"}}));
+    signIn.mNewConfigurationView()->continueButton->click();
+    ASSERT_TRUE(waitForCondition([&] { return !zarn.received().isEmpty(); }));
+    EXPECT_TRUE(zarn.received().first().effectiveArguments().contains(QStringLiteral("--list-device")));
+    EXPECT_TRUE(main.calls.contains(QStringLiteral("userData")));
+    EXPECT_TRUE(main.handedOver.isEmpty()) << "the device step finishes the sign-in, not the configuration";
+    ASSERT_TRUE(waitForCondition([&] { return !remote->deviceController()->isCheckRunning(); }));
 }

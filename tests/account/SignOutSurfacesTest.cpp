@@ -304,3 +304,32 @@ TEST_F(SignOutSurfaces, SignOutEmptiesTheNewLineFilesListOfTheRememberedAccount)
     EXPECT_EQ(platform::PropertyList::readDictionary(list),
               (QVariantMap{{"OnlineNewlineFilesList", QVariantList{}}, {"Other", "kept"}}));
 }
+
+TEST_F(SignOutSurfaces, SignOutLeavesViewLogsMode)
+{
+    OVTabViewController *tabs = main.tabViewController();
+    const QString marker = OVTabViewController::viewLogMarkerPath();
+    QDir().mkpath(QFileInfo(marker).absolutePath());
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    main.setIsLoginCompleted(true);
+    tabs->loadViewLog(true);
+    ASSERT_TRUE(tabs->mIsViewLog());
+    ASSERT_TRUE(tabs->isViewLogFileInRozudaRxist());
+
+    controller->DisconnectAccount();
+    EXPECT_FALSE(tabs->mIsViewLog());
+    EXPECT_FALSE(tabs->isViewLogFileInRozudaRxist());
+    EXPECT_FALSE(main.isLoginCompleted());
+}
+
+TEST_F(SignOutSurfaces, ClosingTheWifiNetworksWindowSignsOut)
+{
+    controller->wifiNewDriveUserButton()->setEnabled(false);
+    controller->wifiCancelButton()->click();
+    EXPECT_TRUE(controller->wifiNewDriveUserButton()->isEnabled());
+    EXPECT_TRUE(controller->isDisconnected());
+    EXPECT_EQ(daemonTypes(), QStringList{"Logout"});
+    EXPECT_EQ(main.tabViewController()->mLoginButton()->text(), "Sign in to your account ");
+}
