@@ -3,6 +3,7 @@
 
 #include "BackupTestSupport.h"
 #include "TestFiles.h"
+#include "WebServiceStandIn.h"
 #include "ZarnStandIn.h"
 
 #include "backup/ArchiveCleanupPreparation.h"
@@ -11,7 +12,10 @@
 #include "backup/CleanupListWindow.h"
 #include "backup/SelectiveCleanupWindow.h"
 #include "logs/OnlineLogController.h"
+#include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/ZarnDeleteController.h"
+#include "storage/sqlcipher/OVDatabaseWrapper.h"
+#include "storage/sqlcipher/OrvaneDBManager.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +32,7 @@ struct CleanupTab : RecordingBackupTab {
     QStringList signOuts;
     QStringList rowsRemoved;
     QStringList sessionRecords;
-    ZarnDeleteController *deleter = nullptr;
+    QObject *deleter = nullptr;
     int spinnerStops = 0;
 
     QVariantMap getBackupSetContents() const override { return setContents; }
@@ -345,4 +349,202 @@ TEST_F(ArchiveCleanupFlowTest, OnlyTheListFileLinkOpensAndClosingTheListRemovesI
     EXPECT_EQ(pages, QList<QUrl>{QUrl::fromLocalFile(lists.cleanupList)});
     cleanup->otlSyncDeleteListWindow()->close();
     EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
+}
+
+// --- Legacy (rsync) accounts: our own search, deletion through the web service ---
+
+namespace {
+
+const QString kDeleteScript = QStringLiteral("/cgi-bin/delete_mac_long_1206.cgi");
+
+// The paths a delete request carried, in order.
+QStringList sentPaths(const WebServiceStandIn::Request &request)
+{
+    const QMap<QString, QString> fields = request.formFields();
+    QStringList paths;
+    for (int i = 1; fields.contains(QStringLiteral("path%1").arg(i)); ++i)
+        paths << fields.value(QStringLiteral("path%1").arg(i));
+    return paths;
+}
+
+} // namespace
+
+// A legacy account "Alice" on the legacy web host played by the stand-in;
+// its listing database holds four backed-up paths under the set folder,
+// of which one is still on disk, one is a broken link and two are gone.
+class ArchiveCleanupLegacyTest : public ArchiveCleanupFlowTest {
+protected:
+    void SetUp() override
+    {
+        ArchiveCleanupFlowTest::SetUp();
+        User *user = User::sharedUser();
+        user->setZarnUser(false);
+        ASSERT_TRUE(server.start());
+        server.pointServiceKeysAt(env);
+        user->setWebServerIP(server.hostAndPort());
+        user->setLoggedUserName("Alice");
+        user->setLoggedPassword("pw");
+        cleanup->deleter = &rsync;
+
+        data = env.root() + "/data";
+        cleanup->setContents = {{data, true}};
+        writeTestFile(data + "/kept.txt", "x");
+        QFile::link(data + "/nowhere", data + "/link");
+        manager = std::make_unique<OrvaneDBManager>();
+        manager->setUpdateInterval(1);
+        manager->stopDBOperation();
+        manager->waitForWorker(2000);
+        main.setDBManager(manager.get());
+        OVDatabaseWrapper wrapper;
+        wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(manager->pathToUpdate(), "Alice", true, nullptr);
+        for (const QString &local : {data + "/kept.txt", data + "/gone.txt", data + "/link", data + "/sub/old.txt"})
+            wrapper.insertRecordShouldEncryptListingCGIError(
+                {manager->ldbWindowsPathWithStringForBackup("/Mac" + local, true), "d", 1, "NA", "NA", false, "NA", "NA"},
+                false, true, nullptr);
+        wrapper.closeDatabase();
+    }
+    void TearDown() override
+    {
+        main.setDBManager(nullptr);
+        ArchiveCleanupFlowTest::TearDown();
+    }
+    // "Cleanup Now" of the cleanup window, then the search's outcome: the
+    // list window or an alert.
+    void cleanupNow()
+    {
+        cleanup->onSync();
+        cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
+        ASSERT_TRUE(waitForCondition([this] { return listShown() || !main.questions.isEmpty(); }));
+    }
+    QStringList candidates() const
+    {
+        return {"/Mac" + data + "/gone.txt", "/Mac" + data + "/link", "/Mac" + data + "/sub/old.txt"};
+    }
+
+    WebServiceStandIn server;
+    RSyncDeleteController rsync;
+    std::unique_ptr<OrvaneDBManager> manager;
+    QString data;
+};
+
+TEST_F(ArchiveCleanupLegacyTest, TheSearchFindsWhatIsGoneAndTheLimitDecides)
+{
+    struct Case {
+        const char *name;
+        qint64 limit;
+        bool allOnDisk;
+        QString alert; // none: the list is shown
+    };
+    const QList<Case> cases = {
+        {"within the limit", 100, false, QString()},
+        {"above the limit", 50, false, "Total files in your backup set: 4\nTotal files listed for deletion: 3"},
+        {"nothing gone", 100, true, "There are no items to delete."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        main.questions.clear();
+        cleanup->spinnerStops = 0;
+        if (c.allOnDisk) {
+            writeTestFile(data + "/gone.txt", "x");
+            writeTestFile(data + "/sub/old.txt", "x");
+            writeTestFile(data + "/nowhere", "x");
+        }
+        cleanup->onSync();
+        // Opening loads the settings again: the limit set here holds for this cleanup.
+        cleanup->setMTotalPercentageOfFiles(c.limit);
+        cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
+        ASSERT_TRUE(waitForCondition([this] { return listShown() || !main.questions.isEmpty(); }));
+        if (c.alert.isEmpty()) {
+            QStringList shown = cleanup->otlSyncDeleteListWindow()->otlSyncListforDelete->toPlainText().split('\n');
+            shown.sort();
+            EXPECT_EQ(shown, candidates());
+            EXPECT_TRUE(main.questions.isEmpty());
+        } else {
+            EXPECT_FALSE(listShown());
+            ASSERT_EQ(main.questions.size(), 1);
+            EXPECT_TRUE(main.questions.first().message.endsWith(c.alert)) << main.questions.first().message.toStdString();
+        }
+        EXPECT_EQ(cleanup->spinnerStops, 1);
+        EXPECT_FALSE(cleanup->otlSyncMsgWindow()->isVisible());
+        EXPECT_TRUE(cleanup->otlSyncMsgWindow()->mCleanupNowButton->isEnabled());
+        EXPECT_FALSE(cleanup->isArchiveCleanupSearchPending());
+        cleanup->otlSyncDeleteListWindow()->close();
+    }
+    // The daemon prepares nothing for a legacy account.
+    EXPECT_TRUE(settledMessages("ArchiveCleanup").isEmpty());
+}
+
+TEST_F(ArchiveCleanupLegacyTest, DeletingGoesThroughTheWebServiceAndEndsOnce)
+{
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        QString status;
+        QStringList alerts;
+        QStringList removed;
+        QString logLine;
+    };
+    const QByteArray deleted = ("unlink /Alice/Mac" + data + "/gone.txt\nunlink /Alice/Mac" + data + "/link\nunlink /Alice/Mac"
+                                + data + "/sub/old.txt\nrmdir /Alice/Mac" + data + "/sub\n")
+                                   .toUtf8();
+    const QString mac = "Mac" + data;
+    const QList<Case> cases = {
+        {"deleted", deleted, "Success", {},
+         {mac + "/gone.txt", mac + "/link", mac + "/sub", mac + "/sub/old.txt"}, "File: " + mac + "/sub/old.txt"},
+        {"refused", "Invalid path.\n", "Failure", {"Unable to perform the delete operation."}, {},
+         "Delete operation failed with error: Unable to perform the delete operation."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        main.questions.clear();
+        cleanup->rowsRemoved.clear();
+        cleanup->sessionRecords.clear();
+        server.clearRequests();
+        server.setReply(kDeleteScript, WebServiceStandIn::Reply::ok(c.reply));
+        cleanupNow();
+        ASSERT_TRUE(listShown());
+        cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+        ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
+
+        const QList<WebServiceStandIn::Request> requests = server.requestsFor(kDeleteScript);
+        ASSERT_EQ(requests.size(), 1);
+        QStringList sent = sentPaths(requests.first());
+        sent.sort();
+        EXPECT_EQ(sent, candidates());
+        EXPECT_EQ(requests.first().formFields().value("user"), "Alice");
+        EXPECT_EQ(main.questionTexts(), c.alerts);
+        EXPECT_EQ(cleanup->sessionRecords, QStringList{"Archive Cleanup:3"});
+        EXPECT_EQ(OnlineLogController::SharedOnlineLogController()->operationStatus(), c.status);
+        EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
+        EXPECT_TRUE(cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->isEnabled());
+        // Only what the service reported deleted leaves the listing.
+        QStringList removed = cleanup->rowsRemoved;
+        removed.sort();
+        EXPECT_EQ(removed, c.removed);
+        const QString log = QString::fromUtf8(readAll(cleanup->archiveCleanupSessionFilePath()));
+        EXPECT_TRUE(log.contains(c.logLine)) << log.toStdString();
+    }
+}
+
+// The utility reports the computer's folder pushed under a new name: every
+// path of the list deleted goes under that name, and the daemon hears of it.
+TEST_F(ArchiveCleanupFlowTest, APushedFolderRenamesTheWholeListDeleted)
+{
+    writeDaemonLists({"/x/a.txt", "/x/b.txt", "/y.txt"}, {"/x/a.txt", "/x/b.txt"});
+    zarn.script({ZarnStandIn::Run::printing({"ovzarn: push_dir [/NewMac]\n"})});
+    cleanupNowAnswered();
+    ASSERT_TRUE(waitForCondition([this] { return listShown(); }));
+    cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+    ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
+    EXPECT_EQ(cleanup->rowsRemoved, (QStringList{"/NewMac/x/a.txt", "/NewMac/x/b.txt"}));
+    EXPECT_EQ(cleanup->notices, (QStringList{"bckp", "bckp", "bckp"}));
+    const QString log = QString::fromUtf8(readAll(cleanup->archiveCleanupSessionFilePath()));
+    EXPECT_TRUE(log.contains("File: NewMac/x/b.txt")) << log.toStdString();
+    EXPECT_TRUE(main.questions.isEmpty());
+
+    // Without a deletion under way there is no list to rename: it stops.
+    cleanup->rowsRemoved.clear();
+    cleanup->deleteFilesForRenamedmpc("/Other");
+    EXPECT_EQ(main.questionTexts(), QStringList{"Unable to perform the delete operation."});
+    EXPECT_TRUE(cleanup->rowsRemoved.isEmpty());
 }
