@@ -357,16 +357,6 @@ namespace {
 
 const QString kDeleteScript = QStringLiteral("/cgi-bin/delete_mac_long_1206.cgi");
 
-// The paths a delete request carried, in order.
-QStringList sentPaths(const WebServiceStandIn::Request &request)
-{
-    const QMap<QString, QString> fields = request.formFields();
-    QStringList paths;
-    for (int i = 1; fields.contains(QStringLiteral("path%1").arg(i)); ++i)
-        paths << fields.value(QStringLiteral("path%1").arg(i));
-    return paths;
-}
-
 } // namespace
 
 // A legacy account "Alice" on the legacy web host played by the stand-in;
@@ -508,7 +498,7 @@ TEST_F(ArchiveCleanupLegacyTest, DeletingGoesThroughTheWebServiceAndEndsOnce)
 
         const QList<WebServiceStandIn::Request> requests = server.requestsFor(kDeleteScript);
         ASSERT_EQ(requests.size(), 1);
-        QStringList sent = sentPaths(requests.first());
+        QStringList sent = requests.first().numberedFormFields("path");
         sent.sort();
         EXPECT_EQ(sent, candidates());
         EXPECT_EQ(requests.first().formFields().value("user"), "Alice");

@@ -49,11 +49,7 @@ QStringList numberedPaths(int count)
 // The paths a request carried, in order of their numbers.
 QStringList sentPaths(const WebServiceStandIn::Request &request)
 {
-    const QMap<QString, QString> fields = request.formFields();
-    QStringList paths;
-    for (int i = 1; fields.contains(QStringLiteral("path%1").arg(i)); ++i)
-        paths << fields.value(QStringLiteral("path%1").arg(i));
-    return paths;
+    return request.numberedFormFields(QStringLiteral("path"));
 }
 
 TEST(RSyncDeleteBatches, TwentyFiveFitOneRequestTwentySixGoAsTwentyFourAndTwo)

@@ -57,6 +57,15 @@ QMap<QString, QString> WebServiceStandIn::Request::formFields() const
     return fields;
 }
 
+QStringList WebServiceStandIn::Request::numberedFormFields(const QString &name) const
+{
+    const QMap<QString, QString> fields = formFields();
+    QStringList values;
+    for (int i = 1; fields.contains(name + QString::number(i)); ++i)
+        values << fields.value(name + QString::number(i));
+    return values;
+}
+
 WebServiceStandIn::WebServiceStandIn(const QList<QSslCertificate> &chain, const QSslKey &key, QObject *parent)
     : QTcpServer(parent)
     , mChain(chain)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QStringList>
 #include <QPair>
 #include <QSslKey>
 #include <QTcpServer>
@@ -64,6 +65,9 @@ public:
         bool hasHeader(const QByteArray &name) const { return !header(name).isNull(); }
         // The form body's fields, percent-decoded ("+" stays "+").
         QMap<QString, QString> formFields() const;
+        // The values of the fields "<name>1", "<name>2"... in order, up to
+        // the first number missing.
+        QStringList numberedFormFields(const QString &name) const;
     };
 
     // An intercepting proxy that presents TestCertificates' forged chain,
