@@ -2,6 +2,7 @@
 
 #include "shell/OVViewController.h"
 
+#include <QLabel>
 #include <QPointer>
 
 #include "restore/VersionViewController.h"
@@ -46,7 +47,11 @@ public:
     QString searchedRoot() const { return mSearchedRoot; }
 
     virtual void showProgressView() {}
+
+    // The searched location: "[Location: ...]".
+    QLabel *mBackupPathLabel() { return &mBackupPathLabelField; }
 private:
+    QLabel mBackupPathLabelField;
     searchViewDelegateProtocol *mDelegate = nullptr;
     QPointer<VersionViewController> mVersionView;
     QString mRestoreDeviceId;

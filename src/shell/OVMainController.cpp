@@ -218,11 +218,11 @@ bool OVMainController::awakeFromNib()
     }
 
     mMainWindow->setFrameAutosaveName(QStringLiteral("MainWindow"));
-    const QString fullName = HCLocalizedString(QStringLiteral("ApplicationFullName"));
-    QMenu *applicationMenu = mMainWindow->menuBar()->addMenu(fullName);
-    applicationMenu->addAction(QStringLiteral("%1 %2").arg(tr("About"), fullName));
-    applicationMenu->addAction(QStringLiteral("%1 %2").arg(tr("Hide"), fullName), mMainWindow.data(), &QWidget::showMinimized);
-    applicationMenu->addAction(QStringLiteral("%1 %2").arg(tr("Quit"), fullName), mMainWindow.data(), &QWidget::close);
+    QMenu *applicationMenu = mMainWindow->menuBar()->addMenu(QString());
+    applicationMenu->addAction(QString());
+    applicationMenu->addAction(QString(), mMainWindow.data(), &QWidget::showMinimized);
+    applicationMenu->addAction(QString(), mMainWindow.data(), &QWidget::close);
+    changeApplicationAboutMenu();
     QSettings().setValue(QStringLiteral("NSInitialToolTipDelay"), 50);
     if (!mMainWindow->hasSavedFrame()) {
         mMainWindow->center();

@@ -556,6 +556,11 @@ public:
     void destinationDriveDidChange(const QVariantMap &userInfo);
     void writeUserHomePath(const QString &homeFolder);
     QString userHomeDirectory() const;
+    // The user's monitor settings with the continuous-protection, multiple
+    // computer and daemon states beside them.
+    QVariantMap getPreferencesSettingForUser(const QString &userName) const;
+    // Titles the application menu's About, Hide and Quit items.
+    void changeApplicationAboutMenu();
     static QString userHomePathFile();
     void updatePopUpMenu() {}
     // Whether the monitor runs for the console user; tests answer for it.

@@ -19,6 +19,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MountRoot.h"
+#include "platform/PropertyList.h"
 #include "platform/SessionWatcher.h"
 #include "platform/StartupVolume.h"
 #include "platform/VolumeSource.h"
@@ -31,6 +32,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 
 namespace {
@@ -215,6 +219,11 @@ void OVMainController::changeBackupPathLableWithPath(const QString &path)
     }
     if (!path.isEmpty() && mRemoteView)
         mRemoteView->addDestinationsToPopupButton();
+    if (!path.isEmpty() && mSearchView && mSearchView->isLocalSearch()) {
+        QLabel *label = mSearchView->mBackupPathLabel();
+        label->setText(tr("[Location: %1]").arg(path));
+        label->adjustSize();
+    }
     if (local)
         local->updateLocalBackupUsedSapce();
 }
@@ -308,4 +317,45 @@ void OVMainController::writeUserHomePath(const QString &homeFolder)
 QString OVMainController::userHomeDirectory() const
 {
     return readText(userHomePathFile());
+}
+
+QVariantMap OVMainController::getPreferencesSettingForUser(const QString &userName) const
+{
+    QVariantMap settings =
+        platform::PropertyList::readDictionary(keyPath(QStringLiteral("MonitorUserDefaultsFile"))).value(userName).toMap();
+    const QString protection = applicationFile(ApplicationFile::CDPFilePath);
+    if (QFileInfo::exists(protection)) {
+        bool readable = false;
+        const QVariantMap state = platform::PropertyList::readDictionary(protection, &readable);
+        settings.insert(QStringLiteral("CDPState"),
+                        readable ? state
+                                 : QVariantMap{{QStringLiteral("Enabled"), QStringLiteral("0")},
+                                               {QStringLiteral("Username"), userName}});
+    }
+    const QVariantMap computers =
+        platform::PropertyList::readDictionary(applicationFile(ApplicationFile::MultiplePCStateFilePath));
+    if (computers.contains(userName))
+        settings.insert(QStringLiteral("MultipleMacState"), computers.value(userName));
+    bool readable = false;
+    const QVariantMap daemon =
+        platform::PropertyList::readDictionary(applicationFile(ApplicationFile::DeamonPreferencePath), &readable);
+    if (readable)
+        settings.insert(QStringLiteral("daemonPreference"), daemon);
+    return settings;
+}
+
+void OVMainController::changeApplicationAboutMenu()
+{
+    if (!mMainWindow)
+        return;
+    QAction *first = mMainWindow->menuBar()->actions().value(0);
+    QMenu *menu = first ? first->menu() : nullptr;
+    if (!menu)
+        return;
+    const QString fullName = HCLocalizedString(QStringLiteral("ApplicationFullName"));
+    menu->setTitle(fullName);
+    const QStringList titles{tr("About %1"), tr("Hide %1"), tr("Quit %1")};
+    const QList<QAction *> items = menu->actions();
+    for (qsizetype i = 0; i < qMin(items.size(), titles.size()); ++i)
+        items[i]->setText(titles[i].arg(fullName));
 }

@@ -20,6 +20,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -99,6 +101,11 @@ TEST_F(StartupTest, FirstStartShowsTheSignInViewWithAnEmptyUserField)
     // The first start centres the window and remembers its frame.
     EXPECT_TRUE(MainWindowFrame::savedFrame().has_value());
     EXPECT_EQ(controller.mainWindow()->windowTitle(), HCLocalizedString("ApplicationFullName"));
+    QStringList menuTitles;
+    for (QAction *item : controller.mainWindow()->menuBar()->actions().value(0)->menu()->actions())
+        menuTitles << item->text();
+    const QString fullName = HCLocalizedString("ApplicationFullName");
+    EXPECT_EQ(menuTitles, (QStringList{"About " + fullName, "Hide " + fullName, "Quit " + fullName}));
     EXPECT_EQ(platform::PropertyList::readDictionary(env.keys().value("RunCLUCommand").toString()),
               (QVariantMap{{"shouldRunCLUCommand", 0}}));
 }

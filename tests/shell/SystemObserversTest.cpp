@@ -22,6 +22,7 @@
 #include "platform/PropertyList.h"
 #include "platform/SessionWatcher.h"
 #include "platform/StartupVolume.h"
+#include "restore/SearchViewController.h"
 #include "shell/OVMainController.h"
 #include "shell/SessionValues.h"
 
@@ -227,6 +228,70 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
     EXPECT_TRUE(controller.local->calls.isEmpty()) << controller.local->calls.join(' ').toStdString();
     EXPECT_EQ(OVSupportFileManager::ovFileManager()->destinationDrive(), drive("Old"));
     EXPECT_TRUE(QFileInfo::exists(restoreSet));
+}
+
+TEST_F(SystemObserversTest, OnlyADriveSearchShowsTheNewDriveAsItsLocation)
+{
+    auto *search = new SearchViewController;
+    controller.setSearchViewController(search);
+    struct Case {
+        const char *name;
+        bool localSearch;
+        QString path;
+        QString label;
+    };
+    const QList<Case> cases{
+        {"drive search", true, drive("Backups"), "[Location: " + drive("Backups") + "]"},
+        {"online search", false, drive("Backups"), "[Location: Online Account]"},
+        {"drive gone", true, QString(), "[Location: Online Account]"},
+    };
+    for (const Case &c : cases) {
+        search->mBackupPathLabel()->setText(QStringLiteral("[Location: Online Account]"));
+        search->setIsLocalSearch(c.localSearch);
+        controller.changeBackupPathLableWithPath(c.path);
+        EXPECT_EQ(search->mBackupPathLabel()->text().toStdString(), c.label.toStdString()) << c.name;
+    }
+}
+
+TEST_F(SystemObserversTest, PreferencesOfAUserGatherTheirStateFiles)
+{
+    const QString user = QStringLiteral("alice");
+    const QString monitor = env.keys().value(QStringLiteral("MonitorUserDefaultsFile")).toString();
+    const QString protection = file(ApplicationFile::CDPFilePath);
+    const QString computers = file(ApplicationFile::MultiplePCStateFilePath);
+    const QString daemon = file(ApplicationFile::DeamonPreferencePath);
+    const QByteArray broken("<plist><dict><key>Enabled");
+    const auto plist = [](const QVariantMap &content) { return platform::PropertyList::toData(content); };
+    struct Case {
+        const char *name;
+        QMap<QString, QByteArray> files;
+        QVariantMap expected;
+    };
+    const QList<Case> cases{
+        {"nothing written", {}, {}},
+        {"every file",
+         {{monitor, plist({{"alice", QVariantMap{{"AutoUpdate", true}}}, {"bob", QVariantMap{{"AutoUpdate", false}}}})},
+          {protection, plist({{"Enabled", "1"}, {"Username", "alice"}})},
+          {computers, plist({{"alice", "2"}, {"bob", "1"}})},
+          {daemon, plist({{"LogLevel", 3}})}},
+         {{"AutoUpdate", true},
+          {"CDPState", QVariantMap{{"Enabled", "1"}, {"Username", "alice"}}},
+          {"MultipleMacState", "2"},
+          {"daemonPreference", QVariantMap{{"LogLevel", 3}}}}},
+        {"other users only", {{monitor, plist({{"bob", QVariantMap{{"AutoUpdate", false}}}})}, {computers, plist({{"bob", "1"}})}}, {}},
+        {"unreadable protection state is off", {{protection, broken}},
+         {{"CDPState", QVariantMap{{"Enabled", "0"}, {"Username", "alice"}}}}},
+        {"unreadable daemon settings are left out", {{daemon, broken}}, {}},
+    };
+    for (const Case &c : cases) {
+        for (const QString &path : {monitor, protection, computers, daemon})
+            QFile::remove(path);
+        for (auto it = c.files.cbegin(); it != c.files.cend(); ++it) {
+            QDir().mkpath(QFileInfo(it.key()).absolutePath());
+            ASSERT_TRUE(platform::AtomicFile::write(it.key(), it.value())) << c.name;
+        }
+        EXPECT_EQ(controller.getPreferencesSettingForUser(user), c.expected) << c.name;
+    }
 }
 
 TEST_F(SystemObserversTest, DriveGoneDuringABackupStopsItAndOffersTheOldOneAsEjected)
