@@ -36,6 +36,7 @@ Window *ArchiveCleanupState::windowOf(QPointer<Window> &window)
         window = new Window;
         connect(window, &ArchiveCleanupToolWindow::windowWillClose, mView,
                 [view = mView](ArchiveCleanupToolWindow *closing) { view->windowWillClose(closing); });
+        mView->styleTabWindows();
     }
     return window;
 }

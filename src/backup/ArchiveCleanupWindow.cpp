@@ -45,7 +45,7 @@ ArchiveCleanupWindow::ArchiveCleanupWindow(QWidget *parent)
     periodicCleanupLock->hide();
     knowMoreLink = newLabel(QStringLiteral("knowMoreLink"), QString(), this);
     knowMoreLink->setTextFormat(Qt::RichText);
-    mCleanupNowButton = new QPushButton(HCLocalizedString(QStringLiteral("Cleanup Now")), this);
+    mCleanupNowButton = new SwatchButton(HCLocalizedString(QStringLiteral("Cleanup Now")), this);
     mCleanupNowButton->setObjectName(QStringLiteral("mCleanupNowButton"));
     otlPrepareSyncList = newLabel(QStringLiteral("otlPrepareSyncList"),
                                   HCLocalizedString(QStringLiteral("Preparing file list...")), this);

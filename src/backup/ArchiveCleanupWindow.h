@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/ArchiveCleanupToolWindow.h"
+#include "backup/SwatchButton.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -22,7 +23,7 @@ public:
     QLineEdit *mAtmcPerText;
     QLabel *periodicCleanupLock;
     QLabel *knowMoreLink;
-    QPushButton *mCleanupNowButton;
+    SwatchButton *mCleanupNowButton;
     QLabel *otlPrepareSyncList;
     QProgressBar *preparingFileListIndicator;
 

@@ -25,9 +25,9 @@ BackupSummaryPanel::BackupSummaryPanel(QWidget *parent)
     mText = new QPlainTextEdit(this);
     mText->setObjectName(QStringLiteral("mBackupSummaryTextView"));
     mText->setMinimumSize(420, 180);
-    mViewLog = new QPushButton(HCLocalizedString(QStringLiteral("View Log")), this);
+    mViewLog = new SwatchButton(HCLocalizedString(QStringLiteral("View Log")), this);
     mViewLog->setObjectName(QStringLiteral("ViewLogButton"));
-    mClose = new QPushButton(HCLocalizedString(QStringLiteral("Close")), this);
+    mClose = new SwatchButton(HCLocalizedString(QStringLiteral("Close")), this);
     mClose->setObjectName(QStringLiteral("CloseButton"));
     mClose->setDefault(true);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/SwatchButton.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -16,8 +18,8 @@ public:
     void setSummaryText(const QString &text);
     QString summaryText() const;
     QPlainTextEdit *mBackupSummaryTextView() const { return mText; }
-    QPushButton *ViewLogButton() const { return mViewLog; }
-    QPushButton *CloseButton() const { return mClose; }
+    SwatchButton *ViewLogButton() const { return mViewLog; }
+    SwatchButton *CloseButton() const { return mClose; }
     // Neither editable nor selectable; the vertical scroller stays but hidden.
     void applyTextViewSettings();
     // Centred on the main window's saved frame (on the screen without one),
@@ -31,6 +33,6 @@ signals:
 private:
     QLabel *mSummaryLabel = nullptr;
     QPlainTextEdit *mText = nullptr;
-    QPushButton *mViewLog = nullptr;
-    QPushButton *mClose = nullptr;
+    SwatchButton *mViewLog = nullptr;
+    SwatchButton *mClose = nullptr;
 };

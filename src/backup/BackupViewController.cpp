@@ -359,6 +359,7 @@ BackupSummaryPanel *BackupViewController::mBackupCancelPanel()
         mSummaryPanel = new BackupSummaryPanel;
         connect(mSummaryPanel, &BackupSummaryPanel::viewLogClicked, this, &BackupViewController::ViewLogClicked);
         connect(mSummaryPanel, &BackupSummaryPanel::closeClicked, this, &BackupViewController::CloseClicked);
+        styleTabWindows();
     }
     return mSummaryPanel;
 }

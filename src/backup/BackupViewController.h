@@ -107,6 +107,9 @@ public:
                                                                   const QColor &border);
     void setCustomColor(const QColor &background, const QColor &primary, const QColor &alternate);
     BackupViewColors *colors() { return &mColors; }
+    // Titles and colours of the tab's windows built so far (summary,
+    // archive cleanup, set window); each window takes them when it is built.
+    void styleTabWindows();
 
     // The rings of the two panes: a click opens the running backup's panel.
     virtual void customProgressBtnAction();

@@ -4,9 +4,18 @@
 
 #include "backup/BackupViewController.h"
 
+#include "backup/ArchiveCleanupState.h"
+#include "backup/ArchiveCleanupWindow.h"
+#include "backup/BackupSetWindow.h"
+#include "backup/BackupSummaryPanel.h"
+#include "backup/CleanupListWindow.h"
 #include "backup/DedupBackupContainerViewController.h"
+#include "backup/SelectiveCleanupWindow.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "shell/OVNamedColors.h"
+
+#include <QApplication>
+#include <QStyle>
 
 namespace {
 
@@ -25,11 +34,20 @@ void title(QAbstractButton *button, const char *text, const char *font, double s
         button->setToolTip(tip);
 }
 
+// The administrator's lock, drawn where the image "lock_new" would be.
+void showLockImage(QLabel *label)
+{
+    label->setProperty("imageName", QStringLiteral("lock_new"));
+    label->setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
+}
+
 } // namespace
 
 void BackupViewController::setBackupSetButton()
 {
     title(&mChangeBackupSetButtonMappedDrive, "Change...", "HelveticaNeue", 13, Qt::white);
+    title(&mArchiveCleanupButton, "Archive Cleanup", "Helvetica-Bold", 13, named("PrimaryButtonsColor"),
+          Qt::AlignRight);
     for (QAbstractButton *button : {&mSchBtn, &mScheduleBackupMappedDriveBtn})
         title(button, "Schedule", "HelveticaNeue", 14, Qt::white);
     for (QAbstractButton *button : {&mStartBackupImmdtly, &mStartMappedDriveBackupNow})
@@ -38,9 +56,42 @@ void BackupViewController::setBackupSetButton()
     setButtonColor(named("PrimaryButtonsColor"), named("PrimaryAlternateButtonsColor"));
     setChangeButtonColor(named("ChangeButtonColor"), named("ChangeButtonsAlternateBGC"));
     setWhiteColourBtnInLightAndDarkMode_WithBackgroundColour(Qt::white, QColor(169, 214, 244), QColor(0, 113, 188));
-    mOnlineLockImage.setProperty("imageName", QStringLiteral("lock_new"));
+    showLockImage(&mOnlineLockImage);
     BackupViewColors::fill(&mDummyViewMappedDrive, Qt::white);
+    styleTabWindows();
     hideCircularProgressForMappedDrive();
+    setFullDiskAccessWindowLayout();
+}
+
+void BackupViewController::styleTabWindows()
+{
+    if (mSummaryPanel) {
+        SwatchButton *viewLog = mSummaryPanel->ViewLogButton();
+        SwatchButton *close = mSummaryPanel->CloseButton();
+        title(viewLog, "View Log", "HelveticaNeue", 14, QColor(0, 113, 188));
+        title(close, "Close", "HelveticaNeue", 14, Qt::white);
+        mColors.addWhiteButton(viewLog);
+        mColors.addPrimaryButton(close);
+        close->setBorder(mColors.primary(), 1);
+        mColors.addBackgroundWindow(mSummaryPanel);
+    }
+    if (mArchiveCleanup && mArchiveCleanup->hasCleanupWindow()) {
+        ArchiveCleanupWindow *window = mArchiveCleanup->cleanupWindow();
+        title(window->mCleanupNowButton, "Cleanup Now", "HelveticaNeue-Bold", 13, Qt::white);
+        mColors.addPrimaryButton(window->mCleanupNowButton);
+        showLockImage(window->periodicCleanupLock);
+        BackupViewColors::fill(window, named("BGColor"));
+    }
+    if (mArchiveCleanup && mArchiveCleanup->hasSelectiveWindow()) {
+        SelectiveCleanupWindow *window = mArchiveCleanup->selectiveWindow();
+        title(window->selectivecleanup, "Cleanup Now", "HelveticaNeue-Bold", 13, Qt::white);
+        mColors.addPrimaryButton(window->selectivecleanup);
+        mColors.addBackgroundWindow(window);
+    }
+    if (mArchiveCleanup && mArchiveCleanup->hasListWindow())
+        mColors.addBackgroundWindow(mArchiveCleanup->listWindow());
+    if (mBackupsetWindow)
+        mColors.addBackgroundWindow(mBackupsetWindow);
 }
 
 void BackupViewController::setButtonColor(const QColor &color, const QColor &alternate)
@@ -50,6 +101,8 @@ void BackupViewController::setButtonColor(const QColor &color, const QColor &alt
     mColors.addPrimaryButton(&mStartMappedDriveBackupNow);
     mColors.addPrimaryButton(&mScheduleBackupMappedDriveBtn);
     mColors.setPrimary(color, alternate);
+    if (mSummaryPanel)
+        mSummaryPanel->CloseButton()->setBorder(color, 1);
 }
 
 void BackupViewController::setChangeButtonColor(const QColor &color, const QColor &alternate)

@@ -408,6 +408,8 @@ void BackupViewController::displayGuide(bool show)
         if (show)
             image.raise();
     }
+    if (mBackupsetViewController)
+        mBackupsetViewController->displayGuide(show);
 }
 
 void BackupViewController::placeGuideImages()

@@ -214,6 +214,8 @@ void BackupViewController::setControlsStatus(bool enabled)
             outline->setEnabled(enabled);
     }
     mArchiveCleanupButton.setEnabled(enabled);
+    if (mBackupsetViewController)
+        mBackupsetViewController->setControlsStatus(enabled);
     setDisableUI(enabled);
     if (enabled && mainController())
         mainController()->checkFoBackupsetLock();

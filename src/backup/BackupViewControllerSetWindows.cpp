@@ -73,8 +73,10 @@ BackupSetWindow *BackupViewController::makeSetWindow(const QString &title, bool 
 
 BackupSetWindow *BackupViewController::backupsetWindow()
 {
-    if (!mBackupsetWindow)
+    if (!mBackupsetWindow) {
         mBackupsetWindow = makeSetWindow(tr("Backup Set"), false);
+        styleTabWindows();
+    }
     FileSystemController *tree = fileSystemController();
     if (tree && !mBackupsetWindow->outline())
         mBackupsetWindow->setOutline(new BackupSetOutlineView(tree));

@@ -15,7 +15,7 @@ SelectiveCleanupWindow::SelectiveCleanupWindow(QWidget *parent)
                                                             "they are more than this share of the files:")),
                            this);
     selectiveArchiveCleanupTextField = newLabel(QStringLiteral("selectiveArchiveCleanupTextField"), QString(), this);
-    selectivecleanup = new QPushButton(HCLocalizedString(QStringLiteral("Cleanup Now")), this);
+    selectivecleanup = new SwatchButton(HCLocalizedString(QStringLiteral("Cleanup Now")), this);
     selectivecleanup->setObjectName(QStringLiteral("selectivecleanup"));
     otlPrepareSelSyncList = newLabel(QStringLiteral("otlPrepareSelSyncList"),
                                      HCLocalizedString(QStringLiteral("Preparing file list...")), this);

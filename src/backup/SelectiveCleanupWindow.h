@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/ArchiveCleanupToolWindow.h"
+#include "backup/SwatchButton.h"
 
 #include <QPushButton>
 
@@ -12,7 +13,7 @@ public:
     explicit SelectiveCleanupWindow(QWidget *parent = nullptr);
 
     QLabel *selectiveArchiveCleanupTextField;
-    QPushButton *selectivecleanup;
+    SwatchButton *selectivecleanup;
     QLabel *otlPrepareSelSyncList;
     QProgressBar *selectiveArchiveCleanupProgressInd;
 };

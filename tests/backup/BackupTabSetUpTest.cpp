@@ -1,6 +1,9 @@
 #include "BackupTestSupport.h"
 
+#include "backup/ArchiveCleanupWindow.h"
 #include "backup/BackupSetWindow.h"
+#include "backup/CleanupListWindow.h"
+#include "backup/SelectiveCleanupWindow.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backupset/FileSystemController.h"
 #include "backupset/NetworkSystemController.h"
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "shell/OVNamedColors.h"
 #include "shell/SessionValues.h"
 
 namespace {
@@ -279,5 +283,62 @@ TEST(BackupTabControls, DisablingTheControlsReachesBothSetOutlines)
         EXPECT_EQ(onlineOutline->isEnabled(), enabled);
         EXPECT_EQ(driveOutline->isEnabled(), enabled);
         EXPECT_EQ(tab.mBackupButton()->isEnabled(), enabled);
+    }
+}
+
+// The summary and archive-cleanup windows take their titles and swatches
+// whether they are built before or after the tab first appears, and every
+// later colour change reaches them.
+TEST(BackupTabWindows, TitlesAndSwatchesReachTheWindowsBuiltBeforeOrAfterTheTabAppears)
+{
+    TestEnvironment env;
+    const QColor primary = OVNamedColors::color("PrimaryButtonsColor");
+    const QColor pressed = OVNamedColors::color("PrimaryAlternateButtonsColor");
+    for (const bool builtFirst : {true, false}) {
+        SCOPED_TRACE(builtFirst ? "windows built first" : "tab appeared first");
+        BackupViewController tab;
+        auto build = [&tab] {
+            tab.mBackupCancelPanel();
+            tab.otlSyncMsgWindow();
+            tab.mselectiveARC();
+            tab.otlSyncDeleteListWindow();
+        };
+        if (builtFirst)
+            build();
+        tab.viewWillAppear();
+        if (!builtFirst)
+            build();
+
+        SwatchButton *close = tab.mBackupCancelPanel()->CloseButton();
+        SwatchButton *viewLog = tab.mBackupCancelPanel()->ViewLogButton();
+        EXPECT_EQ(close->text(), "Close");
+        EXPECT_EQ(close->imageColor(), primary);
+        EXPECT_EQ(close->alternateImageColor(), pressed);
+        EXPECT_EQ(close->borderColor(), primary);
+        EXPECT_EQ(viewLog->text(), "View Log");
+        EXPECT_EQ(viewLog->imageColor(), QColor(Qt::white));
+        EXPECT_EQ(viewLog->alternateImageColor(), QColor(169, 214, 244));
+        EXPECT_EQ(viewLog->borderColor(), QColor(0, 113, 188));
+        EXPECT_TRUE(viewLog->styleSheet().contains("#0071bc")) << viewLog->styleSheet().toStdString();
+        for (SwatchButton *cleanupNow : {tab.otlSyncMsgWindow()->mCleanupNowButton, tab.mselectiveARC()->selectivecleanup}) {
+            EXPECT_EQ(cleanupNow->text(), "Cleanup Now");
+            EXPECT_EQ(cleanupNow->imageColor(), primary);
+        }
+        EXPECT_EQ(tab.otlSyncMsgWindow()->periodicCleanupLock->property("imageName").toString(), "lock_new");
+        EXPECT_EQ(tab.otlSyncMsgWindow()->palette().color(QPalette::Window), OVNamedColors::color("BGColor"));
+        const QColor background = OVNamedColors::color("WindowBackgroundColor");
+        EXPECT_EQ(tab.mselectiveARC()->palette().color(QPalette::Window), background);
+        EXPECT_EQ(tab.otlSyncDeleteListWindow()->palette().color(QPalette::Window), background);
+        EXPECT_EQ(tab.mBackupCancelPanel()->palette().color(QPalette::Window), background);
+        QPushButton *archiveCleanup = tab.archiveCleanupButton();
+        EXPECT_EQ(archiveCleanup->text(), "Archive Cleanup");
+        EXPECT_TRUE(archiveCleanup->styleSheet().contains(primary.name()));
+        EXPECT_TRUE(archiveCleanup->styleSheet().contains("right"));
+
+        tab.setButtonColor(QColor(200, 0, 0), QColor(120, 0, 0));
+        EXPECT_EQ(close->imageColor(), QColor(200, 0, 0));
+        EXPECT_EQ(close->borderColor(), QColor(200, 0, 0));
+        EXPECT_EQ(tab.otlSyncMsgWindow()->mCleanupNowButton->alternateImageColor(), QColor(120, 0, 0));
+        EXPECT_EQ(tab.startBackupImmdtly()->text(), "Backup Now");
     }
 }

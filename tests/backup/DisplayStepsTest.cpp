@@ -133,3 +133,14 @@ TEST_F(SetEditingTest, TheOnlineRingFollowsTheDaemonsPercentageUntilTheBackupEnd
     EXPECT_FALSE(editing->startBackUpView()->isHidden());
     EXPECT_TRUE(editing->backupPathViewBox()->isHidden());
 }
+
+// The guide and the enabling of the controls reach the set table too.
+TEST_F(SetEditingTest, TheGuideAndTheControlsStatusReachTheSetTable)
+{
+    table->calls.clear();
+    editing->displayGuide(true);
+    editing->setControlsStatus(false);
+    editing->displayGuide(false);
+    editing->setControlsStatus(true);
+    EXPECT_EQ(table->calls, QStringList({"displayGuide:yes", "controls:off", "displayGuide:no", "controls:on"}));
+}

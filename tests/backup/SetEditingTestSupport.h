@@ -24,6 +24,8 @@ struct RecordingSetTable : BackupsetViewController {
                  .arg(counts.value("fileCount").toString(), counts.value("fileSize").toString()));
     }
     void readBackupSetFromFile() override { note("readBackupSetFromFile"); }
+    void displayGuide(bool show) override { note(show ? "displayGuide:yes" : "displayGuide:no"); }
+    void setControlsStatus(bool enabled) override { note(enabled ? "controls:on" : "controls:off"); }
 };
 
 // The backup tab with the set editing, status line and Full Disk Access of
