@@ -193,6 +193,7 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     mBackupIsinProgressBtn.setFlat(true);
     for (SwatchButton *button : {&mSchBtn, &mStartBackupImmdtly})
         button->setMinimumSize(130, 34);
+    mCustomProgressBtn.setFixedSize(mCustomProgressBtn.sizeHint());
     auto *bar = rowOf(&mStartBackUpView);
     auto *texts = new QVBoxLayout;
     texts->addWidget(&mTotalBackupSize);
@@ -271,6 +272,7 @@ void BackupViewController::layOutNetworkDrivePane()
     mBackupIsinProgressMappedDriveBtn.setFlat(true);
     for (SwatchButton *button : {&mScheduleBackupMappedDriveBtn, &mStartMappedDriveBackupNow})
         button->setMinimumSize(130, 34);
+    mCircularProgressMappedDrive.setFixedSize(mCircularProgressMappedDrive.sizeHint());
     auto *bar = rowOf(&mStartBackupViewMappedDrive);
     bar->addStretch(1);
     bar->addWidget(&mCircularProgressMappedDrive);

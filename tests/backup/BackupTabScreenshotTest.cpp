@@ -1,6 +1,7 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "BackupTestSupport.h"
 
+#include "backup/BackupSummaryPanel.h"
 #include "backup/DedupBackupContainerViewController.h"
 
 #include <QImage>
@@ -31,6 +32,8 @@ protected:
         QWidget *view = container->view();
         view->show();
         container->viewWillAppear();
+        // Panes shown by the last step lay out in the event after.
+        settle();
         settle();
         const QString path = folder.filePath(name);
         const QImage image = view->grab().toImage();
@@ -65,4 +68,67 @@ TEST_F(BackupTabScreenshot, NetworkDrivePartCollapsedAndExpanded)
     container->expendCollapseBtn()->click();
     shoot("backup-tab-drives-expanded.png");
     EXPECT_FALSE(container->mappedBackupContainerBox()->isHidden());
+}
+
+// An online backup the daemon runs, through the tab's own progress logic
+// with a real panel: enumerating, with percentages, hidden behind the ring,
+// paused and completed with its summary.
+TEST_F(BackupTabScreenshot, RunningPausedAndCompletedBackup)
+{
+    auto *realPanel = new ProgressViewController(tab);
+    tab->setProgressViewController(realPanel);
+    container->setMainUI();
+    settle();
+    const QVariantMap file{{"elapsedtime", "00:02:14"},
+                           {"filename", "/Users/tester/Documents/Quarterly report.pdf"},
+                           {"tansferMode", "Upload"},
+                           {"filesize", "2.40 MB"},
+                           {"totalFileCount", 18204},
+                           {"transferSpeed", "3.1 MB/s"},
+                           {"dedupCompletedFiles", "8,120"},
+                           {"dedupRemainingFiles", "10,084"},
+                           {"estimatedTime", "00:14:30"}};
+
+    deliver(progress(0));
+    deliver(progress(1, {{"progressData", file}}));
+    shoot("backup-tab-running-enumerating.png");
+    EXPECT_TRUE(tab->mBackupRunning());
+    EXPECT_FALSE(tab->backupPathViewBox()->isHidden());
+    EXPECT_TRUE(tab->startBackUpView()->isHidden());
+
+    deliver(progress(2));
+    deliver(progress(1, {{"progressData", merged(file, {{"percentage", "45"}})}}));
+    shoot("backup-tab-running.png");
+    EXPECT_TRUE(realPanel->mPercentageText()->text().startsWith("45")) << realPanel->mPercentageText()->text().toStdString();
+
+    // The panel's Hide: the set view with the ring at the same percentage.
+    realPanel->toggle();
+    shoot("backup-tab-running-ring.png");
+    EXPECT_FALSE(tab->customProgressBtn()->isHidden());
+    EXPECT_EQ(tab->customProgressBtn()->progress(), 45);
+    tab->customProgressBtn()->click();
+    EXPECT_FALSE(tab->backupPathViewBox()->isHidden());
+
+    deliver(progress(4));
+    shoot("backup-tab-paused.png");
+    EXPECT_TRUE(tab->isPaused());
+
+    deliver(progress(5));
+    const QVariantMap stats{{"startTime", "12-14-2026 18:02:10"},
+                            {"endTime", "12-14-2026 18:19:52"},
+                            {"fileCountConsideredForEngine", 18204},
+                            {"fileCountSyncForEngine", 17950},
+                            {"fileCountSuccessForEngine", 254},
+                            {"fileCountFailureForEngine", 0},
+                            {"totalBackedUpFileSizeForEngine", 734003200}};
+    deliver(progress(6, {{"completionStatus", 1}, {"shouldShowDisplaySummary", true}, {"statsData", stats}}));
+    shoot("backup-tab-completed.png");
+    EXPECT_FALSE(tab->mBackupRunning());
+    EXPECT_TRUE(tab->customProgressBtn()->isHidden());
+    EXPECT_FALSE(tab->startBackUpView()->isHidden());
+    BackupSummaryPanel *summary = tab->mBackupCancelPanel();
+    ASSERT_TRUE(summary->isVisible());
+    const QString path = folder.filePath("backup-tab-completed-summary.png");
+    EXPECT_TRUE(summary->grab().save(path, "PNG")) << path.toStdString();
+    summary->hide();
 }
