@@ -42,7 +42,8 @@ public:
     virtual void setTableMenu() {}
 
     // Asked by the daemon's typed messages.
-    virtual void refreshFileSystemTree() {}
+    // The local set was replaced from outside: the window's tree reads it.
+    virtual void refreshFileSystemTree();
     virtual void readBackupSetFromFile() {}
     virtual void reloadData() {}
     virtual void checkFoLocalBackupsetLock() {}

@@ -28,6 +28,15 @@ LocalTreeViewController *LocalBackupViewController::localTreeViewController()
     return mLocalTreeView;
 }
 
+void LocalBackupViewController::refreshFileSystemTree()
+{
+    if (FileSystemController *tree = fileSystemController()) {
+        tree->refreshLocalView();
+        tree->remoteLoadDataFromDisk();
+        tree->reloadData();
+    }
+}
+
 void LocalBackupViewController::changeBackupSet()
 {
     if (mBackupRunning()) {

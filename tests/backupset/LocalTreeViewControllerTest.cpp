@@ -163,6 +163,15 @@ TEST_F(LocalSetWindow, ASavedSetReachesTheLocalTableOnlyWhileTheWindowIsHidden)
     EXPECT_EQ(local->reads, before + 1);
 }
 
+TEST_F(LocalSetWindow, ASetReplacedFromOutsideReachesTheWindowsTree)
+{
+    writeSet(22, {music});
+    local->refreshFileSystemTree();
+    EXPECT_EQ(savedTreeSet(), QStringList{music});
+    // The tree rewrote the set files from what it read.
+    EXPECT_EQ(array(22), QStringList{music});
+}
+
 TEST_F(LocalSetWindow, RendersOffscreen)
 {
     const ScreenshotFolder folder;
