@@ -189,10 +189,8 @@ void LoginViewController::performLoginOnAdoptSuccessful()
             tabs->setLoginContainerContent(mForm);
             tabs->mLoginContainerView()->show();
         }
-        if (mDelegate) {
-            mDelegate->authList(mUserDetails);
-            mDelegate->reloadPreferences();
-        }
+        // A first sign-in that asked for the key still has to be handed over.
+        handOverAfterKeyEntry();
         trace(QStringLiteral("Login:adopt sucessfull set loginview"));
         mThinLoginWindow->hide();
         mThinKeyEntryWindow->hide();

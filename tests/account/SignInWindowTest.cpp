@@ -391,13 +391,20 @@ TEST_F(SignInWindow, DeviceStepFinishesTheHeldSignInOnce)
     EXPECT_EQ(main.calls, (QStringList{"userData", "handOver:ann"}));
     EXPECT_EQ(controller->calls.filter("enumerate").size(), 1);
 
-    // Started from the key entry: back to the form, the key list and the settings.
-    main.calls.clear();
-    controller->loginValidationSuccessful({{"acctype", "RIDUZA"}, {"accstat", "A"}, {"Username", "ann"},
-                                           {"dedup", "on"}, {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}});
-    controller->setIsAdoptInitiatedFromPrivateKeyWindow(true);
-    controller->performLoginOnAdoptSuccessful();
-    EXPECT_EQ(main.calls, (QStringList{"userData", "authList:ann", "reload"}));
-    EXPECT_EQ(main.tabViewController()->loginContainerContent(), controller->mNewLoginView());
+    // Started from the key entry: back to the form. A first sign-in is handed
+    // over; an account already signed in only renews its key list and settings.
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "first sign-in");
+        main.calls.clear();
+        main.setIsLoginCompleted(signedIn);
+        controller->loginValidationSuccessful({{"acctype", "RIDUZA"}, {"accstat", "A"}, {"Username", "ann"},
+                                               {"dedup", "on"}, {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}});
+        controller->setIsAdoptInitiatedFromPrivateKeyWindow(true);
+        controller->performLoginOnAdoptSuccessful();
+        const QStringList expected = signedIn ? QStringList{"userData", "authList:ann", "reload"}
+                                              : QStringList{"userData", "handOver:ann"};
+        EXPECT_EQ(main.calls, expected);
+        EXPECT_EQ(main.tabViewController()->loginContainerContent(), controller->mNewLoginView());
+    }
     HCUtility::setUserTypeWithDedupState(false);
 }
