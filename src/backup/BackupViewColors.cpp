@@ -1,6 +1,8 @@
 #include "backup/BackupViewColors.h"
 
 #include "backup/SwatchButton.h"
+#include "foundation/system/HCUtilityProcesses.h"
+#include "shell/OVNamedColors.h"
 
 void BackupViewColors::addPrimaryButton(SwatchButton *button)
 {
@@ -74,4 +76,16 @@ void BackupViewColors::fill(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+QColor BackupViewColors::textColor(Text role)
+{
+    const bool named = HCUtility::isMojaveOrLaterOS();
+    switch (role) {
+    case Text::ColoredFont:
+        return named ? OVNamedColors::color(QStringLiteral("ColoredFont")) : QColor(59, 77, 89, 204);
+    case Text::FontColor:
+        return named ? OVNamedColors::color(QStringLiteral("FontColor")) : QColor(Qt::black);
+    }
+    return QColor(Qt::black);
 }

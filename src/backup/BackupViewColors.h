@@ -31,6 +31,12 @@ public:
 
     static void fill(QWidget *widget, const QColor &colour);
 
+    // Text colours of the tab's status line and of its Full Disk Access
+    // warning: the bundle's named colours on 10.14 and later, fixed ones
+    // before.
+    enum class Text { ColoredFont, FontColor };
+    static QColor textColor(Text role);
+
 private:
     void applyPrimary(SwatchButton *button) const;
     void applyWhite(SwatchButton *button) const;

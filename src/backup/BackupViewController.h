@@ -42,6 +42,7 @@ class CleanupListWindow;
 class SelectiveCleanupWindow;
 struct ArchiveCleanupSearch;
 class FullDiskAccessWindow;
+class ViewHostWindow;
 class DedupBackupContainerViewController;
 class QBoxLayout;
 class OVSplitView;
@@ -502,7 +503,7 @@ public:
     virtual int selectedItemIndex() const { return -1; }
     virtual void selectTabListRow(int) {}
     virtual void setDisplayRefreshGuide(bool) {}
-    virtual void displaySchedulerView() {}
+    virtual void displaySchedulerView();
     // The countdown displays of the tab list and of the container.
     virtual void hideBackupTimerDisplays();
     // The container: its panes, its status and whether its local-backup
@@ -571,13 +572,32 @@ public:
     virtual void setScanningString(const QString &text) { mScanningStringValue = text; }
     QString scanningString() const { return mScanningStringValue; }
     QLabel *totalBackupSizeMappedDrive() { return &mTotalBackupSizeMappedDrive; }
-    virtual void openExcludeSettings() {}
     // The view's split view around the online set table; drops reach the
     // set tables only while its divider may be dragged.
     virtual OVSplitView *splitView() const;
     // The trees of the two online sets, owned by this view (the main
     // controller makes them when it sets the view up).
     void loadTreeControllers();
+
+    // --- Set editing actions ---
+
+    // The backup-type choice: 0 online, 1 local backup.
+    virtual void changeBackupType(int tag);
+    // The scheduler, opened with its back button or without it.
+    virtual void scheduleOnlineBackupNow();
+    virtual void scheduleNow();
+    virtual void backupSetting();
+    virtual void sendErrorReport();
+    // The exclusion window (not modal) and the bandwidth window (modal); none
+    // on a deduplicated account.
+    virtual void openExcludeSettings();
+    virtual void openBandwidthTrottle();
+    ViewHostWindow *excludeWindow();
+    ViewHostWindow *bandwidthWindow();
+private:
+    void connectSetEditingButtons();
+    ViewHostWindow *mExcludeWindow = nullptr;
+    ViewHostWindow *mBandwidthWindow = nullptr;
 
 protected:
     // Every question and alert of this view: the main controller's question

@@ -3,6 +3,7 @@
 
 #include "backup/BackupViewController.h"
 
+#include "backup/CenteredWindow.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backup/FullDiskAccessWindow.h"
 #include "foundation/config/ApplicationFile.h"
@@ -21,12 +22,9 @@
 #include "shell/DragButton.h"
 #include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
-#include "shell/OVNamedColors.h"
 #include "shell/OVTabViewController.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTextDocumentFragment>
 
 namespace {
@@ -41,21 +39,6 @@ const QColor kLinkBlue(0, 113, 188);
 QString applicationFullName()
 {
     return HCLocalizedString(QStringLiteral("ApplicationFullName"));
-}
-
-void placeWindow(QWidget *window)
-{
-    const QRectF frame = HCUtilityStyling::centerFrameForWindow(window);
-    if (!frame.isEmpty()) {
-        window->setGeometry(frame.toRect());
-        return;
-    }
-    window->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect centred = window->frameGeometry();
-        centred.moveCenter(screen->availableGeometry().center());
-        window->move(centred.topLeft());
-    }
 }
 
 } // namespace
@@ -107,7 +90,7 @@ void BackupViewController::presentFullDiskAccessWindow()
     startFullDiskTimer(5.0);
     DragButton::setMainController(mainController());
     HCUtilityStyling::applyPanelAppearance(window);
-    placeWindow(window);
+    CenteredWindow::place(window);
     if (!mForcefullyClosedFDAWindow) {
         OVMainController *main = mainController();
         if (main && main->mainWindow() && window->parentWidget() != main->mainWindow())
@@ -187,8 +170,7 @@ qint64 BackupViewController::askWithLinks(const QString &richMessage, const QStr
 
 QString BackupViewController::fullDiskAccessSkipWarning()
 {
-    const QString warningColour =
-        HCUtility::isMojaveOrLaterOS() ? OVNamedColors::color(QStringLiteral("FontColor")).name() : QStringLiteral("#000000");
+    const QString warningColour = BackupViewColors::textColor(BackupViewColors::Text::FontColor).name();
     return QStringLiteral("<span style=\"font-family:Helvetica; font-size:12.5pt\"><span style=\"color:%1\">%2</span> "
                           "<a href=\"%3\" style=\"color:%4\">%5</a></span>")
         .arg(warningColour,

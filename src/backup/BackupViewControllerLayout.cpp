@@ -331,6 +331,7 @@ void BackupViewController::awakeFromNib()
     connect(&mBackupLocationButton, &QPushButton::clicked, this, &BackupViewController::editBackupLocation);
     connect(&mArchiveCleanupButton, &QPushButton::clicked, this, [this] { onSync(); });
     mTimerInfoButton.hide();
+    connectSetEditingButtons();
     connect(&mBackupLocationTimer, &QTimer::timeout, this, &BackupViewController::updateOpLabel);
     mBackupLocationTimer.setInterval(1000);
     mappedDriveAdded();

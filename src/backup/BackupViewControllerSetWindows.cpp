@@ -68,6 +68,8 @@ BackupSetWindow *BackupViewController::makeSetWindow(const QString &title, bool 
         connect(window->CancelButton(), &QPushButton::clicked, this, [this] { cancelChanges(); });
     }
     connect(window, &QDialog::finished, this, [this, networkDrive] { setWindowClosed(networkDrive); });
+    // Both windows take the tab's background.
+    mColors.addBackgroundWindow(window);
     return window;
 }
 

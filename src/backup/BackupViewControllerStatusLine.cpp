@@ -7,12 +7,10 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
-#include "foundation/system/HCUtilityProcesses.h"
 #include "platform/MainThread.h"
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
 #include "shell/OVMainController.h"
-#include "shell/OVNamedColors.h"
 #include "shell/OVTabViewController.h"
 
 #include <QFile>
@@ -37,9 +35,14 @@ QString boldText(const QString &text)
 
 QString countdownColour()
 {
-    if (HCUtility::isMojaveOrLaterOS())
-        return OVNamedColors::color(QStringLiteral("ColoredFont")).name();
-    return QStringLiteral("rgba(59, 77, 89, 0.8)");
+    const QColor colour = BackupViewColors::textColor(BackupViewColors::Text::ColoredFont);
+    if (colour.alpha() == 255)
+        return colour.name();
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(QString::number(colour.alphaF(), 'g', 2));
 }
 
 void setRichText(QLabel *label, const QString &html)

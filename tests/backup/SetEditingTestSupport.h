@@ -26,6 +26,7 @@ struct RecordingSetTable : BackupsetViewController {
     void readBackupSetFromFile() override { note("readBackupSetFromFile"); }
     void displayGuide(bool show) override { note(show ? "displayGuide:yes" : "displayGuide:no"); }
     void setControlsStatus(bool enabled) override { note(enabled ? "controls:on" : "controls:off"); }
+    void reloadData() override { note("reloadData"); }
 };
 
 // The backup tab with the set editing, status line and Full Disk Access of
@@ -109,6 +110,18 @@ protected:
     {
         removeApplicationFile(ApplicationFile::UserStatusForDedup);
         BackupTabTest::TearDown();
+    }
+
+    // Puts a tab of the test's own kind in place of the fixture's.
+    void replaceTab(SetEditingTab *replacement)
+    {
+        editing = replacement;
+        tab = replacement;
+        main.setMBackupViewController(replacement);
+        replacement->setProgressViewController(new RecordingProgressView);
+        replacement->setPageOpener([this](const QUrl &page) { pages.append(page); });
+        replacement->setBackupsetViewController(table);
+        replacement->updateTimerDetails(QVariant());
     }
 
     static QString applicationFile(int number)

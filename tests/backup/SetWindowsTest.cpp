@@ -57,13 +57,7 @@ protected:
     {
         SetEditingTest::SetUp();
         windows = new WindowTab;
-        editing = windows;
-        tab = windows;
-        main.setMBackupViewController(windows);
-        windows->setProgressViewController(new RecordingProgressView);
-        windows->setPageOpener([this](const QUrl &page) { pages.append(page); });
-        windows->setBackupsetViewController(table);
-        windows->updateTimerDetails(QVariant());
+        replaceTab(windows);
         windows->setMBackupSetFilePath(applicationFile(ApplicationFile::BackupsetPath));
         QDir().mkpath(QFileInfo(applicationFile(ApplicationFile::BackupsetPath)).absolutePath());
     }

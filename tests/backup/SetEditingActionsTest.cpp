@@ -1,0 +1,334 @@
+#include "SetEditingTestSupport.h"
+#include "../foundation_widgets/ScreenshotFolder.h"
+
+#include "backup/BackupSetWindow.h"
+#include "backup/ViewHostWindow.h"
+#include "backupset/ExclusionLists.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
+#include "settings/NetworkViewController.h"
+#include "shell/OVNamedColors.h"
+#include "shell/TabLayout.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// The local backup view: the type cell it was told to select and its
+// destination field.
+struct RecordingLocalView : LocalBackupViewController {
+    QList<int> selectedCells;
+    void selectLocalBackupStateCell(int tag) override { selectedCells.append(tag); }
+};
+
+// The scheduler's back button.
+struct BackButtonScheduler : RunningJobScheduler {
+    QStringList calls;
+    void showBackupButton() override { calls.append("showBackupButton"); }
+    void hideBackButton() override { calls.append("hideBackButton"); }
+};
+
+// The exclusion view, counting its loads of the store.
+struct CountingExclusions : ExcludeViewController {
+    int loads = 0;
+    void loadExcludeSet() override
+    {
+        ++loads;
+        ExcludeViewController::loadExcludeSet();
+    }
+};
+
+// The bandwidth pane: the order of its steps, and which window held its
+// view when its lock was applied.
+struct RecordingBandwidthPane : NetworkViewController {
+    QStringList calls;
+    QWidget *hostAtLock = nullptr;
+    void loadPrefrences() override { calls.append("loadPrefrences"); }
+    bool lockbandWidth() override
+    {
+        calls.append("lockbandWidth");
+        hostAtLock = view()->window();
+        return true;
+    }
+};
+
+// The tab whose progress area is hidden or shown through the panel's
+// toggle.
+struct ActionsTab : SetEditingTab {
+    bool saveNetworkDriveTree() override { return true; }
+    QList<bool> progressToggles;
+    void toggleProgressView(ProgressViewController *panel, bool hidden) override
+    {
+        progressToggles.append(hidden);
+        BackupViewController::toggleProgressView(panel, hidden);
+    }
+};
+
+} // namespace
+
+class SetEditingActionsTest : public SetEditingTest {
+protected:
+    void SetUp() override
+    {
+        SetEditingTest::SetUp();
+        actions = new ActionsTab;
+        replaceTab(actions);
+        localView = new RecordingLocalView;
+        main.setMLocalBackupViewController(localView);
+        backButton = new BackButtonScheduler;
+        main.setSchedulerController(backButton);
+        exclusions = new CountingExclusions;
+        main.setMExcludeViewController(exclusions);
+        bandwidth = new RecordingBandwidthPane;
+        main.setMNetworkViewController(bandwidth);
+    }
+    void TearDown() override
+    {
+        removeApplicationFile(ApplicationFile::MultiplePCStateFilePath);
+        SetEditingTest::TearDown();
+    }
+
+    ActionsTab *actions = nullptr;
+    RecordingLocalView *localView = nullptr;
+    BackButtonScheduler *backButton = nullptr;
+    CountingExclusions *exclusions = nullptr;
+    RecordingBandwidthPane *bandwidth = nullptr;
+};
+
+// Local backup turns the local view, the tab item, the tab's own choice and
+// the search placeholder to local; either choice ends a pending save-changes
+// notice, shows the remembered destination and hides the progress area
+// while a backup runs.
+TEST_F(SetEditingActionsTest, BackupTypeChoice)
+{
+    const struct {
+        const char *name;
+        int tag;
+        bool storageAccount;
+        bool onlineRuns;
+        bool localRuns;
+        int item; // -1: the tab list keeps its item
+        bool progressHidden;
+    } cases[] = {
+        {"local, storage account", 1, true, false, false, 7, false},
+        {"local, legacy account", 1, false, false, false, 6, false},
+        {"local during an online backup", 1, true, true, false, 7, true},
+        {"online", 0, true, false, false, -1, false},
+        {"online during a local backup", 0, true, false, true, -1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        User::sharedUser()->setZarnUser(c.storageAccount);
+        writeApplicationFile(ApplicationFile::MultiplePCStateFilePath,
+                             QVariantMap{{"Alice", QVariantMap{{"LocalBackupPath", "/media/Drive/./Backups/../Orvane"}}}});
+        OVTabViewController *tabs = main.tabViewController();
+        tabs->showItem(0);
+        tabs->mSearchField()->setPlaceholderText("Search your account");
+        tabs->setSaveChangesBoxHidden(false);
+        actions->selectBackupStateCell(0);
+        localView->selectedCells.clear();
+        actions->progressToggles.clear();
+        auto *destination = qobject_cast<QLabel *>(localView->localBackupDestinationPath());
+        ASSERT_NE(destination, nullptr);
+        destination->clear();
+        actions->setMBackupRunning(c.onlineRuns);
+        localView->setMBackupRunning(c.localRuns);
+        // A network-drive Save leaves its delayed notice pending.
+        actions->saveNetworkDriveChanges();
+        ASSERT_TRUE(actions->isDismissSaveChangesPending());
+
+        actions->changeBackupType(c.tag);
+
+        const bool local = c.tag == 1;
+        EXPECT_EQ(localView->selectedCells, local ? QList<int>{1} : QList<int>{});
+        EXPECT_EQ(actions->backupStateColumn(), local ? 1 : 0);
+        EXPECT_EQ(tabs->selectedTabItem(), c.item < 0 ? 0 : c.item);
+        EXPECT_EQ(tabs->mSearchField()->placeholderText(), local ? "Search your local disk" : "Search your account");
+        if (local) {
+            EXPECT_EQ(tabs->mLocalizablePlaceHolder(), "Search your local disk");
+        }
+        EXPECT_TRUE(tabs->mSaveChangesNotifyBox()->isHidden());
+        EXPECT_FALSE(actions->isDismissSaveChangesPending());
+        EXPECT_EQ(destination->text(), "/media/Drive/Orvane");
+        EXPECT_EQ(actions->progressToggles, c.progressHidden ? QList<bool>{true} : QList<bool>{});
+        actions->setMBackupRunning(false);
+        localView->setMBackupRunning(false);
+    }
+}
+
+// The tab's side buttons reach the tab list, the scheduler and the sign-in
+// view's error report.
+TEST_F(SetEditingActionsTest, SideButtonsReachTheirViews)
+{
+    // A tab of its own, so that the tab list really switches.
+    auto *plain = new BackupViewController;
+    main.setMBackupViewController(plain);
+    plain->view();
+    auto *login = new LoginViewController;
+    // The monitor is not running: the report is asked of it through its
+    // launch file.
+    login->setMonitorRunningTest([] { return false; });
+    main.setMLoginViewController(login);
+    OVTabViewController *tabs = main.tabViewController();
+    // The four-row list with no pages of its own.
+    tabs->setControllersForWindow(QList<OVViewController *>(7, nullptr), nullptr);
+    const struct {
+        const char *name;
+        QPushButton *button;
+        int row;
+        // The scheduler's back button as the button leaves it (the
+        // scheduler row itself hides it first).
+        const char *backButton;
+    } cases[] = {
+        {"Schedule", plain->schBtn(), 2, "showBackupButton"},
+        {"Scheduler", plain->schedulerButton(), 2, "hideBackButton"},
+        {"Settings", plain->backupSettingsButton(), TabLayout::settingsRow(tabs->layoutKind()), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs->selectRow(0);
+        backButton->calls.clear();
+        c.button->click();
+        EXPECT_EQ(tabs->selectedRow(), c.row);
+        if (c.backButton) {
+            ASSERT_FALSE(backButton->calls.isEmpty());
+            EXPECT_EQ(backButton->calls.last(), QLatin1String(c.backButton));
+        }
+    }
+
+    const QString launchFile = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("LaunchPath")));
+    QFile::remove(launchFile);
+    plain->sendReportButton()->click();
+    QFile file(launchFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "sendErrorReport");
+}
+
+// The exclusion window: nothing on a deduplicated account; otherwise the
+// exclusion view, loaded afresh, in a window beside the others; while it is
+// up a second open only brings it forward.
+TEST_F(SetEditingActionsTest, ExclusionWindow)
+{
+    setDedupAccount(true);
+    actions->openExcludeSettings();
+    EXPECT_EQ(exclusions->loads, 0);
+    EXPECT_FALSE(actions->excludeWindow()->isVisible());
+
+    setDedupAccount(false);
+    actions->openExcludeSettings();
+    ViewHostWindow *window = actions->excludeWindow();
+    EXPECT_EQ(exclusions->loads, 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::NonModal);
+    EXPECT_EQ(window->contentView(), exclusions->view());
+
+    actions->openExcludeSettings();
+    EXPECT_EQ(exclusions->loads, 1);
+
+    // Closed, the window gives nothing up: the next open loads again.
+    window->close();
+    actions->openExcludeSettings();
+    EXPECT_EQ(exclusions->loads, 2);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+}
+
+// The bandwidth window: nothing on a deduplicated account; otherwise the
+// pane reloads, becomes the window's content and then applies its lock, in
+// a modal session whose end has the set table read its file again.
+TEST_F(SetEditingActionsTest, BandwidthWindow)
+{
+    setDedupAccount(true);
+    actions->openBandwidthTrottle();
+    EXPECT_TRUE(bandwidth->calls.isEmpty());
+
+    setDedupAccount(false);
+    actions->openBandwidthTrottle();
+    ViewHostWindow *window = actions->bandwidthWindow();
+    EXPECT_EQ(bandwidth->calls, (QStringList{"loadPrefrences", "lockbandWidth"}));
+    EXPECT_EQ(bandwidth->hostAtLock, window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+
+    table->calls.clear();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(table->calls, (QStringList{"readBackupSetFromFile", "reloadData"}));
+}
+
+// The pane's view is only lent: when the tab goes, the bandwidth pane keeps
+// its view, and the settings pane can show it again.
+TEST_F(SetEditingActionsTest, WindowsGiveTheirViewsBack)
+{
+    setDedupAccount(false);
+    actions->openBandwidthTrottle();
+    actions->bandwidthWindow()->close();
+    QPointer<QWidget> paneView = bandwidth->view();
+    delete actions;
+    tab = editing = actions = nullptr;
+    ASSERT_FALSE(paneView.isNull());
+    EXPECT_EQ(paneView->parentWidget(), nullptr);
+    EXPECT_EQ(bandwidth->view(), paneView.data());
+}
+
+// Renders the exclusion window and the bandwidth window offscreen to PNGs a
+// person can look at (kept in ORVANE_SCREENSHOT_DIR when it is set).
+class SetEditingActionsScreenshot : public SetEditingActionsTest {};
+
+TEST_F(SetEditingActionsScreenshot, RendersTheExclusionAndBandwidthWindows)
+{
+    const ScreenshotFolder folder;
+    setDedupAccount(false);
+    for (const char *path : {"/Users/alice/Library/Caches", "/Users/alice/Movies/Renders"})
+        ASSERT_TRUE(ExclusionLists::writeFilePathToExcludePreferences("Alice", QString::fromLatin1(path), 1, false));
+    const auto save = [&](ViewHostWindow *window, const QString &name) {
+        ASSERT_TRUE(window->isVisible());
+        window->resize(std::max(window->width(), 560), std::max(window->height(), 380));
+        QApplication::processEvents();
+        const QString path = folder.filePath(name);
+        ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
+        window->close();
+    };
+    actions->viewWillAppear();
+    actions->openExcludeSettings();
+    save(actions->excludeWindow(), QStringLiteral("exclusion-window.png"));
+    actions->openBandwidthTrottle();
+    save(actions->bandwidthWindow(), QStringLiteral("bandwidth-window.png"));
+}
+
+// The countdown and the Full Disk Access warning take their text colours
+// from the tab's colour table: fixed before 10.14, the bundle's named
+// colours from then on; both set windows take the tab's background.
+TEST_F(SetEditingActionsTest, WindowsAndTextsTakeTheTabColours)
+{
+    ASSERT_TRUE(platform::PropertyList::write(env.resourcesDir() + QStringLiteral("/NamedColors.plist"),
+                                              QVariantMap{{"ColoredFont", "#654321"}, {"FontColor", "#123456"}}));
+    OVNamedColors::reload();
+    writeApplicationFile(ApplicationFile::ExpendCollapse, QVariantMap{{"IsMappedDriveSelectedForBackup", "NO"}});
+    actions->mappedDriveAdded();
+    const struct {
+        const char *version;
+        const char *countdown;
+        const char *warning;
+    } cases[] = {
+        {"10.13.6", "color:rgba(59, 77, 89, 0.8)", "color:#000000"},
+        {"13.0", "color:#654321", "color:#123456"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        env.setKey(QStringLiteral("SystemVersion"), QString::fromLatin1(c.version));
+        actions->updateTimerDetails(QVariantMap{{"timerCount", 5}});
+        EXPECT_TRUE(tabLabel()->text().contains(QLatin1String(c.countdown))) << tabLabel()->text().toStdString();
+        EXPECT_TRUE(BackupViewController::fullDiskAccessSkipWarning().contains(QLatin1String(c.warning)));
+    }
+    env.removeKey(QStringLiteral("SystemVersion"));
+    OVNamedColors::reload();
+
+    actions->setCustomColor(QColor(1, 2, 3), QColor(), QColor());
+    for (QWidget *window : {static_cast<QWidget *>(actions->backupsetWindow()),
+                            static_cast<QWidget *>(actions->networksetWindow())})
+        EXPECT_EQ(window->palette().color(QPalette::Window), QColor(1, 2, 3)) << window->windowTitle().toStdString();
+}
