@@ -489,7 +489,7 @@ public:
     // layout, the scheduler's network-drive type and back button, and the
     // set table's alert while a backup runs.
     virtual void setBackupSetSelectionButtons() {}
-    virtual void collapseMappedBackupContainerBox() {}
+    virtual void collapseMappedBackupContainerBox();
     virtual void reAdjustContainerViews();
     virtual void setNetworkDriveTag();
     virtual void showSchedulerBackButton();

@@ -60,6 +60,18 @@ void BackupViewController::expandCollapseBtn()
     reAdjustContainerViews();
 }
 
+// The expanded drive part gives way to its collapsed box and the container
+// lays itself out for it.
+void BackupViewController::collapseMappedBackupContainerBox()
+{
+    DedupBackupContainerViewController *container = dedupContainerView();
+    if (!container)
+        return;
+    container->mappedBackupContainerBox()->setHidden(true);
+    container->mappedCollapseBackupContainerBox()->setHidden(false);
+    container->customizeBackupSetInterface(true);
+}
+
 void BackupViewController::scheduleMappedDriveOnlineBackup()
 {
     displaySchedulerView();

@@ -4,6 +4,7 @@
 #include "backup/BackupViewController.h"
 
 #include "backup/BackupSetWindow.h"
+#include "backup/CenteredWindow.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backupset/BackupSetOutlineView.h"
 #include "backupset/FileSystemController.h"
@@ -204,6 +205,7 @@ void BackupViewController::changeBackupset()
     BackupSetWindow *window = backupsetWindow();
     window->pleaseWait()->setText(QString());
     window->SaveButton()->setEnabled(true);
+    CenteredWindow::place(window);
     window->runModalSession();
 }
 
@@ -322,6 +324,7 @@ void BackupViewController::changeBackupSetMappedDrive()
     BackupSetWindow *window = networksetWindow();
     window->pleaseWait()->setText(QString());
     window->SaveButton()->setEnabled(true);
+    CenteredWindow::place(window);
     window->runModalSession();
 }
 

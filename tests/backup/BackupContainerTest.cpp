@@ -100,6 +100,14 @@ TEST_F(BackupContainerTest, ExpandingTheDrivePartIsRememberedAndKeepsTheOtherFla
     EXPECT_TRUE(container->mappedCollapseBackupContainerBox()->isHidden());
     EXPECT_EQ(platform::PropertyList::readDictionary(flagsPath()),
               QVariantMap({{"IsMappedDriveSelectedForBackup", "YES"}, {"IsExpanded", "NO"}}));
+
+    // The pane's own button folds the part back and says so in the flags.
+    tab->expandCollapseBtn();
+    EXPECT_TRUE(container->isNetworkDriveCollapsed());
+    EXPECT_TRUE(container->mappedBackupContainerBox()->isHidden());
+    EXPECT_FALSE(container->mappedCollapseBackupContainerBox()->isHidden());
+    EXPECT_EQ(platform::PropertyList::readDictionary(flagsPath()),
+              QVariantMap({{"IsMappedDriveSelectedForBackup", "YES"}, {"IsExpanded", "YES"}}));
 }
 
 TEST_F(BackupContainerTest, TheLocalChoiceOnlyDefersTheDriveLayout)

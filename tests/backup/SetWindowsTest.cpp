@@ -1,6 +1,9 @@
 #include "SetEditingTestSupport.h"
 
+#include "SavedMainWindowFrame.h"
+
 #include "backup/BackupSetWindow.h"
+#include "foundation/widgets/HCUtilityStyling.h"
 
 namespace {
 
@@ -359,4 +362,30 @@ TEST_F(SetWindowsTest, PaneBackupNowChecksThenStartsTheNetworkDriveBackup)
     }
     User::sharedUser()->setMAccountPlanType(QString());
     local->setMBackupRunning(false);
+}
+
+// Both set windows open centred on the main window's saved frame, and on the
+// screen when there is none.
+TEST_F(SetWindowsTest, SetWindowsOpenCentredOnTheMainWindow)
+{
+    const struct {
+        const char *name;
+        std::function<void()> open;
+        std::function<BackupSetWindow *()> window;
+    } cases[] = {
+        {"online set", [this] { windows->changeBackupset(); }, [this] { return windows->backupsetWindow(); }},
+        {"network-drive set", [this] { windows->changeBackupSetMappedDrive(); },
+         [this] { return windows->networksetWindow(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSavedMainWindowFrame(QStringLiteral("100 200 800 600 0 0 1440 900"));
+        c.open();
+        BackupSetWindow *window = c.window();
+        const QRect expected = HCUtilityStyling::centerFrameForWindow(window).toRect();
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(window->geometry(), expected);
+        EXPECT_EQ(QRectF(window->geometry()).center(), QPointF(500, 500));
+        window->CancelButton()->click();
+    }
 }
