@@ -5,6 +5,9 @@
 #include "backup/BackupSetWindow.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace {
 
 QVariantList list(const QStringList &items)
@@ -386,6 +389,15 @@ TEST_F(SetWindowsTest, SetWindowsOpenCentredOnTheMainWindow)
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_EQ(window->geometry(), expected);
         EXPECT_EQ(QRectF(window->geometry()).center(), QPointF(500, 500));
+        window->CancelButton()->click();
+
+        // No saved frame: the window keeps its size in the middle of the screen.
+        QFile::remove(MainWindowFrame::preferencesPath(MainWindowFrame::applicationIdentifier()));
+        const QSize size = window->size();
+        c.open();
+        EXPECT_EQ(window->size(), size);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE((window->frameGeometry().center() - screen.center()).manhattanLength(), 2);
         window->CancelButton()->click();
     }
 }
