@@ -136,9 +136,8 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     mHeaderLabel.setFont(headerFont);
     named(&mChangeBackupSetButton, "changeBackupSetButton");
     mChangeBackupSetButton.setMinimumSize(110, 28);
+    // Its image comes with the button colours (setBackupSetButton).
     named(&mOnlineLockImage, "onlineLockImage");
-    mOnlineLockImage.setProperty("imageName", QStringLiteral("lock_new"));
-    mOnlineLockImage.setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
     auto *header = rowOf(&mHeaderBox);
     header->setContentsMargins(10, 6, 10, 6);
     header->addWidget(&mHeaderLabel, 1);
