@@ -148,8 +148,8 @@ void BackupViewController::viewWillAppear()
 
 void BackupViewController::themeChanged()
 {
+    // viewWillAppear restyles the buttons too.
     viewWillAppear();
-    setBackupSetButton();
     if (mProgressViewController)
         mProgressViewController->themeChanged();
 }
