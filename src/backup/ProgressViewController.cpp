@@ -266,10 +266,8 @@ void ProgressViewController::setFilePath(const QString &text)
 {
     Outlets &o = outlets();
     o.filePath->setText(text);
-    if (!(o.spinner->isHidden() && o.preparing->isHidden())) {
-        o.spinner->hide();
-        o.preparing->hide();
-    }
+    o.spinner->hide();
+    o.preparing->hide();
     if (!text.isEmpty())
         o.bar->show();
 }
