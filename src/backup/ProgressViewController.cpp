@@ -87,6 +87,9 @@ struct ProgressViewController::Outlets : QFrame {
     SwatchButton *pause = new SwatchButton(QStringLiteral("Pause"), this);
     SwatchButton *stop = new SwatchButton(QStringLiteral("Stop"), this);
 
+    // What displayBandWidthThrottle shows and hides together.
+    QList<QWidget *> bandwidthControls() const { return {bandwidthValue, bandwidthLabel, bandwidthHelp, slider}; }
+
     Outlets()
     {
         setObjectName(QStringLiteral("ProgressView"));
@@ -215,9 +218,7 @@ void ProgressViewController::awakeFromNib()
     mOutlets->spinner->hide();
     mOutlets->preparing->hide();
     mOutlets->autoPauseInfo->hide();
-    for (QWidget *control : {static_cast<QWidget *>(mOutlets->bandwidthValue),
-                             static_cast<QWidget *>(mOutlets->bandwidthLabel),
-                             static_cast<QWidget *>(mOutlets->bandwidthHelp), static_cast<QWidget *>(mOutlets->slider)})
+    for (QWidget *control : mOutlets->bandwidthControls())
         setShownAndEnabled(control, false);
     mOutlets->dedupRow->hide();
     mOutlets->elapsedNetworkDrive->hide();
@@ -416,8 +417,7 @@ void ProgressViewController::displayBandWidthThrottle(bool show)
 {
     Outlets &o = outlets();
     showAutoPauseInformation();
-    for (QWidget *control : {static_cast<QWidget *>(o.bandwidthValue), static_cast<QWidget *>(o.bandwidthLabel),
-                             static_cast<QWidget *>(o.bandwidthHelp), static_cast<QWidget *>(o.slider)})
+    for (QWidget *control : o.bandwidthControls())
         setShownAndEnabled(control, show);
 }
 
