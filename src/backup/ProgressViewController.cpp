@@ -48,6 +48,13 @@ QLabel *plainLabel(QWidget *parent, const QString &name)
     return label;
 }
 
+// The Pause and Stop buttons' titles.
+void setBlueTitle(QAbstractButton *button, const QString &title)
+{
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
+        button, title, kTitleBlue, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 34);
+}
+
 void setShownAndEnabled(QWidget *widget, bool shown)
 {
     widget->setHidden(!shown);
@@ -367,20 +374,17 @@ void ProgressViewController::ongoingpause(bool paused)
 
 void ProgressViewController::pauseToResume()
 {
-    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
-        outlets().pause, QStringLiteral("Resume"), kTitleBlue, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 34);
+    setBlueTitle(outlets().pause, QStringLiteral("Resume"));
 }
 
 void ProgressViewController::resumeToPause()
 {
-    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
-        outlets().pause, QStringLiteral("Pause"), kTitleBlue, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 34);
+    setBlueTitle(outlets().pause, QStringLiteral("Pause"));
 }
 
 void ProgressViewController::setupButtonUI()
 {
-    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
-        outlets().stop, QStringLiteral("Stop"), kTitleBlue, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 34);
+    setBlueTitle(outlets().stop, QStringLiteral("Stop"));
     // The title's tool tip gives way to the button's own.
     mOutlets->stop->setToolTip(QStringLiteral("Stop operation"));
 }
