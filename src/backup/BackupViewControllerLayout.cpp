@@ -4,6 +4,8 @@
 
 #include "backup/BackupViewController.h"
 
+#include "backup/CenteredWindow.h"
+
 #include "backup/DedupBackupContainerViewController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -473,9 +475,7 @@ QPushButton *BackupViewController::mKnowMoreButton()
 void BackupViewController::knowMore()
 {
     QDialog *panel = mKnowMorePanel();
-    const QRectF frame = HCUtilityStyling::centerFrameForWindow(panel);
-    if (!frame.isNull())
-        panel->move(frame.topLeft().toPoint());
+    CenteredWindow::place(panel);
     panel->show();
     panel->raise();
 }

@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "SavedMainWindowFrame.h"
 
 #include "backup/ArchiveCleanupWindow.h"
 #include "backup/BackupSetWindow.h"
@@ -9,6 +10,8 @@
 #include "backupset/NetworkSystemController.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -222,6 +225,27 @@ TEST_F(BackupTabTest, TheGuideShowsItsThreeImagesAndHidesThemAgain)
     tab->displayGuide(false);
     for (QLabel *image : {tab->mImgView01(), tab->mImgView2(), tab->mImgView3()})
         EXPECT_TRUE(image->isHidden());
+}
+
+// Know More opens centred on the main window's saved frame, or on the
+// screen, at the size it shows at: a panel centred at a size it never
+// shows at lands off centre.
+TEST_F(BackupTabTest, KnowMoreOpensCentredAtItsShownSize)
+{
+    writeSavedMainWindowFrame(QStringLiteral("100 200 800 600 0 0 1440 900"));
+    tab->knowMore();
+    QDialog *panel = tab->mKnowMorePanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->size(), panel->sizeHint().expandedTo(panel->minimumSizeHint()));
+    const QPointF centre = QRectF(panel->geometry()).center();
+    EXPECT_LE(qAbs(centre.x() - 500) + qAbs(centre.y() - 500), 1);
+    panel->hide();
+
+    QFile::remove(MainWindowFrame::preferencesPath(MainWindowFrame::applicationIdentifier()));
+    tab->knowMore();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((panel->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+    panel->hide();
 }
 
 TEST_F(BackupTabTest, TheJobTypeReappliesTheBandwidthSetting)
