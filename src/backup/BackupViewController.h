@@ -670,7 +670,8 @@ private:
     void setWindowClosed(bool networkDrive);
     void closeSetWindow(BackupSetWindow *window);
     void scheduleDismissSaveChanges();
-    void readSavedSetForSession();
+    void openSetWindow(bool networkDrive);
+    bool saveSetTree(BackupSetWindow *window, bool networkDrive);
     void endSave(BackupSetWindow *window);
     void sendBackupSetChanged();
     BackupSetWindow *mBackupsetWindow = nullptr;
