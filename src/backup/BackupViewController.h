@@ -678,7 +678,6 @@ private:
     QVariantList mBackupSetFiles;
     bool mIsSaveChanges = false;
     QTimer mDismissSaveChangesTimer;
-    bool mDismissSaveChangesWired = false;
     BackupSummaryPanel *mSummaryPanel = nullptr;
     PageOpener mPageOpener;
     // Archive cleanup.

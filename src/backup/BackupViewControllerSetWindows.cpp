@@ -175,10 +175,8 @@ bool BackupViewController::isDismissSaveChangesPending() const
 void BackupViewController::scheduleDismissSaveChanges()
 {
     mDismissSaveChangesTimer.setSingleShot(true);
-    if (!mDismissSaveChangesWired) {
-        connect(&mDismissSaveChangesTimer, &QTimer::timeout, this, [this] { dismissSaveChanges(); });
-        mDismissSaveChangesWired = true;
-    }
+    connect(&mDismissSaveChangesTimer, &QTimer::timeout, this, &BackupViewController::dismissSaveChanges,
+            Qt::UniqueConnection);
     mDismissSaveChangesTimer.start(kDismissSaveChangesMs);
 }
 

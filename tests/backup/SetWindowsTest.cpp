@@ -282,6 +282,21 @@ TEST_F(SetWindowsTest, NetworkDriveSaveAnnouncesOnlyAChangedSet)
     }
 }
 
+// The network-drive Save's delayed dismissal runs by itself: the notice
+// goes and Save is enabled again.
+TEST_F(SetWindowsTest, NetworkDriveSaveDismissesTheNoticeWhenItsDelayEnds)
+{
+    setDedupAccount(true);
+    windows->changeBackupSetMappedDrive();
+    BackupSetWindow *window = windows->networksetWindow();
+    window->SaveButton()->click();
+    ASSERT_TRUE(windows->isDismissSaveChangesPending());
+    EXPECT_FALSE(window->SaveButton()->isEnabled());
+    main.tabViewController()->setSaveChangesBoxHidden(false);
+    EXPECT_TRUE(waitForCondition([this] { return main.tabViewController()->mSaveChangesNotifyBox()->isHidden(); }));
+    EXPECT_TRUE(window->SaveButton()->isEnabled());
+}
+
 // Change of the network-drive set while its backup runs only says so.
 TEST_F(SetWindowsTest, NetworkDriveChangeDuringItsBackupOnlyAlerts)
 {
