@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -670,7 +669,8 @@ private:
     void setWindowClosed(bool networkDrive);
     void closeSetWindow(BackupSetWindow *window);
     void scheduleDismissSaveChanges();
-    void readSavedSetForSession();
+    void openSetWindow(bool networkDrive);
+    bool saveSetTree(BackupSetWindow *window, bool networkDrive);
     void endSave(BackupSetWindow *window);
     void sendBackupSetChanged();
     BackupSetWindow *mBackupsetWindow = nullptr;
@@ -678,7 +678,6 @@ private:
     QVariantList mBackupSetFiles;
     bool mIsSaveChanges = false;
     QTimer mDismissSaveChangesTimer;
-    bool mDismissSaveChangesWired = false;
     BackupSummaryPanel *mSummaryPanel = nullptr;
     PageOpener mPageOpener;
     // Archive cleanup.

@@ -4,12 +4,8 @@
 #include "backup/BackupViewController.h"
 
 #include "backup/DedupBackupContainerViewController.h"
-#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
-#include "foundation/log/HCBackupProgressLogger.h"
-#include "platform/PropertyList.h"
 #include "settings/SchedulerController.h"
 #include "shell/OVMainController.h"
 
@@ -51,12 +47,9 @@ void BackupViewController::expandCollapseBtn()
             mProgressViewController->toggle();
     }
     collapseMappedBackupContainerBox();
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse);
-    QVariantMap flags = platform::PropertyList::readDictionary(path);
+    QVariantMap flags = DedupBackupContainerViewController::expandFlags();
     flags.insert(QStringLiteral("IsExpanded"), QStringLiteral("YES"));
-    if (!platform::PropertyList::write(path, flags))
-        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-            QStringLiteral("Could not write the expand flags %1").arg(path), true);
+    DedupBackupContainerViewController::writeExpandFlags(flags);
     reAdjustContainerViews();
 }
 

@@ -175,21 +175,50 @@ bool BackupViewController::isDismissSaveChangesPending() const
 void BackupViewController::scheduleDismissSaveChanges()
 {
     mDismissSaveChangesTimer.setSingleShot(true);
-    if (!mDismissSaveChangesWired) {
-        connect(&mDismissSaveChangesTimer, &QTimer::timeout, this, [this] { dismissSaveChanges(); });
-        mDismissSaveChangesWired = true;
-    }
+    connect(&mDismissSaveChangesTimer, &QTimer::timeout, this, &BackupViewController::dismissSaveChanges,
+            Qt::UniqueConnection);
     mDismissSaveChangesTimer.start(kDismissSaveChangesMs);
 }
 
-// --- The online set ---
+// --- A session of either window ---
 
-void BackupViewController::readSavedSetForSession()
+// A session starts from the files: the saved set, the tree's ticks and the
+// set table.
+void BackupViewController::openSetWindow(bool networkDrive)
 {
     mEnumNow = false;
     mIsSaveChanges = false;
     mBackupSetFiles = platform::PropertyList::readArray(mBackupSetFilePathValue);
+    if (networkDrive)
+        reloadNetworkDriveTree();
+    else
+        reloadOnlineTree();
+    if (mBackupsetViewController)
+        mBackupsetViewController->readBackupSetFromFile();
+    BackupSetWindow *window = networkDrive ? networksetWindow() : backupsetWindow();
+    window->pleaseWait()->setText(QString());
+    window->SaveButton()->setEnabled(true);
+    CenteredWindow::place(window);
+    window->runModalSession();
 }
+
+// Save stays off while the tree writes. Nothing written: the window, the
+// ticks and the daemon stay as they were, and the user can try again.
+bool BackupViewController::saveSetTree(BackupSetWindow *window, bool networkDrive)
+{
+    mIsSaveChanges = true;
+    window->SaveButton()->setEnabled(false);
+    if (networkDrive ? saveNetworkDriveTree() : saveOnlineTree())
+        return true;
+    trace(networkDrive ? QStringLiteral("Network-drive backup set not saved")
+                       : QStringLiteral("Online backup set not saved"));
+    mIsSaveChanges = false;
+    window->pleaseWait()->setText(HCLocalizedString(kSaveFailed));
+    window->SaveButton()->setEnabled(true);
+    return false;
+}
+
+// --- The online set ---
 
 void BackupViewController::changeBackupset()
 {
@@ -198,15 +227,7 @@ void BackupViewController::changeBackupset()
         doNotAllowBackupsetModification();
         return;
     }
-    readSavedSetForSession();
-    reloadOnlineTree();
-    if (mBackupsetViewController)
-        mBackupsetViewController->readBackupSetFromFile();
-    BackupSetWindow *window = backupsetWindow();
-    window->pleaseWait()->setText(QString());
-    window->SaveButton()->setEnabled(true);
-    CenteredWindow::place(window);
-    window->runModalSession();
+    openSetWindow(false);
 }
 
 void BackupViewController::saveChanges()
@@ -241,17 +262,8 @@ void BackupViewController::saveChanges()
             }
         }
     }
-    mIsSaveChanges = true;
-    window->SaveButton()->setEnabled(false);
-    if (!saveOnlineTree()) {
-        // Nothing was written: the window, the ticks and the daemon stay as
-        // they were, and the user can try again.
-        trace(QStringLiteral("Online backup set not saved"));
-        mIsSaveChanges = false;
-        window->pleaseWait()->setText(HCLocalizedString(kSaveFailed));
-        window->SaveButton()->setEnabled(true);
+    if (!saveSetTree(window, false))
         return;
-    }
     const QString sizeList = applicationFile(HCUtility::isDedupUser() ? ApplicationFile::DedupBackupsetSize
                                                                       : ApplicationFile::BackupsetSizePath);
     bool sizeListRead = false;
@@ -317,15 +329,7 @@ void BackupViewController::changeBackupSetMappedDrive()
     }
     setBackupSetSelectionButtons();
     dismissSaveChanges();
-    readSavedSetForSession();
-    reloadNetworkDriveTree();
-    if (mBackupsetViewController)
-        mBackupsetViewController->readBackupSetFromFile();
-    BackupSetWindow *window = networksetWindow();
-    window->pleaseWait()->setText(QString());
-    window->SaveButton()->setEnabled(true);
-    CenteredWindow::place(window);
-    window->runModalSession();
+    openSetWindow(true);
 }
 
 void BackupViewController::saveNetworkDriveChanges()
@@ -337,15 +341,8 @@ void BackupViewController::saveNetworkDriveChanges()
     const QString sizeList = applicationFile(ApplicationFile::networkDriveSizePath);
     bool existedBefore = false;
     const QSet<QString> before = sizeListPaths(sizeList, &existedBefore);
-    mIsSaveChanges = true;
-    window->SaveButton()->setEnabled(false);
-    if (!saveNetworkDriveTree()) {
-        trace(QStringLiteral("Network-drive backup set not saved"));
-        mIsSaveChanges = false;
-        window->pleaseWait()->setText(HCLocalizedString(kSaveFailed));
-        window->SaveButton()->setEnabled(true);
+    if (!saveSetTree(window, true))
         return;
-    }
     reloadOnlineTree();
     bool existsAfter = false;
     const QSet<QString> after = sizeListPaths(sizeList, &existsAfter);

@@ -668,7 +668,7 @@ void DedupBackupContainerViewController::viewWillAppear()
 
 void DedupBackupContainerViewController::themeChanged()
 {
-    applyBackground();
+    // viewWillAppear paints the background again.
     viewWillAppear();
 }
 

@@ -78,6 +78,9 @@ public:
     // The network-drive part (expanded or collapsed) is on screen.
     bool isMappedPartShown() const;
     bool isNetworkDriveCollapsed() const { return mCollapsed; }
+    // The expand flags file; a write that fails is traced.
+    static QVariantMap expandFlags();
+    static bool writeExpandFlags(const QVariantMap &flags);
     void resetFrameForBackupTypeWithStatus(const QString &, int) {}
 
     // --- Appearance ---
@@ -138,8 +141,6 @@ private:
     void setMiniProgressAfterTypeChange(bool local);
     void hostTimerDisplay();
     void applyBackground();
-    static QVariantMap expandFlags();
-    static bool writeExpandFlags(const QVariantMap &flags);
     static void trace(const QString &text);
 
     QPointer<QObject> mDelegate;

@@ -142,8 +142,9 @@ TEST_F(BackupContainerTest, AccountsWithoutTheChoiceGetATallerPaneUntilReset)
     for (const auto &c : cases) {
         User::sharedUser()->setZarnUser(c.zarn);
         QFile::remove(loginDetails);
-        if (c.privateCloud)
+        if (c.privateCloud) {
             ASSERT_TRUE(platform::PropertyList::write(loginDetails, QVariantMap{{"zarnsrvrport", "6000"}}));
+        }
         container->resetBackupViewFrame();
         const int setViewHeight = tab->dummyView()->minimumHeight();
         container->loadBackupType();
@@ -152,8 +153,9 @@ TEST_F(BackupContainerTest, AccountsWithoutTheChoiceGetATallerPaneUntilReset)
         EXPECT_EQ(container->isPaneExtended(), !c.choice) << c.name;
         EXPECT_EQ(tab->isSetViewExtended(), !c.choice) << c.name;
         EXPECT_EQ(tab->dummyView()->minimumHeight() > setViewHeight, !c.choice) << c.name;
-        if (!c.choice)
+        if (!c.choice) {
             EXPECT_EQ(container->selectedTag(), 0) << c.name;
+        }
         container->resetBackupViewFrame();
         EXPECT_FALSE(container->changeBackupTypeBtn()->isHidden()) << c.name;
         EXPECT_FALSE(container->isPaneExtended()) << c.name;

@@ -88,8 +88,9 @@ TEST_F(BackupTabTest, TheChangeButtonFollowsTheAdministratorsLock)
                   c.locked ? "This option has been locked by Administrator. Contact your Administrator to unlock it."
                            : "Add / edit files for your backup")
             << c.name;
-        if (!c.locked)
+        if (!c.locked) {
             EXPECT_EQ(tab->changeBackupSetButtonMappedDrive()->toolTip(), "Add / edit files for your backup");
+        }
     }
 }
 
@@ -127,8 +128,9 @@ TEST_F(BackupTabTest, TheLocationRowShowsTheFolderNameCappedAndTheUnlimitedPlanC
         EXPECT_TRUE(tab->isBackupLocationRefreshRunning());
         EXPECT_LE(tab->mOpLabel()->maximumWidth(), 150) << c.name.toStdString();
         EXPECT_EQ(tab->mOpLabel()->text() != c.name, c.elided) << tab->mOpLabel()->text().toStdString();
-        if (c.elided)
+        if (c.elided) {
             EXPECT_TRUE(tab->mOpLabel()->text().contains(QChar(0x2026)));
+        }
         EXPECT_EQ(tab->mOpLabel()->textFormat(), Qt::PlainText);
         EXPECT_EQ(tab->backuplocationLabel1()->text(), "Application is configured to backup to '");
     }

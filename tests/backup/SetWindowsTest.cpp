@@ -90,6 +90,23 @@ protected:
         return types;
     }
 
+    // The two set windows: how each opens, the window, and its tree's reloads.
+    struct SetWindowCase {
+        const char *name;
+        std::function<void()> open;
+        std::function<BackupSetWindow *()> window;
+        int *reloads;
+    };
+    QList<SetWindowCase> setWindowCases()
+    {
+        return {
+            {"online set", [this] { windows->changeBackupset(); }, [this] { return windows->backupsetWindow(); },
+             &windows->onlineReloads},
+            {"network-drive set", [this] { windows->changeBackupSetMappedDrive(); },
+             [this] { return windows->networksetWindow(); }, &windows->driveReloads},
+        };
+    }
+
     WindowTab *windows = nullptr;
     QList<QVariantMap> lastReceived;
 };
@@ -191,18 +208,7 @@ TEST_F(SetWindowsTest, SaveThatCannotWriteKeepsTheWindowAndSendsNothing)
     writeApplicationFile(ApplicationFile::DedupBackupsetSize, QVariantMap{});
     windows->saves = false;
     windows->selection = {"/Users/alice/b"};
-    const struct {
-        const char *name;
-        std::function<void()> open;
-        std::function<BackupSetWindow *()> window;
-        int *reloads;
-    } cases[] = {
-        {"online set", [this] { windows->changeBackupset(); }, [this] { return windows->backupsetWindow(); },
-         &windows->onlineReloads},
-        {"network-drive set", [this] { windows->changeBackupSetMappedDrive(); },
-         [this] { return windows->networksetWindow(); }, &windows->driveReloads},
-    };
-    for (const auto &c : cases) {
+    for (const SetWindowCase &c : setWindowCases()) {
         SCOPED_TRACE(c.name);
         c.open();
         const int reloads = *c.reloads;
@@ -274,6 +280,21 @@ TEST_F(SetWindowsTest, NetworkDriveSaveAnnouncesOnlyAChangedSet)
         EXPECT_FALSE(windows->isDismissSaveChangesPending());
         windows->networksetWindow()->close();
     }
+}
+
+// The network-drive Save's delayed dismissal runs by itself: the notice
+// goes and Save is enabled again.
+TEST_F(SetWindowsTest, NetworkDriveSaveDismissesTheNoticeWhenItsDelayEnds)
+{
+    setDedupAccount(true);
+    windows->changeBackupSetMappedDrive();
+    BackupSetWindow *window = windows->networksetWindow();
+    window->SaveButton()->click();
+    ASSERT_TRUE(windows->isDismissSaveChangesPending());
+    EXPECT_FALSE(window->SaveButton()->isEnabled());
+    main.tabViewController()->setSaveChangesBoxHidden(false);
+    EXPECT_TRUE(waitForCondition([this] { return main.tabViewController()->mSaveChangesNotifyBox()->isHidden(); }));
+    EXPECT_TRUE(window->SaveButton()->isEnabled());
 }
 
 // Change of the network-drive set while its backup runs only says so.
@@ -371,16 +392,7 @@ TEST_F(SetWindowsTest, PaneBackupNowChecksThenStartsTheNetworkDriveBackup)
 // screen when there is none.
 TEST_F(SetWindowsTest, SetWindowsOpenCentredOnTheMainWindow)
 {
-    const struct {
-        const char *name;
-        std::function<void()> open;
-        std::function<BackupSetWindow *()> window;
-    } cases[] = {
-        {"online set", [this] { windows->changeBackupset(); }, [this] { return windows->backupsetWindow(); }},
-        {"network-drive set", [this] { windows->changeBackupSetMappedDrive(); },
-         [this] { return windows->networksetWindow(); }},
-    };
-    for (const auto &c : cases) {
+    for (const SetWindowCase &c : setWindowCases()) {
         SCOPED_TRACE(c.name);
         writeSavedMainWindowFrame(QStringLiteral("100 200 800 600 0 0 1440 900"));
         c.open();
