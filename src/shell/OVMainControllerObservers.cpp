@@ -61,10 +61,10 @@ platform::SessionWatcher *OVMainController::sessionWatcher() const
 
 void OVMainController::registerObservers()
 {
-    if (mObserversRegistered)
+    // The session watcher lives as long as this controller: once made, the
+    // observers are registered.
+    if (mSessionWatcher)
         return;
-    mObserversRegistered = true;
-
     auto *watcher = new platform::SessionWatcher(this);
     mSessionWatcher = watcher;
     if (!watcher->isWatching())
@@ -104,7 +104,7 @@ void OVMainController::setWifiController(OVWifi *wifi)
     if (!wifi)
         return;
     wifi->setParent(this);
-    if (mObserversRegistered)
+    if (mSessionWatcher)
         connect(wifi, &OVWifi::ssidDidChange, this, &OVMainController::serializeNotification, Qt::UniqueConnection);
 }
 
