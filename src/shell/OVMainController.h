@@ -810,8 +810,8 @@ private:
     QThreadPool *mStunnelQueue = nullptr;
     QTimer mFullDiskAccessTimer;
     Clock mClock;
+    // Made when the observers are registered.
     QPointer<platform::SessionWatcher> mSessionWatcher;
-    bool mObserversRegistered = false;
     // Stops the console user's jobs of the account that the filter picks
     // (operation type, start type or -1 when missing).
     void stopProfileJobs(const std::function<bool(int type, int startType)> &shouldStop);

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QSettings>
 
 void OVMainController::changeLanguage(const QVariantMap &userInfo)
 {
@@ -16,9 +15,7 @@ void OVMainController::changeLanguage(const QVariantMap &userInfo)
     if (mLoggedInprofileName.isEmpty() || !userInfo.contains(mLoggedInprofileName))
         return;
     const QString language = userInfo.value(QStringLiteral("language")).toString();
-    QSettings defaults;
-    defaults.setValue(QStringLiteral("AppleLanguages"), languageOrderFor(language));
-    defaults.sync();
+    changeSystemLanguage(language);
     SessionValues::trace(QStringLiteral("Interface language changed to %1: relaunching").arg(language));
     if (relaunchApplication())
         terminateApplication();

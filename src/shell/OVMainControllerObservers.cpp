@@ -13,7 +13,6 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/net/DomainResponseHandler.h"
 #include "foundation/net/URLRequest.h"
-#include "foundation/system/ProcessLookup.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "localbackup/OVWifi.h"
 #include "platform/AtomicFile.h"
@@ -25,6 +24,7 @@
 #include "platform/VolumeSource.h"
 #include "restore/RemoteViewController.h"
 #include "restore/SearchViewController.h"
+#include "shell/MonitorLogsRequest.h"
 #include "shell/OVMainWindow.h"
 #include "shell/SessionValues.h"
 
@@ -61,10 +61,10 @@ platform::SessionWatcher *OVMainController::sessionWatcher() const
 
 void OVMainController::registerObservers()
 {
-    if (mObserversRegistered)
+    // The session watcher lives as long as this controller: once made, the
+    // observers are registered.
+    if (mSessionWatcher)
         return;
-    mObserversRegistered = true;
-
     auto *watcher = new platform::SessionWatcher(this);
     mSessionWatcher = watcher;
     if (!watcher->isWatching())
@@ -104,7 +104,7 @@ void OVMainController::setWifiController(OVWifi *wifi)
     if (!wifi)
         return;
     wifi->setParent(this);
-    if (mObserversRegistered)
+    if (mSessionWatcher)
         connect(wifi, &OVWifi::ssidDidChange, this, &OVMainController::serializeNotification, Qt::UniqueConnection);
 }
 
@@ -258,7 +258,7 @@ QString OVMainController::getInstallationVolume()
 
 bool OVMainController::isMonitorRunning() const
 {
-    return processIDsForUserName(HCLocalizedString(QStringLiteral("MonitorName")), consoleUserName()) > 0;
+    return MonitorLogsRequest::isMonitorRunning();
 }
 
 bool OVMainController::startMonitor()

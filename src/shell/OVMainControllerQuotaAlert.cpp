@@ -6,7 +6,6 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "shell/SessionValues.h"
 
 #include <QDesktopServices>
@@ -16,11 +15,6 @@ namespace {
 
 constexpr int kThinClientNoticeDelayMs = 6000;
 constexpr qint64 kDefaultButton = 1;
-
-void trace(const QString &text)
-{
-    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
-}
 
 // An account file read as UTF-8 text; null when it cannot be read.
 QString accountFileText(const QString &key)

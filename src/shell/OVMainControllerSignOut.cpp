@@ -10,7 +10,6 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
-#include "foundation/core/CollectionExtensions.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/net/NetworkManagerPool.h"
@@ -21,11 +20,11 @@
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
 #include "shell/OVTabViewController.h"
+#include "shell/ScheduleArchive.h"
 #include "shell/SessionValues.h"
 #include "sync/SyncViewController.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -35,8 +34,6 @@ using SessionValues::keyPath;
 using SessionValues::trace;
 
 const long kLogoutTag = 678;
-const QString kScheduleItemClass = QStringLiteral("OrvaneScheduleItem");
-const QString kSchedulesKey = QStringLiteral("Schedules");
 
 void writeDisconnectFile(const QString &userName)
 {
@@ -143,8 +140,7 @@ void OVMainController::blockProfileFromWeb()
 void OVMainController::validatePasswordOfScheduledJobs()
 {
     const QString path = applicationFile(ApplicationFile::SchedulerSettingsFile);
-    const auto items = CollectionExtensions::initWithContentsOfArchivedFileWithKey(path, kSchedulesKey,
-                                                                                  {kScheduleItemClass});
+    const auto items = ScheduleArchive::read(path);
     if (!items || items->isEmpty())
         return;
     const QString owner = mUserDetails.value(QStringLiteral("OrvaneUsername")).toString() + QStringLiteral(": ")
@@ -152,8 +148,6 @@ void OVMainController::validatePasswordOfScheduledJobs()
     const QString password = SessionValues::isTrue(mUserDetails.value(QStringLiteral("isZarn")))
                                  ? mUserDetails.value(QStringLiteral("EPassword")).toString()
                                  : mUserDetails.value(QStringLiteral("OrvanePassword")).toString();
-    // The archive is shared with the scheduler and the monitor: its mode stays.
-    const QFileDevice::Permissions mode = QFileInfo(path).permissions();
     QVariantList list = *items;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (!list.at(i).canConvert<platform::ArchivedObject>())
@@ -164,9 +158,8 @@ void OVMainController::validatePasswordOfScheduledJobs()
             continue;
         item.fields.insert(QStringLiteral("password"), password);
         list[i] = QVariant::fromValue(item);
-        if (!CollectionExtensions::writeToArchivedFileWithKey(list, path, kSchedulesKey))
+        if (!ScheduleArchive::write(path, list))
             trace(QStringLiteral("Could not write the schedule archive"));
-        QFile::setPermissions(path, mode);
     }
 }
 

@@ -209,9 +209,6 @@ void OVTabViewController::viewWillAppear()
 
 void OVTabViewController::themeChanged()
 {
-    ensureView();
-    if (!HCUtility::isMojaveOrLaterOS())
-        paintBackground(mStack, Qt::lightGray);
     viewWillAppear();
     relayoutHeader();
     mStack->update();

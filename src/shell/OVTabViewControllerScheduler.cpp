@@ -3,7 +3,6 @@
 #include "backup/BackupViewController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
-#include "foundation/core/CollectionExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "localbackup/LocalBackupViewController.h"
@@ -13,6 +12,7 @@
 #include "settings/SchedulerController.h"
 #include "shell/EventCatcherView.h"
 #include "shell/OVMainController.h"
+#include "shell/ScheduleArchive.h"
 
 #include <QDir>
 #include <QFrame>
@@ -27,9 +27,7 @@ const char *const kBackupStatusDisabled = "Backup status : Disabled";
 std::optional<platform::ArchivedObject> OVTabViewController::GetScheduleItemForDateAndTime(const QString &time,
                                                                                           const QString &userName)
 {
-    const auto items = CollectionExtensions::initWithContentsOfArchivedFileWithKey(
-        HCLocalizedString(QStringLiteral("SchedulerSettingsFile")), QStringLiteral("Schedules"),
-        {QStringLiteral("OrvaneScheduleItem")});
+    const auto items = ScheduleArchive::read(HCLocalizedString(QStringLiteral("SchedulerSettingsFile")));
     if (!items)
         return std::nullopt;
     const QString fullName = userName.contains(QLatin1String(": "))

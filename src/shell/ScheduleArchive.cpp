@@ -20,12 +20,26 @@ bool belongsToAccount(const platform::ArchivedObject &item, const QString &accou
 
 } // namespace
 
+std::optional<QVariantList> ScheduleArchive::read(const QString &path)
+{
+    return CollectionExtensions::initWithContentsOfArchivedFileWithKey(path, kSchedulesKey, {kScheduleItemClass});
+}
+
+bool ScheduleArchive::write(const QString &path, const QVariantList &elements)
+{
+    // The scheduler and the monitor share the archive: its mode stays.
+    const QFileDevice::Permissions mode = QFileInfo(path).permissions();
+    if (!CollectionExtensions::writeToArchivedFileWithKey(elements, path, kSchedulesKey))
+        return false;
+    QFile::setPermissions(path, mode);
+    return true;
+}
+
 int ScheduleArchive::removeJobsOfAccount(const QString &path, const QString &account, const QString &consoleUser)
 {
     if (account.isEmpty() || !QFileInfo::exists(path))
         return 0;
-    const auto items = CollectionExtensions::initWithContentsOfArchivedFileWithKey(path, kSchedulesKey,
-                                                                                  {kScheduleItemClass});
+    const auto items = read(path);
     if (!items)
         return -1;
     const QString owner = account + QStringLiteral(": ") + consoleUser;
@@ -41,10 +55,5 @@ int ScheduleArchive::removeJobsOfAccount(const QString &path, const QString &acc
     const int removed = int(items->size() - kept.size());
     if (removed == 0)
         return 0;
-    // The scheduler and the monitor share the archive: its mode stays.
-    const QFileDevice::Permissions mode = QFileInfo(path).permissions();
-    if (!CollectionExtensions::writeToArchivedFileWithKey(kept, path, kSchedulesKey))
-        return -1;
-    QFile::setPermissions(path, mode);
-    return removed;
+    return write(path, kept) ? removed : -1;
 }

@@ -114,13 +114,15 @@ TEST_F(BackupSetLocksTest, LocksFileDecidesEachButton)
                                                   QVariantMap{{"Default BackupSet", true}, {"LocalBackupSet", true}}));
         controller.checkFoBackupsetLock();
         QFile::remove(file(ApplicationFile::lockDetailsPath));
-        if (c.content)
+        if (c.content) {
             ASSERT_TRUE(platform::AtomicFile::write(file(ApplicationFile::lockDetailsPath), *c.content));
+        }
         controller.checkFoBackupsetLock();
         expectState(onlineState(), c.online, std::string(c.name) + ": online");
         expectState(localState(), c.local, std::string(c.name) + ": local");
-        if (!c.online.viewLocked)
+        if (!c.online.viewLocked) {
             EXPECT_EQ(online->changeBackupSetButtonMappedDrive()->toolTip(), kUnlockedTip) << c.name;
+        }
     }
 }
 
