@@ -55,17 +55,22 @@ BackupsetViewController::BackupsetViewController(QObject *parent)
 {
     mTimer.setInterval(kRefreshIntervalMs);
     connect(&mTimer, &QTimer::timeout, this, [this] { UpdateBackupSetSize(true); });
-    mModel.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
-    mModel.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
+    wireModel(mModel);
     mModel.setCellValueHook([this] {
         // Selective cleanup waits while the daemon counts a running backup's set.
         if (mMenu && mBackupViewController && mBackupViewController->mBackupRunning()
             && BackupSetRows::isEnumeratedMode())
             mMenu->actions().value(SelectiveCleanupItem)->setEnabled(false);
     });
-    mModel.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
-                           [this](const QMimeData *data) { return acceptDrop(data); });
-    mModel.setSortHandler([this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
+}
+
+void BackupsetViewController::wireModel(BackupSetTableModel &model)
+{
+    model.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
+    model.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
+    model.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
+                          [this](const QMimeData *data) { return acceptDrop(data); });
+    model.setSortHandler([this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
 }
 
 BackupsetViewController::~BackupsetViewController()

@@ -124,6 +124,8 @@ protected:
     void reloadEditedTable();
     QDialog *removalPanel();
     void configureTable(DraggableTableView *table, BackupSetTableModel *model);
+    // The cell, drop and sort hooks every set table's model shares.
+    void wireModel(BackupSetTableModel &model);
     QMenu *buildMenu();
     // The daemon's counted rows, before the skip rule.
     virtual void refreshCountedRows();

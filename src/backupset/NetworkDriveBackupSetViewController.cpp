@@ -15,12 +15,7 @@ NetworkDriveBackupSetViewController::NetworkDriveBackupSetViewController(QObject
     : BackupsetViewController(parent)
 {
     setObjectName(QStringLiteral("NetworkDriveBackupSetView"));
-    mNetworkModel.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
-    mNetworkModel.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
-    mNetworkModel.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
-                                  [this](const QMimeData *data) { return acceptDrop(data); });
-    mNetworkModel.setSortHandler(
-        [this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
+    wireModel(mNetworkModel);
 }
 
 QWidget *NetworkDriveBackupSetViewController::loadView()
