@@ -25,8 +25,8 @@
 namespace {
 
 constexpr int kRefreshIntervalMs = 5000;
-// A size list written within this many seconds counts as fresh.
-constexpr double kFreshSeconds = 5.0;
+// A size list written within this many milliseconds counts as fresh.
+constexpr qint64 kFreshMs = 5000;
 
 QString applicationFile(int number)
 {
@@ -36,16 +36,6 @@ QString applicationFile(int number)
 bool signedIn()
 {
     return !OVSupportFileManager::ovFileManager()->orvaneUserName().isEmpty();
-}
-
-// Seconds from now to the file's last change (negative in the past); 0
-// for a missing file.
-double modificationAge(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return 0;
-    return QDateTime::currentDateTime().msecsTo(info.lastModified()) / 1000.0;
 }
 
 } // namespace
@@ -208,9 +198,15 @@ void BackupsetViewController::stopTimer()
     mTimer.stop();
 }
 
+bool BackupsetViewController::sizeListIsStale()
+{
+    const QFileInfo sizes(applicationFile(ApplicationFile::BackupsetSizePath));
+    return sizes.exists() && sizes.lastModified().msecsTo(QDateTime::currentDateTime()) > kFreshMs;
+}
+
 bool BackupsetViewController::skipsRefresh(bool fromTimer) const
 {
-    if (!fromTimer || modificationAge(applicationFile(ApplicationFile::BackupsetSizePath)) >= -kFreshSeconds)
+    if (!fromTimer || !sizeListIsStale())
         return false;
     const QSet<QString> set = [] {
         QSet<QString> paths;

@@ -134,6 +134,8 @@ protected:
     // The online part of the refresh; false when the set is empty.
     bool refreshOnlineRows();
     virtual bool skipsRefresh(bool fromTimer) const;
+    // The online size list exists and was last written over five seconds ago.
+    static bool sizeListIsStale();
     // Present paths take the daemon's "fileStatus".
     virtual bool readsFileStatus() const { return true; }
     virtual void showZeroTotal();
