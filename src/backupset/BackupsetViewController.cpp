@@ -208,14 +208,8 @@ bool BackupsetViewController::skipsRefresh(bool fromTimer) const
 {
     if (!fromTimer || !sizeListIsStale())
         return false;
-    const QSet<QString> set = [] {
-        QSet<QString> paths;
-        const QVariantList entries = platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath));
-        for (const QVariant &entry : entries)
-            paths.insert(entry.toString());
-        return paths;
-    }();
-    return std::all_of(set.cbegin(), set.cend(), [](const QString &path) { return QFileInfo::exists(path); });
+    const QVariantList set = platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath));
+    return std::all_of(set.cbegin(), set.cend(), [](const QVariant &path) { return QFileInfo::exists(path.toString()); });
 }
 
 void BackupsetViewController::UpdateBackupSetSize(bool fromTimer)
