@@ -25,8 +25,8 @@
 namespace {
 
 constexpr int kRefreshIntervalMs = 5000;
-// A size list written within this many seconds counts as fresh.
-constexpr double kFreshSeconds = 5.0;
+// A size list written within this many milliseconds counts as fresh.
+constexpr qint64 kFreshMs = 5000;
 
 QString applicationFile(int number)
 {
@@ -38,16 +38,6 @@ bool signedIn()
     return !OVSupportFileManager::ovFileManager()->orvaneUserName().isEmpty();
 }
 
-// Seconds from now to the file's last change (negative in the past); 0
-// for a missing file.
-double modificationAge(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return 0;
-    return QDateTime::currentDateTime().msecsTo(info.lastModified()) / 1000.0;
-}
-
 } // namespace
 
 BackupsetViewController::BackupsetViewController(QObject *parent)
@@ -55,17 +45,22 @@ BackupsetViewController::BackupsetViewController(QObject *parent)
 {
     mTimer.setInterval(kRefreshIntervalMs);
     connect(&mTimer, &QTimer::timeout, this, [this] { UpdateBackupSetSize(true); });
-    mModel.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
-    mModel.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
+    wireModel(mModel);
     mModel.setCellValueHook([this] {
         // Selective cleanup waits while the daemon counts a running backup's set.
         if (mMenu && mBackupViewController && mBackupViewController->mBackupRunning()
             && BackupSetRows::isEnumeratedMode())
             mMenu->actions().value(SelectiveCleanupItem)->setEnabled(false);
     });
-    mModel.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
-                           [this](const QMimeData *data) { return acceptDrop(data); });
-    mModel.setSortHandler([this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
+}
+
+void BackupsetViewController::wireModel(BackupSetTableModel &model)
+{
+    model.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
+    model.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
+    model.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
+                          [this](const QMimeData *data) { return acceptDrop(data); });
+    model.setSortHandler([this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
 }
 
 BackupsetViewController::~BackupsetViewController()
@@ -203,18 +198,18 @@ void BackupsetViewController::stopTimer()
     mTimer.stop();
 }
 
+bool BackupsetViewController::sizeListIsStale()
+{
+    const QFileInfo sizes(applicationFile(ApplicationFile::BackupsetSizePath));
+    return sizes.exists() && sizes.lastModified().msecsTo(QDateTime::currentDateTime()) > kFreshMs;
+}
+
 bool BackupsetViewController::skipsRefresh(bool fromTimer) const
 {
-    if (!fromTimer || modificationAge(applicationFile(ApplicationFile::BackupsetSizePath)) >= -kFreshSeconds)
+    if (!fromTimer || !sizeListIsStale())
         return false;
-    const QSet<QString> set = [] {
-        QSet<QString> paths;
-        const QVariantList entries = platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath));
-        for (const QVariant &entry : entries)
-            paths.insert(entry.toString());
-        return paths;
-    }();
-    return std::all_of(set.cbegin(), set.cend(), [](const QString &path) { return QFileInfo::exists(path); });
+    const QVariantList set = platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath));
+    return std::all_of(set.cbegin(), set.cend(), [](const QVariant &path) { return QFileInfo::exists(path.toString()); });
 }
 
 void BackupsetViewController::UpdateBackupSetSize(bool fromTimer)

@@ -124,6 +124,8 @@ protected:
     void reloadEditedTable();
     QDialog *removalPanel();
     void configureTable(DraggableTableView *table, BackupSetTableModel *model);
+    // The cell, drop and sort hooks every set table's model shares.
+    void wireModel(BackupSetTableModel &model);
     QMenu *buildMenu();
     // The daemon's counted rows, before the skip rule.
     virtual void refreshCountedRows();
@@ -132,6 +134,8 @@ protected:
     // The online part of the refresh; false when the set is empty.
     bool refreshOnlineRows();
     virtual bool skipsRefresh(bool fromTimer) const;
+    // The online size list exists and was last written over five seconds ago.
+    static bool sizeListIsStale();
     // Present paths take the daemon's "fileStatus".
     virtual bool readsFileStatus() const { return true; }
     virtual void showZeroTotal();

@@ -116,9 +116,6 @@ QDialog *LocalTreeViewController::window()
     connect(mCancelButton, &QPushButton::clicked, this, [this] { cancelChanges(); });
     mWindow = window;
     window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(0.97f, 0.99f, 0.99f, 1.0f));
-    window->setPalette(palette);
     setupButtonUI();
     return window;
 }

@@ -5,22 +5,13 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
-#include "foundation/config/OVSupportFileManager.h"
 #include "shell/OVMainController.h"
-
-#include <QDateTime>
-#include <QFileInfo>
 
 NetworkDriveBackupSetViewController::NetworkDriveBackupSetViewController(QObject *parent)
     : BackupsetViewController(parent)
 {
     setObjectName(QStringLiteral("NetworkDriveBackupSetView"));
-    mNetworkModel.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
-    mNetworkModel.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
-    mNetworkModel.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
-                                  [this](const QMimeData *data) { return acceptDrop(data); });
-    mNetworkModel.setSortHandler(
-        [this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
+    wireModel(mNetworkModel);
 }
 
 QWidget *NetworkDriveBackupSetViewController::loadView()
@@ -62,10 +53,7 @@ QString NetworkDriveBackupSetViewController::refusalText() const
 
 bool NetworkDriveBackupSetViewController::skipsRefresh(bool fromTimer) const
 {
-    if (!fromTimer)
-        return false;
-    const QFileInfo sizes(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::BackupsetSizePath));
-    return sizes.exists() && sizes.lastModified().msecsTo(QDateTime::currentDateTime()) > 5000;
+    return fromTimer && sizeListIsStale();
 }
 
 void NetworkDriveBackupSetViewController::showZeroTotal()

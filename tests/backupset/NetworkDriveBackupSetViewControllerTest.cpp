@@ -71,6 +71,35 @@ TEST_F(NetworkDriveTable, AZeroOnlineTotalHidesTheLabelButKeepsItsText)
     EXPECT_TRUE(table->backupSet().first().canBackup());
 }
 
+// Unlike the online table, a tick leaves the online rows it keeps while the
+// size list is stale even when a path of the set vanished.
+TEST_F(NetworkDriveTable, TimerTicksRebuildTheOnlineRowsOnlyForAFreshSizeList)
+{
+    const QString docs = make("Docs"), gone = missing("old"), stale = "/stale/row";
+    writeSet(20, {docs, gone});
+    write(80, QVariantMap{{docs, "1500"}, {gone, "10"}});
+    auto shown = [this] {
+        QStringList out;
+        for (const FileSystemNode &row : table->backupSet())
+            out << row.fullPath();
+        return out;
+    };
+
+    table->setBackupSetArray({FileSystemNode(stale, {}, {}, false, "--")});
+    table->UpdateBackupSetSize(true);
+    EXPECT_EQ(shown().size(), 2);
+
+    QFile sizes(file(80));
+    ASSERT_TRUE(sizes.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(sizes.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    sizes.close();
+    table->setBackupSetArray({FileSystemNode(stale, {}, {}, false, "--")});
+    table->UpdateBackupSetSize(true);
+    EXPECT_EQ(shown(), QStringList{stale});
+    table->readBackupSetFromFile();
+    EXPECT_EQ(shown().size(), 2);
+}
+
 class NetworkDriveRemoval : public NetworkDriveTable {
 protected:
     void SetUp() override

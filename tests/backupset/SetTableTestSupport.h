@@ -137,22 +137,17 @@ protected:
         ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("PingMessage").isEmpty(); }));
         daemon.clearReceived();
     }
-    // The messages received up to a sentinel sent now, which must arrive
-    // after anything sent before it: "type" or "type:channel".
+    // The messages sent before a marker sent now, which must arrive after
+    // them: "type" or "type:channel".
     QStringList receivedUpToSentinel()
     {
-        main.updateDetailsServer(QStringLiteral("Sentinel"));
-        EXPECT_TRUE(waitForCondition([this] {
-            for (const QVariantMap &m : daemon.received())
-                if (m.value("data").toMap().value("ChannelType") == QLatin1String("Sentinel"))
-                    return true;
-            return false;
-        }));
+        bool arrived = false;
+        const QList<QVariantMap> sent =
+            daemon.settledMessages([this](const QVariantMap &marker) { main.sendDataTag(marker, 0); }, &arrived);
+        EXPECT_TRUE(arrived);
         QStringList out;
-        for (const QVariantMap &m : daemon.received()) {
+        for (const QVariantMap &m : sent) {
             const QVariantMap data = m.value("data").toMap();
-            if (data.value("ChannelType") == QLatin1String("Sentinel"))
-                break;
             QString text = m.value("type").toString();
             if (data.contains("ChannelType"))
                 text += ":" + data.value("ChannelType").toString();
@@ -160,7 +155,6 @@ protected:
                 text += ":" + data.value("ChangeType").toString();
             out << text;
         }
-        daemon.clearReceived();
         return out;
     }
 
