@@ -151,8 +151,9 @@ TEST_F(SignOutSurfaces, OnlyThisUsersInteractiveJobAsksFirstAndNoChangesNothing)
     for (const Case &c : cases) {
         writeJobs(c.jobs);
         QFile::remove(adopted);
-        if (c.adoptedComputer)
+        if (c.adoptedComputer) {
             ASSERT_TRUE(platform::PropertyList::write(adopted, QVariantMap{{"IsMachineAdopted", "YES"}}));
+        }
         QFile::remove(disconnectFile());
         main.questions.clear();
         main.answers = {1}; // "No"
