@@ -524,7 +524,7 @@ public:
     virtual void setBackupsetView();
     virtual void setOpLabel(const QString &text);
     // The online tree adds the default selection; true once it is saved.
-    virtual bool addDefaultBackupset() { return false; }
+    virtual bool addDefaultBackupset();
     // The daemon is asked to enumerate the set; from any thread (a call
     // off the main thread is queued there, in the order of the calls).
     virtual void startEnumerationForFiles(const QVariant &list);

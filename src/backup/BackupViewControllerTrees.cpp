@@ -7,7 +7,11 @@
 #include "backup/BackupViewTreeOwner.h"
 #include "backupset/FileSystemController.h"
 #include "backupset/NetworkSystemController.h"
+#include "platform/PropertyList.h"
 #include "shell/OVSplitView.h"
+
+#include <QEventLoop>
+#include <QPointer>
 
 void BackupViewController::loadTreeControllers()
 {
@@ -63,6 +67,33 @@ void BackupViewController::initializeFileSystemTree()
 {
     if (FileSystemController *tree = fileSystemController())
         tree->initializeTreeView();
+}
+
+bool BackupViewController::addDefaultBackupset()
+{
+    // Only one selection at a time: the local loop below would let a
+    // second Backup Now start another.
+    static bool selecting = false;
+    FileSystemController *tree = fileSystemController();
+    if (!tree || selecting)
+        return false;
+    selecting = true;
+    // The walk lists folders on load threads; the window stays live while
+    // the selection waits for them.
+    QPointer<BackupViewController> self(this);
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    tree->addDefaultBackupset([&done, &loop] {
+        done = true;
+        loop.quit();
+    });
+    if (!done)
+        loop.exec();
+    selecting = false;
+    if (!self || !done)
+        return false;
+    return !platform::PropertyList::readArray(tree->pathForDataFile()).isEmpty();
 }
 
 OVSplitView *BackupViewController::splitView() const

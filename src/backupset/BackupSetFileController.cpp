@@ -27,6 +27,11 @@ const QString kHistoryFileDefault = QStringLiteral("BackupSetHistory.archive");
 } // namespace
 
 BackupSetFileController::BackupSetFileController()
+    : mProbe(std::make_unique<NetworkDiskProbe>([this] {
+        if (mOutline)
+            mOutline->reloadData();
+        rerunSizeLists();
+    }))
 {
     mTree.setDelegate(this);
     // A load may sit on a slow mount; others must not queue behind it.
@@ -230,6 +235,20 @@ void BackupSetFileController::writeExpandFlags(bool networkListEmpty, bool setEx
     if (setExpanded)
         flags.insert(QStringLiteral("IsExpanded"), networkListEmpty ? QStringLiteral("YES") : QStringLiteral("NO"));
     writeDictionary(path, flags);
+}
+
+std::optional<NetworkDiskProbe::Facts> BackupSetFileController::entryFacts(const QString &path,
+                                                                          const QStringList &mountedVolumes) const
+{
+    if (HCUtility::IsNetworkDrive(path))
+        return mProbe->facts(path);
+    return NetworkDiskProbe::read(path, mountedVolumes);
+}
+
+void BackupSetFileController::traceUnreadableSetFile(const QString &path)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        QStringLiteral("The backup set file %1 could not be read; it is left as it is.\n").arg(path), true);
 }
 
 void BackupSetFileController::reportFailedSetWrite(const QStringList &list, const QString &path)

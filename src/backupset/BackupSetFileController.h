@@ -2,6 +2,7 @@
 
 #include "backupset/BackupSetOwner.h"
 #include "backupset/ExclusionLists.h"
+#include "backupset/NetworkDiskProbe.h"
 #include "backupset/TreeOutline.h"
 #include "backupset/TreeViewController.h"
 #include "platform/NotificationCenter.h"
@@ -183,6 +184,9 @@ public:
     void setMDefaultExcludeFilesArray(const QStringList &paths);
     QStringList mDefaultExcludeFilesArray() const;
 
+    // Reads of paths on network drives; tests hold them through its hook.
+    NetworkDiskProbe &diskProbe() { return *mProbe; }
+
     // "%llu" of total minus free bytes; "0" without a total size.
     static QString usedBytesText(const QString &volumePath);
     static bool isVolumePath(const QString &path, const QStringList &mountedVolumes);
@@ -215,8 +219,10 @@ protected:
     void setUpRoot();
     std::atomic<bool> mShouldExpandDefaultSet{false};
     std::atomic<bool> mLibExpanded{false};
-    // A load counted now and started later (from the main thread).
-    quint64 reserveLoad();
+    // A load counted now and started later (from the main thread); nothing
+    // while the folder is loading already.
+    std::optional<quint64> reserveLoad(const TreeViewNodePtr &folder);
+    bool isLoading(const TreeViewNodePtr &folder) const;
     void startReservedLoad(const TreeViewNodePtr &folder, quint64 generation);
     // Runs work on the main thread once no load runs; the wait is off it.
     void waitForLoadsThen(std::function<void()> work);
@@ -237,6 +243,12 @@ protected:
     // The set-file write failed: trace it and show it once through the main
     // controller's question.
     void reportFailedSetWrite(const QStringList &list, const QString &path);
+    // What the size lists need of a path: read at once on a local disk,
+    // from the probe on a network drive (nothing until it has answered).
+    std::optional<NetworkDiskProbe::Facts> entryFacts(const QString &path, const QStringList &mountedVolumes) const;
+    // The probe answered: lists written without its facts are written again.
+    virtual void rerunSizeLists() {}
+    static void traceUnreadableSetFile(const QString &path);
     QSet<QString> readHistoryArchive() const;
     // Saved real path -> tree path.
     static QString toTreePath(const QString &savedPath, bool remote);
@@ -259,10 +271,12 @@ private:
     void runExpansionWorker(const TreeViewNodePtr &folder, const QList<TreeViewNodePtr> &children,
                             const QStringList &expandItems, quint64 generation);
     // Ends a load; true when it was the last running load of the tree.
-    bool endLoad(quint64 generation);
-    void waitForOlderLoads();
+    bool endLoad(const TreeViewNodePtr &folder, quint64 generation);
+    // Until the older trees' loads end or this load's tree is thrown away.
+    void waitForOlderLoads(quint64 generation);
 
     QObject mMainContext;
+    std::unique_ptr<NetworkDiskProbe> mProbe;
     TreeOutline *mOutline = nullptr;
     std::atomic<bool> mCancel{false};
     std::atomic<quint64> mGeneration{0};
@@ -277,6 +291,8 @@ private:
     bool mExclusionItemHidden = false;
     qint64 mRunning = 0;
     qint64 mOlderRunning = 0;
+    // Folders of the current tree with a load running.
+    QSet<const TreeViewNode *> mLoading;
     QThreadPool mLoadPool;
     QThreadPool mSerialQueue;
     std::function<void()> mPacingPause;

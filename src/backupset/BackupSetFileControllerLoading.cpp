@@ -68,6 +68,7 @@ struct BackupSetFileController::LoadContext {
     bool consultedFolder = false;
     bool readAttributes = true;
     QStringList homeTopPaths;
+    QStringList savedChildren;
 };
 
 QString BackupSetFileController::rootPath() const
@@ -142,18 +143,23 @@ void BackupSetFileController::fetchchildrenForItem(const TreeViewNodePtr &folder
 {
     if (mCancel.load() || !folder)
         return;
-    const quint64 current = mGeneration.load();
-    {
-        std::lock_guard<std::mutex> locker(mLoadCount);
-        ++mRunning;
-    }
-    mLoadPool.start([this, folder, current] { fetchAndProcessChildInBackground(folder, current); });
+    const std::optional<quint64> current = reserveLoad(folder);
+    if (!current)
+        return;
+    mLoadPool.start([this, folder, current] { fetchAndProcessChildInBackground(folder, *current); });
 }
 
-bool BackupSetFileController::endLoad(quint64 generation)
+bool BackupSetFileController::isLoading(const TreeViewNodePtr &folder) const
+{
+    std::lock_guard<std::mutex> locker(mLoadCount);
+    return mLoading.contains(folder.get());
+}
+
+bool BackupSetFileController::endLoad(const TreeViewNodePtr &folder, quint64 generation)
 {
     std::lock_guard<std::mutex> locker(mLoadCount);
     if (generation == mGeneration.load()) {
+        mLoading.remove(folder.get());
         if (--mRunning == 0)
             mLoadsEnded.notify_all();
         return mRunning == 0;
@@ -168,13 +174,22 @@ void BackupSetFileController::startNewGeneration()
     std::lock_guard<std::mutex> locker(mLoadCount);
     mOlderRunning += mRunning;
     mRunning = 0;
+    mLoading.clear();
     ++mGeneration;
     mLoadsEnded.notify_all();
+    // A root load already waiting is now one of the older loads: it must
+    // wake and end, or it would wait for a count that includes itself.
+    mOlderLoadsEnded.notify_all();
 }
 
-quint64 BackupSetFileController::reserveLoad()
+std::optional<quint64> BackupSetFileController::reserveLoad(const TreeViewNodePtr &folder)
 {
     std::lock_guard<std::mutex> locker(mLoadCount);
+    // A second load of a folder would build its children twice, the second
+    // time without the saved ticks the first one took.
+    if (mLoading.contains(folder.get()))
+        return std::nullopt;
+    mLoading.insert(folder.get());
     ++mRunning;
     return mGeneration.load();
 }
@@ -182,7 +197,7 @@ quint64 BackupSetFileController::reserveLoad()
 void BackupSetFileController::startReservedLoad(const TreeViewNodePtr &folder, quint64 generation)
 {
     if (mCancel.load() || generation != mGeneration.load()) {
-        endLoad(generation);
+        endLoad(folder, generation);
         return;
     }
     mLoadPool.start([this, folder, generation] { fetchAndProcessChildInBackground(folder, generation); });
@@ -214,10 +229,12 @@ void BackupSetFileController::waitForLoadsThen(std::function<void()> work)
 
 // The new root's listing waits for the loads of trees thrown away, on its
 // own thread; the main thread never waits.
-void BackupSetFileController::waitForOlderLoads()
+void BackupSetFileController::waitForOlderLoads(quint64 generation)
 {
     std::unique_lock<std::mutex> locker(mLoadCount);
-    mOlderLoadsEnded.wait(locker, [this] { return mOlderRunning == 0 || mCancel.load(); });
+    mOlderLoadsEnded.wait(locker, [this, generation] {
+        return mOlderRunning == 0 || mCancel.load() || generation != mGeneration.load();
+    });
 }
 
 std::optional<QStringList> BackupSetFileController::listFolder(const QString &folderPath, QString *error) const
@@ -370,7 +387,9 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
         return TreeViewNodePtr();
     qint64 state = load.inheritedState;
     if (load.setCheck && !mTree.savedSetIsEmpty()) {
-        if (mTree.takeSavedPath(path)) {
+        if (mTree.savedSetContains(path)) {
+            // Taken out of the saved set when the node is installed.
+            load.savedChildren << path;
             state = 1;
         } else if (mTree.hasSavedPathBelow(path)) {
             state = -1;
@@ -400,7 +419,7 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         load.generation = generation;
         load.folderIsRoot = folder == mTree.mRootItem();
         if (load.folderIsRoot)
-            waitForOlderLoads();
+            waitForOlderLoads(generation);
         if (mLoadHook)
             mLoadHook(load.folderPath);
         if (mCancel.load() || generation != mGeneration.load() || !shouldListFolder(load.folderPath))
@@ -455,10 +474,14 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
             fetchDefaultBackupSet(folder);
         sortLoadedChildren(children);
         const qsizetype listed = names->size();
-        onMainThread(generation, [this, folder, children, listed] { installChildren(folder, children, listed); });
+        onMainThread(generation, [this, folder, children, listed, saved = load.savedChildren] {
+            for (const QString &path : saved)
+                mTree.takeSavedPath(path);
+            installChildren(folder, children, listed);
+        });
         installed = true;
     }();
-    if (endLoad(generation) && installed)
+    if (endLoad(folder, generation) && installed)
         reloadData();
 }
 

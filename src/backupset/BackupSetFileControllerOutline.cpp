@@ -88,9 +88,14 @@ bool BackupSetFileController::isItemExpandable(const TreeViewNodePtr &item) cons
         return false;
     if (!item)
         return true;
-    if (isNetworkTree() && item != mTree.mDummyNode()
-        && !QFileInfo::exists(platform::StartupVolume::diskPath(item->fullPath())))
-        return false;
+    // Asked for every row drawn: the answer of a read off the main thread,
+    // expandable until it comes.
+    if (isNetworkTree() && item != mTree.mDummyNode()) {
+        const std::optional<NetworkDiskProbe::Facts> facts =
+            mProbe->facts(platform::StartupVolume::diskPath(item->fullPath()));
+        if (facts && !facts->exists)
+            return false;
+    }
     return !item->isAFile();
 }
 
@@ -106,11 +111,13 @@ QVariant BackupSetFileController::objectValueForColumn(const QString &column, co
         const QVariant date = node->modificationDate();
         return date.metaType().id() == QMetaType::QDateTime ? date.toDateTime().toLocalTime().toString(kDateFormat) : date;
     }
-    // The check box follows a checked or unchecked parent when drawn.
+    // The check box shows a checked or unchecked parent's state; drawing
+    // never writes it, or a row drawn under a stale parent would lose its
+    // tick at the next save.
     const TreeViewNodePtr parent = node->parent();
     const qint64 parentState = parent ? parent->checkState() : 0;
     if (parentState == 1 || parentState == 0)
-        node->setCheckBoxState(parentState);
+        return parentState;
     return node->checkState();
 }
 
@@ -232,7 +239,13 @@ void BackupSetFileController::toggleCheckBoxState(const TreeViewNodePtr &node)
 {
     if (!node || node == mTree.mDummyNode())
         return;
-    platform::MainThread::runAndWait([&] { mTree.toggleCheckboxStateforNode(node); });
+    platform::MainThread::runAndWait([&] {
+        // The click acts on the state the row showed.
+        const qint64 shown = objectValueForColumn(QStringLiteral("checkState"), node).toLongLong();
+        if (shown != node->checkState())
+            node->setCheckBoxState(shown);
+        mTree.toggleCheckboxStateforNode(node);
+    });
 }
 
 bool BackupSetFileController::acceptDrop(const QStringList &paths)

@@ -159,6 +159,9 @@ void BackupSetFileController::refreshNode(const TreeViewNodePtr &node)
         refreshLocalView();
         return;
     }
+    // Still "Loading...": the running load lists the folder as it is now.
+    if (isLoading(node))
+        return;
     const bool mayShow = isItemNotExcluded(node);
     const QString path = node->fullPath();
     if (path == home + QStringLiteral("/Library"))
@@ -198,8 +201,13 @@ void BackupSetFileController::reload()
         return;
     saveDataToDisk();
     saveHistoryDataToDisk();
+    // The rows go, the choice stays: the next loads tick from it again.
+    const QSet<QString> chosen = mTree.getBackupSet();
+    const QSet<QString> history = mTree.getHistorySet();
     if (const TreeViewNodePtr root = mTree.mRootItem())
         mTree.deleteNodeFromTreeWithPath(root->fullPath());
+    mTree.setMBackupSet(SavedPathSet(chosen.cbegin(), chosen.cend()));
+    mTree.setHistorySet(history);
     mCancel.store(false);
     reloadData();
 }

@@ -2,8 +2,10 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 // The panel in which the user picks files and folders to exclude; tests
@@ -15,8 +17,10 @@ public:
     virtual std::optional<QStringList> choosePaths(QWidget *parent) = 0;
 };
 
-// Several files at once in a window-modal file dialog.
+// Several files at once in a window-modal file dialog, or a folder once its
+// "Choose folders" box is ticked.
 class QtExclusionFilePanel : public ExclusionFilePanel {
 public:
     std::optional<QStringList> choosePaths(QWidget *parent) override;
+    static std::unique_ptr<QFileDialog> makeDialog(QWidget *parent);
 };

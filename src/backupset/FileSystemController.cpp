@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,8 @@ bool FileSystemController::saveDataToDisk()
     networkList.sort();
     if (!writePathArray(path, mainList)) {
         reportFailedSetWrite(mainList, path);
+        if (!mainList.isEmpty() && dedupOnline && mOwner)
+            mOwner->resetFDAControls();
         return false;
     }
     saveBackupSetForSizeCalculation(mainList, false);
@@ -102,13 +105,22 @@ void FileSystemController::saveBackupSetForSizeCalculation(const QStringList &pa
         return;
     const QVariantMap old = platform::PropertyList::readDictionary(sizeList);
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
+    // Which entries sit on a network drive decides where they are read.
+    HCUtility::updateListOfNetworkDevices();
     QVariantMap sizes;
+    bool unanswered = false;
     for (const QString &entry : paths) {
-        if (HCUtility::isDirectory(entry) && isVolumePath(entry, volumes))
-            sizes.insert(entry, usedBytesText(entry));
+        const std::optional<NetworkDiskProbe::Facts> facts = entryFacts(entry, volumes);
+        unanswered = unanswered || !facts;
+        if (facts && !facts->usedBytes.isEmpty())
+            sizes.insert(entry, facts->usedBytes);
         else
             sizes.insert(entry, old.contains(entry) ? old.value(entry) : QVariant(QStringLiteral("--")));
     }
+    if (unanswered)
+        mUnansweredSizeLists.insert(isNetworkDrive, paths);
+    else
+        mUnansweredSizeLists.remove(isNetworkDrive);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool sizesWritten = writeDictionary(sizeList, sizes);
         bool mergedWritten = true;
@@ -173,12 +185,25 @@ void FileSystemController::saveBackupSetForSizeCalculationForDedup(const QString
     QStringList volumeGroup;
     QStringList folderGroup;
     QStringList otherGroup;
+    QHash<QString, NetworkDiskProbe::Facts> known;
+    HCUtility::updateListOfNetworkDevices();
+    bool unanswered = false;
     for (const QString &entry : paths) {
-        if (HCUtility::isDirectory(entry))
+        const std::optional<NetworkDiskProbe::Facts> facts = entryFacts(entry, volumes);
+        unanswered = unanswered || !facts;
+        if (facts)
+            known.insert(entry, *facts);
+        // Until the probe answers, the last list tells a file from a folder.
+        const bool isDir = facts ? facts->isDir : !entrySaysFile(old.value(entry));
+        if (isDir)
             (isVolumePath(entry, volumes) ? volumeGroup : folderGroup).append(entry);
         else
             otherGroup.append(entry);
     }
+    if (unanswered)
+        mUnansweredDedupList = paths;
+    else
+        mUnansweredDedupList.reset();
     const QStringList ordered = sortedCaseInsensitive(volumeGroup) + sortedCaseInsensitive(folderGroup)
                                 + sortedCaseInsensitive(otherGroup);
     QVariantMap order;
@@ -186,11 +211,17 @@ void FileSystemController::saveBackupSetForSizeCalculationForDedup(const QString
     for (qsizetype i = 0; i < ordered.size(); ++i) {
         const QString &entry = ordered.at(i);
         order.insert(QString::number(i), entry);
-        if (old.contains(entry))
+        const auto facts = known.constFind(entry);
+        const bool found = facts != known.cend() && facts->exists;
+        // An empty entry waits for its facts; a measured one is kept.
+        const QVariant earlier = old.value(entry);
+        const bool waited =
+            found && earlier.metaType().id() == QMetaType::QVariantMap && earlier.toMap().isEmpty();
+        if (old.contains(entry) && !waited)
             sizes.insert(entry, old.value(entry));
-        else if (QFileInfo::exists(entry))
+        else if (found)
             sizes.insert(entry, QVariantMap{{QStringLiteral("IsFile"),
-                                             HCUtility::isDirectory(entry) ? QStringLiteral("0") : QStringLiteral("1")}});
+                                             facts->isDir ? QStringLiteral("0") : QStringLiteral("1")}});
         else
             sizes.insert(entry, QVariantMap());
     }
@@ -198,9 +229,33 @@ void FileSystemController::saveBackupSetForSizeCalculationForDedup(const QString
     writeDictionaryWithRetries(sizeFile, sizes);
 }
 
+void FileSystemController::rerunSizeLists()
+{
+    const QHash<bool, QStringList> sizeLists = std::exchange(mUnansweredSizeLists, {});
+    for (auto it = sizeLists.cbegin(); it != sizeLists.cend(); ++it)
+        saveBackupSetForSizeCalculation(it.value(), it.key());
+    if (const std::optional<QStringList> dedup = std::exchange(mUnansweredDedupList, std::nullopt))
+        saveBackupSetForSizeCalculationForDedup(*dedup);
+}
+
 bool FileSystemController::seprateNetworkDriveBackupSet()
 {
-    const QSet<QString> set = readPathSet(applicationFile(ApplicationFile::BackupsetPath));
+    // A set file that cannot be read is left as it is: writing over it
+    // would throw the user's set away.
+    bool ok = false;
+    const QString onlinePath = applicationFile(ApplicationFile::BackupsetPath);
+    const QString networkPath = applicationFile(ApplicationFile::networkDriveBackupSetPath);
+    const QStringList online = readPathArray(onlinePath, &ok);
+    if (!ok && QFileInfo::exists(onlinePath)) {
+        traceUnreadableSetFile(onlinePath);
+        return false;
+    }
+    const QStringList earlierNetwork = readPathArray(networkPath, &ok);
+    if (!ok && QFileInfo::exists(networkPath)) {
+        traceUnreadableSetFile(networkPath);
+        return false;
+    }
+    const QSet<QString> set(online.cbegin(), online.cend());
     HCUtility::updateListOfNetworkDevices();
     QStringList moved;
     QStringList kept;
@@ -209,10 +264,10 @@ bool FileSystemController::seprateNetworkDriveBackupSet()
     kept.sort();
     moved.sort();
     const bool anyMoved = !moved.isEmpty();
-    writePathArray(applicationFile(ApplicationFile::BackupsetPath), kept);
+    writePathArray(onlinePath, kept);
     saveBackupSetForSizeCalculationForDedup(kept);
-    moved += readPathArray(applicationFile(ApplicationFile::networkDriveBackupSetPath));
-    writePathArray(applicationFile(ApplicationFile::networkDriveBackupSetPath), moved);
+    moved += earlierNetwork;
+    writePathArray(networkPath, moved);
     saveBackupSetForSizeCalculation(moved, true);
     writeExpandFlags(moved.isEmpty(), true);
     return anyMoved;
@@ -223,13 +278,17 @@ void FileSystemController::load(bool remote)
     const QString path = pathForDataFile();
     bool ok = false;
     QStringList saved = readPathArray(path, &ok);
-    if (!ok && QFileInfo::exists(path))
+    if (!ok && QFileInfo::exists(path)) {
+        traceUnreadableSetFile(path);
         return; // malformed: the tree keeps its set
+    }
     if (ownerKind() == BackupSetOwnerKind::OnlineBackupView) {
         const QString network = applicationFile(ApplicationFile::networkDriveBackupSetPath);
         const QStringList more = readPathArray(network, &ok);
-        if (!ok && QFileInfo::exists(network))
+        if (!ok && QFileInfo::exists(network)) {
+            traceUnreadableSetFile(network);
             return;
+        }
         saved += more;
     } else {
         const QSet<QString> history = readHistoryArchive();

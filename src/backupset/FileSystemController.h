@@ -2,6 +2,7 @@
 
 #include "backupset/BackupSetFileController.h"
 
+#include <QHash>
 #include <QMutex>
 
 #include <atomic>
@@ -29,8 +30,9 @@ public:
     QStringList homeDirectoryHierarchy() const;
     // Main thread: the five home folders first under the root.
     void addDefaultBackupsetToRoot();
-    // Waits (off the main thread) until no load runs, ticks the default
-    // folders on the main thread, saves and rebuilds; then done.
+    // Walks from the root to the default folders when no load has reached
+    // them, waits (off the main thread) until no load runs, ticks them on
+    // the main thread, saves and rebuilds; then done.
     void addDefaultBackupset(std::function<void()> done = {});
     // After a delay: the default set, then on a deduplicated online tree an
     // enumeration request ("FirstTimeLogin" for a first sign-in).
@@ -52,13 +54,19 @@ protected:
     // Tells the settings pane, over the session bus, that the list changed.
     virtual void postTimeMachineChange();
     void rebuildHomeChain() override;
+    void rerunSizeLists() override;
     void fetchDefaultBackupSet(const TreeViewNodePtr &folder) override;
 
 private:
     QStringList defaultSelection() const;
+    // A default folder on disk whose node no load has made yet.
+    bool defaultFoldersNeedWalk();
     std::optional<QStringList> readTimeMachineList() const;
     void writeTimeMachineList(const QStringList &list) const;
 
+    // Lists last written before the probe answered for all their paths.
+    QHash<bool, QStringList> mUnansweredSizeLists;
+    std::optional<QStringList> mUnansweredDedupList;
     mutable QMutex mChainLock;
     QStringList mHomeChain;
     int mDefaultSetDelayMs = 5000;

@@ -76,10 +76,13 @@ void FileSystemController::fetchDefaultBackupSet(const TreeViewNodePtr &folder)
             return;
         // Counted now so that the count never falls to 0 between two steps;
         // the child list is made on the main thread, which owns the tree.
-        const quint64 current = reserveLoad();
+        // A load of it already running takes the walk on when it ends.
+        const std::optional<quint64> current = reserveLoad(next);
+        if (!current)
+            return;
         QMetaObject::invokeMethod(
             &mainContext(),
-            [this, next, current] {
+            [this, next, current = *current] {
                 if (current == generation() && !mCancelAllOperation())
                     next->children();
                 startReservedLoad(next, current);
@@ -122,8 +125,26 @@ QStringList FileSystemController::defaultSelection() const
     return folders;
 }
 
+bool FileSystemController::defaultFoldersNeedWalk()
+{
+    const QString treeHome = homeTreePath();
+    for (const QString &folder : defaultSelection()) {
+        const QString path = treeHome + QLatin1Char('/') + folder;
+        if (!mTree.mMapTable().contains(path) && QFileInfo::exists(platform::StartupVolume::diskPath(path)))
+            return true;
+    }
+    return false;
+}
+
 void FileSystemController::addDefaultBackupset(std::function<void()> done)
 {
+    // At a first sign-in no window has listed anything: the walk starts
+    // here, from the root, as the outline's first question would start it,
+    // and the loads it chains keep the count above 0 until it ends.
+    if (defaultFoldersNeedWalk()) {
+        refreshLocalView();
+        numberOfChildrenOfItem(nullptr);
+    }
     // The wait runs off the main thread; the ticks run on it.
     waitForLoadsThen([this, done = std::move(done)] {
         const QString treeHome = homeTreePath();

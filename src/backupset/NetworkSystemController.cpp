@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 bool NetworkSystemController::saveDataToDisk()
 {
     const QString path = applicationFile(ApplicationFile::networkDriveBackupSetPath);
@@ -63,17 +65,31 @@ void NetworkSystemController::saveBackupSetForSizeCalculation(const QStringList 
     const QVariantMap old = sizeList.isEmpty() ? QVariantMap() : platform::PropertyList::readDictionary(sizeList);
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
     QVariantMap sizes;
+    bool unanswered = false;
     for (const QString &entry : paths) {
-        const QFileInfo info(entry);
-        if (info.isDir() && isVolumePath(entry, volumes))
-            sizes.insert(entry, usedBytesText(entry));
-        else if (info.isDir() || !info.exists())
+        const std::optional<NetworkDiskProbe::Facts> facts = entryFacts(entry, volumes);
+        unanswered = unanswered || !facts;
+        if (facts && !facts->usedBytes.isEmpty())
+            sizes.insert(entry, facts->usedBytes);
+        else if (!facts || facts->isDir)
             sizes.insert(entry, old.contains(entry) ? old.value(entry) : QVariant(QStringLiteral("--")));
+        else if (facts->exists)
+            sizes.insert(entry, QString::number(facts->size));
         else
-            sizes.insert(entry, QString::number(info.size()));
+            sizes.insert(entry, QStringLiteral("--")); // a missing file has no size now
     }
+    if (unanswered)
+        mUnansweredSizeList = paths;
+    else
+        mUnansweredSizeList.reset();
     writeDictionaryWithRetries(sizeList, sizes);
     writeFlagFile(flagFile);
+}
+
+void NetworkSystemController::rerunSizeLists()
+{
+    if (const std::optional<QStringList> paths = std::exchange(mUnansweredSizeList, std::nullopt))
+        saveBackupSetForSizeCalculation(*paths);
 }
 
 void NetworkSystemController::load(bool remote)
@@ -87,8 +103,10 @@ void NetworkSystemController::load(bool remote)
     if (!remote) {
         const QString network = applicationFile(ApplicationFile::networkDriveBackupSetPath);
         const QStringList more = readPathArray(network, &ok);
-        if (!ok && QFileInfo::exists(network))
+        if (!ok && QFileInfo::exists(network)) {
+            traceUnreadableSetFile(network);
             return;
+        }
         saved += more;
         if (!online) {
             const QSet<QString> history = readHistoryArchive();
@@ -144,5 +162,7 @@ void NetworkSystemController::volumesChanged(const QString &devicePath, bool mou
 {
     if (mounted || (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist()))
         return;
-    mTree.deleteNodeFromTreeWithPath(devicePath);
+    // The rows go; the ticks stay in the saved set and in file 21, so the
+    // volume comes back with them.
+    mTree.removeRowsKeepingTicks(devicePath);
 }

@@ -26,7 +26,9 @@ protected:
     QString historyTreePath(const QString &key) const override;
     bool historyNodeIsFile(const QString &key, const QVariant &entry) const override;
     bool tellsDaemonOfExclusionChanges() const override { return false; }
+    void rerunSizeLists() override;
 
 private:
+    std::optional<QStringList> mUnansweredSizeList;
     void load(bool remote);
 };

@@ -35,6 +35,15 @@ bool anyChild(const TreeViewNodePtr &node, bool (*test)(qint64))
 }
 
 bool isChecked(qint64 state) { return state == 1; }
+
+bool holdsTickedRow(const TreeViewNodePtr &node)
+{
+    for (const TreeViewNodePtr &child : node->childList()) {
+        if (child->checkState() == 1 || holdsTickedRow(child))
+            return true;
+    }
+    return false;
+}
 bool isNotChecked(qint64 state) { return state != 1; }
 
 } // namespace
@@ -72,6 +81,18 @@ bool TreeViewController::rootIsMountRoot() const
 TreeViewNodePtr TreeViewController::homeStandardNode(const QString &relative) const
 {
     return mMap.value(homeFolderNodePath() + QLatin1Char('/') + relative);
+}
+
+bool TreeViewController::holdsTickedStandardFolder(const TreeViewNodePtr &folder) const
+{
+    if (folder->fullPath() != homeFolderNodePath())
+        return false;
+    for (const QString &name : kHomeRuleDFolders) {
+        const TreeViewNodePtr standard = homeStandardNode(name);
+        if (standard && standard->checkState() != 0)
+            return true;
+    }
+    return false;
 }
 
 void TreeViewController::eraseSavedBelow(const QString &path)
@@ -176,7 +197,7 @@ void TreeViewController::walkAncestors(const TreeViewNodePtr &node, Rule rule, b
         case Rule::A:
             if (!scanning) {
                 ancestor->setCheckBoxState(-1);
-            } else if (anyChild(ancestor, isChecked)) {
+            } else if (anyChild(ancestor, isChecked) || holdsTickedStandardFolder(ancestor)) {
                 ancestor->setCheckBoxState(-1);
                 scanning = false;
             } else {
@@ -258,7 +279,9 @@ void TreeViewController::updateChildNode(const TreeViewNodePtr &node)
     if (!node || node->isAFile())
         return;
     const qint64 state = node->checkState();
-    if (isLocalTree() && node->fullPath() == homeFolderNodePath()) {
+    // The standard folders stand at the top, outside the home folder's list,
+    // but they are its children: they take its state in every tree.
+    if (node->fullPath() == homeFolderNodePath()) {
         for (const QString &folder : kHomeRuleDFolders) {
             const TreeViewNodePtr standard = homeStandardNode(folder);
             if (!standard)
@@ -382,11 +405,33 @@ void TreeViewController::removeSavedPathAndClean(const QString &path)
     }
     if (!nearest || nearest->checkState() != -1)
         return;
+    // A folder with a ticked or mixed row left below stays mixed.
     for (TreeViewNodePtr node = nearest; node && node != mRoot; node = node->parent()) {
-        if (hasSavedPathBelow(node->fullPath()))
+        if (hasSavedPathBelow(node->fullPath()) || holdsTickedRow(node))
             break;
         node->setCheckBoxState(0);
     }
+}
+
+void TreeViewController::removeRowsKeepingTicks(const QString &givenPath)
+{
+    const QString path = withoutTrailingSlash(givenPath);
+    const TreeViewNodePtr node = mMap.value(path);
+    if (!node || !node->parent())
+        return;
+    {
+        QMutexLocker locker(&mMutex);
+        const QString below = path + QLatin1Char('/');
+        mMap.forEach([&](const QString &key, const TreeViewNodePtr &row) {
+            if ((key == path || key.startsWith(below)) && row != mDummy && row->checkState() == 1
+                && row->parentState() != 1)
+                mSaved.insert(key);
+        });
+        mMap.removeTree(path);
+        node->parent()->removeChild(node.get());
+    }
+    if (mDelegate)
+        mDelegate->reloadData();
 }
 
 void TreeViewController::removeNodeWithPath(const QString &givenPath)

@@ -50,6 +50,9 @@ public:
     void removeNodeWithPath(const QString &path);
     void saveWithReload(bool reload);
     void deleteNodeFromTreeWithPath(const QString &path);
+    // Takes the rows at and below path out of the tree; their ticks move to
+    // the saved set, and nothing is saved.
+    void removeRowsKeepingTicks(const QString &path);
     void toggleCheckboxStateforNode(const TreeViewNodePtr &node);
     void updateChildNode(const TreeViewNodePtr &node);
     void updateDummyNodeChild(const TreeViewNodePtr &node);
@@ -97,6 +100,8 @@ private:
     bool isLocalTree() const;
     bool rootIsMountRoot() const;
     TreeViewNodePtr homeStandardNode(const QString &relative) const;
+    // The home folder with one of its standard folders on or mixed.
+    bool holdsTickedStandardFolder(const TreeViewNodePtr &folder) const;
 
     TreeViewNodePtr mDummy;
     TreeViewNodePtr mRoot;

@@ -1,3 +1,5 @@
+#include "EventLoopWait.h"
+#include "LoadingTestSupport.h"
 #include "MountTableFixture.h"
 #include "TestEnvironment.h"
 
@@ -108,6 +110,13 @@ protected:
             platform::PropertyList::write(file(5), QVariantMap{{QStringLiteral("EnumerationStatus"),
                                                                  QString::fromLatin1(enumerationStatus)}});
         HCUtility::setUserTypeWithDedupState(dedup);
+    }
+    // Three bytes in a folder of the network drive.
+    void makeDriveFile() const
+    {
+        QFile f(share + QStringLiteral("/docs/a.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("abc");
     }
     QString tree(const QString &realPath) const { return platform::StartupVolume::treePath(realPath); }
     void choose(BackupSetFileController &c, const QStringList &realPaths)
@@ -349,6 +358,80 @@ TEST_F(BackupSetFiles, AMalformedSetFileLeavesTheSavedSetUnchanged)
     EXPECT_EQ(online.mController().mBackupSet(), SavedPathSet({tree(data)}));
 }
 
+// A read of a hung mount holds its own thread: the saves and the outline's
+// questions answer at once, and the lists follow when the read ends.
+TEST_F(BackupSetFiles, AHungNetworkMountNeverHoldsTheMainThread)
+{
+    const QString shared = share + QStringLiteral("/docs");
+    makeDriveFile();
+    Gate gate;
+    for (BackupSetFileController *c : std::initializer_list<BackupSetFileController *>{&online, &network})
+        c->diskProbe().setReadHook([&](const QString &) { gate.hold(); });
+
+    choose(network, {shared + QStringLiteral("/a.bin")});
+    ASSERT_TRUE(network.saveDataToDisk());
+    ASSERT_TRUE(waitForCondition([&] { return gate.held(); }));
+    EXPECT_EQ(dictionary(81).value(shared + QStringLiteral("/a.bin")), QStringLiteral("--"));
+    // A standard account: the online set's lists hold the drive's folder.
+    choose(online, {data, shared});
+    ASSERT_TRUE(online.saveDataToDisk());
+    network.RefreshWithinitialize();
+    const TreeViewNodePtr gone = TreeViewNode::create(share + QStringLiteral("/gone"), network.mController().mRootItem(),
+                                                      0, true, QStringLiteral("-"), QString(), QVariant(),
+                                                      &network.mController().mMapTable());
+    EXPECT_TRUE(network.isItemExpandable(gone));
+
+    gate.release();
+    EXPECT_TRUE(waitForCondition(
+        [&] { return dictionary(81).value(shared + QStringLiteral("/a.bin")) == QStringLiteral("3"); }));
+    EXPECT_TRUE(waitForCondition([&] {
+        return dictionary(82).value(shared) == QVariantMap{{QStringLiteral("IsFile"), QStringLiteral("0")}};
+    }));
+    EXPECT_TRUE(waitForCondition([&] { return !network.isItemExpandable(gone); }));
+    for (BackupSetFileController *c : std::initializer_list<BackupSetFileController *>{&online, &network})
+        c->diskProbe().setReadHook({});
+}
+
+TEST_F(BackupSetFiles, SeparatingLeavesADamagedSetFileAsItIs)
+{
+    const QString docs = share + QStringLiteral("/docs");
+    const QByteArray damaged = "<plist><array><string>x";
+    struct Case {
+        const char *name;
+        int damagedFile;
+        int otherFile;
+    };
+    for (const Case &c : {Case{"online set", 20, 21}, Case{"network-drive set", 21, 20}}) {
+        SCOPED_TRACE(c.name);
+        platform::PropertyList::write(file(c.otherFile), QVariantList{data, docs});
+        const QByteArray other = [&] {
+            QFile f(file(c.otherFile));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QFile broken(file(c.damagedFile));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write(damaged);
+        broken.close();
+
+        EXPECT_FALSE(online.seprateNetworkDriveBackupSet());
+        for (const auto &[number, bytes] : {std::pair{c.damagedFile, damaged}, std::pair{c.otherFile, other}}) {
+            QFile f(file(number));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), bytes) << number;
+        }
+    }
+}
+
+TEST_F(BackupSetFiles, AFailedWriteOfADeduplicatedSetStillResetsTheAccessControls)
+{
+    setAccount(true, "0");
+    QDir().mkpath(file(20)); // a folder where the file goes
+    choose(online, {data});
+    EXPECT_FALSE(online.saveDataToDisk());
+    EXPECT_TRUE(owner.calls.contains(QStringLiteral("fda")));
+    QDir(file(20)).removeRecursively();
+}
+
 TEST_F(BackupSetFiles, HistoryArchiveOfTextsIsMergedForTheLocalWindowOnly)
 {
     owner.kind = BackupSetOwnerKind::LocalBackupSetWindow;
@@ -369,16 +452,25 @@ TEST_F(BackupSetFiles, HistoryArchiveOfTextsIsMergedForTheLocalWindowOnly)
 TEST_F(BackupSetFiles, NetworkTwinKeepsOnlyDrivePathsWithFileSizes)
 {
     const QString shared = share + QStringLiteral("/docs");
-    QFile f(shared + QStringLiteral("/a.bin"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("abc");
-    f.close();
+    makeDriveFile();
     platform::PropertyList::write(file(121), QVariantMap{{QStringLiteral("IsExpanded"), QStringLiteral("NO")}});
     choose(network, {data, shared, shared + QStringLiteral("/a.bin")});
     ASSERT_TRUE(network.saveDataToDisk());
     EXPECT_EQ(array(21), QStringList({shared, shared + QStringLiteral("/a.bin")}));
-    EXPECT_EQ(dictionary(81).value(shared + QStringLiteral("/a.bin")), QStringLiteral("3"));
+    // The drive's files are measured off the main thread.
+    EXPECT_TRUE(waitForCondition(
+        [&] { return dictionary(81).value(shared + QStringLiteral("/a.bin")) == QStringLiteral("3"); }));
     EXPECT_EQ(dictionary(81).value(shared), QStringLiteral("--"));
+
+    // A file that went away has no size now, whatever the list said.
+    QVariantMap sizes = dictionary(81);
+    sizes.insert(shared + QStringLiteral("/a.bin"), QStringLiteral("3"));
+    sizes.insert(shared + QStringLiteral("/gone.bin"), QStringLiteral("99"));
+    platform::PropertyList::write(file(81), sizes);
+    network.diskProbe().setMaxAgeMs(0);
+    network.saveBackupSetForSizeCalculation({shared + QStringLiteral("/gone.bin")});
+    EXPECT_TRUE(waitForCondition(
+        [&] { return dictionary(81).value(shared + QStringLiteral("/gone.bin")) == QStringLiteral("--"); }));
     EXPECT_EQ(dictionary(121).value(QStringLiteral("IsMappedDriveSelectedForBackup")), QStringLiteral("YES"));
     EXPECT_EQ(dictionary(121).value(QStringLiteral("IsExpanded")), QStringLiteral("NO"));
     EXPECT_TRUE(owner.calls.contains(QStringLiteral("fda")));

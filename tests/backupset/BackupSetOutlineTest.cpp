@@ -147,7 +147,7 @@ TEST_F(BackupSetOutline, OpenFoldersStayOpenAcrossReloadsAndSortingStaysInsideVo
     EXPECT_TRUE(view->isExpanded(a));
 }
 
-TEST_F(BackupSetOutline, RowsFollowACheckedOrUncheckedParentAndKeepTheirOwnUnderAMixedOne)
+TEST_F(BackupSetOutline, RowsShowACheckedOrUncheckedParentAndTheirOwnUnderAMixedOneWithoutChangingIt)
 {
     loadTopLevel();
     const QModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
@@ -169,6 +169,8 @@ TEST_F(BackupSetOutline, RowsFollowACheckedOrUncheckedParentAndKeepTheirOwnUnder
         volumeNode->setCheckBoxState(c.parent);
         b->setCheckBoxState(c.own);
         EXPECT_EQ(shown(), QVariant(c.expected));
+        // Drawing is no edit: what the set saves stays as it was.
+        EXPECT_EQ(b->checkState(), c.own);
     }
 }
 

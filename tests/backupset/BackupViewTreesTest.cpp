@@ -118,6 +118,22 @@ TEST_F(BackupViewTrees, TheNetworkDriveTreeSavesItsOwnFileAndTheTableReadsTheOnl
     EXPECT_EQ(rows(), QStringList{docs});
 }
 
+TEST_F(BackupViewTrees, BackupNowOnAnEmptySetSelectsTheDefaultFolders)
+{
+    const QString home = QDir::homePath();
+    for (const char *folder : {"Desktop", "Documents", "Pictures", "Projects"})
+        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(folder));
+    writeSet(20, {});
+    view->fileSystemController()->setRetryDelayMs(0);
+    // Select automatically: Yes; start now: No.
+    main.answers = {1, 0};
+    view->backupNow();
+    EXPECT_EQ(main.questions.size(), 2);
+    EXPECT_EQ(array(20), QStringList({home + QStringLiteral("/Desktop"), home + QStringLiteral("/Documents"),
+                                      home + QStringLiteral("/Pictures")}));
+    EXPECT_FALSE(main.questions.join(QLatin1Char('\n')).contains(QLatin1String("could not be selected")));
+}
+
 TEST_F(BackupViewTrees, FullDiskAccessControlsStayWhileEitherTableAsksForThem)
 {
     auto *drives = new NetworkDriveBackupSetViewController;

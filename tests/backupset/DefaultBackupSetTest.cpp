@@ -154,33 +154,55 @@ TEST_F(DefaultBackupSet, TicksTheDefaultFoldersOfEachTreeAndSavesThem)
     }
 }
 
-TEST_F(DefaultBackupSet, AFirstSignInOfADeduplicatedAccountAsksForAnEnumeration)
+// What a sign-in does: no window is open and nothing has listed the tree;
+// the selection walks from the root on its own and writes the set file.
+TEST_F(DefaultBackupSet, AFirstSignInWithNoWindowSavesTheDefaultFolders)
 {
-    makeHome({QStringLiteral("Desktop")});
+    makeHome({QStringLiteral("Desktop"), QStringLiteral("Library/Mail"), QStringLiteral("Music"),
+              QStringLiteral("Documents"), QStringLiteral("Projects")});
+    controller.setOutline(nullptr);
     struct Case {
         const char *name;
         bool dedup;
         BackupSetOwnerKind kind;
         bool firstLogin;
-        QList<QStringList> expected;
+        int setFile;
+        QStringList saved;
+        QList<QStringList> enumerations;
     };
+    const QStringList online = {"/Desktop", "/Documents", "/Library/Mail", "/Music"};
     const QList<Case> cases = {
-        {"first sign-in", true, BackupSetOwnerKind::OnlineBackupView, true, {{QStringLiteral("FirstTimeLogin")}}},
-        {"later sign-in", true, BackupSetOwnerKind::OnlineBackupView, false, {QStringList()}},
-        {"standard account", false, BackupSetOwnerKind::OnlineBackupView, true, {}},
-        {"local tree", true, BackupSetOwnerKind::LocalBackupSetWindow, true, {}},
+        {"first sign-in", true, BackupSetOwnerKind::OnlineBackupView, true, 20, online,
+         {{QStringLiteral("FirstTimeLogin")}}},
+        {"later sign-in", true, BackupSetOwnerKind::OnlineBackupView, false, 20, online, {QStringList()}},
+        {"standard account", false, BackupSetOwnerKind::OnlineBackupView, true, 20, online, {}},
+        {"local tree", true, BackupSetOwnerKind::LocalBackupSetWindow, true, 22, {"/Desktop", "/Documents", "/Music"},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HCUtility::setUserTypeWithDedupState(c.dedup);
         enumeratingOwner.kind = c.kind;
         enumeratingOwner.enumerations.clear();
-        const int reloads = outline.resets;
+        controller.mController().setMBackupSet({});
+        QFile::remove(file(c.setFile));
+        ASSERT_FALSE(controller.mController().mMapTable().contains(homeTree()));
+        QStringList expected;
+        for (const QString &folder : c.saved)
+            expected << home + folder;
+        const auto saved = [&] {
+            QStringList out;
+            for (const QVariant &entry : platform::PropertyList::readArray(file(c.setFile)))
+                out << entry.toString();
+            return out;
+        };
+
         controller.setDefaultBackupSetCheckStateToOne(c.firstLogin);
-        // The default set always ends in a refresh.
-        ASSERT_TRUE(waitForCondition([&] { return outline.resets > reloads; }));
+        EXPECT_TRUE(waitForCondition([&] { return !saved().isEmpty(); }));
+        EXPECT_EQ(saved(), expected);
         QCoreApplication::processEvents();
-        EXPECT_EQ(enumeratingOwner.enumerations, c.expected);
+        EXPECT_EQ(enumeratingOwner.enumerations, c.enumerations);
+        ASSERT_TRUE(waitForCondition([&] { return controller.isThreadRunning() == 0; }));
     }
 }
 

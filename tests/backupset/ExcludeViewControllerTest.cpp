@@ -4,6 +4,7 @@
 #include "backup/BackupViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "backupset/ExclusionDefaults.h"
+#include "backupset/ExclusionFilePanel.h"
 #include "backupset/ExclusionLists.h"
 #include "backupset/ExclusionNotices.h"
 #include "backupset/ExclusionTableModel.h"
@@ -15,6 +16,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -273,6 +275,28 @@ TEST_F(ExcludeView, BothPanesRenderOffscreen)
         EXPECT_FALSE(image.isNull());
         const QString name = pane == 0 ? "exclusions-full-path.png" : "exclusions-patterns.png";
         ASSERT_TRUE(image.save(folder.filePath(name), "PNG")) << name.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The real panel: files by default, one folder once its box is ticked.
+TEST(ExclusionFilePanelDialog, OffersFoldersBesideFiles)
+{
+    const std::unique_ptr<QFileDialog> dialog = QtExclusionFilePanel::makeDialog(nullptr);
+    auto *folders = dialog->findChild<QCheckBox *>(QStringLiteral("chooseFolders"));
+    ASSERT_NE(folders, nullptr);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    struct Case {
+        bool ticked;
+        QFileDialog::FileMode mode;
+    };
+    for (const Case &c : {Case{true, QFileDialog::Directory}, Case{false, QFileDialog::ExistingFiles}}) {
+        folders->setChecked(c.ticked);
+        EXPECT_EQ(dialog->fileMode(), c.mode) << c.ticked;
+        EXPECT_EQ(dialog->testOption(QFileDialog::ShowDirsOnly), c.ticked);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -168,20 +169,75 @@ TEST_F(LazyLoading, RefreshNeverWaitsAndDropsWhatAnOlderTreeLoads)
     });
     const TreeViewNodePtr folder = startLoad(treePath(f), 0);
     ASSERT_TRUE(waitForCondition([&] { return gate.held(); }));
+    const auto askForRoot = [&] {
+        const TreeViewNodePtr root = controller.mController().mRootItem();
+        root->children();
+        root->appendChild(controller.mController().mDummyNode());
+        controller.fetchchildrenForItem(root);
+        return root;
+    };
 
     controller.refreshLocalView(); // returns while the old load is held
     EXPECT_EQ(outline.resets, 1);
     EXPECT_FALSE(controller.mController().mMapTable().contains(treePath(f)));
-    // The old load's nodes never enter the new map.
+    // The first new root waits for the held load; a second refresh throws
+    // it away while it waits.
+    const TreeViewNodePtr firstRoot = askForRoot();
+    controller.refreshLocalView();
+    const TreeViewNodePtr root = askForRoot();
+    ASSERT_NE(root, firstRoot);
     gate.release();
-    const TreeViewNodePtr root = controller.mController().mRootItem();
-    root->children();
-    root->appendChild(controller.mController().mDummyNode());
-    controller.fetchchildrenForItem(root);
     ASSERT_TRUE(waitForCondition([&] { return outline.reloads > 0; }));
+    // The old load's nodes never enter the new map.
     EXPECT_FALSE(controller.mController().mMapTable().contains(treePath(f) + QStringLiteral("/x")));
     EXPECT_EQ(folder->childList(), QList<TreeViewNodePtr>({controller.mController().mDummyNode()}));
     EXPECT_TRUE(names(root->childList()).contains(QStringLiteral("Disk")));
+    EXPECT_TRUE(firstRoot->childList().isEmpty());
+    EXPECT_TRUE(waitForCondition([&] { return controller.isThreadRunning() == 0; }));
+}
+
+TEST_F(LazyLoading, ASecondLoadOfAFolderStillLoadingKeepsItsSavedTicks)
+{
+    const QString f = makeFolder(QStringLiteral("twice"));
+    makeFile(QStringLiteral("twice/kept.txt"));
+    makeFile(QStringLiteral("twice/other.txt"));
+    const QString tf = treePath(f);
+    const QString kept = tf + QStringLiteral("/kept.txt");
+    struct Case {
+        const char *name;
+        std::function<void(const TreeViewNodePtr &)> again;
+    };
+    const QList<Case> cases = {
+        {"refresh of the folder", [&](const TreeViewNodePtr &folder) { controller.refreshNode(folder); }},
+        {"a second request", [&](const TreeViewNodePtr &folder) { controller.fetchchildrenForItem(folder); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.mController().setMBackupSet({kept});
+        Gate gate;
+        std::atomic<int> listings{0};
+        controller.setLoadHook([&](const QString &folder) {
+            if (folder == tf && ++listings == 1)
+                gate.hold();
+        });
+        const TreeViewNodePtr folder = startLoad(tf, -1);
+        ASSERT_TRUE(waitForCondition([&] { return gate.held(); }));
+        c.again(folder);
+        // Any second load ends before the first goes on.
+        ASSERT_TRUE(waitForCondition([&] { return controller.isThreadRunning() == 1; }));
+        gate.release();
+        ASSERT_TRUE(waitForCondition([&] {
+            return controller.isThreadRunning() == 0 && folder->childList().size() == 2;
+        }));
+        QCoreApplication::processEvents();
+        controller.setLoadHook({});
+        const TreeViewNodePtr node = controller.mController().mMapTable().value(kept);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->checkState(), 1);
+        EXPECT_TRUE(folder->childList().contains(node));
+        EXPECT_TRUE(controller.mController().getMaskedBackupSet().contains(f + QStringLiteral("/kept.txt")));
+        EXPECT_EQ(listings.load(), 1);
+    }
 }
 
 TEST_F(LazyLoading, TheWorkerOpensMixedFoldersBelowAnExpandedOneExceptInsideTheHomeFolders)

@@ -175,6 +175,15 @@ protected:
     TreeViewNodePtr home;
     QMap<QString, TreeViewNodePtr> standard;
 
+    // An empty tree again, with the local tree's delegate when given one.
+    void startOver(RecordingLocalTreeDelegate *local)
+    {
+        TearDown();
+        tree.clearAllNodes();
+        SetUp();
+        if (local)
+            tree.setDelegate(local);
+    }
     void makeHome(bool withPictures)
     {
         home = build.addPath(disk, QDir::homePath(), -1);
@@ -198,12 +207,8 @@ TEST_F(HomeFolderRules, CheckingTheLastChildChecksHomeOnlyWithEveryStandardFolde
     };
     for (const Case &c : {Case{true, true, 1}, Case{true, false, -1}, Case{false, false, 1}}) {
         SCOPED_TRACE(testing::Message() << "local " << c.local << " pictures " << c.withPictures);
-        TearDown();
-        tree.clearAllNodes();
-        SetUp();
         RecordingLocalTreeDelegate local;
-        if (c.local)
-            tree.setDelegate(&local);
+        startOver(c.local ? &local : nullptr);
         makeHome(c.withPictures);
         standard[QStringLiteral("other")]->setCheckBoxState(0);
         tree.toggleCheckboxStateforNode(standard[QStringLiteral("other")]);
@@ -216,12 +221,8 @@ TEST_F(HomeFolderRules, UntickingAChildKeepsHomeWhileMailIsTicked)
 {
     for (const bool isLocal : {true, false}) {
         SCOPED_TRACE(isLocal);
-        TearDown();
-        tree.clearAllNodes();
-        SetUp();
         RecordingLocalTreeDelegate local;
-        if (isLocal)
-            tree.setDelegate(&local);
+        startOver(isLocal ? &local : nullptr);
         makeHome(true);
         // Mail is ticked inside a folder whose own row reads unchecked.
         for (const QString &name : {QStringLiteral("Desktop"), QStringLiteral("Library"), QStringLiteral("Music"),
@@ -242,12 +243,61 @@ TEST_F(HomeFolderRules, TickingHomePushesItsStateIntoTheStandardFolders)
     for (const TreeViewNodePtr &n : standard)
         n->setCheckBoxState(0);
     home->setCheckBoxState(0);
-    home->parent()->setCheckBoxState(0);
+    const TreeViewNodePtr above = home->parent();
+    ASSERT_TRUE(above);
+    above->setCheckBoxState(0);
     tree.toggleCheckboxStateforNode(home);
     // Library was never expanded, yet it is a standard folder and follows home.
     EXPECT_EQ(standard[QStringLiteral("Library")]->checkState(), 1);
     EXPECT_EQ(standard[QStringLiteral("Mail")]->checkState(), 0);
     tree.setDelegate(&delegate);
+}
+
+// As the loader builds it: the standard folders stand under the root, their
+// parent is the home folder, and the home folder's own list holds the rest.
+TEST_F(HomeFolderRules, UntickingOneEntryKeepsTheStandardFoldersTicked)
+{
+    const QStringList folders = {QStringLiteral("Desktop"), QStringLiteral("Documents"), QStringLiteral("Music"),
+                                 QStringLiteral("Pictures")};
+    struct Case {
+        const char *name;
+        bool local;
+        QString toggled;
+        QStringList kept;
+    };
+    const QList<Case> cases = {
+        {"online tree, the other entry", false, QStringLiteral("Projects"), folders},
+        {"local tree, the other entry", true, QStringLiteral("Projects"), folders},
+        {"online tree, Desktop", false, QStringLiteral("Desktop"),
+         {QStringLiteral("Documents"), QStringLiteral("Music"), QStringLiteral("Pictures"), QStringLiteral("Projects")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingLocalTreeDelegate local;
+        startOver(c.local ? &local : nullptr);
+        home = build.addPath(disk, QDir::homePath(), 1);
+        home->setCheckBoxState(1);
+        build.add(home, QStringLiteral("Projects"), 1);
+        for (const QString &name : folders) {
+            const TreeViewNodePtr folder = TreeViewNode::create(home->fullPath() + QLatin1Char('/') + name, home, 1,
+                                                                true, QStringLiteral("-"), QString(), QVariant(),
+                                                                &tree.mMapTable());
+            tree.mRootItem()->appendChild(folder);
+        }
+        tree.toggleCheckboxStateforNode(tree.mMapTable().value(home->fullPath() + QLatin1Char('/') + c.toggled));
+        EXPECT_EQ(home->checkState(), -1);
+        QSet<QString> expected;
+        for (const QString &name : c.kept)
+            expected << platform::StartupVolume::diskPath(home->fullPath() + QLatin1Char('/') + name);
+        EXPECT_EQ(tree.getMaskedBackupSet(), expected);
+
+        // Unticking the home folder unticks its standard folders too.
+        home->setCheckBoxState(1);
+        tree.toggleCheckboxStateforNode(home);
+        for (const QString &name : folders)
+            EXPECT_EQ(tree.mMapTable().value(home->fullPath() + QLatin1Char('/') + name)->checkState(), 0) << name.toStdString();
+        tree.setDelegate(&delegate);
+    }
 }
 
 TEST_F(TreeFixture, AddNodeWithPath)
@@ -342,6 +392,32 @@ TEST_F(TreeFixture, RemoveNodeWithPath)
     const TreeViewNodePtr leaf = build.add(a, QStringLiteral("leaf"), 0, false);
     tree.removeNodeWithPath(leaf->fullPath());
     EXPECT_EQ(leaf->checkState(), 1);
+}
+
+TEST_F(TreeFixture, RemovingASavedPathLeavesAFolderWithTickedRowsMixed)
+{
+    struct Case {
+        const char *name;
+        qint64 sibling;
+        bool tickedBelowSibling;
+        qint64 folder;
+    };
+    for (const Case &c : {Case{"ticked row left", 1, false, -1}, Case{"ticked row further down", -1, true, -1},
+                          Case{"a mixed row with nothing ticked", -1, false, 0}, Case{"nothing left", 0, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        const TreeViewNodePtr a = build.add(disk, QStringLiteral("a"), -1);
+        a->setCheckBoxState(-1);
+        const TreeViewNodePtr kept = build.add(a, QStringLiteral("kept"), c.sibling);
+        if (c.tickedBelowSibling)
+            build.add(kept, QStringLiteral("deep"), 1);
+        // A never-opened child folder holds the saved path.
+        build.add(a, QStringLiteral("sub"), -1)->setIsExpanded(false);
+        tree.setMBackupSet(saved({at("/a/sub/x")}));
+        tree.removeNodeWithPath(at("/a/sub/x"));
+        EXPECT_EQ(a->checkState(), c.folder);
+        tree.mMapTable().removeTree(a->fullPath());
+        disk->removeChild(a.get());
+    }
 }
 
 TEST_F(TreeFixture, RemoveNodesWithPathArray)
@@ -570,15 +646,28 @@ TEST_F(TreeFixture, MapTakesInsertionsFromSeveralThreadsDuringLookups)
             }
         });
     }
-    qint64 found = 0;
+    // A path there from the start is always found; one inserted meanwhile,
+    // once found, stays found.
+    qint64 lookups = 0;
+    qint64 misses = 0;
+    bool seen = false;
+    bool lostAgain = false;
     std::thread reader([&] {
-        while (!done.load())
-            found += tree.mMapTable().contains(disk->fullPath() + QStringLiteral("/t0-0")) ? 1 : 0;
+        do {
+            ++lookups;
+            misses += tree.mMapTable().contains(disk->fullPath()) ? 0 : 1;
+            const bool now = tree.mMapTable().contains(disk->fullPath() + QStringLiteral("/t0-0"));
+            lostAgain = lostAgain || (seen && !now);
+            seen = seen || now;
+        } while (!done.load());
     });
     for (std::thread &w : writers)
         w.join();
     done.store(true);
     reader.join();
+    EXPECT_GT(lookups, 0);
+    EXPECT_EQ(misses, 0);
+    EXPECT_FALSE(lostAgain);
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kPerThread; i += 97)
             EXPECT_TRUE(tree.mMapTable().contains(disk->fullPath() + QStringLiteral("/t%1-%2").arg(t).arg(i)));

@@ -224,18 +224,33 @@ TEST_F(TreeVolumesAndMenu, TheNetworkTreeDropsAnUnmountedVolume)
     const QString share = env.mountRoot() + QStringLiteral("/Share");
     table.addNetwork(share, QStringLiteral("cifs"), QStringLiteral("//nas/share"));
     table.install();
+    const QString docs = share + QStringLiteral("/docs");
+    const QString elsewhere = env.mountRoot() + QStringLiteral("/Other/x");
+    platform::PropertyList::write(file(21), QVariantList{docs, elsewhere});
     NetworkSystemController network;
     network.setOwner(&volumeOwner);
     network.RefreshWithinitialize();
     TreeViewController &tree = network.mController();
-    const TreeViewNodePtr volumeNode = TreeViewNode::create(share, tree.mRootItem(), 0, true, QStringLiteral("-"),
+    tree.setMBackupSet({elsewhere});
+    const TreeViewNodePtr volumeNode = TreeViewNode::create(share, tree.mRootItem(), -1, true, QStringLiteral("-"),
                                                             QString(), QVariant(), &tree.mMapTable());
     tree.mRootItem()->children();
     tree.mRootItem()->setChildren({volumeNode});
+    volumeNode->children();
+    volumeNode->setChildren({TreeViewNode::create(docs, volumeNode, 1, true, QStringLiteral("-"), QString(),
+                                                  QVariant(), &tree.mMapTable())});
     network.volumesChanged(share, true);
     EXPECT_TRUE(tree.mMapTable().contains(share));
     network.volumesChanged(share, false);
     EXPECT_FALSE(tree.mMapTable().contains(share));
+    EXPECT_FALSE(tree.mMapTable().contains(docs));
+    EXPECT_TRUE(tree.mRootItem()->childList().isEmpty());
+    // The rows went, the set did not: the tick waits for the volume.
+    EXPECT_EQ(tree.mBackupSet(), SavedPathSet({docs, elsewhere}));
+    QStringList stored;
+    for (const QVariant &entry : platform::PropertyList::readArray(file(21)))
+        stored << entry.toString();
+    EXPECT_EQ(stored, QStringList({docs, elsewhere}));
 }
 
 TEST_F(TreeVolumesAndMenu, WatchedMountsAndUnmountsReachBothTrees)
@@ -335,6 +350,10 @@ TEST_F(TreeVolumesAndMenu, AReloadWaitsForLoadsAndSavesTheSetBeforeDroppingTheTr
     // Then the set is written before the tree goes.
     controller.reload();
     EXPECT_FALSE(node(QStringLiteral("rl/keep")));
+    EXPECT_EQ(platform::PropertyList::readArray(file(20)), QVariantList({root() + QStringLiteral("/rl/keep")}));
+    // The choice stays in memory for the next loads and the next save.
+    EXPECT_EQ(controller.mController().mBackupSet(), SavedPathSet({treePath(root() + QStringLiteral("/rl/keep"))}));
+    ASSERT_TRUE(controller.saveDataToDisk());
     EXPECT_EQ(platform::PropertyList::readArray(file(20)), QVariantList({root() + QStringLiteral("/rl/keep")}));
 }
 
