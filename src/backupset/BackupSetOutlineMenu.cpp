@@ -7,9 +7,15 @@ BackupSetOutlineMenu::BackupSetOutlineMenu(BackupSetFileController *controller, 
     , mController(controller)
     , mRefresh(addAction(HCLocalizedString(QStringLiteral("Refresh"))))
     , mExclude(addAction(HCLocalizedString(QStringLiteral("Exclude this folder from backup"))))
+    , mReload(addAction(HCLocalizedString(QStringLiteral("Reload"))))
+    , mDelete(addAction(HCLocalizedString(QStringLiteral("Remove from backup set"))))
+    , mDeleteFullNode(addAction(HCLocalizedString(QStringLiteral("Remove from list"))))
 {
     connect(mRefresh, &QAction::triggered, this, [this] { perform(BackupSetFileController::MenuItem::Refresh); });
     connect(mExclude, &QAction::triggered, this, [this] { perform(BackupSetFileController::MenuItem::Exclude); });
+    connect(mReload, &QAction::triggered, this, [this] { mController->reload(); });
+    connect(mDelete, &QAction::triggered, this, [this] { mController->Delete(clickedPath()); });
+    connect(mDeleteFullNode, &QAction::triggered, this, [this] { mController->DeleteFullNode(clickedPath()); });
     connect(this, &QMenu::aboutToShow, this, [this] { mController->setContextMenuPresented(true); });
     connect(this, &QMenu::aboutToHide, this, [this] { mController->setContextMenuPresented(false); });
 }
@@ -31,6 +37,22 @@ void BackupSetOutlineMenu::prepare(const TreeViewNodePtr &clicked, bool outlineE
     const bool valid = mController->validateMenuItem(Item::Exclude, clicked, outlineEnabled, &visible);
     mExclude->setEnabled(valid && exclusionAllowed);
     mExclude->setVisible(visible && !mController->isExclusionItemHidden());
+    // A reload waits for no load: it is offered only while none runs.
+    mReload->setEnabled(outlineEnabled && mController->isThreadRunning() == 0);
+    const bool row = outlineEnabled && clicked && clicked != mController->mController().mDummyNode();
+    // Removing a path toggles its row: offered only for a ticked one.
+    const bool ticked =
+        row && mController->objectValueForColumn(QStringLiteral("checkState"), clicked).toLongLong() == 1;
+    mDelete->setEnabled(ticked);
+    mDeleteFullNode->setEnabled(row);
+    for (QAction *action : {mReload, mDelete, mDeleteFullNode})
+        action->setVisible(outlineEnabled);
+}
+
+QString BackupSetOutlineMenu::clickedPath() const
+{
+    const TreeViewNodePtr clicked = mClicked.lock();
+    return clicked ? clicked->fullPath() : QString();
 }
 
 void BackupSetOutlineMenu::perform(BackupSetFileController::MenuItem item)

@@ -296,6 +296,44 @@ TEST_F(BackupSetOutline, TheContextMenuOpensForTheClickedRowAndItsItemsActOnIt)
     EXPECT_FALSE(aRow.isValid());
 }
 
+// The window's own actions: reload the tree, take a ticked row's path out of
+// the set, take a row out of the tree.
+TEST_F(BackupSetOutline, TheWindowsPathActionsReachTheTree)
+{
+    loadTopLevel();
+    const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
+    const TreeViewNodePtr a = model().nodeForIndex(rowNamed(volume, QStringLiteral("a")));
+    const TreeViewNodePtr file = model().nodeForIndex(rowNamed(volume, QStringLiteral("c.txt")));
+    BackupSetOutlineMenu &menu = *view->contextMenu();
+    controller.toggleCheckBoxState(file);
+    ASSERT_EQ(file->checkState(), 1);
+    struct Case {
+        const char *name;
+        TreeViewNodePtr clicked;
+        bool reload, remove, removeRow;
+    };
+    for (const Case &c : {Case{"ticked file", file, true, true, true}, Case{"unticked folder", a, true, false, true},
+                          Case{"outside any row", nullptr, true, false, false}}) {
+        SCOPED_TRACE(c.name);
+        menu.prepare(c.clicked, true);
+        EXPECT_EQ(menu.reloadItem()->isEnabled(), c.reload);
+        EXPECT_EQ(menu.deleteItem()->isEnabled(), c.remove);
+        EXPECT_EQ(menu.deleteFullNodeItem()->isEnabled(), c.removeRow);
+    }
+
+    menu.prepare(a, true);
+    menu.deleteFullNodeItem()->trigger();
+    EXPECT_FALSE(controller.mController().mMapTable().contains(a->fullPath()));
+    menu.prepare(file, true);
+    menu.deleteItem()->trigger();
+    EXPECT_EQ(file->checkState(), 0);
+    controller.toggleCheckBoxState(file);
+    menu.prepare(nullptr, true);
+    menu.reloadItem()->trigger();
+    EXPECT_FALSE(controller.mController().mMapTable().contains(file->fullPath()));
+    EXPECT_EQ(controller.mController().mBackupSet(), SavedPathSet({file->fullPath()}));
+}
+
 TEST_F(BackupSetOutline, Screenshot)
 {
     const QString home = QDir::homePath();
