@@ -106,6 +106,7 @@ struct ProgressViewController::Outlets : QFrame {
         hide->setFlat(true);
         hide->setText(QStringLiteral("\u25B4"));
         hide->setToolTip(QStringLiteral("Hide"));
+        hide->setAccessibleName(QObject::tr("Hide progress"));
         bar->setObjectName(QStringLiteral("mHorizontalProgressIndicator"));
         bar->setRange(0, 100);
         bar->setTextVisible(false);
