@@ -121,6 +121,8 @@ struct ProgressViewController::Outlets : QFrame {
         autoPauseInfo->setObjectName(QStringLiteral("mAlertToolTipForAutoPause"));
         bandwidthHelp->setObjectName(QStringLiteral("mBandwidthHelpButton"));
         autoPauseButton->setObjectName(QStringLiteral("mAutoPauseButton"));
+        bandwidthHelp->setAccessibleName(QObject::tr("Bandwidth help"));
+        autoPauseButton->setAccessibleName(QObject::tr("Automatic pause"));
         level->setObjectName(QStringLiteral("mLevelIndicator"));
         pause->setObjectName(QStringLiteral("mPauseButton"));
         stop->setObjectName(QStringLiteral("mStopButton"));

@@ -228,6 +228,9 @@ bool OVMainController::awakeFromNib()
 
     mMainWindow->setFrameAutosaveName(QStringLiteral("MainWindow"));
     QMenu *applicationMenu = mMainWindow->menuBar()->addMenu(QString());
+    // The menu bar's own button for menus that do not fit.
+    if (QWidget *more = mMainWindow->menuBar()->findChild<QWidget *>(QStringLiteral("qt_menubar_ext_button")))
+        more->setAccessibleName(tr("More menus"));
     applicationMenu->addAction(QString());
     applicationMenu->addAction(QString(), mMainWindow.data(), &QWidget::showMinimized);
     applicationMenu->addAction(QString(), mMainWindow.data(), &QWidget::close);

@@ -146,6 +146,7 @@ QWidget *OVTabViewController::loadView()
     mSchedulerLine = new QLabel;
     mSchedulerLine->setObjectName(QStringLiteral("mSchedulerMiniText"));
     mSchedulerButton = headerButton(QString(), QStringLiteral("mSchedulerScreenShowButton"));
+    mSchedulerButton->setAccessibleName(tr("Show the schedule"));
     for (QLabel *line : {mSchedulerHeading, mSchedulerLine}) {
         line->setEnabled(false);
         side->addWidget(line);

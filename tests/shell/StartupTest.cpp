@@ -22,6 +22,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QDir>
+#include <QHeaderView>
+#include <QTableView>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,9 +59,15 @@ QStringList namelessButtons(QWidget *root)
     if (!root)
         return {QStringLiteral("(no window)")};
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        // A table's corner button shows only beside a row header.
+        auto *table = qobject_cast<QTableView *>(button->parentWidget());
+        if (table && button->inherits("QTableCornerButton") && table->verticalHeader()->isHidden())
+            continue;
         const QString name = spokenName(button);
         if (saysNothing(name))
-            nameless << QStringLiteral("%1 \"%2\"").arg(button->objectName(), name);
+            nameless << QStringLiteral("%1 \"%2\" (%3 in %4)")
+                            .arg(button->objectName(), name, QLatin1String(button->metaObject()->className()),
+                                 button->parentWidget() ? button->parentWidget()->objectName() : QString());
     }
     return nameless;
 }
@@ -242,7 +250,7 @@ TEST_F(StartupTest, NoButtonOfTheMainWindowOrTheAccountPanelIsNamelessOrASymbol)
 {
     OVMainController controller;
     ASSERT_TRUE(controller.awakeFromNib());
-    EXPECT_EQ(namelessButtons(controller.mainWindow()), QStringList());
+    EXPECT_EQ(namelessButtons(controller.mainWindow()).join(QLatin1String(", ")).toStdString(), "");
 
     LoginViewController *signIn = controller.mLoginViewController();
     for (const bool signedIn : {true, false}) {
@@ -252,7 +260,7 @@ TEST_F(StartupTest, NoButtonOfTheMainWindowOrTheAccountPanelIsNamelessOrASymbol)
         else
             signIn->showViewLogDisconnectWindow();
         ASSERT_NE(signIn->disconnectWindow(), nullptr);
-        EXPECT_EQ(namelessButtons(signIn->disconnectWindow()), QStringList());
+        EXPECT_EQ(namelessButtons(signIn->disconnectWindow()).join(QLatin1String(", ")).toStdString(), "");
         signIn->closeDisconnectWindow();
     }
 }

@@ -46,11 +46,12 @@ TEST_F(TabListTest, AccountKindsOfOneRunEachGetTheirOwnPages)
     };
     const Case cases[] = {
         {"storage", Account::Storage, false},
-        {"legacy after storage", Account::Legacy, false},
-        {"storage again", Account::Storage, false},
-        {"private cloud after storage", Account::PrivateCloud, false},
         {"storage, database type", Account::Storage, true},
-        {"legacy, database type", Account::Legacy, true},
+        {"legacy after storage, database type", Account::Legacy, true},
+        {"storage again", Account::Storage, false},
+        {"legacy after storage", Account::Legacy, false},
+        {"storage once more", Account::Storage, false},
+        {"private cloud after storage", Account::PrivateCloud, false},
     };
     for (const Case &c : cases) {
         becomes(c.account);
