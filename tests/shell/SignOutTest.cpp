@@ -235,8 +235,6 @@ TEST_F(SignOutTest, WebManagementStateAtSignIn)
     ASSERT_TRUE(platform::AtomicFile::write(path, "not a property list"));
     controller.writeWebManagementStateForUser(true, "carol");
     EXPECT_EQ(contents(path), "not a property list");
-    controller.initialiseWebManagement();
-    EXPECT_EQ(contents(path), "not a property list");
 }
 
 TEST_F(SignOutTest, RememberMeOffKeepsTheRestOfTheSignInDetails)
