@@ -41,5 +41,6 @@ AccountPanelView::AccountPanelView(bool signedOut, QWidget *parent)
     column->addLayout(bandwidth);
     diffUserButton = linkButton(QStringLiteral("mAccountPanelDiffUserButton"));
     diffUserButton->setToolTip(tr("Sign in as a different user"));
+    diffUserButton->setAccessibleName(diffUserButton->toolTip());
     column->addWidget(diffUserButton);
 }

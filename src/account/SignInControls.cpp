@@ -57,6 +57,7 @@ QVBoxLayout *formColumn(QWidget *form, const QString &title, QPushButton *help, 
     font.setBold(true);
     heading->setFont(font);
     help->setText(QStringLiteral("?"));
+    help->setAccessibleName(QObject::tr("Help"));
     header->addWidget(heading, 1, Qt::AlignHCenter);
     header->addWidget(help);
     column->addStretch();
@@ -89,6 +90,7 @@ QPushButton *accountListButton(const QString &name)
 {
     QPushButton *button = linkButton(name);
     button->setText(QStringLiteral("\u25BE"));
+    button->setAccessibleName(QObject::tr("Choose an account"));
     button->hide();
     return button;
 }

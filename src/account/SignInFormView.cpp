@@ -25,6 +25,7 @@ SignInFormView::SignInFormView(bool thinClient, QWidget *parent)
     multipleAccountListButton = SignInControls::accountListButton(QStringLiteral("mMultipleAccountListButton"));
     switchUserButton = linkButton(QStringLiteral("mSwitchUserBtn"));
     switchUserButton->setToolTip(tr("Sign in as a different user"));
+    switchUserButton->setAccessibleName(switchUserButton->toolTip());
     switchUserButton->hide();
     nameRow->addWidget(userName, 1);
     nameRow->addWidget(multipleAccountListButton);
@@ -82,6 +83,7 @@ SignInFormView::SignInFormView(bool thinClient, QWidget *parent)
     preferences = linkButton(QStringLiteral("mPreferencesButton"));
     preferences->hide();
     diffUserButton = linkButton(QStringLiteral("mLoginAsDiffUserButton"));
+    diffUserButton->setAccessibleName(tr("Sign in as a different user"));
     diffUserButton->hide();
     signUp = linkButton(QStringLiteral("SignUpForNewAccount"));
     links->addWidget(preferences);

@@ -5,10 +5,45 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
+#include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+int gTerminationPipe[2] = {-1, -1};
+
+void noteTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[1], &byte, 1);
+}
+
+// The session ends the application with SIGTERM (SIGINT from a terminal):
+// it quits as when its window closes, so the daemon is told as at every
+// end. The handler only wakes the event loop.
+void quitOnTerminationSignals(QApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTerminationPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(gTerminationPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(gTerminationPipe[0], &byte, 1);
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = noteTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
 
 // One line that says what the started application shows; printed by
 // --startup-check, which starts the application and leaves at once.
@@ -52,6 +87,7 @@ int main(int argc, char **argv)
     // The controller asks to close (a thin client, once its sign-in is told).
     QObject::connect(&controller, &OVMainController::applicationShouldQuit, &app, [] { QApplication::exit(0); });
     controller.mainWindow()->show();
+    quitOnTerminationSignals(app);
     if (app.arguments().contains(QStringLiteral("--startup-check"))) {
         QApplication::processEvents();
         QTextStream(stdout) << windowState(controller) << '\n';

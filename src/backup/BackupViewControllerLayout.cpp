@@ -182,9 +182,11 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     named(&mTimerInfoButton, "timerInfoButton");
     mTimerInfoButton.setFlat(true);
     mTimerInfoButton.setIcon(qApp->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    mTimerInfoButton.setAccessibleName(tr("Backup timer details"));
     named(&mContainerTimerDisplay, "mBackupTimerDisplayButton");
     plain({&mContainerTimerDisplay});
     named(&mCustomProgressBtn, "customProgressBtn");
+    mCustomProgressBtn.setAccessibleName(tr("Show backup progress"));
     named(&mBackupIsinProgressBtn, "backupIsinProgressBtn");
     named(&mSchBtn, "schBtn");
     named(&mStartBackupImmdtly, "startBackupImmdtly");
@@ -251,6 +253,7 @@ void BackupViewController::layOutNetworkDrivePane()
     named(&mBackupPathViewBoxMappedDrive, "backupPathViewBoxMappedDrive");
     named(&mStartBackupViewMappedDrive, "startBackupViewMappedDrive");
     named(&mCircularProgressMappedDrive, "circularProgressMappedDrive");
+    mCircularProgressMappedDrive.setAccessibleName(tr("Show network drive backup progress"));
     named(&mBackupIsinProgressMappedDriveBtn, "backupIsinProgressMappedDriveBtn");
     named(&mScheduleBackupMappedDriveBtn, "scheduleBackupMappedDriveBtn");
     named(&mStartMappedDriveBackupNow, "startMappedDriveBackupNow");

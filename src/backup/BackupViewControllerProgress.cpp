@@ -8,6 +8,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "shell/DaemonText.h"
 #include "shell/OVMainController.h"
 #include "shell/SessionValues.h"
 
@@ -154,11 +155,15 @@ void BackupViewController::operationReceivedProgressDataWithData(const QVariantM
 void BackupViewController::showProgressData(const QVariantMap &progressData, bool ringOfNetworkDrive)
 {
     ProgressViewController *panel = mProgressViewController;
+    // The daemon's texts, cut to what a label shows before a label lays them out.
+    const auto shown = [&progressData](const char *key) {
+        return DaemonText::elided(progressData.value(QLatin1String(key)).toString());
+    };
     if (panel)
-        panel->setElapsedTime(progressData.value(QStringLiteral("elapsedtime")).toString());
+        panel->setElapsedTime(shown("elapsedtime"));
     const auto percentage = progressData.constFind(QStringLiteral("percentage"));
     if (percentage != progressData.constEnd() && mShouldDisplayBackupPercentage) {
-        const QString text = percentage->toString();
+        const QString text = DaemonText::elided(percentage->toString());
         const int value = text.toInt();
         if (value > 0) {
             showPaneProgress(ringOfNetworkDrive, value);
@@ -172,21 +177,19 @@ void BackupViewController::showProgressData(const QVariantMap &progressData, boo
     if (!panel)
         return;
     if (progressData.contains(QStringLiteral("dedupCompletedFiles")))
-        panel->setCompletedFiles(progressData.value(QStringLiteral("dedupCompletedFiles")).toString());
+        panel->setCompletedFiles(shown("dedupCompletedFiles"));
     if (progressData.contains(QStringLiteral("dedupRemainingFiles")))
-        panel->setRemaingFiles(progressData.value(QStringLiteral("dedupRemainingFiles")).toString());
+        panel->setRemaingFiles(shown("dedupRemainingFiles"));
     if (progressData.contains(QStringLiteral("estimatedTime")))
-        panel->setEstimatedTime(progressData.value(QStringLiteral("estimatedTime")).toString());
+        panel->setEstimatedTime(shown("estimatedTime"));
     if (progressData.contains(QStringLiteral("filename"))) {
-        const QString mode = progressData.value(QStringLiteral("tansferMode")).toString();
+        const QString mode = shown("tansferMode");
         const QString label = mode.toLower().contains(QLatin1String("sync")) ? QString() : HCLocalizedString(mode);
-        panel->setFilePath(QStringLiteral("%1 %2  (%3)")
-                               .arg(label, progressData.value(QStringLiteral("filename")).toString(),
-                                    progressData.value(QStringLiteral("filesize")).toString()));
+        panel->setFilePath(QStringLiteral("%1 %2  (%3)").arg(label, shown("filename"), shown("filesize")));
         mTotalFileCount = progressData.value(QStringLiteral("totalFileCount")).toLongLong();
     }
     if (progressData.contains(QStringLiteral("transferSpeed")))
-        panel->setSpeedtext(progressData.value(QStringLiteral("transferSpeed")).toString());
+        panel->setSpeedtext(shown("transferSpeed"));
 }
 
 void BackupViewController::resetViewPreBackup()

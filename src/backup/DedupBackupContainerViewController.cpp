@@ -172,6 +172,7 @@ QWidget *DedupBackupContainerViewController::loadView()
     mArchiveCleanupButton.setFlat(true);
     mOnlineHelp.setObjectName(QStringLiteral("onlineHelp"));
     mOnlineHelp.setText(QStringLiteral("?"));
+    mOnlineHelp.setAccessibleName(tr("Help"));
     mOnlineHelp.setFixedSize(24, 24);
     choice->addWidget(&mArchiveCleanupButton);
     choice->addWidget(&mOnlineHelp);
@@ -194,6 +195,8 @@ QWidget *DedupBackupContainerViewController::loadView()
     mNetworkCollapseHeader.setText(HCLocalizedString(QStringLiteral("Network and external drives")));
     mExpendCollapseBtn.setObjectName(QStringLiteral("expendCollapseBtn"));
     mDropUpButton.setObjectName(QStringLiteral("dropUpButton"));
+    mExpendCollapseBtn.setAccessibleName(tr("Show network and external drives"));
+    mDropUpButton.setAccessibleName(tr("Hide network and external drives"));
     mExpendCollapseBtn.setIcon(arrow(false));
     mExpendCollapseBtn.setProperty("imageName", QStringLiteral("dropdown_icon"));
     mDropUpButton.setIcon(arrow(true));

@@ -106,6 +106,7 @@ struct ProgressViewController::Outlets : QFrame {
         hide->setFlat(true);
         hide->setText(QStringLiteral("\u25B4"));
         hide->setToolTip(QStringLiteral("Hide"));
+        hide->setAccessibleName(QObject::tr("Hide progress"));
         bar->setObjectName(QStringLiteral("mHorizontalProgressIndicator"));
         bar->setRange(0, 100);
         bar->setTextVisible(false);
@@ -120,6 +121,8 @@ struct ProgressViewController::Outlets : QFrame {
         autoPauseInfo->setObjectName(QStringLiteral("mAlertToolTipForAutoPause"));
         bandwidthHelp->setObjectName(QStringLiteral("mBandwidthHelpButton"));
         autoPauseButton->setObjectName(QStringLiteral("mAutoPauseButton"));
+        bandwidthHelp->setAccessibleName(QObject::tr("Bandwidth help"));
+        autoPauseButton->setAccessibleName(QObject::tr("Automatic pause"));
         level->setObjectName(QStringLiteral("mLevelIndicator"));
         pause->setObjectName(QStringLiteral("mPauseButton"));
         stop->setObjectName(QStringLiteral("mStopButton"));

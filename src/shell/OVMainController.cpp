@@ -39,7 +39,9 @@
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
+#include "shell/ReadForRewrite.h"
 #include "shell/SessionValues.h"
+#include "shell/TabLayout.h"
 #include "sync/SyncViewController.h"
 
 #include <QCoreApplication>
@@ -55,6 +57,13 @@
 #include <unistd.h>
 
 namespace {
+
+// Storage accounts outside a private cloud get the Cloud Drive row.
+bool hasCloudDriveLayout()
+{
+    return TabLayout::kindFor(User::sharedUser()->isZarnUser(), HCUtility::isPrivateCloud())
+           == TabLayout::Kind::CloudDrive;
+}
 
 void trace(const QString &text)
 {
@@ -219,6 +228,9 @@ bool OVMainController::awakeFromNib()
 
     mMainWindow->setFrameAutosaveName(QStringLiteral("MainWindow"));
     QMenu *applicationMenu = mMainWindow->menuBar()->addMenu(QString());
+    // The menu bar's own button for menus that do not fit.
+    if (QWidget *more = mMainWindow->menuBar()->findChild<QWidget *>(QStringLiteral("qt_menubar_ext_button")))
+        more->setAccessibleName(tr("More menus"));
     applicationMenu->addAction(QString());
     applicationMenu->addAction(QString(), mMainWindow.data(), &QWidget::showMinimized);
     applicationMenu->addAction(QString(), mMainWindow.data(), &QWidget::close);
@@ -337,8 +349,12 @@ void OVMainController::carryOverOlderSettings(const QString &userName)
 {
     const QVariantMap monitor = platform::PropertyList::readDictionary(keyPath(QStringLiteral("MonitorPreferenceFile")));
     const QString settingsPath = keyPath(QStringLiteral("AppDefaultSettings"));
-    if (QFileInfo::exists(settingsPath)) {
-        QVariantMap settings = platform::PropertyList::readDictionary(settingsPath);
+    const bool settingsExist = QFileInfo::exists(settingsPath);
+    // Shared by every account and the daemon: rewritten only when read whole.
+    std::optional<QVariantMap> read =
+        settingsExist ? SessionValues::readForRewrite(settingsPath) : std::optional<QVariantMap>();
+    if (read) {
+        QVariantMap &settings = *read;
         QVariantMap entry = settings.value(userName).toMap();
         if (settings.contains(QStringLiteral("MonochromeMenuIcon")) && !entry.contains(QStringLiteral("MonochromeMenuIcon"))) {
             for (const QString &key : kCarriedKeys) {
@@ -355,7 +371,7 @@ void OVMainController::carryOverOlderSettings(const QString &userName)
             settings.insert(userName, entry);
             platform::PropertyList::write(settingsPath, settings);
         }
-    } else {
+    } else if (!settingsExist) {
         QSettings defaults;
         const bool fromDefaults = defaults.contains(QStringLiteral("MonochromeMenuIcon"))
                                   || !monitor.contains(QStringLiteral("MonochromeMenuIcon"));
@@ -377,12 +393,12 @@ void OVMainController::carryOverOlderSettings(const QString &userName)
 
     const QVariantMap monitorEntry = monitor.value(userName).toMap();
     const QString notificationPath = keyPath(QStringLiteral("NotificationDetailsFilePath"), userName);
-    QVariantMap notification = platform::PropertyList::readDictionary(notificationPath);
-    if (!notification.contains(QStringLiteral("startMissedJobState"))) {
-        notification.insert(QStringLiteral("startMissedJobState"),
-                            monitorEntry.value(QStringLiteral("LocalstartMissedScheduleBackupKey"), true));
+    std::optional<QVariantMap> notification = SessionValues::readForRewrite(notificationPath);
+    if (notification && !notification->contains(QStringLiteral("startMissedJobState"))) {
+        notification->insert(QStringLiteral("startMissedJobState"),
+                             monitorEntry.value(QStringLiteral("LocalstartMissedScheduleBackupKey"), true));
         QDir().mkpath(QFileInfo(notificationPath).absolutePath());
-        platform::PropertyList::write(notificationPath, notification);
+        platform::PropertyList::write(notificationPath, *notification);
     }
     const QString rootPath = keyPath(QStringLiteral("NotificationDetailsRootFilePath"), userName);
     if (!QFileInfo::exists(rootPath)) {
@@ -457,7 +473,7 @@ void OVMainController::createViewControllers()
     mBackupContainer->setLocalBackupViewController(mLocalBackupView);
     mBackupContainer->setSchedulerController(mScheduler);
 
-    if (!HCUtility::isPrivateCloud() && User::sharedUser()->isZarnUser())
+    if (hasCloudDriveLayout())
         setSyncController(new SyncViewController);
     installTabList();
     mTabViewControllerPtr->holdAllDefaultFrames();
@@ -469,8 +485,17 @@ void OVMainController::installTabList(bool dedupTrash)
                                   ? static_cast<OVViewController *>(mDedupTrashView)
                                   : static_cast<OVViewController *>(mTrashView);
     QList<OVViewController *> tabs{mBackupContainer, mRemoteView, mScheduler};
-    if (mSyncView)
+    // The four-row layout has no Cloud Drive item: a Cloud Drive view left
+    // from an earlier account would push Settings and the rest one item on.
+    if (hasCloudDriveLayout()) {
         tabs.append(mSyncView);
+    } else if (mSyncView) {
+        // Its page leaves the tab view with this list.
+        if (mSyncView->isViewLoaded())
+            mSyncView->view()->deleteLater();
+        mSyncView->deleteLater();
+        mSyncView = nullptr;
+    }
     tabs << mSettingsView << mSearchView << trash << mLocalBackupView;
     mTabViewControllerPtr->setControllersForWindow(tabs, mMainWindow);
     mTabViewControllerPtr->setLogoForMainScreen(true);

@@ -26,6 +26,7 @@
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVTabViewController.h"
+#include "shell/ReadForRewrite.h"
 #include "shell/SessionValues.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/ZarnDeleteController.h"
@@ -184,6 +185,8 @@ void OVMainController::refreshViewForPrivateCloud()
     if (mBackupContainer)
         mBackupContainer->loadBackupType();
     if (mTabViewControllerPtr) {
+        // A new Cloud Drive view for the account; installing the list drops
+        // the one of an account without that layout.
         if (!HCUtility::isPrivateCloud() && isStorageAccount()) {
             if (mSyncView)
                 mSyncView->deleteLater();
@@ -228,15 +231,10 @@ void OVMainController::writeEnumerationVerifySelectionSettingsPlist()
 {
     const QString userName = User::sharedUser()->UserName();
     const QString path = SessionValues::applicationFile(ApplicationFile::EnumerationVerifySelectionSettings);
-    bool exists = false;
-    QVariantMap settings = platform::PropertyList::readDictionary(path, &exists);
-    if (QFileInfo::exists(path) && !exists) {
-        // Unreadable: writing would lose the other accounts' entries.
-        SessionValues::trace(QStringLiteral("The verification settings could not be read"));
+    std::optional<QVariantMap> read = SessionValues::readForRewrite(path);
+    if (!read || userName.isEmpty() || read->contains(userName))
         return;
-    }
-    if (userName.isEmpty() || settings.contains(userName))
-        return;
+    QVariantMap &settings = *read;
     // To the second, in local time.
     const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     settings.insert(userName, QVariantMap{{QStringLiteral("VerifySelection"), QStringLiteral("1")},
@@ -249,9 +247,12 @@ void OVMainController::writeEnumerationVerifySelectionSettingsPlist()
 void OVMainController::enableSSLForRsync()
 {
     const QString path = SessionValues::applicationFile(ApplicationFile::DeamonPreferencePath);
-    QVariantMap preferences = platform::PropertyList::readDictionary(path);
-    preferences.insert(QStringLiteral("SKeyL"), true);
-    SessionValues::writeDictionary(path, preferences);
+    // The daemon's own preferences: an unreadable file is left to it.
+    std::optional<QVariantMap> preferences = SessionValues::readForRewrite(path);
+    if (!preferences)
+        return;
+    preferences->insert(QStringLiteral("SKeyL"), true);
+    SessionValues::writeDictionary(path, *preferences);
 }
 
 bool OVMainController::shouldEnableSSL() const

@@ -16,6 +16,7 @@
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "shell/SessionValues.h"
+#include "storage/operations/ZarnDeleteController.h"
 #include "storage/sqlcipher/LocalOrvaneDBManager.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,10 @@ bool OVMainController::closeAfterQuestions()
         settle(kSettleMs);
     if (localDatabase)
         localDatabase->stopDBOperation();
+    if (isStorageAccount()) {
+        if (auto *deletion = qobject_cast<ZarnDeleteController *>(mDeleteController.data()))
+            deletion->cancelDelete();
+    }
     if (mState.mIsReIndexInProgress && mRemoteView)
         mRemoteView->stopReIndexing();
     if (asked || mState.mIsReIndexInProgress)

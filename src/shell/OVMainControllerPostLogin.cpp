@@ -27,6 +27,7 @@
 #include "settings/SchedulerController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
+#include "shell/PostLoginAlerts.h"
 #include "shell/SessionValues.h"
 
 #include <QDir>
@@ -76,11 +77,17 @@ void OVMainController::onSuccessfulLogin()
     context.zarn = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")));
     context.afterSignOut = mLoginView && mLoginView->isDisconnected();
     context.firstHere = mLoginView && mLoginView->isFirstTimeLogin();
+    PostLoginAlerts *alerts = PostLoginAlerts::of(this);
+    alerts->setRunning(true);
     prepareAccountFiles(context);
     setUpAccount(context);
     showSignedInWindow(context);
     startAccountSession(context);
     finishSignIn(context);
+    alerts->setRunning(false);
+    alerts->showHeld([this](const QString &message, const QString &title, const QStringList &buttons) {
+        askUserWithTitle(message, title, buttons);
+    });
 }
 
 // Account files before User is filled.

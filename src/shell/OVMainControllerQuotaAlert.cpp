@@ -6,6 +6,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
+#include "restore/RemoteViewController.h"
 #include "shell/SessionValues.h"
 
 #include <QDesktopServices>
@@ -38,6 +39,9 @@ void OVMainController::displayQuotaExceedMessage()
     if (!mState.shouldDisplayQuotaMessageOnce || isPeronalUser() || isBusinessUser())
         return;
     mState.shouldDisplayQuotaMessageOnce = false;
+    // The new-device notice would sit under the alert.
+    if (mRemoteView)
+        mRemoteView->createBucketShowSuccessAccepted();
     const qint64 answer = askUser(
         HCLocalizedString(QStringLiteral(
             "You have utilized the allocated storage space. For further backups, upgrade your account.")),

@@ -7,6 +7,10 @@
 #include "backup/BackupViewController.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/ExcludeViewController.h"
+#include "backupset/FileSystemController.h"
+#include "backupset/NetworkSystemController.h"
+#include "backup/DedupBackupContainerViewController.h"
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
@@ -104,17 +108,21 @@ void OVMainController::updateClientUI(const QVariantMap &data)
         if (propChannel == QLatin1String("OnlineBackupSet")) {
             if (HCUtility::isDedupServer()) {
                 reloadOnlineSetViews();
+                if (mBackupView && mBackupView->networkSystemController())
+                    mBackupView->networkSystemController()->refreshLocalView();
+                if (mBackupContainer)
+                    mBackupContainer->setMainUI();
             } else {
                 // The tree's refresh may rewrite the set; the pushed one stays.
                 const QVariant set = platform::PropertyList::read(applicationFile(ApplicationFile::BackupsetPath));
                 reloadOnlineSetViews();
-                writeSetBack(20, set);
+                writeSetBack(ApplicationFile::BackupsetPath, set);
             }
         } else if (propChannel == QLatin1String("LocalBackupSet")) {
             const QVariant set = platform::PropertyList::read(applicationFile(ApplicationFile::LocalBackupsetPath));
             replaceLocalSetFromTemporary();
             reloadLocalSetViews();
-            writeSetBack(22, set);
+            writeSetBack(ApplicationFile::LocalBackupsetPath, set);
         }
         applyBackupSetLocks();
         return;
@@ -234,9 +242,15 @@ void OVMainController::writeSetBack(int number, const QVariant &set)
         return;
     if (!platform::PropertyList::write(applicationFile(number), set))
         trace(QStringLiteral("Could not write the backup set back"));
-    saveBackupSetForSizeCalculation(set, false);
+    // The set's tree keeps its size list and the daemon's size flag in step.
+    if (number != ApplicationFile::LocalBackupsetPath)
+        saveBackupSetForSizeCalculation(set, false);
+    else if (FileSystemController *tree = mLocalBackupView ? mLocalBackupView->fileSystemController() : nullptr)
+        tree->saveBackupSetForSizeCalculation(set.toStringList(), false);
 }
 
-void OVMainController::saveBackupSetForSizeCalculation(const QVariant &, bool)
+void OVMainController::saveBackupSetForSizeCalculation(const QVariant &set, bool isNetworkDrive)
 {
+    if (FileSystemController *tree = mBackupView ? mBackupView->fileSystemController() : nullptr)
+        tree->saveBackupSetForSizeCalculation(set.toStringList(), isNetworkDrive);
 }

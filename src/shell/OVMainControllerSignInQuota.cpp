@@ -13,10 +13,11 @@
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/AtomicFile.h"
 #include "platform/MountRoot.h"
-#include "platform/PropertyList.h"
 #include "shell/OVTabViewController.h"
 #include "shell/QuotaFigures.h"
 #include "shell/QuotaFile.h"
+#include "shell/ReadForRewrite.h"
+#include "shell/SessionValues.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,7 +168,9 @@ void OVMainController::restoreLocalBackupDestination()
 
     platform::AtomicFile::write(destinationFile, path.toUtf8());
     const QString statePath = applicationFile(ApplicationFile::MultiplePCStateFilePath);
-    QVariantMap states = platform::PropertyList::readDictionary(statePath);
+    // Other accounts' entries live in the same file.
+    std::optional<QVariantMap> read = SessionValues::readForRewrite(statePath);
+    QVariantMap states = read.value_or(QVariantMap());
     const QString userName = User::sharedUser()->UserName();
     QVariantMap entry = states.value(userName).toMap();
     if (entry.contains(QStringLiteral("MultipleMacFolderName")))
@@ -177,7 +180,8 @@ void OVMainController::restoreLocalBackupDestination()
                  {QStringLiteral("MultipleMacFolderName"), computerFolderName()},
                  {QStringLiteral("LocalBackupPath"), name}};
     states.insert(userName, entry);
-    platform::PropertyList::write(statePath, states);
+    if (read)
+        SessionValues::writeDictionary(statePath, states);
     if (local) {
         QComboBox *volumes = local->volumesPopUpButton();
         volumes->setCurrentIndex(volumes->findText(name));

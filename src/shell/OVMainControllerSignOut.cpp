@@ -21,6 +21,7 @@
 #include "settings/SchedulerController.h"
 #include "shell/OVTabViewController.h"
 #include "shell/ScheduleArchive.h"
+#include "shell/ReadForRewrite.h"
 #include "shell/SessionValues.h"
 #include "sync/SyncViewController.h"
 
@@ -31,6 +32,7 @@ namespace {
 
 using SessionValues::applicationFile;
 using SessionValues::keyPath;
+using SessionValues::readForRewrite;
 using SessionValues::trace;
 
 const long kLogoutTag = 678;
@@ -41,21 +43,6 @@ void writeDisconnectFile(const QString &userName)
     if (!platform::AtomicFile::write(keyPath(QStringLiteral("DisconnectFilePath"), userName), QByteArrayLiteral("1"),
                                      platform::FileAccess::Shared, &error))
         trace(QStringLiteral("Could not write the disconnect file: %1").arg(error));
-}
-
-// A dictionary file that must be rewritten: nothing when it exists but
-// cannot be read, since it holds other accounts' entries too.
-std::optional<QVariantMap> readForRewrite(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return QVariantMap();
-    bool ok = false;
-    const QVariantMap content = platform::PropertyList::readDictionary(path, &ok);
-    if (!ok) {
-        trace(QStringLiteral("Could not read %1; left as it is").arg(path));
-        return std::nullopt;
-    }
-    return content;
 }
 
 } // namespace
@@ -181,10 +168,10 @@ void OVMainController::initialiseWebManagement()
 {
     const QString userName = User::sharedUser()->UserName();
     const QString path = keyPath(QStringLiteral("WebmanagementFilePath"));
-    QVariantMap states = platform::PropertyList::readDictionary(path);
-    if (states.value(userName).toString() == QLatin1String("2")) {
-        states.insert(userName, QStringLiteral("3"));
-        SessionValues::writeDictionary(path, states);
+    std::optional<QVariantMap> states = readForRewrite(path);
+    if (states && states->value(userName).toString() == QLatin1String("2")) {
+        states->insert(userName, QStringLiteral("3"));
+        SessionValues::writeDictionary(path, *states);
         return;
     }
     const QString temporary = keyPath(QStringLiteral("WebmanagementFilePathTemp"));

@@ -22,13 +22,17 @@
 #include "settings/NetworkViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
+#include "shell/DaemonText.h"
 #include "shell/OVTabViewController.h"
+#include "shell/PostLoginAlerts.h"
 #include "shell/SessionValues.h"
 #include "sync/SyncViewController.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+
+#include <optional>
 
 namespace {
 
@@ -39,6 +43,48 @@ void trace(const QString &text)
 
 const QString kOk = QStringLiteral("OK");
 
+// An older "Progress" message read by its keys. The network-drive marker is
+// the first of the keys after the job name that is present.
+struct OlderProgress {
+    QVariant data;
+    QVariant state;
+    QString userName;
+    QString op;
+    QString marker;
+};
+
+std::optional<OlderProgress> readOlderProgress(const DaemonMessage &message)
+{
+    const auto refuse = [](const QString &key, const char *why) {
+        trace(QStringLiteral("Refusing daemon message Progress: \"%1\" %2").arg(key, QLatin1String(why)));
+        return std::nullopt;
+    };
+    const auto isText = [](const QVariant &value) { return value.typeId() == QMetaType::QString; };
+    OlderProgress progress;
+    for (const char *key : {"data", "State", "UserName", "operation"}) {
+        if (!message.contains(QLatin1String(key)))
+            return refuse(QLatin1String(key), "is missing");
+    }
+    for (const char *key : {"State", "UserName", "operation"}) {
+        if (!isText(message.value(QLatin1String(key))))
+            return refuse(QLatin1String(key), "is not a text");
+    }
+    progress.data = DaemonText::capped(message.value(QStringLiteral("data")));
+    progress.state = DaemonText::capped(message.value(QStringLiteral("State")));
+    progress.userName = message.value(QStringLiteral("UserName")).toString();
+    progress.op = DaemonText::elided(message.value(QStringLiteral("operation")).toString(), DaemonText::kMaxLength);
+    for (const char *key : {"destination", "profile", "newOperation"}) {
+        if (!message.contains(QLatin1String(key)))
+            continue;
+        const QVariant marker = message.value(QLatin1String(key));
+        if (!isText(marker))
+            return refuse(QLatin1String(key), "is not a text");
+        progress.marker = DaemonText::elided(marker.toString(), DaemonText::kMaxLength);
+        break;
+    }
+    return progress;
+}
+
 } // namespace
 
 qint64 OVMainController::askUser(const QString &message, const QStringList &buttons)
@@ -48,6 +94,10 @@ qint64 OVMainController::askUser(const QString &message, const QStringList &butt
 
 qint64 OVMainController::askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons)
 {
+    // A notice with nothing to choose waits until the post-login sequence
+    // has told the daemon everything; its one button is the answer.
+    if (PostLoginAlerts::of(this)->hold(message, title, buttons))
+        return AlertPanelRules::codeFor(AlertButton::Default, false);
     AlertPaneWindowController alert(buttons.value(0, kOk), buttons.value(1), buttons.value(2), nullptr);
     return alert.displayMessageWithTitleIsModal(message, title, true);
 }
@@ -179,21 +229,17 @@ void OVMainController::archiveCleanupState(const QString &state)
 
 void OVMainController::olderJobProgress(const DaemonMessage &message)
 {
-    // Type, data, state, account and job name at least; a shorter message
-    // would be read out of range.
-    if (!message.hasPositions(5, QStringLiteral("Progress")))
+    const std::optional<OlderProgress> read = readOlderProgress(message);
+    if (!read || !isForSignedInAccount(read->userName, true))
         return;
-    const QVariantList &list = message.positional();
-    if (!isForSignedInAccount(list.at(3), true))
-        return;
-    const QString op = list.at(4).toString();
-    const QString nd = list.size() >= 6 ? list.at(5).toString() : QString();
+    const QString &op = read->op;
+    const QString &nd = read->marker;
     const bool networkDrive = nd == QLatin1String("IntNetworkDriveBackup") || nd == QLatin1String("SchNetworkDriveBackup");
     if (!mCurrentProcess.contains(op)) {
         mCurrentProcess.append(op);
-        prepareViewForOlderJob(op, nd, list.at(1));
+        prepareViewForOlderJob(op, nd, read->data);
     }
-    const QVariantList progress{list.at(1), list.at(2)};
+    const QVariantList progress{read->data, read->state};
     if (op == QLatin1String("IntBackup") || op == QLatin1String("SchOnlineBackup") || networkDrive) {
         if (!mBackupView)
             return;

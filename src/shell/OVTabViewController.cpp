@@ -111,6 +111,7 @@ QWidget *OVTabViewController::loadView()
     mHelp = headerButton(tr("Help"), QStringLiteral("onlineHelp"));
     mLogin = headerButton(tr("Account"), QStringLiteral("mLoginButton"));
     mShowLoginPanel = headerButton(QStringLiteral("\u25BE"), QStringLiteral("mShowLoginPanelBtn"));
+    mShowLoginPanel->setAccessibleName(tr("Account menu"));
     for (QPushButton *button : {mUpgrade, mViewLogs, mHelp, mLogin, mShowLoginPanel})
         headerRow->addWidget(button);
     column->addWidget(header);
@@ -145,6 +146,7 @@ QWidget *OVTabViewController::loadView()
     mSchedulerLine = new QLabel;
     mSchedulerLine->setObjectName(QStringLiteral("mSchedulerMiniText"));
     mSchedulerButton = headerButton(QString(), QStringLiteral("mSchedulerScreenShowButton"));
+    mSchedulerButton->setAccessibleName(tr("Show the schedule"));
     for (QLabel *line : {mSchedulerHeading, mSchedulerLine}) {
         line->setEnabled(false);
         side->addWidget(line);

@@ -17,7 +17,6 @@
 
 #include <QPointer>
 #include <QScopedValueRollback>
-#include <QThreadPool>
 
 namespace {
 
@@ -156,9 +155,9 @@ void OVTabViewController::askToSaveSettings()
                     if (settings)
                         settings->dismissSaveChanges();
                 });
-                // The computer name goes to the service off the interface thread.
-                SettingsViewController *target = settings;
-                QThreadPool::globalInstance()->start([target] { target->updateMPCName(); });
+                // Called on the main thread, as every caller does: the view
+                // moves its own request to the service off it.
+                settings->updateMPCName();
             }
         }
         if (ExcludeViewController *exclude = main->mExcludeViewController()) {

@@ -17,6 +17,7 @@
 #include "foundation/core/TextExtensions.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
@@ -428,6 +429,13 @@ TEST_F(AccountSetUpTest, SslFlagOfLegacyAccounts)
     controller.enableSSLForRsync();
     EXPECT_EQ(platform::PropertyList::readDictionary(path),
               (QVariantMap{{QStringLiteral("Other"), 1}, {QStringLiteral("SKeyL"), true}}));
+
+    // The daemon's own file, unreadable: left for the daemon, never replaced.
+    ASSERT_TRUE(platform::AtomicFile::write(path, "<plist><dict><key>Other"));
+    controller.enableSSLForRsync();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "<plist><dict><key>Other");
 }
 
 TEST_F(AccountSetUpTest, VerificationSettingsEntryIsAddedOnceKeepingOtherAccounts)

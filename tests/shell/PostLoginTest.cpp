@@ -6,19 +6,27 @@
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 #include "account/LoginViewController.h"
+#include "backup/BackupViewController.h"
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/widgets/OVAlertCenterWindow.h"
 #include "foundation/system/HCUtilityMachine.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
 #include "shell/SessionValues.h"
+#include "storage/operations/ZarnDeleteController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +44,8 @@ struct PostLoginController : OVMainController {
     void updateUserMachineDetails() override { ++machineDetailsUpdates; }
     // Quota has its own tests; here it only must not reach a server.
     void startQuotaAtSignIn() override {}
+    int terminations = 0;
+    void terminateApplication() override { ++terminations; }
 };
 
 enum class Account { Storage, Dedup, Legacy };
@@ -260,6 +270,65 @@ TEST_F(PostLoginTest, FilesWrittenAtSignIn)
     const QString recreate =
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ArchiveCleanupRecreateDBDetails);
     EXPECT_TRUE(platform::PropertyList::readDictionary(recreate).contains(QStringLiteral("ShouldRecreateDB")));
+}
+
+TEST_F(PostLoginTest, AnUnreadableSettingsFileIsReportedAfterTheSequence)
+{
+    ASSERT_TRUE(startDaemon());
+    controller.setMBackupViewController(new BackupViewController);
+    OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+    const QString settings =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings);
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    QFile unreadable(settings);
+    ASSERT_TRUE(unreadable.open(QIODevice::WriteOnly));
+    unreadable.write("<plist><dict><key>bob</key><dict>");
+    unreadable.close();
+
+    // Answers every alert panel that shows up, noting whether the sign-in
+    // had returned by then.
+    bool returned = false;
+    QStringList shown;
+    QTimer answering;
+    answering.setInterval(5);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *alert = qobject_cast<OVAlertCenterWindow *>(top);
+            if (!alert || !alert->isVisible())
+                continue;
+            QStringList texts;
+            for (QLabel *label : alert->findChildren<QLabel *>())
+                texts << label->text();
+            shown << (returned ? QStringLiteral("after: ") : QStringLiteral("inside: ")) + texts.join(QLatin1Char(' '));
+            for (QPushButton *button : alert->findChildren<QPushButton *>()) {
+                if (button->isVisible()) {
+                    button->click();
+                    break;
+                }
+            }
+        }
+    });
+    answering.start();
+    signIn(Account::Storage);
+    returned = true;
+    EXPECT_EQ(sequenceUntilChannels().last(), QStringLiteral("RemoteManage:archivecleanup"));
+    ASSERT_TRUE(waitForCondition([&shown] { return !shown.filter(QStringLiteral("cannot be read")).isEmpty(); }))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    for (const QString &alert : shown)
+        EXPECT_TRUE(alert.startsWith(QStringLiteral("after: "))) << alert.toStdString();
+}
+
+TEST_F(PostLoginTest, ClosingCancelsTheStorageAccountsDelete)
+{
+    ASSERT_TRUE(startDaemon());
+    signIn(Account::Storage);
+    sequenceUntilChannels();
+    auto *deletion = qobject_cast<ZarnDeleteController *>(controller.deleteController());
+    ASSERT_NE(deletion, nullptr);
+    EXPECT_FALSE(deletion->isCanceled());
+    EXPECT_TRUE(controller.windowShouldClose());
+    EXPECT_EQ(controller.terminations, 1);
+    EXPECT_TRUE(deletion->isCanceled());
 }
 
 TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)

@@ -5,6 +5,8 @@
 #include "QuotaTestSupport.h"
 
 #include "ZarnStandIn.h"
+#include "account/AdoptModalRunner.h"
+#include "restore/RemoteViewController.h"
 #include "shell/OVLevelIndicator.h"
 #include "storage/operations/ZarnQuotaCalculation.h"
 #include "storage/operations/ZarnQuotaController.h"
@@ -100,6 +102,32 @@ TEST_F(QuotaDisplayTest, OverQuotaAlertsOncePerSession)
     EXPECT_EQ(main.tabs->levels.last(), 100);
     EXPECT_EQ(main.questions.size(), 2);
     EXPECT_EQ(main.upgrades, 1);
+}
+
+TEST_F(QuotaDisplayTest, OverQuotaAlertClosesTheNewDeviceNoticeFirst)
+{
+    // Windows of the adopt flow as the application's runner would show them.
+    // It outlives the restore view, which may close its windows as it goes.
+    static struct Runner : AdoptModalRunner {
+        QStringList *log = nullptr;
+        void runModal(AdoptWindow) override {}
+        void close(AdoptWindow window) override
+        {
+            if (log && window == AdoptWindow::CreateSuccess)
+                log->append(QStringLiteral("notice closed"));
+        }
+    } runner;
+    runner.log = &main.questions;
+    auto *remote = new RemoteViewController;
+    main.setMRemoteViewController(remote);
+    remote->setAdoptModalRunner(&runner);
+    remote->showSuccessFailureBucketCreated(true, QStringLiteral("Desk"));
+
+    utilityResult(result(6 * kGB, 5 * kGB));
+    ASSERT_EQ(main.questions.size(), 2);
+    EXPECT_EQ(main.questions.first(), QStringLiteral("notice closed"));
+    EXPECT_TRUE(main.questions.last().startsWith(QStringLiteral("You have utilized the allocated storage space.")));
+    runner.log = nullptr;
 }
 
 TEST_F(QuotaDisplayTest, NoAlertForSubAccountsPersonalOrBusinessPlans)

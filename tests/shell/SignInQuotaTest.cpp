@@ -227,6 +227,23 @@ TEST_F(SignInQuotaTest, FirstDestinationIsTheInstallationVolume)
     EXPECT_EQ(signIn.local->volumeRowSelections, 1);
 }
 
+TEST_F(SignInQuotaTest, UnreadableComputerStateIsLeftAsItIs)
+{
+    const QString volume = drive(QStringLiteral("Backup Drive"));
+    QDir().mkpath(volume);
+    signIn.installationVolume = volume;
+    signIn.writable = {volume};
+    const QString statePath = applicationFile(ApplicationFile::MultiplePCStateFilePath);
+    const QByteArray unreadable("<plist><dict><key>Bob</key><dict><key>LocalBackupPath");
+    ASSERT_TRUE(platform::AtomicFile::write(statePath, unreadable));
+    signIn.restoreLocalBackupDestination();
+    // Other accounts' entries are in there: the file stays as it was, and
+    // the destination is still set up.
+    EXPECT_EQ(fileText(statePath), QString::fromUtf8(unreadable));
+    EXPECT_EQ(fileText(applicationFile(ApplicationFile::DestinationDrivePath)), volume);
+    EXPECT_EQ(signIn.local->mLocalVolume(), QStringLiteral("Backup Drive"));
+}
+
 TEST_F(SignInQuotaTest, NoDestinationIsSetUpFromNothingOrFromABadName)
 {
     struct Case {

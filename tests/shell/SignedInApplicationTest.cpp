@@ -117,5 +117,16 @@ TEST(SignedInApplication, RememberedAccountSignsInByItselfAndOpensTheDaemonChann
         EXPECT_EQ(announced.value("userType").toInt(), c.userType);
         EXPECT_TRUE(daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty());
         EXPECT_TRUE(daemon.receivedOfType(QStringLiteral("BackupSetChanged")).isEmpty());
+
+        // Ended as the session ends it, the application quits as a close
+        // does and tells the daemon to stop the size calculation.
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        ASSERT_TRUE(waitForCondition(
+            [&daemon] { return !daemon.receivedOfType(QStringLiteral("StopSizeCalculation")).isEmpty(); }))
+            << types.join(' ').toStdString();
+        const QVariantMap stop = daemon.receivedOfType(QStringLiteral("StopSizeCalculation")).first().value("data").toMap();
+        EXPECT_EQ(stop.value("orvaneUserName").toString(), QStringLiteral("ann"));
+        EXPECT_EQ(stop.value("userType").toInt(), 0);
     }
 }

@@ -14,11 +14,16 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 
 #include "CraftedPropertyLists.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
+#include <QHeaderView>
+#include <QTableView>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,11 +32,45 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
 
 constexpr uint kUnprivilegedUid = 65534;
+
+// The name an assistive tool reads: the accessible name, else the text.
+QString spokenName(QAbstractButton *button)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+    return accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
+}
+
+// Empty, or symbols only ("▾", "?", "▴", "…").
+bool saysNothing(const QString &name)
+{
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+QStringList namelessButtons(QWidget *root)
+{
+    QStringList nameless;
+    if (!root)
+        return {QStringLiteral("(no window)")};
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        // A table's corner button shows only beside a row header.
+        auto *table = qobject_cast<QTableView *>(button->parentWidget());
+        if (table && button->inherits("QTableCornerButton") && table->verticalHeader()->isHidden())
+            continue;
+        const QString name = spokenName(button);
+        if (saysNothing(name))
+            nameless << QStringLiteral("%1 \"%2\" (%3 in %4)")
+                            .arg(button->objectName(), name, QLatin1String(button->metaObject()->className()),
+                                 button->parentWidget() ? button->parentWidget()->objectName() : QString());
+    }
+    return nameless;
+}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -185,6 +224,45 @@ TEST_F(StartupTest, OlderFlatSettingsGainAPerUserEntry)
         TextFormat::fill(env.keys().value("NotificationDetailsRootFilePath").toString(), {"bob"}));
     EXPECT_EQ(root.value("EnableCutoffTimeKey"), QVariant(false));
     EXPECT_EQ(root.value("CutoffTimeKey").toDateTime().time(), QTime(5, 0));
+}
+
+TEST_F(StartupTest, UnreadableSharedSettingsAreLeftAsTheyAre)
+{
+    writeFile(lastSignInFile(), {{"Username", "bob"}});
+    const QString settings = env.keys().value("AppDefaultSettings").toString();
+    const QByteArray unreadable("<plist><dict><key>alice</key><dict><key>AutoUpdate");
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    ASSERT_TRUE(platform::AtomicFile::write(settings, unreadable));
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), unreadable);
+    // The account's own files are still carried over.
+    const QString notifications = TextFormat::standardizedPath(
+        TextFormat::fill(env.keys().value("NotificationDetailsFilePath").toString(), {"bob"}));
+    EXPECT_EQ(platform::PropertyList::readDictionary(notifications).value("startMissedJobState"), QVariant(true));
+}
+
+// Keyboard and screen-reader users (and tests driving the window over the
+// accessibility bus) find every button by what it does.
+TEST_F(StartupTest, NoButtonOfTheMainWindowOrTheAccountPanelIsNamelessOrASymbol)
+{
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    EXPECT_EQ(namelessButtons(controller.mainWindow()).join(QLatin1String(", ")).toStdString(), "");
+
+    LoginViewController *signIn = controller.mLoginViewController();
+    for (const bool signedIn : {true, false}) {
+        SCOPED_TRACE(signedIn ? "account panel" : "signed-out panel");
+        if (signedIn)
+            signIn->showDisconnectWindow();
+        else
+            signIn->showViewLogDisconnectWindow();
+        ASSERT_NE(signIn->disconnectWindow(), nullptr);
+        EXPECT_EQ(namelessButtons(signIn->disconnectWindow()).join(QLatin1String(", ")).toStdString(), "");
+        signIn->closeDisconnectWindow();
+    }
 }
 
 TEST_F(StartupTest, VerificationScheduleIsCountedInDays)

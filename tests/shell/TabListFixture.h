@@ -34,7 +34,8 @@ struct TabSettings : SettingsViewController {
     bool dirty = false;
     bool cleanupDone = true;
     bool cdpPanel = false;
-    std::atomic<bool> nameUpdatedOffMainThread{false};
+    int nameUpdates = 0;
+    bool nameUpdatedOffMainThread = false;
     bool isDirtyWindow() const override { return dirty; }
     void setIsDirtyWindow(bool value) override { dirty = value; }
     bool isArchiveCleanupNowDone() const override { return cleanupDone; }
@@ -48,7 +49,11 @@ struct TabSettings : SettingsViewController {
         gCalls << QStringLiteral("cdp removed");
     }
     void loadPrefrences(bool) override { gCalls << QStringLiteral("settings load"); }
-    void updateMPCName() override { nameUpdatedOffMainThread = QThread::currentThread() != qApp->thread(); }
+    void updateMPCName() override
+    {
+        ++nameUpdates;
+        nameUpdatedOffMainThread = nameUpdatedOffMainThread || QThread::currentThread() != qApp->thread();
+    }
     void onlineHelp() override { gCalls << QStringLiteral("settings help"); }
 };
 
@@ -166,6 +171,14 @@ protected:
     // controller would hand over.
     void install(Account account, bool deduplicated = false)
     {
+        becomes(account, deduplicated);
+        if (account == Account::Storage && !controller.syncController())
+            controller.setSyncController(new TabSync);
+        tabs()->setControllersForWindow(handedOver(account, deduplicated), nullptr);
+    }
+    // The signed-in account turns into one of the kind.
+    void becomes(Account account, bool deduplicated = false)
+    {
         User::sharedUser()->setZarnUser(account != Account::Legacy);
         HCUtility::setUserTypeWithDedupState(deduplicated);
         QVariantMap details;
@@ -174,9 +187,6 @@ protected:
         ASSERT_TRUE(platform::PropertyList::write(
             OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath),
             details));
-        if (account == Account::Storage && !controller.syncController())
-            controller.setSyncController(new TabSync);
-        tabs()->setControllersForWindow(handedOver(account, deduplicated), nullptr);
     }
     QList<OVViewController *> handedOver(Account account, bool deduplicated)
     {

@@ -37,6 +37,43 @@ TEST_F(TabListTest, RowsAndPagesFollowTheAccountKind)
     }
 }
 
+TEST_F(TabListTest, AccountKindsOfOneRunEachGetTheirOwnPages)
+{
+    struct Case {
+        const char *name;
+        Account account;
+        bool databaseRebuild; // the rebuild after the server's database type, else the one after sign-in
+    };
+    const Case cases[] = {
+        {"storage", Account::Storage, false},
+        {"storage, database type", Account::Storage, true},
+        {"legacy after storage, database type", Account::Legacy, true},
+        {"storage again", Account::Storage, false},
+        {"legacy after storage", Account::Legacy, false},
+        {"storage once more", Account::Storage, false},
+        {"private cloud after storage", Account::PrivateCloud, false},
+    };
+    for (const Case &c : cases) {
+        becomes(c.account);
+        if (c.databaseRebuild)
+            controller.resetTrashviewBasedOnAccountType();
+        else
+            controller.refreshViewForPrivateCloud();
+        const bool cloud = c.account == Account::Storage;
+        EXPECT_EQ(tabs()->rowTitles().size(), cloud ? 5 : 4) << c.name;
+        EXPECT_EQ(controller.syncController() != nullptr, cloud) << c.name;
+        const QList<OVViewController *> list = handedOver(c.account, false);
+        EXPECT_EQ(tabs()->controllers(), list) << c.name;
+        for (int item = 0; item < list.size(); ++item) {
+            const bool installed = !(cloud && item == 7);
+            EXPECT_EQ(tabs()->mTabView()->widget(item) == list.at(item)->view(), installed) << c.name << " item "
+                                                                                           << item;
+        }
+        pick(tabs()->rowTitles().indexOf(QStringLiteral("Settings")));
+        EXPECT_EQ(shownPage(), settings->view()) << c.name << ": the Settings row shows the settings";
+    }
+}
+
 TEST_F(TabListTest, AMissingControllerIsTracedAndItsPageKept)
 {
     ServiceTestFiles::prepareTraceFolder();
@@ -178,7 +215,9 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
     EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
     EXPECT_FALSE(tabs()->mSaveChangesNotifyBox()->isHidden());
     EXPECT_TRUE(waitForCondition([] { return gCalls.contains(QStringLiteral("settings dismiss")); }));
-    EXPECT_TRUE(waitForCondition([this] { return settings->nameUpdatedOffMainThread.load(); }));
+    // Once, on the main thread, before the change returns.
+    EXPECT_EQ(settings->nameUpdates, 1);
+    EXPECT_FALSE(settings->nameUpdatedOffMainThread);
     EXPECT_FALSE(settings->dirty);
 
     // Archive cleanup not done, "No": nothing saved, reloaded, marked clean,

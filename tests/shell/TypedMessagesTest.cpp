@@ -4,9 +4,11 @@
 
 #include "EventLoopWait.h"
 #include "DaemonStandIn.h"
+#include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
+#include "backup/ProgressViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "daemonlink/DaemonMessage.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -17,6 +19,7 @@
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
+#include "shell/DaemonText.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
 #include "sync/SyncViewController.h"
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -42,8 +46,13 @@ struct Backup : BackupViewController {
     void setProgressValueWithJobType(const QString &job) override { note("backup.prepare:" + job); }
     void setMInteractiveOperation(bool value) override { note(QStringLiteral("backup.interactive:%1").arg(value)); }
     void setIsNetworkDriveBackup(bool) override { note("backup.networkDrive"); }
-    void didreceiveProgressMessage(const QVariantList &p) override { note("backup.progress:" + p.value(1).toString()); }
+    void didreceiveProgressMessage(const QVariantList &p) override
+    {
+        lastProgress = p;
+        note("backup.progress:" + p.value(1).toString());
+    }
     void checkFoOnlineBackupsetLock() override { note("backup.lock"); }
+    QVariantList lastProgress;
     void refreshFileSystemTree() override { note("backup.tree"); }
     void detachFileSystemTree() override { note("backup.detachTree"); }
     void initializeFileSystemTree() override { note("backup.initTree"); }
@@ -230,6 +239,109 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
     }
 }
 
+TEST_F(TypedMessagesTest, ProgressIsReadByKeyAndRefusedWithoutItsKeys)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    const auto with = [](QVariantMap message, const char *key, const QVariant &value) {
+        message.insert(QLatin1String(key), value);
+        return message;
+    };
+    const auto without = [](QVariantMap message, const char *key) {
+        message.remove(QLatin1String(key));
+        return message;
+    };
+    const QVariantMap backup = progress("alice", "IntBackup");
+    struct Case {
+        const char *name;
+        QVariantMap message;
+        QStringList expected;
+        QString traced;
+    };
+    const QList<Case> cases{
+        {"marker under a later key", with(backup, "newOperation", "IntNetworkDriveBackup"),
+         {"backup.prepare:IntBackup", "backup.interactive:1", "backup.networkDrive", "backup.progress:s1"}, {}},
+        {"no job name: the profile is no job name", with(without(backup, "operation"), "profile", "IntBackup"), {},
+         "\"operation\" is missing"},
+        {"no state", without(backup, "State"), {}, "\"State\" is missing"},
+        {"no data", without(backup, "data"), {}, "\"data\" is missing"},
+        {"state not a text", with(backup, "State", 5), {}, "\"State\" is not a text"},
+        {"account not a text", with(backup, "UserName", QVariantList{"alice"}), {}, "\"UserName\" is not a text"},
+        {"marker not a text", with(backup, "destination", QVariantMap{{"a", 1}}), {},
+         "\"destination\" is not a text"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.setCurrentProcess({});
+        EXPECT_EQ(receive(c.message), c.expected);
+        if (!c.traced.isEmpty()) {
+            EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains("Refusing daemon message Progress: " + c.traced));
+        }
+    }
+}
+
+TEST_F(TypedMessagesTest, ProgressTextsAreCappedWhereTheMessageIsRead)
+{
+    const QString name = QStringLiteral("/home/alice/") + QString(5'000'000, QLatin1Char('x')) + QStringLiteral(".txt");
+    QVariantMap message = progress("alice", "IntBackup");
+    message.insert("data", QVariantMap{{"progressData", QVariantMap{{"filename", name}, {"filesize", "1 KB"}}}});
+    message.insert("State", QString(100'000, QLatin1Char('s')));
+    receive(message);
+    auto *view = static_cast<Backup *>(controller.mBackupViewController());
+    ASSERT_EQ(view->lastProgress.size(), 2);
+    const QVariantMap data = view->lastProgress.at(0).toMap().value("progressData").toMap();
+    const QString shown = data.value("filename").toString();
+    EXPECT_LE(shown.size(), DaemonText::kMaxLength);
+    EXPECT_TRUE(shown.startsWith("/home/alice/"));
+    EXPECT_TRUE(shown.endsWith(".txt"));
+    EXPECT_EQ(data.value("filesize").toString(), "1 KB");
+    EXPECT_LE(view->lastProgress.at(1).toString().size(), DaemonText::kMaxLength);
+}
+
+TEST(DaemonText, ProgressPanelShowsACutFileName)
+{
+    TestEnvironment env;
+    OVMainController main;
+    auto *view = new BackupViewController;
+    auto *panel = new ProgressViewController;
+    main.setMBackupViewController(view);
+    panel->setParent(view);
+    view->setProgressViewController(panel);
+    const QString name = QStringLiteral("/home/alice/") + QString(4'000'000, QLatin1Char('x')) + QStringLiteral(".txt");
+    const QVariantMap progressData{{"filename", name}, {"filesize", "1 KB"}, {"tansferMode", "Uploading"}};
+    view->didReceiveOperationProgress({{"progressType", OVMainController::ProgressData},
+                                       {"operationData", QVariantMap{{"progressData", progressData}}}});
+    const QString shown = panel->mFilePath()->text();
+    EXPECT_LE(shown.size(), DaemonText::kShownLength + 32);
+    EXPECT_TRUE(shown.contains(QStringLiteral("/home/alice/")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".txt  (1 KB)")));
+}
+
+TEST(DaemonText, CutsInTheMiddleKeepingBothEnds)
+{
+    const QString pair = QString::fromUtf8("\xF0\x9F\x93\x81"); // one character, two UTF-16 units
+    struct Case {
+        const char *name;
+        QString text;
+        int maxLength;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"short", "abc", 5, "abc"},
+        {"exactly the length", "abcde", 5, "abcde"},
+        {"longer", "abcdefgh", 5, QString::fromUtf8("ab\u2026gh")},
+        {"no room", "abc", 0, ""},
+        {"a pair at the end is not split", "a" + pair + "bcdefg" + pair + "h", 6,
+         "a" + pair + QString::fromUtf8("\u2026h")},
+        {"a pair at the start is not split", "ab" + pair + "cdefgh", 6, QString::fromUtf8("ab\u2026gh")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cut = DaemonText::elided(c.text, c.maxLength);
+        EXPECT_EQ(cut, c.expected);
+        EXPECT_LE(cut.size(), std::max(c.maxLength, 0));
+    }
+}
+
 TEST_F(TypedMessagesTest, SecondProgressOfAJobRoutesWithoutPreparingAgain)
 {
     receive(progress("alice", "IntBackup", "IntNetworkDriveBackup"));
@@ -269,6 +381,30 @@ TEST_F(TypedMessagesTest, PushedLocalSetReplacesTheSetOnlyWhenTheTemporaryExists
     receive(remoteManage({{"ChannelType", "LocalBackupSet"}}));
     EXPECT_EQ(platform::PropertyList::read(set).toList(), pushed);
     EXPECT_FALSE(QFileInfo::exists(temporary));
+}
+
+TEST_F(TypedMessagesTest, PushedSetsRefreshTheirSizeLists)
+{
+    controller.mBackupViewController()->loadTreeControllers();
+    controller.mLocalBackupViewController()->localTreeViewController();
+    struct Case {
+        const char *channel;
+        int set;
+        int sizes;
+    };
+    const Case cases[] = {{"OnlineBackupSet", 20, 80}, {"LocalBackupSet", 22, 86}};
+    const QVariantList pushed{QStringLiteral("/home/alice/Documents"), QStringLiteral("/home/alice/Music")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.channel);
+        QDir().mkpath(QFileInfo(appFile(c.set)).absolutePath());
+        QDir().mkpath(QFileInfo(appFile(c.sizes)).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(appFile(c.sizes), QVariantMap{{"/home/alice/Old", "1 KB"}}));
+        ASSERT_TRUE(platform::PropertyList::write(appFile(c.set), pushed));
+        receive(remoteManage({{"PropChannelType", c.channel}}));
+        EXPECT_EQ(platform::PropertyList::read(appFile(c.set)).toList(), pushed);
+        EXPECT_EQ(platform::PropertyList::readDictionary(appFile(c.sizes)).keys(),
+                  (QStringList{"/home/alice/Documents", "/home/alice/Music"}));
+    }
 }
 
 TEST_F(TypedMessagesTest, PushedSettingsKeepTheLanguageAndAskForTheComputerName)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace SessionValues {
+
+// A dictionary file about to be rewritten with a change: empty when it is
+// missing, nothing (and a trace line) when it exists but cannot be read, so
+// that entries of other accounts, the daemon's or the monitor's are never
+// replaced by what this program alone would write.
+std::optional<QVariantMap> readForRewrite(const QString &path);
+
+} // namespace SessionValues
