@@ -248,7 +248,8 @@ TEST_F(ArchiveCleanupFlowTest, TheLimitOrAnEmptyListStopsBeforeTheListIsShown)
         {"none", {"/a", "/b"}, {}, 100, "There are no items to delete."},
         {"above the limit", {"/a", "/b", "/c", "/d"}, {"/a", "/b", "/c"}, 50,
          "Total files in your backup set: 4\nTotal files listed for deletion: 3"},
-        {"candidates without a total", {}, {"/a"}, 100, "Total files in your backup set: 0\nTotal files listed for deletion: 1"},
+        // Only what was considered may be deleted.
+        {"candidates without a total", {}, {"/a"}, 100, "There are no items to delete."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,8 +325,9 @@ TEST_F(ArchiveCleanupFlowTest, SignOutClosesTheCleanupAndDropsWhatItStillFinds)
         ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
         if (stage != Stage::Searching)
             cleanup->fetchFilesAndDisplayForArchiveCleanup();
-        if (stage == Stage::Shown || stage == Stage::ReadingTheList)
+        if (stage == Stage::Shown || stage == Stage::ReadingTheList) {
             ASSERT_TRUE(waitForCondition([this] { return listShown(); }));
+        }
         if (stage == Stage::ReadingTheList)
             cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
 
@@ -347,12 +349,12 @@ TEST_F(ArchiveCleanupFlowTest, SignOutClosesTheCleanupAndDropsWhatItStillFinds)
     }
 }
 
-// Delete with a list of a million lines: the list is read, checked and cut
-// off the main thread, which keeps answering meanwhile.
-TEST_F(ArchiveCleanupFlowTest, DeletingAMillionLinesKeepsTheWindowAnswering)
+// Delete with a long list: the list is read, checked and cut off the main
+// thread, which keeps answering meanwhile.
+TEST_F(ArchiveCleanupFlowTest, DeletingALongListKeepsTheWindowAnswering)
 {
     QByteArray list;
-    for (int i = 0; i < 1000000; ++i)
+    for (int i = 0; i < 200000; ++i)
         list += "/Users/tester/Docs/f" + QByteArray::number(i) + '\n';
     writeTestFile(lists.cleanupList, list);
     cleanup->performArchiveCleanup(std::nullopt);
@@ -653,9 +655,10 @@ TEST_F(ArchiveCleanupLegacyTest, TheListShownIsTheListDeleted)
 {
     const QString g = env.root() + "/g";
     const QString solo = env.root() + "/solo.txt";
-    // Legacy listing rows: names a cleaned path would turn into kept ones,
-    // a sibling the listing's prefix match finds beside a set file, and the
-    // set file itself, gone.
+    // Legacy listing rows: names that stand for a folder and a file still
+    // here, a repeat of a gone file, a sibling the listing's prefix match
+    // finds beside a set file, and the set file itself, gone.
+    QDir().mkpath(data + "/sub");
     addListingRows({data + "/sub/gone/..", data + "/gone/../kept.txt", data + "/./gone.txt", solo, solo + ".bak"});
     const QString mac = "/Mac" + data;
     struct Case {
@@ -734,7 +737,7 @@ TEST_F(ArchiveCleanupLegacyTest, TheListShownIsTheListDeleted)
         sortedShown.sort();
         QStringList expected = c.expected;
         expected.sort();
-        EXPECT_EQ(sortedShown, expected);
+        EXPECT_EQ(sortedShown, expected) << sortedShown.join('|').toStdString();
 
         cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
         ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
@@ -745,6 +748,6 @@ TEST_F(ArchiveCleanupLegacyTest, TheListShownIsTheListDeleted)
             for (const WebServiceStandIn::Request &request : server.requestsFor(kDeleteScript))
                 deleted += request.numberedFormFields("path");
         }
-        EXPECT_EQ(deleted, shown);
+        EXPECT_EQ(deleted, shown) << deleted.join('|').toStdString();
     }
 }

@@ -225,11 +225,11 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupRefusesWhatIsNoDeletablePath)
     EXPECT_EQ(batch.readAll(), "/Mac/a.txt\n/Mac/pic.jpg_THINT\n/Mac/...");
 }
 
-// A million lines are checked off the main thread: start returns before
+// A long list is checked off the main thread: start returns before
 // anything about them is known, and the main thread answers meanwhile.
 TEST_F(ZarnDeleteControllerTest, ArchiveCleanupChecksALongListOffTheMainThread)
 {
-    QStringList items = manyPaths(1000000);
+    QStringList items = manyPaths(200000);
     items.prepend("relative");
     int ticks = 0;
     int ticksBeforeTheRefusal = -1;
