@@ -33,9 +33,11 @@ void ArchiveCleanupDeleteDelegate::deleteDidFailWithError(const QString &message
         mView->deleteDidFailWithError(message);
 }
 
-// A cleanup is cancelled only when its list changed under it; that path has
-// told the user already.
-void ArchiveCleanupDeleteDelegate::deleteDidCancel(ZarnDeleteController *) {}
+void ArchiveCleanupDeleteDelegate::deleteDidCancel(ZarnDeleteController *)
+{
+    if (mView)
+        mView->deleteDidCancel();
+}
 
 bool ArchiveCleanupDeleteDelegate::isW2Account() const
 {

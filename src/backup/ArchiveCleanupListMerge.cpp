@@ -1,5 +1,7 @@
 #include "backup/ArchiveCleanupListMerge.h"
 
+#include "backup/ArchiveCleanupLineSet.h"
+
 #include "platform/FileTrust.h"
 
 #include <QFile>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -131,148 +134,70 @@ private:
     QByteArray mPending;
 };
 
-// 128 bits of a line: two lanes with different constants over 8-byte
-// words. Two distinct paths sharing one fingerprint would merely keep a
-// file in the account.
-struct Fingerprint {
-    quint64 a = 0;
-    quint64 b = 0;
-    bool isEmpty() const { return a == 0 && b == 0; }
-    bool operator==(const Fingerprint &) const = default;
-};
-
-constexpr quint64 finalMix(quint64 h)
-{
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
-Fingerprint fingerprintOf(QByteArrayView line)
-{
-    quint64 a = 0x9e3779b97f4a7c15ULL ^ quint64(line.size());
-    quint64 b = 0x27d4eb2f165667c5ULL + quint64(line.size());
-    const char *p = line.data();
-    qsizetype left = line.size();
-    auto lane = [&a, &b](quint64 word) {
-        a = (a ^ word) * 0x100000001b3ULL;
-        a ^= a >> 29;
-        b = (b + word) * 0xc2b2ae3d27d4eb4fULL;
-        b = (b << 31) | (b >> 33);
-    };
-    for (; left >= 8; p += 8, left -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        lane(word);
-    }
-    if (left > 0) {
-        quint64 word = 0;
-        std::memcpy(&word, p, size_t(left));
-        lane(word ^ (quint64(left) << 56));
-    }
-    Fingerprint print{finalMix(a), finalMix(b ^ a)};
-    if (print.isEmpty())
-        print.b = 1;
-    return print;
-}
-
-// The lines written so far, as fingerprints in an open-addressed table no
-// larger than the lines it may hold need.
-class SeenLines {
-public:
-    explicit SeenLines(qint64 mostLines) { mSlots.resize(sizeFor(size_t(mostLines))); }
-    // True when the line was not there yet.
-    bool insert(QByteArrayView line)
-    {
-        if (sizeFor(mUsed + 1) > mSlots.size())
-            grow();
-        if (!place(fingerprintOf(line)))
-            return false;
-        ++mUsed;
-        return true;
-    }
-
-private:
-    // At most three slots in four taken.
-    static size_t sizeFor(size_t lines) { return qMax<size_t>(64, lines + lines / 3 + 1); }
-    bool place(const Fingerprint &print)
-    {
-        const size_t size = mSlots.size();
-        for (size_t at = size_t((unsigned __int128)print.a * size >> 64);; at = at + 1 == size ? 0 : at + 1) {
-            Fingerprint &slot = mSlots[at];
-            if (slot.isEmpty()) {
-                slot = print;
-                return true;
-            }
-            if (slot == print)
-                return false;
-        }
-    }
-    void grow()
-    {
-        std::vector<Fingerprint> old(mSlots.size() * 2);
-        old.swap(mSlots);
-        for (const Fingerprint &print : old) {
-            if (!print.isEmpty())
-                place(print);
-        }
-    }
-
-    std::vector<Fingerprint> mSlots;
-    size_t mUsed = 0;
-};
-
-// Lines of both lists, from their sizes and the line length at the start of
-// the first, with a margin: reading them twice to count would cost more
+// Lines of all lists, from their sizes and the line length at the start of
+// one of them, with a margin: reading them twice to count would cost more
 // than a table a little too large or grown once.
-qint64 estimatedLines(const LineReader &first, const LineReader &second)
+qint64 estimatedLines(const std::vector<std::unique_ptr<LineReader>> &readers)
 {
-    const LineReader &sample = first.bytesAhead() > 0 ? first : second;
-    const qint64 lines = sample.linesAhead();
-    return lines > 0 ? (first.size() + second.size()) * lines / sample.bytesAhead() * 9 / 8 : 0;
+    qint64 bytes = 0;
+    const LineReader *sample = nullptr;
+    for (const auto &reader : readers) {
+        bytes += reader->size();
+        if (!sample && reader->bytesAhead() > 0)
+            sample = reader.get();
+    }
+    const qint64 lines = sample ? sample->linesAhead() : 0;
+    return lines > 0 ? bytes * lines / sample->bytesAhead() * 9 / 8 : 0;
 }
 
 } // namespace
 
+std::optional<qint64> ArchiveCleanupListMerge::merge(const QList<Source> &sources, const QString &destination,
+                                                     QString *error)
+{
+    std::vector<std::unique_ptr<LineReader>> readers;
+    for (const Source &source : sources) {
+        readers.push_back(std::make_unique<LineReader>());
+        if (!readers.back()->openChecked(source.path, error) || !readers.back()->readAhead(error))
+            return std::nullopt;
+    }
+    LineWriter out(destination);
+    if (!out.open(error))
+        return std::nullopt;
+    ArchiveCleanupLineSet seen(estimatedLines(readers));
+    qint64 written = 0;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const Keep &keep = sources.at(i).keep;
+        // A line seen before is skipped, and so is a line the source's rule
+        // refuses; a failed write stops the read.
+        const bool read = readers[size_t(i)]->forEachLine(
+            [&](QByteArrayView line) {
+                if (seen.contains(line) || (keep && !keep(line)))
+                    return true;
+                seen.insert(line);
+                ++written;
+                return out.write(line, error);
+            },
+            error);
+        if (!read) {
+            out.cancel();
+            return std::nullopt;
+        }
+    }
+    if (!out.commit(error))
+        return std::nullopt;
+    return written;
+}
+
 bool ArchiveCleanupListMerge::removeDuplicateRecords(const QString &first, const QString &second,
                                                      const QString &destination, QString *error)
 {
-    LineReader readers[2];
-    if (!readers[0].openChecked(first, error) || !readers[1].openChecked(second, error)
-        || !readers[0].readAhead(error) || !readers[1].readAhead(error))
-        return false;
-    LineWriter out(destination);
-    if (!out.open(error))
-        return false;
-    SeenLines seen(estimatedLines(readers[0], readers[1]));
-    for (LineReader &reader : readers) {
-        // A line seen before is skipped; a failed write stops the read.
-        const bool read =
-            reader.forEachLine([&](QByteArrayView line) { return !seen.insert(line) || out.write(line, error); }, error);
-        if (!read) {
-            out.cancel();
-            return false;
-        }
-    }
-    return out.commit(error);
+    return merge({{first, {}}, {second, {}}}, destination, error).has_value();
 }
 
 bool ArchiveCleanupListMerge::copyList(const QString &source, const QString &destination, QString *error)
 {
-    LineReader reader;
-    if (!reader.openChecked(source, error))
-        return false;
-    LineWriter out(destination);
-    if (!out.open(error))
-        return false;
-    if (!reader.forEachLine([&](QByteArrayView line) { return out.write(line, error); }, error)) {
-        out.cancel();
-        return false;
-    }
-    return out.commit(error);
+    return merge({{source, {}}}, destination, error).has_value();
 }
 
 std::optional<qint64> ArchiveCleanupListMerge::calculateCountOfLinesInFile(const QString &path, QString *error)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The archive-cleanup list files are plain UTF-8 lines. Their merge and
@@ -16,9 +19,21 @@ public:
     // the destination cannot be written (which is then left as it was).
     static bool removeDuplicateRecords(const QString &first, const QString &second, const QString &destination,
                                        QString *error = nullptr);
-    // The one list that exists, copied whole on the same terms (its last
-    // line ended too).
+    // The one list that exists, copied on the same terms: each line once,
+    // the last one ended too.
     static bool copyList(const QString &source, const QString &destination, QString *error = nullptr);
+    // Whether a line of a list goes into the merge; asked once per line
+    // not seen before.
+    using Keep = std::function<bool(QByteArrayView line)>;
+    struct Source {
+        QString path;
+        // Every line when empty.
+        Keep keep;
+    };
+    // The lines of the sources, in order, each once and only where its
+    // source keeps it; the number of lines written, nothing on failure.
+    static std::optional<qint64> merge(const QList<Source> &sources, const QString &destination,
+                                       QString *error = nullptr);
     // Lines of a list: its "\n" characters, plus one for an unterminated
     // last line. A missing list counts 0; nothing when it cannot be read.
     static std::optional<qint64> calculateCountOfLinesInFile(const QString &path, QString *error = nullptr);

@@ -1,10 +1,12 @@
 #include "backup/ArchiveCleanupPreparation.h"
 
 #include "backup/ArchiveCleanupCandidates.h"
+#include "backup/ArchiveCleanupLineSet.h"
 #include "backup/ArchiveCleanupListMerge.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "storage/operations/UtilityListItems.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,32 +41,30 @@ ArchiveCleanupPreparation::Lists ArchiveCleanupPreparation::Lists::forUser(const
 ArchiveCleanupPreparation::Outcome ArchiveCleanupPreparation::prepare(const QStringList &setPaths,
                                                                       const QString &mpcName,
                                                                       const OlderSearch &search,
-                                                                      const std::atomic<bool> &cancel)
+                                                                      const std::atomic<bool> &cancel,
+                                                                      const QStringList &within)
 {
     Outcome outcome;
     trace(QStringLiteral("Start Archive cleanup"));
     removeExistingFileList();
     QFile::remove(mLists.cleanupList);
     checkfilesToDeleteForOldDB(setPaths, mpcName, search, cancel);
-    const qint64 total = getConsideredFilesAndCompareDeletedFilesList(&outcome.failure);
+    ArchiveCleanupLineSet considered;
+    const qint64 total = getConsideredFilesAndCompareDeletedFilesList(&considered, &outcome.failure);
     if (total < 0)
         return outcome;
     trace(QStringLiteral("Total Files considered for cleanup is: %1").arg(total));
-    QString error;
-    const std::optional<qint64> candidates = ArchiveCleanupListMerge::calculateCountOfLinesInFile(mLists.cleanupList,
-                                                                                                  &error);
-    if (!candidates) {
-        trace(QStringLiteral("Unable to count the files listed for deletion: %1").arg(error));
-        outcome.failure = error;
+    const std::optional<std::pair<qint64, qint64>> listed = writeCleanupList(considered, within, &outcome.failure);
+    if (!listed)
         return outcome;
-    }
     // The list shown is the list deleted: nobody changes it in between.
     if (QFileInfo::exists(mLists.cleanupList))
         QFile::setPermissions(mLists.cleanupList, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    trace(QStringLiteral("Preparing File List completed successfully and coutn of deleted files is: %1").arg(*candidates));
+    trace(QStringLiteral("Preparing File List completed successfully and coutn of deleted files is: %1").arg(listed->first));
     outcome.prepared = true;
     outcome.total = total;
-    outcome.candidates = *candidates;
+    outcome.candidates = listed->first;
+    outcome.thumbnails = listed->second;
     return outcome;
 }
 
@@ -87,48 +87,112 @@ void ArchiveCleanupPreparation::checkfilesToDeleteForOldDB(const QStringList &se
     }
 }
 
-qint64 ArchiveCleanupPreparation::getConsideredFilesAndCompareDeletedFilesList(QString *failure)
+// The considered paths, each counted once; a line that is no path a
+// cleanup could delete is not counted either.
+qint64 ArchiveCleanupPreparation::getConsideredFilesAndCompareDeletedFilesList(ArchiveCleanupLineSet *considered,
+                                                                              QString *failure)
 {
-    if (!mergePair(mLists.olderConsidered, mLists.daemonConsidered, mLists.totalFiles,
+    qint64 refused = 0;
+    const ArchiveCleanupListMerge::Keep keep = [considered, &refused](QByteArrayView line) {
+        if (UtilityListItems::deletePathRefusal(line)) {
+            ++refused;
+            return false;
+        }
+        considered->insert(line);
+        return true;
+    };
+    const std::optional<qint64> total =
+        mergeLists({mLists.olderConsidered, mLists.daemonConsidered}, keep, mLists.totalFiles,
                    "No considered files exist to delete", "Failed to create total considered file path: %1 with Error:%2 ",
-                   failure))
-        return -1;
-    QString error;
-    const std::optional<qint64> total = ArchiveCleanupListMerge::calculateCountOfLinesInFile(mLists.totalFiles, &error);
+                   failure);
     QFile::remove(mLists.totalFiles);
-    if (!total) {
-        trace(QStringLiteral("Unable to count the files considered for cleanup: %1").arg(error));
-        *failure = error;
-        return -1;
-    }
-    if (!mergePair(mLists.olderDeleted, mLists.daemonDeleted, mLists.cleanupList, "No deleted files exist to delete",
-                   "Failed to create deleted file path: %1 with Error:%2 ", failure))
-        return -1;
-    if (!mergePair(mLists.olderThumbnails, mLists.daemonThumbnails, mLists.totalThumbnails,
-                   "No thumbnail files exist to delete", "Failed to create thumbnail file path: %1 with Error:%2 ",
-                   failure))
-        return -1;
-    return *total;
+    if (refused > 0)
+        trace(QStringLiteral("Considered lines that are no deletable path, not counted: %1").arg(refused));
+    return total.value_or(-1);
 }
 
-bool ArchiveCleanupPreparation::mergePair(const QString &older, const QString &daemon, const QString &destination,
-                                          const char *noneTrace, const char *failedTrace, QString *failure)
+// The list shown and deleted: each candidate once, only a deletable path,
+// only one of the considered paths and, for a selective cleanup, only under
+// the chosen rows; then the thumbnails of those candidates and no others.
+// Candidates and thumbnails, or nothing with the failure set.
+std::optional<std::pair<qint64, qint64>> ArchiveCleanupPreparation::writeCleanupList(
+    const ArchiveCleanupLineSet &considered, const QStringList &within, QString *failure)
 {
-    const bool hasOlder = QFileInfo::exists(older);
-    const bool hasDaemon = QFileInfo::exists(daemon);
+    ArchiveCleanupLineSet candidates;
+    RefusalTrace refusals;
+    qint64 thumbnails = 0;
+    const ArchiveCleanupListMerge::Keep keepCandidate = [&](QByteArrayView line) {
+        const char *reason = UtilityListItems::deletePathRefusal(line);
+        if (!reason && !considered.contains(line))
+            reason = "not among the considered paths";
+        if (!reason && !within.isEmpty() && !ArchiveCleanupCandidates::isWithin(QString::fromUtf8(line), within))
+            reason = "outside the chosen rows";
+        if (reason)
+            return refusals.refuse(line, reason);
+        candidates.insert(line);
+        return true;
+    };
+    const ArchiveCleanupListMerge::Keep keepThumbnail = [&](QByteArrayView line) {
+        const char *reason = UtilityListItems::deletePathRefusal(line);
+        const QByteArrayView owner = UtilityListItems::thumbnailOwner(line);
+        if (!reason && (owner.isEmpty() || !candidates.contains(owner)))
+            reason = "no thumbnail of a listed file";
+        if (reason)
+            return refusals.refuse(line, reason);
+        ++thumbnails;
+        return true;
+    };
+    const std::optional<qint64> listed =
+        mergeLists({mLists.olderDeleted, mLists.daemonDeleted}, keepCandidate, mLists.cleanupList,
+                   "No deleted files exist to delete", "Failed to create deleted file path: %1 with Error:%2 ", failure,
+                   {mLists.olderThumbnails, mLists.daemonThumbnails}, keepThumbnail);
+    refusals.summarise();
+    if (!listed)
+        return std::nullopt;
+    return std::pair{listed.value() - thumbnails, thumbnails};
+}
+
+std::optional<qint64> ArchiveCleanupPreparation::mergeLists(const QStringList &lists,
+                                                            const ArchiveCleanupListMerge::Keep &keep,
+                                                            const QString &destination, const char *noneTrace,
+                                                            const char *failedTrace, QString *failure,
+                                                            const QStringList &moreLists,
+                                                            const ArchiveCleanupListMerge::Keep &keepMore)
+{
+    QList<ArchiveCleanupListMerge::Source> sources;
+    for (const QString &list : lists)
+        if (QFileInfo::exists(list))
+            sources.append({list, keep});
+    const bool mainListsExist = !sources.isEmpty();
+    for (const QString &list : moreLists)
+        if (QFileInfo::exists(list))
+            sources.append({list, keepMore});
+    std::optional<qint64> written = 0;
     QString error;
-    bool written = true;
-    if (hasOlder && hasDaemon)
-        written = ArchiveCleanupListMerge::removeDuplicateRecords(older, daemon, destination, &error);
-    else if (hasOlder || hasDaemon)
-        written = ArchiveCleanupListMerge::copyList(hasOlder ? older : daemon, destination, &error);
-    else
+    if (!mainListsExist)
         trace(QString::fromLatin1(noneTrace));
-    QFile::remove(older);
-    QFile::remove(daemon);
+    // Thumbnails without their files are not listed either.
+    if (mainListsExist)
+        written = ArchiveCleanupListMerge::merge(sources, destination, &error);
+    for (const QString &list : lists + moreLists)
+        QFile::remove(list);
     if (!written) {
         trace(QString::fromLatin1(failedTrace).arg(destination, error));
         *failure = error;
     }
     return written;
+}
+
+bool ArchiveCleanupPreparation::RefusalTrace::refuse(QByteArrayView line, const char *reason)
+{
+    // A list of millions of bad lines must not become a trace of millions.
+    if (++count <= kTracedLines)
+        ArchiveCleanupCandidates::traceRefused(QString::fromUtf8(line), reason);
+    return false;
+}
+
+void ArchiveCleanupPreparation::RefusalTrace::summarise() const
+{
+    if (count > kTracedLines)
+        trace(QStringLiteral("Not listed for archive cleanup: %1 more lines").arg(count - kTracedLines));
 }

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "backup/ArchiveCleanupListMerge.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <utility>
+
+class ArchiveCleanupLineSet;
 
 // The lists of a storage-service account's archive cleanup, prepared on the
 // cleanup's worker thread: the daemon's lists of the current listing
@@ -29,8 +35,12 @@ public:
         bool prepared = false;
         // Why the lists could not be prepared.
         QString failure;
+        // Distinct considered paths.
         qint64 total = 0;
+        // Distinct files listed for deletion, and the thumbnails of theirs
+        // listed after them.
         qint64 candidates = 0;
+        qint64 thumbnails = 0;
     };
     // Searches the older listing database under one query path, appending
     // to the three older lists.
@@ -40,20 +50,35 @@ public:
     const Lists &lists() const { return mLists; }
 
     // The whole preparation; the older database is searched under the set
-    // paths until the cancel flag is set.
+    // paths until the cancel flag is set. With within (a selective
+    // cleanup's rows), only candidates under those paths are listed.
     Outcome prepare(const QStringList &setPaths, const QString &mpcName, const OlderSearch &search,
-                    const std::atomic<bool> &cancel);
+                    const std::atomic<bool> &cancel, const QStringList &within = {});
 
     void removeExistingFileList();
     void checkfilesToDeleteForOldDB(const QStringList &setPaths, const QString &mpcName, const OlderSearch &search,
                                     const std::atomic<bool> &cancel);
-    // Merges the three pairs; the considered paths' count, or -1 with the
-    // failure set.
-    qint64 getConsideredFilesAndCompareDeletedFilesList(QString *failure);
+    // Merges the considered lists into the considered set; their count, or
+    // -1 with the failure set.
+    qint64 getConsideredFilesAndCompareDeletedFilesList(ArchiveCleanupLineSet *considered, QString *failure);
 
 private:
-    bool mergePair(const QString &older, const QString &daemon, const QString &destination, const char *noneTrace,
-                   const char *failedTrace, QString *failure);
+    // Refused lines, each traced up to a bound.
+    struct RefusalTrace {
+        static constexpr qint64 kTracedLines = 100;
+        qint64 count = 0;
+        bool refuse(QByteArrayView line, const char *reason);
+        void summarise() const;
+    };
+    std::optional<std::pair<qint64, qint64>> writeCleanupList(const ArchiveCleanupLineSet &considered,
+                                                              const QStringList &within, QString *failure);
+    // Merges the lists that exist into destination, then removes them; the
+    // lines written, or nothing with the failure set. moreLists follow the
+    // lists, and are read only when one of those exists.
+    std::optional<qint64> mergeLists(const QStringList &lists, const ArchiveCleanupListMerge::Keep &keep,
+                                     const QString &destination, const char *noneTrace, const char *failedTrace,
+                                     QString *failure, const QStringList &moreLists = {},
+                                     const ArchiveCleanupListMerge::Keep &keepMore = {});
 
     Lists mLists;
 };

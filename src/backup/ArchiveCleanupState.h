@@ -55,8 +55,15 @@ public:
 
     // The chosen rows of a selective cleanup (path to folder flag).
     QVariantMap selected;
-    // The set paths of the search under way.
+    // The set paths of the search under way, and whether they are the
+    // chosen rows of a selective cleanup.
     QStringList searchPaths;
+    bool searchSelective = false;
+    // Rises at sign-out: queued work of an older session shows nothing.
+    quint64 generation = 0;
+    // Rises when the list window closes: a Delete still reading its list
+    // deletes nothing.
+    quint64 listGeneration = 0;
 
     qint64 numberOfDays = 30;
     qint64 percentageOfFiles = 5;

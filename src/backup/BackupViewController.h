@@ -300,6 +300,12 @@ public:
     QVariantMap Selecteddictionary() const;
     // A search or preparation started and neither ended nor cancelled.
     bool isArchiveCleanupSearchPending() const;
+    // Sign-out: the cleanup windows close, their search and a deletion
+    // under way stop, and nothing they still find is shown.
+    void closeArchiveCleanupWindows();
+    void clearArchiveCleanupSessionLog();
+    // Whether the cleanup's queue has work under way.
+    bool isArchiveCleanupWorking() const;
     // The delete controller's callbacks during a cleanup.
     void deleteDidStart();
     void deleteDidReceiveData(const QString &text);
@@ -309,6 +315,7 @@ public:
     void deleteFilesForRenamedmpc(const QString &text);
     void deleteDidFinishSuccessfully();
     void deleteDidFailWithError(const QString &error);
+    void deleteDidCancel();
     // Neighbours of the cleanup: the set table's contents (path to folder
     // flag), the settings pane's spinner, the file channel's "bckp", the
     // main window, the computer's folder, the listing and the delete
@@ -690,7 +697,8 @@ private:
     std::function<QStringList(const QString &)> legacyEntriesSource();
     std::function<void(const QString &)> olderDatabaseSource(const std::shared_ptr<ArchiveCleanupSearch> &search);
     void archiveCleanupPrepared(bool prepared, const QString &failure, qint64 total, qint64 candidates, qint64 limit);
-    std::optional<QStringList> shownCleanupPaths();
+    static std::optional<QStringList> readShownCleanupList(const QString &path, const QByteArray &digest);
+    void startCleanupDeletion(const QStringList &paths);
     void openCleanupSessionLog();
     void writeCleanupSessionLine(const QString &line, bool flush);
     QString logDeletedPath(const QString &path);

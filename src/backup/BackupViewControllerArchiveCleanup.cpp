@@ -33,6 +33,7 @@
 #include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
 #include "storage/legacy/RSyncDeleteController.h"
+#include "storage/operations/UtilityListItems.h"
 #include "storage/operations/ZarnDeleteController.h"
 #include "storage/sqlcipher/OrvaneDBManager.h"
 
@@ -80,6 +81,11 @@ void BackupViewController::setMTotalPercentageOfFiles(qint64 value)
 bool BackupViewController::isArchiveCleanupSearchPending() const
 {
     return mArchiveCleanup && mArchiveCleanup->search && !mArchiveCleanup->search->cancelled;
+}
+
+bool BackupViewController::isArchiveCleanupWorking() const
+{
+    return mArchiveCleanup && mArchiveCleanup->isQueueBusy();
 }
 
 QString BackupViewController::archiveCleanupSessionFilePath() const
@@ -284,6 +290,7 @@ void BackupViewController::checkForFilesToDelete(bool selective)
     setIsArchiveCleanupRunning(true);
     // A selective cleanup searches the chosen rows only.
     state->searchPaths = ArchiveCleanupCandidates::setPaths(selective ? state->selected : getBackupSetContents());
+    state->searchSelective = selective;
     if (User::sharedUser()->isZarnUser()) {
         if (selective)
             sendTCPToDaemonForArchiveCleanupState(QStringLiteral("start"), QVariantList(state->selected.keyBegin(),
@@ -311,8 +318,9 @@ void BackupViewController::sendTCPToDaemonForArchiveCleanupState(const QString &
                                       0);
 }
 
-// The legacy search runs on the cleanup's queue; what it finds comes back
-// to the main thread for the limit and the list.
+// The legacy search runs on the cleanup's queue with the values it needs
+// handed to it; what it finds comes back to the main thread for the limit
+// and the list.
 void BackupViewController::runLegacySearch()
 {
     ArchiveCleanupState *state = archiveCleanup();
@@ -322,17 +330,20 @@ void BackupViewController::runLegacySearch()
     const qint64 limit = state->totalPercentageOfFiles;
     auto found = std::make_shared<std::pair<qint64, QStringList>>();
     QPointer<BackupViewController> self(this);
-    // The listing queries open their own connection on the queue's thread.
     const ArchiveCleanupCandidates::EntriesUnder entriesUnder = legacyEntriesSource();
+    const quint64 generation = state->generation;
     state->runOnQueue(
         [search, setPaths, prefix, found, entriesUnder] {
             const QStringList entries = ArchiveCleanupCandidates::entriesOfSet(setPaths, prefix, entriesUnder,
                                                                                search->cancelled);
             found->first = entries.size();
-            found->second = ArchiveCleanupCandidates::getFilesToDeleteForSync(entries, prefix, search->cancelled);
+            // Only what lies under the set paths searched: the listing's
+            // prefix match also finds "/a.txt.bak" for "/a.txt".
+            found->second =
+                ArchiveCleanupCandidates::getFilesToDeleteForSync(entries, prefix, search->cancelled, setPaths);
         },
-        [self, found, limit] {
-            if (!self)
+        [self, found, limit, generation] {
+            if (!self || self->archiveCleanup()->generation != generation)
                 return;
             self->stopIndicatorAnimation();
             self->orderOutFirstWindow();
@@ -355,8 +366,10 @@ void BackupViewController::runLegacySearch()
 
 std::function<QStringList(const QString &)> BackupViewController::legacyEntriesSource()
 {
-    QPointer<OrvaneDBManager> db = mainController() ? mainController()->dbManager() : nullptr;
-    return [db](const QString &queryPath) { return db ? db->getAllEntriesFromMainDBForRsyncWithPathLike(queryPath) : QStringList(); };
+    OrvaneDBManager *db = mainController() ? mainController()->dbManager() : nullptr;
+    if (!db)
+        return [](const QString &) { return QStringList(); };
+    return [scan = db->listingScan()](const QString &queryPath) { return scan.entriesForRsyncWithPathLike(queryPath); };
 }
 
 // --- The storage service's lists ---
@@ -376,29 +389,41 @@ void BackupViewController::fetchFilesAndDisplayForArchiveCleanup()
         : state->searchPaths;
     const QString mpcName = mpcNameForCleanup();
     const qint64 limit = state->totalPercentageOfFiles;
+    // A selective cleanup lists nothing outside the chosen rows, whatever
+    // the daemon's lists hold.
+    const QStringList within = state->searchSelective ? setPaths : QStringList();
     const ArchiveCleanupPreparation::OlderSearch olderSearch = olderDatabaseSource(search);
     auto outcome = std::make_shared<ArchiveCleanupPreparation::Outcome>();
     const ArchiveCleanupPreparation::Lists lists =
         ArchiveCleanupPreparation::Lists::forUser(User::sharedUser()->UserName());
     QPointer<BackupViewController> self(this);
+    const quint64 generation = state->generation;
     state->runOnQueue(
-        [lists, setPaths, mpcName, olderSearch, search, outcome] {
+        [lists, setPaths, mpcName, olderSearch, search, outcome, within] {
             ArchiveCleanupPreparation preparation(lists);
-            *outcome = preparation.prepare(setPaths, mpcName, olderSearch, search->cancelled);
+            *outcome = preparation.prepare(setPaths, mpcName, olderSearch, search->cancelled, within);
         },
-        [self, outcome, limit] {
-            if (self)
-                self->archiveCleanupPrepared(outcome->prepared, outcome->failure, outcome->total, outcome->candidates,
-                                             limit);
+        [self, outcome, limit, generation, shown = lists.cleanupList] {
+            if (!self)
+                return;
+            self->mArchiveCleanupPreparing = false;
+            // Signed out meanwhile: nothing of it is shown, or left to show.
+            if (self->archiveCleanup()->generation != generation) {
+                QFile::remove(shown);
+                return;
+            }
+            self->archiveCleanupPrepared(outcome->prepared, outcome->failure, outcome->total, outcome->candidates,
+                                         limit);
         });
 }
 
 std::function<void(const QString &)> BackupViewController::olderDatabaseSource(const std::shared_ptr<ArchiveCleanupSearch> &search)
 {
-    QPointer<OrvaneDBManager> db = mainController() ? mainController()->dbManager() : nullptr;
-    return [db, search](const QString &queryPath) {
-        if (db)
-            db->getAllEntriesFromMainDBWithPathLike(queryPath, &search->cancelled);
+    OrvaneDBManager *db = mainController() ? mainController()->dbManager() : nullptr;
+    if (!db)
+        return {};
+    return [scan = db->listingScan(), search](const QString &queryPath) {
+        scan.entriesWithPathLike(queryPath, &search->cancelled);
     };
 }
 
@@ -406,7 +431,6 @@ void BackupViewController::archiveCleanupPrepared(bool prepared, const QString &
                                                   qint64 candidates, qint64 limit)
 {
     const ArchiveCleanupPreparation::Outcome outcome{prepared, failure, total, candidates};
-    mArchiveCleanupPreparing = false;
     orderOutFirstWindow();
     archiveCleanup()->search.reset();
     stopIndicatorAnimation();
@@ -492,20 +516,24 @@ void BackupViewController::textViewClickedOnLink(const QUrl &link)
 }
 
 // The paths of the list shown, exactly as shown: the list file must still
-// be the one loaded.
-std::optional<QStringList> BackupViewController::shownCleanupPaths()
+// be the one loaded, and every line a path a cleanup may delete. Reads a
+// list of any length, so it runs on the cleanup's queue.
+std::optional<QStringList> BackupViewController::readShownCleanupList(const QString &path, const QByteArray &digest)
 {
-    ArchiveCleanupState *state = archiveCleanup();
-    if (!User::sharedUser()->isZarnUser())
-        return state->shownCandidates;
-    if (state->shownListPath.isEmpty() || CleanupListText::digestOfFile(state->shownListPath) != state->shownDigest)
+    if (path.isEmpty() || CleanupListText::digestOfFile(path) != digest)
         return std::nullopt;
-    QFile file(state->shownListPath);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    for (const QString &line : lines) {
+        if (const char *reason = UtilityListItems::deletePathRefusal(QStringView(line))) {
+            ArchiveCleanupCandidates::traceRefused(line, reason);
+            return std::nullopt;
+        }
+    }
     return lines;
 }
 
@@ -603,6 +631,43 @@ void BackupViewController::windowWillClose(ArchiveCleanupToolWindow *window)
         if (state->search)
             state->search->cancelled = true;
     } else if (window == state->listWindow()) {
+        // A Delete whose list is still being read deletes nothing now.
+        ++state->listGeneration;
         QFile::remove(ArchiveCleanupPreparation::Lists::forUser(User::sharedUser()->UserName()).cleanupList);
     }
 }
+
+// Sign-out: nothing of this account's cleanup may act in the next one's
+// session. The search stops, what the queue still finds is dropped, the
+// windows close (the list file goes with the list window), and a deletion
+// under way is cancelled before its next batch runs with other credentials.
+void BackupViewController::closeArchiveCleanupWindows()
+{
+    if (!mArchiveCleanup)
+        return;
+    ArchiveCleanupState *state = mArchiveCleanup;
+    ++state->generation;
+    if (state->search)
+        state->search->cancelled = true;
+    state->search.reset();
+    setIsArchiveCleanupRunning(false);
+    if (!state->deletingPaths.isEmpty())
+        if (auto *zarn = qobject_cast<ZarnDeleteController *>(cleanupDeleteController()))
+            zarn->cancelDelete();
+    if (state->hasCleanupWindow() || state->hasSelectiveWindow())
+        orderOutFirstWindow();
+    if (state->hasListWindow() && otlSyncDeleteListWindow()->isVisible())
+        otlSyncDeleteListWindow()->close();
+    state->selected.clear();
+    state->searchPaths.clear();
+    state->shownCandidates.clear();
+    state->shownListPath.clear();
+    state->shownDigest.clear();
+}
+
+void BackupViewController::clearArchiveCleanupSessionLog()
+{
+    if (mArchiveCleanup)
+        mArchiveCleanup->sessionFilePath.clear();
+}
+

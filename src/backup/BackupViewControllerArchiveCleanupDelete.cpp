@@ -19,12 +19,15 @@
 #include "platform/MainBundle.h"
 #include "shell/OVMainController.h"
 #include "storage/legacy/RSyncDeleteController.h"
+#include "storage/operations/UtilityListItems.h"
 #include "storage/operations/ZarnDeleteController.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -85,32 +88,68 @@ void BackupViewController::sync()
     CleanupListWindow *window = otlSyncDeleteListWindow();
     ArchiveCleanupToolWindow::setSpinning(window->mArchieveCleanUpIndicator, true);
     window->archiveCleanupDeleteButton->setEnabled(false);
-    const std::optional<QStringList> paths = shownCleanupPaths();
+    // Even a refused Delete writes to a log of its own, never to the one of
+    // an earlier cleanup.
+    openCleanupSessionLog();
+    if (!User::sharedUser()->isZarnUser()) {
+        startCleanupDeletion(state->shownCandidates);
+        return;
+    }
+    // A list of a million lines is read, checked and split on the queue.
+    const QString path = state->shownListPath;
+    const QByteArray digest = state->shownDigest;
+    auto paths = std::make_shared<std::optional<QStringList>>();
+    QPointer<BackupViewController> self(this);
+    const quint64 generation = state->generation;
+    const quint64 listGeneration = state->listGeneration;
+    state->runOnQueue([paths, path, digest] { *paths = readShownCleanupList(path, digest); },
+                      [self, paths, generation, listGeneration] {
+                          if (!self)
+                              return;
+                          ArchiveCleanupState *state = self->archiveCleanup();
+                          if (state->generation != generation || state->listGeneration != listGeneration) {
+                              trace(QStringLiteral("The archive cleanup list was closed before its deletion started"));
+                              self->endCleanupDeletion();
+                              return;
+                          }
+                          if (!*paths) {
+                              trace(QStringLiteral("The archive cleanup list changed after it was shown"));
+                              self->deleteDidFailWithError(
+                                  HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")));
+                              return;
+                          }
+                          self->startCleanupDeletion(**paths);
+                      });
+}
+
+void BackupViewController::startCleanupDeletion(const QStringList &paths)
+{
+    ArchiveCleanupState *state = archiveCleanup();
+    CleanupListWindow *window = otlSyncDeleteListWindow();
     QObject *controller = cleanupDeleteController();
     auto *zarn = qobject_cast<ZarnDeleteController *>(controller);
     auto *rsync = qobject_cast<RSyncDeleteController *>(controller);
-    if (!paths || (!zarn && !rsync)) {
-        trace(QStringLiteral("The archive cleanup list changed after it was shown, or no delete controller"));
+    if (!zarn && !rsync) {
+        trace(QStringLiteral("No delete controller for the archive cleanup"));
         deleteDidFailWithError(HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")));
         return;
     }
-    state->deletingPaths = *paths;
-    openCleanupSessionLog();
-    state->totalFileCount = paths->size();
-    trace(QStringLiteral("Archive cleanup total files considered : %1").arg(paths->size()));
+    state->deletingPaths = paths;
+    state->totalFileCount = paths.size();
+    trace(QStringLiteral("Archive cleanup total files considered : %1").arg(paths.size()));
     const QString mpc = mpcNameForCleanup();
     if (zarn)
         zarn->setDestinationPath(mpc.isEmpty() || HCUtility::isDedupServer() ? QString() : mpc);
-    trace(QStringLiteral("Delete Operation for files: %1").arg(paths->size()));
+    trace(QStringLiteral("Delete Operation for files: %1").arg(paths.size()));
     window->preparingText->show();
     window->otlSyncDeleting->hide();
     if (zarn) {
         zarn->setDelegate(state->deleteDelegate());
         zarn->setIsArchiveCleanup(true);
-        zarn->startDelete(*paths, ZarnDeleteController::Kind::ArchiveCleanup);
+        zarn->startDelete(paths, ZarnDeleteController::Kind::ArchiveCleanup);
     } else {
         rsync->setDelegate(state->deleteDelegate());
-        rsync->startDelete(*paths);
+        rsync->startDelete(paths);
     }
 }
 
@@ -200,8 +239,14 @@ void BackupViewController::deleteFilesForRenamedmpc(const QString &text)
         deleteDidFailWithError(HCLocalizedString(QStringLiteral("Unable to perform the delete operation.")));
         return;
     }
-    for (const QString &line : kept)
-        deleteDidReceiveData(text + line);
+    // The thumbnails listed with their files are no rows of the listing.
+    const QSet<QString> listed(kept.begin(), kept.end());
+    for (const QString &line : kept) {
+        const QByteArray bytes = line.toUtf8();
+        const QByteArrayView owner = UtilityListItems::thumbnailOwner(bytes);
+        if (owner.isEmpty() || !listed.contains(QString::fromUtf8(owner)))
+            deleteDidReceiveData(text + line);
+    }
     notifyDaemonOfBackupSet(std::nullopt);
 }
 
@@ -214,6 +259,16 @@ void BackupViewController::endCleanupDeletion()
     window->archiveCleanupDeleteButton->setEnabled(true);
     archiveCleanup()->deletingPaths.clear();
     setBackupOrDeleteInProgress(false);
+}
+
+// Cancelled at sign-out, or when the utility renamed the computer's folder
+// and the list was refused: whatever told the user has done so.
+void BackupViewController::deleteDidCancel()
+{
+    trace(QStringLiteral("Archive cleanup deletion cancelled"));
+    setIsArchiveCleanupRunning(false);
+    if (!archiveCleanup()->deletingPaths.isEmpty())
+        endCleanupDeletion();
 }
 
 void BackupViewController::deleteDidFinishSuccessfully()

@@ -40,6 +40,7 @@ void BackupViewController::initializers()
     backupInitialise();
     mBackupSessionFilePath.clear();
     mBackupSessionErrorsFilePath.clear();
+    clearArchiveCleanupSessionLog();
     mBackupSetFilePathValue.clear();
     attachTrees();
 }

@@ -55,6 +55,8 @@ void OVMainController::onDisconnect()
     writeDisconnectFile(userName);
     if (mSyncView)
         mSyncView->removeSSChildWindowOnDisconnect();
+    if (mBackupView)
+        mBackupView->closeArchiveCleanupWindows();
     // What the old session left waiting for the daemon is not sent on its behalf.
     mOutbox->discardWaiting();
     NetworkManagerPool::renew();

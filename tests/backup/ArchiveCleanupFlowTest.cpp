@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -57,6 +58,28 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The lines of the text view, as the user reads them.
+QStringList shownLines(CleanupListWindow *window)
+{
+    QStringList lines = window->otlSyncListforDelete->toPlainText().split('\n');
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The items of every batch the utility was given to delete, in order.
+QStringList zarnDeleted(const ZarnStandIn &zarn)
+{
+    QStringList items;
+    for (const ZarnStandIn::Received &run : zarn.received()) {
+        for (const QString &argument : run.effectiveArguments()) {
+            if (argument.startsWith("--files-from="))
+                items += QString::fromUtf8(readAll(argument.mid(13))).split('\n', Qt::SkipEmptyParts);
+        }
+    }
+    return items;
 }
 
 } // namespace
@@ -225,7 +248,8 @@ TEST_F(ArchiveCleanupFlowTest, TheLimitOrAnEmptyListStopsBeforeTheListIsShown)
         {"none", {"/a", "/b"}, {}, 100, "There are no items to delete."},
         {"above the limit", {"/a", "/b", "/c", "/d"}, {"/a", "/b", "/c"}, 50,
          "Total files in your backup set: 4\nTotal files listed for deletion: 3"},
-        {"candidates without a total", {}, {"/a"}, 100, "Total files in your backup set: 0\nTotal files listed for deletion: 1"},
+        // Only what was considered may be deleted.
+        {"candidates without a total", {}, {"/a"}, 100, "There are no items to delete."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,9 +293,85 @@ TEST_F(ArchiveCleanupFlowTest, AListChangedAfterItWasShownIsNotDeleted)
     QFile::setPermissions(lists.cleanupList, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     writeTestFile(lists.cleanupList, "/a\n/everything\n");
     cleanup->sync();
+    ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
     EXPECT_TRUE(zarn.received().isEmpty());
     EXPECT_EQ(main.questionTexts(), QStringList{"Unable to perform the delete operation."});
-    EXPECT_FALSE(listShown());
+    // The refusal is written to a session log of its own.
+    const QString session = cleanup->archiveCleanupSessionFilePath();
+    ASSERT_FALSE(session.isEmpty());
+    const QString log = QString::fromUtf8(readAll(session));
+    EXPECT_TRUE(log.contains("Username: Alice")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Delete operation failed with error: Unable to perform the delete operation."));
+
+    // The next sign-in's set-up forgets it: no log notification of the new
+    // account names the old account's cleanup log.
+    cleanup->initializers();
+    EXPECT_TRUE(cleanup->archiveCleanupSessionFilePath().isEmpty());
+    EXPECT_TRUE(cleanup->logNotificationUserInfo("Delete", "Error", "12-01-2026 10:00:00", "12-01-2026 10:00:01").isEmpty());
+}
+
+// Sign-out closes the cleanup's windows wherever the cleanup stands, and
+// nothing it was still doing shows up, or deletes, in the next session.
+TEST_F(ArchiveCleanupFlowTest, SignOutClosesTheCleanupAndDropsWhatItStillFinds)
+{
+    enum class Stage { Searching, Preparing, Shown, ReadingTheList };
+    for (const Stage stage : {Stage::Searching, Stage::Preparing, Stage::Shown, Stage::ReadingTheList}) {
+        SCOPED_TRACE(int(stage));
+        daemon.clearReceived();
+        zarn.clearReceived();
+        writeDaemonLists({"/a", "/b"}, {"/a"});
+        cleanup->onSync();
+        cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
+        ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
+        if (stage != Stage::Searching)
+            cleanup->fetchFilesAndDisplayForArchiveCleanup();
+        if (stage == Stage::Shown || stage == Stage::ReadingTheList) {
+            ASSERT_TRUE(waitForCondition([this] { return listShown(); }));
+        }
+        if (stage == Stage::ReadingTheList)
+            cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+
+        main.onDisconnect();
+        EXPECT_FALSE(cleanup->otlSyncMsgWindow()->isVisible());
+        EXPECT_FALSE(listShown());
+        EXPECT_FALSE(cleanup->isArchiveCleanupSearchPending());
+        EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
+        // The daemon's late answer, and whatever the queue still hands back.
+        daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}});
+        ASSERT_TRUE(waitForCondition([this] { return !cleanup->isArchiveCleanupWorking(); }));
+        bool settled = false;
+        QMetaObject::invokeMethod(cleanup, [&settled] { settled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitForCondition([&settled] { return settled; }));
+        EXPECT_FALSE(listShown());
+        EXPECT_TRUE(zarn.received().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
+        EXPECT_TRUE(main.questions.isEmpty()) << main.questionTexts().join('|').toStdString();
+    }
+}
+
+// Delete with a long list: the list is read, checked and cut off the main
+// thread, which keeps answering meanwhile.
+TEST_F(ArchiveCleanupFlowTest, DeletingALongListKeepsTheWindowAnswering)
+{
+    QByteArray list;
+    for (int i = 0; i < 200000; ++i)
+        list += "/Users/tester/Docs/f" + QByteArray::number(i) + '\n';
+    writeTestFile(lists.cleanupList, list);
+    cleanup->performArchiveCleanup(std::nullopt);
+    ASSERT_TRUE(listShown());
+    int ticksWhileWorking = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileWorking += cleanup->isArchiveCleanupWorking() ? 1 : 0; });
+    ticker.start();
+    cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+    ASSERT_TRUE(waitForCondition([this] { return !zarn.received().isEmpty(); }, 20000));
+    ticker.stop();
+    EXPECT_GT(ticksWhileWorking, 0);
+    const QStringList first = zarnDeleted(zarn);
+    ASSERT_EQ(first.size(), 4999);
+    EXPECT_EQ(first.first(), "/Users/tester/Docs/f0");
+    EXPECT_EQ(first.last(), "/Users/tester/Docs/f4998");
 }
 
 TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
@@ -385,9 +485,14 @@ protected:
         manager->stopDBOperation();
         manager->waitForWorker(2000);
         main.setDBManager(manager.get());
+        addListingRows({data + "/kept.txt", data + "/gone.txt", data + "/link", data + "/sub/old.txt"});
+    }
+    // Rows of the listing database for these local paths.
+    void addListingRows(const QStringList &locals)
+    {
         OVDatabaseWrapper wrapper;
         wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(manager->pathToUpdate(), "Alice", true, nullptr);
-        for (const QString &local : {data + "/kept.txt", data + "/gone.txt", data + "/link", data + "/sub/old.txt"})
+        for (const QString &local : locals)
             wrapper.insertRecordShouldEncryptListingCGIError(
                 {manager->ldbWindowsPathWithStringForBackup("/Mac" + local, true), "d", 1, "NA", "NA", false, "NA", "NA"},
                 false, true, nullptr);
@@ -537,4 +642,112 @@ TEST_F(ArchiveCleanupFlowTest, APushedFolderRenamesTheWholeListDeleted)
     cleanup->deleteFilesForRenamedmpc("/Other");
     EXPECT_EQ(main.questionTexts(), QStringList{"Unable to perform the delete operation."});
     EXPECT_TRUE(cleanup->rowsRemoved.isEmpty());
+}
+
+
+// --- What is deleted is what was shown, for both kinds of account ---
+
+// Both kinds of account, whole set and selective: the list shown is exactly
+// what reaches the utility or the web service. Lines that are no deletable
+// path, repeats, paths outside the considered ones or the chosen rows, and
+// thumbnails of files not listed are never shown, so never deleted.
+TEST_F(ArchiveCleanupLegacyTest, TheListShownIsTheListDeleted)
+{
+    const QString g = env.root() + "/g";
+    const QString solo = env.root() + "/solo.txt";
+    // Legacy listing rows: names that stand for a folder and a file still
+    // here, a repeat of a gone file, a sibling the listing's prefix match
+    // finds beside a set file, and the set file itself, gone.
+    QDir().mkpath(data + "/sub");
+    addListingRows({data + "/sub/gone/..", data + "/gone/../kept.txt", data + "/./gone.txt", solo, solo + ".bak"});
+    const QString mac = "/Mac" + data;
+    struct Case {
+        const char *name;
+        bool zarn;
+        QVariantMap set;
+        QVariantMap selection; // none: the whole set
+        QStringList considered, deleted, thumbnails;
+        qint64 limit;
+        QStringList expected;
+        QString alert; // none: the list is shown and deleted
+    };
+    const QByteArray nul("/g/nul\0x", 8);
+    const QList<Case> cases = {
+        {"storage service, whole set", true, {{g, true}}, {},
+         {g + "/a.txt", g + "/a.txt", g + "/pic.jpg", g + "/kept.txt", "", "/", "/g/./x", "/g/../etc"},
+         {g + "/a.txt", g + "/a.txt", "", "/", "relative/x", "/g/./x", "/g/../etc", g + "/a\rb", QString::fromUtf8(nul),
+          "/outside/x", g + "/pic.jpg"},
+         {g + "/pic.jpg_THINT", g + "/pic.jpg_THSML", g + "/pic.jpg_THINT", "/outside/x_THINT", g + "/not-a-thumbnail",
+          g + "/a.txt/../../etc_THINT"},
+         100,
+         {g + "/a.txt", g + "/pic.jpg", g + "/pic.jpg_THINT", g + "/pic.jpg_THSML"}, QString()},
+        {"storage service, selective", true, {{g, true}, {env.root() + "/h", true}}, {{g, true}},
+         {g + "/a.txt", env.root() + "/h/b.txt"}, {g + "/a.txt", env.root() + "/h/b.txt"}, {env.root() + "/h/b.png_THINT"},
+         100, {g + "/a.txt"}, QString()},
+        {"storage service, two files written fifty times", true, {{g, true}}, {},
+         QStringList(50, g + "/a.txt") + QStringList(50, g + "/b.txt"), {g + "/a.txt", g + "/b.txt"}, {}, 50, {},
+         "Total files in your backup set: 2\nTotal files listed for deletion: 2"},
+        {"legacy, whole set with overlapping set paths", false, {{data, true}, {data + "/sub", true}, {solo, false}}, {},
+         {}, {}, {}, 100,
+         {mac + "/gone.txt", mac + "/link", mac + "/sub/old.txt", "/Mac" + solo}, QString()},
+        {"legacy, selective", false, {{data, true}}, {{data + "/sub", true}}, {}, {}, {}, 100, {mac + "/sub/old.txt"},
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        main.questions.clear();
+        daemon.clearReceived();
+        zarn.clearReceived();
+        server.clearRequests();
+        User::sharedUser()->setZarnUser(c.zarn);
+        // The storage service's older listing database is not searched here.
+        main.setDBManager(c.zarn ? nullptr : manager.get());
+        cleanup->deleter = c.zarn ? static_cast<QObject *>(&deleter) : &rsync;
+        cleanup->setContents = c.set;
+        if (c.zarn) {
+            writeDaemonLists(c.considered, c.deleted);
+            writeTestFile(lists.daemonThumbnails, (c.thumbnails.join('\n') + '\n').toUtf8());
+            QFile::setPermissions(lists.daemonThumbnails, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        } else {
+            server.setReply(kDeleteScript, WebServiceStandIn::Reply::ok("\n"));
+        }
+        if (c.selection.isEmpty()) {
+            cleanup->onSync();
+            cleanup->setMTotalPercentageOfFiles(c.limit);
+            cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
+        } else {
+            cleanup->SelArchieveCleanup(c.selection);
+            cleanup->setMTotalPercentageOfFiles(c.limit);
+            cleanup->mselectiveARC()->selectivecleanup->click();
+        }
+        if (c.zarn) {
+            ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
+            daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}});
+        }
+        ASSERT_TRUE(waitForCondition([this] { return listShown() || !main.questions.isEmpty(); }));
+        if (!c.alert.isEmpty()) {
+            ASSERT_EQ(main.questions.size(), 1);
+            EXPECT_TRUE(main.questions.first().message.endsWith(c.alert)) << main.questions.first().message.toStdString();
+            EXPECT_FALSE(listShown());
+            continue;
+        }
+        ASSERT_TRUE(listShown()) << main.questionTexts().join('|').toStdString();
+        const QStringList shown = shownLines(cleanup->otlSyncDeleteListWindow());
+        QStringList sortedShown = shown;
+        sortedShown.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(sortedShown, expected) << sortedShown.join('|').toStdString();
+
+        cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+        ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
+        QStringList deleted;
+        if (c.zarn) {
+            deleted = zarnDeleted(zarn);
+        } else {
+            for (const WebServiceStandIn::Request &request : server.requestsFor(kDeleteScript))
+                deleted += request.numberedFormFields("path");
+        }
+        EXPECT_EQ(deleted, shown) << deleted.join('|').toStdString();
+    }
 }

@@ -1,13 +1,11 @@
 #include "storage/operations/ZarnArchiveCleanupJob.h"
 
 #include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/UtilityListItems.h"
 #include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/sqlcipher/StorageTrace.h"
 
-#include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
-#include "foundation/config/User.h"
-#include "foundation/core/TextFormat.h"
 #include "platform/FileModes.h"
 #include "platform/MainThread.h"
 
@@ -15,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -32,46 +31,73 @@ ZarnArchiveCleanupJob::~ZarnArchiveCleanupJob()
     stopBatchWriter();
 }
 
-// The thumbnails chosen by the cleanup go with its list, once.
-QStringList ZarnArchiveCleanupJob::thumbnailList()
-{
-    const QString thumbnails = TextFormat::standardizedPath(TextFormat::fill(
-        HCLocalizedString(QStringLiteral("ArchiveCleanupTotalThumbnailList")), {User::sharedUser()->UserName()}));
-    QStringList lines;
-    QFile file(thumbnails);
-    if (file.open(QIODevice::ReadOnly)) {
-        lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-    }
-    trace(QStringLiteral("Thumbnail files count: %1").arg(lines.size()));
-    return lines;
-}
-
+// The list is the one the view showed, thumbnails and all. It may hold a
+// million lines: checking it, clearing the previous cleanup's files and
+// writing the batches all happen on the writer thread, so the window keeps
+// answering.
 void ZarnArchiveCleanupJob::start(const QStringList &items)
 {
     if (!beginJob(false))
         return;
-    const QStringList list = acceptedItems(traced(items + thumbnailList()));
-    if (!prepareBatchFolder()) {
+    const QString userFolder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::UserFolder);
+    if (userFolder.isEmpty()) {
         failLater();
         return;
     }
-    mBatchWriter = QThread::create([this, list] { writeBatches(list); });
+    mOperationFolder = userFolder + QStringLiteral("/Operation");
+    mBatchFolder = mOperationFolder + QStringLiteral("/ArchiveCleanup");
+    mBatchWriter = QThread::create([this, items] {
+        const QStringList list = checkedItems(traced(items));
+        if (!prepareBatchFolder()) {
+            mBatchWriteFailed = true;
+            publishBatches(0);
+            return;
+        }
+        writeBatches(list);
+    });
     mBatchWriter->start();
     trace(QStringLiteral("startDelete for Archive cleanup"));
 }
 
-// The previous cleanup's files go here, when the next one starts; the
-// daemon may read this cleanup's files after it has ended.
+// Writer thread: each item once, and only a path a cleanup may delete; the
+// others are told to the delegate, on the main thread, as failed items.
+QStringList ZarnArchiveCleanupJob::checkedItems(const QStringList &items)
+{
+    QStringList accepted;
+    QStringList refused;
+    QSet<QString> seen;
+    accepted.reserve(items.size());
+    for (const QString &item : items) {
+        if (const char *reason = UtilityListItems::deletePathRefusal(QStringView(item))) {
+            trace(QStringLiteral("Refused for archive cleanup (%1)").arg(QString::fromLatin1(reason)));
+            refused << item;
+            continue;
+        }
+        if (seen.contains(item))
+            continue;
+        seen.insert(item);
+        accepted << item;
+    }
+    if (!refused.isEmpty()) {
+        QPointer<ZarnArchiveCleanupJob> self(this);
+        platform::MainThread::run([self, refused] {
+            if (!self || !self->isRunning())
+                return;
+            if (ZarnDeleteControllerDelegateProtocol *d = self->delegate())
+                for (const QString &item : refused)
+                    d->deleteDidReceiveErrors(item);
+        });
+    }
+    return accepted;
+}
+
+// Writer thread. The previous cleanup's files go here, when the next one
+// starts; the daemon may read this cleanup's files after it has ended.
 bool ZarnArchiveCleanupJob::prepareBatchFolder()
 {
-    const QString userFolder =
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::UserFolder);
-    if (userFolder.isEmpty())
-        return false;
-    const QString operation = userFolder + QStringLiteral("/Operation");
-    const QString folder = operation + QStringLiteral("/ArchiveCleanup");
+    const QString &operation = mOperationFolder;
+    const QString &folder = mBatchFolder;
     const auto creationFailed = [](const QString &path) {
         trace(QStringLiteral("Error:%1 during creating directory for archive cleanup at path: %2")
                   .arg(QStringLiteral("mkdir failed"), path));
@@ -88,8 +114,17 @@ bool ZarnArchiveCleanupJob::prepareBatchFolder()
     if (!QDir().mkpath(folder) || QFileInfo(folder).isSymLink())
         return creationFailed(folder);
     platform::FileModes::apply(folder, platform::FileAccess::Shared);
-    mBatchFolder = folder;
     return true;
+}
+
+void ZarnArchiveCleanupJob::publishBatches(int written)
+{
+    mBatchesWritten = written;
+    QPointer<ZarnArchiveCleanupJob> self(this);
+    platform::MainThread::run([self] {
+        if (self)
+            self->onBatchWritten();
+    });
 }
 
 QString ZarnArchiveCleanupJob::batchFilePath(int number) const
@@ -112,36 +147,28 @@ void ZarnArchiveCleanupJob::writeBatches(QStringList list)
     trace(QStringLiteral("Start creating file list for deletion"));
     int number = 0;
     qsizetype from = 0;
-    auto publish = [this](int written) {
-        mBatchesWritten = written;
-        QPointer<ZarnArchiveCleanupJob> self(this);
-        platform::MainThread::run([self] {
-            if (self)
-                self->onBatchWritten();
-        });
-    };
     while (list.size() - from > kSingleBatchLimit && !mStopBatchWriter) {
         const QString path = batchFilePath(number);
         if (!writeList(path, list.mid(from, kBatchSize))) {
             trace(QStringLiteral("Error:%1 during creating delete file list for Archive cleanup at path: %2")
                       .arg(QStringLiteral("write failed"), path));
             mBatchWriteFailed = true;
-            publish(number);
+            publishBatches(number);
             return;
         }
         from += kBatchSize;
-        publish(++number);
+        publishBatches(++number);
         QThread::msleep(100);
     }
     if (mStopBatchWriter)
         return;
     if (!writeList(batchFilePath(number), list.mid(from))) {
         mBatchWriteFailed = true;
-        publish(number);
+        publishBatches(number);
         return;
     }
     isFileListCreationComplete = true;
-    publish(number + 1);
+    publishBatches(number + 1);
     trace(QStringLiteral("File list completed: %1").arg(number + 1));
 }
 

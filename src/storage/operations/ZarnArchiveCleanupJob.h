@@ -7,8 +7,9 @@
 #include <atomic>
 
 // The archive cleanup of the online backup view: a server delete whose long
-// list (with the thumbnails the cleanup chose) is cut into numbered batch
-// files, run one after the other while a worker thread writes the rest. The
+// list (the one the view showed, thumbnails included) is checked and cut
+// into numbered batch files on a worker thread, and run one batch after the
+// other while the worker writes the rest. The
 // daemon reads each batch file after the view tells it the batch is done, so
 // the files live in the user's operation folder and stay when the cleanup
 // ends; the next cleanup removes them.
@@ -32,13 +33,16 @@ protected:
     void renamedFolderItemPushed(const QString &item) override;
 
 private:
-    static QStringList thumbnailList();
+    QStringList checkedItems(const QStringList &items);
     bool prepareBatchFolder();
+    void publishBatches(int written);
     QString batchFilePath(int number) const;
     void writeBatches(QStringList list);
     void onBatchWritten();
     void stopBatchWriter();
 
+    // Set before the writer starts, read-only after.
+    QString mOperationFolder;
     QString mBatchFolder;
     int currentFileIndexForDelete = 0;
     // Published by the writer thread: each file is whole before the count

@@ -353,9 +353,7 @@ QStringList OrvaneDBManager::getAllEntriesFromMainDB()
 
 QStringList OrvaneDBManager::getAllEntriesFromMainDBForRsyncWithPathLike(const QString &localPrefix)
 {
-    OVDatabaseWrapper wrapper;
-    return wrapper.SelectAllFilesForRsyncUserWithPathLike(pathToUpdate(), User::sharedUser()->UserName(),
-                                                          ldbWindowsPathWithStringForBackup(localPrefix, true));
+    return listingScan().entriesForRsyncWithPathLike(localPrefix);
 }
 
 void OrvaneDBManager::setScanPaging(int rowsPerPage, int pauseMilliseconds)
@@ -366,13 +364,33 @@ void OrvaneDBManager::setScanPaging(int rowsPerPage, int pauseMilliseconds)
 
 void OrvaneDBManager::getAllEntriesFromMainDBWithPathLike(const QString &localPrefix, const std::atomic<bool> *cancel)
 {
+    listingScan().entriesWithPathLike(localPrefix, cancel);
+}
+
+OrvaneDBManager::ListingScan OrvaneDBManager::listingScan() const
+{
+    ListingScan scan;
+    scan.mFolder = pathToUpdate();
+    scan.mUserName = User::sharedUser()->UserName();
+    scan.mForm = listingPathForm();
+    scan.mRowsPerPage = mScanRowsPerPage;
+    scan.mPauseMilliseconds = mScanPauseMilliseconds;
+    return scan;
+}
+
+QStringList OrvaneDBManager::ListingScan::entriesForRsyncWithPathLike(const QString &localPrefix) const
+{
     OVDatabaseWrapper wrapper;
-    wrapper.setScanPaging(mScanRowsPerPage, mScanPauseMilliseconds);
+    return wrapper.SelectAllFilesForRsyncUserWithPathLike(mFolder, mUserName, mForm.of(localPrefix, true));
+}
+
+void OrvaneDBManager::ListingScan::entriesWithPathLike(const QString &localPrefix, const std::atomic<bool> *cancel) const
+{
+    OVDatabaseWrapper wrapper;
+    wrapper.setScanPaging(mRowsPerPage, mPauseMilliseconds);
     wrapper.setCancelFlag(cancel);
-    OVMainControllerInterface *c = controller();
-    wrapper.setMpcName(c ? c->mpcName() : QString());
-    wrapper.SelectAllFilesUserWithPathLike(pathToUpdate(), User::sharedUser()->UserName(),
-                                           ldbWindowsPathWithStringForBackup(localPrefix, true));
+    wrapper.setMpcName(mForm.machineFolder);
+    wrapper.SelectAllFilesUserWithPathLike(mFolder, mUserName, mForm.of(localPrefix, true));
 }
 
 QStringList OrvaneDBManager::getAllEntriesFromMainDBForMPC(const QString &)

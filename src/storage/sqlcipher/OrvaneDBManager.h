@@ -51,6 +51,34 @@ public:
     void setScanPaging(int rowsPerPage, int pauseMilliseconds);
     QStringList getAllEntriesFromMainDBForMPC(const QString &ignored);
 
+private:
+    // The listing path form with the machine folder and account kind read
+    // once, for a whole batch.
+    struct ListingPathForm {
+        QString machineFolder;
+        bool isZarnAccount;
+        QString of(const QString &path, bool forBackup) const;
+    };
+
+public:
+    // The archive-cleanup scans with every value they need read when they
+    // are made (on the main thread), so that they run on a worker without
+    // touching this manager or the main controller.
+    class ListingScan {
+    public:
+        QStringList entriesForRsyncWithPathLike(const QString &localPrefix) const;
+        void entriesWithPathLike(const QString &localPrefix, const std::atomic<bool> *cancel) const;
+
+    private:
+        friend class OrvaneDBManager;
+        QString mFolder;
+        QString mUserName;
+        ListingPathForm mForm;
+        int mRowsPerPage = 0;
+        int mPauseMilliseconds = 0;
+    };
+    ListingScan listingScan() const;
+
     // The listing path form of a local path (null: the machine folder).
     QString ldbWindowsPathWithStringForBackup(const QString &path, bool forBackup) const;
 
@@ -67,13 +95,6 @@ public:
     void setBatchClock(BatchClock *clock) { mClock = clock; }
 
 private:
-    // The listing path form with the machine folder and account kind read
-    // once, for a whole batch.
-    struct ListingPathForm {
-        QString machineFolder;
-        bool isZarnAccount;
-        QString of(const QString &path, bool forBackup) const;
-    };
     ListingPathForm listingPathForm() const;
     void requeue(QSet<QString> &queue, QMutex &lock, const QStringList &paths);
     void updateQuotaIfDue();

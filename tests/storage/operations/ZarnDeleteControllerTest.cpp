@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <functional>
 
@@ -206,6 +207,47 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupBatchFilesStayUntilTheNextCleanup
     EXPECT_EQ(view.calls.last(), "finish");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"file_0.txt"});
     EXPECT_FALSE(QFileInfo::exists(first.value(2)));
+}
+
+// The cleanup's list is whatever the view showed; the job still refuses a
+// line that is no deletable path, and deletes every other line once.
+TEST_F(ZarnDeleteControllerTest, ArchiveCleanupRefusesWhatIsNoDeletablePath)
+{
+    const QString nul = QString("/Mac/a") + QChar(0) + "b";
+    runDelete({"/Mac/a.txt", "", "/", "//", "relative", "/Mac/./x", "/Mac/x/..", "/Mac/a\rb", nul, "/Mac/a.txt",
+               "/Mac/pic.jpg_THINT", "/Mac/..."},
+              ZarnDeleteController::Kind::ArchiveCleanup);
+    EXPECT_EQ(view.calls.last(), "finish");
+    EXPECT_EQ(view.errors, (QStringList{"", "/", "//", "relative", "/Mac/./x", "/Mac/x/..", "/Mac/a\rb", nul}));
+    ASSERT_EQ(view.cleanedBatches.size(), 1);
+    QFile batch(view.cleanedBatches.first());
+    ASSERT_TRUE(batch.open(QIODevice::ReadOnly));
+    EXPECT_EQ(batch.readAll(), "/Mac/a.txt\n/Mac/pic.jpg_THINT\n/Mac/...");
+}
+
+// A long list is checked off the main thread: start returns before
+// anything about them is known, and the main thread answers meanwhile.
+TEST_F(ZarnDeleteControllerTest, ArchiveCleanupChecksALongListOffTheMainThread)
+{
+    QStringList items = manyPaths(200000);
+    items.prepend("relative");
+    int ticks = 0;
+    int ticksBeforeTheRefusal = -1;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (ticksBeforeTheRefusal < 0 && !view.errors.isEmpty())
+            ticksBeforeTheRefusal = ticks - 1;
+    });
+    ticker.start();
+    controller.startDelete(items, ZarnDeleteController::Kind::ArchiveCleanup);
+    EXPECT_TRUE(view.errors.isEmpty());
+    ASSERT_TRUE(waitForCondition([&] { return ticksBeforeTheRefusal >= 0; }, 20000));
+    EXPECT_GT(ticksBeforeTheRefusal, 0);
+    EXPECT_EQ(view.errors, QStringList{"relative"});
+    controller.cancelDelete();
+    ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }, 20000));
 }
 
 TEST_F(ZarnDeleteControllerTest, WatchdogStopsAHungUtility)
