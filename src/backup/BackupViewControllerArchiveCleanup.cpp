@@ -194,6 +194,7 @@ void BackupViewController::onSync()
         otlSyncMsgWindow()->raise();
         return;
     }
+    setKnowMoreButton();
     if (getBackupSetContents().isEmpty()) {
         alertCleanup(HCLocalizedString(QStringLiteral("Unable to proceed as your backup set is empty")));
         return;
@@ -223,6 +224,7 @@ void BackupViewController::SelArchieveCleanup(const QVariantMap &pathToFolderFla
         otlSyncMsgWindow()->close();
     if (state->hasSelectiveWindow() && mselectiveARC()->isVisible())
         mselectiveARC()->close();
+    setKnowMoreButton();
     if (isOnlineBackupUnderway(true)) {
         alertCleanup(HCLocalizedString(QStringLiteral("Backup is underway. Try later.")));
         return;
