@@ -7,6 +7,7 @@
 #include "backup/BackupSetWindow.h"
 #include "backup/BackupSummaryPanel.h"
 #include "backup/BackupViewTreeOwner.h"
+#include "backup/DedupBackupContainerViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "backupset/FileSystemController.h"
 #include "backupset/NetworkSystemController.h"
@@ -17,6 +18,7 @@
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "localbackup/LocalBackupViewController.h"
+#include "logs/OnlineLogController.h"
 #include "platform/PropertyList.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
@@ -82,6 +84,59 @@ void BackupViewController::setBackupMiniProgressHidden(bool hidden)
 {
     if (mainController() && mainController()->tabViewController())
         mainController()->tabViewController()->setBackupMiniProgressHidden(hidden);
+}
+
+void BackupViewController::setBackupMiniPercentage(const QString &text)
+{
+    if (mainController() && mainController()->tabViewController())
+        mainController()->tabViewController()->setBackupMiniPercentage(text);
+}
+
+int BackupViewController::selectedItemIndex() const
+{
+    return tabListSelectedItem();
+}
+
+void BackupViewController::selectTabListRow(int row)
+{
+    if (mainController() && mainController()->tabViewController())
+        mainController()->tabViewController()->selectRow(row);
+}
+
+void BackupViewController::setDisplayRefreshGuide(bool display)
+{
+    if (mainController() && mainController()->tabViewController())
+        mainController()->tabViewController()->setDisplayRefreshGuide(display);
+}
+
+void BackupViewController::refreshRestoreOnlineView()
+{
+    if (mainController() && mainController()->tabViewController())
+        mainController()->tabViewController()->setMFirstLoginRefresh(true);
+}
+
+bool BackupViewController::isLocalBackupRadioSelected() const
+{
+    DedupBackupContainerViewController *container =
+        mainController() ? mainController()->mDedupBackupContainerViewController() : nullptr;
+    return container && container->isLocalRadioSelected();
+}
+
+void BackupViewController::setBackupOrDeleteInProgress(bool inProgress)
+{
+    if (mainController())
+        mainController()->setBackupOrDeleteInProgress(inProgress);
+}
+
+void BackupViewController::disableExcludeSaveButton(bool disable)
+{
+    if (mainController() && mainController()->mExcludeViewController())
+        mainController()->mExcludeViewController()->disableSaveButton(disable);
+}
+
+QString BackupViewController::operationStartTime() const
+{
+    return OnlineLogController::SharedOnlineLogController()->operationStartTime();
 }
 
 void BackupViewController::ShowAlertForEncryptionVerification()

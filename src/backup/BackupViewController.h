@@ -54,8 +54,8 @@ class NetworkSystemController;
 // The members marked "neighbour" stand for operations of views and
 // controllers that are built elsewhere (the tab list, the backup-type
 // container, the pane display steps, the set trees, the scheduler, the
-// devices, the session record). Each is named as its owner names it; the
-// default does what can be done today, and tests record the calls.
+// devices, the session record). Each is named as its owner names it and
+// reaches that owner through the main controller.
 class BackupViewController : public OVViewController, public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
@@ -504,11 +504,12 @@ public:
     // --- Neighbours ---
 
     // The tab list (mini progress, status line, rows).
-    virtual void setBackupMiniPercentage(const QString &) {}
+    virtual void setBackupMiniPercentage(const QString &text);
     virtual void setBackupMiniProgressHidden(bool hidden);
-    virtual int selectedItemIndex() const { return -1; }
-    virtual void selectTabListRow(int) {}
-    virtual void setDisplayRefreshGuide(bool) {}
+    // The tab list's selected row; -1 without a tab list.
+    virtual int selectedItemIndex() const;
+    virtual void selectTabListRow(int row);
+    virtual void setDisplayRefreshGuide(bool display);
     virtual void displaySchedulerView();
     // The countdown displays of the tab list and of the container.
     virtual void hideBackupTimerDisplays();
@@ -516,7 +517,7 @@ public:
     // radio button shows the selected image.
     virtual void setMainUI();
     virtual void resetFrameForBackupTypeWithStatus(const QString &type, int status);
-    virtual bool isLocalBackupRadioSelected() const { return false; }
+    virtual bool isLocalBackupRadioSelected() const;
     virtual bool isMappedBackupContainerBoxHidden() const;
     // The pane display steps.
     virtual void hideCircularProgress();
@@ -542,8 +543,9 @@ public:
     virtual QVariantMap getQuotaDetails() const;
     // The main controller's plan-upgrade page.
     virtual void upgrade();
-    virtual void setBackupOrDeleteInProgress(bool) {}
-    virtual void refreshRestoreOnlineView() {}
+    virtual void setBackupOrDeleteInProgress(bool inProgress);
+    // The restore view lists afresh when it is next shown.
+    virtual void refreshRestoreOnlineView();
     virtual void ShowAlertForEncryptionVerification();
     // The sign-in view records the account status ("C": cancelled).
     virtual void updateUserInfoWthAccountStatus(const QString &status);
@@ -554,10 +556,10 @@ public:
     virtual void displayNextSchedule();
     virtual void SelectOnlineMenuItem(int tag);
     // The exclusion view's Save, and its tables.
-    virtual void disableExcludeSaveButton(bool) {}
+    virtual void disableExcludeSaveButton(bool disable);
     // The session record's start time ("MM-dd-yyyy HH:mm:ss"); none before
     // an operation starts.
-    virtual QString operationStartTime() const { return {}; }
+    virtual QString operationStartTime() const;
     // The session log of a running archive cleanup.
     virtual QString archiveCleanupSessionFilePath() const;
 

@@ -200,6 +200,7 @@ void BackupViewController::onSync()
         otlSyncMsgWindow()->raise();
         return;
     }
+    setKnowMoreButton();
     if (getBackupSetContents().isEmpty()) {
         alertCleanup(HCLocalizedString(QStringLiteral("Unable to proceed as your backup set is empty")));
         return;
@@ -229,6 +230,7 @@ void BackupViewController::SelArchieveCleanup(const QVariantMap &pathToFolderFla
         otlSyncMsgWindow()->close();
     if (state->hasSelectiveWindow() && mselectiveARC()->isVisible())
         mselectiveARC()->close();
+    setKnowMoreButton();
     if (isOnlineBackupUnderway(true)) {
         alertCleanup(HCLocalizedString(QStringLiteral("Backup is underway. Try later.")));
         return;

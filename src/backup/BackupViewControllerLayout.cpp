@@ -4,6 +4,8 @@
 
 #include "backup/BackupViewController.h"
 
+#include "backup/ArchiveCleanupState.h"
+#include "backup/ArchiveCleanupWindow.h"
 #include "backup/CenteredWindow.h"
 
 #include "backup/DedupBackupContainerViewController.h"
@@ -488,7 +490,16 @@ void BackupViewController::setKnowMoreButton()
     QPushButton *button = mKnowMoreButton();
     QFont font = QApplication::font();
     font.setPointSize(12);
+    const QString title = HCLocalizedString(QStringLiteral("[Know more]"));
+    const QString colour = QColor::fromRgbF(0.0f, 0.443f, 0.7372f).name();
     button->setFont(font);
-    button->setText(HCLocalizedString(QStringLiteral("[Know more]")));
-    button->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgbF(0.0f, 0.443f, 0.7372f).name()));
+    button->setText(title);
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    // The cleanup window's link, in the same look, opens the panel.
+    if (!mArchiveCleanup || !mArchiveCleanup->hasCleanupWindow())
+        return;
+    QLabel *link = otlSyncMsgWindow()->knowMoreLink;
+    link->setFont(font);
+    link->setText(QStringLiteral("<a href=\"knowMore\" style=\"color: %1;\">%2</a>").arg(colour, title.toHtmlEscaped()));
+    connect(link, &QLabel::linkActivated, this, &BackupViewController::knowMore, Qt::UniqueConnection);
 }

@@ -351,6 +351,14 @@ void ExcludeViewController::loadTableViews()
     reloadPatternTable();
 }
 
+void ExcludeViewController::disableSaveButton(bool disable)
+{
+    view();
+    // The hidden Save's state carries the pattern lock: the end of a backup
+    // must not lift it.
+    mSave->setEnabled(!disable && !mRows.shouldLockPartialExcludeChanges());
+}
+
 void ExcludeViewController::showLock(bool shown, bool locked)
 {
     excludeLockIcon()->setVisible(shown);

@@ -55,7 +55,9 @@ public:
     virtual void lockExcludeDetails();
     // With a tag, shows that pane; without, the radio buttons decide.
     void changePathView(std::optional<int> tag = std::nullopt);
-    void disableSaveButton(bool) {}
+    // Off while a backup or an enumeration runs; back on afterwards only
+    // where the administrator's lock allows.
+    void disableSaveButton(bool disable);
     bool isExcludeSettingChanged() const { return mIsExcludeSettingChanged; }
     void setIsExcludeSettingChanged(bool changed) { mIsExcludeSettingChanged = changed; }
     bool shouldLockPartialExcludeChanges() const { return mRows.shouldLockPartialExcludeChanges(); }

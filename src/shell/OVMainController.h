@@ -320,7 +320,10 @@ public:
     bool shouldEnableSSL() const;
     // Legacy accounts work in English only.
     virtual void CheckLocalizedLanguageForRSyncAccount();
-    void setBackupOrDeleteInProgress(bool inProgress) { mState.isJobInProgress = inProgress; }
+    // An online backup or a remote delete runs; kept apart from the quota
+    // recalculation's own busy flag, so that neither end clears the other.
+    void setBackupOrDeleteInProgress(bool inProgress) { mState.isBackupOrDeleteInProgress = inProgress; }
+    bool isBackupOrDeleteInProgress() const { return mState.isBackupOrDeleteInProgress; }
     bool isDedupUserLoginFirstTime() const { return mIsDedupUserLoginFirstTime; }
     bool isFromLogin() const { return mIsFromLogin; }
     // Storage accounts ask for their quota at once; legacy accounts show the
@@ -579,7 +582,8 @@ public:
 
     // --- Flags and values ---
 
-    bool isJobInProgress() const { return mState.isJobInProgress; }
+    // A quota recalculation, an online backup or a remote delete runs.
+    bool isJobInProgress() const { return mState.isJobInProgress || mState.isBackupOrDeleteInProgress; }
     void setIsJobInProgress(bool value) { mState.isJobInProgress = value; }
     bool mBackupOrRestoreOperationIsActive() const { return mState.mBackupOrRestoreOperationIsActive; }
     void setMBackupOrRestoreOperationIsActive(bool value) { mState.mBackupOrRestoreOperationIsActive = value; }
@@ -722,6 +726,7 @@ private:
     // The session state the views read and set through the accessors above.
     struct State {
         bool isJobInProgress = false;
+        bool isBackupOrDeleteInProgress = false;
         bool mBackupOrRestoreOperationIsActive = false;
         bool mIsReIndexInProgress = false;
         bool mIsDiskEjectedWhileBackupIsInprogress = false;

@@ -131,7 +131,7 @@ void OVMainController::updateQuotaOfRsyncAcc(const QVariantMap &quota)
     OVTabViewController *tabs = mTabViewControllerPtr;
     if (tabs)
         tabs->alignQuotaLabelRight();
-    if (mState.isJobInProgress || !tabs)
+    if (isJobInProgress() || !tabs)
         return;
     const bool listingAsked = SessionValues::isTrue(ldbDetailForKey(kShouldPerformListing));
     const bool listingDone = SessionValues::isTrue(ldbDetailForKey(kListingDone));

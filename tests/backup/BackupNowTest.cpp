@@ -198,20 +198,21 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
     // The starting look: spinner, panel shown, session log named by the time.
     EXPECT_EQ(panel->callsNamed("spinner").first(), "spinner:start");
     EXPECT_EQ(panel->last("percentage"), "percentage:0");
-    EXPECT_TRUE(tab->called("inProgress:yes"));
+    EXPECT_TRUE(main.isBackupOrDeleteInProgress());
     EXPECT_TRUE(QFileInfo(tab->backupSessionFilePath()).dir().exists());
     EXPECT_EQ(tab->backupSessionErrorsFilePath(), tab->backupSessionFilePath() + "_info");
     EXPECT_FALSE(tab->mBackupRunning());
 
     // Started.
     panel->calls.clear();
+    tabs()->setBackupMiniPercentage("9 %");
     deliver(progress(0));
     EXPECT_TRUE(tab->mBackupRunning());
     EXPECT_FALSE(tab->shouldDisplayBackupPercentage());
     EXPECT_FALSE(tab->startBackupImmdtly()->isEnabled());
     EXPECT_FALSE(tab->backupLocationButton()->isEnabled());
     EXPECT_FALSE(settings->mpcNameText()->isEnabled());
-    EXPECT_EQ(tab->miniPercentage, "0 %");
+    EXPECT_EQ(miniPercentage(), "0 %");
     EXPECT_EQ(main.currentProcess(), QStringList{"OnlineBackupOp"});
 
     // Progress before the enumeration completes: no percentages yet.
@@ -228,7 +229,7 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
     EXPECT_EQ(panel->last("file"), "file: /Users/tester/a.txt  (1.00 KB)");
     EXPECT_EQ(panel->last("speed"), "speed:3 out of 12");
     EXPECT_EQ(panel->last("percentage"), "<none>");
-    EXPECT_EQ(tab->miniPercentage, "0 %");
+    EXPECT_EQ(miniPercentage(), "0 %");
     EXPECT_EQ(tab->totalFileCount(), 12);
     EXPECT_EQ(panel->last("status"), "status:Backup progress");
 
@@ -240,7 +241,7 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
                                                        {"filesize", "2 KB"}, {"estimatedTime", "00:01:00"},
                                                        {"dedupCompletedFiles", "5"}, {"dedupRemainingFiles", "7"}}}}));
     EXPECT_EQ(panel->last("percentage"), "percentage:45");
-    EXPECT_EQ(tab->miniPercentage, "45 %");
+    EXPECT_EQ(miniPercentage(), "45 %");
     EXPECT_TRUE(tab->called("ring:online:45"));
     EXPECT_EQ(panel->last("file"), "file:Upload b.txt  (2 KB)");
     EXPECT_EQ(panel->last("estimated"), "estimated:00:01:00");
@@ -251,7 +252,7 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
     panel->calls.clear();
     deliver(progress(1, {{"progressData", QVariantMap{{"percentage", "0"}}}}));
     EXPECT_EQ(panel->last("percentage"), "<none>");
-    EXPECT_EQ(tab->miniPercentage, "0 %");
+    EXPECT_EQ(miniPercentage(), "0 %");
 
     // Paused and resumed by the daemon.
     deliver(progress(4));
@@ -263,6 +264,8 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
 
     // Completed with success: the idle look and the summary.
     tab->calls.clear();
+    tabs()->setMFirstLoginRefresh(false);
+    tabs()->setMDisplayRefreshGuide(false);
     const QVariantMap stats{{"startTime", "07-04-2025 10:15:00 am"},
                             {"endTime", "07-04-2025 10:20:00"},
                             {"fileCountConsideredForEngine", 12},
@@ -275,10 +278,10 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
     EXPECT_FALSE(tab->mBackupRunning());
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
     EXPECT_TRUE(settings->mpcNameText()->isEnabled());
-    EXPECT_TRUE(tab->miniHidden);
-    EXPECT_TRUE(tab->called("inProgress:no"));
-    EXPECT_TRUE(tab->called("refreshRestoreOnlineView"));
-    EXPECT_TRUE(tab->called("refreshGuide:yes"));
+    EXPECT_TRUE(miniHidden());
+    EXPECT_FALSE(main.isBackupOrDeleteInProgress());
+    EXPECT_TRUE(tabs()->mFirstLoginRefresh());
+    EXPECT_TRUE(tabs()->mDisplayRefreshGuide());
     EXPECT_TRUE(main.currentProcess().isEmpty());
     EXPECT_TRUE(tab->mBackupCancelPanel()->isVisible());
     EXPECT_EQ(tab->mBackupCancelPanel()->summaryText().toStdString(),
@@ -322,7 +325,7 @@ TEST_F(BackupTabTest, PauseResumeAndStopSendTheirActionsAndProgressAfterStopChan
     EXPECT_EQ(panel->last("status"), "status:Stopping backup operation...");
     // Idle at once, though the daemon has not confirmed yet.
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
-    EXPECT_TRUE(tab->miniHidden);
+    EXPECT_TRUE(miniHidden());
     EXPECT_TRUE(tab->mBackupRunning());
     HCBackupProgressLogger::progressLogger()->flushAll();
     QFile trace(tracePath);
@@ -332,10 +335,10 @@ TEST_F(BackupTabTest, PauseResumeAndStopSendTheirActionsAndProgressAfterStopChan
     EXPECT_TRUE(lines.contains("Stop online backup process Call Stack: ("));
 
     panel->calls.clear();
-    tab->miniPercentage = "unchanged";
+    tabs()->setBackupMiniPercentage("unchanged");
     deliver(progress(1, {{"enumCompleted", true}, {"progressData", QVariantMap{{"percentage", "60"}, {"filename", "c"}}}}));
     EXPECT_TRUE(panel->calls.isEmpty());
-    EXPECT_EQ(tab->miniPercentage, "unchanged");
+    EXPECT_EQ(miniPercentage(), "unchanged");
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
 
     // The daemon confirms with a cancellation.
@@ -382,7 +385,7 @@ TEST_F(BackupTabTest, OperationsThatCannotBeSentAreUndoneAndSaid)
     EXPECT_TRUE(main.questions.first().message.startsWith("The backup could not be started."));
     EXPECT_FALSE(tab->isNetworkDriveBackup());
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
-    EXPECT_TRUE(tab->miniHidden);
+    EXPECT_TRUE(miniHidden());
 
     // Pause: the panel offers Pause again.
     main.questions.clear();
@@ -430,18 +433,22 @@ TEST_F(BackupTabTest, MiniProgressHidesOnlyWhereThePanelItselfIsSeen)
     const QString expansion =
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse);
     QDir().mkpath(QFileInfo(expansion).absolutePath());
+    // The real tab list (the four-row one, no pages of its own) and container.
+    embedInContainer(QSize(900, 600));
+    tabs()->setControllersForWindow(QList<OVViewController *>(7, nullptr), nullptr);
     for (const MiniCase &c : cases) {
         SCOPED_TRACE(c.name);
-        tab->selectedRow = c.row;
+        tabs()->selectRow(c.row);
+        ASSERT_EQ(tabs()->selectedItemIndex(), c.row);
         HCUtility::setTabViewPlanType(c.planType);
-        tab->localRadioSelected = c.localRadio;
+        container->updateRadioButtonSelection(c.localRadio ? 1 : 0);
         tab->setIsNetworkDriveBackup(c.networkDrive);
         const QString state = c.collapsed ? "NO" : "YES";
         ASSERT_TRUE(platform::PropertyList::write(
             expansion, QVariantMap{{"IsExpanded", state}, {"IsMappedDriveSelectedForBackup", "NO"}}));
-        tab->miniHidden = !c.hidden;
+        tabs()->setBackupMiniProgressHidden(!c.hidden);
         tab->showProgressView();
-        EXPECT_EQ(tab->miniHidden, c.hidden);
+        EXPECT_EQ(miniHidden(), c.hidden);
         EXPECT_FALSE(tab->bandwidthThrottleButton()->isEnabled());
         EXPECT_TRUE(tab->backupLocationButton()->isHidden());
     }
@@ -453,5 +460,5 @@ TEST_F(BackupTabTest, MiniProgressHidesOnlyWhereThePanelItselfIsSeen)
     EXPECT_EQ(tab->mOpLabel()->text(), main.mpcName().mid(1));
     EXPECT_FALSE(tab->backupLocationButton()->isHidden());
     EXPECT_TRUE(tab->backupLocationButton()->isEnabled());
-    EXPECT_FALSE(tab->miniHidden);
+    EXPECT_FALSE(miniHidden());
 }

@@ -15,6 +15,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "localbackup/LocalBackupViewController.h"
+#include "logs/OnlineLogController.h"
 #include "platform/ConsoleUser.h"
 #include "platform/PropertyList.h"
 #include "settings/SchedulerController.h"
@@ -138,25 +139,17 @@ struct ScriptedScheduler : SchedulerController {
     void SelectOnlineMenuItem(int tag) override { calls.append(QStringLiteral("SelectOnlineMenuItem:%1").arg(tag)); }
 };
 
-// The backup view with its neighbours recorded.
+// The backup view with its neighbours recorded; the tab list, the container
+// and the main controller it reaches are the real ones.
 struct RecordingBackupTab : BackupViewController {
     QStringList calls;
-    QString miniPercentage = QStringLiteral("<none>");
-    bool miniHidden = true;
     QVariantMap quota;
     // What the default selection does; answers whether it was saved.
     std::function<bool()> defaultSelection = [] { return false; };
     QList<std::pair<QString, QVariantMap>> notifications;
     bool recordNotifications = false;
 
-    int selectedRow = -1;
-    bool localRadioSelected = false;
-    int selectedItemIndex() const override { return selectedRow; }
-    bool isLocalBackupRadioSelected() const override { return localRadioSelected; }
-    void setBackupMiniPercentage(const QString &text) override { miniPercentage = text; }
-    void setBackupMiniProgressHidden(bool hidden) override { miniHidden = hidden; }
     void displaySchedulerView() override { calls.append("displaySchedulerView"); }
-    void setDisplayRefreshGuide(bool show) override { calls.append(show ? "refreshGuide:yes" : "refreshGuide:no"); }
     void hideBackupTimerDisplays() override
     {
         calls.append("hideBackupTimerDisplays");
@@ -186,8 +179,6 @@ struct RecordingBackupTab : BackupViewController {
     void startEnumerationForFiles(const QVariant &) override { calls.append("startEnumerationForFiles"); }
     QVariantMap getQuotaDetails() const override { return quota; }
     void upgrade() override { calls.append("upgrade"); }
-    void setBackupOrDeleteInProgress(bool value) override { calls.append(value ? "inProgress:yes" : "inProgress:no"); }
-    void refreshRestoreOnlineView() override { calls.append("refreshRestoreOnlineView"); }
     void ShowAlertForEncryptionVerification() override { calls.append("encryptionAlert"); }
     void updateUserInfoWthAccountStatus(const QString &status) override { calls.append("accountStatus:" + status); }
     void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool) override { calls.append("deviceCheck"); }
@@ -227,6 +218,8 @@ protected:
         platform::ConsoleUser::setOverride(QStringLiteral("tester"));
         main.setLoggedInprofileName(QStringLiteral("tester"));
         main.setDelayScale(0);
+        // The session record is the process's: no operation has started.
+        OnlineLogController::SharedOnlineLogController()->setOperationStartTime(QString());
         tab = new RecordingBackupTab;
         panel = new RecordingProgressView;
         local = new LocalBackupViewController;
@@ -259,13 +252,18 @@ protected:
         User::sharedUser()->setUserName(QString());
     }
 
-    // The tab inside a container of this size, in this fixture's main
-    // controller.
-    void embedInContainer(const QSize &size)
+    // The tab list's mini progress, as the backup view leaves it.
+    OVTabViewController *tabs() { return main.tabViewController(); }
+    QString miniPercentage() { return tabs()->mBackupMiniPercentage()->text(); }
+    bool miniHidden() { return tabs()->mBackupMiniProgressBox()->isHidden(); }
+
+    // The tab (or another backup view) inside a container of this size, in
+    // this fixture's main controller.
+    void embedInContainer(const QSize &size, BackupViewController *view = nullptr)
     {
         container = new DedupBackupContainerViewController;
         container->setDelegate(&main);
-        container->setBackupViewController(tab);
+        container->setBackupViewController(view ? view : tab);
         container->setLocalBackupViewController(local);
         container->setSchedulerController(scheduler);
         main.setMDedupBackupContainerViewController(container);

@@ -32,7 +32,7 @@ TEST_F(BackupTabTest, LegacyStateWordsDriveTheTab)
     EXPECT_EQ(tab->jobType(), "IntBackup");
     EXPECT_TRUE(tab->mBackupRunning());
     EXPECT_FALSE(tab->startBackupImmdtly()->isEnabled());
-    EXPECT_EQ(tab->miniPercentage, "0 %");
+    EXPECT_EQ(miniPercentage(), "0 %");
     EXPECT_FALSE(settings->mpcNameText()->isEnabled());
     EXPECT_EQ(main.currentProcess(), QStringList{"IntBackup"});
 
@@ -44,7 +44,7 @@ TEST_F(BackupTabTest, LegacyStateWordsDriveTheTab)
     deliver(legacy("InProgress", QVariantMap{{"percentage", "30"}, {"filename", "d.txt"}, {"tansferMode", "Upload"},
                                              {"filesize", "5 KB"}, {"elapsedtime", "00:00:09"}, {"Pause", true}}));
     EXPECT_EQ(panel->last("percentage"), "percentage:30");
-    EXPECT_EQ(tab->miniPercentage, "30 %");
+    EXPECT_EQ(miniPercentage(), "30 %");
     EXPECT_EQ(panel->last("file"), "file:Upload d.txt  (5 KB)");
     EXPECT_TRUE(tab->isPaused());
     EXPECT_TRUE(panel->pauseButtonReadsResume());
@@ -65,11 +65,12 @@ TEST_F(BackupTabTest, LegacyStateWordsDriveTheTab)
     EXPECT_TRUE(panel->calls.isEmpty());
     EXPECT_TRUE(tab->mBackupRunning());
 
+    tabs()->setMDisplayRefreshGuide(false);
     deliver(legacy("Success", QVariantMap{{"succesFileCount", 3}, {"Profile", "tester"}, {"StartTime", "07-04-2025 10:15:00"}}));
     EXPECT_FALSE(tab->mBackupRunning());
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
     EXPECT_TRUE(main.currentProcess().isEmpty());
-    EXPECT_TRUE(tab->called("refreshGuide:yes"));
+    EXPECT_TRUE(tabs()->mDisplayRefreshGuide());
     EXPECT_TRUE(tab->mBackupCancelPanel()->isVisible());
 }
 

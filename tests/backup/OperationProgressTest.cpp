@@ -115,6 +115,9 @@ TEST_F(BackupTabTest, CompletionStatusChoosesTheHandlerAndAlwaysEndsTheRun)
         bool summary;
     };
     const QVariantMap stats{{"startTime", "s"}, {"endTime", "e"}};
+    // The Scheduler row in front: the mini progress shows while the backup runs.
+    tabs()->setControllersForWindow(QList<OVViewController *>(7, nullptr), nullptr);
+    tabs()->selectRow(2);
     for (const StatusCase &c : {StatusCase{0, true, true}, StatusCase{1, true, true}, StatusCase{2, true, true},
                                 StatusCase{5, false, false}}) {
         SCOPED_TRACE(c.status.toString().toStdString());
@@ -123,11 +126,12 @@ TEST_F(BackupTabTest, CompletionStatusChoosesTheHandlerAndAlwaysEndsTheRun)
         ASSERT_TRUE(tab->mBackupRunning());
         ASSERT_EQ(main.currentProcess(), QStringList{"OnlineBackupOp"});
         tab->calls.clear();
+        tabs()->setMFirstLoginRefresh(false);
         deliver(progress(6, {{"completionStatus", c.status}, {"shouldShowDisplaySummary", true}, {"statsData", stats}}));
         EXPECT_FALSE(tab->mBackupRunning());
         EXPECT_TRUE(main.currentProcess().isEmpty());
-        EXPECT_TRUE(tab->called("refreshRestoreOnlineView"));
-        EXPECT_EQ(tab->miniHidden, c.idleLook);
+        EXPECT_TRUE(tabs()->mFirstLoginRefresh());
+        EXPECT_EQ(miniHidden(), c.idleLook);
         EXPECT_EQ(tab->startBackupImmdtly()->isEnabled(), c.idleLook);
         EXPECT_EQ(tab->mBackupCancelPanel()->isVisible(), c.summary);
         // Left shown for the unknown status; the next start sets it up again.
