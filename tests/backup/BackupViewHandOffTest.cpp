@@ -165,8 +165,6 @@ TEST_F(BackupViewHandOff, AnEmptySetAnsweredYesYesSelectsTheDefaultAndStarts)
     main.answers = {1, 1};
     plain->backupNow();
     const QStringList asked = main.questionTexts();
-    if (asked.size() == 2 && asked.last().contains("could not be selected automatically"))
-        GTEST_SKIP() << "the backup view's default selection is still a stand-in";
     ASSERT_GE(asked.size(), 2);
     EXPECT_TRUE(asked.at(0).contains("no files / folders selected"));
     EXPECT_TRUE(asked.at(1).contains("start Backup Now"));
