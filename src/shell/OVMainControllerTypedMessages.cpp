@@ -48,7 +48,8 @@ qint64 OVMainController::askUser(const QString &message, const QStringList &butt
 
 qint64 OVMainController::askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons)
 {
-    AlertPaneWindowController alert(buttons.value(0, kOk), buttons.value(1), buttons.value(2), nullptr);
+    AlertPaneWindowController alert(AlertPanelRules::titleAt(buttons, 0), AlertPanelRules::titleAt(buttons, 1),
+                                    AlertPanelRules::titleAt(buttons, 2), nullptr);
     return alert.displayMessageWithTitleIsModal(message, title, true);
 }
 
