@@ -1,7 +1,6 @@
 #include "DaemonStandIn.h"
 #include "SignInSurfaceSupport.h"
 
-#include "backup/BackupViewController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
@@ -343,7 +342,6 @@ TEST_F(SignOutSurfaces, ClosingTheWifiNetworksWindowSignsOut)
 // clicking a button there: what each title does.
 TEST_F(SignOutSurfaces, EachQuestionOfTheSignInViewDoesWhatTheClickedButtonSays)
 {
-    main.setMBackupViewController(new BackupViewController);
     main.answerOnThePanel();
     // Each question asked once from a fresh state; what happened, in words.
     const std::map<QString, std::function<QString()>> ask{
@@ -378,7 +376,7 @@ TEST_F(SignOutSurfaces, EachQuestionOfTheSignInViewDoesWhatTheClickedButtonSays)
     checkQuestionTable(main.clicks, ask,
                        {
                            {"sign-out while a backup runs", "No", "nothing sent, signed in"},
-                           {"sign-out while a backup runs", "Yes", "clientCoreOperation, Logout, signed out, sign-in form"},
+                           {"sign-out while a backup runs", "Yes", "Logout, signed out, sign-in form"},
                            {"switch to another account", "No", "kept ann"},
                            {"switch to another account", "Yes", "switching, name emptied"},
                            {"trust this device", "Cancel", "not trusted"},

@@ -34,7 +34,7 @@ struct AlertMain : OVMainController {
         alerts << message;
         return clicks.answer(message, buttons);
     }
-    QuestionClicks clicks{{}, QuestionClicks::declining(), {}};
+    QuestionClicks clicks{QuestionClicks::declining()};
 };
 
 struct RecordingRestore : RemoteViewController {

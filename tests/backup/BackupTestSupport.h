@@ -51,7 +51,7 @@ struct Question {
 // acknowledged.
 struct ScriptedMainController : OVMainController {
     QList<Question> questions;
-    QuestionClicks clicks{{}, QuestionClicks::declining(), {}};
+    QuestionClicks clicks{QuestionClicks::declining()};
     QStringList removedJobs;
 
     qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) override

@@ -53,7 +53,7 @@ struct SetEditingTab : RecordingBackupTab {
     // The skip warning: its message and buttons, answered by the title clicked
     // ("OK" unless scripted).
     QStringList linkAlerts;
-    QuestionClicks linkClicks{{}, {QStringLiteral("OK")}, {}};
+    QuestionClicks linkClicks{QStringList{QStringLiteral("OK")}};
     qint64 askWithLinks(const QString &message, const QString &, const QStringList &buttons) override
     {
         linkAlerts.append(message);

@@ -39,7 +39,7 @@ struct AnsweringMainController : OVMainController {
         questions << message;
         return clicks.answer(message, buttons);
     }
-    QuestionClicks clicks{{}, QuestionClicks::declining(), {}};
+    QuestionClicks clicks{QuestionClicks::declining()};
 };
 
 QString flagText(int number)

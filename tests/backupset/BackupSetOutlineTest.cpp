@@ -30,7 +30,7 @@ struct RunningBackupOwner : LoadingOwner {
 struct AnsweringMainController : OVMainController {
     QStringList questions;
     // Titles clicked; unscripted questions are declined.
-    QuestionClicks clicks{{}, QuestionClicks::declining(), {}};
+    QuestionClicks clicks{QuestionClicks::declining()};
     qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions << message;

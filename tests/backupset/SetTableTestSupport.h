@@ -54,7 +54,7 @@ struct TableBackupView : BackupViewController {
 struct TableMainController : OVMainController {
     QStringList questions;
     // Titles clicked; unscripted questions are declined, notices acknowledged.
-    QuestionClicks clicks{{}, QuestionClicks::declining(), {}};
+    QuestionClicks clicks{QuestionClicks::declining()};
     qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &buttons) override
     {
         questions << message;

@@ -132,7 +132,7 @@ struct LogController : OVMainController {
         calls << QStringLiteral("askUser:") + message;
         return clicks.answer(message, buttons);
     }
-    QuestionClicks clicks{{}, QuestionClicks::declining(), {}};
+    QuestionClicks clicks{QuestionClicks::declining()};
 };
 
 enum class Account { Storage, Dedup, Legacy };

@@ -41,7 +41,7 @@ struct QuotaTabs : OVTabViewController {
 struct QuotaMainController : OVMainController {
     QuotaTabs *tabs = new QuotaTabs;
     QStringList questions;
-    QuestionClicks clicks{{}, {QStringLiteral("Continue")}, {}};
+    QuestionClicks clicks{QStringList{QStringLiteral("Continue")}};
     int upgrades = 0;
     QStringList notices;
 

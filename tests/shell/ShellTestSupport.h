@@ -83,7 +83,7 @@ struct RecordingMainController : OVMainController {
         return viewClicks.answer(message, buttons);
     }
     QStringList alerts;
-    QuestionClicks viewClicks{{}, QuestionClicks::declining(), {}};
+    QuestionClicks viewClicks{QuestionClicks::declining()};
 };
 
 #include "DaemonStandIn.h"

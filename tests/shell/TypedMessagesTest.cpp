@@ -112,7 +112,7 @@ struct Controller : OVMainController {
         note("alert:" + message);
         return clicks.answer(message, buttons);
     }
-    QuestionClicks clicks{{}, QuestionClicks::declining(), {}};
+    QuestionClicks clicks{QuestionClicks::declining()};
     void checkFoBackupsetLock() override { note("main.lock"); }
     void launchMonitor() override { note("monitor"); }
 };

@@ -58,8 +58,8 @@ void checkQuestionTable(QuestionClicks &clicks, const std::map<QString, std::fun
         clicks.script = {QString::fromUtf8(row.clicked)};
         const auto question = ask.find(QString::fromUtf8(row.question));
         ASSERT_NE(question, ask.end());
-        EXPECT_EQ(question->second(), QString::fromUtf8(row.happened));
-        EXPECT_EQ(clicks.asked.size() - before, 1);
+        EXPECT_EQ(question->second().toStdString(), row.happened);
+        EXPECT_EQ(clicks.asked.size() - before, 1) << clicks.messages().join(QStringLiteral(" / ")).toStdString();
         EXPECT_TRUE(clicks.script.isEmpty());
     }
 }

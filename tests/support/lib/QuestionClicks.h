@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <utility>
 
 // Clicks on the question panel for test stand-ins of the main controller's
 // askUser: a test names the button a person clicks by its title, and the
@@ -29,6 +30,9 @@ public:
         QStringList buttons;
         QString clicked;
     };
+
+    // Unscripted questions: see `otherwise`.
+    explicit QuestionClicks(QStringList unscripted = {}) : otherwise(std::move(unscripted)) {}
 
     // The titles clicked, one per question, in the order asked.
     QStringList script;
