@@ -11,6 +11,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/DomainResponseHandler.h"
 #include "foundation/net/ScriptController.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
@@ -381,7 +382,7 @@ bool LoginViewController::confirmAccountSwitch()
         localized("If you switch to another %1 account on this computer, you will lose all your scheduled backup jobs. "
                   "\n\nAre you sure you want to switch your account?")
             .arg(HCLocalizedString(QStringLiteral("ApplicationName")));
-    return mDelegate && mDelegate->askUser(question, {localized("Yes"), localized("No")}) == 0;
+    return mDelegate && mDelegate->askUser(question, {localized("Yes"), localized("No")}) == AlertAnswer::kFirstButton;
 }
 
 void LoginViewController::showOrvaneLoginWindow(bool fromButton)

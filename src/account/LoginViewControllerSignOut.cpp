@@ -14,6 +14,7 @@
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/PropertyList.h"
@@ -103,7 +104,7 @@ bool LoginViewController::confirmSignOut()
         "proceed?"));
     return mDelegate->askUserWithTitle(question, HCLocalizedString(QStringLiteral("ApplicationFullName")),
                                        {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))})
-           == 0;
+           == AlertAnswer::kFirstButton;
 }
 
 void LoginViewController::enterSignedOutState()

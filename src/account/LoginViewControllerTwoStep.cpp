@@ -10,6 +10,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "platform/PropertyList.h"
@@ -320,8 +321,9 @@ void LoginViewController::trustThisDeviceAction(bool checked)
         "logging in to the desktop application on this computer. Orvane does not recommend to use this option.\n\nIf "
         "using trusted device, in case the computer is lost/stolen, log in to Orvane via web and delete/block the "
         "computer. Also, unlink the device from web if sync is enabled in the machine.\n");
-    const qint64 answer = mDelegate ? mDelegate->askUser(question, {localized("Continue"), localized("Cancel")}) : 1;
-    mTwoStepWindow->trustThisDeivceCheckbox->setChecked(answer == 0);
+    const qint64 answer = mDelegate ? mDelegate->askUser(question, {localized("Continue"), localized("Cancel")})
+                                    : AlertAnswer::kSecondButton;
+    mTwoStepWindow->trustThisDeivceCheckbox->setChecked(answer == AlertAnswer::kFirstButton);
 }
 
 void LoginViewController::cancelTwoFactorAuth()

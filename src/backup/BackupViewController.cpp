@@ -16,6 +16,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "logs/OnlineLogController.h"
@@ -61,7 +62,7 @@ qint64 BackupViewController::ask(const QString &message, const QString &title, c
 {
     if (OVMainController *main = mainController())
         return main->askUserWithTitle(message, title, buttons);
-    return 0;
+    return AlertAnswer::kSecondButton;
 }
 
 void BackupViewController::openPage(const QUrl &page)

@@ -10,6 +10,7 @@
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
@@ -98,7 +99,7 @@ void BackupViewController::backupNow()
                                       "to backup unlimited computers and devices.")),
                                   applicationFullName(),
                                   {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Close"))});
-        if (answer == 1)
+        if (answer == AlertAnswer::kFirstButton)
             upgrade();
         endWithoutStart();
         return;
@@ -111,7 +112,7 @@ void BackupViewController::backupNow()
         const qint64 answer = ask(HCLocalizedString(QStringLiteral(
                                       "Local Backup is in progress. Would you like to stop it and start Backup?")),
                                   applicationFullName(), {HCLocalizedString(kYes), HCLocalizedString(kNo)});
-        mIsStopLocalBackup = answer == 1;
+        mIsStopLocalBackup = answer == AlertAnswer::kFirstButton;
         if (!mIsStopLocalBackup) {
             endWithoutStart();
             return;
@@ -123,7 +124,7 @@ void BackupViewController::backupNow()
                                           "Network and External drive backup is in progress. Would you like to "
                                           "schedule backup?")),
                                       applicationFullName(), {HCLocalizedString(kYes), HCLocalizedString(kNo)});
-            if (answer == 1) {
+            if (answer == AlertAnswer::kFirstButton) {
                 displaySchedulerView();
                 SelectOnlineMenuItem(0);
                 mStartBackupImmdtly.setChecked(false);
@@ -135,7 +136,7 @@ void BackupViewController::backupNow()
                                       "Online Scheduled Backup is in progress. Would you like to stop it and start "
                                       "Backup?")),
                                   applicationFullName(), {HCLocalizedString(kYes), HCLocalizedString(kNo)});
-        mIsStopLocalBackup = answer == 1;
+        mIsStopLocalBackup = answer == AlertAnswer::kFirstButton;
         if (!mIsStopLocalBackup)
             return;
     }
@@ -156,7 +157,7 @@ bool BackupViewController::legacyQuotaAllowsBackup()
                                   "account.")),
                               HCLocalizedString(QStringLiteral("Quota Exceeded")),
                               {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Cancel"))});
-    if (answer == 1) {
+    if (answer == AlertAnswer::kFirstButton) {
         // Every query value escaped: the server reads a bare "+" as a blank
         // and "&", "=" or "#" would change the query.
         const QByteArray user = QUrl::toPercentEncoding(User::sharedUser()->UserName());
@@ -228,7 +229,8 @@ bool BackupViewController::offerDefaultSelection()
                                                           "like %@ to automatically select the files / folders for "
                                                           "backup?")),
                          {title});
-    if (ask(question, title, {HCLocalizedString(kYes), HCLocalizedString(kNo)}) != 1) {
+    if (ask(question, title, {HCLocalizedString(kYes), HCLocalizedString(kNo)})
+        != AlertAnswer::kFirstButton) {
         endWithoutStart();
         return false;
     }
@@ -246,7 +248,7 @@ bool BackupViewController::offerDefaultSelection()
         main->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
     const bool start = ask(HCLocalizedString(QStringLiteral("Would you like to start Backup Now?")), title,
                            {HCLocalizedString(kYes), HCLocalizedString(kNo)})
-                       == 1;
+                       == AlertAnswer::kFirstButton;
     if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist())
         startEnumerationForFiles(QVariant());
     if (main)

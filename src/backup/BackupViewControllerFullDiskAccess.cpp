@@ -184,7 +184,7 @@ void BackupViewController::skipFullDiskAccessBtnAction()
     mForcefullyClosedFDAWindow = true;
     closeFullDiskAccessWindow();
     if (askWithLinks(fullDiskAccessSkipWarning(), QString(), {QStringLiteral("Grant Full Disk Access"), QStringLiteral("OK")})
-        == 1) {
+        == AlertAnswer::kFirstButton) {
         mForcefullyClosedFDAWindow = false;
         if (OVMainController *main = mainController())
             main->shouldCheckFullDiskAccess();

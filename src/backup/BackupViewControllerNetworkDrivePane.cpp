@@ -6,6 +6,7 @@
 #include "backup/DedupBackupContainerViewController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "settings/SchedulerController.h"
 #include "shell/OVMainController.h"
 
@@ -80,7 +81,7 @@ void BackupViewController::backupMappedDriveNow()
         if (ask(HCLocalizedString(QStringLiteral("Your current plan allows data backup only from mobiles. Upgrade your "
                                                  "account to backup unlimited computers and devices.")),
                 title, {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Close"))})
-            == 1)
+            == AlertAnswer::kFirstButton)
             upgrade();
         return;
     }
@@ -88,7 +89,7 @@ void BackupViewController::backupMappedDriveNow()
         if (ask(HCLocalizedString(
                     QStringLiteral("Backup is in progress. Would you like to schedule Network and External drive backup?")),
                 title, yesNo)
-            == 1) {
+            == AlertAnswer::kFirstButton) {
             displaySchedulerView();
             setNetworkDriveTag();
             mStartMappedDriveBackupNow.setChecked(false);
@@ -101,7 +102,7 @@ void BackupViewController::backupMappedDriveNow()
     else if (isScheduleBackupInProgressForUserIrrespectiveOfProfile(User::sharedUser()->UserName()))
         question = QStringLiteral("Online Scheduled Backup is in progress. Would you like to stop it and start Backup?");
     if (!question.isEmpty()) {
-        mIsStopLocalBackup = ask(HCLocalizedString(question), title, yesNo) == 1;
+        mIsStopLocalBackup = ask(HCLocalizedString(question), title, yesNo) == AlertAnswer::kFirstButton;
         if (!mIsStopLocalBackup)
             return;
     }

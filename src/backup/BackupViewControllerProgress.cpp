@@ -8,6 +8,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "shell/DaemonText.h"
 #include "shell/OVMainController.h"
 #include "shell/SessionValues.h"
@@ -302,7 +303,7 @@ void BackupViewController::showQuotaExceedFailureForBackup()
                                   "account.")),
                               HCLocalizedString(QStringLiteral("Quota Exceeded")),
                               {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Continue"))});
-    if (answer == 1)
+    if (answer == AlertAnswer::kFirstButton)
         upgrade();
 }
 

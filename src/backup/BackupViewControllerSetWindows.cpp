@@ -15,6 +15,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
@@ -254,7 +255,7 @@ void BackupViewController::saveChanges()
                                           "Backupset content is changed during ongoing backup operation . Do you like "
                                           "to restart backup with existing change?")),
                                       title, {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))});
-            if (answer == 1) {
+            if (answer == AlertAnswer::kFirstButton) {
                 mEnumNow = true;
             } else if (HCUtility::checkDedupStatusFromPlist()) {
                 endSave(window);

@@ -264,8 +264,8 @@ bool BackupSetFileController::acceptDrop(const QStringList &paths)
                                           "Backupset content is changed during ongoing backup operation. Do you like "
                                           "to restart backup with existing change?")),
                                       {yes, HCLocalizedString(QStringLiteral("No"))})
-                                : AlertPanelRules::codeFor(AlertButton::Alternate, false);
-            if (answer != AlertPanelRules::codeFor(AlertButton::Default, false))
+                                : AlertAnswer::kSecondButton;
+            if (answer != AlertAnswer::kFirstButton)
                 return false;
         }
         if (continuous || running)

@@ -6,6 +6,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "platform/PropertyList.h"
 #include "shell/DraggableTableView.h"
 #include "shell/ImageAndTextCell.h"
@@ -82,7 +83,7 @@ QString BackupsetViewController::appTitle() const
 qint64 BackupsetViewController::ask(const QString &message, const QStringList &buttons)
 {
     OVMainController *main = mainController();
-    return main ? main->askUserWithTitle(message, appTitle(), buttons) : 0;
+    return main ? main->askUserWithTitle(message, appTitle(), buttons) : AlertAnswer::kSecondButton;
 }
 
 void BackupsetViewController::configureTable(DraggableTableView *table, BackupSetTableModel *model)

@@ -8,6 +8,7 @@
 #include "backupset/FileSystemController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "platform/PropertyList.h"
 #include "shell/DraggableTableView.h"
 #include "shell/OVMainController.h"
@@ -158,7 +159,8 @@ void BackupsetViewController::deleteChosenItems()
             const QString restart = HCLocalizedString(QStringLiteral(
                 "Backupset content is changed during ongoing backup operation. Do you like to restart backup with "
                 "existing change?"));
-            if (ask(restart, {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))}) != 1) {
+            if (ask(restart, {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))})
+                != AlertAnswer::kFirstButton) {
                 mPendingPaths.clear();
                 return;
             }
@@ -215,7 +217,8 @@ void BackupsetViewController::deleteAllItems()
     if (mBackupViewController)
         mBackupViewController->setEnumNow(false);
     const QString question = HCLocalizedString(QStringLiteral("Are you sure you want to remove all item(s) from backup set ?"));
-    if (ask(question, {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))}) == 1) {
+    if (ask(question, {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))})
+        == AlertAnswer::kFirstButton) {
         stopTimer();
         mPendingPaths.clear();
         for (const FileSystemNode &row : editedModel().rows())

@@ -8,6 +8,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "settings/SettingsViewController.h"
 #include "shell/KeyDownInTableView.h"
 #include "shell/OVMainController.h"
@@ -275,7 +276,7 @@ void ExcludeViewController::saveExcludeSettings()
                 HCLocalizedString(QStringLiteral("Backup is in progress. Click on 'Yes' if you wish to restart the "
                                                  "ongoing backup and save exclude settings. Click 'No' otherwise.")),
                 {QStringLiteral("Yes"), QStringLiteral("No")});
-            if (answer != 1) {
+            if (answer != AlertAnswer::kFirstButton) {
                 loadExcludeSet();
                 reloadFullPathTable();
                 reloadPatternTable();

@@ -200,7 +200,7 @@ public:
     void ShowAlertForEncryptionVerification();
     void showAlertForBackupUnderway();
     // Every question and alert of the main controller: the alert panel with
-    // the application's title; the index of the button pressed.
+    // the application's title; the answer is one of AlertAnswer's constants.
     virtual qint64 askUser(const QString &message, const QStringList &buttons);
     // The same with a title of its own.
     virtual qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons);

@@ -10,6 +10,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/AtomicFile.h"
 #include "restore/RemoteViewController.h"
@@ -29,8 +30,6 @@ namespace {
 using SessionValues::trace;
 
 const int kSettleMs = 1000;
-const int kAnswerYes = 1;
-const int kAnswerNo = 0;
 
 std::optional<int> number(const QVariantMap &job, const char *key)
 {
@@ -96,9 +95,9 @@ bool OVMainController::closeAfterQuestions()
                                              "and continue the job in background?"))
                 .replace(QStringLiteral("%@"), word),
             {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
-        if (answer != kAnswerYes && answer != kAnswerNo)
+        if (answer != AlertAnswer::kFirstButton && answer != AlertAnswer::kSecondButton)
             return false;
-        if (answer == kAnswerNo) {
+        if (answer == AlertAnswer::kSecondButton) {
             if ((jobs.onlineBackup || jobs.networkDriveBackup) && mBackupView)
                 mBackupView->stopProcess(nullptr);
             if (jobs.restore && mRemoteView)
@@ -112,7 +111,7 @@ bool OVMainController::closeAfterQuestions()
                                           "This action will stop the re-indexing operation which is currently in "
                                           "progress. Would you like to proceed?")),
                                       {QStringLiteral("Yes"), QStringLiteral("No")});
-        if (answer != kAnswerYes)
+        if (answer != AlertAnswer::kFirstButton)
             return false;
     }
 
@@ -152,7 +151,7 @@ void OVMainController::askToSaveUnsavedSettings()
         return;
     const qint64 answer = askUser(HCLocalizedString(QStringLiteral("Do you want to save the changes?")),
                                   {QStringLiteral("Yes"), QStringLiteral("No")});
-    if (answer == kAnswerYes) {
+    if (answer == AlertAnswer::kFirstButton) {
         if (mSettingsView)
             mSettingsView->savePreferences();
         if (mScheduler)

@@ -6,6 +6,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "restore/RemoteViewController.h"
 #include "shell/SessionValues.h"
 
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kThinClientNoticeDelayMs = 6000;
-constexpr qint64 kDefaultButton = 1;
 
 // An account file read as UTF-8 text; null when it cannot be read.
 QString accountFileText(const QString &key)
@@ -46,7 +46,7 @@ void OVMainController::displayQuotaExceedMessage()
         HCLocalizedString(QStringLiteral(
             "You have utilized the allocated storage space. For further backups, upgrade your account.")),
         {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Continue"))});
-    if (answer == kDefaultButton)
+    if (answer == AlertAnswer::kFirstButton)
         upgrade();
 }
 

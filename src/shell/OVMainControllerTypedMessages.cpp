@@ -98,7 +98,8 @@ qint64 OVMainController::askUserWithTitle(const QString &message, const QString 
     // has told the daemon everything; its one button is the answer.
     if (PostLoginAlerts::of(this)->hold(message, title, buttons))
         return AlertPanelRules::codeFor(AlertButton::Default, false);
-    AlertPaneWindowController alert(buttons.value(0, kOk), buttons.value(1), buttons.value(2), nullptr);
+    AlertPaneWindowController alert(AlertPanelRules::titleAt(buttons, 0), AlertPanelRules::titleAt(buttons, 1),
+                                    AlertPanelRules::titleAt(buttons, 2), nullptr);
     return alert.displayMessageWithTitleIsModal(message, title, true);
 }
 

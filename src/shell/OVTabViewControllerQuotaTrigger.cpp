@@ -2,6 +2,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "shell/OVMainController.h"
 
 #include <QMouseEvent>
@@ -46,7 +47,7 @@ void OVTabViewController::recalculateQuotaOnClick()
                                          "quota field will automatically update when it is complete.")),
         {HCLocalizedString(QStringLiteral("OK")), HCLocalizedString(QStringLiteral("Cancel"))});
     // One recalculation a day of the process's run.
-    if (answer != 0 || mQuotaCheckOnceInADay)
+    if (answer != AlertAnswer::kFirstButton || mQuotaCheckOnceInADay)
         return;
     mQuotaCheckOnceInADay = true;
     showQuotaSpinner(true);

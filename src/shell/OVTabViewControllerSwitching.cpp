@@ -6,6 +6,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "restore/RemoteViewController.h"
 #include "settings/NetworkViewController.h"
@@ -146,7 +147,7 @@ void OVTabViewController::askToSaveSettings()
         const bool save = main->askUser(HCLocalizedString(QStringLiteral("Do you want to save the changes?")),
                                         {HCLocalizedString(QStringLiteral("Yes")),
                                          HCLocalizedString(QStringLiteral("No"))})
-                          == 0;
+                          == AlertAnswer::kFirstButton;
         if (save && settings) {
             settings->savePreferences();
             if (mKind == TabLayout::Kind::CloudDrive) {
@@ -183,7 +184,7 @@ void OVTabViewController::askToSaveScheduler()
         return;
     const bool save = main->askUser(HCLocalizedString(QStringLiteral("Do you want to save the changes?")),
                                     {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))})
-                      == 0;
+                      == AlertAnswer::kFirstButton;
     if (save)
         scheduler->saveChanges();
     else
@@ -217,7 +218,7 @@ bool OVTabViewController::mobileOnlyOffered()
         HCLocalizedString(QStringLiteral("Your current plan allows data backup only from mobiles. Upgrade your "
                                          "account to backup unlimited computers and devices.")),
         {HCLocalizedString(QStringLiteral("Upgrade")), HCLocalizedString(QStringLiteral("Close"))});
-    if (answer == 0)
+    if (answer == AlertAnswer::kFirstButton)
         main->upgrade();
     return true;
 }

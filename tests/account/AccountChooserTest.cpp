@@ -101,7 +101,7 @@ TEST_F(AccountChooser, SwitchingAccountDeletesTheEarlierAccountsJobsOnlyForAnoth
     } cases[] = {{"ann", {}}, {"bob", {"deleteJobs:ann"}}};
     for (const Case &c : cases) {
         main.calls.clear();
-        main.answers = {0}; // "Yes"
+        main.clicks.script = {"Yes"};
         controller->mUserNameTextField()->setText(QStringLiteral("ann"));
         controller->loginAsDifferentUser();
         ASSERT_EQ(main.questions.size(), 1);
@@ -121,7 +121,7 @@ TEST_F(AccountChooser, SwitchingAccountDeletesTheEarlierAccountsJobsOnlyForAnoth
 
 TEST_F(AccountChooser, AnsweringNoKeepsTheAccount)
 {
-    main.answers = {1};
+    main.clicks.script = {"No"};
     controller->mUserNameTextField()->setText(QStringLiteral("ann"));
     controller->mSecureTextField()->setText(QStringLiteral("pw"));
     controller->loginAsDifferentUser();

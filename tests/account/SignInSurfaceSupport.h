@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EventLoopWait.h"
+#include "AlertPanelClicker.h"
+#include "QuestionClicks.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 
@@ -23,7 +25,8 @@ struct SurfaceMain : OVMainController {
     QStringList calls;
     QList<QPair<QVariantMap, QVariantMap>> handedOver;
     QList<QPair<QString, QStringList>> questions;
-    QList<qint64> answers;
+    // Titles clicked; unscripted questions take the first button.
+    QuestionClicks clicks;
 
     SurfaceMain() { setMTabViewController(new OVTabViewController); }
     void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &account) override
@@ -49,11 +52,19 @@ struct SurfaceMain : OVMainController {
     qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions.append({message, buttons});
-        return answers.isEmpty() ? 0 : answers.takeFirst();
+        return clicks.answer(message, buttons);
     }
     qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &buttons) override
     {
         return askUser(message, buttons);
+    }
+    // Questions go to the real alert panel and are clicked there.
+    void answerOnThePanel()
+    {
+        clicks.panel = [this](const QString &message, const QStringList &buttons, const QString &title) {
+            clickAlertButtonWhenShown(title);
+            return OVMainController::askUserWithTitle(message, QStringLiteral("Orvane"), buttons);
+        };
     }
 };
 

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <map>
+
 #include <sys/stat.h>
 
 // The sign-out from the account panel, the profile block and the sign-out
@@ -156,7 +159,7 @@ TEST_F(SignOutSurfaces, OnlyThisUsersInteractiveJobAsksFirstAndNoChangesNothing)
         }
         QFile::remove(disconnectFile());
         main.questions.clear();
-        main.answers = {1}; // "No"
+        main.clicks.script = {"No"};
         controller->DisconnectAccount();
         EXPECT_EQ(main.questions.size(), c.asks ? 1 : 0) << c.name;
         if (c.asks) {
@@ -192,7 +195,7 @@ TEST_F(SignOutSurfaces, YesSignsOutAndFillsTheFormByTheRememberedDetails)
         QFile::remove(disconnectFile());
         typeInForm();
         main.questions.clear();
-        main.answers = {0}; // "Yes"
+        main.clicks.script = {"Yes"};
         controller->DisconnectAccount();
         EXPECT_EQ(main.questions.size(), c.remembered.isEmpty() ? 0 : 1) << c.name;
         EXPECT_EQ(daemonTypes(), QStringList{"Logout"}) << c.name;
@@ -333,4 +336,50 @@ TEST_F(SignOutSurfaces, ClosingTheWifiNetworksWindowSignsOut)
     EXPECT_TRUE(controller->isDisconnected());
     EXPECT_EQ(daemonTypes(), QStringList{"Logout"});
     EXPECT_EQ(main.tabViewController()->mLoginButton()->text(), "Sign in to your account ");
+}
+
+// The sign-in view's questions shown on the real alert panel and answered by
+// clicking a button there: what each title does.
+TEST_F(SignOutSurfaces, EachQuestionOfTheSignInViewDoesWhatTheClickedButtonSays)
+{
+    main.answerOnThePanel();
+    // Each question asked once from a fresh state; what happened, in words.
+    const std::map<QString, std::function<QString()>> ask{
+        {"sign-out while a backup runs",
+         [&] {
+             writeRemembered({{"RememberDetails", 1}});
+             writeJobs({job(HCUtility::currentConsoleUserName(), 0)});
+             QFile::remove(disconnectFile());
+             controller->DisconnectAccount();
+             QStringList happened = daemonTypes();
+             if (happened.isEmpty())
+                 happened << QStringLiteral("nothing sent");
+             happened << (controller->isDisconnected() ? QStringLiteral("signed out") : QStringLiteral("signed in"));
+             if (loginBoxContent() == controller->mNewLoginView())
+                 happened << QStringLiteral("sign-in form");
+             return happened.join(QStringLiteral(", "));
+         }},
+        {"switch to another account",
+         [&] {
+             controller->mUserNameTextField()->setText(QStringLiteral("ann"));
+             controller->loginAsDifferentUser();
+             return controller->mIsDiffUserLogin() && controller->mUserNameTextField()->text().isEmpty()
+                        ? QStringLiteral("switching, name emptied")
+                        : QStringLiteral("kept ") + controller->mUserNameTextField()->text();
+         }},
+        {"trust this device",
+         [&] {
+             controller->trustThisDeviceAction(true);
+             return controller->isTrustThisDeivceEnabled() ? QStringLiteral("trusted") : QStringLiteral("not trusted");
+         }},
+    };
+    checkQuestionTable(main.clicks, ask,
+                       {
+                           {"sign-out while a backup runs", "No", "nothing sent, signed in"},
+                           {"sign-out while a backup runs", "Yes", "Logout, signed out, sign-in form"},
+                           {"switch to another account", "No", "kept ann"},
+                           {"switch to another account", "Yes", "switching, name emptied"},
+                           {"trust this device", "Cancel", "not trusted"},
+                           {"trust this device", "Continue", "trusted"},
+                       });
 }

@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
@@ -28,11 +29,12 @@ const QString kVerify = QStringLiteral("/orvane/login/trusted/verify/otp");
 
 struct AlertMain : OVMainController {
     QStringList alerts;
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         alerts << message;
-        return 0;
+        return clicks.answer(message, buttons);
     }
+    QuestionClicks clicks{QuestionClicks::declining()};
 };
 
 struct RecordingRestore : RemoteViewController {

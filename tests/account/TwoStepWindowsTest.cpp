@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
@@ -32,7 +33,8 @@ QByteArray details(const QByteArray &attributes)
 struct AnsweringMain : OVMainController {
     QStringList handOvers;
     QStringList questions;
-    qint64 answer = 0;
+    // Titles clicked; unscripted questions take the first button.
+    QuestionClicks clicks;
     void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &) override
     {
         handOvers << user.value("Username").toString();
@@ -40,10 +42,10 @@ struct AnsweringMain : OVMainController {
     void loginFailed() override {}
     void launchMonitor() override {}
     QString executeEncodeCmd(const QString &secret) override { return secret; }
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions << message;
-        return answer;
+        return clicks.answer(message, buttons);
     }
 };
 
@@ -247,7 +249,7 @@ TEST_F(TwoStepWindows, ExpiryLeavesOnlyResendAndCancelAndResendsKeepOrClearTheTr
     EXPECT_TRUE(controller.isTwoStepCountdownRunning());
 
     // A refused trust question leaves the box off.
-    main.answer = 1;
+    main.clicks.script = {"Cancel"};
     window()->trustThisDeivceCheckbox->click();
     EXPECT_FALSE(controller.isTrustThisDeivceEnabled());
 }

@@ -25,7 +25,7 @@ struct ChainCase {
     bool locked = false;
     // The default selection: 0 not saved, 1 saved.
     int defaultSaved = 1;
-    QList<qint64> answers = {};
+    QStringList clicks = {};
     // The questions asked, each by a piece of its text, in order.
     QStringList asked = {};
     bool sent = false;
@@ -41,27 +41,27 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
 {
     writeLoginDetails();
     const QList<ChainCase> cases{
-        {.name = "legacy over quota", .legacy = true, .used = 10, .total = 5, .answers = {1}, .asked = {"utilized"}},
+        {.name = "legacy over quota", .legacy = true, .used = 10, .total = 5, .clicks = {"Upgrade"}, .asked = {"utilized"}},
         {.name = "legacy quota used up exactly", .legacy = true, .used = 5, .total = 5, .sent = true},
         {.name = "storage account skips quota", .used = 10, .total = 5, .sent = true},
         {.name = "quota alert comes before the plan", .legacy = true, .used = 10, .total = 5, .plan = "MobileOnly",
          .asked = {"utilized"}},
-        {.name = "mobile-only plan", .plan = "MobileOnly", .answers = {1}, .asked = {"mobiles"}},
+        {.name = "mobile-only plan", .plan = "MobileOnly", .clicks = {"Upgrade"}, .asked = {"mobiles"}},
         {.name = "online backup of this tab runs", .tabRuns = true, .asked = {"underway"}},
-        {.name = "local backup, stop it", .localRuns = true, .answers = {1}, .asked = {"Local Backup is in progress"},
+        {.name = "local backup, stop it", .localRuns = true, .clicks = {"Yes"}, .asked = {"Local Backup is in progress"},
          .sent = true, .extraSetting = true},
-        {.name = "local backup, keep it", .localRuns = true, .answers = {0}, .asked = {"Local Backup is in progress"}},
-        {.name = "scheduled backup, stop it", .scheduledRuns = true, .answers = {1},
+        {.name = "local backup, keep it", .localRuns = true, .clicks = {"No"}, .asked = {"Local Backup is in progress"}},
+        {.name = "scheduled backup, stop it", .scheduledRuns = true, .clicks = {"Yes"},
          .asked = {"Online Scheduled Backup"}, .sent = true, .extraSetting = true},
-        {.name = "scheduled backup, keep it", .scheduledRuns = true, .answers = {0}, .asked = {"Online Scheduled Backup"}},
-        {.name = "network-drive backup runs", .tabRuns = true, .networkDriveRuns = true, .answers = {1},
+        {.name = "scheduled backup, keep it", .scheduledRuns = true, .clicks = {"No"}, .asked = {"Online Scheduled Backup"}},
+        {.name = "network-drive backup runs", .tabRuns = true, .networkDriveRuns = true, .clicks = {"Yes"},
          .asked = {"Network and External drive"}},
-        {.name = "empty set, no", .emptySet = true, .answers = {0}, .asked = {"no files / folders selected"}},
-        {.name = "empty set, yes then no", .emptySet = true, .answers = {1, 0},
+        {.name = "empty set, no", .emptySet = true, .clicks = {"No"}, .asked = {"no files / folders selected"}},
+        {.name = "empty set, yes then no", .emptySet = true, .clicks = {"Yes", "No"},
          .asked = {"no files / folders selected", "start Backup Now"}, .announcements = 2},
-        {.name = "empty set, yes then yes", .emptySet = true, .answers = {1, 1},
+        {.name = "empty set, yes then yes", .emptySet = true, .clicks = {"Yes", "Yes"},
          .asked = {"no files / folders selected", "start Backup Now"}, .sent = true, .announcements = 2},
-        {.name = "empty set, default selection not saved", .emptySet = true, .defaultSaved = 0, .answers = {1},
+        {.name = "empty set, default selection not saved", .emptySet = true, .defaultSaved = 0, .clicks = {"Yes"},
          .asked = {"no files / folders selected", "could not be selected"}},
         {.name = "empty set locked by the administrator", .emptySet = true, .locked = true, .sent = true},
     };
@@ -88,7 +88,7 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
             return true;
         };
         main.questions.clear();
-        main.answers = c.answers;
+        main.clicks.script = c.clicks;
         pages.clear();
 
         tab->backupNow();
@@ -110,7 +110,7 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
             EXPECT_EQ(data.value("operationData").toMap(), extra);
             EXPECT_FALSE(tab->isStopLocalBackup());
         }
-        EXPECT_EQ(tab->calls.count("addDefaultBackupset"), c.emptySet && !c.locked && !c.answers.isEmpty() && c.answers.first() == 1 ? 1 : 0);
+        EXPECT_EQ(tab->calls.count("addDefaultBackupset"), c.emptySet && !c.locked && !c.clicks.isEmpty() && c.clicks.first() == "Yes" ? 1 : 0);
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(BackupTabTest, DefaultSelectionIsAnnouncedTwiceAndTheRerunReadsTheSavedSe
         writeOnlineSet({"/Users/tester/Desktop"});
         return true;
     };
-    main.answers = {1, 0};
+    main.clicks.script = {"Yes", "No"};
     tab->backupNow();
     main.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
     ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
@@ -150,7 +150,7 @@ TEST_F(BackupTabTest, LegacyQuotaUpgradePageEscapesTheUserNameAndScalesTheQuota)
     User::sharedUser()->setZarnUser(false);
     User::sharedUser()->setUserName(QStringLiteral("a+b&c=d#e%f"));
     tab->quota = {{"USEDQUOTASIZE", 3000.5}, {"TOTALQUOTASIZE", 2048}};
-    main.answers = {1};
+    main.clicks.script = {"Upgrade"};
     tab->backupNow();
     ASSERT_EQ(main.questions.size(), 1);
     EXPECT_EQ(main.questions.first().title, "Quota Exceeded");
@@ -163,7 +163,7 @@ TEST_F(BackupTabTest, LegacyQuotaUpgradePageEscapesTheUserNameAndScalesTheQuota)
     EXPECT_EQ(pages.first().query(QUrl::FullyEncoded), "username=a%2Bb%26c%3Dd%23e%25f&quota=3146252288");
 
     // "Cancel" opens nothing.
-    main.answers = {0};
+    main.clicks.script = {"Cancel"};
     tab->backupNow();
     EXPECT_EQ(pages.size(), 1);
 }

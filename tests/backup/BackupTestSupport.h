@@ -2,6 +2,7 @@
 
 #include "DaemonStandIn.h"
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "TestAccount.h"
 #include "TestEnvironment.h"
 
@@ -46,17 +47,18 @@ struct Question {
     QStringList buttons;
 };
 
-// A main controller without start-up whose questions are answered from a
-// script (1 default button, 0 alternate; 0 once the script runs out).
+// A main controller without start-up whose questions are answered by the
+// titles of a script; once it runs out, questions are declined and notices
+// acknowledged.
 struct ScriptedMainController : OVMainController {
     QList<Question> questions;
-    QList<qint64> answers;
+    QuestionClicks clicks{QuestionClicks::declining()};
     QStringList removedJobs;
 
     qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) override
     {
         questions.append({message, title, buttons});
-        return answers.isEmpty() ? 0 : answers.takeFirst();
+        return clicks.answer(message, buttons);
     }
     qint64 askUser(const QString &message, const QStringList &buttons) override
     {

@@ -85,7 +85,7 @@ TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
     main.fullDiskAccessCheck = [this] { editing->presentFullDiskAccessWindow(); };
 
     editing->presentFullDiskAccessWindow();
-    editing->linkAnswer = 1;
+    editing->linkClicks.script = {"Grant Full Disk Access"};
     editing->skipFullDiskAccessBtnAction();
     ASSERT_EQ(editing->linkAlerts.size(), 2);
     EXPECT_TRUE(editing->linkAlerts[0].contains("Warning! Backup operations will not work without these permissions."));
@@ -95,7 +95,7 @@ TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
     EXPECT_FALSE(editing->forcefullyClosedFDAWindow());
     EXPECT_FALSE(QFile::exists(declined));
 
-    editing->linkAnswer = 0;
+    editing->linkClicks.script = {"OK"};
     editing->skipFullDiskAccessBtnAction();
     EXPECT_FALSE(windowShown());
     EXPECT_TRUE(editing->forcefullyClosedFDAWindow());

@@ -50,14 +50,15 @@ struct SetEditingTab : RecordingBackupTab {
     int timerStops = 0;
     void startFullDiskTimer(double) override { ++timerStarts; }
     void stopFullDiskTimer() override { ++timerStops; }
-    // The skip warning: its message and the scripted answer.
+    // The skip warning: its message and buttons, answered by the title clicked
+    // ("OK" unless scripted).
     QStringList linkAlerts;
-    qint64 linkAnswer = 0;
+    QuestionClicks linkClicks{QStringList{QStringLiteral("OK")}};
     qint64 askWithLinks(const QString &message, const QString &, const QStringList &buttons) override
     {
         linkAlerts.append(message);
         linkAlerts.append(buttons.join('|'));
-        return linkAnswer;
+        return linkClicks.answer(message, buttons);
     }
     QList<bool> fdaControlsShown;
     void showFDAControlsOfMainController(bool show) override { fdaControlsShown.append(show); }

@@ -120,7 +120,7 @@ struct SaveCase {
     QStringList selection;
     bool sizeList = true;
     bool backupRuns = false;
-    QList<qint64> answers = {};
+    QStringList clicks = {};
     QStringList sent;
     QStringList setAfter;
     QString enumerationType = {};
@@ -142,11 +142,11 @@ TEST_F(SetWindowsTest, SaveTellsTheDaemonWhatTheSelectionChanged)
          .sent = {"RemoteManage", "Enumeration"}, .setAfter = ab, .enumerationType = "NormalEnumeration"},
         {.name = "not deduplicated", .dedup = false, .saved = a, .selection = ab,
          .sent = {"BackupSetChanged", "RemoteManage"}, .setAfter = ab},
-        {.name = "changed during a backup, restart", .saved = a, .selection = ab, .backupRuns = true, .answers = {1},
+        {.name = "changed during a backup, restart", .saved = a, .selection = ab, .backupRuns = true, .clicks = {"Yes"},
          .sent = {"BackupSetChanged", "RemoteManage", "Enumeration"}, .setAfter = ab,
          .enumerationType = "EnumerationNow"},
         {.name = "changed during a backup, no restart", .saved = a, .selection = ab, .backupRuns = true,
-         .answers = {0}, .sent = {}, .setAfter = a},
+         .clicks = {"No"}, .sent = {}, .setAfter = a},
     };
     for (const SaveCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,12 +160,12 @@ TEST_F(SetWindowsTest, SaveTellsTheDaemonWhatTheSelectionChanged)
         windows->selection = c.selection;
         windows->anyBackupRuns = c.backupRuns;
         main.questions.clear();
-        main.answers = c.answers;
+        main.clicks.script = c.clicks;
         windows->changeBackupset();
         ASSERT_TRUE(windows->backupsetWindow()->isVisible());
         windows->backupsetWindow()->SaveButton()->click();
         EXPECT_FALSE(windows->backupsetWindow()->isVisible());
-        EXPECT_EQ(main.questions.size(), c.answers.size());
+        EXPECT_EQ(main.questions.size(), c.clicks.size());
         EXPECT_EQ(daemonTypes(), c.sent);
         QList<QVariantMap> enumerations;
         for (const QVariantMap &message : lastReceived) {
@@ -332,7 +332,7 @@ struct PaneCase {
     bool onlineRuns = false;
     bool localRuns = false;
     QStringList driveSet;
-    QList<qint64> answers = {};
+    QStringList clicks = {};
     QStringList asked = {};
     bool started = false;
     bool stopsOther = false;
@@ -347,14 +347,14 @@ TEST_F(SetWindowsTest, PaneBackupNowChecksThenStartsTheNetworkDriveBackup)
     writeLoginDetails();
     const QStringList drive{"/Volumes/Share"};
     const QList<PaneCase> cases{
-        {.name = "mobile-only plan", .plan = "MobileOnly", .driveSet = drive, .answers = {0}, .asked = {"mobiles"}},
-        {.name = "online backup runs, schedule it", .onlineRuns = true, .driveSet = drive, .answers = {1},
+        {.name = "mobile-only plan", .plan = "MobileOnly", .driveSet = drive, .clicks = {"Close"}, .asked = {"mobiles"}},
+        {.name = "online backup runs, schedule it", .onlineRuns = true, .driveSet = drive, .clicks = {"Yes"},
          .asked = {"schedule Network and External drive backup"}},
-        {.name = "local backup, keep it", .localRuns = true, .driveSet = drive, .answers = {0},
+        {.name = "local backup, keep it", .localRuns = true, .driveSet = drive, .clicks = {"No"},
          .asked = {"Local Backup is in progress"}},
-        {.name = "local backup, stop it", .localRuns = true, .driveSet = drive, .answers = {1},
+        {.name = "local backup, stop it", .localRuns = true, .driveSet = drive, .clicks = {"Yes"},
          .asked = {"Local Backup is in progress"}, .started = true, .stopsOther = true},
-        {.name = "empty set", .driveSet = {}, .answers = {0}, .asked = {"no files / folders selected"}},
+        {.name = "empty set", .driveSet = {}, .clicks = {"No"}, .asked = {"no files / folders selected"}},
         {.name = "nothing else runs", .driveSet = drive, .started = true},
     };
     for (const PaneCase &c : cases) {
@@ -367,7 +367,7 @@ TEST_F(SetWindowsTest, PaneBackupNowChecksThenStartsTheNetworkDriveBackup)
         writeApplicationFile(ApplicationFile::networkDriveBackupSetPath, list(c.driveSet));
         windows->calls.clear();
         main.questions.clear();
-        main.answers = c.answers;
+        main.clicks.script = c.clicks;
         windows->backupMappedDriveNow();
         const QStringList asked = main.questionTexts();
         ASSERT_EQ(asked.size(), c.asked.size());

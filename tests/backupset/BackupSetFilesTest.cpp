@@ -1,6 +1,7 @@
 #include "EventLoopWait.h"
 #include "LoadingTestSupport.h"
 #include "MountTableFixture.h"
+#include "QuestionClicks.h"
 #include "TestEnvironment.h"
 
 #include "backupset/FileSystemController.h"
@@ -35,11 +36,12 @@ struct RecordingOwner : BackupSetOwner {
 // Answers every question and keeps it.
 struct AnsweringMainController : OVMainController {
     QStringList questions;
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions << message;
-        return 0;
+        return clicks.answer(message, buttons);
     }
+    QuestionClicks clicks{QuestionClicks::declining()};
 };
 
 QString flagText(int number)

@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "LoadingTestSupport.h"
 
 #include "backupset/BackupSetOutlineMenu.h"
@@ -28,11 +29,12 @@ struct RunningBackupOwner : LoadingOwner {
 
 struct AnsweringMainController : OVMainController {
     QStringList questions;
-    qint64 answer = 0;
-    qint64 askUser(const QString &message, const QStringList &) override
+    // Titles clicked; unscripted questions are declined.
+    QuestionClicks clicks{QuestionClicks::declining()};
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions << message;
-        return answer;
+        return clicks.answer(message, buttons);
     }
 };
 
@@ -201,13 +203,13 @@ TEST_F(BackupSetOutline, ADropDuringABackupAsksToRestartAndNoAddsNothing)
     runningOwner.running = true;
     loadTopLevel();
 
-    mainController.answer = 0; // "No"
+    mainController.clicks.script = {"No"};
     EXPECT_FALSE(model().dropMimeData(&mime, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_EQ(mainController.questions.size(), 1);
     EXPECT_TRUE(controller.mController().mBackupSet().empty());
     EXPECT_EQ(runningOwner.enumNow, QList<bool>({false}));
 
-    mainController.answer = 1; // "Yes"
+    mainController.clicks.script = {"Yes"};
     EXPECT_TRUE(model().dropMimeData(&mime, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_EQ(mainController.questions.size(), 2);
     EXPECT_EQ(runningOwner.enumNow, QList<bool>({false, false, true}));

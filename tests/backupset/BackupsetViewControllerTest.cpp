@@ -302,10 +302,10 @@ TEST_F(BackupSetRemoval, APathWithALineBreakIsRemovedWhole)
 
 TEST_F(BackupSetRemoval, RemoveAllAsksFirstAndEmptiesTheSet)
 {
-    main.answers = {0};
+    main.clicks.script = {"No"};
     table->deleteAllItems();
     EXPECT_EQ(array(20).size(), 2);
-    main.answers = {1};
+    main.clicks.script = {"Yes"};
     table->deleteAllItems();
     EXPECT_EQ(main.questions.last(), "Are you sure you want to remove all item(s) from backup set ?");
     EXPECT_TRUE(array(20).isEmpty());
@@ -345,7 +345,7 @@ TEST_F(BackupSetRemoval, DuringARunningBackupTheRestartQuestionDecides)
 {
     enumerated();
     backup->anyRunning = true;
-    main.answers = {0};
+    main.clicks.script = {"No"};
     table->deleteIndexes(QList<int>{rowOf(a)});
     table->deleteChosenItems();
     EXPECT_EQ(main.questions.last(), "Backupset content is changed during ongoing backup operation. Do you like to "

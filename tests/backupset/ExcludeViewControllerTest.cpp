@@ -94,16 +94,16 @@ TEST_F(ExcludeView, FullSaveWritesTheStoreThenTellsTheDaemon)
         const char *name;
         bool dedup;
         bool backupRunning;
-        qint64 answer;
+        const char *clicked;
         bool saved;
         QStringList backupCalls;
     };
     const QStringList enumeration{"enumNow 1", "fromSetting 1", "enumerate ExcludeSettings after write"};
     const QList<Case> cases = {
-        {"standard account", false, true, 1, true, {}},
-        {"deduplicated, idle", true, false, 1, true, enumeration},
-        {"deduplicated, backup running, Yes", true, true, 1, true, enumeration},
-        {"deduplicated, backup running, No", true, true, 0, false, {}},
+        {"standard account", false, true, "Yes", true, {}},
+        {"deduplicated, idle", true, false, "Yes", true, enumeration},
+        {"deduplicated, backup running, Yes", true, true, "Yes", true, enumeration},
+        {"deduplicated, backup running, No", true, true, "No", false, {}},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -113,7 +113,7 @@ TEST_F(ExcludeView, FullSaveWritesTheStoreThenTellsTheDaemon)
         controller.backup->calls.clear();
         controller.backup->storeHoldsChange = [&] { return list(kUserSpecifiedExclusion).contains(path); };
         controller.questions.clear();
-        controller.answer = c.answer;
+        controller.clicks.script = {c.clicked};
         controller.settings->dirty.clear();
         daemon.clearReceived();
 

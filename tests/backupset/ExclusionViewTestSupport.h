@@ -2,6 +2,7 @@
 
 #include "DaemonStandIn.h"
 #include "ExclusionTestSupport.h"
+#include "QuestionClicks.h"
 
 #include "backup/BackupViewController.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -37,17 +38,18 @@ struct ExclusionMainController : OVMainController {
     RecordingSettings *settings = new RecordingSettings;
     RecordingBackup *backup = new RecordingBackup;
     QStringList questions;
-    qint64 answer = 1;
+    // Titles clicked; unscripted questions take the first button.
+    QuestionClicks clicks;
     ExclusionMainController()
     {
         setSettingsViewController(settings);
         setMBackupViewController(backup);
         setDelayScale(0);
     }
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions << message;
-        return answer;
+        return clicks.answer(message, buttons);
     }
 };
 

@@ -130,7 +130,7 @@ TEST_F(NetworkDriveRemoval, RemovingSomeRowsOnlyReloadsAndTellsNoChange)
 
 TEST_F(NetworkDriveRemoval, EmptyingTheTableRebuildsTheContainer)
 {
-    main.answers = {1};
+    main.clicks.script = {"Yes"};
     table->deleteAllItems();
     EXPECT_TRUE(array(21).isEmpty());
     EXPECT_TRUE(table->networkDriveArray().isEmpty());

@@ -2,6 +2,7 @@
 
 #include "DaemonStandIn.h"
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "TestAccount.h"
 #include "TestEnvironment.h"
 
@@ -52,11 +53,12 @@ struct TableBackupView : BackupViewController {
 // 0 the alternate; 0 once the script runs out.
 struct TableMainController : OVMainController {
     QStringList questions;
-    QList<qint64> answers;
-    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &) override
+    // Titles clicked; unscripted questions are declined, notices acknowledged.
+    QuestionClicks clicks{QuestionClicks::declining()};
+    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &buttons) override
     {
         questions << message;
-        return answers.isEmpty() ? 0 : answers.takeFirst();
+        return clicks.answer(message, buttons);
     }
     qint64 askUser(const QString &message, const QStringList &buttons) override
     {

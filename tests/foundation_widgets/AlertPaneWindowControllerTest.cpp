@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -69,6 +70,32 @@ TEST(AlertPaneWindowController, ModalDisplayReturnsTheCodeOfThePressedButton)
         EXPECT_TRUE(panel.isModal());
         EXPECT_EQ(panel.mTitleString->text(), QStringLiteral("Orvane"));
         EXPECT_EQ(panel.mMessageString->text(), QStringLiteral("Delete the file?"));
+    }
+}
+
+// The rule that question stand-ins answer by is the panel's own: every
+// button of a question, clicked by its title, answers what the rule says.
+TEST(AlertPaneWindowController, EachButtonAnswersWhatTheRuleGivesForItsTitle)
+{
+    TestEnvironment env;
+    const QList<QStringList> questions{
+        {"Yes", "No"}, {"Yes", "No", "Cancel"}, {"Upgrade", "Close"}, {"Continue", "Cancel"}, {"OK"}, {}};
+    for (const QStringList &titles : questions) {
+        for (qsizetype place = 0; place < std::max<qsizetype>(titles.size(), 1); ++place) {
+            const QString title = AlertPanelRules::titleAt(titles, place);
+            SCOPED_TRACE((titles.join('|') + " -> " + title).toStdString());
+            AlertPaneWindowController panel(AlertPanelRules::titleAt(titles, 0), AlertPanelRules::titleAt(titles, 1),
+                                            AlertPanelRules::titleAt(titles, 2));
+            QPushButton *clicked = nullptr;
+            for (QPushButton *button : {panel.mOkButton, panel.mCancelButton, panel.mOtherButton}) {
+                if (!button->isHidden() && button->text() == title)
+                    clicked = button;
+            }
+            ASSERT_NE(clicked, nullptr);
+            whenShown([clicked] { clicked->click(); });
+            EXPECT_EQ(panel.displayMessageWithTitleIsModal(QStringLiteral("Sure?"), QStringLiteral("Orvane"), true),
+                      AlertPanelRules::answerForTitle(titles, title));
+        }
     }
 }
 

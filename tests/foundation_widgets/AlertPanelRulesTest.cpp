@@ -38,6 +38,33 @@ TEST(AlertPanelRules, ButtonCodesOfBothPanels)
     EXPECT_NE(AlertPanelRules::kNoAnswer, -1);
 }
 
+TEST(AlertPanelRules, AnswerOfAQuestionByTheTitleClicked)
+{
+    struct Case {
+        QStringList titles;
+        QString clicked;
+        qint64 answer;
+    };
+    const Case cases[] = {
+        {{"Yes", "No"}, "Yes", AlertAnswer::kFirstButton},
+        {{"Yes", "No"}, "No", AlertAnswer::kSecondButton},
+        {{"Yes", "No", "Cancel"}, "Cancel", AlertAnswer::kThirdButton},
+        {{"Upgrade", "Close"}, "Upgrade", 1},
+        {{"OK", "Cancel"}, "Cancel", 0},
+        {{"Continue", "Cancel"}, "Continue", 1},
+        // Without a first title the default button keeps "OK".
+        {{}, "OK", 1},
+        {{"", "No"}, "OK", 1},
+        {{"Yes", "No"}, "Maybe", AlertPanelRules::kNoAnswer},
+        {{"Yes", "No"}, "", AlertPanelRules::kNoAnswer},
+        {{"Yes"}, "OK", AlertPanelRules::kNoAnswer},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(AlertPanelRules::answerForTitle(c.titles, c.clicked), c.answer)
+            << c.titles.join('|').toStdString() << " " << c.clicked.toStdString();
+    }
+}
+
 TEST(AlertPanelRules, LineCountOfMessages)
 {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "EventLoopWait.h"
 #include "MountTableFixture.h"
+#include "QuestionClicks.h"
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
@@ -127,11 +128,12 @@ struct LogController : OVMainController {
     void launchStunnel() override { calls << QStringLiteral("launchStunnel"); }
     void updateUserMachineDetails() override {}
     void shouldCheckFullDiskAccess() override { calls << QStringLiteral("shouldCheckFullDiskAccess"); }
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         calls << QStringLiteral("askUser:") + message;
-        return 0;
+        return clicks.answer(message, buttons);
     }
+    QuestionClicks clicks{QuestionClicks::declining()};
 };
 
 enum class Account { Storage, Dedup, Legacy };

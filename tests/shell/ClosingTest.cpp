@@ -3,6 +3,7 @@
 
 #include "DaemonStandIn.h"
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "StopRecordingViews.h"
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
@@ -54,7 +55,8 @@ struct ClosingController : OVMainController {
     ClosingSettingsView *settings = new ClosingSettingsView;
     ClosingScheduler *scheduler = new ClosingScheduler;
     LoginViewController *signIn = new LoginViewController;
-    QList<qint64> answers;
+    // Unscripted questions take the first button.
+    QuestionClicks clicks;
     QStringList questions;
     int terminations = 0;
 
@@ -68,10 +70,10 @@ struct ClosingController : OVMainController {
         setMLoginViewController(signIn);
         setDelayScale(0);
     }
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions << message;
-        return answers.isEmpty() ? 1 : answers.takeFirst();
+        return clicks.answer(message, buttons);
     }
     void terminateApplication() override { ++terminations; }
 };
@@ -119,7 +121,7 @@ TEST_F(ClosingTest, JobQuestionsAndWhatEachAnswerStops)
     struct Case {
         const char *name;
         QVariantList jobs;
-        QList<qint64> answers;
+        QStringList clicks;
         QStringList questions;
         bool closes;
         int backupStops, restoreStops, localStops;
@@ -127,20 +129,20 @@ TEST_F(ClosingTest, JobQuestionsAndWhatEachAnswerStops)
     const QString other = "someone-else";
     const QList<Case> cases{
         {"nothing running", {}, {}, {}, true, 0, 0, 0},
-        {"restore and local backup, No", {job(2, 2, 0), job(1, 8, 0)}, {0}, {kBothQuestion}, true, 0, 1, 1},
-        {"restore alone, Yes", {job(3, 10, 0)}, {1}, {kRestoreQuestion}, true, 0, 0, 0},
-        {"online and network-drive backups, No", {job(0, 0, 0), job(0, 1, 0)}, {0}, {kBackupQuestion}, true, 1, 0, 0},
-        {"backup, Cancel", {job(0, 0, 0)}, {-1}, {kBackupQuestion}, false, 0, 0, 0},
+        {"restore and local backup, No", {job(2, 2, 0), job(1, 8, 0)}, {"No"}, {kBothQuestion}, true, 0, 1, 1},
+        {"restore alone, Yes", {job(3, 10, 0)}, {"Yes"}, {kRestoreQuestion}, true, 0, 0, 0},
+        {"online and network-drive backups, No", {job(0, 0, 0), job(0, 1, 0)}, {"No"}, {kBackupQuestion}, true, 1, 0, 0},
+        {"backup, Cancel", {job(0, 0, 0)}, {"Cancel"}, {kBackupQuestion}, false, 0, 0, 0},
         {"scheduled backup", {job(0, 0, 1), job(2, 2, 1), job(1, 8, 1)}, {}, {}, true, 0, 0, 0},
         {"start type 2 backup", {job(0, 0, 2)}, {}, {}, true, 0, 0, 0},
-        {"start type 2 restore", {job(0, 0, 2), job(2, 2, 2)}, {0}, {kRestoreQuestion}, true, 0, 1, 0},
+        {"start type 2 restore", {job(0, 0, 2), job(2, 2, 2)}, {"No"}, {kRestoreQuestion}, true, 0, 1, 0},
         {"another profile", {job(0, 0, 0, other), job(2, 2, 0, other)}, {}, {}, true, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ClosingController controller;
         writeJobs(c.jobs);
-        controller.answers = c.answers;
+        controller.clicks.script = c.clicks;
         EXPECT_EQ(controller.windowShouldClose(), c.closes);
         EXPECT_EQ(controller.questions, c.questions);
         EXPECT_EQ(controller.terminations, c.closes ? 1 : 0);
@@ -165,7 +167,7 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         ClosingController controller;
         controller.settings->cleanupDone = false;
         controller.scheduler->dirty = true;
-        controller.answers = {1};
+        controller.clicks.script = {"Yes"};
         EXPECT_TRUE(controller.windowShouldClose());
         EXPECT_EQ(controller.questions, QStringList{kSaveQuestion});
         EXPECT_EQ(controller.settings->saves, 1);
@@ -178,27 +180,27 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         SCOPED_TRACE("unsaved settings, No");
         ClosingController controller;
         controller.settings->dirty = true;
-        controller.answers = {0};
+        controller.clicks.script = {"No"};
         EXPECT_TRUE(controller.windowShouldClose());
         EXPECT_EQ(controller.settings->saves + controller.scheduler->saves, 0);
         EXPECT_FALSE(controller.settings->dirty);
     }
-    for (const qint64 answer : {0, 1}) {
-        SCOPED_TRACE(answer ? "re-indexing, Yes" : "re-indexing, No");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "re-indexing, Yes" : "re-indexing, No");
         ClosingController controller;
         controller.setMIsReIndexInProgress(true);
-        controller.answers = {answer};
-        EXPECT_EQ(controller.windowShouldClose(), answer == 1);
+        controller.clicks.script = {yes ? "Yes" : "No"};
+        EXPECT_EQ(controller.windowShouldClose(), yes);
         EXPECT_EQ(controller.questions, QStringList{kReindexQuestion});
-        EXPECT_EQ(controller.remote->reindexStops, answer == 1 ? 1 : 0);
-        EXPECT_EQ(controller.terminations, answer == 1 ? 1 : 0);
+        EXPECT_EQ(controller.remote->reindexStops, yes ? 1 : 0);
+        EXPECT_EQ(controller.terminations, yes ? 1 : 0);
     }
     {
         SCOPED_TRACE("trusted-device window open");
         ClosingController controller;
         writeJobs({job(2, 2, 0)});
         controller.remote->trustedDeviceWindow = true;
-        controller.answers = {1};
+        controller.clicks.script = {"Yes"};
         EXPECT_FALSE(controller.windowShouldClose());
         EXPECT_EQ(controller.terminations, 0);
         EXPECT_EQ(controller.scheduler->notificationWrites, 1);

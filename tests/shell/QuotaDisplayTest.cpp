@@ -96,7 +96,7 @@ TEST_F(QuotaDisplayTest, OverQuotaAlertsOncePerSession)
 
     // A new session asks again; the default button upgrades.
     main.setshouldDisplayQuotaMessageOnce(true);
-    main.answer = 1;
+    main.clicks.script = {"Upgrade"};
     // Something used and no total at all counts as full.
     utilityResult(result(kGB, 0));
     EXPECT_EQ(main.tabs->levels.last(), 100);

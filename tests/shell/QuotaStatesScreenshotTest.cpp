@@ -17,7 +17,7 @@ TEST_F(QuotaTest, QuotaStatesScreenshot)
         return QVariantMap{{QStringLiteral("usedquota"), QString::number(qint64(used))},
                            {QStringLiteral("totalquota"), QString::number(qint64(total))}};
     };
-    // Over quota asks once; answered here with the alternate button.
+    // Over quota asks once; answered here "Continue".
     const QList<std::pair<QString, std::function<void()>>> states = {
         {QStringLiteral("quota-used-of-total"),
          [&] { tabs->ZarnQuotaCalculationDidFinishSuccessfullyWithOutput(new ZarnQuotaController(tabs), result(kGB, 5 * kGB)); }},

@@ -4,6 +4,7 @@
 // account in a private root.
 
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "TestAccount.h"
 #include "TestEnvironment.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -34,12 +35,13 @@ struct QuotaTabs : OVTabViewController {
     }
 };
 
-// A main controller without start-up; questions are answered with answer,
-// upgrades and distributed notices recorded.
+// A main controller without start-up; questions are answered by the title
+// clicked ("Continue" unless scripted), upgrades and distributed notices
+// recorded.
 struct QuotaMainController : OVMainController {
     QuotaTabs *tabs = new QuotaTabs;
     QStringList questions;
-    qint64 answer = 0;
+    QuestionClicks clicks{QStringList{QStringLiteral("Continue")}};
     int upgrades = 0;
     QStringList notices;
 
@@ -48,10 +50,10 @@ struct QuotaMainController : OVMainController {
         setMTabViewController(tabs);
         setDelayScale(0);
     }
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions.append(message);
-        return answer;
+        return clicks.answer(message, buttons);
     }
     void upgrade() override { ++upgrades; }
     void postDistributedNotification(const QString &nameKey) override { notices.append(nameKey); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
@@ -75,13 +76,14 @@ struct RecordingMainController : OVMainController {
     }
     void didReceiveIPCMessage(const DaemonMessage &message) override { typed.append(message); }
     void launchMonitor() override { ++monitorLaunches; }
-    // Alerts of the views are answered with the alternate button.
-    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &) override
+    // Questions of the views are declined, notices acknowledged.
+    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &buttons) override
     {
         alerts.append(message);
-        return 0;
+        return viewClicks.answer(message, buttons);
     }
     QStringList alerts;
+    QuestionClicks viewClicks{QuestionClicks::declining()};
 };
 
 #include "DaemonStandIn.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AlertPanelClicker.h"
+#include "QuestionClicks.h"
 #include "ServiceTestFiles.h"
 #include "ShellTestSupport.h"
 #include "TestEnvironment.h"
@@ -123,14 +125,23 @@ struct TabRemote : RecordingRemoteView {
     void onlineHelp() override { gCalls << QStringLiteral("restore help"); }
 };
 
-// A main controller whose questions the test answers.
+// A main controller whose questions the test answers by the title clicked;
+// unscripted questions take the first button.
 struct AnsweringController : RecordingMainController {
-    QList<qint64> answers;
+    QuestionClicks clicks;
     QStringList questions;
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions << message;
-        return answers.isEmpty() ? 1 : answers.takeFirst();
+        return clicks.answer(message, buttons);
+    }
+    // Questions go to the real alert panel and are clicked there.
+    void answerOnThePanel()
+    {
+        clicks.panel = [this](const QString &message, const QStringList &buttons, const QString &title) {
+            clickAlertButtonWhenShown(title);
+            return OVMainController::askUserWithTitle(message, QStringLiteral("Orvane"), buttons);
+        };
     }
     void upgrade() override { gCalls << QStringLiteral("upgrade"); }
 };

@@ -209,7 +209,7 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
     // the main thread; then clean.
     pick(4);
     settings->dirty = true;
-    controller.answers = {0};
+    controller.clicks.script = {"Yes"};
     pick(0);
     EXPECT_EQ(controller.questions, QStringList{question});
     EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
@@ -234,7 +234,7 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
         settings->cleanupDone = c.cleanupDone;
         controller.questions.clear();
         gCalls.clear();
-        controller.answers = {1};
+        controller.clicks.script = {"No"};
         pick(1);
         EXPECT_EQ(controller.questions.size(), 1) << c.name;
         EXPECT_FALSE(gCalls.contains(QStringLiteral("settings save"))) << c.name;
@@ -261,7 +261,7 @@ TEST_F(TabListTest, YesInTheFourRowLayoutSavesWithoutTheNotice)
     install(Account::Legacy);
     pick(3);
     settings->dirty = true;
-    controller.answers = {0};
+    controller.clicks.script = {"Yes"};
     pick(0);
     EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
     EXPECT_TRUE(tabs()->mSaveChangesNotifyBox()->isHidden());
@@ -271,14 +271,14 @@ TEST_F(TabListTest, LeavingTheSchedulerAsksToSaveItsChanges)
 {
     install(Account::Legacy);
     struct Case {
-        qint64 answer;
+        const char *clicked;
         const char *expected;
     };
-    for (const Case c : {Case{0, "scheduler save"}, Case{1, "scheduler discard"}}) {
+    for (const Case c : {Case{"Yes", "scheduler save"}, Case{"No", "scheduler discard"}}) {
         pick(2);
         scheduler->dirty = true;
         gCalls.clear();
-        controller.answers = {c.answer};
+        controller.clicks.script = {c.clicked};
         pick(0);
         EXPECT_EQ(gCalls.filter(QStringLiteral("scheduler")), QStringList{QString::fromLatin1(c.expected)});
         EXPECT_FALSE(scheduler->dirty);
@@ -292,7 +292,7 @@ TEST_F(TabListTest, MobileOnlyPlanOffersTheUpgradeAndGoesBack)
     tabs()->setMFirstLoginSchedulerGuideDisplay(true);
     pick(1);
     tabs()->setMLastSelectedIndex(1);
-    controller.answers = {0};
+    controller.clicks.script = {"Upgrade"};
     gCalls.clear();
     pick(2);
     EXPECT_EQ(controller.questions.size(), 1);

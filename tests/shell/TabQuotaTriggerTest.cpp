@@ -59,30 +59,30 @@ TEST_F(TabListTest, LegacyRecalculationIsSentOnceADay)
         const QVariantMap file = platform::PropertyList::readDictionary(requests);
         return file.value(QStringLiteral("Users")).toList().contains(QStringLiteral("alice"));
     };
-    const auto click = [&](qint64 answer) {
+    const auto click = [&](const QString &title) {
         QFile::remove(requests);
-        controller.answers = {answer};
+        controller.clicks.script = {title};
         tabs()->viewWasClicked(nullptr);
         return sent();
     };
-    EXPECT_FALSE(click(1)) << "Cancel sends nothing";
-    EXPECT_TRUE(click(0));
+    EXPECT_FALSE(click("Cancel")) << "Cancel sends nothing";
+    EXPECT_TRUE(click("OK"));
     EXPECT_EQ(tabs()->mQuotaLable()->text(), QStringLiteral("Recalculating Quota..."));
     EXPECT_TRUE(tabs()->mIsLDBDownloadingFromServer());
     const int asked = int(controller.questions.size());
-    EXPECT_FALSE(click(0)) << "refused while the recalculation runs";
+    EXPECT_FALSE(click("OK")) << "refused while the recalculation runs";
     EXPECT_EQ(controller.questions.size(), asked) << "without a question";
 
     // The quota arrives: the spinner stops and the flag clears.
     tabs()->setMIsLDBDownloadingFromServer(false);
     tabs()->showQuotaSpinner(false);
-    EXPECT_FALSE(click(0)) << "a second OK on the same day";
+    EXPECT_FALSE(click("OK")) << "a second OK on the same day";
     tabs()->allowUserToCheckQuotaOnceInADay();
-    EXPECT_TRUE(click(0)) << "after the daily reset";
+    EXPECT_TRUE(click("OK")) << "after the daily reset";
 
     tabs()->setMIsLDBDownloadingFromServer(false);
     tabs()->showQuotaSpinner(false);
     tabs()->allowUserToCheckQuotaOnceInADay();
     controller.setIsJobInProgress(true);
-    EXPECT_FALSE(click(0)) << "refused while a job runs";
+    EXPECT_FALSE(click("OK")) << "refused while a job runs";
 }

@@ -3,6 +3,7 @@
 // change the account's files as they should.
 
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "DaemonStandIn.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
@@ -115,11 +116,12 @@ struct Controller : OVMainController {
         setMTabViewController(new OVTabViewController);
         setLoggedInprofileName(QStringLiteral("tester"));
     }
-    qint64 askUser(const QString &message, const QStringList &) override
+    qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         note("alert:" + message);
-        return 0;
+        return clicks.answer(message, buttons);
     }
+    QuestionClicks clicks{QuestionClicks::declining()};
     void checkFoBackupsetLock() override { note("main.lock"); }
     void launchMonitor() override { note("monitor"); }
 };

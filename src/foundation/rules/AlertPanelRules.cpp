@@ -74,13 +74,33 @@ qint64 AlertPanelRules::codeFor(AlertButton button, bool reverse)
         return button == AlertButton::Default ? 0 : 1;
     switch (button) {
     case AlertButton::Default:
-        return 1;
+        return AlertAnswer::kFirstButton;
     case AlertButton::Alternate:
-        return 0;
+        return AlertAnswer::kSecondButton;
     case AlertButton::Other:
         break;
     }
-    return -1;
+    return AlertAnswer::kThirdButton;
+}
+
+AlertButton AlertPanelRules::buttonAt(qsizetype place)
+{
+    return place == 0 ? AlertButton::Default : place == 1 ? AlertButton::Alternate : AlertButton::Other;
+}
+
+QString AlertPanelRules::titleAt(const QStringList &titles, qsizetype place)
+{
+    const QString title = titles.value(place);
+    return place == 0 && title.isEmpty() ? QStringLiteral("OK") : title;
+}
+
+qint64 AlertPanelRules::answerForTitle(const QStringList &titles, const QString &clicked)
+{
+    for (qsizetype place = 0; place < 3 && !clicked.isEmpty(); ++place) {
+        if (titleAt(titles, place) == clicked)
+            return codeFor(buttonAt(place), false);
+    }
+    return kNoAnswer;
 }
 
 AlertPanelFrames AlertPanelRules::standardLayout()

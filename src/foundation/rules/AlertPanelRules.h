@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -31,6 +32,16 @@ struct AlertButtonPlan {
 
 enum class AlertButton { Default, Alternate, Other };
 
+// What a modal question answers, by the place of the pressed button in the
+// row: the first title given (the default button: "Yes", "OK", "Upgrade"),
+// the second (alternate) or the third (other). Callers compare with these,
+// never with a number of their own: 0 is the second button, not "Yes".
+namespace AlertAnswer {
+inline constexpr qint64 kFirstButton = 1;
+inline constexpr qint64 kSecondButton = 0;
+inline constexpr qint64 kThirdButton = -1;
+} // namespace AlertAnswer
+
 // Everything the alert panel decides without a window: button codes, the
 // line count of a message, the button row and the growth for long messages.
 class AlertPanelRules {
@@ -38,8 +49,8 @@ public:
     AlertPanelRules() = delete;
 
     // What a modal display returns when another panel put it away before any
-    // button was pressed. Callers compare with 1 (default) and 0 (alternate),
-    // so neither may stand for "no answer".
+    // button was pressed. Callers compare with the answers above, so none of
+    // them may stand for "no answer".
     static constexpr qint64 kNoAnswer = -2;
     static constexpr qint64 kNonModalResult = -1;
 
@@ -51,6 +62,15 @@ public:
     static constexpr int kFitTitleLength = 6;
 
     static qint64 codeFor(AlertButton button, bool reverse);
+
+    // The standard panel's buttons for a question's titles, in order
+    // (default, alternate, other); without a first title the default button
+    // keeps "OK".
+    static AlertButton buttonAt(qsizetype place);
+    static QString titleAt(const QStringList &titles, qsizetype place);
+    // What a modal question with these titles answers when the button titled
+    // `clicked` is pressed; kNoAnswer when no button has that title.
+    static qint64 answerForTitle(const QStringList &titles, const QString &clicked);
 
     static AlertPanelFrames standardLayout();
     static AlertPanelFrames reverseLayout();

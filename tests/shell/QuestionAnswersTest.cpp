@@ -1,0 +1,77 @@
+#include "EventLoopWait.h"
+#include "TabListFixture.h"
+
+#include <QFile>
+
+#include <functional>
+#include <map>
+
+// The main window's questions shown on the real alert panel and answered by
+// clicking a button there: what each title does.
+TEST_F(TabListTest, EachQuestionOfTheTabsDoesWhatTheClickedButtonSays)
+{
+    controller.answerOnThePanel();
+    install(Account::Legacy);
+    const int settingsRow = 3;
+    const QString requests =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::BGFilePath);
+    QDir().mkpath(QFileInfo(requests).absolutePath());
+
+    // Each question asked once from a fresh state; what happened, in words.
+    const std::map<QString, std::function<QString()>> ask{
+        {"legacy quota recalculation",
+         [&] {
+             QFile::remove(requests);
+             tabs()->allowUserToCheckQuotaOnceInADay();
+             tabs()->setMIsLDBDownloadingFromServer(false);
+             tabs()->showQuotaSpinner(false);
+             tabs()->viewWasClicked(nullptr);
+             const QVariantMap file = platform::PropertyList::readDictionary(requests);
+             return file.value(QStringLiteral("Users")).toList().contains(QStringLiteral("alice"))
+                        ? QStringLiteral("quta sent")
+                        : QStringLiteral("nothing sent");
+         }},
+        {"mobile-only offer",
+         [&] {
+             User::sharedUser()->setMAccountPlanType(QStringLiteral("MobileOnly"));
+             pick(1);
+             tabs()->setMLastSelectedIndex(1);
+             gCalls.clear();
+             pick(2);
+             EXPECT_TRUE(waitForCondition([this] { return tabs()->selectedRow() == 1; })) << "back to the row before";
+             User::sharedUser()->setMAccountPlanType(QString());
+             return gCalls.contains(QStringLiteral("upgrade")) ? QStringLiteral("upgrade page")
+                                                               : QStringLiteral("nothing");
+         }},
+        {"leaving Settings",
+         [&] {
+             pick(settingsRow);
+             settings->dirty = true;
+             gCalls.clear();
+             pick(0);
+             EXPECT_FALSE(settings->dirty) << "clean whatever the answer";
+             return gCalls.contains(QStringLiteral("settings save")) ? QStringLiteral("saved")
+                                                                      : QStringLiteral("discarded");
+         }},
+        {"leaving the Scheduler",
+         [&] {
+             pick(2);
+             scheduler->dirty = true;
+             gCalls.clear();
+             pick(0);
+             EXPECT_FALSE(scheduler->dirty) << "clean whatever the answer";
+             return gCalls.filter(QStringLiteral("scheduler")).join(QLatin1Char(','));
+         }},
+    };
+    checkQuestionTable(controller.clicks, ask,
+                       {
+                           {"legacy quota recalculation", "OK", "quta sent"},
+                           {"legacy quota recalculation", "Cancel", "nothing sent"},
+                           {"mobile-only offer", "Upgrade", "upgrade page"},
+                           {"mobile-only offer", "Close", "nothing"},
+                           {"leaving Settings", "Yes", "saved"},
+                           {"leaving Settings", "No", "discarded"},
+                           {"leaving the Scheduler", "Yes", "scheduler save"},
+                           {"leaving the Scheduler", "No", "scheduler discard"},
+                       });
+}
