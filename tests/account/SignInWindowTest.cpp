@@ -464,8 +464,10 @@ TEST_F(SignInWindow, AutomaticSignInTitlesTheTabAreaButton)
     const QString scrambled = TextExtensions::encryptedString(QStringLiteral("pw"));
 
     // Nothing remembered: the button is only said to be logging in, when it can be seen.
-    main.tabViewController()->view()->show();
-    button->show();
+    controller->view();
+    for (QWidget *shown = button; shown; shown = shown->parentWidget())
+        shown->show();
+    ASSERT_TRUE(waitForCondition([&] { return button->isVisible(); }));
     button->setEnabled(true);
     QFile::remove(remembered);
     controller->autoLogin();
@@ -478,11 +480,12 @@ TEST_F(SignInWindow, AutomaticSignInTitlesTheTabAreaButton)
     writeFile(52, {{"RememberDetails", 1}, {"Username", "bob"}, {"Password", scrambled}});
     controller->autoLogin();
     EXPECT_EQ(button->text(), "Connecting....");
-    main.tabViewController()->view()->close();
+    button->window()->close();
 }
 
 TEST_F(SignInWindow, ThinClientNeverRemembersAndKeepsItsPasswordWhenSignedOut)
 {
+    controller->view(); // set up in the main-window mode
     std::unique_ptr<Controller> thinController = thinClient();
     Controller &thin = *thinController;
     ASSERT_TRUE(thin.isThinClient());
@@ -494,7 +497,6 @@ TEST_F(SignInWindow, ThinClientNeverRemembersAndKeepsItsPasswordWhenSignedOut)
     EXPECT_EQ(thin.mThinClientUserNameTextField()->text(), "bob");
     EXPECT_EQ(thin.mThinClientSecureTextField()->text(), "pw");
     EXPECT_EQ(thin.mSecureTextField()->text(), "");
-    controller->view();
     controller->autoLogin();
     EXPECT_EQ(controller->mSecureTextField()->text(), "");
     EXPECT_EQ(controller->mThinClientSecureTextField()->text(), "");
