@@ -36,6 +36,8 @@ ConfigurationKeyView::ConfigurationKeyView(bool thinClient, QWidget *parent)
     setObjectName(thinClient ? QStringLiteral("mThinClientConfigurationView") : QStringLiteral("mNewConfigurationView"));
     setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
+    // Tight enough for the key notice to fit the sign-in box.
+    column->setSpacing(1);
     column->addStretch();
     column->addWidget(SignInControls::viewTitle(tr("Set your encryption key")), 0, Qt::AlignHCenter);
 
@@ -65,6 +67,13 @@ ConfigurationKeyView::ConfigurationKeyView(bool thinClient, QWidget *parent)
                          "archive it safely. Without your private encryption key, you will NOT be able to retrieve "
                          "your data. We will not be able to provide the private encryption key information.");
     column->addWidget(warningText);
+    // Each text speaks of one choice: only the chosen one's is shown.
+    const auto showNotice = [this] {
+        keyInfoText->setVisible(selectedKeyTag() == kDefaultKey);
+        warningText->setVisible(selectedKeyTag() == kPrivateKey);
+    };
+    connect(keyButton, &QButtonGroup::idToggled, this, showNotice);
+    showNotice();
 
     errorText = SignInControls::errorLabel(QStringLiteral("mEncryptionConfigurationErrorText"));
     errorText->show();

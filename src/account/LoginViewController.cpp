@@ -348,8 +348,10 @@ void LoginViewController::setTabLoginButtonTitle(const QString &title, bool only
 
 QString LoginViewController::rememberedPassword(const QVariantMap &remembered)
 {
-    const QString scrambled = remembered.value(QStringLiteral("OrvanePassword")).toString();
-    return scrambled.isEmpty() ? remembered.value(QStringLiteral("Password")).toString() : scrambled;
+    QString scrambled = remembered.value(QStringLiteral("OrvanePassword")).toString();
+    if (scrambled.isEmpty())
+        scrambled = remembered.value(QStringLiteral("Password")).toString();
+    return TextExtensions::decryptedString(scrambled);
 }
 
 void LoginViewController::autoLogin()
@@ -401,7 +403,7 @@ void LoginViewController::autoLogin()
     };
 
     if (remembered.value(QStringLiteral("RememberDetails")).toInt() != 0 || mIsLoginThroughGoogle) {
-        const QString password = TextExtensions::decryptedString(rememberedPassword(remembered));
+        const QString password = rememberedPassword(remembered);
         if (name.isEmpty() && password.isEmpty()) {
             firstTimeLogin();
             mIsAdoptInitiatedFromPrivateKeyWindow = false;
@@ -431,7 +433,7 @@ void LoginViewController::autoLogin()
             // takes it clear, as every caller gives it.
             setUserNameAndPass(name, QString());
             if (mIsThinClient)
-                mThinForm->password->setText(TextExtensions::decryptedString(rememberedPassword(remembered)));
+                mThinForm->password->setText(rememberedPassword(remembered));
             if (!sso) {
                 for (SignInFormView *copy : forms())
                     copy->userName->setEnabled(false);

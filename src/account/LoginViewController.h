@@ -540,7 +540,7 @@ private:
     void writeLockoutFile(const QVariantMap &entries) const;
     void scheduleRelease(const QString &userName, qint64 afterMs);
     QVariantMap rememberedSignIn() const;
-    // The scrambled password of the remembered sign-in.
+    // The password of the remembered sign-in, unscrambled.
     static QString rememberedPassword(const QVariantMap &remembered);
     // The tab area's sign-in button; with onlyWhenUsable, only while it is
     // shown and enabled.

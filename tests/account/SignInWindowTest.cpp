@@ -433,8 +433,12 @@ TEST_F(SignInWindow, ConfigurationViewWarnsAboutThePrivateKeyAndExplainsTheDefau
         SCOPED_TRACE(view->objectName().toStdString());
         EXPECT_EQ(view->warningText->text(), warning);
         EXPECT_EQ(view->keyInfoText->text(), info);
-        EXPECT_FALSE(view->warningText->isHidden());
+        view->selectKeyTag(ConfigurationKeyView::kDefaultKey);
         EXPECT_FALSE(view->keyInfoText->isHidden());
+        EXPECT_TRUE(view->warningText->isHidden());
+        view->selectKeyTag(ConfigurationKeyView::kPrivateKey);
+        EXPECT_TRUE(view->keyInfoText->isHidden());
+        EXPECT_FALSE(view->warningText->isHidden());
     }
     EXPECT_EQ(controller->mNewConfigurationView()->findChild<QLabel *>("mWarningTextField"),
               controller->mNewConfigurationView()->warningText);
