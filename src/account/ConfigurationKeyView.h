@@ -28,6 +28,9 @@ public:
     QRadioButton *privateKeyChoice = nullptr;
     QLineEdit *privateKey = nullptr;
     QLineEdit *confirmationPrivateKey = nullptr;
+    // What the default key means, and that a lost private key loses the data.
+    QLabel *keyInfoText = nullptr;
+    QLabel *warningText = nullptr;
     QLabel *errorText = nullptr;
     QPushButton *continueButton = nullptr;
     QPushButton *cancelButton = nullptr;

@@ -5,7 +5,9 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/CollectionExtensions.h"
+#include "foundation/core/ReplyValues.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/core/urlEncode.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/DomainResponseHandler.h"
@@ -21,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -61,9 +64,28 @@ QString statusText(const QString &status)
     return QString();
 }
 
+// A refused reply need not say whether the account is managed from the web,
+// and the trust check of such an account reads the lower-cased name: both
+// forms are cleared, so no refusal leaves a trusted record behind.
 void setNotTrusted(const QString &userName)
 {
-    HCUtility::updateTrustInfoForUserWithValue(userName, {{QStringLiteral("twofaType"), QStringLiteral("0")}});
+    for (const QString &name : QSet<QString>{userName, userName.toLower()})
+        HCUtility::updateTrustInfoForUserWithValue(name, {{QStringLiteral("twofaType"), QStringLiteral("0")}});
+}
+
+// The fields the steps after an accepted reply build on: the storage
+// server, the state of the encryption configuration and, for a legacy
+// account, the mapped name. Without them a sign-in would go on to no server.
+bool hasRequiredFields(const QVariantMap &reply)
+{
+    const auto has = [&reply](const char *key) {
+        return !reply.value(QString::fromLatin1(key)).toString().trimmed().isEmpty();
+    };
+    if (reply.value(QStringLiteral("acctype")).toString() == QLatin1String("RIDUZA")) {
+        const QString configured = reply.value(QStringLiteral("cnfgstat")).toString();
+        return has("zarnsrvr") && (configured == QLatin1String("SET") || configured == QLatin1String("NOT SET"));
+    }
+    return has("server2") && has("mappedusername");
 }
 
 } // namespace
@@ -96,6 +118,14 @@ QString LoginValidator::genericFailureText()
     return text("Unable to connect to server as the username/email address or password is incorrect.\n\n"
                 "Login may also fail if the application has not been granted the necessary firewall privileges.\n"
                 "If you are behind a proxy server, click here to set the relevant proxy server setting parameters.");
+}
+
+QString LoginValidator::nameMissingText()
+{
+    const QString site = QUrl(HCLocalizedString(QStringLiteral("WebApplicationHostURL"))).host();
+    return TextFormat::fill(text("Enter your %@ username/email address. If you do not have an account, visit "),
+                            {HCLocalizedString(QStringLiteral("ApplicationFullName"))})
+           + site + text(" to subscribe.");
 }
 
 bool LoginValidator::isUsableName(const QString &name)
@@ -137,10 +167,7 @@ URLRequest LoginValidator::accountRequest(const QString &path, const QByteArray 
 void LoginValidator::validateLoginPassword(const QString &userName, const QString &password)
 {
     if (userName.trimmed().isEmpty()) {
-        const QString site = QUrl(HCLocalizedString(QStringLiteral("WebApplicationHostURL"))).host();
-        fail(text("Enter your %1 username/email address. If you do not have an account, visit ")
-                 .arg(HCLocalizedString(QStringLiteral("ApplicationFullName")))
-             + site + text(" to subscribe."));
+        fail(nameMissingText());
         return;
     }
     if (password.isEmpty()) {
@@ -301,7 +328,8 @@ void LoginValidator::getHalcoveDetailsForUser()
     URLRequest request = accountRequest(
         QStringLiteral("/cgi-bin/v1/user-details.cgi"),
         URLRequest::formBody({{QStringLiteral("username"), mUserName}, {QStringLiteral("password"), mPassword}}));
-    request.url.setQuery(QString());
+    // The service is asked with a bare "?": an empty query, not none.
+    request.url.setQuery(QStringLiteral(""));
     if (mValidatorConnectionObj) {
         mValidatorConnectionObj->stopLoading();
         mValidatorConnectionObj->deleteLater();
@@ -434,6 +462,11 @@ bool LoginValidator::applyDecisionRow(QVariantMap &reply, bool *isPrivateCloudLo
         fail(genericFailureText());
         return true;
     }
+    if (!hasRequiredFields(reply)) {
+        trace(text("Login failed: the reply lacks the server, the configuration state or the account name"));
+        fail(genericFailureText());
+        return true;
+    }
     return false;
 }
 
@@ -441,7 +474,7 @@ void LoginValidator::acceptReply(QVariantMap reply, bool isPrivateCloudLocalIP)
 {
     reply.insert(QStringLiteral("Username"), mUserName);
     reply.insert(QStringLiteral("Password"), mPassword);
-    if (QVariant(reply.value(QStringLiteral("remote_manage_websock_server"))).toBool()) {
+    if (ReplyValues::isTrue(reply.value(QStringLiteral("remote_manage_websock_server")))) {
         const QString lower = mUserName.toLower();
         reply.insert(QStringLiteral("Username"), lower);
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(lower);

@@ -72,6 +72,9 @@ public:
 
     // The generic failure text of a sign-in.
     static QString genericFailureText();
+    // The failure text of an empty user name, built again by the form to
+    // tell it apart.
+    static QString nameMissingText();
     // Whether a typed or served name may become one path component.
     static bool isUsableName(const QString &name);
 

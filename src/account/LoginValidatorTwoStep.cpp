@@ -3,6 +3,7 @@
 #include "account/DirectRequest.h"
 #include "account/LoginValidatorDelegateProtocol.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/ReplyValues.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityCrypto.h"
 
@@ -121,7 +122,15 @@ bool LoginValidator::isTwoFactorAuthenticationEnabled(bool alternateEmail)
     }
     mIsJsonData = true;
     trace(text("send : %1").arg(DirectRequest::traceText(result.body)));
-    if (!json->value(QStringLiteral("enabled")).toBool()) {
+    // A reply that does not say whether two-step verification is on must
+    // not skip it: it fails like a reply that is no JSON object.
+    const QVariant enabled = json->value(QStringLiteral("enabled")).toVariant();
+    if (!ReplyValues::isFlag(enabled)) {
+        trace(text("isTwoFactorAuthenticationEnabled: no usable \"enabled\""));
+        mIsJsonData = false;
+        return false;
+    }
+    if (!ReplyValues::isTrue(enabled)) {
         mTwoStepVerificationType = 0;
         return false;
     }

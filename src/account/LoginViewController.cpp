@@ -8,9 +8,11 @@
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
+#include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
+#include "shell/OVTabViewController.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -44,6 +46,11 @@ QDateTime LoginViewController::now() const
 QString LoginViewController::webSiteHost() const
 {
     return QUrl(HCLocalizedString(QStringLiteral("WebApplicationHostURL"))).host();
+}
+
+QString LoginViewController::bundleVersionNumber()
+{
+    return TextFormat::fill(HCLocalizedString(QStringLiteral("Version %@")), {platform::MainBundle::bundleVersion()});
 }
 
 void LoginViewController::openPage(const QString &path)
@@ -194,7 +201,7 @@ void LoginViewController::performLogin(const QVariantMap &sender, bool fromButto
         mDelegate->launchMonitor();
         mDelegate->setPvtKeyValidatedcalledOnce(false);
     }
-    QString userName = chosenName(trimmed);
+    QString userName = trimmed;
     QString password = form->password->text();
     setIsSSOUser(false);
     if (!sender.isEmpty()) {
@@ -210,6 +217,8 @@ void LoginViewController::performLogin(const QVariantMap &sender, bool fromButto
             }
         }
     }
+    // A shown chooser names the account, whoever asked for the sign-in.
+    userName = chosenName(userName);
     mShouldDisplayError = false;
     for (SignInFormView *copy : forms())
         copy->preferences->hide();
@@ -328,9 +337,27 @@ QVariantMap LoginViewController::rememberedSignIn() const
     return platform::PropertyList::readDictionary(OVSupportFileManager::ovFileManager()->pathForApplicationFile(52));
 }
 
+void LoginViewController::setTabLoginButtonTitle(const QString &title, bool onlyWhenUsable)
+{
+    OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr;
+    QPushButton *button = tabs ? tabs->mLoginToYourAccountBtn() : nullptr;
+    if (!button || (onlyWhenUsable && !(button->isVisible() && button->isEnabled())))
+        return;
+    button->setText(title);
+}
+
+QString LoginViewController::rememberedPassword(const QVariantMap &remembered)
+{
+    QString scrambled = remembered.value(QStringLiteral("OrvanePassword")).toString();
+    if (scrambled.isEmpty())
+        scrambled = remembered.value(QStringLiteral("Password")).toString();
+    return TextExtensions::decryptedString(scrambled);
+}
+
 void LoginViewController::autoLogin()
 {
     view();
+    setTabLoginButtonTitle(QStringLiteral("Logging...."), true);
     const QString rememberedPath = OVSupportFileManager::ovFileManager()->pathForApplicationFile(52);
     bool readable = false;
     const QVariantMap remembered = platform::PropertyList::readDictionary(rememberedPath, &readable);
@@ -376,10 +403,7 @@ void LoginViewController::autoLogin()
     };
 
     if (remembered.value(QStringLiteral("RememberDetails")).toInt() != 0 || mIsLoginThroughGoogle) {
-        QString scrambled = remembered.value(QStringLiteral("OrvanePassword")).toString();
-        if (scrambled.isEmpty())
-            scrambled = remembered.value(QStringLiteral("Password")).toString();
-        const QString password = TextExtensions::decryptedString(scrambled);
+        const QString password = rememberedPassword(remembered);
         if (name.isEmpty() && password.isEmpty()) {
             firstTimeLogin();
             mIsAdoptInitiatedFromPrivateKeyWindow = false;
@@ -391,6 +415,7 @@ void LoginViewController::autoLogin()
             showSSOView();
         disableUIForLogin();
         const QString connecting = HCLocalizedString(QStringLiteral("Connecting...."));
+        setTabLoginButtonTitle(connecting, false);
         setLabelText(mForm->errorLabel, connecting, false);
         QVariantMap sender{{QStringLiteral("username"), name}, {QStringLiteral("password"), password}};
         if (sso)
@@ -400,11 +425,15 @@ void LoginViewController::autoLogin()
         if (sso)
             showSSOView();
         mIsAutoLogin = false;
+        setTabLoginButtonTitle(QStringLiteral("Sign in to your account "), false);
         if (!name.isEmpty() && LoginValidator::isUsableName(name)) {
             const QString marker = TextFormat::fill(HCLocalizedString(QStringLiteral("DisconnectFilePath")), {name});
             platform::AtomicFile::write(TextFormat::standardizedPath(marker), "1");
-            // The clear password: the scrambled form is no password at all.
+            // Only the thin client keeps its password filled in; the field
+            // takes it clear, as every caller gives it.
             setUserNameAndPass(name, QString());
+            if (mIsThinClient)
+                mThinForm->password->setText(rememberedPassword(remembered));
             if (!sso) {
                 for (SignInFormView *copy : forms())
                     copy->userName->setEnabled(false);
@@ -528,6 +557,8 @@ void LoginViewController::updateUI()
     view();
     for (SignInFormView *form : forms())
         form->progress->hide();
+    for (ConfigurationKeyView *config : {mConfigurationView.data(), mThinConfigurationView.data()})
+        config->progress->hide();
 }
 
 void LoginViewController::updateUIForSSOLogin()

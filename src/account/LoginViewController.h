@@ -94,6 +94,8 @@ public:
     void updateUIForSSOLogin();
     void forgotPasswordHandling();
     void signupForm();
+    // The version text of the sign-in views.
+    static QString bundleVersionNumber();
     // Whether a release of the name's lockout is waiting.
     bool isReleaseScheduledFor(const QString &userName) const;
     QDateTime releaseTimeFor(const QString &userName) const;
@@ -511,7 +513,7 @@ private:
     void writeJspServer(const QVariantMap &reply);
     void stopEarlierUser(const QString &userName);
     void cleanEarlierUser(const QString &userName);
-    int rememberDetailsState() const;
+    int rememberDetailsState(bool singleSignOnBox) const;
     void disableSSOControls();
     void closeTwoStepWindowsOnSuccess();
     // A deduplicated account goes through the device check before the
@@ -538,6 +540,11 @@ private:
     void writeLockoutFile(const QVariantMap &entries) const;
     void scheduleRelease(const QString &userName, qint64 afterMs);
     QVariantMap rememberedSignIn() const;
+    // The password of the remembered sign-in, unscrambled.
+    static QString rememberedPassword(const QVariantMap &remembered);
+    // The tab area's sign-in button; with onlyWhenUsable, only while it is
+    // shown and enabled.
+    void setTabLoginButtonTitle(const QString &title, bool onlyWhenUsable);
     bool rememberedSignInIsSSO() const;
 
     void onLinkActivated(const QString &link);

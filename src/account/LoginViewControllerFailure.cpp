@@ -42,8 +42,10 @@ void LoginViewController::loginValidationFailedWithError(const QString &message)
     view();
     enableUIForLogin();
     ++mMismatchCount;
-    if (mIsThinClient)
+    if (mIsThinClient) {
         mThinSSOForm->userName->setEnabled(true);
+        mThinKeyEntryWindow->hide();
+    }
     mSSOForm->errorLabel->show();
     if (mMismatchCount >= quint64(kFailuresBeforeLockout)) {
         lockOut();
@@ -153,13 +155,9 @@ void LoginViewController::setFailureLabels(const QString &text, bool withLinks, 
 bool LoginViewController::showFailureText(const QString &message)
 {
     const QString site = webSiteHost();
-    const QString nameMissing =
-        QStringLiteral("Enter your %1 username/email address. If you do not have an account, visit ")
-            .arg(HCLocalizedString(QStringLiteral("ApplicationFullName")))
-        + site + QStringLiteral(" to subscribe.");
     const QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
 
-    if (message == nameMissing) {
+    if (message == LoginValidator::nameMissingText()) {
         setFailureLabels(escaped(QStringLiteral("Enter your Orvane username/email address. If you do not have an account, visit "))
                              + link(base, QStringLiteral(" ") + site) + escaped(QStringLiteral(" to subscribe.")),
                          true, true);
@@ -261,7 +259,12 @@ QString LoginViewController::reactivationUser() const
 {
     if (const QString typed = currentForm()->userName->text(); !typed.isEmpty())
         return mIsSSOUser && !currentSSOForm()->userName->text().isEmpty() ? currentSSOForm()->userName->text() : typed;
-    return currentSSOForm()->userName->text();
+    if (const QString typed = currentSSOForm()->userName->text(); !typed.isEmpty())
+        return typed;
+    // Nothing typed: the account picked in the chooser, if any.
+    if (const QString chosen = currentForm()->emailListBox->currentText(); !chosen.isEmpty())
+        return chosen;
+    return currentSSOForm()->emailListBox->currentText();
 }
 
 void LoginViewController::applyNameFieldRule()

@@ -6,6 +6,7 @@
 #include "account/LoginValidator.h"
 #include "account/TokenPoll.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -171,7 +172,7 @@ void LoginViewController::performSSOLogin()
     if (json->value(QStringLiteral("code")).toInt() != 200) {
         const QString message = json->value(QStringLiteral("message")).toString();
         endSSOAttempt(message.isEmpty() ? ssoConnectionFailedText()
-                                        : localized("Unable to connect to server. Reason: %1").arg(message));
+                                        : TextFormat::fill(localized("Unable to connect to server. Reason: %@"), {message}));
         return;
     }
     const QString tokenText = json->value(QStringLiteral("result")).toObject().value(QStringLiteral("token_url")).toString();
@@ -379,9 +380,9 @@ bool LoginViewController::shownNameIsSSOAccount(const QString &trimmed, QString 
 bool LoginViewController::confirmAccountSwitch()
 {
     const QString question =
-        localized("If you switch to another %1 account on this computer, you will lose all your scheduled backup jobs. "
-                  "\n\nAre you sure you want to switch your account?")
-            .arg(HCLocalizedString(QStringLiteral("ApplicationName")));
+        TextFormat::fill(localized("If you switch to another %@ account on this computer, you will lose all your scheduled backup jobs. "
+                                   "\n\nAre you sure you want to switch your account?"),
+                         {HCLocalizedString(QStringLiteral("ApplicationName"))});
     return mDelegate && mDelegate->askUser(question, {localized("Yes"), localized("No")}) == AlertAnswer::kFirstButton;
 }
 

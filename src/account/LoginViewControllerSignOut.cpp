@@ -57,14 +57,6 @@ QString rememberedName(const QVariantMap &remembered)
     return name.isEmpty() ? remembered.value(QStringLiteral("Username")).toString() : name;
 }
 
-QString rememberedPassword(const QVariantMap &remembered)
-{
-    QString scrambled = remembered.value(QStringLiteral("OrvanePassword")).toString();
-    if (scrambled.isEmpty())
-        scrambled = remembered.value(QStringLiteral("Password")).toString();
-    return TextExtensions::decryptedString(scrambled);
-}
-
 QString signedOutTitle()
 {
     return HCLocalizedString(QStringLiteral("Sign in to your account "));

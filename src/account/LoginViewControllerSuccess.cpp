@@ -4,6 +4,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/ReplyValues.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -43,7 +44,7 @@ void copyDedup(QVariantMap &d, const QVariantMap &reply)
 {
     if (reply.contains(QStringLiteral("dedup"))) {
         d.insert(QStringLiteral("dedup"), reply.value(QStringLiteral("dedup")));
-        if (QVariant(reply.value(QStringLiteral("dedup_enabled"))).toBool())
+        if (ReplyValues::isTrue(reply.value(QStringLiteral("dedup_enabled"))))
             d.insert(QStringLiteral("dedup_enabled"), true);
     }
 }
@@ -70,11 +71,13 @@ void LoginViewController::loginPostCodeVerification()
     loginValidationSuccessful(mUserDetailsForVerifyCode);
 }
 
-int LoginViewController::rememberDetailsState() const
+int LoginViewController::rememberDetailsState(bool singleSignOnBox) const
 {
-    // A missing box counts as checked in the main window.
-    // The thin-client window offers no remember-me: the main window's box holds.
-    return (mIsSSOUser ? mSSOForm->rememberMe : mForm->rememberMe)->isChecked() ? 1 : 0;
+    // The thin-client window offers no remember-me, and a missing box
+    // counts as unchecked there: a thin client never remembers.
+    if (mIsThinClient)
+        return 0;
+    return (singleSignOnBox ? mSSOForm->rememberMe : mForm->rememberMe)->isChecked() ? 1 : 0;
 }
 
 void LoginViewController::setDedupState(const QVariantMap &reply)
@@ -225,7 +228,7 @@ void LoginViewController::fillStorageDetails(const QVariantMap &reply)
             d.insert(QStringLiteral("EPassword"), TextExtensions::encryptedString(encoded));
     }
     d.insert(QStringLiteral("SSL"), 0);
-    d.insert(QStringLiteral("RememberDetails"), rememberDetailsState());
+    d.insert(QStringLiteral("RememberDetails"), rememberDetailsState(mIsSSOUser));
     d.insert(QStringLiteral("LoginTypeSSO"), mIsSSOUser);
     d.insert(QStringLiteral("LoginTypeGoogle"), mIsLoginThroughGoogle);
     d.insert(QStringLiteral("OrvaneQuota"), str(reply, "quota"));
@@ -282,7 +285,7 @@ void LoginViewController::fillLegacyDetails(const QVariantMap &reply)
     d.insert(QStringLiteral("SSL"), 0);
     d.insert(QStringLiteral("LoginTypeSSO"), mIsSSOUser);
     d.insert(QStringLiteral("LoginTypeGoogle"), mIsLoginThroughGoogle);
-    d.insert(QStringLiteral("RememberDetails"), mForm->rememberMe->isChecked() ? 1 : 0);
+    d.insert(QStringLiteral("RememberDetails"), rememberDetailsState(false));
     d.insert(QStringLiteral("OrvaneQuota"), str(reply, "quota"));
     d.insert(QStringLiteral("OrvaneQuotaUsed"), str(reply, "quota_used"));
     mUserType = str(reply, "acctype");

@@ -8,6 +8,7 @@
 #include "account/VerificationCodeFilter.h"
 #include "account/VerificationCountdown.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
@@ -149,8 +150,8 @@ void LoginViewController::setupTwoFactorComponents()
 {
     TwoStepVerificationWindow *w = mTwoStepWindow;
     mCountdown->stop();
-    w->timerTextLabel->setText(localized("Your verification code will expire in %1 minutes")
-                                   .arg(VerificationCountdown::fullTime()));
+    w->timerTextLabel->setText(TextFormat::fill(localized("Your verification code will expire in %@ minutes"),
+                                                {VerificationCountdown::fullTime()}));
     mCountdown->start();
     w->twoFactorAuthTextfield->clear();
     w->twoFactorAuthTextfield->setFocus();
@@ -172,7 +173,7 @@ void LoginViewController::updateTimer(const QString &remaining)
     const bool message = !w->twoFactorSuccessMessageLabel->text().isEmpty();
     w->twoFactorInfoLabel->setVisible(!message);
     w->clickHereTopButton->setEnabled(!message);
-    w->timerTextLabel->setText(localized("Your verification code will expire in %1 minutes").arg(remaining));
+    w->timerTextLabel->setText(TextFormat::fill(localized("Your verification code will expire in %@ minutes"), {remaining}));
 }
 
 void LoginViewController::setupTimerExpireUIcomponents()

@@ -5,6 +5,7 @@
 #include "account/TrustedDeviceWindow.h"
 #include "account/VerificationCodeFilter.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/DomainResponseHandler.h"
@@ -210,7 +211,7 @@ void TrustedDeviceCheck::setupTwoFactorComponents()
         w->twoStepVerificationErrorLabel->clear();
     mCountdown->stop();
     w->twoStepTimerLabel->setText(
-        localized("Your verification code will expire in %1 minutes").arg(VerificationCountdown::fullTime()));
+        TextFormat::fill(localized("Your verification code will expire in %@ minutes"), {VerificationCountdown::fullTime()}));
     mCountdown->start();
     w->twoStepVerificationCodeTextField->clear();
     w->twoStepVerificationCodeTextField->setFocus();
@@ -224,7 +225,8 @@ void TrustedDeviceCheck::setupTwoFactorComponents()
 
 void TrustedDeviceCheck::updateTimer(const QString &remaining)
 {
-    mWindow->twoStepTimerLabel->setText(localized("Your verification code will expire in %1 minutes").arg(remaining));
+    mWindow->twoStepTimerLabel->setText(
+        TextFormat::fill(localized("Your verification code will expire in %@ minutes"), {remaining}));
 }
 
 void TrustedDeviceCheck::setupTimerExpireUIcomponents()
@@ -297,10 +299,10 @@ void TrustedDeviceCheck::updateTitleWithEmail(const QString &email)
     mWindow->twoFAMessage->setTextFormat(Qt::RichText);
     mWindow->twoFAMessage->setText(
         localized("To proceed you must authorize this as a trusted device. This is a\none-time process to ensure your "
-                  "identity. Enter the one-time\nverification code sent to your registered email address\n%1")
+                  "identity. Enter the one-time\nverification code sent to your registered email address\n%@")
             .toHtmlEscaped()
             .replace(QLatin1Char('\n'), QStringLiteral("<br>"))
-            .arg(QStringLiteral("<b>%1</b>").arg(email.toHtmlEscaped())));
+            .replace(QLatin1String("%@"), QStringLiteral("<b>%1</b>").arg(email.toHtmlEscaped())));
 }
 
 void TrustedDeviceCheck::verificationCodeError(const QString &message)

@@ -280,6 +280,7 @@ void RemoteViewControllerAdopt::updateAllPlistWithNewEncryptionKey()
         return;
     main()->setLoggedInUserDetails(login()->loggedInUserDetails());
     main()->writeSignInDetails();
+    main()->setEncryptionDetails();
 }
 
 void RemoteViewControllerAdopt::afterDelay(int milliseconds, std::function<void()> step)
@@ -309,10 +310,15 @@ void RemoteViewControllerAdopt::showSignInFailure(const QString &text)
         true);
 }
 
-void RemoteViewControllerAdopt::showEncryptionKeyEntry(const QString &)
+void RemoteViewControllerAdopt::showEncryptionKeyEntry(const QString &errorText)
 {
-    if (login())
-        login()->setEncryptionAcceptanceView();
+    LoginViewController *signIn = login();
+    if (!signIn)
+        return;
+    // Opening the view clears its error line: the refusal's text comes after.
+    signIn->setEncryptionAcceptanceView();
+    if (!errorText.isEmpty())
+        signIn->setKeyvalidateError(errorText);
 }
 
 void RemoteViewControllerAdopt::disconnectAccount()
@@ -338,7 +344,11 @@ bool RemoteViewControllerAdopt::isAutoLogin() const
     return login() && login()->isAutoLogin();
 }
 
-void RemoteViewControllerAdopt::keepLoginWindow() {}
+void RemoteViewControllerAdopt::keepLoginWindow()
+{
+    if (login())
+        login()->keepLoginWindow();
+}
 
 QString RemoteViewControllerAdopt::encryptionType() const
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/ReplyValues.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -19,25 +20,7 @@ QString keyPath(const QString &key, const QString &userName)
 
 bool isTrue(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return value.toDouble() != 0;
-    default:
-        break;
-    }
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty())
-        return false;
-    const QChar first = text.at(0);
-    if (first == QLatin1Char('Y') || first == QLatin1Char('y') || first == QLatin1Char('T') || first == QLatin1Char('t'))
-        return true;
-    return first.isDigit() && first != QLatin1Char('0') ? true : text.toInt() != 0;
+    return ReplyValues::isTrue(value);
 }
 
 QString applicationFile(int number)

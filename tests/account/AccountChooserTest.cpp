@@ -17,7 +17,7 @@ protected:
         ASSERT_TRUE(server.start());
         server.pointServiceKeysAt(env);
         SignInSurfaceTest::SetUp();
-        server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\"/></r>"));
+        server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s.example\" cnfgstat=\"SET\"/></r>"));
     }
 
     void signInWith(const QString &name)
@@ -191,4 +191,25 @@ TEST_F(AccountChooser, ChooserPicksGoToTheFieldOfTheSignInKind)
     controller->mUserNameTextField()->setText(QStringLiteral("typed"));
     controller->comboBoxSelectionDidChange();
     EXPECT_EQ(controller->mUserNameTextField()->text(), "typed");
+}
+
+// A shown chooser names the account, whoever asked for the sign-in; with no
+// name typed, the reactivation link takes the chooser's pick too.
+TEST_F(AccountChooser, ShownChooserNamesTheAccountForEveryRequestAndLink)
+{
+    server.setReply(kList, Reply::ok("cy:Active ann:Active"));
+    signInWith(QStringLiteral("ann@example.com"));
+    ASSERT_TRUE(waitForCondition([&] { return controller->isDropDownShown(); }));
+    controller->mEmailListBox()->setCurrentIndex(1);
+
+    controller->performLogin({{"username", "zed"}, {"password", "pw"}});
+    ASSERT_TRUE(waitForCondition([&] { return !server.requestsFor(kDetails).isEmpty(); }));
+    EXPECT_EQ(detailsUser(0), "ann");
+
+    controller->mUserNameTextField()->clear();
+    controller->ssoUserNameTextField()->clear();
+    controller->loginValidationFailedWithError(
+        QStringLiteral("Unable to connect to Orvane. Reason: Account has been canceled. "));
+    EXPECT_TRUE(controller->mErrorLabel()->text().contains(QStringLiteral("reactivationRequest?user=ann")))
+        << controller->mErrorLabel()->text().toStdString();
 }

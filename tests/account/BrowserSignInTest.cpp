@@ -57,7 +57,7 @@ protected:
         controller.setDelegate(&main);
         controller.setPageOpener([this](const QUrl &page) { opened << page; });
         controller.view();
-        server.setReply(kDetails, Reply::ok("<root><login acctype=\"RIDUZA\" accstat=\"A\"/></root>"));
+        server.setReply(kDetails, Reply::ok("<root><login acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s.example\" cnfgstat=\"SET\"/></root>"));
     }
 
     void startSSO(const QString &name, const QString &tokenURL)
@@ -298,4 +298,14 @@ TEST_F(BrowserSignIn, EverySocialAttemptEndsWithOneTokenDeleteAndItsOwnAuth)
     }
     auths.removeDuplicates();
     EXPECT_EQ(auths.size(), 4);
+}
+
+// The texts are looked up under their own "%@" keys, so a translation fills in the service's reason.
+TEST_F(BrowserSignIn, RefusalTextIsLookedUpUnderItsOwnKey)
+{
+    env.setKey(QStringLiteral("Unable to connect to server. Reason: %@"), QStringLiteral("Verbindung abgelehnt: %@"));
+    server.setReply(kSSOToken, Reply::ok(json({{"code", 403}, {"message", "Not an SSO account"}})));
+    controller.ssoUserNameTextField()->setText(QStringLiteral("ann"));
+    controller.ssoLogin()->click();
+    EXPECT_TRUE(ssoError().contains(QStringLiteral("Verbindung abgelehnt: Not an SSO account"))) << ssoError().toStdString();
 }

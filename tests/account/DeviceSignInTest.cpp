@@ -4,10 +4,14 @@
 #include "account/AdoptAnotherComputerViewController.h"
 #include "account/DeviceDBPathsWriter.h"
 #include "account/DeviceFiles.h"
+#include "account/KeyEntryView.h"
 #include "account/LoginViewController.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextExtensions.h"
+#include "platform/AtomicFile.h"
 #include "restore/RemoteViewController.h"
 #include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
 
 #include <QFileInfo>
 
@@ -123,4 +127,54 @@ TEST_F(DeviceSignInTest, ReplacingAComputerThroughTheWindowFinishesTheSignIn)
     flow.hideCreateBucketSuccessWindow();
     ASSERT_TRUE(waitForCondition([&] { return !deviceController()->isCheckRunning(); }));
     EXPECT_EQ(main.remote->mAdoptCompViewController(), nullptr);
+}
+
+// Through the real restore-view host: the refusal's text reaches the
+// sign-in controller's key view.
+TEST_F(DeviceSignInTest, KeyRefusalsShowTheirTextInTheKeyView)
+{
+    zarn.script({ZRun::failing("encryption verification failed\n")});
+    KeyEntryView *keyView = main.mLoginViewController()->mNewEncryptionKeyView();
+    for (int attempt = 1; attempt <= OVDeviceController::kMaxKeyAttempts; ++attempt) {
+        deviceController()->checkForDevicesAndSHowAdoptWindowIsLoginTime(false);
+        ASSERT_TRUE(waitForCondition([&] { return !deviceController()->isCheckRunning(); }));
+        EXPECT_EQ(keyView->errorText->text(), attempt < OVDeviceController::kMaxKeyAttempts
+                                                  ? QStringLiteral("Enter a valid encryption key")
+                                                  : QStringLiteral("Too many attempts. Please try later"))
+            << attempt;
+        EXPECT_FALSE(keyView->errorText->isHidden()) << attempt;
+    }
+}
+
+TEST_F(DeviceSignInTest, OpeningTheAdoptWindowKeepsTheSignInBoxOnScreen)
+{
+    main.setMTabViewController(new OVTabViewController);
+    QWidget *container = main.mTabViewController()->mLoginContainerView();
+    container->hide();
+    main.remote->showAdoptComputerViewIsLogin(true, QString());
+    EXPECT_EQ(runner.runs, QList<AdoptWindow>{AdoptWindow::Choice});
+    EXPECT_FALSE(container->isHidden());
+}
+
+// A device made after a refused key stores the key again: the key file,
+// the key preferences and the encoded key the utility reads.
+TEST_F(DeviceSignInTest, DeviceCreatedAfterAKeyRefusalStoresTheKeyAgain)
+{
+    const QString scrambled = TextExtensions::encryptedString(QStringLiteral("my key"));
+    const QString keyFile = OVSupportFileManager::ovFileManager()->pathForApplicationFile(111);
+    ASSERT_TRUE(platform::AtomicFile::write(keyFile, scrambled.toUtf8()));
+    zarn.script({ZRun::printing({"connection established\n", "No devices found\n"}),
+                 ZRun::printing({"<bucket device_id=\"n1\" server_root=\"srvroot\" />\n"})});
+    main.setIsEncyptionVerificationFailed(true);
+    QVariantMap reply = dedupReply();
+    reply.insert("enctype", "PRIVATE");
+
+    main.mLoginViewController()->loginValidationSuccessful(reply);
+    ASSERT_TRUE(waitForCondition([&] { return main.finished == 1 && !deviceController()->isCheckRunning(); }));
+    EXPECT_FALSE(main.isEncyptionVerificationFailed());
+    EXPECT_EQ(read(keyFile), scrambled);
+    EXPECT_EQ(read(keyFile + "ENCL"), TextExtensions::encryptedString(QStringLiteral("enc:my key")));
+    const QVariantMap preferences =
+        readPlist(OVSupportFileManager::ovFileManager()->pathForApplicationFile(110));
+    EXPECT_EQ(preferences.value(User::sharedUser()->UserName()).toString(), scrambled);
 }

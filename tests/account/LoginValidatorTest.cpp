@@ -8,6 +8,7 @@
 #include "account/LoginValidator.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/net/URLRequest.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "platform/PropertyList.h"
 
@@ -31,7 +32,11 @@ QByteArray details(const QByteArray &attributes)
     return "<root><login " + attributes + "/></root>";
 }
 
-const QByteArray kGood = "acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s1.example\" remote_manage_ip=\"10.0.0.1\"";
+const QByteArray kGood =
+    "acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s1.example\" cnfgstat=\"SET\" remote_manage_ip=\"10.0.0.1\"";
+// A storage account marked for two-step verification.
+const QByteArray kTwoStep = "acctype=\"RIDUZA\" accstat=\"Y\" zarnsrvr=\"s1.example\" cnfgstat=\"SET\"";
+const QByteArray kLegacy = "acctype=\"ORVANE\" accstat=\"A\" server2=\"l.example\" mappedusername=\"ann\"";
 
 class SignInRequests : public ::testing::Test {
 protected:
@@ -156,7 +161,7 @@ TEST_F(SignInRequests, DecisionTableGivesOneOutcomeWithItsSideEffects)
         {"configuration maintenance", kGood + " cnfgstatus=\"M\"", maintenance, {"config:M", "status:M", "failed"}, false},
         {"failure message before maintenance", "cnfgstatus=\"M\" message=\"FAILURE\" desc=\"x\"", kGeneric,
          {"config:M", "failed"}, false},
-        {"legacy, one-character mapping", "acctype=\"ORVANE\" mappeduser=\"a\" accstat=\"A\"", {}, {"success"}, false},
+        {"legacy, one-character mapping", kLegacy + " mappeduser=\"a\"", {}, {"success"}, false},
         {"legacy, two-character mapping", "acctype=\"ORVANE\" mappeduser=\"ab\"", "oldAccountErrorMsg", {"failed"}, false},
         {"sister service", "acctype=\"RERAD\"", "oldAccountErrorMsg", {"failed"}, false},
         {"windows user", "message=\"FAILURE\" desc=\"windows_user\"",
@@ -215,7 +220,7 @@ TEST_F(SignInRequests, AcceptedStorageReplyIsSavedPrivatelyWithoutAddresses)
 
     // A legacy sign-in leaves the saved reply as it was.
     form = RecordingSignIn();
-    server.setReply(kDetails, Reply::ok(details("acctype=\"ORVANE\" accstat=\"A\"")));
+    server.setReply(kDetails, Reply::ok(details(kLegacy)));
     signIn(QStringLiteral("ann"), QStringLiteral("other"));
     EXPECT_EQ(platform::PropertyList::readDictionary(savedReplyPath()), saved);
 
@@ -326,7 +331,7 @@ TEST_F(SignInRequests, SendCodeReplyDecidesTypeWindowAndOutcome)
     for (const Case &c : cases) {
         form = RecordingSignIn();
         server.clearRequests();
-        server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\"")));
+        server.setReply(kDetails, Reply::ok(details(kTwoStep)));
         server.setReply(kSendCode, c.reply);
         validator.validateLoginPassword(QStringLiteral("ann"), QStringLiteral("pw"));
         EXPECT_TRUE(waitForCondition([&] { return server.requestsFor(kSendCode).size() > 0; })) << c.name;
@@ -346,7 +351,7 @@ TEST_F(SignInRequests, SendCodeReplyDecidesTypeWindowAndOutcome)
 TEST_F(SignInRequests, TrustedComputerSendsNoCodeRequest)
 {
     HCUtility::updateTrustInfoForUserWithValue(QStringLiteral("ann"), {{QStringLiteral("twofaType"), QStringLiteral("1")}});
-    server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\" plan=\"p\"")));
+    server.setReply(kDetails, Reply::ok(details(kTwoStep + " plan=\"p\"")));
     signIn(QStringLiteral("ann"));
     ASSERT_EQ(form.successes.size(), 1);
     EXPECT_EQ(form.successes.first().value(QStringLiteral("plan")).toString(), QStringLiteral("p"));
@@ -356,7 +361,7 @@ TEST_F(SignInRequests, TrustedComputerSendsNoCodeRequest)
 TEST_F(SignInRequests, CodeRequestsCarryEncryptedCredentials)
 {
     validator.setRandomSource([](int length) { return QByteArray(length, 'Z'); });
-    server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\"")));
+    server.setReply(kDetails, Reply::ok(details(kTwoStep)));
     server.setReply(kSendCode, Reply::ok(R"({"enabled":true,"status":3})"));
     const QString password(32, QLatin1Char('p'));
     validator.updateIsAlterEmail(true);
@@ -388,7 +393,7 @@ TEST_F(SignInRequests, CodeRequestsCarryEncryptedCredentials)
 
 TEST_F(SignInRequests, VerifyRepliesKeepTheWindowOpenWithTheirText)
 {
-    server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\"")));
+    server.setReply(kDetails, Reply::ok(details(kTwoStep)));
     server.setReply(kSendCode, Reply::ok(R"({"enabled":true,"status":1})"));
     validator.validateLoginPassword(QStringLiteral("ann"), QStringLiteral("pw"));
     ASSERT_TRUE(waitForCondition([&] { return form.events.contains(QStringLiteral("codeWindow")); }));
@@ -416,4 +421,145 @@ TEST_F(SignInRequests, VerifyRepliesKeepTheWindowOpenWithTheirText)
         EXPECT_EQ(form.errorText, c.errorText) << c.name;
         EXPECT_TRUE(form.failures.isEmpty()) << c.name;
     }
+}
+
+// --- Replies that must not pass as a sign-in ---
+
+TEST_F(SignInRequests, RepliesWithoutTheFieldsLaterStepsNeedFailAndWriteNothing)
+{
+    struct Case {
+        const char *name;
+        QByteArray attributes;
+        bool accepted;
+    } cases[] = {
+        {"storage account, complete", kGood, true},
+        {"type and status only", "acctype=\"RIDUZA\" accstat=\"A\"", false},
+        {"no server", "acctype=\"RIDUZA\" accstat=\"A\" cnfgstat=\"SET\"", false},
+        {"blank server", "acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\" \" cnfgstat=\"SET\"", false},
+        {"no configuration state", "acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s1.example\"", false},
+        {"unknown configuration state", "acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s1.example\" cnfgstat=\"MAYBE\"", false},
+        {"not configured yet", "acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s1.example\" cnfgstat=\"NOT SET\"", true},
+        {"two-step account without a server", "acctype=\"RIDUZA\" accstat=\"Y\" cnfgstat=\"SET\"", false},
+        {"legacy account, complete", kLegacy, true},
+        {"legacy account without a server", "acctype=\"ORVANE\" accstat=\"A\" mappedusername=\"ann\"", false},
+        {"legacy account without its name", "acctype=\"ORVANE\" accstat=\"A\" server2=\"l.example\"", false},
+    };
+    for (const Case &c : cases) {
+        form = RecordingSignIn();
+        server.clearRequests();
+        QFile::remove(savedReplyPath());
+        server.setReply(kDetails, Reply::ok(details(c.attributes)));
+        server.setReply(kSendCode, Reply::ok(R"({"enabled":false})"));
+        signIn(QStringLiteral("ann"));
+        EXPECT_EQ(form.events, QStringList{c.accepted ? QStringLiteral("success") : QStringLiteral("failed")}) << c.name;
+        if (!c.accepted) {
+            EXPECT_EQ(form.failures, QStringList{kGeneric}) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(savedReplyPath())) << c.name;
+            EXPECT_TRUE(server.requestsFor(kSendCode).isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST_F(SignInRequests, WebManagedFlagFollowsTheOneRuleForReplyBooleans)
+{
+    struct Case {
+        QByteArray value;
+        bool lowerCased;
+    } cases[] = {
+        {"true", true}, {"1", true}, {"Y", true}, {"yes", true},
+        {"false", false}, {"0", false}, {"no", false}, {"N", false}, {"", false}, {"ws.example.com", false},
+    };
+    for (const Case &c : cases) {
+        form = RecordingSignIn();
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("Ann"));
+        server.setReply(kDetails, Reply::ok(details(kGood + " remote_manage_websock_server=\"" + c.value + "\"")));
+        signIn(QStringLiteral("Ann"));
+        ASSERT_EQ(form.successes.size(), 1) << c.value.constData();
+        EXPECT_EQ(form.successes.first().value(QStringLiteral("Username")).toString(),
+                  c.lowerCased ? QStringLiteral("ann") : QStringLiteral("Ann"))
+            << c.value.constData();
+        EXPECT_EQ(OVSupportFileManager::ovFileManager()->orvaneUserName(),
+                  c.lowerCased ? QStringLiteral("ann") : QStringLiteral("Ann"))
+            << c.value.constData();
+    }
+}
+
+// The trust check of a web-managed account reads the lower-cased name: a
+// refusal of the name as typed must clear that record too.
+TEST_F(SignInRequests, RefusalsClearTrustUnderTheNameTheCheckReads)
+{
+    const QByteArray refusals[] = {
+        "message=\"FAILURE\" desc=\"passwords do not match\"",
+        "acctype=\"RIDUZA\" accstat=\"C\"",
+        "acctype=\"RIDUZA\" accstat=\"E\"",
+        "acctype=\"RIDUZA\" accstat=\"A\" block_flag=\"Y\"",
+    };
+    for (const QByteArray &refusal : refusals) {
+        HCUtility::updateTrustInfoForUserWithValue(QStringLiteral("ann"), {{QStringLiteral("twofaType"), QStringLiteral("1")}});
+        form = RecordingSignIn();
+        server.clearRequests();
+        server.setReply(kDetails, Reply::ok(details(refusal)));
+        signIn(QStringLiteral("Ann"));
+        ASSERT_EQ(form.events.last(), QStringLiteral("failed")) << refusal.constData();
+        EXPECT_EQ(HCUtility::readTrustInfoForUser(QStringLiteral("ann")), 0) << refusal.constData();
+
+        // The next good sign-in of the web-managed account asks for a code.
+        form = RecordingSignIn();
+        server.setReply(kDetails, Reply::ok(details(kTwoStep + " remote_manage_websock_server=\"1\"")));
+        server.setReply(kSendCode, Reply::ok(R"({"enabled":false})"));
+        signIn(QStringLiteral("Ann"));
+        EXPECT_EQ(form.events, QStringList{QStringLiteral("success")}) << refusal.constData();
+        EXPECT_EQ(server.requestsFor(kSendCode).size(), 1) << refusal.constData();
+    }
+}
+
+TEST_F(SignInRequests, SendCodeEnabledIsReadByTheReplyRuleAndMustBeThere)
+{
+    struct Case {
+        const char *reply;
+        QStringList events;
+    } cases[] = {
+        {R"({"enabled":true,"status":1})", {"title:Enter the verification code sent to your registered email address|", "codeWindow"}},
+        {R"({"enabled":"true","status":1})", {"title:Enter the verification code sent to your registered email address|", "codeWindow"}},
+        {R"({"enabled":"1","status":1})", {"title:Enter the verification code sent to your registered email address|", "codeWindow"}},
+        {R"({"enabled":1,"status":1})", {"title:Enter the verification code sent to your registered email address|", "codeWindow"}},
+        {R"({"enabled":false,"status":1})", {"success"}},
+        {R"({"enabled":"false","status":1})", {"success"}},
+        {R"({"enabled":0,"status":1})", {"success"}},
+        {R"({"status":1})", {"failed"}},
+        {R"({"enabled":null,"status":1})", {"failed"}},
+        {R"({"enabled":[true],"status":1})", {"failed"}},
+        {R"({"enabled":{"on":true},"status":1})", {"failed"}},
+    };
+    for (const Case &c : cases) {
+        form = RecordingSignIn();
+        server.setReply(kDetails, Reply::ok(details(kTwoStep)));
+        server.setReply(kSendCode, Reply::ok(c.reply));
+        validator.validateLoginPassword(QStringLiteral("ann"), QStringLiteral("pw"));
+        EXPECT_TRUE(waitForCondition([&] { return form.events.size() >= c.events.size(); })) << c.reply;
+        EXPECT_EQ(form.events, c.events) << c.reply;
+        if (c.events == QStringList{QStringLiteral("failed")}) {
+            EXPECT_EQ(form.failures, QStringList{kGeneric}) << c.reply;
+        }
+    }
+}
+
+TEST_F(SignInRequests, UserDetailsRequestKeepsItsQuestionMark)
+{
+    server.setReply(kDetails, Reply::ok(details(kGood)));
+    signIn(QStringLiteral("ann"));
+    ASSERT_EQ(server.requestsFor(kDetails).size(), 1);
+    EXPECT_FALSE(server.requestsFor(kDetails).first().query.isNull());
+    EXPECT_TRUE(server.requestsFor(kDetails).first().query.isEmpty());
+}
+
+TEST_F(SignInRequests, OversizedReplyFailsWithTheGenericTextAndIsNotSaved)
+{
+    // A well-formed accepted reply, padded past the limit of every reply.
+    const QByteArray padding(URLRequest::kDefaultMaxReplyBytes, ' ');
+    server.setReply(kDetails, Reply::ok("<root><login " + kGood + padding + "/></root>"));
+    signIn(QStringLiteral("ann"));
+    EXPECT_EQ(form.events, QStringList{QStringLiteral("failed")});
+    EXPECT_EQ(form.failures, QStringList{kGeneric});
+    EXPECT_FALSE(QFileInfo::exists(savedReplyPath()));
 }

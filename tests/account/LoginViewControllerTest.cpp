@@ -132,7 +132,7 @@ TEST_F(SignInForm, EleventhFailureLocksTheNameUntilTenMinutesHavePassed)
     EXPECT_EQ(controller.mPasswordMismatchCount(), 0u);
     EXPECT_EQ(platform::PropertyList::readDictionary(lockoutFile()).value("ann").toDateTime(), clock);
 
-    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\"/></r>"));
+    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s.example\" cnfgstat=\"SET\"/></r>"));
     clock = clock.addSecs(599);
     EXPECT_FALSE(controller.shouldAllowLoginForUser(QStringLiteral("ann")));
     EXPECT_EQ(controller.releaseTimeFor(QStringLiteral("ann")), clock.addSecs(1));
@@ -185,7 +185,7 @@ TEST_F(SignInForm, LengthLimitsComeBeforeAnyRequest)
         EXPECT_EQ(controller.mErrorLabel()->text(), c.shown);
     }
     type(QStringLiteral("ann"), QString(255, QLatin1Char('p')));
-    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\"/></r>"));
+    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\" zarnsrvr=\"s.example\" cnfgstat=\"SET\"/></r>"));
     controller.performLogin({}, true);
     EXPECT_TRUE(server.waitForRequests(1));
 }
@@ -339,7 +339,7 @@ TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
 {
     const QString remembered = OVSupportFileManager::ovFileManager()->pathForApplicationFile(52);
     const QString scrambled = TextExtensions::encryptedString(QStringLiteral("pw"));
-    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\" Username=\"x\"/></r>"));
+    server.setReply(kDetails, Reply::ok("<r><l acctype=\"RIDUZA\" accstat=\"A\" Username=\"x\" zarnsrvr=\"s.example\" cnfgstat=\"SET\"/></r>"));
 
     // Remembered: signs in with the stored password.
     ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}, {"OrvaneUsername", "ann"},
@@ -410,4 +410,20 @@ TEST_F(SignInForm, EmailTypedIntoTheFormSignsInEndToEnd)
     EXPECT_EQ(main.successes.first().second.value("AccountPlan"), "P");
     EXPECT_EQ(modeOf(OVSupportFileManager::ovFileManager()->pathForApplicationFile(35)), 0600u);
     EXPECT_TRUE(controller.mErrorLabel()->text().isEmpty());
+}
+
+// "dedup_enabled" is a flag of the reply: "no" or a host name is not true.
+TEST_F(SignInForm, DeduplicationFlagFollowsTheOneRuleForReplyBooleans)
+{
+    const std::pair<QVariant, bool> cases[] = {
+        {"1", true}, {"Y", true}, {"true", true}, {true, true},
+        {"0", false}, {"no", false}, {"N", false}, {"false", false}, {"", false}, {"dedup.example.com", false},
+    };
+    for (const auto &[value, enabled] : cases) {
+        main.successes.clear();
+        controller.loginValidationSuccessful(storageReply(QStringLiteral("ann"), {{"dedup", "off"}, {"dedup_enabled", value}}));
+        ASSERT_EQ(main.successes.size(), 1) << value.toString().toStdString();
+        const QVariantMap user = main.successes.first().first;
+        EXPECT_EQ(user.contains("dedup_enabled"), enabled) << value.toString().toStdString();
+    }
 }

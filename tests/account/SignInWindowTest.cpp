@@ -8,12 +8,15 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextExtensions.h"
 #include "localbackup/OVWifi.h"
+#include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
 #include "shell/OVNamedColors.h"
 #include "shell/OVTabViewController.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -113,6 +116,17 @@ protected:
     {
         ASSERT_TRUE(platform::PropertyList::write(OVSupportFileManager::ovFileManager()->pathForApplicationFile(number),
                                                   contents));
+    }
+
+    // A controller of the thin-client mode, its view set up.
+    std::unique_ptr<Controller> thinClient()
+    {
+        writeFile(37, {{"IsThinClient", true}});
+        auto thin = std::make_unique<Controller>();
+        thin->setDelegate(&main);
+        thin->setWifi(&wifi);
+        thin->view();
+        return thin;
     }
 
     TestEnvironment env;
@@ -225,11 +239,8 @@ TEST_F(SignInWindow, BottomBoxAndVideoTutorialOpenTheirPages)
 
 TEST_F(SignInWindow, ThinClientSignsInFromItsOwnWindow)
 {
-    writeFile(37, {{"IsThinClient", true}});
-    Controller thin;
-    thin.setDelegate(&main);
-    thin.setWifi(&wifi);
-    thin.view();
+    std::unique_ptr<Controller> thinController = thinClient();
+    Controller &thin = *thinController;
     ASSERT_TRUE(thin.isThinClient());
     EXPECT_TRUE(thin.mLoginWindowThinClient()->isVisible());
     EXPECT_EQ(thin.mLoginWindowThinClient()->height(), LoginViewController::kFloatingWindowHeight);
@@ -407,4 +418,112 @@ TEST_F(SignInWindow, DeviceStepFinishesTheHeldSignInOnce)
         EXPECT_EQ(main.tabViewController()->loginContainerContent(), controller->mNewLoginView());
     }
     HCUtility::setUserTypeWithDedupState(false);
+}
+
+TEST_F(SignInWindow, ConfigurationViewWarnsAboutThePrivateKeyAndExplainsTheDefaultOne)
+{
+    controller->view();
+    const QString name = HCLocalizedString(QStringLiteral("ApplicationFullName"));
+    const QString warning =
+        name + " does not store your private encryption key on its servers. It is recommended that you archive it "
+               "safely. Without your private encryption key, you will NOT be able to retrieve your data. We will not "
+               "be able to provide the private encryption key information.";
+    const QString info = name + " will set an encryption key to encrypt all your data";
+    for (ConfigurationKeyView *view : {controller->mNewConfigurationView(), controller->thinClientConfigurationView()}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        EXPECT_EQ(view->warningText->text(), warning);
+        EXPECT_EQ(view->keyInfoText->text(), info);
+        view->selectKeyTag(ConfigurationKeyView::kDefaultKey);
+        EXPECT_FALSE(view->keyInfoText->isHidden());
+        EXPECT_TRUE(view->warningText->isHidden());
+        view->selectKeyTag(ConfigurationKeyView::kPrivateKey);
+        EXPECT_TRUE(view->keyInfoText->isHidden());
+        EXPECT_FALSE(view->warningText->isHidden());
+    }
+    EXPECT_EQ(controller->mNewConfigurationView()->findChild<QLabel *>("mWarningTextField"),
+              controller->mNewConfigurationView()->warningText);
+    EXPECT_EQ(controller->thinClientConfigurationView()->findChild<QLabel *>("mThinClientPvtKeyEncyptionInfoTextField"),
+              controller->thinClientConfigurationView()->keyInfoText);
+}
+
+TEST_F(SignInWindow, VersionTextAndBusyIndicatorsOfTheForm)
+{
+    EXPECT_EQ(LoginViewController::bundleVersionNumber(),
+              QStringLiteral("Version ") + platform::MainBundle::bundleVersion());
+    controller->view();
+    for (ConfigurationKeyView *view : {controller->mNewConfigurationView(), controller->thinClientConfigurationView()})
+        view->progress->show();
+    controller->loginForm()->progress->show();
+    controller->updateUI();
+    EXPECT_TRUE(controller->loginForm()->progress->isHidden());
+    EXPECT_TRUE(controller->mNewConfigurationView()->progress->isHidden());
+    EXPECT_TRUE(controller->thinClientConfigurationView()->progress->isHidden());
+}
+
+// The tab area's sign-in button tells what the automatic sign-in does.
+TEST_F(SignInWindow, AutomaticSignInTitlesTheTabAreaButton)
+{
+    QPushButton *button = main.tabViewController()->mLoginToYourAccountBtn();
+    const QString remembered = OVSupportFileManager::ovFileManager()->pathForApplicationFile(52);
+    const QString scrambled = TextExtensions::encryptedString(QStringLiteral("pw"));
+
+    // Nothing remembered: the button is only said to be logging in, when it can be seen.
+    controller->view();
+    for (QWidget *shown = button; shown; shown = shown->parentWidget())
+        shown->show();
+    ASSERT_TRUE(waitForCondition([&] { return button->isVisible(); }));
+    button->setEnabled(true);
+    QFile::remove(remembered);
+    controller->autoLogin();
+    EXPECT_EQ(button->text(), "Logging....");
+
+    writeFile(52, {{"RememberDetails", 0}, {"Username", "bob"}, {"Password", scrambled}});
+    controller->autoLogin();
+    EXPECT_EQ(button->text(), "Sign in to your account ");
+
+    writeFile(52, {{"RememberDetails", 1}, {"Username", "bob"}, {"Password", scrambled}});
+    controller->autoLogin();
+    EXPECT_EQ(button->text(), "Connecting....");
+    button->window()->close();
+}
+
+TEST_F(SignInWindow, ThinClientNeverRemembersAndKeepsItsPasswordWhenSignedOut)
+{
+    controller->view(); // set up in the main-window mode
+    std::unique_ptr<Controller> thinController = thinClient();
+    Controller &thin = *thinController;
+    ASSERT_TRUE(thin.isThinClient());
+
+    // Not remembered: the name is filled in and, in the thin client only, the password.
+    const QString scrambled = TextExtensions::encryptedString(QStringLiteral("pw"));
+    writeFile(52, {{"RememberDetails", 0}, {"Username", "bob"}, {"Password", scrambled}});
+    thin.autoLogin();
+    EXPECT_EQ(thin.mThinClientUserNameTextField()->text(), "bob");
+    EXPECT_EQ(thin.mThinClientSecureTextField()->text(), "pw");
+    EXPECT_EQ(thin.mSecureTextField()->text(), "");
+    controller->autoLogin();
+    EXPECT_EQ(controller->mSecureTextField()->text(), "");
+    EXPECT_EQ(controller->mThinClientSecureTextField()->text(), "");
+
+    // The main window's box starts checked; the thin client stores 0 all the same.
+    thin.mRememberMeCheckBox()->setChecked(true);
+    thin.ssoRememberMe()->setChecked(true);
+    QVariantMap reply{{"acctype", "RIDUZA"}, {"accstat", "A"}, {"Username", "bob"}, {"Password", "pw"},
+                      {"zarnsrvr", "s.example"}, {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}};
+    thin.loginValidationSuccessful(reply);
+    EXPECT_EQ(thin.loggedInUserDetails().value("RememberDetails"), 0);
+    thin.loginValidationSuccessful(QVariantMap{{"acctype", "ORVANE"}, {"accstat", "A"}, {"Username", "bob"},
+                                               {"server2", "l.example"}, {"mappedusername", "bob"}});
+    EXPECT_EQ(thin.loggedInUserDetails().value("RememberDetails"), 0);
+
+    // The main window still remembers by its box.
+    controller->mRememberMeCheckBox()->setChecked(true);
+    controller->loginValidationSuccessful(reply);
+    EXPECT_EQ(controller->loggedInUserDetails().value("RememberDetails"), 1);
+
+    // A failure closes a key window left open.
+    thin.mThinClientEncryptionKeyWindow()->show();
+    thin.loginValidationFailedWithError(QStringLiteral("Invalid username or password"));
+    EXPECT_FALSE(thin.mThinClientEncryptionKeyWindow()->isVisible());
+    thin.mLoginWindowThinClient()->close();
 }

@@ -66,7 +66,7 @@ protected:
     // Signs in until the service asks for a code delivered as the status says.
     void signInUntilTheWindowOpens(const QString &user, int status, QDialog *window)
     {
-        server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\" cnfgstat=\"SET\"")));
+        server.setReply(kDetails, Reply::ok(details("acctype=\"RIDUZA\" accstat=\"Y\" zarnsrvr=\"s.example\" cnfgstat=\"SET\"")));
         server.setReply(kSendCode, Reply::ok(QStringLiteral(R"({"enabled":true,"status":%1,"email":"%2@example.com","phono":"***12"})")
                                                  .arg(status)
                                                  .arg(user)

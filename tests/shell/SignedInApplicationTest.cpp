@@ -49,7 +49,7 @@ struct AccountCase {
 TEST(SignedInApplication, RememberedAccountSignsInByItselfAndOpensTheDaemonChannels)
 {
     const QList<AccountCase> cases{
-        {"legacy", "acctype=\"ORVANE\" mappeduser=\"a\" mappedusername=\"ann\" accstat=\"A\" Username=\"ann\" plan=\"Basic\"", 2},
+        {"legacy", "acctype=\"ORVANE\" mappeduser=\"a\" mappedusername=\"ann\" server2=\"l.example\" accstat=\"A\" Username=\"ann\" plan=\"Basic\"", 2},
         {"storage", "acctype=\"RIDUZA\" accstat=\"A\" Username=\"ann\" Password=\"pw1\" zarnsrvr=\"s.example\" "
                     "zarnwebsrvr=\"w.example\" plan=\"Basic\" plan_type=\"1\" cnfgstat=\"SET\" enctype=\"DEFAULT\"", 0},
     };

@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QSslError>
 
+#include <utility>
+
 namespace {
 
 // Qt names the whole address in its error texts; a query (some legacy calls
@@ -55,7 +57,45 @@ void RequestAttempt::start()
                 .arg(mRequest.url.host(), mTraceName, mSslErrorText),
             true);
     });
+    // Read as it comes, so that the limit holds before the whole reply is in.
+    connect(mReply, &QNetworkReply::metaDataChanged, this, [this] {
+        const QVariant length = mReply ? mReply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (length.isValid() && length.toLongLong() > mRequest.maxReplyBytes)
+            refuseTooLarge();
+    });
+    connect(mReply, &QNetworkReply::readyRead, this, &RequestAttempt::readAvailable);
     connect(mReply, &QNetworkReply::finished, this, &RequestAttempt::onFinished);
+}
+
+void RequestAttempt::readAvailable()
+{
+    if (!mReply)
+        return;
+    mBody += mReply->read(mRequest.maxReplyBytes + 1 - mBody.size());
+    if (mBody.size() > mRequest.maxReplyBytes)
+        refuseTooLarge();
+}
+
+void RequestAttempt::refuseTooLarge()
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        QStringLiteral("Reply from %1 (%2) refused: larger than %3 bytes")
+            .arg(mRequest.url.host(), mTraceName)
+            .arg(mRequest.maxReplyBytes),
+        true);
+    abort();
+    mBody.clear();
+    // From the event loop, not from inside the reply's own signal: the
+    // receiver may delete this attempt.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Result result;
+            result.error.code = QNetworkReply::UnknownContentError;
+            result.error.localizedDescription = QStringLiteral("The reply is larger than %1 bytes").arg(mRequest.maxReplyBytes);
+            emit finished(result);
+        },
+        Qt::QueuedConnection);
 }
 
 void RequestAttempt::abort()
@@ -77,10 +117,16 @@ void RequestAttempt::onFinished()
     mReply = nullptr;
     reply->deleteLater();
 
-    Result result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->isOpen())
-        result.body = reply->readAll();
+        mBody += reply->read(mRequest.maxReplyBytes + 1 - mBody.size());
+    if (mBody.size() > mRequest.maxReplyBytes) {
+        mReply = reply;
+        refuseTooLarge();
+        return;
+    }
+    Result result;
+    result.body = std::exchange(mBody, QByteArray());
     // A status counts only when the reply itself arrived: a connection cut
     // in the middle of the body is a failed try, whatever its status line.
     const QNetworkReply::NetworkError code = reply->error();

@@ -53,6 +53,10 @@ signals:
 
 private:
     void onFinished();
+    // Takes what arrived so far; stops a reply that grows past the
+    // request's limit.
+    void readAvailable();
+    void refuseTooLarge();
 
     NetworkManagerPool::Manager mManager;
     URLRequest mRequest;
@@ -60,4 +64,5 @@ private:
     QString mTraceName;
     QPointer<QNetworkReply> mReply;
     QString mSslErrorText;
+    QByteArray mBody;
 };

@@ -13,6 +13,9 @@
 struct URLRequest {
     static constexpr int kDefaultTimeoutMs = 120 * 1000;
     static constexpr int kUploadTimeoutMs = 900 * 1000;
+    // No reply of the service comes near it; a larger one would be held
+    // whole in memory, parsed on the main thread and perhaps stored.
+    static constexpr qint64 kDefaultMaxReplyBytes = 16 * 1024 * 1024;
 
     QUrl url;
     QByteArray method = "POST";
@@ -20,6 +23,8 @@ struct URLRequest {
     QByteArray body;
     // Ends a try that stays silent this long.
     int timeoutMs = kDefaultTimeoutMs;
+    // A longer reply fails the try, as a broken connection does.
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
 
     // The service's form request: POST, the program's "User-Agent",
     // "Content-Type" "application/x-www-form-urlencoded", the body as given.

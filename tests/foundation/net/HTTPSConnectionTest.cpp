@@ -50,6 +50,7 @@ protected:
     {
         URLRequest r = URLRequest::formRequest(server.url(path), "a=1");
         r.timeoutMs = timeoutMs;
+        r.maxReplyBytes = replyLimit;
         return r;
     }
 
@@ -92,6 +93,7 @@ protected:
 
     TestEnvironment env;
     WebServiceStandIn server;
+    qint64 replyLimit = URLRequest::kDefaultMaxReplyBytes;
 };
 
 struct TryCase {
@@ -401,4 +403,24 @@ TEST_F(HTTPSConnection, KeptConnectionServesOnlyTheIdentityItWasOpenedWith)
     EXPECT_EQ(server.requests().size(), 1);
     // The refused handshake may be tried more than once.
     EXPECT_GE(server.acceptedConnections(), 2);
+}
+
+TEST_F(HTTPSConnection, ReplyLargerThanTheLimitIsAFailedTryNotData)
+{
+    replyLimit = 1000;
+    server.setReply(QStringLiteral("/req"), Reply::ok(QByteArray(1001, 'x')));
+    const Recorder refused = runScript(false);
+    EXPECT_TRUE(refused.data.isEmpty());
+    ASSERT_EQ(refused.errors.size(), 1);
+    EXPECT_NE(refused.errors.first().code, QNetworkReply::NoError);
+
+    URLResponse response;
+    ConnectionError error;
+    EXPECT_TRUE(runBlocking(false, &response, &error).isEmpty());
+    EXPECT_NE(error.code, QNetworkReply::NoError);
+
+    server.setReply(QStringLiteral("/req"), Reply::ok(QByteArray(1000, 'x')));
+    const Recorder accepted = runScript(false);
+    ASSERT_EQ(accepted.data.size(), 1);
+    EXPECT_EQ(accepted.data.first(), QByteArray(1000, 'x'));
 }
