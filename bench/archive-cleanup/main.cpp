@@ -5,6 +5,7 @@
 // file, in the same run; the ratio is printed. Passes alternate and the best
 // of each side counts.
 // Run by hand: bench_archive_cleanup [rows] [passes]
+#include "backup/ArchiveCleanupLineSet.h"
 #include "backup/ArchiveCleanupListMerge.h"
 #include "backup/ArchiveCleanupPreparation.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -123,7 +124,8 @@ int main(int argc, char **argv)
         timer.restart();
         ArchiveCleanupPreparation preparation(lists);
         QString failure;
-        total = preparation.getConsideredFilesAndCompareDeletedFilesList(&failure);
+        ArchiveCleanupLineSet considered;
+        total = preparation.getConsideredFilesAndCompareDeletedFilesList(&considered, &failure);
         candidates = ArchiveCleanupListMerge::calculateCountOfLinesInFile(lists.cleanupList).value_or(-1);
         bestLists = std::min(bestLists, msOf(timer));
 
