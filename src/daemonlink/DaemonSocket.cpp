@@ -1,5 +1,7 @@
 #include "daemonlink/DaemonSocket.h"
 
+#include "platform/SocketOwner.h"
+
 #include <QHostAddress>
 #include <QtEndian>
 
@@ -81,8 +83,30 @@ void DaemonSocket::onConnected()
     if (!mActive)
         return;
     mConnectTimer.stop();
+    const QString problem = peerOwnerProblem();
+    if (!problem.isEmpty()) {
+        finish(problem, Drop::NotTheDaemon);
+        return;
+    }
     mEstablished = true;
     emit didConnect(mPort);
+}
+
+QString DaemonSocket::peerOwnerProblem() const
+{
+    if (!mExpectedPeerOwner)
+        return QString();
+    QString why;
+    const std::optional<uid_t> owner = platform::SocketOwner::ofPeer(
+        mSocket->localAddress(), mSocket->localPort(), mSocket->peerAddress(), mSocket->peerPort(), &why);
+    if (!owner)
+        return QStringLiteral("Port %1 not checked: %2; not talking to it").arg(mPort).arg(why);
+    if (*owner != *mExpectedPeerOwner)
+        return QStringLiteral("Port %1 is held by user %2, not by the daemon's user %3; not talking to it")
+            .arg(mPort)
+            .arg(*owner)
+            .arg(*mExpectedPeerOwner);
+    return QString();
 }
 
 void DaemonSocket::onReadyRead()

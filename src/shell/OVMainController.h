@@ -153,9 +153,13 @@ public:
     // on each failure, capped.
     void setReconnectBackoff(int firstMilliseconds, int maxMilliseconds);
     int nextReconnectDelay() const { return mNextReconnectDelay; }
-    // The port named by the port file; nothing when the file cannot be
-    // trusted or holds no usable port.
-    static std::optional<quint16> daemonPort(QString *error = nullptr);
+    // The port named by the port file, and the file's owner: the user the
+    // daemon runs as. Nothing when the file cannot be trusted or holds no
+    // usable port.
+    static std::optional<quint16> daemonPort(QString *error = nullptr, uint *owner = nullptr);
+    // The user expected to listen on the port instead of the port file's
+    // owner (tests play a listener of another user).
+    void setDaemonUserOverride(std::optional<uint> uid) { mDaemonUserOverride = uid; }
 
     // Messages waiting for the link to the daemon.
     int daemonMessagesWaiting() const;
@@ -754,6 +758,7 @@ private:
     bool mResetUICalledonce = false;
     bool mConnected = false;
     bool mDaemonRestarted = false;
+    std::optional<uint> mDaemonUserOverride;
     QStringList mCurrentProcess;
     QVariantMap mOperationTypes;
     QVariantMap mAccountDetails;
