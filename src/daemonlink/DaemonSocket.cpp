@@ -131,14 +131,23 @@ void DaemonSocket::readAvailable()
 
 void DaemonSocket::handOnFrames()
 {
+    // A receiver that runs an event loop (a dialog, a blocking request) lets
+    // the next batch's turn come inside it: the frames wait until it returns,
+    // and the batch that is running goes on then.
+    if (mHandingOn)
+        return;
     // A receiver may close this link while handling a frame; stop cutting then.
     QPointer<DaemonSocket> alive(this);
     for (int handed = 0; handed < kFramesPerTurn; ++handed) {
         std::optional<QByteArray> body = mReader.next();
         if (!body)
             break;
+        mHandingOn = true;
         emit didReadFrame(*body);
-        if (!alive || !isConnected())
+        if (!alive)
+            return;
+        mHandingOn = false;
+        if (!isConnected())
             return;
     }
     readAvailable();

@@ -16,7 +16,9 @@
 // are cut into frames whatever the TCP segments look like; a frame longer
 // than kMaxFrameLength drops the connection instead of being awaited. At most
 // kFramesPerTurn frames are handed on per turn of the event loop, so a flood
-// of small frames cannot keep the window from being drawn.
+// of small frames cannot keep the window from being drawn. A receiver of a
+// frame is never handed another one before it returns, even when it runs an
+// event loop meanwhile.
 // Lives on the main thread and is used only there. It keeps no frames of its
 // own: what cannot be written now is the caller's to keep.
 class DaemonSocket : public QObject {
@@ -88,5 +90,6 @@ private:
     quint16 mPort = 0;
     bool mActive = false;
     bool mEstablished = false;
+    bool mHandingOn = false;
     std::optional<uid_t> mExpectedPeerOwner;
 };

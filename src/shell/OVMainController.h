@@ -203,6 +203,14 @@ public:
     void ArchiveCleanupDBRecreationComplete(bool success);
     void ShowAlertForEncryptionVerification();
     void showAlertForBackupUnderway();
+    // Alerts raised by daemon messages. Handling a message never waits for
+    // the user: the alert is queued and shown once the message has been
+    // handled, one at a time, with the application's title; one identical
+    // to an alert waiting or on screen is not queued again. afterAnswer runs
+    // once it has been answered.
+    void showAlertAfterDaemonMessage(const QString &message, const QStringList &buttons,
+                                     std::function<void()> afterAnswer = {});
+    int daemonAlertsWaiting() const { return int(mDaemonAlerts.size()); }
     // Every question and alert of the main controller: the alert panel with
     // the application's title; the index of the button pressed.
     virtual qint64 askUser(const QString &message, const QStringList &buttons);
@@ -633,6 +641,16 @@ signals:
 private:
     void didConnectToDaemon(quint16 port);
     void didReadDaemonFrame(const QByteArray &body);
+    void handleDaemonFrame(const QByteArray &body);
+    struct DaemonAlert {
+        QString title; // null: the application's title
+        QString message;
+        QStringList buttons;
+        std::function<void()> afterAnswer;
+    };
+    void queueDaemonAlert(DaemonAlert alert);
+    void scheduleDaemonAlerts();
+    void showWaitingDaemonAlerts();
     void didDisconnectFromDaemon(const QString &error, DaemonSocket::Drop how);
     void resetViewsOfRunningOperations();
     void scheduleReconnect(int delay);
@@ -759,6 +777,10 @@ private:
     bool mConnected = false;
     bool mDaemonRestarted = false;
     std::optional<uint> mDaemonUserOverride;
+    QList<DaemonAlert> mDaemonAlerts;
+    std::optional<DaemonAlert> mDaemonAlertOnScreen;
+    bool mHandlingDaemonFrame = false;
+    bool mDaemonAlertsScheduled = false;
     QStringList mCurrentProcess;
     QVariantMap mOperationTypes;
     QVariantMap mAccountDetails;

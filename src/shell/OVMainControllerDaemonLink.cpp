@@ -177,6 +177,16 @@ void OVMainController::daemonLinkProvedHealthy()
 
 void OVMainController::didReadDaemonFrame(const QByteArray &body)
 {
+    // Alerts that the message raises wait until it has been handled.
+    mHandlingDaemonFrame = true;
+    handleDaemonFrame(body);
+    mHandlingDaemonFrame = false;
+    if (!mDaemonAlerts.isEmpty())
+        scheduleDaemonAlerts();
+}
+
+void OVMainController::handleDaemonFrame(const QByteArray &body)
+{
     // The link reads the next frame whatever happens to this one; floods of
     // bad frames are counted rather than traced one by one.
     if (body.isEmpty()) {

@@ -99,6 +99,38 @@ TEST_F(DaemonSocketTest, AnOversizedHeaderDropsTheConnectionAfterTheFramesBefore
     EXPECT_FALSE(socket.writeFrame("{}"));
 }
 
+TEST_F(DaemonSocketTest, AReceiverRunningAnEventLoopIsNotHandedTheNextFrameInsideIt)
+{
+    // A zero-interval timer counts turns of whatever event loop runs.
+    QTimer turns;
+    turns.setInterval(0);
+    int turnCount = 0;
+    QObject::connect(&turns, &QTimer::timeout, [&turnCount] { ++turnCount; });
+    turns.start();
+
+    QList<QByteArray> bodies;
+    int depth = 0;
+    int deepest = 0;
+    QObject::connect(&socket, &DaemonSocket::didReadFrame, [&](const QByteArray &body) {
+        deepest = qMax(deepest, ++depth);
+        bodies.append(body);
+        if (body == "first") {
+            // As a dialog would: the next frames arrive while this one is
+            // handled, and the event loop turns many times over.
+            daemon.sendRaw(DaemonSocket::frame("second"));
+            daemon.sendRaw(DaemonSocket::frame("third"));
+            const int until = turnCount + 200;
+            waitForCondition([&] { return bodies.size() == 3 || turnCount >= until; });
+        }
+        --depth;
+    });
+    daemon.sendRaw(DaemonSocket::frame("first"));
+    ASSERT_TRUE(waitForCondition([&bodies] { return bodies.size() == 3; }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(bodies, (QList<QByteArray>{"first", "second", "third"}));
+    EXPECT_TRUE(socket.isConnected());
+}
+
 namespace {
 
 // The daemon stand-in and a socket not connected yet.
