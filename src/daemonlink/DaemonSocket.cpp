@@ -1,5 +1,7 @@
 #include "daemonlink/DaemonSocket.h"
 
+#include "platform/SocketOwner.h"
+
 #include <QHostAddress>
 #include <QtEndian>
 
@@ -81,8 +83,30 @@ void DaemonSocket::onConnected()
     if (!mActive)
         return;
     mConnectTimer.stop();
+    const QString problem = peerOwnerProblem();
+    if (!problem.isEmpty()) {
+        finish(problem, Drop::NotTheDaemon);
+        return;
+    }
     mEstablished = true;
     emit didConnect(mPort);
+}
+
+QString DaemonSocket::peerOwnerProblem() const
+{
+    if (!mExpectedPeerOwner)
+        return QString();
+    QString why;
+    const std::optional<uid_t> owner = platform::SocketOwner::ofPeer(
+        mSocket->localAddress(), mSocket->localPort(), mSocket->peerAddress(), mSocket->peerPort(), &why);
+    if (!owner)
+        return QStringLiteral("Port %1 not checked: %2; not talking to it").arg(mPort).arg(why);
+    if (*owner != *mExpectedPeerOwner)
+        return QStringLiteral("Port %1 is held by user %2, not by the daemon's user %3; not talking to it")
+            .arg(mPort)
+            .arg(*owner)
+            .arg(*mExpectedPeerOwner);
+    return QString();
 }
 
 void DaemonSocket::onReadyRead()
@@ -107,14 +131,23 @@ void DaemonSocket::readAvailable()
 
 void DaemonSocket::handOnFrames()
 {
+    // A receiver that runs an event loop (a dialog, a blocking request) lets
+    // the next batch's turn come inside it: the frames wait until it returns,
+    // and the batch that is running goes on then.
+    if (mHandingOn)
+        return;
     // A receiver may close this link while handling a frame; stop cutting then.
     QPointer<DaemonSocket> alive(this);
     for (int handed = 0; handed < kFramesPerTurn; ++handed) {
         std::optional<QByteArray> body = mReader.next();
         if (!body)
             break;
+        mHandingOn = true;
         emit didReadFrame(*body);
-        if (!alive || !isConnected())
+        if (!alive)
+            return;
+        mHandingOn = false;
+        if (!isConnected())
             return;
     }
     readAvailable();

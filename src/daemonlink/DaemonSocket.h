@@ -8,12 +8,17 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <optional>
+#include <sys/types.h>
+
 // The client end of the framed link to the background daemon. Every frame is
 // an 8-byte little-endian body length followed by the body. Incoming bytes
 // are cut into frames whatever the TCP segments look like; a frame longer
 // than kMaxFrameLength drops the connection instead of being awaited. At most
 // kFramesPerTurn frames are handed on per turn of the event loop, so a flood
-// of small frames cannot keep the window from being drawn.
+// of small frames cannot keep the window from being drawn. A receiver of a
+// frame is never handed another one before it returns, even when it runs an
+// event loop meanwhile.
 // Lives on the main thread and is used only there. It keeps no frames of its
 // own: what cannot be written now is the caller's to keep.
 class DaemonSocket : public QObject {
@@ -27,7 +32,8 @@ public:
     static constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
     // How a connection (or an attempt at one) ended.
-    enum class Drop { FailedAttempt, ConnectionLost, BadFrame, Closed };
+    // NotTheDaemon: the far end belongs to another user than the one expected.
+    enum class Drop { FailedAttempt, ConnectionLost, BadFrame, Closed, NotTheDaemon };
     Q_ENUM(Drop)
 
     explicit DaemonSocket(QObject *parent = nullptr);
@@ -37,6 +43,10 @@ public:
     // with a reason) while a connection is being made or is up.
     bool connectToPort(quint16 port, QString *error = nullptr);
     void setConnectTimeout(int milliseconds) { mConnectTimeoutMs = milliseconds; }
+    // The user the daemon runs as. When set, a new connection whose far end
+    // belongs to another user (another local user who took the port) is
+    // dropped before it is reported connected, so nothing is written to it.
+    void setExpectedPeerOwner(std::optional<uid_t> uid) { mExpectedPeerOwner = uid; }
     // Ends the connection; reported as Drop::Closed.
     void close();
 
@@ -67,6 +77,9 @@ private:
     void readAvailable();
     void handOnFrames();
     void finish(const QString &error, Drop how);
+    // Why the far end of the new connection is not the expected user's;
+    // empty when it is, or when no user is expected.
+    QString peerOwnerProblem() const;
 
     QTcpSocket *mSocket = nullptr;
     QTimer mConnectTimer;
@@ -77,4 +90,6 @@ private:
     quint16 mPort = 0;
     bool mActive = false;
     bool mEstablished = false;
+    bool mHandingOn = false;
+    std::optional<uid_t> mExpectedPeerOwner;
 };

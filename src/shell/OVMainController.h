@@ -153,9 +153,13 @@ public:
     // on each failure, capped.
     void setReconnectBackoff(int firstMilliseconds, int maxMilliseconds);
     int nextReconnectDelay() const { return mNextReconnectDelay; }
-    // The port named by the port file; nothing when the file cannot be
-    // trusted or holds no usable port.
-    static std::optional<quint16> daemonPort(QString *error = nullptr);
+    // The port named by the port file, and the file's owner: the user the
+    // daemon runs as. Nothing when the file cannot be trusted or holds no
+    // usable port.
+    static std::optional<quint16> daemonPort(QString *error = nullptr, uint *owner = nullptr);
+    // The user expected to listen on the port instead of the port file's
+    // owner (tests play a listener of another user).
+    void setDaemonUserOverride(std::optional<uint> uid) { mDaemonUserOverride = uid; }
 
     // Messages waiting for the link to the daemon.
     int daemonMessagesWaiting() const;
@@ -199,6 +203,14 @@ public:
     void ArchiveCleanupDBRecreationComplete(bool success);
     void ShowAlertForEncryptionVerification();
     void showAlertForBackupUnderway();
+    // Alerts raised by daemon messages. Handling a message never waits for
+    // the user: the alert is queued and shown once the message has been
+    // handled, one at a time, with the application's title; one identical
+    // to an alert waiting or on screen is not queued again. afterAnswer runs
+    // once it has been answered.
+    void showAlertAfterDaemonMessage(const QString &message, const QStringList &buttons,
+                                     std::function<void()> afterAnswer = {});
+    int daemonAlertsWaiting() const { return int(mDaemonAlerts.size()); }
     // Every question and alert of the main controller: the alert panel with
     // the application's title; the answer is one of AlertAnswer's constants.
     virtual qint64 askUser(const QString &message, const QStringList &buttons);
@@ -633,6 +645,16 @@ signals:
 private:
     void didConnectToDaemon(quint16 port);
     void didReadDaemonFrame(const QByteArray &body);
+    void handleDaemonFrame(const QByteArray &body);
+    struct DaemonAlert {
+        QString title; // null: the application's title
+        QString message;
+        QStringList buttons;
+        std::function<void()> afterAnswer;
+    };
+    void queueDaemonAlert(DaemonAlert alert);
+    void scheduleDaemonAlerts();
+    void showWaitingDaemonAlerts();
     void didDisconnectFromDaemon(const QString &error, DaemonSocket::Drop how);
     void resetViewsOfRunningOperations();
     void scheduleReconnect(int delay);
@@ -759,6 +781,11 @@ private:
     bool mResetUICalledonce = false;
     bool mConnected = false;
     bool mDaemonRestarted = false;
+    std::optional<uint> mDaemonUserOverride;
+    QList<DaemonAlert> mDaemonAlerts;
+    std::optional<DaemonAlert> mDaemonAlertOnScreen;
+    bool mHandlingDaemonFrame = false;
+    bool mDaemonAlertsScheduled = false;
     QStringList mCurrentProcess;
     QVariantMap mOperationTypes;
     QVariantMap mAccountDetails;

@@ -19,6 +19,7 @@
 #include "restore/RemoteViewController.h"
 #include "settings/SettingsViewController.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -76,7 +77,7 @@ int OVMainController::coreOperationTimeoutMs()
     return int(seconds * 1000);
 }
 
-std::optional<quint16> OVMainController::daemonPort(QString *error)
+std::optional<quint16> OVMainController::daemonPort(QString *error, uint *owner)
 {
     const QString path = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("TCPPortFile")));
     QString why;
@@ -94,6 +95,9 @@ std::optional<quint16> OVMainController::daemonPort(QString *error)
             *error = QStringLiteral("port file %1 holds no port from 1 to 65535").arg(path);
         return std::nullopt;
     }
+    // The file passed the trust check: only its owner or root can change it.
+    if (owner)
+        *owner = QFileInfo(path).ownerId();
     return quint16(value);
 }
 
@@ -132,13 +136,17 @@ void OVMainController::connectToDaemon()
     if (!mSocket)
         createDaemonSocket();
     QString error;
-    const std::optional<quint16> port = daemonPort(&error);
+    uint owner = 0;
+    const std::optional<quint16> port = daemonPort(&error, &owner);
     if (!port) {
         // Counts as a failed attempt: the next one waits for the back-off.
         trace(QStringLiteral("Unable to connect to daemon port %1 err %2").arg(0).arg(error));
         didDisconnectFromDaemon(error, DaemonSocket::Drop::FailedAttempt);
         return;
     }
+    // Whoever listens on the port must be the user who wrote the port file:
+    // another local user may have taken the port while the daemon was away.
+    mSocket->setExpectedPeerOwner(uid_t(mDaemonUserOverride.value_or(owner)));
     if (!mSocket->connectToPort(*port, &error))
         trace(QStringLiteral("Unable to connect to daemon port %1 err %2").arg(*port).arg(error));
 }
@@ -168,6 +176,16 @@ void OVMainController::daemonLinkProvedHealthy()
 }
 
 void OVMainController::didReadDaemonFrame(const QByteArray &body)
+{
+    // Alerts that the message raises wait until it has been handled.
+    mHandlingDaemonFrame = true;
+    handleDaemonFrame(body);
+    mHandlingDaemonFrame = false;
+    if (!mDaemonAlerts.isEmpty())
+        scheduleDaemonAlerts();
+}
+
+void OVMainController::handleDaemonFrame(const QByteArray &body)
 {
     // The link reads the next frame whatever happens to this one; floods of
     // bad frames are counted rather than traced one by one.

@@ -98,6 +98,12 @@ qint64 OVMainController::askUserWithTitle(const QString &message, const QString 
     // has told the daemon everything; its one button is the answer.
     if (PostLoginAlerts::of(this)->hold(message, title, buttons))
         return AlertPanelRules::codeFor(AlertButton::Default, false);
+    // Handling a daemon message never waits for the user: an alert with
+    // nothing to choose is shown once the message has been handled.
+    if (mHandlingDaemonFrame && buttons.size() <= 1) {
+        queueDaemonAlert({title, message, buttons, {}});
+        return AlertPanelRules::codeFor(AlertButton::Default, false);
+    }
     AlertPaneWindowController alert(AlertPanelRules::titleAt(buttons, 0), AlertPanelRules::titleAt(buttons, 1),
                                     AlertPanelRules::titleAt(buttons, 2), nullptr);
     return alert.displayMessageWithTitleIsModal(message, title, true);
@@ -370,29 +376,34 @@ void OVMainController::performLogoutOnComputerDeleteWithIPCMessage(bool tellDaem
 
 void OVMainController::ArchiveCleanupDBRecreationComplete(bool success)
 {
-    askUser(HCLocalizedString(success ? QStringLiteral("Archive cleanup DB Recreation complete.")
-                                      : QStringLiteral("Error occurred during Archive cleanup DB Recreation")),
-            {kOk});
+    showAlertAfterDaemonMessage(
+        HCLocalizedString(success ? QStringLiteral("Archive cleanup DB Recreation complete.")
+                                  : QStringLiteral("Error occurred during Archive cleanup DB Recreation")),
+        {kOk});
 }
 
 void OVMainController::ShowAlertForEncryptionVerification()
 {
     trace(QStringLiteral("Incorrect Encryption Message Received\n"));
-    askUser(HCLocalizedString(
-                QStringLiteral("Unable to continue the operation as the private encryption key verification has failed.")),
-            {kOk});
-    if (mLoginView)
-        mLoginView->setEncryptionFailedFromCLU(true);
-    setEnableViews(false);
-    if (mLoginView)
-        mLoginView->setEncryptionAcceptanceView();
-    mState.isEncyptionVerificationFailed = true;
+    showAlertAfterDaemonMessage(
+        HCLocalizedString(
+            QStringLiteral("Unable to continue the operation as the private encryption key verification has failed.")),
+        {kOk}, [this] {
+            if (mLoginView)
+                mLoginView->setEncryptionFailedFromCLU(true);
+            setEnableViews(false);
+            if (mLoginView)
+                mLoginView->setEncryptionAcceptanceView();
+            mState.isEncyptionVerificationFailed = true;
+        });
 }
 
 void OVMainController::showAlertForBackupUnderway()
 {
     trace(QStringLiteral("Interactive backup will restart due to Change backupSet/Verify Now/Exclude\n"));
-    askUser(HCLocalizedString(QStringLiteral("Backup is about to restart.Try later.")), {HCLocalizedString(kOk)});
-    if (mTabViewControllerPtr)
-        mTabViewControllerPtr->setBackupMiniProgressHidden(true);
+    showAlertAfterDaemonMessage(HCLocalizedString(QStringLiteral("Backup is about to restart.Try later.")),
+                                {HCLocalizedString(kOk)}, [this] {
+                                    if (mTabViewControllerPtr)
+                                        mTabViewControllerPtr->setBackupMiniProgressHidden(true);
+                                });
 }

@@ -211,7 +211,7 @@ TEST_F(BackupTabTest, BandwidthSliderTellsTheDaemon)
 // The log notification reaches the session bus with the session's day.
 TEST_F(BackupTabTest, LogNotificationCarriesTheSessionDayAndIsSkippedWithoutASession)
 {
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus of the test's own";
     NotificationListener listener;
     const QString logName = env.keys().value("logNotification").toString();
     // Unique to this run: other test programs share the bus.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 // A socket connected to the daemon stand-in.
@@ -95,4 +97,96 @@ TEST_F(DaemonSocketTest, AnOversizedHeaderDropsTheConnectionAfterTheFramesBefore
     EXPECT_EQ(drops, QList<DaemonSocket::Drop>{DaemonSocket::Drop::BadFrame});
     EXPECT_FALSE(socket.isConnected());
     EXPECT_FALSE(socket.writeFrame("{}"));
+}
+
+TEST_F(DaemonSocketTest, AReceiverRunningAnEventLoopIsNotHandedTheNextFrameInsideIt)
+{
+    // A zero-interval timer counts turns of whatever event loop runs.
+    QTimer turns;
+    turns.setInterval(0);
+    int turnCount = 0;
+    QObject::connect(&turns, &QTimer::timeout, [&turnCount] { ++turnCount; });
+    turns.start();
+
+    QList<QByteArray> bodies;
+    int depth = 0;
+    int deepest = 0;
+    QObject::connect(&socket, &DaemonSocket::didReadFrame, [&](const QByteArray &body) {
+        deepest = qMax(deepest, ++depth);
+        bodies.append(body);
+        if (body == "first") {
+            // As a dialog would: the next frames arrive while this one is
+            // handled, and the event loop turns many times over.
+            daemon.sendRaw(DaemonSocket::frame("second"));
+            daemon.sendRaw(DaemonSocket::frame("third"));
+            const int until = turnCount + 200;
+            waitForCondition([&] { return bodies.size() == 3 || turnCount >= until; });
+        }
+        --depth;
+    });
+    daemon.sendRaw(DaemonSocket::frame("first"));
+    ASSERT_TRUE(waitForCondition([&bodies] { return bodies.size() == 3; }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(bodies, (QList<QByteArray>{"first", "second", "third"}));
+    EXPECT_TRUE(socket.isConnected());
+}
+
+namespace {
+
+// The daemon stand-in and a socket not connected yet.
+class DaemonOwnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(daemon.start(env.root() + QStringLiteral("/port.plist"))); }
+
+    TestEnvironment env;
+    DaemonStandIn daemon;
+    DaemonSocket socket;
+};
+
+} // namespace
+
+TEST_F(DaemonOwnerTest, OnlyAListenerOfTheExpectedUserIsTalkedTo)
+{
+    struct Case {
+        const char *name;
+        std::optional<uid_t> expected;
+        bool talks;
+    };
+    const QList<Case> cases{
+        {"this user listens, as expected", ::geteuid(), true},
+        {"another user is expected", ::geteuid() + 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<DaemonSocket::Drop> drops;
+        QString reason;
+        int connects = 0;
+        QObject context;
+        QObject::connect(&socket, &DaemonSocket::didConnect, &context, [&connects] { ++connects; });
+        QObject::connect(&socket, &DaemonSocket::didDisconnect, &context,
+                         [&](const QString &error, DaemonSocket::Drop how) {
+                             drops.append(how);
+                             reason = error;
+                         });
+        const int connectionsBefore = daemon.connectionCount();
+        socket.setExpectedPeerOwner(c.expected);
+        ASSERT_TRUE(socket.connectToPort(daemon.port()));
+        ASSERT_TRUE(waitForCondition([&] { return connects > 0 || !drops.isEmpty(); }));
+        ASSERT_TRUE(waitForCondition([&] { return daemon.connectionCount() > connectionsBefore; }));
+        if (c.talks) {
+            EXPECT_EQ(connects, 1);
+            ASSERT_TRUE(socket.writeFrame("{\"type\":\"Hello\"}"));
+            ASSERT_TRUE(daemon.waitForMessages(1));
+            socket.close();
+        } else {
+            EXPECT_EQ(connects, 0);
+            EXPECT_EQ(drops, QList<DaemonSocket::Drop>{DaemonSocket::Drop::NotTheDaemon});
+            EXPECT_TRUE(reason.contains(QString::number(::geteuid() + 1))) << reason.toStdString();
+            EXPECT_FALSE(socket.writeFrame("{\"type\":\"Hello\"}"));
+            // Nothing at all reached the listener.
+            ASSERT_TRUE(daemon.waitForDisconnect());
+            EXPECT_TRUE(daemon.rawBodies().isEmpty());
+        }
+        daemon.clearReceived();
+    }
 }

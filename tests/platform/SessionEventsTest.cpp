@@ -10,11 +10,41 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// The parent of a process, from its stat line ("pid (name) state ppid ...").
+pid_t parentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? pid_t(fields.at(1).toInt()) : -1;
+}
+
+} // namespace
+
+// Names registered and notifications posted by one test must not reach
+// another running at the same time: each test program starts a bus of its own.
+TEST(SessionBus, EachTestProgramHasABusOfItsOwn)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected()) << "no session bus of the test's own";
+    const QDBusReply<uint> daemon = bus.interface()->servicePid(QStringLiteral("org.freedesktop.DBus"));
+    ASSERT_TRUE(daemon.isValid()) << daemon.error().message().toStdString();
+    EXPECT_EQ(parentOf(pid_t(daemon.value())), ::getpid());
+}
 
 namespace {
 
@@ -22,11 +52,9 @@ using platform::DistributedNotificationCenter;
 
 TEST(DistributedNotificationCenter, PostedNotificationReachesObserversWithItsUserInfo)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus of the test's own";
     DistributedNotificationCenter *center = DistributedNotificationCenter::defaultCenter();
-    // Other test programs post on the same session bus: names of this
-    // process only, and only those are counted.
+    // Names of this process only, and only those are counted.
     const QString prefix = QStringLiteral("SessionEventsTest%1.").arg(QCoreApplication::applicationPid());
     const QString first = prefix + QStringLiteral("LoginSuccessForThinClient");
     const QString second = prefix + QStringLiteral("setRemoteManage");
@@ -58,8 +86,7 @@ TEST(DistributedNotificationCenter, PostedNotificationReachesObserversWithItsUse
 
 TEST(DistributedNotificationCenter, AnotherProgramsNotificationIsObserved)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus of the test's own";
     // A second connection plays the other program.
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other-program"));
     ASSERT_TRUE(other.isConnected());
@@ -109,8 +136,7 @@ TEST(MountWatcher, ReportsMountsAndUnmountsOfUserVolumes)
 
 TEST(SessionWatcher, SessionManagerSignalsBecomeSessionEvents)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus of the test's own";
     // A second connection plays the session manager on the session bus.
     QDBusConnection manager =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("session-manager"));
@@ -155,11 +181,10 @@ TEST(SessionWatcher, SessionManagerSignalsBecomeSessionEvents)
 
 TEST(SessionWatcher, WithoutASessionManagerSaysWhy)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
-    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QLatin1String(platform::SessionWatcher::kService)))
-        GTEST_SKIP() << "a session manager runs on the session bus";
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus of the test's own";
+    // The test's own bus: nothing else registers the session manager on it.
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QLatin1String(platform::SessionWatcher::kService)));
     platform::SessionWatcher watcher(QDBusConnection::sessionBus());
     EXPECT_FALSE(watcher.isWatching());
     EXPECT_FALSE(watcher.problem().isEmpty());

@@ -275,3 +275,28 @@ TEST_F(LinkedControllerTest, AFloodOfEmptyFramesLeavesOneTraceLineAndTheLinkWork
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("Socket connected with port")));
     EXPECT_EQ(daemon.connectionCount(), 1);
 }
+
+TEST_F(LinkedControllerTest, AListenerOfAnotherUserIsLeftBeforeTheFirstMessageAndTriedAgainWithThePause)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    // The port file is this user's; the listener plays another local user
+    // who took the port while the daemon was away.
+    controller.setDaemonUserOverride(::geteuid() + 1);
+    controller.connectToDaemon();
+    // 20, 40, 80 ms: each connection counts as a failed attempt.
+    ASSERT_TRUE(waitForCondition(
+        [this] { return daemon.connectionCount() >= 3 && controller.nextReconnectDelay() == 80; }));
+    EXPECT_FALSE(controller.connected());
+    // Not even the greeting, which names the account and the profile.
+    EXPECT_TRUE(daemon.rawBodies().isEmpty());
+    const QString trace = ServiceTestFiles::appInterfaceTrace();
+    const qsizetype refusals = trace.count(QStringLiteral("not by the daemon's user"));
+    EXPECT_GE(refusals, 1);
+    EXPECT_LE(refusals, daemon.connectionCount());
+    EXPECT_FALSE(trace.contains(QStringLiteral("Socket connected with port")));
+
+    // The daemon's own listener is talked to at the next attempt.
+    controller.setDaemonUserOverride(std::nullopt);
+    ASSERT_TRUE(waitForPings(1));
+    EXPECT_TRUE(controller.connected());
+}

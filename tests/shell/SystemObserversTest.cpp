@@ -394,8 +394,7 @@ TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToRead)
 
 TEST_F(SystemObserversTest, OtherProgramsNotificationsReachTheirHandlers)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus of the test's own";
     using platform::DistributedNotificationCenter;
     for (const char *name : {"ShowLastWeekLogs", "ShowLastTwoWeeksLogs", "ShowLastOneMonthLogs", "ShowLogsFromTheBeginning"})
         ASSERT_TRUE(DistributedNotificationCenter::post(HCLocalizedString(QLatin1String(name))));

@@ -163,6 +163,8 @@ protected:
     {
         gCalls.clear();
         controller.didReceiveIPCMessage(DaemonMessage(object));
+        // Alerts are shown once the message has been handled.
+        EXPECT_TRUE(waitForCondition([this] { return controller.daemonAlertsWaiting() == 0; }));
         return gCalls;
     }
 

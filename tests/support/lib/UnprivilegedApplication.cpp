@@ -125,6 +125,11 @@ QString UnprivilegedApplication::prepareFolders()
         QFile::setPermissions(resources.next(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!handToAccount(mEnv.home()) || !(QFileInfo::exists(mEnv.appRoot()) ? handToAccount(mEnv.appRoot()) : true))
         return QStringLiteral("cannot hand the test folders to %1").arg(mUserName);
+    // The daemon's port file stays the daemon's (this process plays it): the
+    // application talks only to a listener of the port file's owner.
+    const QString portFile = mEnv.keys().value(QStringLiteral("TCPPortFile")).toString();
+    if (QFileInfo::exists(portFile) && !changeOwner(portFile, ::geteuid(), ::getegid()))
+        return QStringLiteral("cannot give the port file back to the daemon's user");
     return {};
 }
 

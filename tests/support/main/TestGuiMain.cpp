@@ -1,3 +1,4 @@
+#include "PrivateSessionBus.h"
 #include "RunTests.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char **argv)
     // Window tests need no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const PrivateSessionBus bus(argc, argv);
     QApplication app(argc, argv);
     return runTests(argc, argv);
 }

@@ -1,0 +1,63 @@
+// Alerts raised by daemon messages. A message is handled inside the link's
+// read callback; an alert shown there would run its event loop inside it, and
+// a burst of such messages would stack one loop on another. They wait
+// instead, and are shown one at a time once the message has been handled.
+
+#include "shell/OVMainController.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+void OVMainController::showAlertAfterDaemonMessage(const QString &message, const QStringList &buttons,
+                                                   std::function<void()> afterAnswer)
+{
+    queueDaemonAlert({QString(), message, buttons, std::move(afterAnswer)});
+}
+
+void OVMainController::queueDaemonAlert(DaemonAlert alert)
+{
+    const auto same = [&alert](const DaemonAlert &other) {
+        return other.title == alert.title && other.message == alert.message && other.buttons == alert.buttons;
+    };
+    if ((mDaemonAlertOnScreen && same(*mDaemonAlertOnScreen))
+        || std::any_of(mDaemonAlerts.cbegin(), mDaemonAlerts.cend(), same))
+        return;
+    mDaemonAlerts.append(std::move(alert));
+    scheduleDaemonAlerts();
+}
+
+void OVMainController::scheduleDaemonAlerts()
+{
+    // The alert on screen shows the others after it; a message being handled
+    // schedules them when it is done.
+    if (mDaemonAlertsScheduled || mHandlingDaemonFrame || mDaemonAlertOnScreen)
+        return;
+    mDaemonAlertsScheduled = true;
+    QMetaObject::invokeMethod(this, &OVMainController::showWaitingDaemonAlerts, Qt::QueuedConnection);
+}
+
+void OVMainController::showWaitingDaemonAlerts()
+{
+    mDaemonAlertsScheduled = false;
+    // A question asked while a message is handled runs an event loop: the
+    // alerts still wait for the message's end.
+    if (mHandlingDaemonFrame || mDaemonAlertOnScreen)
+        return;
+    QPointer<OVMainController> self(this);
+    while (!mDaemonAlerts.isEmpty()) {
+        const DaemonAlert alert = mDaemonAlerts.takeFirst();
+        mDaemonAlertOnScreen = alert;
+        if (alert.title.isNull())
+            askUser(alert.message, alert.buttons);
+        else
+            askUserWithTitle(alert.message, alert.title, alert.buttons);
+        if (!self)
+            return;
+        mDaemonAlertOnScreen.reset();
+        if (alert.afterAnswer)
+            alert.afterAnswer();
+        if (!self)
+            return;
+    }
+}
