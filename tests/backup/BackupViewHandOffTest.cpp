@@ -162,7 +162,7 @@ TEST_F(BackupViewHandOff, AnEmptySetAnsweredYesYesSelectsTheDefaultAndStarts)
     for (const char *folder : {"Desktop", "Documents", "Music", "Pictures"})
         QDir().mkpath(QDir::homePath() + QLatin1Char('/') + QLatin1String(folder));
     savePlainSet({});
-    main.answers = {1, 1};
+    main.clicks.script = {"Yes", "Yes"};
     plain->backupNow();
     const QStringList asked = main.questionTexts();
     ASSERT_GE(asked.size(), 2);

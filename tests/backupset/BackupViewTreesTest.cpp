@@ -126,7 +126,7 @@ TEST_F(BackupViewTrees, BackupNowOnAnEmptySetSelectsTheDefaultFolders)
     writeSet(20, {});
     view->fileSystemController()->setRetryDelayMs(0);
     // Select automatically: Yes; start now: No.
-    main.answers = {1, 0};
+    main.clicks.script = {"Yes", "No"};
     view->backupNow();
     EXPECT_EQ(main.questions.size(), 2);
     EXPECT_EQ(array(20), QStringList({home + QStringLiteral("/Desktop"), home + QStringLiteral("/Documents"),

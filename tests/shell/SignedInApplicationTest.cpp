@@ -69,7 +69,10 @@ TEST(SignedInApplication, RememberedAccountSignsInByItselfAndOpensTheDaemonChann
         ZarnStandIn zarn(app.environment());
         const QString utility = app.shareExecutable(ZarnStandIn::executablePath());
         ASSERT_FALSE(utility.isEmpty());
-        app.environment().setKeys({{"ExecuterPathZarn", utility}, {"ExecuterPathDedupZarn", utility}});
+        // A legacy sign-in starts the tunnel; a real one would outlive the
+        // test and hold the tunnel port that the tunnel's own test binds.
+        app.environment().setKeys(
+            {{"ExecuterPathZarn", utility}, {"ExecuterPathDedupZarn", utility}, {"STunnelPath", "/bin/true"}});
         QFile record(zarn.recordPath());
         ASSERT_TRUE(record.open(QIODevice::WriteOnly));
         record.close();
