@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <QCoreApplication>
@@ -72,16 +73,18 @@ TEST(DistributedNotificationCenter, PostedNotificationReachesObserversWithItsUse
     ASSERT_TRUE(center->postNotificationName(first, info)) << center->lastError().toStdString();
     ASSERT_TRUE(center->postNotificationName(second));
     ASSERT_TRUE(waitForCondition([&seen] { return seen.size() >= 2; }));
-    QStringList names;
+    // Each arrives once with its own user info; the bus gives no order
+    // between two signals that a test could rely on here.
+    QMap<QString, QVariantMap> byName;
     for (const auto &notification : seen)
-        names << notification.first;
-    ASSERT_EQ(names.size(), 2) << names.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(seen.at(0).first, first);
-    EXPECT_EQ(seen.at(0).second.value(QStringLiteral("message")).toString(), QStringLiteral("signed in"));
-    EXPECT_EQ(seen.at(0).second.value(QStringLiteral("count")).toInt(), 3);
-    EXPECT_TRUE(seen.at(0).second.value(QStringLiteral("nested")).toMap().value(QStringLiteral("on")).toBool());
-    EXPECT_EQ(seen.at(1).first, second);
-    EXPECT_TRUE(seen.at(1).second.isEmpty());
+        byName.insert(notification.first, notification.second);
+    ASSERT_EQ(seen.size(), 2);
+    ASSERT_EQ(byName.keys(), QStringList({first, second}));
+    const QVariantMap firstInfo = byName.value(first);
+    EXPECT_EQ(firstInfo.value(QStringLiteral("message")).toString(), QStringLiteral("signed in"));
+    EXPECT_EQ(firstInfo.value(QStringLiteral("count")).toInt(), 3);
+    EXPECT_TRUE(firstInfo.value(QStringLiteral("nested")).toMap().value(QStringLiteral("on")).toBool());
+    EXPECT_TRUE(byName.value(second).isEmpty());
 }
 
 TEST(DistributedNotificationCenter, AnotherProgramsNotificationIsObserved)
