@@ -39,6 +39,12 @@ void ArchiveCleanupDeleteDelegate::deleteDidCancel(ZarnDeleteController *)
         mView->deleteDidCancel();
 }
 
+void ArchiveCleanupDeleteDelegate::deleteDidCancel(RSyncDeleteController *)
+{
+    if (mView)
+        mView->deleteDidCancel();
+}
+
 bool ArchiveCleanupDeleteDelegate::isW2Account() const
 {
     return mView && mView->mainController() && mView->mainController()->isW2Account();

@@ -31,6 +31,7 @@ public:
     void deleteDidReceiveData(const QVariantList &items) override;
     void deleteDidFinishSuccessfully(RSyncDeleteController *controller) override;
     void deleteDidFailWithError(const QString &error, RSyncDeleteController *controller) override;
+    void deleteDidCancel(RSyncDeleteController *controller) override;
 
     QString mRestoreDeviceId() const override;
     void deleteFilesFromCleanupTablesForFilePath(const QString &batchFilePath) override;

@@ -653,9 +653,13 @@ void BackupViewController::closeArchiveCleanupWindows()
         state->search->cancelled = true;
     state->search.reset();
     setIsArchiveCleanupRunning(false);
-    if (!state->deletingPaths.isEmpty())
-        if (auto *zarn = qobject_cast<ZarnDeleteController *>(cleanupDeleteController()))
+    if (!state->deletingPaths.isEmpty()) {
+        QObject *controller = cleanupDeleteController();
+        if (auto *zarn = qobject_cast<ZarnDeleteController *>(controller))
             zarn->cancelDelete();
+        else if (auto *rsync = qobject_cast<RSyncDeleteController *>(controller))
+            rsync->cancelDelete();
+    }
     if (state->hasCleanupWindow() || state->hasSelectiveWindow())
         orderOutFirstWindow();
     if (state->hasListWindow() && otlSyncDeleteListWindow()->isVisible())

@@ -97,6 +97,24 @@ void RSyncDeleteController::startDelete(const QStringList &paths)
     sendNextBatch();
 }
 
+void RSyncDeleteController::cancelDelete()
+{
+    if (!_isRunning)
+        return;
+    if (ScriptURLConnection *connection = mConnectionObj) {
+        mConnectionObj = nullptr;
+        connection->stopLoading();
+        connection->deleteLater();
+    }
+    mDeleteSet.reset();
+    mSentBatch.clear();
+    _isRunning = false;
+    isErrorOccurred = false;
+    HCLogger::logAppInterfaceTrace(QStringLiteral("Delete operation cancelled"));
+    if (RSyncDeleteControllerDelegateProtocol *d = delegate())
+        d->deleteDidCancel(this);
+}
+
 void RSyncDeleteController::dropRefused(const QStringList &paths)
 {
     for (const QString &path : paths) {
@@ -175,6 +193,8 @@ void RSyncDeleteController::ConnectionDidReceivedDataConnection(const QByteArray
     mSentBatch.clear();
     if (RSyncDeleteControllerDelegateProtocol *d = delegate())
         d->deleteDidReceiveData(items);
+    if (!mDeleteSet) // cancelled while the owner took the items
+        return;
     if (isErrorOccurred) {
         finish(kFailureMessage);
         return;

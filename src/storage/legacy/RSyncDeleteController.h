@@ -37,6 +37,10 @@ public:
 
     // Starts with the paths, or continues the queue when one exists.
     void startDelete(const QStringList &paths);
+    // Stops a running delete before its next batch: the request in flight
+    // is dropped, the queue is emptied and the delegate is told once that it
+    // was cancelled. Nothing when no delete runs.
+    void cancelDelete();
 
     QUrl urlForUser(const QString &host) const;
 

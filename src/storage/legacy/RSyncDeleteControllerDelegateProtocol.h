@@ -7,7 +7,8 @@ class RSyncDeleteController;
 class W2AccountProvider;
 
 // The owner of a legacy delete (the restore view). A start ends in exactly
-// one of deleteDidFinishSuccessfully or deleteDidFailWithError.
+// one of deleteDidFinishSuccessfully, deleteDidFailWithError or
+// deleteDidCancel.
 class RSyncDeleteControllerDelegateProtocol {
 public:
     virtual ~RSyncDeleteControllerDelegateProtocol() = default;
@@ -23,4 +24,5 @@ public:
         Q_UNUSED(error);
         Q_UNUSED(controller);
     }
+    virtual void deleteDidCancel(RSyncDeleteController *controller) { Q_UNUSED(controller); }
 };

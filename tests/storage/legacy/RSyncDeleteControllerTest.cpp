@@ -10,6 +10,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,16 +28,24 @@ class DeleteOwner : public QObject, public RSyncDeleteControllerDelegateProtocol
 public:
     W2AccountProvider *mainController() const override { return const_cast<FakeMain *>(&main); }
     void deleteDidStart(RSyncDeleteController *) override { ++starts; }
-    void deleteDidReceiveData(const QVariantList &items) override { received += items; }
+    void deleteDidReceiveData(const QVariantList &items) override
+    {
+        received += items;
+        if (onData)
+            onData();
+    }
     void deleteDidFinishSuccessfully(RSyncDeleteController *) override { ++finished; }
     void deleteDidFailWithError(const QString &error, RSyncDeleteController *) override { failures << error; }
+    void deleteDidCancel(RSyncDeleteController *) override { ++cancels; }
     int ends() const { return finished + int(failures.size()); }
 
     FakeMain main;
     int starts = 0;
     int finished = 0;
+    int cancels = 0;
     QStringList failures;
     QVariantList received;
+    std::function<void()> onData;
 };
 
 QStringList numberedPaths(int count)
@@ -156,6 +166,47 @@ TEST_F(RSyncDeleteRun, InvalidPathAndConnectionFailureEndTheOperation)
     EXPECT_EQ(sentPaths(server.requestsFor(kScript).at(0)), QStringList{QStringLiteral("new/one")});
     ASSERT_EQ(owner.failures.size(), 1);
     EXPECT_FALSE(owner.failures.at(0).contains(QStringLiteral("s3cret")));
+}
+
+// A cancel (at sign-out) stops the queue wherever it is: no later batch goes
+// out under whoever signs in next, and the owner hears of it once.
+TEST_F(RSyncDeleteRun, CancelStopsTheQueueBeforeItsNextBatch)
+{
+    struct Case {
+        const char *when;
+        bool onFirstReply;
+    };
+    for (const Case &c : {Case{"right after the start", false}, Case{"on the first batch's reply", true}}) {
+        SCOPED_TRACE(c.when);
+        DeleteOwner cancelling;
+        RSyncDeleteController deleting;
+        deleting.setDelegate(&cancelling);
+        server.clearRequests();
+        server.setReply(kScript, WebServiceStandIn::Reply::ok("unlink /ann/dir/file0\n"));
+        if (c.onFirstReply)
+            cancelling.onData = [&deleting] { deleting.cancelDelete(); };
+        deleting.startDelete(numberedPaths(26));
+        if (!c.onFirstReply)
+            deleting.cancelDelete();
+        ASSERT_TRUE(waitForCondition([&cancelling] { return cancelling.cancels > 0; }));
+        EXPECT_FALSE(deleting.isRunning());
+        EXPECT_FALSE(deleting.DeleteSet().has_value());
+        deleting.cancelDelete();
+
+        // A later start runs on its own; nothing of the cancelled queue follows it.
+        cancelling.onData = nullptr;
+        deleting.startDelete({QStringLiteral("new/one")});
+        ASSERT_TRUE(waitForCondition([&cancelling] { return cancelling.ends() > 0; }));
+        QStringList sent;
+        for (const WebServiceStandIn::Request &request : server.requestsFor(kScript))
+            sent += sentPaths(request);
+        EXPECT_FALSE(sent.contains(QStringLiteral("dir/file24")));
+        EXPECT_FALSE(sent.contains(QStringLiteral("dir/file25")));
+        EXPECT_EQ(sent.last(), QStringLiteral("new/one"));
+        EXPECT_EQ(cancelling.cancels, 1);
+        EXPECT_EQ(cancelling.finished, 1);
+        EXPECT_TRUE(cancelling.failures.isEmpty());
+    }
 }
 
 TEST(LegacyScriptHosts, FixedHostsAndPathEscapes)
