@@ -108,9 +108,13 @@ TEST_F(DefaultBackupSet, TheWalkLoadsTheHomeChainAndPutsTheHomeFoldersOnTop)
         if (c.libraryLoaded)
             expected << homeTree() + QStringLiteral("/Library");
         EXPECT_EQ(loadsSoFar(), expected);
-        // The home folder's own list leaves them out.
+        // The home folder's own list leaves them out. Its children are
+        // installed on the main thread after its load has counted as ended.
+        ASSERT_TRUE(waitForCondition([&] {
+            const TreeViewNodePtr node = controller.mController().mMapTable().value(homeTree());
+            return node && !node->childList().isEmpty();
+        }));
         const TreeViewNodePtr homeNode = controller.mController().mMapTable().value(homeTree());
-        ASSERT_TRUE(homeNode);
         ASSERT_EQ(homeNode->childList().size(), 1);
         EXPECT_EQ(homeNode->childList().first()->relativePath(), QStringLiteral("Projects"));
     }
