@@ -654,6 +654,9 @@ private:
     };
     void queueDaemonAlert(DaemonAlert alert);
     void scheduleDaemonAlerts();
+    // One-button alerts wait while a daemon message or the post-login
+    // sequence is being handled.
+    bool isHoldingAlerts() const { return mHandlingDaemonFrame || mPostLoginRunning; }
     void showWaitingDaemonAlerts();
     void didDisconnectFromDaemon(const QString &error, DaemonSocket::Drop how);
     void resetViewsOfRunningOperations();
@@ -785,6 +788,7 @@ private:
     QList<DaemonAlert> mDaemonAlerts;
     std::optional<DaemonAlert> mDaemonAlertOnScreen;
     bool mHandlingDaemonFrame = false;
+    bool mPostLoginRunning = false;
     bool mDaemonAlertsScheduled = false;
     QStringList mCurrentProcess;
     QVariantMap mOperationTypes;

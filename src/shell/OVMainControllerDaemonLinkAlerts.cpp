@@ -2,6 +2,8 @@
 // read callback; an alert shown there would run its event loop inside it, and
 // a burst of such messages would stack one loop on another. They wait
 // instead, and are shown one at a time once the message has been handled.
+// Notices raised during the post-login sequence wait in the same queue: a
+// modal loop inside it would hold back what the daemon is told.
 
 #include "shell/OVMainController.h"
 
@@ -31,7 +33,7 @@ void OVMainController::scheduleDaemonAlerts()
 {
     // The alert on screen shows the others after it; a message being handled
     // schedules them when it is done.
-    if (mDaemonAlertsScheduled || mHandlingDaemonFrame || mDaemonAlertOnScreen)
+    if (mDaemonAlertsScheduled || isHoldingAlerts() || mDaemonAlertOnScreen)
         return;
     mDaemonAlertsScheduled = true;
     QMetaObject::invokeMethod(this, &OVMainController::showWaitingDaemonAlerts, Qt::QueuedConnection);
@@ -42,7 +44,7 @@ void OVMainController::showWaitingDaemonAlerts()
     mDaemonAlertsScheduled = false;
     // A question asked while a message is handled runs an event loop: the
     // alerts still wait for the message's end.
-    if (mHandlingDaemonFrame || mDaemonAlertOnScreen)
+    if (isHoldingAlerts() || mDaemonAlertOnScreen)
         return;
     QPointer<OVMainController> self(this);
     while (!mDaemonAlerts.isEmpty()) {

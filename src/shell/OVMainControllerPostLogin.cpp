@@ -27,7 +27,6 @@
 #include "settings/SchedulerController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
-#include "shell/PostLoginAlerts.h"
 #include "shell/SessionValues.h"
 
 #include <QDir>
@@ -77,17 +76,14 @@ void OVMainController::onSuccessfulLogin()
     context.zarn = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")));
     context.afterSignOut = mLoginView && mLoginView->isDisconnected();
     context.firstHere = mLoginView && mLoginView->isFirstTimeLogin();
-    PostLoginAlerts *alerts = PostLoginAlerts::of(this);
-    alerts->setRunning(true);
+    mPostLoginRunning = true;
     prepareAccountFiles(context);
     setUpAccount(context);
     showSignedInWindow(context);
     startAccountSession(context);
     finishSignIn(context);
-    alerts->setRunning(false);
-    alerts->showHeld([this](const QString &message, const QString &title, const QStringList &buttons) {
-        askUserWithTitle(message, title, buttons);
-    });
+    mPostLoginRunning = false;
+    scheduleDaemonAlerts();
 }
 
 // Account files before User is filled.

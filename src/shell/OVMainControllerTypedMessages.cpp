@@ -24,7 +24,6 @@
 #include "settings/SettingsViewController.h"
 #include "shell/DaemonText.h"
 #include "shell/OVTabViewController.h"
-#include "shell/PostLoginAlerts.h"
 #include "shell/SessionValues.h"
 #include "sync/SyncViewController.h"
 
@@ -94,13 +93,10 @@ qint64 OVMainController::askUser(const QString &message, const QStringList &butt
 
 qint64 OVMainController::askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons)
 {
-    // A notice with nothing to choose waits until the post-login sequence
-    // has told the daemon everything; its one button is the answer.
-    if (PostLoginAlerts::of(this)->hold(message, title, buttons))
-        return AlertPanelRules::codeFor(AlertButton::Default, false);
-    // Handling a daemon message never waits for the user: an alert with
-    // nothing to choose is shown once the message has been handled.
-    if (mHandlingDaemonFrame && buttons.size() <= 1) {
+    // Neither a daemon message nor the post-login sequence waits for the
+    // user: a notice with nothing to choose is shown once they are done, and
+    // its one button is the answer.
+    if (isHoldingAlerts() && buttons.size() <= 1) {
         queueDaemonAlert({title, message, buttons, {}});
         return AlertPanelRules::codeFor(AlertButton::Default, false);
     }
