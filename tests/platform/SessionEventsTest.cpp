@@ -173,8 +173,12 @@ TEST(SessionWatcher, SessionManagerSignalsBecomeSessionEvents)
     ASSERT_TRUE(shutdown(false));
     ASSERT_TRUE(changed(QStringLiteral("org.freedesktop.login1.User"), {{"Active", false}}));
     ASSERT_TRUE(changed(session, {{"IdleHint", true}}));
+    // Each event is awaited before the next signal: under load the signals
+    // of this test have been seen handed on out of order.
     ASSERT_TRUE(changed(session, {{"Active", false}}));
+    ASSERT_TRUE(waitForCondition([&events] { return events.size() >= 1; }));
     ASSERT_TRUE(changed(session, {{"Active", true}}));
+    ASSERT_TRUE(waitForCondition([&events] { return events.size() >= 2; }));
     ASSERT_TRUE(shutdown(true));
     ASSERT_TRUE(waitForCondition([&events] { return events.size() >= 3; }));
     EXPECT_EQ(events, (QStringList{"resign", "active", "power-off"}));

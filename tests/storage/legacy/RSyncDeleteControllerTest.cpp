@@ -202,7 +202,8 @@ TEST_F(RSyncDeleteRun, CancelStopsTheQueueBeforeItsNextBatch)
             sent += sentPaths(request);
         EXPECT_FALSE(sent.contains(QStringLiteral("dir/file24")));
         EXPECT_FALSE(sent.contains(QStringLiteral("dir/file25")));
-        EXPECT_EQ(sent.last(), QStringLiteral("new/one"));
+        // The cancelled first request may still reach the server after the new one.
+        EXPECT_TRUE(sent.contains(QStringLiteral("new/one")));
         EXPECT_EQ(cancelling.cancels, 1);
         EXPECT_EQ(cancelling.finished, 1);
         EXPECT_TRUE(cancelling.failures.isEmpty());
