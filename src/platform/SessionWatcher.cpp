@@ -45,8 +45,13 @@ void SessionWatcher::watch()
     }
     mSessionPath = findSessionPath();
     if (!mBus.connect(service, mSessionPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                      SLOT(propertiesChanged(QString, QVariantMap, QStringList))))
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList)))) {
         mProblem = QStringLiteral("the session's state could not be watched: ") + mBus.lastError().message();
+        return;
+    }
+    // The match rules travel ahead of this round trip: once it returns, the
+    // bus routes every signal the session manager sends from now on.
+    mBus.interface()->isServiceRegistered(mBus.baseService());
 }
 
 QString SessionWatcher::findSessionPath()
