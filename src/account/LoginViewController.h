@@ -10,7 +10,7 @@
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "account/TwoStepVerificationWindow.h"
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 
 #include <QCheckBox>
 #include <QDateTime>

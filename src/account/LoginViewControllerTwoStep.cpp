@@ -17,7 +17,7 @@
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
-#include "shell/OVVerificationCodeAnimatedTextfield.h"
+#include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QApplication>
 #include <QScreen>

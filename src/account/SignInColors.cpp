@@ -1,7 +1,7 @@
 #include "account/SignInColors.h"
 
 #include "foundation/system/HCUtilityProcesses.h"
-#include "shell/OVNamedColors.h"
+#include "ui/OVNamedColors.h"
 
 #include <QString>
 

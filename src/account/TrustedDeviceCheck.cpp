@@ -10,7 +10,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/DomainResponseHandler.h"
 #include "foundation/widgets/HCUtilityStyling.h"
-#include "shell/OVVerificationCodeAnimatedTextfield.h"
+#include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QApplication>
 #include <QJsonDocument>

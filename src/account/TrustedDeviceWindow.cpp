@@ -1,7 +1,7 @@
 #include "account/TrustedDeviceWindow.h"
 
 #include "account/SignInControls.h"
-#include "shell/OVVerificationCodeAnimatedTextfield.h"
+#include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "account/TwoStepVerificationWindow.h"
 
 #include "account/SignInControls.h"
-#include "shell/OVVerificationCodeAnimatedTextfield.h"
+#include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "backup/SwatchButton.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "shell/OVNamedColors.h"
+#include "ui/OVNamedColors.h"
 
 void BackupViewColors::addPrimaryButton(SwatchButton *button)
 {

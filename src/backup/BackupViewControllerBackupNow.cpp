@@ -14,7 +14,7 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -12,7 +12,7 @@
 #include "backup/DedupBackupContainerViewController.h"
 #include "backup/SelectiveCleanupWindow.h"
 #include "foundation/widgets/HCUtilityStyling.h"
-#include "shell/OVNamedColors.h"
+#include "ui/OVNamedColors.h"
 
 #include <QApplication>
 #include <QStyle>

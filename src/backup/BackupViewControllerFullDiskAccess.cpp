@@ -19,7 +19,7 @@
 #include "platform/PrivacyAccess.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
-#include "shell/DragButton.h"
+#include "ui/DragButton.h"
 #include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
@@ -88,7 +88,10 @@ void BackupViewController::presentFullDiskAccessWindow()
         return;
     trace(QStringLiteral("Presented FullDiskAccessWindow"));
     startFullDiskTimer(5.0);
-    DragButton::setMainController(mainController());
+    DragButton::setDraggingEndedHandler(mainController(), [main = QPointer<OVMainController>(mainController())] {
+        if (main)
+            main->shouldCheckFullDiskAccess();
+    });
     HCUtilityStyling::applyPanelAppearance(window);
     CenteredWindow::place(window);
     if (!mForcefullyClosedFDAWindow) {

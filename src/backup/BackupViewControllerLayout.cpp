@@ -13,7 +13,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/widgets/HCUtilityStyling.h"
-#include "shell/OVSplitView.h"
+#include "ui/OVSplitView.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -13,9 +13,9 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PropertyList.h"
-#include "shell/MonitorLogsRequest.h"
+#include "session/MonitorLogsRequest.h"
 #include "shell/OVMainController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -9,9 +9,9 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
-#include "shell/DaemonText.h"
+#include "session/DaemonText.h"
 #include "shell/OVMainController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QJsonDocument>
 

@@ -8,7 +8,7 @@
 #include "backupset/FileSystemController.h"
 #include "backupset/NetworkSystemController.h"
 #include "platform/PropertyList.h"
-#include "shell/OVSplitView.h"
+#include "ui/OVSplitView.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/OVNamedColors.h"
+#include "ui/OVNamedColors.h"
 #include "shell/OVTabViewController.h"
 
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #include "backup/FullDiskAccessWindow.h"
 
-#include "shell/DragButton.h"
+#include "ui/DragButton.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "backup/ViewHostWindow.h"
 
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 
 #include <QVBoxLayout>
 

@@ -3,7 +3,7 @@
 #include "backupset/BackupSetFileController.h"
 #include "backupset/BackupSetOutlineMenu.h"
 #include "backupset/BackupSetTreeModel.h"
-#include "shell/ImageAndTextCell.h"
+#include "ui/ImageAndTextCell.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -8,10 +8,10 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "platform/PropertyList.h"
-#include "shell/DraggableTableView.h"
-#include "shell/ImageAndTextCell.h"
+#include "ui/DraggableTableView.h"
+#include "ui/ImageAndTextCell.h"
 #include "shell/OVMainController.h"
-#include "shell/OVSplitView.h"
+#include "ui/OVSplitView.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -494,4 +494,14 @@ void BackupsetViewController::ViewExclude()
 {
     if (mBackupViewController)
         mBackupViewController->openExcludeSettings();
+}
+
+void BackupsetViewController::setBackupViewController(BackupViewController *controller)
+{
+    mBackupViewController = controller;
+}
+
+BackupViewController *BackupsetViewController::backupViewController() const
+{
+    return mBackupViewController;
 }

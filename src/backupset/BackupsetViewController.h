@@ -2,9 +2,9 @@
 
 #include "backupset/BackupSetRows.h"
 #include "backupset/BackupSetTableModel.h"
-#include "shell/DraggableTableView.h"
-#include "shell/DraggableTableViewDelegate.h"
-#include "shell/OVViewController.h"
+#include "ui/DraggableTableView.h"
+#include "ui/DraggableTableViewDelegate.h"
+#include "ui/OVViewController.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -33,8 +33,8 @@ public:
     explicit BackupsetViewController(QObject *parent = nullptr);
     ~BackupsetViewController() override;
 
-    void setBackupViewController(BackupViewController *controller) { mBackupViewController = controller; }
-    BackupViewController *backupViewController() const { return mBackupViewController; }
+    void setBackupViewController(BackupViewController *controller);
+    BackupViewController *backupViewController() const;
 
     // --- Refresh ---
     // Rebuilds now, whatever the skip rule says.

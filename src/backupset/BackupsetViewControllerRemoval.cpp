@@ -10,7 +10,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "platform/PropertyList.h"
-#include "shell/DraggableTableView.h"
+#include "ui/DraggableTableView.h"
 #include "shell/OVMainController.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "settings/SettingsViewController.h"
-#include "shell/KeyDownInTableView.h"
+#include "ui/KeyDownInTableView.h"
 #include "shell/OVMainController.h"
 
 #include <QButtonGroup>

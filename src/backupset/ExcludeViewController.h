@@ -3,8 +3,8 @@
 #include "backupset/ExclusionFilePanel.h"
 #include "backupset/ExclusionRows.h"
 #include "platform/NotificationCenter.h"
-#include "shell/KeyDownInTableViewDelegate.h"
-#include "shell/OVViewController.h"
+#include "ui/KeyDownInTableViewDelegate.h"
+#include "ui/OVViewController.h"
 
 #include <QPointer>
 

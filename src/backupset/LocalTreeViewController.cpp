@@ -214,3 +214,13 @@ void LocalTreeViewController::BackupSetSavedAtPath(const QString &)
     if ((!mWindow || !mWindow->isVisible()) && localViewCtrller)
         localViewCtrller->readBackupSetFromFile();
 }
+
+OVMainController *LocalTreeViewController::mainController() const
+{
+    return mMainController;
+}
+
+void LocalTreeViewController::setLocalViewController(LocalBackupViewController *controller)
+{
+    localViewCtrller = controller;
+}

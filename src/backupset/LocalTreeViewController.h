@@ -33,8 +33,8 @@ public:
     FileSystemController *fileSystemController() const { return mLocalFileSysController; }
     void setFileSystemObject(FileSystemController *controller);
     void setMainController(OVMainController *controller);
-    OVMainController *mainController() const { return mMainController; }
-    void setLocalViewController(LocalBackupViewController *controller) { localViewCtrller = controller; }
+    OVMainController *mainController() const;
+    void setLocalViewController(LocalBackupViewController *controller);
     QPushButton *saveButton() const { return mSaveButton; }
     QPushButton *CancelButton() const { return mCancelButton; }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/SwatchButton.h"
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 
 #include <QPointer>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 
 // The restore set: what the user has checked for a restore.
 class RestoresetViewController : public OVViewController {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 
 // The version table of a file.
 class VersionViewController : public OVViewController {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 
 // The advanced settings pane.
 class AdvanceViewController : public OVViewController {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 
 // The bandwidth settings, shown in the backup view's bandwidth window.
 class NetworkViewController : public OVViewController {

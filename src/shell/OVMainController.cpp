@@ -39,8 +39,8 @@
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
-#include "shell/ReadForRewrite.h"
-#include "shell/SessionValues.h"
+#include "session/ReadForRewrite.h"
+#include "session/SessionValues.h"
 #include "shell/TabLayout.h"
 #include "sync/SyncViewController.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/User.h"
 #include "platform/FileModes.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 #include "storage/sqlcipher/LocalOrvaneDBManager.h"
 #include "storage/sqlcipher/OrvaneDBManager.h"

@@ -16,7 +16,7 @@
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 #include "storage/operations/ZarnDeleteController.h"
 #include "storage/sqlcipher/LocalOrvaneDBManager.h"
 

@@ -14,7 +14,7 @@
 #include "restore/TrashDeduplicationViewController.h"
 #include "restore/VersionViewController.h"
 #include "shell/OVTabViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 #include "storage/utility/RIDUZAParser.h"
 #include "storage/utility/RIDUZAParserDictionaryData.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/config/User.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 
 #include "shell/OVMainController.h"
 
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -11,8 +11,8 @@
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/PropertyList.h"
-#include "shell/OVNamedColors.h"
-#include "shell/SessionValues.h"
+#include "ui/OVNamedColors.h"
+#include "session/SessionValues.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QThread>
 

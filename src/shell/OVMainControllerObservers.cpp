@@ -24,9 +24,9 @@
 #include "platform/VolumeSource.h"
 #include "restore/RemoteViewController.h"
 #include "restore/SearchViewController.h"
-#include "shell/MonitorLogsRequest.h"
+#include "session/MonitorLogsRequest.h"
 #include "shell/OVMainWindow.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QCoreApplication>
 #include <QDir>

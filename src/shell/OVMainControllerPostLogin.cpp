@@ -27,7 +27,7 @@
 #include "settings/SchedulerController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDir>
 #include <QFile>

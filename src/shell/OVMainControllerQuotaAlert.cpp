@@ -8,7 +8,7 @@
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "restore/RemoteViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDesktopServices>
 #include <QFile>

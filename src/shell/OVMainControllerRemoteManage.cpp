@@ -22,7 +22,7 @@
 #include "settings/NetworkViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QFile>
 #include <QFileInfo>

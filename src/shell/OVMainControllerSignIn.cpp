@@ -23,7 +23,7 @@
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 #include "storage/utility/UtilityArgumentFile.h"
 
 #include <QFile>

@@ -14,10 +14,10 @@
 #include "platform/AtomicFile.h"
 #include "platform/MountRoot.h"
 #include "shell/OVTabViewController.h"
-#include "shell/QuotaFigures.h"
-#include "shell/QuotaFile.h"
-#include "shell/ReadForRewrite.h"
-#include "shell/SessionValues.h"
+#include "session/QuotaFigures.h"
+#include "session/QuotaFile.h"
+#include "session/ReadForRewrite.h"
+#include "session/SessionValues.h"
 
 #include <QFile>
 #include <QFileInfo>

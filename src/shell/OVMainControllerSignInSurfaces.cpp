@@ -6,8 +6,8 @@
 #include "account/LoginViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "shell/ScheduleArchive.h"
-#include "shell/SessionValues.h"
+#include "session/ScheduleArchive.h"
+#include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
 
 void OVMainController::deleteScheduledJobsForUser(const QString &userName)

@@ -20,9 +20,9 @@
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
 #include "shell/OVTabViewController.h"
-#include "shell/ScheduleArchive.h"
-#include "shell/ReadForRewrite.h"
-#include "shell/SessionValues.h"
+#include "session/ScheduleArchive.h"
+#include "session/ReadForRewrite.h"
+#include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
 
 #include <QDir>

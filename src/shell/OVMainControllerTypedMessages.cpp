@@ -22,9 +22,9 @@
 #include "settings/NetworkViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
-#include "shell/DaemonText.h"
+#include "session/DaemonText.h"
 #include "shell/OVTabViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
 
 #include <QFile>

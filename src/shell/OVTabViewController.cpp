@@ -6,9 +6,9 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "logs/LogViewController.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "shell/EventCatcherView.h"
-#include "shell/OVGroundView.h"
-#include "shell/OVLevelIndicator.h"
+#include "ui/EventCatcherView.h"
+#include "ui/OVGroundView.h"
+#include "ui/OVLevelIndicator.h"
 #include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
 

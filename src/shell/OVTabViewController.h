@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/OVViewController.h"
+#include "ui/OVViewController.h"
 #include "shell/TabLayout.h"
 
 #include <QDateTime>
@@ -25,12 +25,12 @@
 #include "foundation/net/CGIQuotaControllerDelegate.h"
 #include "logs/LogViewController.h"
 #include "platform/ArchivedObject.h"
-#include "shell/EventCatcherViewDelegate.h"
+#include "ui/EventCatcherViewDelegate.h"
 #include "shell/TabAreaRules.h"
 #include "storage/operations/ZarnQuotaCalculationDelegate.h"
 #include "storage/operations/ZarnQuotaControllerDelegateProtocol.h"
-#include "shell/OVMainTableView.h"
-#include "shell/OVTabView.h"
+#include "ui/OVMainTableView.h"
+#include "ui/OVTabView.h"
 
 class OVLevelIndicator;
 class OVMainWindow;

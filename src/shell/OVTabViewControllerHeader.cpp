@@ -14,9 +14,9 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
-#include "shell/OVLevelIndicator.h"
+#include "ui/OVLevelIndicator.h"
 #include "shell/OVMainController.h"
-#include "shell/OVNamedColors.h"
+#include "ui/OVNamedColors.h"
 #include "shell/TabAreaRules.h"
 
 #include <QLayout>

@@ -12,10 +12,10 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/CGIQuotaController.h"
-#include "shell/OVLevelIndicator.h"
+#include "ui/OVLevelIndicator.h"
 #include "shell/OVMainController.h"
-#include "shell/QuotaFigures.h"
-#include "shell/QuotaFile.h"
+#include "session/QuotaFigures.h"
+#include "session/QuotaFile.h"
 #include "storage/operations/ZarnQuotaCalculation.h"
 #include "storage/operations/ZarnQuotaController.h"
 

@@ -10,9 +10,9 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
-#include "shell/EventCatcherView.h"
+#include "ui/EventCatcherView.h"
 #include "shell/OVMainController.h"
-#include "shell/ScheduleArchive.h"
+#include "session/ScheduleArchive.h"
 
 #include <QDir>
 #include <QFrame>

@@ -10,8 +10,8 @@
 #include "logs/LogViewController.h"
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
-#include "shell/MonitorLogsRequest.h"
-#include "shell/OVLevelIndicator.h"
+#include "session/MonitorLogsRequest.h"
+#include "ui/OVLevelIndicator.h"
 #include "shell/OVMainController.h"
 #include "shell/TabAreaRules.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/system/HCUtilityCrypto.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/OVSplitView.h"
+#include "ui/OVSplitView.h"
 
 #include <QFile>
 #include <QFileInfo>

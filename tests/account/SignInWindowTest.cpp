@@ -13,7 +13,7 @@
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/OVNamedColors.h"
+#include "ui/OVNamedColors.h"
 #include "shell/OVTabViewController.h"
 
 #include <QFile>

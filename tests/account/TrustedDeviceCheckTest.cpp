@@ -10,7 +10,7 @@
 #include "foundation/config/User.h"
 #include "restore/RemoteViewController.h"
 #include "shell/OVMainController.h"
-#include "shell/OVVerificationCodeAnimatedTextfield.h"
+#include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -11,7 +11,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "shell/OVMainController.h"
-#include "shell/OVVerificationCodeAnimatedTextfield.h"
+#include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <gtest/gtest.h>
 

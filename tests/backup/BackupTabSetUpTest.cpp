@@ -15,8 +15,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "shell/OVNamedColors.h"
-#include "shell/SessionValues.h"
+#include "ui/OVNamedColors.h"
+#include "session/SessionValues.h"
 
 namespace {
 

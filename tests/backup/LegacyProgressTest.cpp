@@ -3,7 +3,7 @@
 
 #include "backup/BackupSummary.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDBusConnection>
 #include <QFile>

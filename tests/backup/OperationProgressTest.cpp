@@ -2,7 +2,7 @@
 
 #include "backup/BackupSummary.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QFile>
 

@@ -7,7 +7,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "settings/NetworkViewController.h"
-#include "shell/OVNamedColors.h"
+#include "ui/OVNamedColors.h"
 #include "shell/TabLayout.h"
 
 #include <QApplication>

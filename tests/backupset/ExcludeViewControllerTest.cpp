@@ -11,7 +11,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "settings/SettingsViewController.h"
-#include "shell/KeyDownInTableView.h"
+#include "ui/KeyDownInTableView.h"
 #include "shell/OVMainController.h"
 
 #include <QButtonGroup>

@@ -17,7 +17,7 @@
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
 #include "shell/OVMainController.h"
-#include "shell/OVSplitView.h"
+#include "ui/OVSplitView.h"
 
 #include <QDir>
 #include <QFile>

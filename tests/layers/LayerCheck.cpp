@@ -160,3 +160,41 @@ QStringList linkViolations(const QList<LibraryLinks> &libraries, const LayerTabl
     violations.sort();
     return violations;
 }
+
+KnownViolations KnownViolations::parse(const QString &text)
+{
+    KnownViolations known;
+    for (const QString &row : text.split(QLatin1Char('\n'))) {
+        const QString line = row.trimmed();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            known.mLines << line;
+    }
+    return known;
+}
+
+KnownViolations::Difference KnownViolations::compare(const QStringList &reported, const QString &prefix) const
+{
+    static const QRegularExpression lineNumber(QStringLiteral("^(src/[^:]+):\\d+: "));
+    QHash<QString, int> unmatched;
+    for (const QString &line : mLines) {
+        if (line.startsWith(prefix))
+            ++unmatched[line];
+    }
+    Difference difference;
+    for (const QString &line : reported) {
+        QString key = line;
+        key.replace(lineNumber, QStringLiteral("\\1: "));
+        auto it = unmatched.find(key);
+        if (it != unmatched.end() && it.value() > 0)
+            --it.value();
+        else
+            difference.added << line;
+    }
+    for (const QString &line : mLines) {
+        if (line.startsWith(prefix) && unmatched.value(line) > 0) {
+            --unmatched[line];
+            difference.gone << line;
+        }
+    }
+    return difference;
+}

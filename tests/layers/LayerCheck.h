@@ -38,3 +38,22 @@ QList<LibraryLinks> parseLibraryLinks(const QString &text);
 // that its layer includes, so that static link order holds.
 QStringList linkViolations(const QList<LibraryLinks> &libraries, const LayerTable &table,
                            const QSet<QPair<QString, QString>> &layerEdges);
+
+// Violations that are known and still to be mended, one per line as the
+// checks report them, without line numbers ("#" starts a comment). The list
+// may only shrink: compare() names what is new and what has gone.
+class KnownViolations {
+public:
+    struct Difference {
+        QStringList added;
+        QStringList gone;
+    };
+
+    static KnownViolations parse(const QString &text);
+    // Holds the reported lines against the known lines that start with
+    // prefix; each known line stands for one report.
+    Difference compare(const QStringList &reported, const QString &prefix) const;
+
+private:
+    QStringList mLines;
+};

@@ -53,10 +53,17 @@ TEST(LayerTable, ABrokenTableIsRefusedWithTheReason)
     }
 }
 
-TEST(LayerIncludes, EveryIncludeUnderSrcIsAllowedByTheTable)
+static KnownViolations knownViolations()
+{
+    return KnownViolations::parse(readText(QStringLiteral(ORVANE_SOURCE_DIR "/tests/layers/known-upward.txt")));
+}
+
+TEST(LayerIncludes, EveryIncludeUnderSrcIsAllowedByTheTableOrStillKnown)
 {
     const IncludeScan scan = scanIncludes(QStringLiteral(ORVANE_SOURCE_DIR "/src"), realTable());
-    EXPECT_EQ(lines(scan.violations), "");
+    const KnownViolations::Difference difference = knownViolations().compare(scan.violations, QStringLiteral("src/"));
+    EXPECT_EQ(lines(difference.added), "");
+    EXPECT_EQ(lines(difference.gone), "") << "these lines of known-upward.txt no longer occur: remove them";
     EXPECT_FALSE(scan.layerEdges.isEmpty());
 }
 
@@ -66,7 +73,29 @@ TEST(LayerIncludes, EveryLibraryLinksWhatItsLayerIncludesAndNothingAbove)
     const IncludeScan scan = scanIncludes(QStringLiteral(ORVANE_SOURCE_DIR "/src"), table);
     const QList<LibraryLinks> libraries = parseLibraryLinks(readText(QStringLiteral(ORVANE_LAYER_LINKS_FILE)));
     ASSERT_FALSE(libraries.isEmpty());
-    EXPECT_EQ(lines(linkViolations(libraries, table, scan.layerEdges)), "");
+    const KnownViolations::Difference difference =
+        knownViolations().compare(linkViolations(libraries, table, scan.layerEdges), QStringLiteral("library "));
+    EXPECT_EQ(lines(difference.added), "");
+    EXPECT_EQ(lines(difference.gone), "") << "these lines of known-upward.txt no longer occur: remove them";
+}
+
+// The list of known lines only shrinks: a new violation and a listed line
+// that no longer occurs both fail. Line numbers do not count, so an edit
+// above a known include does not touch the list.
+TEST(KnownViolations, ANewLineAndAVanishedLineAreBothNamed)
+{
+    const KnownViolations known = KnownViolations::parse(QStringLiteral(
+        "# comment\n"
+        "src/backup/A.cpp: #include \"shell/Main.h\": backup may not include shell\n"
+        "src/backup/B.cpp: #include \"shell/Main.h\": backup may not include shell\n"
+        "library backup links shell, but backup may not include shell\n"));
+    const KnownViolations::Difference difference = known.compare(
+        {QStringLiteral("src/backup/A.cpp:12: #include \"shell/Main.h\": backup may not include shell"),
+         QStringLiteral("src/backup/C.cpp:3: #include \"shell/Main.h\": backup may not include shell")},
+        QStringLiteral("src/"));
+    EXPECT_EQ(lines(difference.added),
+              "src/backup/C.cpp:3: #include \"shell/Main.h\": backup may not include shell");
+    EXPECT_EQ(lines(difference.gone), "src/backup/B.cpp: #include \"shell/Main.h\": backup may not include shell");
 }
 
 // A small tree of sources checked against the real table: each case plants
@@ -94,6 +123,18 @@ TEST(LayerIncludes, APlantedTreeIsReportedByFileAndInclude)
         {"folder of no layer",
          {{"newroom/Thing.cpp", "#include \"platform/Base.h\"\n"}, {"platform/Base.h", "#pragma once\n"}},
          {"src/newroom/Thing.cpp: its folder belongs to no layer of the table"}},
+        {"view folder including the shell",
+         {{"backup/Planted.cpp", "#include \"shell/Main.h\"\n"}, {"shell/Main.h", "#pragma once\n"}},
+         {"src/backup/Planted.cpp:1: #include \"shell/Main.h\": backup may not include shell"}},
+        {"sideways include not in the table",
+         {{"restore/Planted.cpp", "#include \"backup/View.h\"\n"}, {"backup/View.h", "#pragma once\n"}},
+         {"src/restore/Planted.cpp:1: #include \"backup/View.h\": restore may not include backup"}},
+        {"listed sideways include",
+         {{"backup/Planted.cpp", "#include \"backupset/Tree.h\"\n"}, {"backupset/Tree.h", "#pragma once\n"}},
+         {}},
+        {"session including a view folder",
+         {{"session/Planted.cpp", "#include \"ui/Cell.h\"\n"}, {"ui/Cell.h", "#pragma once\n"}},
+         {"src/session/Planted.cpp:1: #include \"ui/Cell.h\": session may not include ui"}},
         {"include of no file",
          {{"foundation/core/Text.cpp", "#include \"Text.h\"\n"}},
          {"src/foundation/core/Text.cpp:1: #include \"Text.h\" names no file under src/"}},

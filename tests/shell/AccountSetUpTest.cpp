@@ -25,7 +25,7 @@
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/ZarnDeleteController.h"
 

@@ -10,7 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/OVNamedColors.h"
+#include "ui/OVNamedColors.h"
 
 #include <QDir>
 #include <QFileInfo>

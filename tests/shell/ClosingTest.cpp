@@ -18,7 +18,7 @@
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,20 +1,20 @@
 #include "TestEnvironment.h"
 
-#include "shell/BackupEventCatcherView.h"
-#include "shell/CustomNSTableColumn.h"
-#include "shell/CustomNSTableColumnDelegate.h"
-#include "shell/DragButton.h"
-#include "shell/DraggableTableView.h"
-#include "shell/DraggableTableViewDelegate.h"
-#include "shell/EventCatcherView.h"
-#include "shell/EventCatcherViewDelegate.h"
-#include "shell/ImageAndTextAndCheckBox.h"
-#include "shell/ImageAndTextCell.h"
-#include "shell/KeyDownInTableView.h"
-#include "shell/KeyDownInTableViewDelegate.h"
-#include "shell/NSButtonHover.h"
+#include "ui/BackupEventCatcherView.h"
+#include "ui/CustomNSTableColumn.h"
+#include "ui/CustomNSTableColumnDelegate.h"
+#include "ui/DragButton.h"
+#include "ui/DraggableTableView.h"
+#include "ui/DraggableTableViewDelegate.h"
+#include "ui/EventCatcherView.h"
+#include "ui/EventCatcherViewDelegate.h"
+#include "ui/ImageAndTextAndCheckBox.h"
+#include "ui/ImageAndTextCell.h"
+#include "ui/KeyDownInTableView.h"
+#include "ui/KeyDownInTableViewDelegate.h"
+#include "ui/NSButtonHover.h"
 #include "shell/OVMainController.h"
-#include "shell/OVSettingsHeaderGradientBox.h"
+#include "ui/OVSettingsHeaderGradientBox.h"
 
 #include "foundation/config/HCLocalizedString.h"
 
@@ -168,35 +168,27 @@ TEST(HoverButton, TaggedButtonHidesTheHandOnlyWhileDisabled)
     EXPECT_EQ(other.cursor().shape(), Qt::PointingHandCursor);
 }
 
-namespace {
-
-struct AccessCheckingController : OVMainController {
-    int checks = 0;
-    void shouldCheckFullDiskAccess() override { ++checks; }
-};
-
-} // namespace
-
 TEST(FullDiskAccessDrag, DragsBothProgramsThenAsksForANewCheck)
 {
     TestEnvironment env;
     env.setKeys({{QStringLiteral("ApplicationExecPath"), QStringLiteral("/opt/orvane/bin/orvane")},
                  {QStringLiteral("DaemonExecPath"), QStringLiteral("/opt/orvane/libexec/orvane-daemon")}});
-    AccessCheckingController controller;
-    DragButton::setMainController(&controller);
+    QObject context;
+    int checks = 0;
+    DragButton::setDraggingEndedHandler(&context, [&] { ++checks; });
     DragButton button;
     button.resize(120, 30);
     QList<QUrl> dragged;
     button.setDragRunner([&](QDrag *drag) {
         dragged = drag->mimeData()->urls();
-        EXPECT_EQ(controller.checks, 0) << "the check waits for the end of the drag";
+        EXPECT_EQ(checks, 0) << "the check waits for the end of the drag";
         return Qt::CopyAction;
     });
     press(&button, QPoint(40, 10), Qt::LeftButton);
     EXPECT_EQ(dragged, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/opt/orvane/bin/orvane")),
                                     QUrl::fromLocalFile(QStringLiteral("/opt/orvane/libexec/orvane-daemon"))}));
-    EXPECT_EQ(controller.checks, 1);
-    DragButton::setMainController(nullptr);
+    EXPECT_EQ(checks, 1);
+    DragButton::setDraggingEndedHandler(nullptr, {});
 }
 
 TEST(CheckBoxCell, OnlyTheFirst21PointsToggle)

@@ -19,7 +19,7 @@
 #include "restore/VersionViewController.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDir>
 #include <QFile>

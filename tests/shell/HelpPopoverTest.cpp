@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "shell/APopoverViewController.h"
+#include "ui/APopoverViewController.h"
 
 #include <QApplication>
 #include <QMouseEvent>

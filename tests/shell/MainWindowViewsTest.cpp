@@ -1,15 +1,15 @@
 #include "EventLoopWait.h"
 #include "TestEnvironment.h"
 
-#include "shell/OVGroundView.h"
-#include "shell/OVLogoGradientView.h"
+#include "ui/OVGroundView.h"
+#include "ui/OVLogoGradientView.h"
 #include "shell/OVMainController.h"
-#include "shell/OVMainTableView.h"
+#include "ui/OVMainTableView.h"
 #include "shell/OVMainWindow.h"
-#include "shell/OVSplitView.h"
+#include "ui/OVSplitView.h"
 #include "shell/OVTabViewController.h"
-#include "shell/whiteView.h"
-#include "shell/winBGView.h"
+#include "ui/whiteView.h"
+#include "ui/winBGView.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "shell/MultipleMacTextFieldFormatter.h"
-#include "shell/OVAnimatedTextField.h"
-#include "shell/OVMPCNameTextField.h"
-#include "shell/OVVerificationCodeAnimatedTextfield.h"
+#include "ui/MultipleMacTextFieldFormatter.h"
+#include "ui/OVAnimatedTextField.h"
+#include "ui/OVMPCNameTextField.h"
+#include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QApplication>
 #include <QClipboard>

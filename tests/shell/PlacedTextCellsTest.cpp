@@ -1,8 +1,8 @@
-#include "shell/MyTextFieldCell.h"
-#include "shell/OVCenteredTextFieldCell.h"
-#include "shell/OVCustomSecureTextFieldCell.h"
-#include "shell/OVVerticalSecureTextField.h"
-#include "shell/OVVerticalSecureTextFieldCell.h"
+#include "ui/MyTextFieldCell.h"
+#include "ui/OVCenteredTextFieldCell.h"
+#include "ui/OVCustomSecureTextFieldCell.h"
+#include "ui/OVVerticalSecureTextField.h"
+#include "ui/OVVerticalSecureTextFieldCell.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -16,7 +16,7 @@
 #include "foundation/system/HCUtilityMachine.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 #include "storage/operations/ZarnDeleteController.h"
 
 #include <QApplication>

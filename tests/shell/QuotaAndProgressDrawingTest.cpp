@@ -1,5 +1,5 @@
-#include "shell/OVLevelIndicator.h"
-#include "shell/OVProgressIndicator.h"
+#include "ui/OVLevelIndicator.h"
+#include "ui/OVProgressIndicator.h"
 
 #include <QImage>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "ZarnStandIn.h"
 #include "account/AdoptModalRunner.h"
 #include "restore/RemoteViewController.h"
-#include "shell/OVLevelIndicator.h"
+#include "ui/OVLevelIndicator.h"
 #include "storage/operations/ZarnQuotaCalculation.h"
 #include "storage/operations/ZarnQuotaController.h"
 

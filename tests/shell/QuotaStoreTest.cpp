@@ -4,7 +4,7 @@
 #include "QuotaTestSupport.h"
 
 #include "backup/BackupViewController.h"
-#include "shell/QuotaFigures.h"
+#include "session/QuotaFigures.h"
 
 #include <QFile>
 

@@ -15,8 +15,8 @@
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
-#include "shell/QuotaFile.h"
-#include "shell/SessionValues.h"
+#include "session/QuotaFile.h"
+#include "session/SessionValues.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/ArchivedObject.h"
 #include "shell/OVMainController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDir>
 #include <QFile>

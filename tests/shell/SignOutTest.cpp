@@ -20,7 +20,7 @@
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
 #include "shell/OVMainController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QDir>
 #include <QFile>

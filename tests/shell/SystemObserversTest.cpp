@@ -24,7 +24,7 @@
 #include "platform/StartupVolume.h"
 #include "restore/SearchViewController.h"
 #include "shell/OVMainController.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

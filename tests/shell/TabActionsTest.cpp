@@ -5,7 +5,7 @@
 #include "TabListFixture.h"
 
 #include "backup/FullDiskAccessWindow.h"
-#include "shell/OVTabView.h"
+#include "ui/OVTabView.h"
 
 TEST_F(TabListTest, HelpButtonAsksTheViewInFront)
 {

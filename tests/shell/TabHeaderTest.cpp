@@ -4,7 +4,7 @@
 #include "TabListFixture.h"
 
 #include "foundation/config/HCLocalizedString.h"
-#include "shell/OVLevelIndicator.h"
+#include "ui/OVLevelIndicator.h"
 
 #include <QFile>
 

@@ -7,7 +7,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "platform/ConsoleUser.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "shell/SessionValues.h"
+#include "session/SessionValues.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -20,7 +20,7 @@
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
-#include "shell/DaemonText.h"
+#include "session/DaemonText.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
 #include "sync/SyncViewController.h"

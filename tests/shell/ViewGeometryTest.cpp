@@ -1,9 +1,9 @@
-#include "shell/CellGeometry.h"
-#include "shell/OVLevelIndicator.h"
-#include "shell/OVProgressIndicator.h"
-#include "shell/SplitViewLimits.h"
-#include "shell/TabSelectionShape.h"
-#include "shell/WindowDragGeometry.h"
+#include "ui/CellGeometry.h"
+#include "ui/OVLevelIndicator.h"
+#include "ui/OVProgressIndicator.h"
+#include "ui/SplitViewLimits.h"
+#include "ui/TabSelectionShape.h"
+#include "ui/WindowDragGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,0 @@
-#include "shell/BackupEventCatcherView.h"
-
-BackupEventCatcherView::BackupEventCatcherView(QWidget *parent)
-    : EventCatcherView(parent)
-{
-    unsetCursor();
-}

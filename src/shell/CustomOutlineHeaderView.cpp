@@ -1,9 +1,0 @@
-#include "shell/CustomOutlineHeaderView.h"
-
-#include "shell/HeaderBackground.h"
-
-CustomOutlineHeaderView::CustomOutlineHeaderView(Qt::Orientation orientation, QWidget *parent)
-    : QHeaderView(orientation, parent)
-{
-    HeaderBackground::apply(this, Qt::darkGray);
-}

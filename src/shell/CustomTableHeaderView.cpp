@@ -1,9 +1,0 @@
-#include "shell/CustomTableHeaderView.h"
-
-#include "shell/HeaderBackground.h"
-
-CustomTableHeaderView::CustomTableHeaderView(Qt::Orientation orientation, QWidget *parent)
-    : QHeaderView(orientation, parent)
-{
-    HeaderBackground::apply(this, Qt::white);
-}

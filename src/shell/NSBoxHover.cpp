@@ -1,7 +1,0 @@
-#include "shell/NSBoxHover.h"
-
-NSBoxHover::NSBoxHover(QWidget *parent)
-    : QFrame(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-}

@@ -1,6 +1,0 @@
-#include "shell/OVCustomSecureTextFieldCell.h"
-
-OVCustomSecureTextFieldCell::OVCustomSecureTextFieldCell(QObject *parent)
-    : OVVerticalSecureTextFieldCell(parent)
-{
-}

@@ -1,8 +1,0 @@
-#include "shell/OVVerificationCodeAnimatedTextfield.h"
-
-using namespace std::chrono_literals;
-
-OVVerificationCodeAnimatedTextfield::OVVerificationCodeAnimatedTextfield(QWidget *parent)
-    : OVAnimatedTextField(7s, true, parent)
-{
-}

@@ -1,0 +1,7 @@
+#include "ui/BackupEventCatcherView.h"
+
+BackupEventCatcherView::BackupEventCatcherView(QWidget *parent)
+    : EventCatcherView(parent)
+{
+    unsetCursor();
+}

@@ -1,0 +1,7 @@
+#include "ui/NSBoxHover.h"
+
+NSBoxHover::NSBoxHover(QWidget *parent)
+    : QFrame(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}

@@ -1,0 +1,6 @@
+#include "ui/OVCustomSecureTextFieldCell.h"
+
+OVCustomSecureTextFieldCell::OVCustomSecureTextFieldCell(QObject *parent)
+    : OVVerticalSecureTextFieldCell(parent)
+{
+}
