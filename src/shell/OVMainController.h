@@ -4,6 +4,8 @@
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "restore/searchViewDelegateProtocol.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "shell/OVMainWindowDelegate.h"
 #include "storage/sqlcipher/OVMainControllerInterface.h"
 
@@ -62,7 +64,8 @@ class OVMainController : public QObject,
                          public OVMainControllerInterface,
                          public OrvaneDBManagerDelegate,
                          public OVMainWindowDelegate,
-                         public ScriptURLConnectionDelegate {
+                         public ScriptURLConnectionDelegate,
+                         public Session {
     Q_OBJECT
 public:
     // operationType of the core operations.
@@ -209,13 +212,13 @@ public:
     // to an alert waiting or on screen is not queued again. afterAnswer runs
     // once it has been answered.
     void showAlertAfterDaemonMessage(const QString &message, const QStringList &buttons,
-                                     std::function<void()> afterAnswer = {});
+                                     std::function<void()> afterAnswer = {}) override;
     int daemonAlertsWaiting() const { return int(mDaemonAlerts.size()); }
     // Every question and alert of the main controller: the alert panel with
     // the application's title; the answer is one of AlertAnswer's constants.
-    virtual qint64 askUser(const QString &message, const QStringList &buttons);
+    qint64 askUser(const QString &message, const QStringList &buttons) override;
     // The same with a title of its own.
-    virtual qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons);
+    qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) override;
     virtual void checkDaemonFullDiskAccess(const QVariantList &message);
     virtual void checkFoBackupsetLock();
     virtual void saveBackupSetForSizeCalculation(const QVariant &set, bool isNetworkDrive);
@@ -298,7 +301,7 @@ public:
     int daemonUserType() const;
     // Every delayed step of the session goes through here; tests and the
     // environment shorten them all by one factor, keeping their order.
-    void afterDelay(int milliseconds, std::function<void()> step);
+    void afterDelay(int milliseconds, std::function<void()> step) override;
     void setDelayScale(double scale) { mDelayScale = scale; }
 
     // --- Account set-up at sign-in ---
@@ -443,7 +446,7 @@ public:
     // The single opener of web pages; tests put their own.
     using PageOpener = std::function<void(const QUrl &page)>;
     void setPageOpener(PageOpener opener) { mPageOpener = std::move(opener); }
-    void openPage(const QUrl &page);
+    void openPage(const QUrl &page) override;
 
     // The quota-exceeded alert: once per session, or the thin client's notice.
     void displayQuotaExceedMessage();
@@ -593,6 +596,8 @@ public:
     void windowDidEndLiveResize();
 
     // --- Flags and values ---
+
+    SessionState &state() override { return mSessionState; }
 
     // A quota recalculation, an online backup or a remote delete runs.
     bool isJobInProgress() const { return mState.isJobInProgress || mState.isBackupOrDeleteInProgress; }
@@ -749,30 +754,8 @@ private:
     }
 
     // The session state the views read and set through the accessors above.
-    struct State {
-        bool isJobInProgress = false;
-        bool isBackupOrDeleteInProgress = false;
-        bool mBackupOrRestoreOperationIsActive = false;
-        bool mIsReIndexInProgress = false;
-        bool mIsDiskEjectedWhileBackupIsInprogress = false;
-        bool isLoginCompleted = false;
-        bool isFirstLogin = true;
-        bool isPvtKeyValidatedcalledOnce = false;
-        bool isEncyptionVerificationFailed = false;
-        bool isSuperAccount = false;
-        bool isPerformSyncLogingCalledOnce = false;
-        bool handleSyncEnable = false;
-        bool isThinClient = false;
-        bool isFDAControlsSupported = false;
-        bool isNetworkDriveDataSeprated = false;
-        bool shouldDisplayQuotaMessageOnce = true;
-        bool mWifiDefault = false;
-        QDateTime maxLimitForFDATimer;
-        QString profileNameBeforeLockingScreen;
-        QString currentSSID;
-        QString wifiDestDrive;
-    };
-    State mState;
+    SessionState mSessionState;
+    SessionState::Flags &mState = mSessionState.flags;
     QPointer<DaemonSocket> mSocket;
     QTimer mReconnectTimer;
     QTimer mHealthyLinkTimer;
@@ -790,14 +773,14 @@ private:
     bool mHandlingDaemonFrame = false;
     bool mPostLoginRunning = false;
     bool mDaemonAlertsScheduled = false;
-    QStringList mCurrentProcess;
-    QVariantMap mOperationTypes;
-    QVariantMap mAccountDetails;
-    QVariantMap mUserDetails;
+    QStringList &mCurrentProcess = mSessionState.currentProcess;
+    QVariantMap &mOperationTypes = mSessionState.operationTypes;
+    QVariantMap &mAccountDetails = mSessionState.accountDetails;
+    QVariantMap &mUserDetails = mSessionState.userDetails;
     double mDelayScale = 1.0;
     // Changes at each sign-out and each database-type query.
     quint64 mSessionSerial = 0;
-    QString mLoggedInprofileName;
+    QString &mLoggedInprofileName = mSessionState.loggedInProfileName;
 
     QPointer<OVMainWindow> mMainWindow;
     QPointer<OVTabViewController> mTabViewControllerPtr;

@@ -201,7 +201,7 @@ QString OVMainController::mpcName() const
 
 bool OVMainController::isW2Account() const
 {
-    return mUserDetails.value(QStringLiteral("mappeduser")).toString().startsWith(QLatin1String("www."));
+    return mSessionState.isW2Account();
 }
 
 QString OVMainController::executeEncodeCmd(const QString &plain)

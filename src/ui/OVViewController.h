@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class OVMainController;
+class Session;
 
 // What every feature view controller shares: the name of the view it is
 // made from, its view (built on first use by loadView), and the main
@@ -27,8 +28,20 @@ public:
     {
         mMainController = controller;
         mMainControllerObject = controller;
+        setSession(controller);
     }
     OVMainController *mainController() const { return mMainControllerObject ? mMainController : nullptr; }
+
+    // What the view reaches the rest of the program through; null before
+    // the shell has handed it over.
+    Session *session() const { return mSessionObject ? mSession : nullptr; }
+    // The session is a QObject too, known here by name only.
+    template <class SessionObject>
+    void setSession(SessionObject *session)
+    {
+        mSession = session;
+        mSessionObject = session;
+    }
 
     // Redraws for the current appearance.
     virtual void themeChanged() {}
@@ -47,4 +60,6 @@ private:
     QPointer<QWidget> mView;
     OVMainController *mMainController = nullptr;
     QPointer<QObject> mMainControllerObject;
+    Session *mSession = nullptr;
+    QPointer<QObject> mSessionObject;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class SessionState;
+
+// What a view controller is given at creation to reach the rest of the
+// program: the session's parts, the question function, the page opener and
+// the delayed steps. The shell provides it; tests provide a fake over the
+// daemon stand-in.
+class Session {
+public:
+    virtual ~Session() = default;
+
+    virtual SessionState &state() = 0;
+
+    // Every question and alert: the alert panel with the application's
+    // title; the answer is one of AlertAnswer's constants.
+    virtual qint64 askUser(const QString &message, const QStringList &buttons) = 0;
+    // The same with a title of its own.
+    virtual qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) = 0;
+    // An alert raised while a daemon message is handled: it waits until the
+    // message has been handled; afterAnswer runs once it is answered.
+    virtual void showAlertAfterDaemonMessage(const QString &message, const QStringList &buttons,
+                                             std::function<void()> afterAnswer = {}) = 0;
+    // The single opener of web pages.
+    virtual void openPage(const QUrl &page) = 0;
+    // A delayed step of the session; tests shorten every delay by one factor.
+    virtual void afterDelay(int milliseconds, std::function<void()> step) = 0;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+// What the signed-in session is: its flags, the account details of the
+// sign-in, the running jobs, and the questions views ask about each other's
+// work ("is a local backup running"). One object per application; the shell
+// fills it and every view reads it through its session.
+class SessionState : public QObject {
+    Q_OBJECT
+public:
+    struct Flags {
+        bool isJobInProgress = false;
+        bool isBackupOrDeleteInProgress = false;
+        bool mBackupOrRestoreOperationIsActive = false;
+        bool mIsReIndexInProgress = false;
+        bool mIsDiskEjectedWhileBackupIsInprogress = false;
+        bool isLoginCompleted = false;
+        bool isFirstLogin = true;
+        bool isPvtKeyValidatedcalledOnce = false;
+        bool isEncyptionVerificationFailed = false;
+        bool isSuperAccount = false;
+        bool isPerformSyncLogingCalledOnce = false;
+        bool handleSyncEnable = false;
+        bool isThinClient = false;
+        bool isFDAControlsSupported = false;
+        bool isNetworkDriveDataSeprated = false;
+        bool shouldDisplayQuotaMessageOnce = true;
+        bool mWifiDefault = false;
+        QDateTime maxLimitForFDATimer;
+        QString profileNameBeforeLockingScreen;
+        QString currentSSID;
+        QString wifiDestDrive;
+    };
+
+    explicit SessionState(QObject *parent = nullptr);
+
+    Flags flags;
+    // The user and account dictionaries of the sign-in reply.
+    QVariantMap userDetails;
+    QVariantMap accountDetails;
+    // The console profile that signed in.
+    QString loggedInProfileName;
+    // Names of the operations running now, and their kinds by name.
+    QStringList currentProcess;
+    QVariantMap operationTypes;
+
+    // A quota recalculation, an online backup or a remote delete runs.
+    bool isJobInProgress() const { return flags.isJobInProgress || flags.isBackupOrDeleteInProgress; }
+    bool isBackupOrDeleteInProgress() const { return flags.isBackupOrDeleteInProgress; }
+    void setBackupOrDeleteInProgress(bool inProgress) { flags.isBackupOrDeleteInProgress = inProgress; }
+    bool isLoginCompleted() const { return flags.isLoginCompleted; }
+    bool isFDAControlsSupported() const { return flags.isFDAControlsSupported; }
+    bool isThinClient() const { return flags.isThinClient; }
+    QString profileNameBeforeLockingScreen() const { return flags.profileNameBeforeLockingScreen; }
+
+    // A "www." mapped user of the sign-in.
+    bool isW2Account() const;
+
+    // Views that run jobs answer these; a view that is not there answers no.
+    using Query = std::function<bool()>;
+    void setLocalBackupRunningQuery(Query query) { mLocalBackupRunning = std::move(query); }
+    void setScheduledBackupRunningQuery(Query query) { mScheduledBackupRunning = std::move(query); }
+    bool isLocalBackupRunning() const { return mLocalBackupRunning && mLocalBackupRunning(); }
+    bool isScheduledBackupRunning() const { return mScheduledBackupRunning && mScheduledBackupRunning(); }
+
+private:
+    Query mLocalBackupRunning;
+    Query mScheduledBackupRunning;
+};
