@@ -79,6 +79,29 @@ TEST(LayerIncludes, EveryLibraryLinksWhatItsLayerIncludesAndNothingAbove)
     EXPECT_EQ(lines(difference.gone), "") << "these lines of known-upward.txt no longer occur: remove them";
 }
 
+// Only the window classes link the widgets: the foundation's windows, the
+// custom views, the views and the shell. Everything under them, the session
+// and the daemon link among them, builds and links without.
+TEST(LayerLibraries, OnlyTheWindowLayersLinkTheWidgets)
+{
+    const QSet<QString> windowLibraries = {
+        QStringLiteral("foundation_widgets"), QStringLiteral("ui"),     QStringLiteral("account"),
+        QStringLiteral("backupset"),          QStringLiteral("backup"), QStringLiteral("restore"),
+        QStringLiteral("localbackup"),        QStringLiteral("settings"), QStringLiteral("sync"),
+        QStringLiteral("logs"),               QStringLiteral("shell")};
+    QStringList seen;
+    QStringList wrong;
+    for (const QString &row : readText(QStringLiteral(ORVANE_LAYER_QT_FILE)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString name = row.section(QLatin1Char(':'), 0, 0);
+        const bool widgets = row.section(QLatin1Char(':'), 1).split(QLatin1Char(' ')).contains(QStringLiteral("Qt6::Widgets"));
+        seen << name;
+        if (widgets != windowLibraries.contains(name))
+            wrong << row;
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("session")) && seen.contains(QStringLiteral("daemonlink"))) << lines(seen);
+    EXPECT_EQ(lines(wrong), "");
+}
+
 // The list of known lines only shrinks: a new violation and a listed line
 // that no longer occurs both fail. Line numbers do not count, so an edit
 // above a known include does not touch the list.
