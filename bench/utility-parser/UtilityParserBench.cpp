@@ -22,7 +22,6 @@
 #include <ctime>
 #include <functional>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -172,35 +171,44 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // Each pass runs the three in turn and each keeps its best time, so that a
-    // busy machine or a cold cache does not favour any of them.
+    // Each path alternates with read-and-split, pass after pass, and each
+    // keeps its best time, so that a busy machine or a cold cache does not
+    // favour either. The two paths run in loops of their own: what one leaves
+    // in the heap would change what the other pays for its memory.
     constexpr int kPasses = 5;
     Timing plain;
     Timing parse;
-    Timing list;
     qsizetype plainLines = 0;
     QList<Row> rows;
-    std::unique_ptr<ZarnListingController> controller;
     for (int pass = 0; pass < kPasses; ++pass) {
         plain.time([&] { plainLines = plainSplit(path); });
-
         // The rows of the pass before are freed outside the timings.
         rows.clear();
         rows.squeeze();
         parse.time([&] { parseRows(path, &rows); });
+    }
+    const qsizetype parsedRows = rows.size();
+    rows.clear();
+    rows.squeeze();
 
-        controller.reset();
-        controller = std::make_unique<ZarnListingController>();
-        list.time([&] { listRows(path, controller.get()); });
+    Timing listingPlain;
+    Timing list;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        listingPlain.time([&] { plainSplit(path); });
+        ZarnListingController controller;
+        list.time([&] { listRows(path, &controller); });
     }
 
-    std::printf("lines: %lld, rows: %lld\n", static_cast<long long>(plainLines), static_cast<long long>(rows.size()));
+    std::printf("lines: %lld, rows: %lld\n", static_cast<long long>(plainLines), static_cast<long long>(parsedRows));
     std::printf("read and split (best of %d): %lld ms wall, %lld ms cpu\n", kPasses,
                 static_cast<long long>(plain.wallMs), static_cast<long long>(plain.cpuMs));
     printRatio("read, split and parse into rows", parse, plain);
-    printRatio("listing's handling of the output", list, plain);
-    // The figure to compare: thread CPU time does not count waiting for a core.
+    std::printf("read and split, beside the listing (best of %d): %lld ms wall, %lld ms cpu\n", kPasses,
+                static_cast<long long>(listingPlain.wallMs), static_cast<long long>(listingPlain.cpuMs));
+    printRatio("listing's handling of the output", list, listingPlain);
+    // The figures to compare: thread CPU time does not count waiting for a core.
     std::printf("ratio: %.2f\n", plain.cpuMs > 0 ? double(parse.cpuMs) / double(plain.cpuMs) : 0.0);
-    std::printf("listing ratio: %.2f\n", plain.cpuMs > 0 ? double(list.cpuMs) / double(plain.cpuMs) : 0.0);
-    return rows.size() == plainLines ? 0 : 1;
+    std::printf("listing ratio: %.2f\n",
+                listingPlain.cpuMs > 0 ? double(list.cpuMs) / double(listingPlain.cpuMs) : 0.0);
+    return parsedRows == plainLines ? 0 : 1;
 }
