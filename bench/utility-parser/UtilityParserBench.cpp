@@ -1,6 +1,12 @@
-// Times the utility output parser on a listing of 1,000,000 lines against a
-// plain read-and-split of the same file, and prints both and their ratio.
-// Usage: bench-utility-parser [lines]
+// Times, on a listing of 1,000,000 lines, a plain read-and-split of the file
+// against two paths over the same bytes: the utility output parser alone
+// (each line into a row of strings), and the folder listing's handling of a
+// finished run (the rows the listing keeps, and its error checks). Prints the
+// times and the ratios to read-and-split.
+// Usage: bench-utility-parser [lines] [plain|parse|listing]
+// With a path named, only that path runs, once: for its peak memory, measured
+// from outside (e.g. /usr/bin/time -v).
+#include "storage/operations/ZarnListingController.h"
 #include "storage/utility/RIDUZAParser.h"
 #include "storage/utility/ZarnFileListHandler.h"
 
@@ -14,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -66,74 +73,142 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
+// The utility's output as the runner holds it at the end of a run.
+QString readOutput(const QString &path)
+{
+    return QString::fromUtf8(readAll(path));
+}
+
+qsizetype plainSplit(const QString &path)
+{
+    const QString text = readOutput(path);
+    return QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+}
+
+void parseRows(const QString &path, QList<Row> *rows)
+{
+    const QString text = readOutput(path);
+    const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    rows->reserve(split.size());
+    ZarnFileListHandler record;
+    for (QStringView line : split) {
+        if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 10) != 0)
+            continue;
+        rows->append(Row{record.fname(), record.restype(), record.size(), record.file_ver(), record.mod_time(),
+                         record.thumb()});
+    }
+}
+
+// What the listing does with a finished run's output and error text.
+void listRows(const QString &path, ZarnListingController *controller)
+{
+    const QString output = readOutput(path);
+    controller->parseListingOutput(output, QString());
+}
+
+struct Timing {
+    qint64 wallMs = std::numeric_limits<qint64>::max();
+    qint64 cpuMs = std::numeric_limits<qint64>::max();
+
+    void time(const std::function<void()> &work)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 cpu = threadCpuMs();
+        work();
+        cpuMs = std::min(cpuMs, threadCpuMs() - cpu);
+        wallMs = std::min(wallMs, timer.elapsed());
+    }
+};
+
+void printRatio(const char *what, const Timing &path, const Timing &plain)
+{
+    std::printf("%s (best of 5): %lld ms wall, %lld ms cpu; wall ratio %.2f, ratio %.2f\n", what,
+                static_cast<long long>(path.wallMs), static_cast<long long>(path.cpuMs),
+                plain.wallMs > 0 ? double(path.wallMs) / double(plain.wallMs) : 0.0,
+                plain.cpuMs > 0 ? double(path.cpuMs) / double(plain.cpuMs) : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("listing.txt"));
+    qsizetype outputBytes = 0;
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(listing(lines)) < 0) {
+        const QByteArray text = listing(lines);
+        outputBytes = text.size();
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
     }
+    std::printf("output: %lld lines, %lld bytes\n", static_cast<long long>(lines),
+                static_cast<long long>(outputBytes));
 
-    // Each pass alternates the two and keeps its best time, so that a busy
-    // machine or a cold cache does not favour either.
-    constexpr int kPasses = 5;
-    qint64 plainMs = std::numeric_limits<qint64>::max();
-    qint64 parseMs = std::numeric_limits<qint64>::max();
-    qint64 plainCpuMs = std::numeric_limits<qint64>::max();
-    qint64 parseCpuMs = std::numeric_limits<qint64>::max();
-    qsizetype plainLines = 0;
-    QList<Row> rows;
-    QElapsedTimer timer;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        // Plain: read, decode and split into lines.
-        timer.start();
-        qint64 cpu = threadCpuMs();
-        {
-            const QString text = QString::fromUtf8(readAll(path));
-            const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            plainLines = split.size();
+    if (!only.isEmpty()) {
+        qsizetype count = 0;
+        if (only == "plain") {
+            count = plainSplit(path);
+        } else if (only == "parse") {
+            QList<Row> rows;
+            parseRows(path, &rows);
+            count = rows.size();
+        } else if (only == "listing") {
+            ZarnListingController controller;
+            listRows(path, &controller);
+            count = lines; // the rows stay with the controller until a view asks
+        } else {
+            std::fprintf(stderr, "unknown path %s\n", only.constData());
+            return 2;
         }
-        plainCpuMs = std::min(plainCpuMs, threadCpuMs() - cpu);
-        plainMs = std::min(plainMs, timer.elapsed());
-
-        // The rows of the pass before are freed outside both timings.
-        rows.clear();
-        rows.squeeze();
-
-        // Parse: the same, then every line into a row.
-        timer.restart();
-        cpu = threadCpuMs();
-        {
-            const QString text = QString::fromUtf8(readAll(path));
-            const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            rows.reserve(split.size());
-            ZarnFileListHandler record;
-            for (QStringView line : split) {
-                if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 10) != 0)
-                    continue;
-                rows.append(Row{record.fname(), record.restype(), record.size(), record.file_ver(),
-                                record.mod_time(), record.thumb()});
-            }
-        }
-        parseCpuMs = std::min(parseCpuMs, threadCpuMs() - cpu);
-        parseMs = std::min(parseMs, timer.elapsed());
+        std::printf("%s: %lld\n", only.constData(), static_cast<long long>(count));
+        return 0;
     }
 
-    std::printf("lines: %lld, rows: %lld\n", static_cast<long long>(plainLines), static_cast<long long>(rows.size()));
+    // Each path alternates with read-and-split, pass after pass, and each
+    // keeps its best time, so that a busy machine or a cold cache does not
+    // favour either. The two paths run in loops of their own: what one leaves
+    // in the heap would change what the other pays for its memory.
+    constexpr int kPasses = 5;
+    Timing plain;
+    Timing parse;
+    qsizetype plainLines = 0;
+    QList<Row> rows;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        plain.time([&] { plainLines = plainSplit(path); });
+        // The rows of the pass before are freed outside the timings.
+        rows.clear();
+        rows.squeeze();
+        parse.time([&] { parseRows(path, &rows); });
+    }
+    const qsizetype parsedRows = rows.size();
+    rows.clear();
+    rows.squeeze();
+
+    Timing listingPlain;
+    Timing list;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        listingPlain.time([&] { plainSplit(path); });
+        ZarnListingController controller;
+        list.time([&] { listRows(path, &controller); });
+    }
+
+    std::printf("lines: %lld, rows: %lld\n", static_cast<long long>(plainLines), static_cast<long long>(parsedRows));
     std::printf("read and split (best of %d): %lld ms wall, %lld ms cpu\n", kPasses,
-                static_cast<long long>(plainMs), static_cast<long long>(plainCpuMs));
-    std::printf("read, split and parse into rows (best of %d): %lld ms wall, %lld ms cpu\n", kPasses,
-                static_cast<long long>(parseMs), static_cast<long long>(parseCpuMs));
-    std::printf("wall ratio: %.2f\n", plainMs > 0 ? double(parseMs) / double(plainMs) : 0.0);
-    // The figure to compare: thread CPU time does not count waiting for a core.
-    std::printf("ratio: %.2f\n", plainCpuMs > 0 ? double(parseCpuMs) / double(plainCpuMs) : 0.0);
-    return rows.size() == plainLines ? 0 : 1;
+                static_cast<long long>(plain.wallMs), static_cast<long long>(plain.cpuMs));
+    printRatio("read, split and parse into rows", parse, plain);
+    std::printf("read and split, beside the listing (best of %d): %lld ms wall, %lld ms cpu\n", kPasses,
+                static_cast<long long>(listingPlain.wallMs), static_cast<long long>(listingPlain.cpuMs));
+    printRatio("listing's handling of the output", list, listingPlain);
+    // The figures to compare: thread CPU time does not count waiting for a core.
+    std::printf("ratio: %.2f\n", plain.cpuMs > 0 ? double(parse.cpuMs) / double(plain.cpuMs) : 0.0);
+    std::printf("listing ratio: %.2f\n",
+                listingPlain.cpuMs > 0 ? double(list.cpuMs) / double(listingPlain.cpuMs) : 0.0);
+    return parsedRows == plainLines ? 0 : 1;
 }

@@ -12,30 +12,82 @@
 #include "storage/operations/RemoteOperationView.h"
 #include "foundation/net/ProxyController.h"
 #include "storage/sqlcipher/StorageTrace.h"
-#include "storage/utility/ZarnFileListHandler.h"
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
 enum ListingType { DeviceListing = 7, TrashListing = 8, SnapshotListing = 9, BackupListing = 10 };
 
-// Keys in row order; a row ends at the first value the line did not carry.
-QVariantMap listingRow(const QString &root, const ZarnFileListHandler &record)
-{
-    const QList<QPair<QString, QString>> values = {
-        {QStringLiteral("FileName"), QStringLiteral("%1/%2").arg(root, record.fname())},
-        {QStringLiteral("VersionInfo"), record.file_ver()},
-        {QStringLiteral("FileSize"), record.size()},
-        {QStringLiteral("FileType"), record.restype()},
-        {QStringLiteral("FileModificationDate"), record.mod_time()},
-        {QStringLiteral("ThumbnailStatus"), record.thumb()},
-    };
-    QVariantMap row;
-    for (const auto &value : values) {
-        if (value.second.isNull())
-            break;
-        row.insert(value.first, value.second);
+// The row keys, by record field; a row ends at the first value its line did
+// not carry.
+const std::array<QString, FileListRows::FieldCount> kRowKeys = {
+    QStringLiteral("FileName"),          QStringLiteral("VersionInfo"),          QStringLiteral("FileSize"),
+    QStringLiteral("FileType"),          QStringLiteral("FileModificationDate"), QStringLiteral("ThumbnailStatus"),
+};
+
+// Looks for a phrase in the text that joining the lines with blanks makes
+// (each line break read as a blank), a piece at a time as the lines are read,
+// so that the text is neither joined nor read twice.
+class JoinedPhraseSearch {
+public:
+    explicit JoinedPhraseSearch(const QString &phrase) : mPhrase(phrase)
+    {
+        const qsizetype n = mPhrase.size();
+        mSkip.fill(n);
+        for (qsizetype i = 0; i + 1 < n; ++i)
+            mSkip[mPhrase.at(i).unicode() & 0xff] = n - 1 - i;
     }
-    return row;
+
+    // Reads `text` on to `end`, from where the last call stopped; the same
+    // text until restart().
+    bool readTo(QStringView text, qsizetype end)
+    {
+        const qsizetype n = mPhrase.size();
+        const char16_t *phrase = reinterpret_cast<const char16_t *>(mPhrase.utf16());
+        const char16_t *t = text.utf16();
+        while (!mFound && n > 0 && mAt + n <= end) {
+            const char16_t last = joined(t[mAt + n - 1]);
+            if (last == phrase[n - 1]) {
+                qsizetype k = n - 2;
+                while (k >= 0 && joined(t[mAt + k]) == phrase[k])
+                    --k;
+                mFound = k < 0;
+            }
+            mAt += mSkip[last & 0xff];
+        }
+        return mFound;
+    }
+
+    bool readAll(QStringView text)
+    {
+        restart();
+        return readTo(text, text.size());
+    }
+    void restart() { mAt = 0; }
+    bool found() const { return mFound; }
+    qsizetype size() const { return mPhrase.size(); }
+
+private:
+    static char16_t joined(char16_t c) { return c == u'\n' ? u' ' : c; }
+
+    QString mPhrase;
+    std::array<qsizetype, 256> mSkip{};
+    qsizetype mAt = 0;
+    bool mFound = false;
+};
+
+// The lines of the output and then of the error text, joined by blanks.
+QString joinedLines(QStringView output, QStringView errorText)
+{
+    QString joined;
+    joined.reserve(output.size() + 1 + errorText.size());
+    joined += output;
+    joined += QLatin1Char(' ');
+    joined += errorText;
+    joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return joined;
 }
 
 } // namespace
@@ -175,47 +227,110 @@ void ZarnListingController::zarnTaskFinished(OVCommandExcecuter *runner)
         endWithFailure(errorText);
         return;
     }
-    parseListingOutput(QStringLiteral("%1\n%2").arg(runner->outStr(), errorText).split(QLatin1Char('\n')));
+    const QString output = runner->outStr();
+    parseListingOutput(output, errorText);
 }
 
-void ZarnListingController::parseListingOutput(const QStringList &lines)
+void ZarnListingController::parseListingOutput(QStringView output, QStringView errorText)
 {
+    // Rows of an earlier listing keep the folder they were listed in.
+    takeUtilityRows();
+    mUtilityRowsRoot = mRootPath;
+    // Address room only: the pages that no value reaches are never touched.
+    mUtilityRows.reserveText(output.size() + errorText.size());
+    std::array<JoinedPhraseSearch, 2> phrases = {JoinedPhraseSearch(UtilityErrorPhrases::kInvalidDeviceId),
+                                                 JoinedPhraseSearch(UtilityErrorPhrases::kEncryptionVerificationFailed)};
     int contentLines = 0;
     int parsedLines = 0;
-    ZarnFileListHandler record;
-    for (const QString &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        ++contentLines;
-        if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 10) != RIDUZAParser::Parsed)
-            continue;
-        ++parsedLines;
-        if (!record.fname().isNull())
-            mFileList.append(listingRow(mRootPath, record));
+    // One pass over each text: the lines parsed straight into the rows, and
+    // the phrases looked for in what has been read.
+    const auto readLines = [&](QStringView text) {
+        for (JoinedPhraseSearch &phrase : phrases)
+            phrase.restart();
+        const char16_t *begin = text.utf16();
+        const char16_t *end = begin + text.size();
+        for (const char16_t *line = begin; line < end;) {
+            const char16_t *lineEnd = std::find(line, end, u'\n');
+            const QStringView view(line, lineEnd);
+            line = lineEnd + (lineEnd < end ? 1 : 0);
+            for (JoinedPhraseSearch &phrase : phrases)
+                phrase.readTo(text, line - begin);
+            if (view.trimmed().isEmpty())
+                continue;
+            ++contentLines;
+            if (RIDUZAParser::ParseLineStrHandlerColumanOption(view, &mUtilityRows, 10) != RIDUZAParser::Parsed)
+                continue;
+            ++parsedLines;
+            mUtilityRows.keepLine();
+        }
+    };
+    readLines(output);
+    readLines(errorText);
+    mUtilityRows.squeeze();
+
+    // The lines are joined with a blank between the output and the error
+    // text too: a phrase may span that blank.
+    bool phraseFound = false;
+    for (JoinedPhraseSearch &phrase : phrases) {
+        if (phrase.found()) {
+            phraseFound = true;
+            break;
+        }
+        const qsizetype reach = phrase.size() - 1;
+        phraseFound = phrase.readAll(joinedLines(output.last(std::min(reach, output.size())),
+                                                 errorText.first(std::min(reach, errorText.size()))));
+        if (phraseFound)
+            break;
     }
-    const QString joined = lines.join(QLatin1Char(' '));
-    if (HCUtility::isStringContainsKeyString(joined, UtilityErrorPhrases::kInvalidDeviceId)
-        || HCUtility::isStringContainsKeyString(joined, UtilityErrorPhrases::kEncryptionVerificationFailed)) {
-        endWithFailure(joined);
+    if (phraseFound) {
+        endWithFailure(joinedLines(output, errorText));
         return;
     }
     // Output of which not one line could be read is a failure (a network
     // or utility message), not an empty folder.
     if (contentLines > 0 && parsedLines == 0) {
-        endWithFailure(joined.trimmed());
+        endWithFailure(joinedLines(output, errorText).trimmed());
         return;
     }
     endSuccessfully();
 }
 
+QVariantList ZarnListingController::fileList() const
+{
+    takeUtilityRows();
+    return mFileList;
+}
+
+void ZarnListingController::takeUtilityRows() const
+{
+    if (mUtilityRows.isEmpty())
+        return;
+    mFileList.reserve(mFileList.size() + mUtilityRows.size());
+    FileListRows::Strings strings(mUtilityRows);
+    const QString folder = mUtilityRowsRoot + QLatin1Char('/');
+    for (qsizetype row = 0; row < mUtilityRows.size(); ++row) {
+        QVariantMap map;
+        for (int field = 0; field < FileListRows::FieldCount; ++field) {
+            const QString value = strings.value(row, FileListRows::Field(field));
+            if (value.isNull())
+                break;
+            map.insert(kRowKeys[size_t(field)], field == FileListRows::Fname ? folder + value : value);
+        }
+        mFileList.append(map);
+    }
+    mUtilityRows.clear();
+}
+
 void ZarnListingController::queryDidRecieveData(const QVariantList &rows)
 {
+    mUtilityRows.clear();
     mFileList = rows;
     endSuccessfully();
 }
 
 void ZarnListingController::queryFinishedWithOutput(const QVariant &output)
 {
+    mUtilityRows.clear();
     mFileList = output.toList();
     mListingInProgress = false;
     endSuccessfully();

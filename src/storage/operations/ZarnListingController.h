@@ -4,6 +4,7 @@
 #include "storage/sqlcipher/LocalDBQueryDelegate.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
 #include "storage/operations/ZarnUtilityOperation.h"
+#include "storage/utility/FileListRows.h"
 
 #include <QString>
 #include <QVariantList>
@@ -27,7 +28,8 @@ public:
     ~ZarnListingController() override;
 
     void setDelegate(ZarnListingControllerDelegateProtocol *delegate) { mDelegateObj.set(delegate); }
-    QVariantList fileList() const { return mFileList; }
+    // The rows of a utility listing become maps here, when first asked for.
+    QVariantList fileList() const;
     QString rootPath() const { return mRootPath; }
     void setPathRoot(const QString &path) { mRootPath = path; }
 
@@ -49,7 +51,9 @@ public:
     // The drive folder queried for a root path on a deduplicating account.
     static QString driveQueryPath(const QString &rootPath, const QString &restoreDeviceId, bool isDedup);
 
-    void parseListingOutput(const QStringList &lines);
+    // A finished run's standard output and error text, read as the lines of
+    // the one and then the other: the rows, then the ending.
+    void parseListingOutput(QStringView output, QStringView errorText);
 
     // OVCommandDelegate
     void zarnTaskFinished(OVCommandExcecuter *runner) override;
@@ -66,9 +70,15 @@ private:
     void endWithFailure(const QString &error);
     void endSuccessfully();
     ZarnListingControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }
+    // Appends the utility rows not yet asked for to mFileList.
+    void takeUtilityRows() const;
 
     DelegatePointer<ZarnListingControllerDelegateProtocol> mDelegateObj;
-    QVariantList mFileList;
+    mutable QVariantList mFileList;
+    // A utility listing's rows until fileList() is asked, and the folder
+    // they were listed in.
+    mutable FileListRows mUtilityRows;
+    mutable QString mUtilityRowsRoot;
     QString mRootPath;
     bool mListingInProgress = false;
     QString mDeviceId;

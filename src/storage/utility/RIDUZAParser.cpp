@@ -142,19 +142,20 @@ int digitValue(QChar c, bool hex)
 }
 
 // A numeric reference that names no character becomes the replacement
-// character rather than a broken code unit.
-void appendCodePoint(QString &out, char32_t code)
+// character rather than a broken code unit. Answers the units written.
+qsizetype writeCodePoint(char16_t *out, char32_t code)
 {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        out.append(QChar(QChar::ReplacementCharacter));
-        return;
+        out[0] = QChar::ReplacementCharacter;
+        return 1;
     }
     if (QChar::requiresSurrogates(code)) {
-        out.append(QChar(QChar::highSurrogate(code)));
-        out.append(QChar(QChar::lowSurrogate(code)));
-    } else {
-        out.append(QChar(char16_t(code)));
+        out[0] = QChar::highSurrogate(code);
+        out[1] = QChar::lowSurrogate(code);
+        return 2;
     }
+    out[0] = char16_t(code);
+    return 1;
 }
 
 } // namespace
@@ -275,12 +276,17 @@ void RIDUZAParser::decodeXMLEntitiesInto(QStringView text, QString *out)
         *out = QString::fromRawData(sharedCharacter(text.front().unicode()), 1);
         return;
     }
-    // Most values hold no entity: one copy, found by a plain scan, into the
-    // buffer given when nobody else holds it.
+    // Into the buffer given when nobody else holds it and it has room;
+    // most values hold no entity and are copied by a plain scan.
+    const bool reuse = out->isDetached() && out->capacity() >= text.size();
     const char16_t *first = std::find(text.utf16(), text.utf16() + text.size(), u'&');
     if (first != text.utf16() + text.size()) {
-        *out = decodedEntities(text, first - text.utf16());
-    } else if (out->isDetached() && out->capacity() >= text.size()) {
+        if (reuse)
+            out->resize(text.size());
+        else
+            *out = QString(text.size(), Qt::Uninitialized);
+        out->resize(decodeXMLEntities(text, reinterpret_cast<char16_t *>(out->data())));
+    } else if (reuse) {
         out->resize(text.size());
         std::copy(text.utf16(), text.utf16() + text.size(), reinterpret_cast<char16_t *>(out->data()));
     } else {
@@ -288,65 +294,71 @@ void RIDUZAParser::decodeXMLEntitiesInto(QStringView text, QString *out)
     }
 }
 
-QString RIDUZAParser::decodedEntities(QStringView text, qsizetype amp)
+qsizetype RIDUZAParser::decodeXMLEntities(QStringView text, char16_t *out)
 {
-
-    QString out;
-    out.reserve(text.size() + text.size() / 4);
-    qsizetype i = 0;
+    static const struct {
+        const char16_t *name;
+        char16_t ch;
+    } named[] = {
+        {u"&amp;", u'&'}, {u"&apos;", u'\''}, {u"&quot;", u'"'}, {u"&lt;", u'<'}, {u"&gt;", u'>'},
+    };
+    const char16_t *in = text.utf16();
     const qsizetype n = text.size();
-    while (amp >= 0) {
-        out.append(text.mid(i, amp - i));
+    char16_t *const begin = out;
+    const auto copy = [&](qsizetype from, qsizetype to) { out = std::copy(in + from, in + to, out); };
+    // Up to and including the next ";" from `from`, or to the end.
+    const auto throughSemicolon = [&](qsizetype from) {
+        const char16_t *semicolon = std::find(in + from, in + n, u';');
+        return semicolon == in + n ? n : qsizetype(semicolon - in) + 1;
+    };
+    qsizetype i = 0;
+    qsizetype amp = std::find(in, in + n, u'&') - in;
+    while (amp < n) {
+        copy(i, amp);
         i = amp;
-        QStringView rest = text.mid(i);
-        static const struct { const char16_t *name; QChar ch; } named[] = {
-            {u"&amp;", QLatin1Char('&')}, {u"&apos;", QLatin1Char('\'')}, {u"&quot;", QLatin1Char('"')},
-            {u"&lt;", QLatin1Char('<')}, {u"&gt;", QLatin1Char('>')},
-        };
+        const QStringView rest = text.mid(i);
         bool done = false;
         for (const auto &entity : named) {
             const QStringView name(entity.name);
             if (startsWithEntityName(rest, name)) {
-                out.append(entity.ch);
+                *out++ = entity.ch;
                 i += name.size();
                 done = true;
                 break;
             }
         }
-        if (!done && rest.startsWith(u"&#")) {
+        if (!done && i + 1 < n && in[i + 1] == u'#') {
             qsizetype j = i + 2;
-            const bool hex = j < n && (text[j] == QLatin1Char('x') || text[j] == QLatin1Char('X'));
+            const bool hex = j < n && (in[j] == u'x' || in[j] == u'X');
             if (hex)
                 ++j;
             const qsizetype digitsStart = j;
             char32_t code = 0;
-            for (int digit; j < n && (digit = digitValue(text[j], hex)) >= 0; ++j) {
+            for (int digit; j < n && (digit = digitValue(QChar(in[j]), hex)) >= 0; ++j) {
                 // Past the last code point the value only has to stay invalid.
                 if (code <= 0x10FFFF)
                     code = code * (hex ? 16 : 10) + char32_t(digit);
             }
             if (j > digitsStart) {
-                appendCodePoint(out, code);
-                if (j < n && text[j] == QLatin1Char(';'))
+                out += writeCodePoint(out, code);
+                if (j < n && in[j] == u';')
                     ++j;
                 i = j;
             } else {
                 // Not a number: copied back as it stands, up to the next ";".
-                const qsizetype semicolon = text.indexOf(QLatin1Char(';'), j);
-                const qsizetype stop = semicolon < 0 ? n : semicolon + 1;
-                out.append(text.mid(i, stop - i));
+                const qsizetype stop = throughSemicolon(j);
+                copy(i, stop);
                 i = stop;
             }
             done = true;
         }
         if (!done) {
-            const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i);
-            const qsizetype stop = semicolon < 0 ? n : semicolon + 1;
-            out.append(text.mid(i, stop - i));
+            const qsizetype stop = throughSemicolon(i);
+            copy(i, stop);
             i = stop;
         }
-        amp = i < n ? text.indexOf(QLatin1Char('&'), i) : -1;
+        amp = std::find(in + i, in + n, u'&') - in;
     }
-    out.append(text.mid(i));
-    return out;
+    copy(i, n);
+    return out - begin;
 }

@@ -38,8 +38,7 @@ public:
     static QString stringByDecodingXMLEntities(QStringView text);
     // The same into *out, reusing its buffer when nobody else holds it.
     static void decodeXMLEntitiesInto(QStringView text, QString *out);
-
-private:
-    // The decoding from the first "&", at amp.
-    static QString decodedEntities(QStringView text, qsizetype amp);
+    // The same written at out, which has room for text.size() units (the
+    // decoding is never longer than the text); answers the units written.
+    static qsizetype decodeXMLEntities(QStringView text, char16_t *out);
 };

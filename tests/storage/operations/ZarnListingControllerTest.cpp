@@ -172,6 +172,91 @@ TEST_F(ZarnListingControllerTest, ErrorOnStandardErrorFailsEvenWithRows)
     EXPECT_EQ(view.lastError.trimmed(), "Error: io timeout after 900 seconds");
 }
 
+// The output and then the error text are read as one run of lines, and the
+// phrases are looked for in those lines joined by blanks.
+TEST_F(ZarnListingControllerTest, BothStreamsAreReadAsTheLinesOfOneText)
+{
+    const struct {
+        const char *name;
+        QList<QByteArray> out;
+        QList<QByteArray> err;
+        QString error; // null: the listing finishes
+        QStringList names;
+    } cases[] = {
+        {"a phrase only on the error stream", {"<item fname=\"a\" />\n"}, {"encryption verification failed\n"},
+         "<item fname=\"a\" />  encryption verification failed ", {"Mac/Docs/a"}},
+        {"a phrase across a line break", {"<item fname=\"a\" />\nInvalid device\nid\n"}, {},
+         "<item fname=\"a\" /> Invalid device id  ", {"Mac/Docs/a"}},
+        {"a phrase across the two streams", {"<item fname=\"a\" />\nInvalid device"}, {"id"},
+         "<item fname=\"a\" /> Invalid device id", {"Mac/Docs/a"}},
+        {"a last line without a line break", {"<item fname=\"a\" />\n<item fname=\"b\" size=\"2\" />"}, {},
+         QString(), {"Mac/Docs/a", "Mac/Docs/b"}},
+        {"an entity split between two reads", {"<item fname=\"x &am", "p; y\" />\n"}, {}, QString(),
+         {"Mac/Docs/x & y"}},
+        {"element lines on the error stream", {"<item fname=\"a\" />\n"}, {"<item fname=\"b\" />\n"}, QString(),
+         {"Mac/Docs/a", "Mac/Docs/b"}},
+        {"nothing readable on either stream", {"no listing\n"}, {"\n  getaddrinfo failed \n"},
+         "no listing     getaddrinfo failed", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.calls.clear();
+        ZarnStandIn::Run run = ZarnStandIn::Run::printing(c.out);
+        run.stderrChunks = c.err;
+        zarn.script({run});
+        ZarnListingController one;
+        one.setDelegate(&view);
+        one.setExecutorPath(ZarnStandIn::executablePath());
+        one.setPathRoot("Mac/Docs");
+        one.startListing(false);
+        ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.calls, (QStringList{"start", c.error.isNull() ? "finish" : "fail"}));
+        if (!c.error.isNull()) {
+            EXPECT_EQ(view.lastError, c.error);
+        }
+        QStringList names;
+        for (const QVariant &row : one.fileList())
+            names << row.toMap().value("FileName").toString();
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST_F(ZarnListingControllerTest, RowsTakeTheirLinesValuesUntilTheFirstMissingOne)
+{
+    controller.parseListingOutput(u"<item fname=\"x &amp; y\" file_ver=\"1\" size=\"\" restype=\"F\" />\n"
+                                  // The same values in another order.
+                                  "<item restype=\"F\" size=\"5\" file_ver=\"1\" fname=\"x &amp; y\" />\n"
+                                  // A key given twice: the later value holds.
+                                  "<item fname=\"first\" fname=\"second\" file_ver=\"&lt;2&gt;\" size=\"5\" other=\"o\" />\n"
+                                  "<item file_ver=\"1\" size=\"9\" />\n"
+                                  "<item fname=\"z\" size=\"9\" mod_time=\"2024/01/02\" />\n",
+                                  u"");
+    // A second listing keeps the first one's rows and their folder.
+    controller.setPathRoot("Other");
+    controller.parseListingOutput(u"<item fname=\"w\" file_ver=\"3\" size=\"5\" restype=\"D\" "
+                                  "mod_time=\"2024/01/02\" thumb=\"0\" />",
+                                  u"");
+    const QVariantList expected = {
+        QVariantMap{{"FileName", "Mac/Docs/x & y"}, {"VersionInfo", "1"}, {"FileSize", ""}, {"FileType", "F"}},
+        QVariantMap{{"FileName", "Mac/Docs/x & y"}, {"VersionInfo", "1"}, {"FileSize", "5"}, {"FileType", "F"}},
+        QVariantMap{{"FileName", "Mac/Docs/second"}, {"VersionInfo", "<2>"}, {"FileSize", "5"}},
+        QVariantMap{{"FileName", "Mac/Docs/z"}},
+        QVariantMap{{"FileName", "Other/w"}, {"VersionInfo", "3"}, {"FileSize", "5"}, {"FileType", "D"},
+                    {"FileModificationDate", "2024/01/02"}, {"ThumbnailStatus", "0"}},
+    };
+    EXPECT_EQ(controller.fileList(), expected);
+    EXPECT_EQ(controller.fileList(), expected);
+    // An empty value is a value, not a missing one.
+    EXPECT_FALSE(controller.fileList().at(0).toMap().value("FileSize").toString().isNull());
+
+    // A drive listing's rows take the place of every earlier row.
+    controller.parseListingOutput(u"<item fname=\"v\" />\n", u"");
+    const QVariantList driveRows = {QVariantMap{{"FileName", "d"}}};
+    controller.queryFinishedWithOutput(driveRows);
+    EXPECT_EQ(controller.fileList(), driveRows);
+}
+
 TEST_F(ZarnListingControllerTest, EmptyOutputIsAnEmptyFolder)
 {
     zarn.script({ZarnStandIn::Run::printing({})});
