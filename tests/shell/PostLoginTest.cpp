@@ -1,6 +1,7 @@
 // The sign-in hand-over and the post-login sequence against the daemon
 // stand-in: the messages it receives, in order, and the files written.
 
+#include "EncodingWait.h"
 #include "EventLoopWait.h"
 #include "DaemonStandIn.h"
 #include "TestEnvironment.h"
@@ -118,6 +119,8 @@ protected:
     {
         HCUtility::setUserTypeWithDedupState(account == Account::Dedup);
         controller.loginSuccessfulWithDetails(userDetails(account), accountDetails(account));
+        // A storage account's sequence waits for the utility's encodings.
+        EXPECT_TRUE(waitForCondition([this] { return !controller.isWaitingForSignInEncodings(); }));
     }
 
     bool startDaemon()
@@ -404,7 +407,9 @@ TEST_F(PostLoginTest, SetUserDataFillsUserByAccountKind)
         details.insert(QStringLiteral("quota.example"), QStringLiteral("host-of-quota"));
         details.insert(QStringLiteral("alice"), QStringLiteral("second.example"));
         controller.setLoggedInAccountDetails(c.account);
-        controller.setUserDataWithAccountDetails(details, c.account);
+        ASSERT_TRUE(completes([&](std::function<void()> done) {
+            controller.setUserDataWithAccountDetails(details, c.account, done);
+        }));
         EXPECT_EQ(user->UserName(), QStringLiteral("alice"));
         EXPECT_EQ(user->Password(), QStringLiteral("pw"));
         EXPECT_EQ(user->isZarnUser(), c.zarn);
@@ -445,7 +450,9 @@ TEST_F(PostLoginTest, AccountKindRules)
         details.insert(c.user);
         QVariantMap account = accountDetails(Account::Storage);
         account.insert(QStringLiteral("SubAccount"), c.subAccount);
-        controller.setUserDataWithAccountDetails(details, account);
+        ASSERT_TRUE(completes([&](std::function<void()> done) {
+            controller.setUserDataWithAccountDetails(details, account, done);
+        }));
         EXPECT_EQ(controller.isSuperAccount(), c.superAccount);
         EXPECT_EQ(User::sharedUser()->mIsSubAccount(), c.isSub);
     }
@@ -552,7 +559,7 @@ TEST_F(PostLoginTest, StringEncodingRunsTheUtilityWithAPrivateArgumentFile)
     zarn.script({answer, silent});
     controller.setLoggedInAccountDetails({{QStringLiteral("IsZarn"), true}});
 
-    EXPECT_EQ(controller.executeEncodeCmd(QStringLiteral("secret")), QStringLiteral("ENCODED"));
+    EXPECT_EQ(encodeAndWait(controller, QStringLiteral("secret")), QStringLiteral("ENCODED"));
     ASSERT_EQ(zarn.received().size(), 1);
     const ZarnStandIn::Received run = zarn.received().first();
     EXPECT_EQ(run.arguments.size(), 1);
@@ -567,7 +574,7 @@ TEST_F(PostLoginTest, StringEncodingRunsTheUtilityWithAPrivateArgumentFile)
     EXPECT_FALSE(QFileInfo::exists(lines.at(1).mid(QStringLiteral("--out-file=").size())));
 
     // No answer written: nothing, not an empty text.
-    EXPECT_TRUE(controller.executeEncodeCmd(QStringLiteral("secret")).isNull());
+    EXPECT_TRUE(encodeAndWait(controller, QStringLiteral("secret")).isNull());
 }
 
 } // namespace
