@@ -1,13 +1,10 @@
 #include "account/DeviceUtilityRun.h"
 
-#include "foundation/config/HCLocalizedString.h"
-#include "storage/utility/OVCommandExcecuter.h"
+#include "storage/operations/ZarnDeviceJob.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
-
-#include <memory>
 
 void DeviceUtilityRun::onWorker(QObject *context, std::function<void()> work, std::function<void()> done)
 {
@@ -25,16 +22,7 @@ void DeviceUtilityRun::onWorker(QObject *context, std::function<void()> work, st
 
 void DeviceUtilityRun::start(QObject *context, const QStringList &arguments, std::function<void(const Result &)> done)
 {
-    auto result = std::make_shared<Result>();
-    const QString utility = HCLocalizedString(QStringLiteral("ExecuterPathZarn"));
-    onWorker(
-        context,
-        [result, utility, arguments] {
-            OVCommandExcecuter runner;
-            runner.setCommandString(utility);
-            runner.setCommandArguments(arguments);
-            qint32 processId = 0;
-            result->output = runner.excecuteWithProcessID(&result->error, &processId);
-        },
-        [result, done = std::move(done)] { done(*result); });
+    ZarnDeviceJob::run(context, arguments, [done = std::move(done)](const ZarnDeviceJob::Result &result) {
+        done({result.output, result.error});
+    });
 }

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-// One transfer-utility run on a worker thread (it may take up to 900 s);
-// the result comes back on the main thread, and only while the context
-// object still exists.
+// One transfer-utility run as a ZarnDeviceJob (it may take up to 900 s; the
+// event loop runs meanwhile); the result comes back on the main thread, and
+// only while the context object still exists.
 class DeviceUtilityRun {
 public:
     struct Result {
@@ -17,6 +17,7 @@ public:
     };
 
     static void start(QObject *context, const QStringList &arguments, std::function<void(const Result &)> done);
-    // Any work on a worker thread, then done on the main thread.
+    // Other work than a utility run on a worker thread, then done on the
+    // main thread.
     static void onWorker(QObject *context, std::function<void()> work, std::function<void()> done = {});
 };

@@ -509,7 +509,18 @@ private:
     void fillLegacyDetails(const QVariantMap &reply);
     void fillAccountDetails(const QVariantMap &reply, bool storage);
     void setDedupState(const QVariantMap &reply);
-    bool decideEncryptionKey(const QVariantMap &reply);
+    // proceed follows when the sign-in goes on; without it the key still
+    // has to be configured or typed, and the sign-in waits for the key views.
+    void decideEncryptionKey(const QVariantMap &reply, std::function<void()> proceed);
+    void useStoredKey(const QVariantMap &reply, std::function<void()> proceed);
+    // The rest of a validated sign-in, once its encodings have answered.
+    void finishValidation(const QVariantMap &reply, bool storage);
+    // The utility's encoding of the text; then follows only while this view
+    // exists and the sign-in that asked is still the current one (null: the
+    // encoding failed).
+    void encodeThen(const QString &text, std::function<void(const QString &encoded)> then);
+    std::function<void()> whileCurrent(std::function<void()> step);
+    void endAutomaticSignInAfterHandOver();
     void writeJspServer(const QVariantMap &reply);
     void stopEarlierUser(const QString &userName);
     void cleanEarlierUser(const QString &userName);
@@ -593,6 +604,8 @@ private:
     QVariantMap mUserDetailsForVerifyCode;
     QVariantList mNetworksDetails;
     QString mCurrentUserLogedIn;
+    // Counts validated sign-ins: an answer for an earlier one is dropped.
+    quint64 mSignInAttempt = 0;
     QString mUserType;
     QString mLastLoggedInUserName;
     QString mErrorText;

@@ -333,8 +333,10 @@ void LoginViewController::handOverAfterKeyEntry()
         mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
         return;
     }
-    mDelegate->authList(mUserDetails);
-    mDelegate->reloadPreferences();
+    mDelegate->authList(mUserDetails, [main = mDelegate] {
+        if (main)
+            main->reloadPreferences();
+    });
 }
 
 // --- Cancel ---

@@ -93,6 +93,7 @@ void LoginViewController::setDedupState(const QVariantMap &reply)
 void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
 {
     mMismatchCount = 0;
+    ++mSignInAttempt;
     const QString userName = str(reply, "Username");
     enableLogin(userName);
     view();
@@ -120,14 +121,26 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
         fillStorageDetails(reply);
         mUserType = QStringLiteral("RIDUZA");
         mIsZarn = true;
-        if (!decideEncryptionKey(reply))
-            return;
-        writeJspServer(reply);
-    } else {
-        fillLegacyDetails(reply);
-        mUserType = accountType;
-        mIsZarn = false;
+        // The sign-in goes on once the password's encoding has answered.
+        encodeThen(str(reply, "Password"), [this, reply](const QString &encoded) {
+            if (!encoded.isNull())
+                mUserDetails.insert(QStringLiteral("EPassword"), TextExtensions::encryptedString(encoded));
+            decideEncryptionKey(reply, [this, reply] {
+                writeJspServer(reply);
+                finishValidation(reply, true);
+            });
+        });
+        return;
     }
+    fillLegacyDetails(reply);
+    mUserType = accountType;
+    mIsZarn = false;
+    finishValidation(reply, false);
+}
+
+void LoginViewController::finishValidation(const QVariantMap &reply, bool storage)
+{
+    const QString userName = str(reply, "Username");
     fillAccountDetails(reply, storage);
 
     for (QLabel *label : {mForm->errorLabel, mSSOForm->errorLabel}) {
@@ -155,7 +168,7 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     if (!startDeviceCheckIfDeduplicated(false, true)) {
         if (mDelegate)
             mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
-        mIsAutoLogin = false;
+        endAutomaticSignInAfterHandOver();
     }
     cleanEarlierUser(userName);
     disableSSOControls();
@@ -165,12 +178,50 @@ bool LoginViewController::startDeviceCheckIfDeduplicated(bool fromKeyWindow, boo
 {
     if (!HCUtility::isDedupServer() || mUserDetails.isEmpty())
         return false;
-    if (mDelegate)
-        mDelegate->setUserDataWithAccountDetails(mUserDetails, mAccountDetails);
     mIsAdoptInitiatedFromPrivateKeyWindow = fromKeyWindow;
     mIsAdoptLoginSuccessfullCalledOnce = false;
-    checkForDevicesAndShowAdoptWindowIsLoginTime(loginTime);
+    // The device check runs the utility with the encoded password and key.
+    const auto check = whileCurrent([this, loginTime] { checkForDevicesAndShowAdoptWindowIsLoginTime(loginTime); });
+    if (mDelegate)
+        mDelegate->setUserDataWithAccountDetails(mUserDetails, mAccountDetails, check);
+    else
+        check();
     return true;
+}
+
+// The hand-over may wait for the utility's encodings; the post-login sequence
+// in it still reads the flag.
+void LoginViewController::endAutomaticSignInAfterHandOver()
+{
+    if (!mDelegate) {
+        mIsAutoLogin = false;
+        return;
+    }
+    mDelegate->afterSignInHandOver(whileCurrent([this] { mIsAutoLogin = false; }));
+}
+
+std::function<void()> LoginViewController::whileCurrent(std::function<void()> step)
+{
+    QPointer<LoginViewController> self(this);
+    const quint64 attempt = mSignInAttempt;
+    return [self, attempt, step = std::move(step)] {
+        if (self && self->mSignInAttempt == attempt)
+            step();
+    };
+}
+
+void LoginViewController::encodeThen(const QString &text, std::function<void(const QString &encoded)> then)
+{
+    if (!mDelegate) {
+        then(QString());
+        return;
+    }
+    QPointer<LoginViewController> self(this);
+    const quint64 attempt = mSignInAttempt;
+    mDelegate->executeEncodeCmd(text, [self, attempt, then = std::move(then)](const QString &encoded) {
+        if (self && self->mSignInAttempt == attempt)
+            then(encoded);
+    });
 }
 
 void LoginViewController::disableSSOControls()
@@ -200,7 +251,7 @@ void LoginViewController::performLoginOnAdoptSuccessful()
     } else if (mDelegate) {
         mDelegate->loginSuccessfulWithDetails(mUserDetails, mAccountDetails);
     }
-    mIsAutoLogin = false;
+    endAutomaticSignInAfterHandOver();
     if (mRestartEnumeration) {
         trace(QStringLiteral("Resetting the DB"));
         restartBackupEnumeration();
@@ -223,10 +274,6 @@ void LoginViewController::fillStorageDetails(const QVariantMap &reply)
     d.insert(QStringLiteral("serverName"), str(reply, "zarnsrvr"));
     d.insert(QStringLiteral("serverIP"), str(reply, "zarnsrvrip"));
     d.insert(QStringLiteral("Password"), TextExtensions::encryptedString(password));
-    if (mDelegate) {
-        if (const QString encoded = mDelegate->executeEncodeCmd(password); !encoded.isNull())
-            d.insert(QStringLiteral("EPassword"), TextExtensions::encryptedString(encoded));
-    }
     d.insert(QStringLiteral("SSL"), 0);
     d.insert(QStringLiteral("RememberDetails"), rememberDetailsState(mIsSSOUser));
     d.insert(QStringLiteral("LoginTypeSSO"), mIsSSOUser);
@@ -307,9 +354,7 @@ void LoginViewController::fillAccountDetails(const QVariantMap &reply, bool stor
     }
 }
 
-// false when the key still has to be configured or typed: the sign-in
-// then waits for the key views.
-bool LoginViewController::decideEncryptionKey(const QVariantMap &reply)
+void LoginViewController::decideEncryptionKey(const QVariantMap &reply, std::function<void()> proceed)
 {
     const QString userName = str(reply, "Username");
     const QString configured = str(reply, "cnfgstat");
@@ -319,10 +364,12 @@ bool LoginViewController::decideEncryptionKey(const QVariantMap &reply)
         trace(QStringLiteral("Login:login validation sucessfull,set configure"));
         if (mDelegate && !mIsThinClient)
             mDelegate->willNeedToConfigureAccountForUser(userName);
-        return false;
+        return;
     }
-    if (configured != QLatin1String("SET") || str(reply, "enctype") != QLatin1String("PRIVATE"))
-        return true;
+    if (configured != QLatin1String("SET") || str(reply, "enctype") != QLatin1String("PRIVATE")) {
+        proceed();
+        return;
+    }
 
     OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
     const QString keyFile = files->pathForApplicationFile(kEncKeyFile);
@@ -331,34 +378,47 @@ bool LoginViewController::decideEncryptionKey(const QVariantMap &reply)
         const QString scrambled = preferences.value(userName).toString();
         if (!scrambled.isEmpty()) {
             platform::AtomicFile::write(keyFile, scrambled.toUtf8(), platform::FileAccess::Secret);
-            if (mDelegate) {
-                const QString encoded = mDelegate->executeEncodeCmd(TextExtensions::decryptedString(scrambled));
-                if (!encoded.isNull())
-                    platform::AtomicFile::write(keyFile + QStringLiteral("ENCL"),
-                                                TextExtensions::encryptedString(encoded).toUtf8(),
-                                                platform::FileAccess::Secret);
-            }
+            encodeThen(TextExtensions::decryptedString(scrambled),
+                       [this, keyFile, reply, proceed = std::move(proceed)](const QString &encoded) {
+                           if (!encoded.isNull())
+                               platform::AtomicFile::write(keyFile + QStringLiteral("ENCL"),
+                                                           TextExtensions::encryptedString(encoded).toUtf8(),
+                                                           platform::FileAccess::Secret);
+                           useStoredKey(reply, proceed);
+                       });
+            return;
         }
     }
-    QFile file(keyFile);
+    useStoredKey(reply, std::move(proceed));
+}
+
+// The key file of a private key: the sign-in goes on with it, or asks for it.
+void LoginViewController::useStoredKey(const QVariantMap &reply, std::function<void()> proceed)
+{
+    const QString userName = str(reply, "Username");
+    QFile file(OVSupportFileManager::ovFileManager()->pathForApplicationFile(kEncKeyFile));
     const QByteArray key = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (!key.isEmpty()) {
-        const QString scrambled = QString::fromUtf8(key);
-        mUserDetails.insert(QStringLiteral("pvtkey"), scrambled);
-        if (mDelegate) {
-            const QString encoded = mDelegate->executeEncodeCmd(TextExtensions::decryptedString(scrambled));
-            if (!encoded.isNull())
-                mUserDetails.insert(QStringLiteral("encpvtkey"), TextExtensions::encryptedString(encoded));
-        }
-        if (!HCUtility::isDedupServer() && mDelegate)
-            mDelegate->authList(mUserDetails);
+    if (key.isEmpty()) {
+        fillAccountDetails(reply, true);
         writeEncTypeForUser(QStringLiteral("PRIVATE"), userName);
-        return true;
+        setEncryptionAcceptanceView();
+        return;
     }
-    fillAccountDetails(reply, true);
-    writeEncTypeForUser(QStringLiteral("PRIVATE"), userName);
-    setEncryptionAcceptanceView();
-    return false;
+    const QString scrambled = QString::fromUtf8(key);
+    mUserDetails.insert(QStringLiteral("pvtkey"), scrambled);
+    encodeThen(TextExtensions::decryptedString(scrambled),
+               [this, userName, proceed = std::move(proceed)](const QString &encoded) {
+                   if (!encoded.isNull())
+                       mUserDetails.insert(QStringLiteral("encpvtkey"), TextExtensions::encryptedString(encoded));
+                   const auto goOn = whileCurrent([this, userName, proceed] {
+                       writeEncTypeForUser(QStringLiteral("PRIVATE"), userName);
+                       proceed();
+                   });
+                   if (!HCUtility::isDedupServer() && mDelegate)
+                       mDelegate->authList(mUserDetails, goOn);
+                   else
+                       goOn();
+               });
 }
 
 void LoginViewController::writeJspServer(const QVariantMap &reply)

@@ -10,6 +10,7 @@
 #include "storage/sqlcipher/OVMainControllerInterface.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -247,14 +248,17 @@ public:
     // The sign-in controller's hand-over: keeps both dictionaries, fills
     // User and runs the post-login sequence.
     virtual void loginSuccessfulWithDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails);
-    // Fills User from the sign-in reply and writes the plan and account-type files.
-    virtual void setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails);
+    // Fills User from the sign-in reply and writes the plan and account-type
+    // files; done follows once the utility's encodings have answered.
+    virtual void setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails,
+                                               std::function<void()> done = {});
     // The device check of a deduplicated account (the restore view's).
     void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime);
     // What makes a signed-in account usable; runs whole once per sign-in attempt.
     virtual void onSuccessfulLogin();
     virtual void loginFailed();
-    virtual void authList(const QVariantMap &userDetails);
+    // done follows once User is filled (after the utility's encodings).
+    virtual void authList(const QVariantMap &userDetails, std::function<void()> done = {});
     virtual void willLoginForFirstTime(bool first);
     // Shows the floating sign-in window while the new account's encryption
     // is configured; the name is not used.
@@ -265,9 +269,14 @@ public:
     void setLoggedInUserDetails(const QVariantMap &details) { mUserDetails = details; }
     // The remembered and the per-user sign-in details, written from the details above.
     void writeSignInDetails();
-    // The text in the transfer utility's own encoding; null when the
-    // utility's answer cannot be read.
-    virtual QString executeEncodeCmd(const QString &text);
+    // The text in the transfer utility's own encoding, answered on the main
+    // thread by a ZarnStringEncodeJob while this controller exists: null
+    // when the run failed or timed out (its message is traced).
+    virtual void executeEncodeCmd(const QString &text, std::function<void(const QString &encoded)> done);
+    // The post-login sequence waits for the encodings it needs.
+    bool isWaitingForSignInEncodings() const { return mSignInEncodingsPending; }
+    // Runs the step now, or once a waiting hand-over has run.
+    void afterSignInHandOver(std::function<void()> step);
     bool isW2Account() const;
     // A volume was mounted at the path: flags the backup sets holding it.
     void VolumeDidMount(const QString &devicePath);
@@ -494,7 +503,8 @@ public:
     void writeWebManagementStateForUser(bool state, const QString &userName);
     bool isMagicFileExists() const;
     void writeZarnStatusToFile();
-    void setEncryptionDetails();
+    // The key files; done follows once the key's encoding has answered.
+    void setEncryptionDetails(std::function<void()> done = {});
     void setUserData(const QString &userName);
     virtual void configureAccountFailedForUser(const QString &error, const QString &userName);
     virtual void willAcceptPrivatekeyForUser(const QString &userName);
@@ -772,6 +782,23 @@ private:
     std::optional<DaemonAlert> mDaemonAlertOnScreen;
     bool mHandlingDaemonFrame = false;
     bool mPostLoginRunning = false;
+    // An answer the post-login sequence already has, else a new encoding.
+    void encodeThen(const QString &text, std::function<void(const QString &encoded)> done);
+    // false when the post-login sequence needs no encoding or has its
+    // answers; else resume runs once they are in (true).
+    bool waitForPostLoginEncodings(std::function<void()> resume);
+    QStringList postLoginEncodingTexts() const;
+    void encodeForPostLogin(QStringList texts, std::function<void()> resume);
+    void handOverSignIn();
+    QString encryptionDetailsText() const;
+    void finishUserData(const QVariantMap &userDetails, const QVariantMap &accountDetails, bool zarn);
+    void refreshAfterAuthList();
+    // The answers of the encodings run before the post-login sequence,
+    // by text; kept only while the sequence runs.
+    QHash<QString, QString> mSignInEncodings;
+    bool mSignInEncodingsPending = false;
+    bool mSignInEncodingsReady = false;
+    QList<std::function<void()>> mAfterSignInHandOver;
     bool mDaemonAlertsScheduled = false;
     QStringList &mCurrentProcess = mSessionState.currentProcess;
     QVariantMap &mOperationTypes = mSessionState.operationTypes;

@@ -50,6 +50,10 @@ using SessionValues::writeDictionary;
 
 void OVMainController::onSuccessfulLogin()
 {
+    // The sequence runs whole and in order once the utility's encodings it
+    // needs have answered.
+    if (waitForPostLoginEncodings([this] { onSuccessfulLogin(); }))
+        return;
     setFullDiskAccessControlsShown(false);
     mState.isNetworkDriveDataSeprated = false;
     if (mTabViewControllerPtr)

@@ -5,17 +5,14 @@
 #include "shell/OVMainController.h"
 
 #include "account/LoginViewController.h"
-#include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
-#include "foundation/core/urlEncode.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityMachine.h"
 #include "platform/AtomicFile.h"
-#include "platform/PrivateTempDir.h"
 #include "platform/PropertyList.h"
 #include "backup/BackupViewController.h"
 #include "backupset/FileSystemController.h"
@@ -24,11 +21,9 @@
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
 #include "session/SessionValues.h"
-#include "storage/utility/UtilityArgumentFile.h"
+#include "storage/operations/ZarnStringEncodeJob.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -69,6 +64,16 @@ void OVMainController::loginSuccessfulWithDetails(const QVariantMap &userDetails
 {
     mUserDetails = userDetails;
     mAccountDetails = accountDetails;
+    // The hand-over and the post-login sequence in it run whole, in order,
+    // once the utility's encodings they need have answered.
+    const auto handOver = [this] { handOverSignIn(); };
+    if (!waitForPostLoginEncodings(handOver))
+        handOver();
+}
+
+void OVMainController::handOverSignIn()
+{
+    const QVariantMap accountDetails = mAccountDetails;
     if (mMainWindow)
         mMainWindow->setWindowTitle(QString());
     const bool zarn = SessionValues::isTrue(accountDetails.value(QStringLiteral("IsZarn")));
@@ -108,7 +113,8 @@ void OVMainController::retrieveRsyncSettings()
     launchStunnel();
 }
 
-void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails)
+void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails,
+                                                     std::function<void()> done)
 {
     User *user = User::sharedUser();
     const bool zarn = SessionValues::isTrue(accountDetails.value(QStringLiteral("IsZarn")));
@@ -138,14 +144,35 @@ void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDeta
     user->setIsBusinessUser(SessionValues::isTrue(accountDetails.value(QStringLiteral("IsBusiness"))));
     user->setZarnUser(zarn);
     user->setISDefaultKey(zarn ? text(accountDetails, "EncType") == QLatin1String("DEFAULT") : true);
+    if (!zarn) {
+        finishUserData(userDetails, accountDetails, false);
+        if (done)
+            done();
+        return;
+    }
+    // The two encodings run the utility, which needs the fields above.
+    auto withPassword = [this, userDetails, accountDetails, done](const QString &encodedPassword) {
+        User::sharedUser()->setEncodedPwd(encodedPassword);
+        encodeThen(User::sharedUser()->PrivateKey(),
+                   [this, userDetails, accountDetails, done](const QString &encodedKey) {
+                       User::sharedUser()->setEncodedPvtKey(encodedKey);
+                       finishUserData(userDetails, accountDetails, true);
+                       if (done)
+                           done();
+                   });
+    };
+    if (userDetails.contains(QStringLiteral("EPassword")))
+        withPassword(unscrambled(userDetails, "EPassword"));
+    else
+        encodeThen(unscrambled(userDetails, "Password"), withPassword);
+}
+
+// User's fields after the encodings, and the plan and account-type files.
+void OVMainController::finishUserData(const QVariantMap &userDetails, const QVariantMap &accountDetails, bool zarn)
+{
+    User *user = User::sharedUser();
+    const QString userName = text(userDetails, "OrvaneUsername");
     if (zarn) {
-        // The two encodings run the utility, which needs the fields above.
-        const QString encodedPassword = userDetails.contains(QStringLiteral("EPassword"))
-                                            ? unscrambled(userDetails, "EPassword")
-                                            : executeEncodeCmd(unscrambled(userDetails, "Password"));
-        user->setEncodedPwd(encodedPassword);
-        const QString encodedKey = executeEncodeCmd(user->PrivateKey());
-        user->setEncodedPvtKey(encodedKey);
         const QString folder = mpcName();
         user->setMPCName(folder.isEmpty() ? HCUtility::machineName() : folder);
         user->setMAccountPlanType(text(accountDetails, "AccountPlanType"));
@@ -204,41 +231,99 @@ bool OVMainController::isW2Account() const
     return mSessionState.isW2Account();
 }
 
-QString OVMainController::executeEncodeCmd(const QString &plain)
+void OVMainController::executeEncodeCmd(const QString &plain, std::function<void(const QString &encoded)> done)
 {
     const bool clu = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")))
                      || mAccountDetails.value(QStringLiteral("dedup")).toString() == QLatin1String("on");
-    const QString input = HCLocalizedString(QStringLiteral("UtilityStringEncodePrefix"))
-                          + (clu ? urlEncode::encodePerRequirementForCLUEncoding(plain)
-                                 : urlEncode::encodePerRequirement(plain));
-    const QString outputPath = platform::PrivateTempDir::createUniqueFile(QStringLiteral("encode-out-XXXXXX"));
-    const QString argumentPath = platform::PrivateTempDir::createUniqueFile(QStringLiteral("encode-args-XXXXXX"));
-    QString result;
-    QString error;
-    if (outputPath.isEmpty() || argumentPath.isEmpty()) {
-        trace(QStringLiteral("String encoding: no private folder"));
-    } else if (!UtilityArgumentFile::write(argumentPath,
-                                           {QStringLiteral("--string-encode=") + input,
-                                            QStringLiteral("--out-file=") + outputPath},
-                                           &error)) {
-        trace(QStringLiteral("String encoding: %1").arg(error));
-    } else {
-        QProcess utility;
-        utility.start(HCLocalizedString(QStringLiteral("ExecuterPathZarn")),
-                      {UtilityArgumentFile::optionFor(argumentPath)});
-        if (utility.waitForStarted() && utility.waitForFinished(-1)) {
-            QFile output(outputPath);
-            // The file is ours from the start: empty means the utility wrote nothing.
-            const QByteArray answer = output.open(QIODevice::ReadOnly) ? output.readAll() : QByteArray();
-            if (!answer.isEmpty())
-                result = QString::fromUtf8(answer);
-        } else {
-            trace(QStringLiteral("String encoding: the transfer utility did not run"));
+    // A child of this controller: it goes with it, and then answers nothing.
+    auto *job = new ZarnStringEncodeJob(this);
+    job->start(plain, clu, [job, done = std::move(done)](const ZarnStringEncodeJob::Result &result) {
+        job->deleteLater();
+        if (done)
+            done(result.encoded);
+    });
+}
+
+void OVMainController::encodeThen(const QString &plain, std::function<void(const QString &encoded)> done)
+{
+    if (mSignInEncodingsReady) {
+        if (const auto answer = mSignInEncodings.constFind(plain); answer != mSignInEncodings.constEnd()) {
+            done(*answer);
+            return;
         }
     }
-    QFile::remove(outputPath);
-    QFile::remove(argumentPath);
-    return result;
+    executeEncodeCmd(plain, std::move(done));
+}
+
+void OVMainController::afterSignInHandOver(std::function<void()> step)
+{
+    if (mSignInEncodingsPending)
+        mAfterSignInHandOver << std::move(step);
+    else
+        step();
+}
+
+QString OVMainController::encryptionDetailsText() const
+{
+    const QString scrambled = mUserDetails.value(QStringLiteral("pvtkey")).toString();
+    return scrambled.isEmpty() ? QStringLiteral("pvtkey") : TextExtensions::decryptedString(scrambled);
+}
+
+// What the post-login sequence will encode: the key for its key files, and
+// the password and the key for User, as setUserDataWithAccountDetails reads
+// them.
+QStringList OVMainController::postLoginEncodingTexts() const
+{
+    const bool zarn = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")));
+    const bool runsWhole = !mState.isPvtKeyValidatedcalledOnce && !mUserDetails.isEmpty() && zarn;
+    QStringList texts;
+    if (mState.isEncyptionVerificationFailed || runsWhole)
+        texts << encryptionDetailsText();
+    if (runsWhole) {
+        if (!mUserDetails.contains(QStringLiteral("EPassword")))
+            texts << unscrambled(mUserDetails, "Password");
+        texts << (mUserDetails.contains(QStringLiteral("pvtkey")) ? unscrambled(mUserDetails, "pvtkey")
+                                                                   : QStringLiteral("pvtkey"));
+    }
+    texts.removeDuplicates();
+    return texts;
+}
+
+bool OVMainController::waitForPostLoginEncodings(std::function<void()> resume)
+{
+    if (mSignInEncodingsReady)
+        return false;
+    // A second start while the first waits is the same sequence.
+    if (mSignInEncodingsPending)
+        return true;
+    const QStringList texts = postLoginEncodingTexts();
+    if (texts.isEmpty())
+        return false;
+    mSignInEncodingsPending = true;
+    mSignInEncodings.clear();
+    encodeForPostLogin(texts, std::move(resume));
+    return true;
+}
+
+// One encoding after the other, then the sequence, whole and in order, with
+// the answers at hand; they are forgotten when it returns.
+void OVMainController::encodeForPostLogin(QStringList texts, std::function<void()> resume)
+{
+    if (texts.isEmpty()) {
+        mSignInEncodingsPending = false;
+        mSignInEncodingsReady = true;
+        resume();
+        mSignInEncodingsReady = false;
+        mSignInEncodings.clear();
+        for (const std::function<void()> &step : std::exchange(mAfterSignInHandOver, {}))
+            step();
+        return;
+    }
+    const QString plain = texts.takeFirst();
+    executeEncodeCmd(plain, [this, plain, texts, resume = std::move(resume)](const QString &encoded) {
+        mSignInEncodings.insert(plain, encoded);
+        encodeForPostLogin(texts, resume);
+    });
 }
 
 void OVMainController::loginFailed()
@@ -251,7 +336,7 @@ void OVMainController::loginFailed()
     }
 }
 
-void OVMainController::authList(const QVariantMap &userDetails)
+void OVMainController::authList(const QVariantMap &userDetails, std::function<void()> done)
 {
     if (mTabViewControllerPtr)
         mTabViewControllerPtr->resetFramesBeforeUpdatingFrames();
@@ -262,10 +347,21 @@ void OVMainController::authList(const QVariantMap &userDetails)
             SessionValues::keyPath(QStringLiteral("RsyncSwitchFile"), text(userDetails, "OrvaneUsername")),
             QByteArray());
     }
-    if (userDetails.isEmpty())
+    if (userDetails.isEmpty()) {
+        if (done)
+            done();
         return;
+    }
     mUserDetails = userDetails;
-    setUserDataWithAccountDetails(userDetails, mAccountDetails);
+    setUserDataWithAccountDetails(userDetails, mAccountDetails, [this, done] {
+        refreshAfterAuthList();
+        if (done)
+            done();
+    });
+}
+
+void OVMainController::refreshAfterAuthList()
+{
     const bool dedup = HCUtility::isDedupUser();
     if (mRemoteView) {
         if (dedup)

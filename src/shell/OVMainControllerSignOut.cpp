@@ -212,11 +212,11 @@ void OVMainController::writeZarnStatusToFile()
         SessionValues::writeDictionary(path, {{QStringLiteral("isZarnUser"), QStringLiteral("1")}});
 }
 
-void OVMainController::setEncryptionDetails()
+void OVMainController::setEncryptionDetails(std::function<void()> done)
 {
     const QString keyFile = applicationFile(ApplicationFile::EncKeyPath);
     const QString encodedFile = keyFile + QStringLiteral("ENCL");
-    QString plain = QStringLiteral("pvtkey");
+    const QString plain = encryptionDetailsText();
     const QString scrambled = mUserDetails.value(QStringLiteral("pvtkey")).toString();
     if (!scrambled.isEmpty()) {
         platform::AtomicFile::write(keyFile, scrambled.toUtf8(), platform::FileAccess::Secret);
@@ -225,15 +225,16 @@ void OVMainController::setEncryptionDetails()
             keys->insert(User::sharedUser()->UserName(), scrambled);
             SessionValues::writeDictionary(preferences, *keys, platform::FileAccess::Secret);
         }
-        plain = TextExtensions::decryptedString(scrambled);
     }
-    const QString encoded = executeEncodeCmd(plain);
-    if (encoded.isNull()) {
-        trace(QStringLiteral("Could not encode the key; the encoded key file is left as it is"));
-        return;
-    }
-    platform::AtomicFile::write(encodedFile, TextExtensions::encryptedString(encoded).toUtf8(),
-                                platform::FileAccess::Secret);
+    encodeThen(plain, [encodedFile, done = std::move(done)](const QString &encoded) {
+        if (encoded.isNull())
+            trace(QStringLiteral("Could not encode the key; the encoded key file is left as it is"));
+        else
+            platform::AtomicFile::write(encodedFile, TextExtensions::encryptedString(encoded).toUtf8(),
+                                        platform::FileAccess::Secret);
+        if (done)
+            done();
+    });
 }
 
 void OVMainController::setUserData(const QString &userName)

@@ -38,7 +38,7 @@ struct QuietMain : OVMainController {
     void loginSuccessfulWithDetails(const QVariantMap &, const QVariantMap &) override {}
     void loginFailed() override {}
     void launchMonitor() override {}
-    QString executeEncodeCmd(const QString &secret) override { return secret; }
+    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override { done(secret); }
 };
 
 QByteArray json(const QJsonObject &object)

@@ -31,8 +31,15 @@ struct SignInMain : OVMainController {
         mLoginViewController()->setDelegate(this);
     }
     void loginSuccessfulWithDetails(const QVariantMap &, const QVariantMap &) override { ++finished; }
-    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &) override {}
-    QString executeEncodeCmd(const QString &text) override { return QStringLiteral("enc:") + text; }
+    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &, std::function<void()> done) override
+    {
+        if (done)
+            done();
+    }
+    void executeEncodeCmd(const QString &text, std::function<void(const QString &)> done) override
+    {
+        done(QStringLiteral("enc:") + text);
+    }
     void launchMonitor() override {}
 };
 

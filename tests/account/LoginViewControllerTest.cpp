@@ -42,13 +42,19 @@ struct HandOverRecorder : OVMainController {
         successes.append({user, account});
         automaticAtHandOver.append(signIn && signIn->isAutoLogin());
     }
-    void setUserDataWithAccountDetails(const QVariantMap &user, const QVariantMap &account) override
+    void setUserDataWithAccountDetails(const QVariantMap &user, const QVariantMap &account,
+                                       std::function<void()> done) override
     {
         userData.append({user, account});
+        if (done)
+            done();
     }
     void loginFailed() override { ++failures; }
     void launchMonitor() override {}
-    QString executeEncodeCmd(const QString &secret) override { return QStringLiteral("enc:") + secret; }
+    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override
+    {
+        done(QStringLiteral("enc:") + secret);
+    }
 };
 
 struct SignInController : LoginViewController {

@@ -34,8 +34,18 @@ struct SurfaceMain : OVMainController {
         handedOver.append({user, account});
         calls << QStringLiteral("handOver:") + user.value("Username").toString();
     }
-    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &) override { calls << "userData"; }
-    void authList(const QVariantMap &user) override { calls << QStringLiteral("authList:") + user.value("Username").toString(); }
+    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &, std::function<void()> done) override
+    {
+        calls << "userData";
+        if (done)
+            done();
+    }
+    void authList(const QVariantMap &user, std::function<void()> done) override
+    {
+        calls << QStringLiteral("authList:") + user.value("Username").toString();
+        if (done)
+            done();
+    }
     void reloadPreferences() override { calls << "reload"; }
     void loginFailed() override { calls << "loginFailed"; }
     // The real start of the monitor only where a test asks for it.
@@ -47,7 +57,7 @@ struct SurfaceMain : OVMainController {
         if (startsMonitor)
             OVMainController::launchMonitor();
     }
-    QString executeEncodeCmd(const QString &secret) override { return secret; }
+    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override { done(secret); }
     void deleteScheduledJobsForUser(const QString &userName) override { calls << QStringLiteral("deleteJobs:") + userName; }
     qint64 askUser(const QString &message, const QStringList &buttons) override
     {

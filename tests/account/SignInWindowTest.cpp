@@ -35,12 +35,22 @@ struct RecordingMain : OVMainController {
     {
         calls << QStringLiteral("handOver:") + user.value("Username").toString();
     }
-    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &) override { calls << "userData"; }
-    void authList(const QVariantMap &user) override { calls << QStringLiteral("authList:") + user.value("Username").toString(); }
+    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &, std::function<void()> done) override
+    {
+        calls << "userData";
+        if (done)
+            done();
+    }
+    void authList(const QVariantMap &user, std::function<void()> done) override
+    {
+        calls << QStringLiteral("authList:") + user.value("Username").toString();
+        if (done)
+            done();
+    }
     void reloadPreferences() override { calls << "reload"; }
     void loginFailed() override { calls << "loginFailed"; }
     void launchMonitor() override {}
-    QString executeEncodeCmd(const QString &secret) override { return secret; }
+    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override { done(secret); }
 };
 
 struct Controller : LoginViewController {

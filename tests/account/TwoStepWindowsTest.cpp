@@ -41,7 +41,7 @@ struct AnsweringMain : OVMainController {
     }
     void loginFailed() override {}
     void launchMonitor() override {}
-    QString executeEncodeCmd(const QString &secret) override { return secret; }
+    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override { done(secret); }
     qint64 askUser(const QString &message, const QStringList &buttons) override
     {
         questions << message;

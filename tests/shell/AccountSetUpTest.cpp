@@ -200,6 +200,8 @@ protected:
         HCUtility::setUserTypeWithDedupState(account == Account::Dedup);
         controller.setPvtKeyValidatedcalledOnce(true);
         controller.loginSuccessfulWithDetails(userDetails(), accountValues);
+        // A storage account's sequence waits for the utility's encodings.
+        EXPECT_TRUE(waitForCondition([this] { return !controller.isWaitingForSignInEncodings(); }));
     }
     void signIn(Account account) { signIn(account, accountDetails(account)); }
     // The account "alice" in a fresh root, with or without the online set

@@ -1,6 +1,7 @@
 // The sign-in hand-over and the post-login sequence against the daemon
 // stand-in: the messages it receives, in order, and the files written.
 
+#include "EncodingWait.h"
 #include "EventLoopWait.h"
 #include "DaemonStandIn.h"
 #include "TestEnvironment.h"
@@ -18,6 +19,8 @@
 #include "shell/OVMainController.h"
 #include "session/SessionValues.h"
 #include "storage/operations/ZarnDeleteController.h"
+#include "storage/operations/ZarnStringEncodeJob.h"
+#include "storage/sqlcipher/StorageTrace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +32,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -118,6 +123,8 @@ protected:
     {
         HCUtility::setUserTypeWithDedupState(account == Account::Dedup);
         controller.loginSuccessfulWithDetails(userDetails(account), accountDetails(account));
+        // A storage account's sequence waits for the utility's encodings.
+        EXPECT_TRUE(waitForCondition([this] { return !controller.isWaitingForSignInEncodings(); }));
     }
 
     bool startDaemon()
@@ -404,7 +411,9 @@ TEST_F(PostLoginTest, SetUserDataFillsUserByAccountKind)
         details.insert(QStringLiteral("quota.example"), QStringLiteral("host-of-quota"));
         details.insert(QStringLiteral("alice"), QStringLiteral("second.example"));
         controller.setLoggedInAccountDetails(c.account);
-        controller.setUserDataWithAccountDetails(details, c.account);
+        ASSERT_TRUE(completes([&](std::function<void()> done) {
+            controller.setUserDataWithAccountDetails(details, c.account, done);
+        }));
         EXPECT_EQ(user->UserName(), QStringLiteral("alice"));
         EXPECT_EQ(user->Password(), QStringLiteral("pw"));
         EXPECT_EQ(user->isZarnUser(), c.zarn);
@@ -445,7 +454,9 @@ TEST_F(PostLoginTest, AccountKindRules)
         details.insert(c.user);
         QVariantMap account = accountDetails(Account::Storage);
         account.insert(QStringLiteral("SubAccount"), c.subAccount);
-        controller.setUserDataWithAccountDetails(details, account);
+        ASSERT_TRUE(completes([&](std::function<void()> done) {
+            controller.setUserDataWithAccountDetails(details, account, done);
+        }));
         EXPECT_EQ(controller.isSuperAccount(), c.superAccount);
         EXPECT_EQ(User::sharedUser()->mIsSubAccount(), c.isSub);
     }
@@ -552,7 +563,7 @@ TEST_F(PostLoginTest, StringEncodingRunsTheUtilityWithAPrivateArgumentFile)
     zarn.script({answer, silent});
     controller.setLoggedInAccountDetails({{QStringLiteral("IsZarn"), true}});
 
-    EXPECT_EQ(controller.executeEncodeCmd(QStringLiteral("secret")), QStringLiteral("ENCODED"));
+    EXPECT_EQ(encodeAndWait(controller, QStringLiteral("secret")), QStringLiteral("ENCODED"));
     ASSERT_EQ(zarn.received().size(), 1);
     const ZarnStandIn::Received run = zarn.received().first();
     EXPECT_EQ(run.arguments.size(), 1);
@@ -567,7 +578,82 @@ TEST_F(PostLoginTest, StringEncodingRunsTheUtilityWithAPrivateArgumentFile)
     EXPECT_FALSE(QFileInfo::exists(lines.at(1).mid(QStringLiteral("--out-file=").size())));
 
     // No answer written: nothing, not an empty text.
-    EXPECT_TRUE(controller.executeEncodeCmd(QStringLiteral("secret")).isNull());
+    EXPECT_TRUE(encodeAndWait(controller, QStringLiteral("secret")).isNull());
+}
+
+} // namespace
+
+namespace {
+
+// A storage account's hand-over waits for the utility's encoding of the key.
+// The window keeps answering meanwhile; a utility that never answers is
+// stopped at the limit, and one that is missing ends the wait at once: the
+// sign-in then goes on in the same order, with the failure traced and the
+// encoded key file left unwritten.
+TEST_F(PostLoginTest, SignInWaitsForTheStringEncodingWithoutBlockingTheWindow)
+{
+    struct Case {
+        const char *name;
+        std::optional<ZarnStandIn::Run> run; // none: the utility is missing
+        QString encodedKey;                  // empty: the encoding failed
+        QString message;
+    };
+    ZarnStandIn::Run answer;
+    answer.outFileChunks = {QByteArray("ENCODED")};
+    const QList<Case> cases{
+        {"normal answer", answer, QStringLiteral("ENCODED"), QString()},
+        {"never ends", ZarnStandIn::Run::hanging(), QString(), ZarnStringEncodeJob::kTimedOutMessage},
+        {"missing utility", std::nullopt, QString(), ZarnStringEncodeJob::kMissingUtilityMessage},
+    };
+    const QStringList expected =
+        QStringList{"NormalLogin:0", "BackupSetChanged:Online", "BackupSetChanged:Local", "CalculateSize:0",
+                    "RemoteManage:EnableDisable"}
+        + kChannels;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment caseEnv;
+        DaemonStandIn caseDaemon;
+        ASSERT_TRUE(caseDaemon.start(caseEnv.keys().value(QStringLiteral("TCPPortFile")).toString()));
+        ZarnStandIn zarn(caseEnv);
+        // A short limit only where it is to be reached: a loaded machine may
+        // take longer for a normal answer.
+        if (c.run && c.run->hang)
+            caseEnv.setKey(QStringLiteral("UtilityStringEncodeTimeout"), QStringLiteral("0.3"));
+        if (c.run)
+            zarn.script({*c.run});
+        else
+            caseEnv.setKey(QStringLiteral("ExecuterPathZarn"), caseEnv.root() + QStringLiteral("/no-such-utility"));
+        QStringList traces;
+        const StorageTrace::Sink previous =
+            StorageTrace::setSink([&traces](const QString &line, bool) { traces << line; });
+        PostLoginController caseController;
+        caseController.setMLoginViewController(new SignInView);
+        caseController.setDelayScale(0.001);
+        int ticks = 0;
+        QTimer window;
+        window.setInterval(0);
+        QObject::connect(&window, &QTimer::timeout, [&ticks] { ++ticks; });
+        window.start();
+
+        caseController.loginSuccessfulWithDetails(userDetails(Account::Storage), accountDetails(Account::Storage));
+        EXPECT_TRUE(caseController.isWaitingForSignInEncodings());
+        if (c.run && c.run->hang) {
+            // Still waiting, and the event loop runs.
+            ASSERT_TRUE(waitForCondition([&ticks] { return ticks >= 5; }));
+            EXPECT_TRUE(caseController.isWaitingForSignInEncodings());
+            EXPECT_TRUE(caseDaemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty());
+        }
+        EXPECT_EQ(announcementsUntilChannels(caseDaemon), expected);
+        EXPECT_FALSE(caseController.isWaitingForSignInEncodings());
+        EXPECT_EQ(User::sharedUser()->EncodedPrivKey(), c.encodedKey);
+        const QString encodedKeyFile =
+            SessionValues::applicationFile(ApplicationFile::EncKeyPath) + QStringLiteral("ENCL");
+        EXPECT_EQ(QFileInfo::exists(encodedKeyFile), !c.encodedKey.isEmpty());
+        if (!c.message.isNull()) {
+            EXPECT_TRUE(traces.contains(c.message)) << traces.join(QLatin1Char('\n')).toStdString();
+        }
+        StorageTrace::setSink(previous);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // that the sign-in and the sign-out keep.
 
 #include "DaemonStandIn.h"
+#include "EncodingWait.h"
 #include "EventLoopWait.h"
 #include "StopRecordingViews.h"
 #include "TestEnvironment.h"
@@ -274,12 +275,12 @@ TEST_F(SignOutTest, EncryptionKeyFilesWithAndWithoutAPrivateKey)
     const QString prefix = env.keys().value("UtilityStringEncodePrefix").toString();
 
     controller.setLoggedInUserDetails({{"OrvaneUsername", "alice"}});
-    controller.setEncryptionDetails();
+    ASSERT_TRUE(completes([this](std::function<void()> done) { controller.setEncryptionDetails(done); }));
     EXPECT_FALSE(QFileInfo::exists(keyFile));
     EXPECT_EQ(contents(keyFile + "ENCL"), TextExtensions::encryptedString("ENCODED").toUtf8());
     ASSERT_EQ(zarn.received().size(), 1);
     // The same run as an encoding of the text "pvtkey" itself.
-    controller.executeEncodeCmd("pvtkey");
+    encodeAndWait(controller, "pvtkey");
     ASSERT_EQ(zarn.received().size(), 2);
     EXPECT_EQ(zarn.received().first().effectiveArguments().first(), zarn.received().at(1).effectiveArguments().first());
     EXPECT_TRUE(zarn.received().first().effectiveArguments().first().startsWith("--string-encode=" + prefix));
@@ -288,11 +289,11 @@ TEST_F(SignOutTest, EncryptionKeyFilesWithAndWithoutAPrivateKey)
     ASSERT_TRUE(platform::PropertyList::write(preferences, QVariantMap{{"bob", "bobs-key"}}));
     const QString scrambled = TextExtensions::encryptedString("k3y");
     controller.setLoggedInUserDetails({{"OrvaneUsername", "alice"}, {"pvtkey", scrambled}});
-    controller.setEncryptionDetails();
+    ASSERT_TRUE(completes([this](std::function<void()> done) { controller.setEncryptionDetails(done); }));
     EXPECT_EQ(contents(keyFile), scrambled.toUtf8());
     EXPECT_EQ(platform::PropertyList::readDictionary(preferences),
               (QVariantMap{{"bob", "bobs-key"}, {"alice", scrambled}}));
-    controller.executeEncodeCmd("k3y");
+    encodeAndWait(controller, "k3y");
     ASSERT_EQ(zarn.received().size(), 2);
     EXPECT_EQ(zarn.received().first().effectiveArguments().first(), zarn.received().at(1).effectiveArguments().first());
     for (const QString &secret : {keyFile, preferences, keyFile + "ENCL"})
@@ -300,7 +301,7 @@ TEST_F(SignOutTest, EncryptionKeyFilesWithAndWithoutAPrivateKey)
 
     // The key preferences exist but cannot be read: other accounts' keys stay.
     ASSERT_TRUE(platform::AtomicFile::write(preferences, "garbage", platform::FileAccess::Secret));
-    controller.setEncryptionDetails();
+    ASSERT_TRUE(completes([this](std::function<void()> done) { controller.setEncryptionDetails(done); }));
     EXPECT_EQ(contents(preferences), "garbage");
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "storage/operations/ZarnUtilityOperation.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// One run of a device command of the transfer utility (the device list, a
+// new device, the link to an existing one, the server's database type):
+// its standard output and its error text, answered once on the main thread
+// after start() has returned, without blocking the event loop. A utility
+// that cannot start answers with the runner's error text.
+class ZarnDeviceJob : public ZarnUtilityOperation {
+    Q_OBJECT
+public:
+    struct Result {
+        QString output;
+        QString error;
+    };
+    using Done = std::function<void(const Result &)>;
+
+    explicit ZarnDeviceJob(QObject *parent = nullptr);
+
+    // A job owned by the context: done follows only while the context
+    // exists, and the job goes after its answer.
+    static void run(QObject *context, const QStringList &arguments, Done done);
+
+    void start(const QStringList &arguments, Done done);
+    void zarnTaskFinished(OVCommandExcecuter *runner) override;
+
+private:
+    Done mDone;
+};
