@@ -31,7 +31,7 @@ void BackupViewController::attachTrees()
                                           static_cast<BackupSetFileController *>(mNetworkSysController.get())}) {
         if (tree) {
             tree->setOwner(mTreeOwner.get());
-            tree->setMainController(mainController());
+            tree->setSession(session());
         }
     }
 }

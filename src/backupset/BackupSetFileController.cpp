@@ -12,8 +12,8 @@
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
 #include "platform/VolumeSource.h"
+#include "session/Session.h"
 #include "storage/operations/FolderEnumerator.h"
-#include "shell/OVMainController.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,16 +58,6 @@ BackupSetFileController::~BackupSetFileController()
     mLoadPool.waitForDone();
     mSerialQueue.waitForDone();
     mTree.setDelegate(nullptr);
-}
-
-void BackupSetFileController::setMainController(OVMainController *mainController)
-{
-    mMainController = mainController;
-}
-
-OVMainController *BackupSetFileController::mainController() const
-{
-    return mMainController;
 }
 
 BackupSetOwnerKind BackupSetFileController::ownerKind() const
@@ -257,8 +247,8 @@ void BackupSetFileController::reportFailedSetWrite(const QStringList &list, cons
         QStringLiteral("Failed to store array : %1 \n for path : %2 state is : %3")
             .arg(list.join(QStringLiteral(", ")), path, QStringLiteral("0")),
         true);
-    if (mMainController) {
-        mMainController->askUser(
+    if (mSession) {
+        mSession->askUser(
             HCLocalizedString(QStringLiteral("The backup set could not be saved to %1. Check that its folder can be written."))
                 .arg(path),
             {HCLocalizedString(QStringLiteral("OK"))});

@@ -29,7 +29,7 @@
 // conversion of saved real paths into tree paths, and whole atomic writes
 // with the retries the daemon's readers expect.
 class FolderEnumerator;
-class OVMainController;
+class Session;
 namespace platform {
 class MountWatcher;
 }
@@ -44,9 +44,10 @@ public:
     TreeViewController &mController() { return mTree; }
     void setOwner(BackupSetOwner *owner) { mOwner = owner; }
     BackupSetOwner *owner() const { return mOwner; }
-    // Asks the user about failures; set by the main controller.
-    void setMainController(OVMainController *mainController);
-    OVMainController *mainController() const;
+    // Asks the user about failures; handed over by the view that owns the
+    // tree, from its own session (which outlives the tree).
+    void setSession(Session *session) { mSession = session; }
+    Session *session() const { return mSession; }
     void setMUserName(const QString &userName) { mUserNameText = userName; }
     QString mUserName() const { return mUserNameText; }
     // Pause between attempts at a size or dedup list.
@@ -257,7 +258,7 @@ protected:
     TreeViewController mTree;
     ExclusionLists mExclusions;
     BackupSetOwner *mOwner = nullptr;
-    QPointer<OVMainController> mMainController;
+    Session *mSession = nullptr;
     QString mUserNameText;
     int mRetryDelayMs = 1000;
 

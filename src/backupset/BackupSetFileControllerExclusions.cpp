@@ -1,9 +1,6 @@
 #include "backupset/BackupSetFileController.h"
 
-#include "backupset/ExcludeViewController.h"
 #include "backupset/ExclusionNotices.h"
-#include "foundation/config/HCUtilityAccount.h"
-#include "shell/OVMainController.h"
 
 void BackupSetFileController::excludefilePath(const TreeViewNodePtr &clickedNode)
 {
@@ -19,7 +16,7 @@ void BackupSetFileController::excludefilePath(const TreeViewNodePtr &clickedNode
                                        &error)
                                  : ExclusionLists::writeUnexcluded(mUserNameText, stored, &error);
     if (!written) {
-        ExclusionNotices::reportFailure(mMainController, error);
+        ExclusionNotices::reportFailure(mSession, error);
         return;
     }
     clickedNode->setIsExcluded(exclude);
@@ -30,12 +27,8 @@ void BackupSetFileController::excludefilePath(const TreeViewNodePtr &clickedNode
         mExclusions.removePath(stored);
     mExclusions.excludeNode(clickedNode);
     reloadData();
-    if (mMainController && mMainController->mExcludeViewController())
-        mMainController->mExcludeViewController()->loadExcludePreference();
-    if (HCUtility::isDedupUser())
-        ExclusionNotices::requestEnumeration(mMainController);
-    if (tellsDaemonOfExclusionChanges())
-        ExclusionNotices::sendExcludeChanged(mMainController);
+    if (mSession)
+        ExclusionNotices::postTreeExclusionChanged(tellsDaemonOfExclusionChanges());
 }
 
 void BackupSetFileController::ExlucdeFiles(const platform::Notification &notification)

@@ -10,7 +10,7 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "platform/MainThread.h"
 #include "platform/StartupVolume.h"
-#include "shell/OVMainController.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -259,7 +259,7 @@ bool BackupSetFileController::acceptDrop(const QStringList &paths)
         if (!continuous && running) {
             const QString yes = HCLocalizedString(QStringLiteral("Yes"));
             const qint64 answer =
-                mMainController ? mMainController->askUser(
+                mSession ? mSession->askUser(
                                       HCLocalizedString(QStringLiteral(
                                           "Backupset content is changed during ongoing backup operation. Do you like "
                                           "to restart backup with existing change?")),

@@ -1,6 +1,5 @@
 #include "backupset/BackupsetViewController.h"
 
-#include "backup/BackupViewController.h"
 #include "backupset/FileSystemController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -9,9 +8,9 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "platform/PropertyList.h"
 #include "ui/DraggableTableView.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "ui/ImageAndTextCell.h"
-#include "shell/OVMainController.h"
-#include "ui/OVSplitView.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -49,8 +48,7 @@ BackupsetViewController::BackupsetViewController(QObject *parent)
     wireModel(mModel);
     mModel.setCellValueHook([this] {
         // Selective cleanup waits while the daemon counts a running backup's set.
-        if (mMenu && mBackupViewController && mBackupViewController->mBackupRunning()
-            && BackupSetRows::isEnumeratedMode())
+        if (mMenu && tabSays(&SessionState::mBackupRunning) && BackupSetRows::isEnumeratedMode())
             mMenu->actions().value(SelectiveCleanupItem)->setEnabled(false);
     });
 }
@@ -58,7 +56,7 @@ BackupsetViewController::BackupsetViewController(QObject *parent)
 void BackupsetViewController::wireModel(BackupSetTableModel &model)
 {
     model.setEnumeratedMode(&BackupSetRows::isEnumeratedMode);
-    model.setMarksUnreadable([this] { return mainController() && mainController()->isFDAControlsSupported(); });
+    model.setMarksUnreadable([this] { return tabSays(&SessionState::isFDAControlsSupported); });
     model.setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
                           [this](const QMimeData *data) { return acceptDrop(data); });
     model.setSortHandler([this](const QString &key, bool ascending) { tableViewSortDescriptorsDidChange(key, ascending); });
@@ -72,7 +70,13 @@ BackupsetViewController::~BackupsetViewController()
 
 FileSystemController *BackupsetViewController::treeController() const
 {
-    return mBackupViewController ? mBackupViewController->fileSystemController() : nullptr;
+    return mTreeQuery ? mTreeQuery() : nullptr;
+}
+
+bool BackupsetViewController::tabSays(bool (SessionState::*query)() const) const
+{
+    Session *session = this->session();
+    return session && (session->state().*query)();
 }
 
 QString BackupsetViewController::appTitle() const
@@ -82,8 +86,8 @@ QString BackupsetViewController::appTitle() const
 
 qint64 BackupsetViewController::ask(const QString &message, const QStringList &buttons)
 {
-    OVMainController *main = mainController();
-    return main ? main->askUserWithTitle(message, appTitle(), buttons) : AlertAnswer::kSecondButton;
+    Session *session = this->session();
+    return session ? session->askUserWithTitle(message, appTitle(), buttons) : AlertAnswer::kSecondButton;
 }
 
 void BackupsetViewController::configureTable(DraggableTableView *table, BackupSetTableModel *model)
@@ -147,11 +151,8 @@ QWidget *BackupsetViewController::buildView(const QString &tableName, BackupSetT
     layout->addWidget(mEmptyLabel);
     mImgView1 = new QLabel(view);
     mImgView1->hide();
-    if (mBackupViewController) {
-        mBackupViewController->totalBackupSize()->hide();
-        mBackupViewController->timerInfoButton()->hide();
-        mBackupViewController->timerInfoButton()->setToolTip(QString());
-    }
+    emit totalBackupSizeVisibilityRequested(false);
+    emit timerInfoButtonHideRequested();
     startBackupSetTimer();
     return view;
 }
@@ -160,8 +161,7 @@ QWidget *BackupsetViewController::loadView()
 {
     QWidget *view = buildView(QStringLiteral("mBackupsetTableView"), &mModel);
     mTable = view->findChild<DraggableTableView *>();
-    if (mBackupViewController)
-        mBackupViewController->fileNameDisplayForEnum()->hide();
+    emit fileNameDisplayForEnumHideRequested();
     mShowFDAControls = false;
     return view;
 }
@@ -226,8 +226,8 @@ void BackupsetViewController::UpdateBackupSetSize(bool fromTimer)
         if (!skipsRefresh(fromTimer) && !refreshOnlineRows())
             return;
     }
-    if (passesFDATail() && !HCUtility::isDedupServer() && mBackupViewController)
-        mBackupViewController->showFDAControls(mShowFDAControls);
+    if (passesFDATail() && !HCUtility::isDedupServer())
+        emit showFDAControlsRequested(mShowFDAControls);
 }
 
 void BackupsetViewController::refreshCountedRows()
@@ -241,8 +241,7 @@ bool BackupsetViewController::refreshOnlineRows()
     const bool enumerated = BackupSetRows::isEnumeratedMode();
     if (readsFileStatus() && !HCUtility::isDedupServer()) {
         mShowFDAControls = false;
-        if (mBackupViewController)
-            mBackupViewController->showFDAControls(false);
+        emit showFDAControlsRequested(false);
     }
     BackupSetRows::SizeListSource source;
     source.setFile = ApplicationFile::BackupsetPath;
@@ -255,8 +254,8 @@ bool BackupsetViewController::refreshOnlineRows()
         mModel.setRows({});
         if (mEmptyLabel)
             mEmptyLabel->show();
-        if (!enumerated && mBackupViewController)
-            mBackupViewController->totalBackupSize()->hide();
+        if (!enumerated)
+            emit totalBackupSizeVisibilityRequested(false);
         return false;
     }
     if (mEmptyLabel)
@@ -265,14 +264,11 @@ bool BackupsetViewController::refreshOnlineRows()
         mShowFDAControls = true;
     if (enumerated)
         return true;
-    if (mBackupViewController) {
-        QLabel *total = mBackupViewController->totalBackupSize();
-        if (listing.total != 0) {
-            total->setText(BackupSetRows::totalSizeText(listing.total));
-            total->show();
-        } else {
-            showZeroTotal();
-        }
+    if (listing.total != 0) {
+        emit totalBackupSizeTextRequested(BackupSetRows::totalSizeText(listing.total));
+        emit totalBackupSizeVisibilityRequested(true);
+    } else {
+        showZeroTotal();
     }
     QList<FileSystemNode> rows = listing.rows;
     FileSystemNode::sortNodes(rows, &FileSystemNode::compare);
@@ -283,9 +279,8 @@ bool BackupsetViewController::refreshOnlineRows()
 
 void BackupsetViewController::showZeroTotal()
 {
-    QLabel *total = mBackupViewController->totalBackupSize();
-    total->hide();
-    total->setText(QString());
+    emit totalBackupSizeVisibilityRequested(false);
+    emit totalBackupSizeTextRequested(QString());
 }
 
 void BackupsetViewController::checkForFileCountAndSize()
@@ -300,11 +295,9 @@ void BackupsetViewController::checkForFileCountAndSize()
 void BackupsetViewController::applyCountedRows(BackupSetTableModel &model, const BackupSetRows::Listing &listing,
                                                bool passesFDA)
 {
-    if (mBackupViewController) {
-        mBackupViewController->setIsBackupsetEnumerationInProgress(listing.counting);
-        if (passesFDA)
-            mBackupViewController->showFDAControls(listing.counting ? false : mShowFDAControls);
-    }
+    emit backupsetEnumerationInProgressRequested(listing.counting);
+    if (passesFDA)
+        emit showFDAControlsRequested(listing.counting ? false : mShowFDAControls);
     model.setRows(listing.rows);
     reloadData();
 }
@@ -320,41 +313,37 @@ void BackupsetViewController::updateFileCount(const QVariantMap &details)
     QMetaObject::invokeMethod(
         this,
         [self] {
-            if (self && self->mBackupViewController)
-                self->mBackupViewController->totalBackupSize()->show();
+            if (self)
+                emit self->totalBackupSizeVisibilityRequested(true);
         },
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         this,
         [self, count, size] {
-            if (self && self->mBackupViewController)
-                self->mBackupViewController->totalBackupSize()->setText(BackupSetRows::totalCountText(count, size));
+            if (self)
+                emit self->totalBackupSizeTextRequested(BackupSetRows::totalCountText(count, size));
         },
         Qt::QueuedConnection);
 }
 
 void BackupsetViewController::stopScanning()
 {
-    if (!BackupSetRows::isEnumeratedMode() || !mBackupViewController)
-        return;
-    mBackupViewController->scanIndicator()->hide();
-    mBackupViewController->setScanningString(QString());
+    if (BackupSetRows::isEnumeratedMode())
+        emit stopScanningRequested();
 }
 
 void BackupsetViewController::displayGuide(bool show)
 {
     if (!mImgView1)
         view();
-    if (!show || !mBackupViewController) {
+    if (!show) {
         mImgView1->hide();
         return;
     }
     // The guide is placed but stays hidden.
     mImgView1->setWindowOpacity(1.0);
     mImgView1->hide();
-    mImgView1->setParent(mBackupViewController->view());
-    const QPoint origin = mBackupViewController->startBackupImmdtly()->pos();
-    mImgView1->move(origin + QPoint(20, 50));
+    emit displayGuideRequested(mImgView1);
 }
 
 void BackupsetViewController::setTableMenu()
@@ -395,8 +384,7 @@ void BackupsetViewController::viewWillAppear()
     if (mTable)
         mTable->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
     reloadData();
-    if (mBackupViewController)
-        mBackupViewController->showFDAControls(mShowFDAControls);
+    emit showFDAControlsRequested(mShowFDAControls);
 }
 
 // --- Sorting, menu and drops ---
@@ -439,7 +427,7 @@ bool BackupsetViewController::validateMenuItem(MenuItem item)
     DraggableTableView *table = editedTable();
     if (!table || table->selectedRowIndexes().isEmpty())
         return false;
-    const bool unlocked = !(mBackupViewController && mBackupViewController->isChangeButtonLocked());
+    const bool unlocked = !tabSays(&SessionState::isChangeButtonLocked);
     if (mMenu) {
         mMenu->actions().value(RemoveSelectedItem)->setEnabled(unlocked);
         mMenu->actions().value(RemoveAllItem)->setEnabled(unlocked);
@@ -450,10 +438,9 @@ bool BackupsetViewController::validateMenuItem(MenuItem item)
 
 bool BackupsetViewController::validateDrop(const QMimeData *data) const
 {
-    if (!mBackupViewController || !data || !data->hasUrls())
+    if (!data || !data->hasUrls())
         return false;
-    OVSplitView *split = mBackupViewController->splitView();
-    return split && split->mShouldDrag();
+    return mShouldDragQuery && mShouldDragQuery();
 }
 
 bool BackupsetViewController::acceptDrop(const QMimeData *data)
@@ -480,28 +467,17 @@ bool BackupsetViewController::acceptDrop(const QMimeData *data)
 void BackupsetViewController::SelectiveArchieveCleanup()
 {
     DraggableTableView *table = mTable;
-    if (!table || !mBackupViewController)
+    if (!table)
         return;
     QVariantMap selected;
     for (int row : table->selectedRowIndexes()) {
         if (const FileSystemNode *node = mModel.row(row))
             selected.insert(node->fullPath(), node->isAFile());
     }
-    mBackupViewController->SelArchieveCleanup(selected);
+    emit SelArchieveCleanupRequested(selected);
 }
 
 void BackupsetViewController::ViewExclude()
 {
-    if (mBackupViewController)
-        mBackupViewController->openExcludeSettings();
-}
-
-void BackupsetViewController::setBackupViewController(BackupViewController *controller)
-{
-    mBackupViewController = controller;
-}
-
-BackupViewController *BackupsetViewController::backupViewController() const
-{
-    return mBackupViewController;
+    emit openExcludeSettingsRequested();
 }

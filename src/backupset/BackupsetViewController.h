@@ -15,15 +15,18 @@
 #include <QTimer>
 #include <QVariantMap>
 
-class BackupViewController;
+#include <functional>
+
 class FileSystemController;
 class QMimeData;
+class SessionState;
 
 // The table of the saved online backup set in the backup tab: one row per
 // path with its size, or why it is missing; the totals label of the backup
 // view; removal through a confirmation panel; drops of files; and what the
 // daemon hears of it. It shows what the set files and the daemon say and
-// measures nothing itself.
+// measures nothing itself. The backup tab that hosts it is reached through
+// the session's state and the requests below, which the shell connects.
 class BackupsetViewController : public OVViewController, public DraggableTableViewDelegate {
     Q_OBJECT
 public:
@@ -33,8 +36,10 @@ public:
     explicit BackupsetViewController(QObject *parent = nullptr);
     ~BackupsetViewController() override;
 
-    void setBackupViewController(BackupViewController *controller);
-    BackupViewController *backupViewController() const;
+    // The backup tab's set tree, and whether its split view takes drops now;
+    // set by the shell.
+    void setFileSystemControllerQuery(std::function<FileSystemController *()> query) { mTreeQuery = std::move(query); }
+    void setShouldDragQuery(std::function<bool()> query) { mShouldDragQuery = std::move(query); }
 
     // --- Refresh ---
     // Rebuilds now, whatever the skip rule says.
@@ -103,11 +108,31 @@ public:
     QPlainTextEdit *theTextView() const { return mTextView; }
     QPushButton *mDeleteSelectedFiles() const { return mConfirmButton; }
 
+signals:
+    // What the set tables ask of the backup tab, named after its members.
+    void showFDAControlsRequested(bool show);
+    void totalBackupSizeVisibilityRequested(bool visible);
+    void totalBackupSizeTextRequested(const QString &text);
+    void totalBackupSizeMappedDriveTextRequested(const QString &text);
+    void timerInfoButtonHideRequested();
+    void fileNameDisplayForEnumHideRequested();
+    void backupsetEnumerationInProgressRequested(bool inProgress);
+    void stopScanningRequested();
+    // The guide joins the backup view beside its Backup Now button.
+    void displayGuideRequested(QWidget *guide);
+    void SelArchieveCleanupRequested(const QVariantMap &paths);
+    void openExcludeSettingsRequested();
+    void enumNowRequested(bool enumerate);
+    void startEnumerationForFilesRequested();
+    void mainUIRequested();
+
 protected:
     QWidget *loadView() override;
     // The view with one table over model, the empty-set label and the guide.
     QWidget *buildView(const QString &tableName, BackupSetTableModel *model);
     FileSystemController *treeController() const;
+    // What the session's state says of the backup tab; no session: no.
+    bool tabSays(bool (SessionState::*query)() const) const;
     // The table the user edits and its rows.
     virtual DraggableTableView *editedTable() const { return mTable; }
     virtual BackupSetTableModel &editedModel() { return mModel; }
@@ -143,7 +168,8 @@ protected:
     void sortRows(BackupSetTableModel &model, const QString &key, bool ascending);
 
     BackupSetTableModel mModel;
-    QPointer<BackupViewController> mBackupViewController;
+    std::function<FileSystemController *()> mTreeQuery;
+    std::function<bool()> mShouldDragQuery;
     QStringList mPendingPaths;
     QTimer mTimer;
     bool mShowFDAControls = false;

@@ -3,15 +3,15 @@
 
 #include "backupset/BackupsetViewController.h"
 
-#include "backup/BackupViewController.h"
 #include "backupset/BackupSetNotices.h"
 #include "backupset/FileSystemController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "platform/PropertyList.h"
-#include "ui/DraggableTableView.h"
+#include "session/SessionState.h"
 #include "shell/OVMainController.h"
+#include "ui/DraggableTableView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -25,7 +25,7 @@
 
 bool BackupsetViewController::refusesEdits() const
 {
-    return !HCUtility::isDedupServer() && mBackupViewController && mBackupViewController->mBackupRunning();
+    return !HCUtility::isDedupServer() && tabSays(&SessionState::mBackupRunning);
 }
 
 QString BackupsetViewController::refusalText() const
@@ -120,7 +120,7 @@ void BackupsetViewController::deleteIndexes(DraggableTableView *, const QList<in
 
 void BackupsetViewController::deleteIndexes(const QList<int> &rows)
 {
-    if (mBackupViewController && mBackupViewController->isChangeButtonLocked())
+    if (tabSays(&SessionState::isChangeButtonLocked))
         return;
     if (refusesEdits()) {
         doNotAllowBackupsetModification();
@@ -149,12 +149,10 @@ void BackupsetViewController::doNotDeleteSelectedItems()
 
 void BackupsetViewController::deleteChosenItems()
 {
-    BackupViewController *backup = mBackupViewController;
-    if (backup)
-        backup->setEnumNow(false);
-    if (backup && BackupSetRows::isEnumeratedMode()) {
-        const bool continuous = backup->isCDPOfDedup();
-        if (backup->isAnyBackupRinning() && !continuous) {
+    emit enumNowRequested(false);
+    if (BackupSetRows::isEnumeratedMode()) {
+        const bool continuous = tabSays(&SessionState::isCDPOfDedup);
+        if (tabSays(&SessionState::isAnyBackupRinning) && !continuous) {
             closePanel();
             const QString restart = HCLocalizedString(QStringLiteral(
                 "Backupset content is changed during ongoing backup operation. Do you like to restart backup with "
@@ -164,9 +162,9 @@ void BackupsetViewController::deleteChosenItems()
                 mPendingPaths.clear();
                 return;
             }
-            backup->setEnumNow(true);
+            emit enumNowRequested(true);
         } else if (continuous) {
-            backup->setEnumNow(true);
+            emit enumNowRequested(true);
         }
     }
     const QStringList paths = mPendingPaths;
@@ -175,10 +173,8 @@ void BackupsetViewController::deleteChosenItems()
         tree->mController().saveWithReload(true);
     }
     if (HCUtility::isDedupServer()) {
-        if (backup) {
-            backup->setEnumNow(true);
-            backup->startEnumerationForFiles(QVariant());
-        }
+        emit enumNowRequested(true);
+        emit startEnumerationForFilesRequested();
     } else if (!paths.isEmpty()) {
         SendBackupSetChangeMessageToDaemon();
     }
@@ -214,8 +210,7 @@ void BackupsetViewController::deleteAllItems()
         doNotAllowBackupsetModification();
         return;
     }
-    if (mBackupViewController)
-        mBackupViewController->setEnumNow(false);
+    emit enumNowRequested(false);
     const QString question = HCLocalizedString(QStringLiteral("Are you sure you want to remove all item(s) from backup set ?"));
     if (ask(question, {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))})
         == AlertAnswer::kFirstButton) {
@@ -261,9 +256,8 @@ void BackupsetViewController::performDeleteFromEnumeratedBackupsetWithFiles(cons
 {
     if (!BackupSetRows::isEnumeratedMode())
         return;
-    BackupViewController *backup = mBackupViewController;
-    if (backup && backup->enumNow() && backup->isAnyBackupRinning()) {
-        backup->startEnumerationForFiles(QVariant());
+    if (tabSays(&SessionState::enumNow) && tabSays(&SessionState::isAnyBackupRinning)) {
+        emit startEnumerationForFilesRequested();
         return;
     }
     BackupSetNotices::sendDeleteOperation(mainController(), files);

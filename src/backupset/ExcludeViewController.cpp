@@ -1,6 +1,5 @@
 #include "backupset/ExcludeViewController.h"
 
-#include "backup/BackupViewController.h"
 #include "backupset/ExclusionNotices.h"
 #include "backupset/ExclusionPreferences.h"
 #include "backupset/ExclusionStore.h"
@@ -9,7 +8,8 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
-#include "settings/SettingsViewController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "ui/KeyDownInTableView.h"
 #include "shell/OVMainController.h"
 
@@ -67,6 +67,9 @@ ExcludeViewController::ExcludeViewController(QObject *parent)
     mPatternModel->setNameEdited([this](int row, const QVariant &value) { patternNameEdited(row, value); });
     mTreeNotices = platform::NotificationCenter::defaultCenter()->addObserver(
         ExclusionNotices::settingsViewNoticeName(), [this](const platform::Notification &) { loadExcludePreference(); });
+    mTreeChanges = platform::NotificationCenter::defaultCenter()->addObserver(
+        ExclusionNotices::treeExclusionChangedNoticeName(),
+        [this](const platform::Notification &notice) { treeExclusionChanged(ExclusionNotices::tellsDaemon(notice.userInfo)); });
 }
 
 ExcludeViewController::~ExcludeViewController() = default;
@@ -203,13 +206,21 @@ void ExcludeViewController::deselectAll()
 void ExcludeViewController::markUnsaved()
 {
     mIsExcludeSettingChanged = true;
-    if (mainController() && mainController()->settingsViewController())
-        mainController()->settingsViewController()->setIsDirtyWindow(true);
+    emit isDirtyWindowRequested(true);
 }
 
 void ExcludeViewController::reportFailure(const QString &message)
 {
-    ExclusionNotices::reportFailure(mainController(), message);
+    ExclusionNotices::reportFailure(session(), message);
+}
+
+void ExcludeViewController::treeExclusionChanged(bool tellsDaemon)
+{
+    loadExcludePreference();
+    if (HCUtility::isDedupUser())
+        emit enumerationRequested();
+    if (tellsDaemon)
+        ExclusionNotices::sendExcludeChanged(mainController());
 }
 
 // --- Loading ---
@@ -265,14 +276,12 @@ bool ExcludeViewController::saveExcludePreference()
 void ExcludeViewController::saveExcludeSettings()
 {
     reloadPatternTable();
-    OVMainController *main = mainController();
-    SettingsViewController *settings = main ? main->settingsViewController() : nullptr;
     const bool changed = mIsExcludeSettingChanged;
     bool enumerate = false;
     if (changed && HCUtility::isDedupServer()) {
-        BackupViewController *backup = main ? main->mBackupViewController() : nullptr;
-        if (backup && !backup->isCDPOfDedup() && backup->isAnyBackupRinning()) {
-            const qint64 answer = main->askUser(
+        Session *session = this->session();
+        if (session && !session->state().isCDPOfDedup() && session->state().isAnyBackupRinning()) {
+            const qint64 answer = session->askUser(
                 HCLocalizedString(QStringLiteral("Backup is in progress. Click on 'Yes' if you wish to restart the "
                                                  "ongoing backup and save exclude settings. Click 'No' otherwise.")),
                 {QStringLiteral("Yes"), QStringLiteral("No")});
@@ -289,17 +298,16 @@ void ExcludeViewController::saveExcludeSettings()
     // The daemon re-reads the store when told, so it is told only after the
     // store holds the change; a failed write keeps everything unsaved.
     if (!saveExcludePreference()) {
-        if (changed && settings)
-            settings->setIsDirtyWindow(true);
+        if (changed)
+            emit isDirtyWindowRequested(true);
         return;
     }
     mIsExcludeSettingChanged = false;
-    if (settings)
-        settings->setIsDirtyWindow(false);
+    emit isDirtyWindowRequested(false);
     if (changed) {
         if (enumerate)
-            ExclusionNotices::requestEnumeration(main);
-        ExclusionNotices::sendExcludeChanged(main);
+            emit enumerationRequested();
+        ExclusionNotices::sendExcludeChanged(mainController());
     }
     dismissSaveChangesLater();
 }
@@ -313,7 +321,7 @@ void ExcludeViewController::saveExcludeViewSettings()
     if (saveExcludePreference() && main) {
         main->updateDetailsServer(QStringLiteral("Settings"));
         if (HCUtility::isDedupUser())
-            ExclusionNotices::requestEnumeration(main);
+            emit enumerationRequested();
         ExclusionNotices::sendExcludeChanged(main);
     }
     dismissSaveChangesLater();
@@ -321,12 +329,12 @@ void ExcludeViewController::saveExcludeViewSettings()
 
 void ExcludeViewController::dismissSaveChangesLater()
 {
-    OVMainController *main = mainController();
-    if (!main) {
+    Session *session = this->session();
+    if (!session) {
         dismissSaveChanges();
         return;
     }
-    main->afterDelay(kDismissSaveDelayMs, [self = QPointer<ExcludeViewController>(this)] {
+    session->afterDelay(kDismissSaveDelayMs, [self = QPointer<ExcludeViewController>(this)] {
         if (self)
             self->dismissSaveChanges();
     });
@@ -365,8 +373,7 @@ void ExcludeViewController::showLock(bool shown, bool locked)
     excludeLockIcon()->setVisible(shown);
     mLockIcon->setToolTip(shown ? lockTooltip() : QString());
     mSave->setToolTip(locked ? lockTooltip() : QString());
-    if (mainController() && mainController()->settingsViewController())
-        mainController()->settingsViewController()->excludeLockIcon()->setVisible(shown);
+    emit excludeLockIconShownRequested(shown);
 }
 
 void ExcludeViewController::lockExcludeDetails()

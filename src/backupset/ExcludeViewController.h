@@ -93,10 +93,20 @@ public:
     QPushButton *expandButton();
     QLabel *excludeLockIcon();
 
+signals:
+    // The backup view enumerates the set again with "ExcludeSettings".
+    void enumerationRequested();
+    // The settings window marks its unsaved changes.
+    void isDirtyWindowRequested(bool dirty);
+    // The settings window shows or hides its own lock beside this pane's.
+    void excludeLockIconShownRequested(bool shown);
+
 protected:
     QWidget *loadView() override;
 
 private:
+    // A tree changed the store: the same follow-ups as a save of this pane.
+    void treeExclusionChanged(bool tellsDaemon);
     void markUnsaved();
     void dismissSaveChangesLater();
     void reloadFullPathTable();
@@ -117,6 +127,7 @@ private:
     ExclusionTableModel *mPatternModel;
     std::unique_ptr<ExclusionFilePanel> mFilePanel;
     platform::NotificationCenter::Observation mTreeNotices;
+    platform::NotificationCenter::Observation mTreeChanges;
     bool mIsExcludeSettingChanged = false;
     bool mExcludeHidden = true;
 

@@ -1,11 +1,11 @@
 #include "backupset/ExclusionNotices.h"
 
-#include "backup/BackupViewController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/NotificationCenter.h"
+#include "session/Session.h"
 #include "shell/OVMainController.h"
 
 namespace ExclusionNotices {
@@ -31,6 +31,22 @@ void postToSettingsView(const QString &key, const QString &storedPath)
                                                                         {{key, storedPath}});
 }
 
+QString treeExclusionChangedNoticeName()
+{
+    return QStringLiteral("TreeExclusionChanged");
+}
+
+void postTreeExclusionChanged(bool tellsDaemon)
+{
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        treeExclusionChangedNoticeName(), QVariant(), {{QStringLiteral("tellsDaemon"), tellsDaemon}});
+}
+
+bool tellsDaemon(const QVariantMap &userInfo)
+{
+    return userInfo.value(QStringLiteral("tellsDaemon")).toBool();
+}
+
 void sendExcludeChanged(OVMainController *mainController)
 {
     if (!mainController)
@@ -42,21 +58,11 @@ void sendExcludeChanged(OVMainController *mainController)
         0L);
 }
 
-void requestEnumeration(OVMainController *mainController)
-{
-    BackupViewController *backup = mainController ? mainController->mBackupViewController() : nullptr;
-    if (!backup)
-        return;
-    backup->setEnumNow(true);
-    backup->setIsCallFromSetting(true);
-    backup->startEnumerationForFiles(QVariantList{QStringLiteral("ExcludeSettings")});
-}
-
-void reportFailure(OVMainController *mainController, const QString &message)
+void reportFailure(Session *session, const QString &message)
 {
     HCLogger::logAppInterfaceTrace(message);
-    if (mainController)
-        mainController->askUser(message, {QStringLiteral("OK")});
+    if (session)
+        session->askUser(message, {QStringLiteral("OK")});
 }
 
 } // namespace ExclusionNotices

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 class OVMainController;
+class Session;
 
 // What an exclusion change tells others: the two file trees and the settings
 // view in process, the daemon, and the enumeration request of deduplicated
@@ -18,11 +19,15 @@ QString treesNoticeName();
 void postToSettingsView(const QString &key, const QString &storedPath);
 QString settingsViewNoticeName();
 
+// A tree changed the store: the settings view reloads it and passes the
+// change on (to the daemon only when tellsDaemon).
+void postTreeExclusionChanged(bool tellsDaemon);
+QString treeExclusionChangedNoticeName();
+bool tellsDaemon(const QVariantMap &userInfo);
+
 // "ExcludeChanged" with the console user and the account.
 void sendExcludeChanged(OVMainController *mainController);
-// The backup view enumerates again with "ExcludeSettings".
-void requestEnumeration(OVMainController *mainController);
 // Traces the failure and shows it through the one question seam.
-void reportFailure(OVMainController *mainController, const QString &message);
+void reportFailure(Session *session, const QString &message);
 
 } // namespace ExclusionNotices

@@ -7,10 +7,9 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-#include "localbackup/LocalBackupViewController.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
+#include "ui/OVViewController.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,12 +64,10 @@ void LocalTreeViewController::setFileSystemObject(FileSystemController *controll
         controller->setOwner(this);
 }
 
-void LocalTreeViewController::setMainController(OVMainController *controller)
+void LocalTreeViewController::setSession(Session *session)
 {
-    mMainController = controller;
-    // The tree asks the user about a set file it cannot write.
     if (mLocalFileSysController)
-        mLocalFileSysController->setMainController(controller);
+        mLocalFileSysController->setSession(session);
 }
 
 void LocalTreeViewController::initializers()
@@ -136,8 +133,7 @@ void LocalTreeViewController::dismissSaveChanges()
 {
     window();
     mSaveButton->setEnabled(true);
-    if (mMainController && mMainController->mTabViewController())
-        mMainController->mTabViewController()->setSaveChangesBoxHidden(true);
+    emit saveChangesBoxHiddenRequested(true);
 }
 
 void LocalTreeViewController::closeWindow()
@@ -173,13 +169,12 @@ void LocalTreeViewController::saveChanges()
     bool hasNew = false;
     const QVariantMap after = platform::PropertyList::readDictionary(sizesPath, &hasNew);
     if (!sizesPath.isEmpty() && hasNew && (!hadOld || before != after))
-        BackupSetNotices::sendBackupSetChanged(mMainController, QStringLiteral("Local"));
+        BackupSetNotices::sendBackupSetChanged(mainController(), QStringLiteral("Local"));
     closeWindow();
     QFile::remove(applicationFile(ApplicationFile::TempLocalBackupsetPath));
-    if (localViewCtrller)
-        localViewCtrller->readBackupSetFromFile();
-    if (mMainController)
-        mMainController->updateDetailsServer(QStringLiteral("LocalBackupSet"));
+    emit readBackupSetFromFileRequested();
+    if (OVMainController *main = mainController())
+        main->updateDetailsServer(QStringLiteral("LocalBackupSet"));
     if (mSaveButton)
         mSaveButton->setEnabled(false);
 }
@@ -192,8 +187,8 @@ void LocalTreeViewController::cancelChanges()
         mLocalFileSysController->refreshLocalView();
         mLocalFileSysController->loadDataFromDisk();
     }
-    if (mMainController)
-        mMainController->updateDetailsServer(QStringLiteral("LocalBackupSet"));
+    if (OVMainController *main = mainController())
+        main->updateDetailsServer(QStringLiteral("LocalBackupSet"));
 }
 
 void LocalTreeViewController::closebuttonPressed(bool sender)
@@ -211,16 +206,16 @@ void LocalTreeViewController::closebuttonPressed(bool sender)
 
 void LocalTreeViewController::BackupSetSavedAtPath(const QString &)
 {
-    if ((!mWindow || !mWindow->isVisible()) && localViewCtrller)
-        localViewCtrller->readBackupSetFromFile();
+    if (!mWindow || !mWindow->isVisible())
+        emit readBackupSetFromFileRequested();
 }
 
 OVMainController *LocalTreeViewController::mainController() const
 {
-    return mMainController;
+    return localViewCtrller ? localViewCtrller->mainController() : nullptr;
 }
 
-void LocalTreeViewController::setLocalViewController(LocalBackupViewController *controller)
+void LocalTreeViewController::setLocalViewController(OVViewController *controller)
 {
     localViewCtrller = controller;
 }

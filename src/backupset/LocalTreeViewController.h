@@ -12,8 +12,9 @@
 
 class BackupSetOutlineView;
 class FileSystemController;
-class LocalBackupViewController;
 class OVMainController;
+class OVViewController;
+class Session;
 
 // The window in which the user picks the local backup set: the disk tree
 // with check boxes over the local set files. Save keeps the choice and tells
@@ -32,9 +33,11 @@ public:
 
     FileSystemController *fileSystemController() const { return mLocalFileSysController; }
     void setFileSystemObject(FileSystemController *controller);
-    void setMainController(OVMainController *controller);
-    OVMainController *mainController() const;
-    void setLocalViewController(LocalBackupViewController *controller);
+    // The tree asks the user about a set file it cannot write.
+    void setSession(Session *session);
+    // The local backup view the window edits the set of; it tells the
+    // daemon of a saved set.
+    void setLocalViewController(OVViewController *controller);
     QPushButton *saveButton() const { return mSaveButton; }
     QPushButton *CancelButton() const { return mCancelButton; }
 
@@ -51,7 +54,14 @@ public:
     BackupSetOwnerKind ownerKind() const override { return BackupSetOwnerKind::LocalBackupSetWindow; }
     void BackupSetSavedAtPath(const QString &path) override;
 
+signals:
+    // The local backup view reads its set again.
+    void readBackupSetFromFileRequested();
+    void saveChangesBoxHiddenRequested(bool hidden);
+
 private:
+    // The daemon sends still go through the local view's main controller.
+    OVMainController *mainController() const;
     void closeWindow();
     // File 23 back over file 22 in one rename; without file 23 the set
     // stays as it is.
@@ -59,8 +69,7 @@ private:
 
     std::unique_ptr<FileSystemController> mOwnTree;
     FileSystemController *mLocalFileSysController = nullptr;
-    QPointer<LocalBackupViewController> localViewCtrller;
-    QPointer<OVMainController> mMainController;
+    QPointer<OVViewController> localViewCtrller;
     QPointer<QDialog> mWindow;
     QPointer<BackupSetOutlineView> mOutline;
     QPointer<QPushButton> mSaveButton;

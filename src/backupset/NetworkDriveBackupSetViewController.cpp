@@ -1,11 +1,10 @@
 #include "backupset/NetworkDriveBackupSetViewController.h"
 
-#include "backup/BackupViewController.h"
 #include "backupset/FileSystemController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
-#include "shell/OVMainController.h"
+#include "session/SessionState.h"
 
 NetworkDriveBackupSetViewController::NetworkDriveBackupSetViewController(QObject *parent)
     : BackupsetViewController(parent)
@@ -42,7 +41,7 @@ void NetworkDriveBackupSetViewController::setTableMenu()
 
 bool NetworkDriveBackupSetViewController::refusesEdits() const
 {
-    return HCUtility::isDedupServer() && mBackupViewController && mBackupViewController->isNetworkDriveBackupRunning();
+    return HCUtility::isDedupServer() && tabSays(&SessionState::isNetworkDriveBackupRunning);
 }
 
 QString NetworkDriveBackupSetViewController::refusalText() const
@@ -59,7 +58,7 @@ bool NetworkDriveBackupSetViewController::skipsRefresh(bool fromTimer) const
 void NetworkDriveBackupSetViewController::showZeroTotal()
 {
     // The online table owns the label's text.
-    mBackupViewController->totalBackupSize()->hide();
+    emit totalBackupSizeVisibilityRequested(false);
 }
 
 void NetworkDriveBackupSetViewController::refreshCountedRows()
@@ -97,14 +96,12 @@ void NetworkDriveBackupSetViewController::updateNetworkDriveSize()
     mShowFDAControls = listing.unreadable;
     if (mEmptyLabel)
         mEmptyLabel->setVisible(listing.empty);
-    if (mBackupViewController)
-        mBackupViewController->totalBackupSizeMappedDrive()->setText(BackupSetRows::totalSizeText(listing.total));
+    emit totalBackupSizeMappedDriveTextRequested(BackupSetRows::totalSizeText(listing.total));
     mNetworkModel.setRows(listing.rows);
     if (mMappedTable)
         mMappedTable->viewport()->update();
     viewWillAppear();
-    if (mBackupViewController)
-        mBackupViewController->showFDAControls(mShowFDAControls);
+    emit showFDAControlsRequested(mShowFDAControls);
 }
 
 void NetworkDriveBackupSetViewController::deleteChosenItems()
@@ -119,8 +116,7 @@ void NetworkDriveBackupSetViewController::deleteChosenItems()
         mNetworkModel.setRows({});
         if (tree)
             tree->saveDataToDisk();
-        if (mBackupViewController)
-            mBackupViewController->setMainUI();
+        emit mainUIRequested();
     }
     finishRemoval();
     viewWillAppear();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backup/SwatchButton.h"
 #include "ui/OVViewController.h"
+#include "ui/SwatchButton.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -147,6 +147,8 @@ signals:
     // A destination drive was chosen, came back or was mounted over Wi-Fi
     // ("UnmountedVolumnPath", "WifiVolumeMounted").
     void destinationDriveSelected(const QVariantMap &userInfo);
+    // The local backup-set window asks the tab list to hide its unsaved-changes box.
+    void saveChangesBoxHiddenRequested(bool hidden);
 
 private:
     QPointer<QWidget> mFileTypeBox;

@@ -8,7 +8,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/AtomicFile.h"
-#include "shell/OVMainController.h"
+#include "session/Session.h"
 
 #include <QFile>
 
@@ -22,7 +22,11 @@ LocalTreeViewController *LocalBackupViewController::localTreeViewController()
     if (!mLocalTreeView) {
         mLocalTreeView = new LocalTreeViewController(this);
         mLocalTreeView->setLocalViewController(this);
-        mLocalTreeView->setMainController(mainController());
+        mLocalTreeView->setSession(session());
+        connect(mLocalTreeView, &LocalTreeViewController::readBackupSetFromFileRequested, this,
+                [this] { readBackupSetFromFile(); });
+        connect(mLocalTreeView, &LocalTreeViewController::saveChangesBoxHiddenRequested, this,
+                &LocalBackupViewController::saveChangesBoxHiddenRequested);
         mLocalTreeView->initializers();
     }
     return mLocalTreeView;
@@ -40,8 +44,8 @@ void LocalBackupViewController::refreshFileSystemTree()
 void LocalBackupViewController::changeBackupSet()
 {
     if (mBackupRunning()) {
-        if (OVMainController *main = mainController())
-            main->askUserWithTitle(HCLocalizedString(QStringLiteral(
+        if (Session *session = this->session())
+            session->askUserWithTitle(HCLocalizedString(QStringLiteral(
                                        "Local backup is in progress. To modify backupset, please stop current backup "
                                        "operation or wait until it is completed.")),
                                    HCLocalizedString(QStringLiteral("ApplicationFullName")),
@@ -49,7 +53,7 @@ void LocalBackupViewController::changeBackupSet()
         return;
     }
     LocalTreeViewController *window = localTreeViewController();
-    window->setMainController(mainController());
+    window->setSession(session());
     FileSystemController *tree = window->fileSystemController();
     tree->refreshLocalView();
     tree->remoteLoadDataFromDisk();

@@ -70,7 +70,28 @@ public:
     bool isLocalBackupRunning() const { return mLocalBackupRunning && mLocalBackupRunning(); }
     bool isScheduledBackupRunning() const { return mScheduledBackupRunning && mScheduledBackupRunning(); }
 
+    // The backup tab's state the set views consult before an edit; named as
+    // the backup view names it.
+    void setBackupRunningQuery(Query query) { mBackupRunningQuery = std::move(query); }
+    void setNetworkDriveBackupRunningQuery(Query query) { mNetworkDriveBackupRunning = std::move(query); }
+    void setAnyBackupRunningQuery(Query query) { mAnyBackupRunning = std::move(query); }
+    void setCDPOfDedupQuery(Query query) { mCDPOfDedup = std::move(query); }
+    void setChangeButtonLockedQuery(Query query) { mChangeButtonLocked = std::move(query); }
+    void setEnumNowQuery(Query query) { mEnumNow = std::move(query); }
+    bool mBackupRunning() const { return mBackupRunningQuery && mBackupRunningQuery(); }
+    bool isNetworkDriveBackupRunning() const { return mNetworkDriveBackupRunning && mNetworkDriveBackupRunning(); }
+    bool isAnyBackupRinning() const { return mAnyBackupRunning && mAnyBackupRunning(); }
+    bool isCDPOfDedup() const { return mCDPOfDedup && mCDPOfDedup(); }
+    bool isChangeButtonLocked() const { return mChangeButtonLocked && mChangeButtonLocked(); }
+    bool enumNow() const { return mEnumNow && mEnumNow(); }
+
 private:
     Query mLocalBackupRunning;
     Query mScheduledBackupRunning;
+    Query mBackupRunningQuery;
+    Query mNetworkDriveBackupRunning;
+    Query mAnyBackupRunning;
+    Query mCDPOfDedup;
+    Query mChangeButtonLocked;
+    Query mEnumNow;
 };

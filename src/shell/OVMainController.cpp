@@ -424,8 +424,6 @@ void OVMainController::createViewControllers()
     setMNetworkDriveBackupSetViewController(new NetworkDriveBackupSetViewController);
     mBackupView->setBackupsetViewController(mBackupsetView);
     mBackupView->setNetworkDriveBackupSetViewController(mNetworkDriveBackupSetView);
-    mBackupsetView->setBackupViewController(mBackupView);
-    mNetworkDriveBackupSetView->setBackupViewController(mBackupView);
     mBackupView->setProgressViewController(adopt(new ProgressViewController));
 
     setMLoginViewController(new LoginViewController);

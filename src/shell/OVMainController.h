@@ -759,9 +759,19 @@ private:
         if (controller) {
             controller->setParent(this);
             controller->setMainController(this);
+            wireView(controller);
         }
         return controller;
     }
+    // The requests a view makes of its siblings, connected when it is
+    // adopted; a view without any is left as it is.
+    void wireView(QObject *) {}
+    // The backup-set views (OVMainControllerBackupSetViews.cpp).
+    void wireView(BackupsetViewController *table);
+    void wireView(ExcludeViewController *exclusions);
+    void wireView(LocalBackupViewController *local);
+    // The backup tab's state the set views consult, answered from the backup view.
+    void answerBackupTabQueries();
 
     // The session state the views read and set through the accessors above.
     SessionState mSessionState;

@@ -89,7 +89,7 @@ protected:
             c->setOwner(&owner);
             c->setMUserName(QStringLiteral("alice"));
             c->setRetryDelayMs(0);
-            c->setMainController(&mainController);
+            c->setSession(&mainController);
         }
     }
     void TearDown() override

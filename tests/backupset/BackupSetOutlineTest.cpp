@@ -45,7 +45,7 @@ protected:
         LoadingFixture::SetUp();
         HCUtility::setUserTypeWithDedupState(false);
         controller.setOwner(&runningOwner);
-        controller.setMainController(&mainController);
+        controller.setSession(&mainController);
         QDir().mkpath(env.mountRoot() + QStringLiteral("/Vol/a/inner"));
         QDir().mkpath(env.mountRoot() + QStringLiteral("/Vol/b"));
         QFile(env.mountRoot() + QStringLiteral("/Vol/c.txt")).open(QIODevice::WriteOnly);

@@ -28,7 +28,6 @@ protected:
         table = new BackupsetViewController;
         main.setMBackupsetViewController(table);
         view->setBackupsetViewController(table);
-        table->setBackupViewController(view);
         view->setProgressViewController(new ProgressViewController(view));
         view->initializers();
     }
@@ -154,7 +153,6 @@ TEST_F(BackupViewTrees, RendersOffscreenInTheBackupTabWithBothSetTables)
     auto *drives = new NetworkDriveBackupSetViewController;
     main.setMNetworkDriveBackupSetViewController(drives);
     view->setNetworkDriveBackupSetViewController(drives);
-    drives->setBackupViewController(view);
     auto *local = new LocalBackupViewController;
     main.setMLocalBackupViewController(local);
     auto *scheduler = new SchedulerController;
@@ -237,7 +235,7 @@ TEST_F(StartedApplication, TheViewsOwnTheirTreesAndTheSetTableWaitsForASignIn)
                                           static_cast<BackupSetFileController *>(backup->networkSystemController())}) {
         ASSERT_NE(tree->owner(), nullptr);
         EXPECT_EQ(tree->owner()->ownerKind(), BackupSetOwnerKind::OnlineBackupView);
-        EXPECT_EQ(tree->mainController(), &controller);
+        EXPECT_EQ(tree->session(), static_cast<Session *>(&controller));
     }
     FileSystemController *local = controller.mLocalBackupViewController()->fileSystemController();
     ASSERT_NE(local, nullptr);

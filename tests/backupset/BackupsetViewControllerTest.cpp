@@ -16,7 +16,6 @@ protected:
         SetTableTest::SetUp();
         table = new BackupsetViewController;
         main.setMBackupsetViewController(table);
-        table->setBackupViewController(backup);
     }
     QStringList column(int column) const
     {

@@ -49,7 +49,7 @@ protected:
         settingsView->setMainController(&controller);
         for (BackupSetFileController *c : std::initializer_list<BackupSetFileController *>{&online, &network}) {
             c->setMUserName(QStringLiteral("Alice"));
-            c->setMainController(&controller);
+            c->setSession(&controller);
         }
         onlineTree.build(online, env.mountRoot());
         networkTree.build(network, env.mountRoot());

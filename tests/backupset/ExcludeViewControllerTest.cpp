@@ -32,7 +32,7 @@ protected:
     {
         LinkedExclusionTest::SetUp();
         view = new ExcludeViewController;
-        view->setMainController(&controller);
+        controller.setMExcludeViewController(view);
         auto panel = std::make_unique<AnsweringPanel>();
         chooser = panel.get();
         view->setFilePanel(std::move(panel));

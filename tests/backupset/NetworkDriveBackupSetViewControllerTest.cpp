@@ -13,7 +13,6 @@ protected:
         SetTableTest::SetUp();
         table = new NetworkDriveBackupSetViewController;
         main.setMNetworkDriveBackupSetViewController(table);
-        table->setBackupViewController(backup);
     }
     QStringList column(int column)
     {

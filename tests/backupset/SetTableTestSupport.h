@@ -91,7 +91,7 @@ protected:
         tree.setOwner(&owner);
         tree.setMUserName(QStringLiteral("Alice"));
         tree.setRetryDelayMs(0);
-        tree.setMainController(&main);
+        tree.setSession(&main);
         backup->tree = &tree;
     }
     void TearDown() override

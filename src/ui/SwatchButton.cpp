@@ -1,4 +1,4 @@
-#include "backup/SwatchButton.h"
+#include "ui/SwatchButton.h"
 
 #include "foundation/widgets/ViewExtensions.h"
 

@@ -1,0 +1,139 @@
+// The backup-set views' requests of the backup tab, the settings window and
+// the tab list, and the backup tab's state they consult. The set views know
+// none of these; the shell is the one place that knows both ends.
+
+#include "shell/OVMainController.h"
+
+#include "backup/BackupViewController.h"
+#include "backupset/BackupsetViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "localbackup/LocalBackupViewController.h"
+#include "session/SessionState.h"
+#include "settings/SettingsViewController.h"
+#include "shell/OVTabViewController.h"
+#include "ui/OVSplitView.h"
+
+#include <QLabel>
+
+void OVMainController::answerBackupTabQueries()
+{
+    auto ask = [this](bool (BackupViewController::*query)() const) {
+        return [this, query] {
+            BackupViewController *backup = mBackupViewController();
+            return backup && (backup->*query)();
+        };
+    };
+    mSessionState.setBackupRunningQuery(ask(&BackupViewController::mBackupRunning));
+    mSessionState.setNetworkDriveBackupRunningQuery(ask(&BackupViewController::isNetworkDriveBackupRunning));
+    mSessionState.setAnyBackupRunningQuery(ask(&BackupViewController::isAnyBackupRinning));
+    mSessionState.setCDPOfDedupQuery(ask(&BackupViewController::isCDPOfDedup));
+    mSessionState.setChangeButtonLockedQuery(ask(&BackupViewController::isChangeButtonLocked));
+    mSessionState.setEnumNowQuery(ask(&BackupViewController::enumNow));
+}
+
+void OVMainController::wireView(BackupsetViewController *table)
+{
+    answerBackupTabQueries();
+    auto backup = [this] { return mBackupViewController(); };
+    table->setFileSystemControllerQuery([backup]() -> FileSystemController * {
+        BackupViewController *view = backup();
+        return view ? view->fileSystemController() : nullptr;
+    });
+    table->setShouldDragQuery([backup] {
+        BackupViewController *view = backup();
+        OVSplitView *split = view ? view->splitView() : nullptr;
+        return split && split->mShouldDrag();
+    });
+    connect(table, &BackupsetViewController::showFDAControlsRequested, this, [backup](bool show) {
+        if (BackupViewController *view = backup())
+            view->showFDAControls(show);
+    });
+    connect(table, &BackupsetViewController::totalBackupSizeVisibilityRequested, this, [backup](bool visible) {
+        if (BackupViewController *view = backup())
+            view->totalBackupSize()->setVisible(visible);
+    });
+    connect(table, &BackupsetViewController::totalBackupSizeTextRequested, this, [backup](const QString &text) {
+        if (BackupViewController *view = backup())
+            view->totalBackupSize()->setText(text);
+    });
+    connect(table, &BackupsetViewController::totalBackupSizeMappedDriveTextRequested, this, [backup](const QString &text) {
+        if (BackupViewController *view = backup())
+            view->totalBackupSizeMappedDrive()->setText(text);
+    });
+    connect(table, &BackupsetViewController::timerInfoButtonHideRequested, this, [backup] {
+        if (BackupViewController *view = backup()) {
+            view->timerInfoButton()->hide();
+            view->timerInfoButton()->setToolTip(QString());
+        }
+    });
+    connect(table, &BackupsetViewController::fileNameDisplayForEnumHideRequested, this, [backup] {
+        if (BackupViewController *view = backup())
+            view->fileNameDisplayForEnum()->hide();
+    });
+    connect(table, &BackupsetViewController::backupsetEnumerationInProgressRequested, this, [backup](bool inProgress) {
+        if (BackupViewController *view = backup())
+            view->setIsBackupsetEnumerationInProgress(inProgress);
+    });
+    connect(table, &BackupsetViewController::stopScanningRequested, this, [backup] {
+        if (BackupViewController *view = backup()) {
+            view->scanIndicator()->hide();
+            view->setScanningString(QString());
+        }
+    });
+    connect(table, &BackupsetViewController::displayGuideRequested, this, [backup](QWidget *guide) {
+        BackupViewController *view = backup();
+        if (!view || !guide)
+            return;
+        guide->setParent(view->view());
+        guide->move(view->startBackupImmdtly()->pos() + QPoint(20, 50));
+    });
+    connect(table, &BackupsetViewController::SelArchieveCleanupRequested, this, [backup](const QVariantMap &paths) {
+        if (BackupViewController *view = backup())
+            view->SelArchieveCleanup(paths);
+    });
+    connect(table, &BackupsetViewController::openExcludeSettingsRequested, this, [backup] {
+        if (BackupViewController *view = backup())
+            view->openExcludeSettings();
+    });
+    connect(table, &BackupsetViewController::enumNowRequested, this, [backup](bool enumerate) {
+        if (BackupViewController *view = backup())
+            view->setEnumNow(enumerate);
+    });
+    connect(table, &BackupsetViewController::startEnumerationForFilesRequested, this, [backup] {
+        if (BackupViewController *view = backup())
+            view->startEnumerationForFiles(QVariant());
+    });
+    connect(table, &BackupsetViewController::mainUIRequested, this, [backup] {
+        if (BackupViewController *view = backup())
+            view->setMainUI();
+    });
+}
+
+void OVMainController::wireView(ExcludeViewController *exclusions)
+{
+    answerBackupTabQueries();
+    connect(exclusions, &ExcludeViewController::enumerationRequested, this, [this] {
+        BackupViewController *backup = mBackupViewController();
+        if (!backup)
+            return;
+        backup->setEnumNow(true);
+        backup->setIsCallFromSetting(true);
+        backup->startEnumerationForFiles(QVariantList{QStringLiteral("ExcludeSettings")});
+    });
+    connect(exclusions, &ExcludeViewController::isDirtyWindowRequested, this, [this](bool dirty) {
+        if (SettingsViewController *settings = settingsViewController())
+            settings->setIsDirtyWindow(dirty);
+    });
+    connect(exclusions, &ExcludeViewController::excludeLockIconShownRequested, this, [this](bool shown) {
+        if (SettingsViewController *settings = settingsViewController())
+            settings->excludeLockIcon()->setVisible(shown);
+    });
+}
+
+void OVMainController::wireView(LocalBackupViewController *local)
+{
+    connect(local, &LocalBackupViewController::saveChangesBoxHiddenRequested, this, [this](bool hidden) {
+        if (OVTabViewController *tabs = mTabViewController())
+            tabs->setSaveChangesBoxHidden(hidden);
+    });
+}
