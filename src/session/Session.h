@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class Quota;
 class SessionState;
 
 // What a view controller is given at creation to reach the rest of the
@@ -17,6 +18,7 @@ public:
     virtual ~Session() = default;
 
     virtual SessionState &state() = 0;
+    virtual Quota &quota() = 0;
 
     // Every question and alert: the alert panel with the application's
     // title; the answer is one of AlertAnswer's constants.

@@ -102,6 +102,7 @@ OVMainController::OVMainController(QObject *parent)
     : QObject(parent)
 {
     setUpDaemonLink();
+    setUpQuota();
     fillOperationTypes();
 }
 

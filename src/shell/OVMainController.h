@@ -39,6 +39,7 @@ class OVMainWindow;
 class OVTabViewController;
 class OVWifi;
 class OrvaneDBManager;
+class Quota;
 class QAbstractButton;
 class QThreadPool;
 class RemoteViewController;
@@ -424,20 +425,17 @@ public:
     // A quota request of a storage-service account: "" the live quota,
     // "FromFile" the transfer utility's quota file.
     void calQuota(const QString &commandType);
-    // A legacy account's stored quota, or a recalculation without one.
+    // The session's quota; the members below are its own, kept here by name.
+    Quota &quota() override { return *mQuota; }
     void loadQuotaDetails();
-    // The 30 s reload of a legacy account; replaced at each sign-in.
     void startRsyncQuotaReload();
     void stopRsyncQuotaReload();
-    bool isRsyncQuotaReloadRunning() const { return mUpdateRsyncQuotaTimer.isActive(); }
-    void reloadQuotaDetails() { updateQuotaOfRsyncAcc(QVariantMap()); }
+    bool isRsyncQuotaReloadRunning() const;
+    void reloadQuotaDetails();
     void recalculateQuota();
     void callRsyncQuotaCalcultaion();
-    // An empty quota reads the quota file.
     void updateQuotaOfRsyncAcc(const QVariantMap &quota);
-    // The quota file's figures in MB, as numbers; never empty.
     QVariantMap getQuotaDetails() const;
-    // The only writer of the quota file: only a total above 0 is written.
     void updateQuotaDetails(const QVariantMap &quota);
     void updateQuotaDetailsForRsync(const QVariantMap &quota);
     ScriptURLConnection *setupConnectionForURLAndRetryURLWithHTTPBodyWithOutPutFormat(
@@ -446,12 +444,11 @@ public:
     void connectionFailedWithErrorConnection(const ConnectionError &error, ScriptURLConnection *connection) override;
     bool isSubAccount() const;
     static void deleteFile(const QString &path);
-    ScriptURLConnection *mRsyncQuotaCaller() const { return mRsyncQuotaCallerPtr; }
+    ScriptURLConnection *mRsyncQuotaCaller() const;
     ScriptURLConnection *getAccessTokenConnection() const { return mGetAccessTokenConnection; }
     void setGetAccessTokenConnection(ScriptURLConnection *connection) { mGetAccessTokenConnection = connection; }
-    // The 30 s reload and the hour before a failed recalculation is retried.
     void setQuotaIntervals(int reloadMs, int retryMs);
-    bool isRsyncQuotaRetryPending() const { return mRsyncQuotaRetryTimer.isActive(); }
+    bool isRsyncQuotaRetryPending() const;
     // The single opener of web pages; tests put their own.
     using PageOpener = std::function<void(const QUrl &page)>;
     void setPageOpener(PageOpener opener) { mPageOpener = std::move(opener); }
@@ -843,18 +840,12 @@ private:
     QList<QPointer<DBManagerWorker>> mRetiredDBManagers;
 
     // Quota.
-    void showRsyncQuota(double usedMB, double totalMB, long percentage);
-    void rsyncQuotaReplyReceived(const QByteArray &data);
+    void setUpQuota();
     void upgradeTokenReplyReceived(const QByteArray &data);
-    void storeAndShowLDBQuota(double usedMB);
-    QTimer mUpdateRsyncQuotaTimer;
-    QTimer mRsyncQuotaRetryTimer;
-    QPointer<ScriptURLConnection> mRsyncQuotaCallerPtr;
+    Quota *mQuota = nullptr;
     QPointer<ScriptURLConnection> mGetAccessTokenConnection;
     PageOpener mPageOpener;
     WritabilityTest mWritabilityTest;
-    int mQuotaReloadMs = 30 * 1000;
-    int mQuotaRetryMs = 3600 * 1000;
     QPointer<QObject> mDeleteController;
     QPointer<CGIQuotaController> mCGIQuotaController;
     bool mIsDedupUserLoginFirstTime = false;

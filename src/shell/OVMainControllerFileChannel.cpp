@@ -9,6 +9,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/PropertyList.h"
+#include "session/Quota.h"
 
 #include <QFileInfo>
 
@@ -61,22 +62,10 @@ void OVMainController::notifyDaemonWithOpCodeForbackupset(const QString &opCode,
 
 void OVMainController::setLDBDetailForKey(const QVariant &value, const QString &key)
 {
-    const QString path = applicationFile(ApplicationFile::LDBDetailsFilePath);
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    bool ok = false;
-    QVariantMap details = platform::PropertyList::readDictionary(path, &ok);
-    if (!ok)
-        return;
-    details.insert(key, value);
-    // It holds the scrambled account password.
-    writeOrTrace(path, details, platform::FileAccess::Secret);
+    Quota::setLDBDetailForKey(value, key);
 }
 
 QVariant OVMainController::ldbDetailForKey(const QString &key) const
 {
-    const QString path = applicationFile(ApplicationFile::LDBDetailsFilePath);
-    if (path.isEmpty())
-        return {};
-    return platform::PropertyList::readDictionary(path).value(key);
+    return Quota::ldbDetailForKey(key);
 }
