@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/LoginViewControllerDelegate.h"
+#include "account/SignInTabs.h"
 #include "daemonlink/DaemonSocket.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
@@ -18,6 +20,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AdvanceViewController;
@@ -65,7 +68,8 @@ class OVMainController : public QObject,
                          public OrvaneDBManagerDelegate,
                          public OVMainWindowDelegate,
                          public ScriptURLConnectionDelegate,
-                         public Session {
+                         public Session,
+                         public LoginViewControllerDelegate {
     Q_OBJECT
 public:
     // operationType of the core operations.
@@ -393,6 +397,8 @@ public:
     OVWifi *wifiController() const;
     LoginViewController *mLoginViewController() const;
     void setMLoginViewController(LoginViewController *controller);
+    // The tab area as the sign-in controller reaches it.
+    SignInTabs *signInTabs() override;
     ExcludeViewController *mExcludeViewController() const;
     void setMExcludeViewController(ExcludeViewController *controller);
     NetworkViewController *mNetworkViewController() const;
@@ -752,6 +758,12 @@ private:
         }
         return controller;
     }
+    // The requests of the sign-in and restore views to the views around
+    // them, connected where each view is handed over.
+    void wireLoginView(LoginViewController *login);
+    void wireRemoteView(RemoteViewController *remote);
+    void resetViewsForSignedOut(bool leaveSnapshot, bool clearTabSelection);
+    std::unique_ptr<SignInTabs> mSignInTabs;
 
     // The session state the views read and set through the accessors above.
     SessionState mSessionState;
