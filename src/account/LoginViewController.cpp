@@ -3,6 +3,7 @@
 #include "account/LoginValidator.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
+#include "account/SignInTabs.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
@@ -10,30 +11,27 @@
 #include "platform/AtomicFile.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
-#include "shell/OVMainWindow.h"
-#include "shell/OVTabViewController.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QTimer>
 
-void LoginViewController::setDelegate(OVMainController *delegate)
+void LoginViewController::setDelegate(LoginViewControllerDelegate *delegate)
 {
-    mDelegate = delegate;
+    mDelegate.set(delegate);
 }
 
-OVMainController *LoginViewController::delegate() const
+LoginViewControllerDelegate *LoginViewController::delegate() const
 {
-    return mDelegate;
+    return mDelegate.get();
 }
 
-void LoginViewController::setMainWindow(OVMainWindow *window)
+void LoginViewController::setMainWindow(QWidget *window)
 {
     mMainWindow = window;
 }
 
-OVMainWindow *LoginViewController::mainWindow() const
+QWidget *LoginViewController::mainWindow() const
 {
     return mMainWindow;
 }
@@ -339,7 +337,7 @@ QVariantMap LoginViewController::rememberedSignIn() const
 
 void LoginViewController::setTabLoginButtonTitle(const QString &title, bool onlyWhenUsable)
 {
-    OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr;
+    SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr;
     QPushButton *button = tabs ? tabs->mLoginToYourAccountBtn() : nullptr;
     if (!button || (onlyWhenUsable && !(button->isVisible() && button->isEnabled())))
         return;

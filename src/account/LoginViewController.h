@@ -4,12 +4,14 @@
 #include "account/ConfigurationKeyView.h"
 #include "account/KeyEntryView.h"
 #include "account/LoginValidatorDelegateProtocol.h"
+#include "account/LoginViewControllerDelegate.h"
 #include "account/OneTimeCodeWindow.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "account/TwoStepVerificationWindow.h"
+#include "foundation/core/DelegatePointer.h"
 #include "ui/OVViewController.h"
 
 #include <QCheckBox>
@@ -25,8 +27,6 @@
 #include <optional>
 
 class LoginValidator;
-class OVMainController;
-class OVMainWindow;
 class OVWifi;
 class QAbstractButton;
 class QDialog;
@@ -57,10 +57,10 @@ public:
     ~LoginViewController() override;
 
     virtual void initializers();
-    void setDelegate(OVMainController *delegate);
-    OVMainController *delegate() const;
-    void setMainWindow(OVMainWindow *window);
-    OVMainWindow *mainWindow() const;
+    void setDelegate(LoginViewControllerDelegate *delegate);
+    LoginViewControllerDelegate *delegate() const;
+    void setMainWindow(QWidget *window);
+    QWidget *mainWindow() const;
     LoginValidator *mValidator() const { return mValidatorObj; }
 
     // Tests give their own time, browser and Wi-Fi interface.
@@ -276,6 +276,10 @@ public:
     // The sign-out: every forced sign-out goes through it too.
     virtual void DisconnectAccount();
     virtual void resetLoginWindowIfComputerIsAdopted(const QString &notice);
+    // A device step that failed at sign-in: its text in the sign-in box.
+    void showSignInFailure(const QString &text);
+    // A device step that needs the encryption key again, with the refusal's text.
+    void showEncryptionKeyEntry(const QString &errorText);
     virtual void showSSOLoginView(bool show);
     virtual void showSSOLoginFailedMessage();
     // Stops this profile's interactive jobs before another account signs in.
@@ -409,6 +413,19 @@ public:
         return false;
     }
     virtual void scanWifiNetwork() {}
+
+signals:
+    // Requests to the views around the sign-in; the shell connects them.
+    // A sign-out, a profile block or a cancelled account puts the views back
+    // to their signed-out state.
+    void resetViewsForSignedOutRequested(bool leaveSnapshot, bool clearTabSelection);
+    // The signed-out look of the backup container and of the settings.
+    void unloadBackupContainerRequested();
+    void collapseSettingsHeadersRequested();
+    // A sign-in that ended well lets the backup view's split view drag.
+    void setSplitViewShouldDragRequested(bool drag);
+    // Another account was chosen: the backup view leaves a network drive.
+    void leaveNetworkDriveBackupRequested();
 
 protected:
     QWidget *loadView() override;
@@ -560,8 +577,13 @@ private:
 
     void onLinkActivated(const QString &link);
 
-    QPointer<OVMainController> mDelegate;
-    QPointer<OVMainWindow> mMainWindow;
+    // The main controller; gone with it.
+    struct Delegate : DelegatePointer<LoginViewControllerDelegate> {
+        LoginViewControllerDelegate *operator->() const { return get(); }
+        explicit operator bool() const { return get() != nullptr; }
+    };
+    Delegate mDelegate;
+    QPointer<QWidget> mMainWindow;
     QPointer<OVWifi> mWifi;
     LoginValidator *mValidatorObj = nullptr;
     Clock mClock;

@@ -3,11 +3,8 @@
 #include "account/LoginValidator.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
-#include "backup/BackupViewController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 // An e-mail address with several accounts: the chooser and the pick; the
 // switch of this computer to another account and the cleanup after it.
@@ -241,10 +238,8 @@ void LoginViewController::loginAsDifferentUser()
     mIsUsernameSelected = false;
     mTempUsernamaFieldString.clear();
     mTempStringForPopup.clear();
-    if (mDelegate) {
-        if (BackupViewController *backup = mDelegate->mBackupViewController(); backup && backup->isNetworkDriveBackup())
-            backup->setIsNetworkDriveBackup(false);
-    }
+    if (mDelegate)
+        emit leaveNetworkDriveBackupRequested();
     currentForm()->userName->setFocus();
     stopIntractiveProcess();
 }

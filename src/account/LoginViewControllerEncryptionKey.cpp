@@ -5,13 +5,12 @@
 #include "account/SSOSignInFormView.h"
 #include "account/SignInControls.h"
 #include "account/SignInFormView.h"
+#include "account/SignInTabs.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 // The account's encryption key after a sign-in: the choice of a default or
 // private key for an account not configured yet, and the private key typed
@@ -98,7 +97,7 @@ KeyEntryView *LoginViewController::currentKeyEntryView() const
 
 void LoginViewController::showInLoginBox(QWidget *content)
 {
-    if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr) {
+    if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr) {
         tabs->setLoginContainerContent(content);
         tabs->mLoginContainerView()->show();
     }
@@ -382,4 +381,12 @@ void LoginViewController::mThinClientCancelBtnAction()
     mThinKeyEntryWindow->hide();
     mThinConfigurationWindow->hide();
     displayFloatingWindow();
+}
+
+void LoginViewController::showEncryptionKeyEntry(const QString &errorText)
+{
+    // Opening the view clears its error line: the refusal's text comes after.
+    setEncryptionAcceptanceView();
+    if (!errorText.isEmpty())
+        setKeyvalidateError(errorText);
 }

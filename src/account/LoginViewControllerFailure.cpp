@@ -6,9 +6,8 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
+#include "account/SignInTabs.h"
 #include "foundation/config/OVSupportFileManager.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 #include <QFileInfo>
 
@@ -87,7 +86,7 @@ bool LoginViewController::isShowingSSOView() const
 {
     if (mIsThinClient)
         return mThinSSOLoginWindow->isVisible();
-    OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr;
+    SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr;
     return tabs && tabs->loginContainerContent() == mSSOForm.data();
 }
 
@@ -329,4 +328,22 @@ void LoginViewController::onLinkActivated(const QString &target)
         return;
     }
     openURL(QUrl(target.contains(QLatin1String("://")) ? target : QStringLiteral("https://") + target));
+}
+
+void LoginViewController::showSignInFailure(const QString &text)
+{
+    hideFloatingWindow();
+    loginValidationFailedWithError(text);
+    const bool sso = isSSOUser();
+    // The next failure of the form offers the proxy settings.
+    if (!sso)
+        setShouldShowProxySetting(true);
+    if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr) {
+        tabs->mLoginContainerView()->show();
+        tabs->setLoginContainerContent(sso ? mNewSSOLoginView() : mNewLoginView());
+    }
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        sso ? QStringLiteral("Login:After getting error from multiple machine ids will set ssoview")
+            : QStringLiteral("Login:After getting error from multiple machine ids will set loginview"),
+        true);
 }

@@ -13,7 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
+#include "session/FormConnection.h"
 #include "storage/operations/DataTransferRateController.h"
 
 // The actions of the account panel and the sign-in views: the monitor's
@@ -144,7 +144,7 @@ void LoginViewController::showAccountSettings()
 ScriptURLConnection *LoginViewController::setupConnectionForURL(const QUrl &url, const QByteArray &body,
                                                                 const QString &outputFormat, const QUrl &retryUrl)
 {
-    return OVMainController::startFormConnection(url, retryUrl, body, outputFormat, this, this);
+    return ::startFormConnection(url, retryUrl, body, outputFormat, this, this);
 }
 
 void LoginViewController::ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection)

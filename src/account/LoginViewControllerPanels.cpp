@@ -3,12 +3,10 @@
 #include "account/LoginValidator.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
+#include "account/SignInTabs.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
-#include "shell/OVMainWindow.h"
-#include "shell/OVTabViewController.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -69,7 +67,7 @@ void LoginViewController::openPanel(AccountPanelView *content, bool accountPanel
         closeDisconnectWindow();
     }
     QWidget *anchorButton = nullptr;
-    if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr)
+    if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr)
         anchorButton = tabs->mShowLoginPanelBtn();
     QPoint anchor = anchorButton ? anchorButton->mapToGlobal(anchorButton->rect().center()) : QPoint();
     anchor += QPoint(accountPanel ? -10 : 0, 5);
@@ -126,14 +124,14 @@ void LoginViewController::closeDisconnectWindow()
 
 void LoginViewController::hideFloatingWindow()
 {
-    if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr)
+    if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr)
         tabs->mLoginContainerView()->hide();
     trace(QStringLiteral("Login:HideFloatingWindow called"));
 }
 
 void LoginViewController::keepLoginWindow()
 {
-    if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr)
+    if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr)
         tabs->mLoginContainerView()->show();
     trace(QStringLiteral("Login:keepLoginWindow"));
 }

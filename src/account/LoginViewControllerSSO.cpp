@@ -5,6 +5,7 @@
 #include "account/DirectRequest.h"
 #include "account/LoginValidator.h"
 #include "account/TokenPoll.h"
+#include "account/SignInTabs.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -15,8 +16,6 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -335,7 +334,7 @@ void LoginViewController::showSSOLoginWindow()
         return;
     }
     mSSOForm->errorLabel->clear();
-    if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr) {
+    if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr) {
         tabs->setLoginContainerContent(mSSOForm);
         tabs->mLoginContainerView()->show();
     }
@@ -351,7 +350,7 @@ void LoginViewController::showSSOLoginViewWhenDisconneted()
     trace(QStringLiteral(" --  DisconnectAccount: showSSOLoginViewWhenDisconneted method called : 15151515  --"));
     if (mDelegate) {
         mDelegate->setTabViewControllerItems(true);
-        if (OVTabViewController *tabs = mDelegate->tabViewController()) {
+        if (SignInTabs *tabs = mDelegate->signInTabs()) {
             tabs->mLoginContainerView()->show();
             tabs->setIsLoggedIn(false);
         }
@@ -412,7 +411,7 @@ void LoginViewController::showOrvaneLoginWindow(bool fromButton)
         }
         if (mIsThinClient) {
             setOrvaneLoginWindow();
-        } else if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr) {
+        } else if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr) {
             tabs->setLoginContainerContent(mForm);
             tabs->mLoginContainerView()->show();
         }
@@ -434,7 +433,7 @@ void LoginViewController::showOrvaneLoginWindow(bool fromButton)
             mThinSSOForm->userName->clear();
             setOrvaneLoginWindow();
         } else if (mDelegate) {
-            if (OVTabViewController *tabs = mDelegate->tabViewController()) {
+            if (SignInTabs *tabs = mDelegate->signInTabs()) {
                 tabs->mLoginContainerView()->show();
                 tabs->setIsLoggedIn(false);
             }

@@ -9,6 +9,7 @@
 #include "account/OneTimeCodeWindow.h"
 #include "account/TokenPoll.h"
 #include "account/TwoStepVerificationWindow.h"
+#include "account/SignInTabs.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -17,8 +18,6 @@
 #include "platform/PropertyList.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -252,7 +251,7 @@ void LoginViewController::awakeFromNib()
     mTempUsernamaFieldString.clear();
 
     // 3: the tab area's controls wait for a sign-in.
-    if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr) {
+    if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr) {
         for (QPushButton *button : {tabs->mUpgradeButton(), tabs->mViewLogsButton(), tabs->onlineHelp(), tabs->mLoginButton()})
             button->hide();
     }

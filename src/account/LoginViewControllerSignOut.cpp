@@ -3,10 +3,7 @@
 #include "account/LoginValidator.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
-#include "backup/BackupViewController.h"
-#include "backup/DedupBackupContainerViewController.h"
-#include "backupset/BackupsetViewController.h"
-#include "backupset/FileSystemController.h"
+#include "account/SignInTabs.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -16,14 +13,8 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "localbackup/LocalBackupViewController.h"
 #include "platform/PropertyList.h"
-#include "restore/RemoteViewController.h"
-#include "restore/SearchViewController.h"
-#include "restore/TrashViewController.h"
-#include "settings/SettingsViewController.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
+#include "session/SessionState.h"
 
 #include <QFileInfo>
 
@@ -80,7 +71,7 @@ bool LoginViewController::confirmSignOut()
         return true;
     const QString console = HCUtility::currentConsoleUserName();
     bool interactive = false;
-    for (const QVariant &entry : OVMainController::readCurrentJobs().value(name).toList()) {
+    for (const QVariant &entry : SessionState::readCurrentJobs().value(name).toList()) {
         const QVariantMap job = entry.toMap();
         const int startType = job.value(QStringLiteral("operationStartType")).toInt();
         // Scheduled and continuous-backup jobs go on without this window.
@@ -105,7 +96,7 @@ void LoginViewController::enterSignedOutState()
     mIsAutoLogin = false;
     if (mDelegate) {
         mDelegate->postDistributedNotification(QStringLiteral("DisablePreferencesNotification"));
-        if (OVTabViewController *tabs = mDelegate->tabViewController())
+        if (SignInTabs *tabs = mDelegate->signInTabs())
             tabs->mLoginButton()->setText(signedOutTitle());
     }
     mIsDisconnected = true;
@@ -128,45 +119,7 @@ void LoginViewController::resetViewsForSignedOut(const SignedOutViews &how)
 {
     if (!mDelegate)
         return;
-    OVMainController *main = mDelegate;
-    if (how.clearTabSelection)
-        main->setIsLoginCompleted(false);
-    main->displayBackupView();
-    if (how.clearTabSelection && main->tabViewController())
-        main->tabViewController()->resetMDataArray(-1);
-    main->setEnableViews(false);
-    if (RemoteViewController *restore = main->mRemoteViewController()) {
-        restore->removeVersionView();
-        restore->cancelAllListings();
-        restore->stopReIndexing();
-        restore->setMIsLocalDiskRestore(false);
-        restore->setSelectedMenuTitle(QString());
-        restore->setRestoreSetLocalRemote(false);
-        restore->shouldHideButtons(false);
-        if (how.leaveSnapshot && HCUtility::isDedupUser() && restore->isSnapShotForDedup())
-            restore->backButtonAction(QString());
-    }
-    BackupViewController *backup = main->mBackupViewController();
-    if (backup)
-        backup->setSplitViewShouldDrag(false);
-    if (TrashViewController *trash = main->trashViewController())
-        trash->cancelDelete();
-    if (SearchViewController *search = main->searchViewController())
-        search->cancelSearch();
-    if (backup && backup->fileSystemController())
-        backup->fileSystemController()->setmCancelOperation(true);
-    if (OVTabViewController *tabs = main->tabViewController()) {
-        tabs->mSearchField()->clear();
-        tabs->setMShowLocalBackupTab(false);
-    }
-    if (BackupsetViewController *set = main->mBackupsetViewController())
-        set->stopTimer();
-    if (LocalBackupViewController *local = main->mLocalBackupViewController()) {
-        local->collapseProgressBox();
-        if (local->fileSystemController())
-            local->fileSystemController()->setmCancelOperation(true);
-        local->stopTimer();
-    }
+    emit resetViewsForSignedOutRequested(how.leaveSnapshot, how.clearTabSelection);
 }
 
 void LoginViewController::offerSignInAgain()
@@ -279,18 +232,15 @@ void LoginViewController::DisconnectAccount()
     mSSOForm->multipleAccountListButton->hide();
     mIsFromLoginSuccess = false;
     if (mDelegate) {
-        if (DedupBackupContainerViewController *container = mDelegate->mDedupBackupContainerViewController())
-            container->setIsViewLoaded(false);
-        if (OVTabViewController *tabs = mDelegate->tabViewController())
+        emit unloadBackupContainerRequested();
+        if (SignInTabs *tabs = mDelegate->signInTabs())
             tabs->onDisconnectDisableNextSch();
     }
     step("18181818");
     if (readable)
         clearData(rememberedName(remembered));
-    if (SettingsViewController *settings = mDelegate ? mDelegate->settingsViewController() : nullptr) {
-        settings->setShouldExpandTab(false);
-        settings->updateExpandedHeaders();
-    }
+    if (mDelegate)
+        emit collapseSettingsHeadersRequested();
     trace(QStringLiteral(" --  DisconnectAccount method called  Exit: 19191919  --"));
 }
 
@@ -298,7 +248,7 @@ void LoginViewController::showSignedOutForm()
 {
     if (!mDelegate)
         return;
-    if (OVTabViewController *tabs = mDelegate->tabViewController()) {
+    if (SignInTabs *tabs = mDelegate->signInTabs()) {
         tabs->mLoginContainerView()->show();
         tabs->setIsExitFromViewLog(true);
         tabs->setIsLoggedIn(false);
@@ -307,12 +257,12 @@ void LoginViewController::showSignedOutForm()
     mDelegate->stopSchduleTimer();
     mIsAppDisconnected = true;
     mDelegate->setLoginWindow();
-    if (OVTabViewController *tabs = mDelegate->tabViewController()) {
+    if (SignInTabs *tabs = mDelegate->signInTabs()) {
         tabs->setMIsViewLog(false);
         tabs->setIsViewLogFileInRozudaRxist(false);
     }
     mDelegate->setIsLoginCompleted(false);
-    if (OVTabViewController *tabs = mDelegate->tabViewController()) {
+    if (SignInTabs *tabs = mDelegate->signInTabs()) {
         tabs->updateSelectedItemFont();
         for (QPushButton *button : {tabs->mUpgradeButton(), tabs->mViewLogsButton(), tabs->onlineHelp(), tabs->mLoginButton()})
             button->hide();

@@ -12,9 +12,7 @@
 #include "platform/PropertyList.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
-#include "backup/BackupViewController.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
+#include "account/SignInTabs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,10 +101,8 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
         form->statusLine->clear();
         form->statusLine->hide();
     }
-    if (OVMainController *main = mDelegate.data()) {
-        if (BackupViewController *backup = main->mBackupViewController())
-            backup->setSplitViewShouldDrag(true);
-    }
+    if (mDelegate)
+        emit setSplitViewShouldDragRequested(true);
     disableSSOControls();
     mAccountDetails.clear();
     // Nothing of an earlier account in this run may carry over (its key,
@@ -239,7 +235,7 @@ void LoginViewController::performLoginOnAdoptSuccessful()
         return;
     mIsAdoptLoginSuccessfullCalledOnce = true;
     if (mIsAdoptInitiatedFromPrivateKeyWindow) {
-        if (OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr) {
+        if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr) {
             tabs->setLoginContainerContent(mForm);
             tabs->mLoginContainerView()->show();
         }

@@ -15,8 +15,6 @@
 #include "foundation/system/HCUtilityCrypto.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
-#include "shell/OVMainWindow.h"
 #include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QApplication>

@@ -1,12 +1,11 @@
 #include "account/LoginViewController.h"
 
+#include "account/SignInTabs.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/URLRequest.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "localbackup/OVWifi.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
+#include "session/OVWifi.h"
 
 // A sign-in that fails while this computer sits behind the Wi-Fi backup
 // device without internet access is the device asking to be set up.
@@ -42,7 +41,7 @@ bool LoginViewController::wifiDeviceTakesOverFailure()
     if (netconnectivity())
         return false;
 
-    OVTabViewController *tabs = mDelegate ? mDelegate->tabViewController() : nullptr;
+    SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr;
     const auto place = [tabs](QWidget *view) {
         if (!tabs)
             return;

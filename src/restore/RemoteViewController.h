@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QVariantMap>
 
-#include "backup/ProgressViewController.h"
 #include "restore/RestoresetViewController.h"
 #include "restore/VersionViewController.h"
 
@@ -39,7 +38,7 @@ public:
         Q_UNUSED(info);
     }
 
-    void setProgressViewController(ProgressViewController *controller) { mProgressViewController = controller; }
+    void setProgressViewController(OVViewController *controller) { mProgressViewController = controller; }
     void setRestoresetViewController(::RestoresetViewController *controller) { mRestoresetViewController = controller; }
     ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }
     void setVersionViewController(VersionViewController *controller) { mVersionViewController = controller; }
@@ -168,6 +167,22 @@ signals:
     void mRestoreDeviceIdChanged(const QString &value);
     void mRestoreNickNameChanged(const QString &value);
 
+    // What the device check and the adopt window ask of the program around
+    // the restore view; the shell connects them.
+    void setEnableViewsRequested(bool enable);
+    void onSuccessfulLoginRequested();
+    void stopOperationsAndChannelsRequested(const QString &userName);
+    void updateMPCNameInTextFieldRequested(const QString &name);
+    void startEnumerationForFilesRequested(const QStringList &reasons);
+    void updateAllPlistWithNewEncryptionKeyRequested();
+    // ... and of the sign-in controller.
+    void showSignInFailureRequested(const QString &text);
+    void showEncryptionKeyEntryRequested(const QString &errorText);
+    void disconnectAccountRequested();
+    void resetLoginWindowIfComputerIsAdoptedRequested(const QString &notice);
+    void performLoginOnAdoptSuccessfulRequested();
+    void keepLoginWindowRequested();
+
 private:
     RemoteViewControllerAdopt *adoptHost();
 
@@ -176,7 +191,7 @@ private:
     qint64 mRefreshBtnTag = 0;
     bool mShouldCallSuccessfulLogin = false;
     bool mGetResponse = false;
-    QPointer<ProgressViewController> mProgressViewController;
+    QPointer<OVViewController> mProgressViewController;
     QPointer<::RestoresetViewController> mRestoresetViewController;
     QPointer<VersionViewController> mVersionViewController;
     QString mRestoreDeviceIdValue;

@@ -1,19 +1,17 @@
 // The device operations of the restore view: the device check, creating
 // and adopting a device, and the adopt window's result windows. The logic
 // lives in src/account; this file answers its questions from the restore
-// view, the main controller and the sign-in controller.
+// view and the session, and passes the requests meant for the views around
+// it (the sign-in controller among them) to the shell as signals.
 
 #include "restore/RemoteViewControllerAdopt.h"
 
 #include "account/AdoptAnotherComputerViewController.h"
-#include "account/LoginViewController.h"
 #include "account/OVDeviceController.h"
-#include "backup/BackupViewController.h"
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "restore/RemoteViewController.h"
-#include "settings/SettingsViewController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 // --- RemoteViewController's device members ---
 
@@ -122,9 +120,10 @@ OVMainController *RemoteViewControllerAdopt::main() const
     return mView->mainController();
 }
 
-LoginViewController *RemoteViewControllerAdopt::login() const
+SessionState *RemoteViewControllerAdopt::state() const
 {
-    return main() ? main()->mLoginViewController() : nullptr;
+    Session *session = mView->session();
+    return session ? &session->state() : nullptr;
 }
 
 AdoptAnotherComputerViewController *RemoteViewControllerAdopt::adoptWindow(bool create)
@@ -211,35 +210,33 @@ void RemoteViewControllerAdopt::showSuccessForAdoptingDevice(bool success)
 
 bool RemoteViewControllerAdopt::isPvtKeyValidatedcalledOnce() const
 {
-    return main() && main()->isPvtKeyValidatedcalledOnce();
+    return state() && state()->flags.isPvtKeyValidatedcalledOnce;
 }
 
 bool RemoteViewControllerAdopt::isEncyptionVerificationFailed() const
 {
-    return main() && main()->isEncyptionVerificationFailed();
+    return state() && state()->flags.isEncyptionVerificationFailed;
 }
 
 void RemoteViewControllerAdopt::setIsEncyptionVerificationFailed(bool value)
 {
-    if (main())
-        main()->setIsEncyptionVerificationFailed(value);
+    if (state())
+        state()->flags.isEncyptionVerificationFailed = value;
 }
 
 void RemoteViewControllerAdopt::setEnableViews(bool enable)
 {
-    if (main())
-        main()->setEnableViews(enable);
+    emit mView->setEnableViewsRequested(enable);
 }
 
 void RemoteViewControllerAdopt::onSuccessfulLogin()
 {
-    if (main())
-        main()->onSuccessfulLogin();
+    emit mView->onSuccessfulLoginRequested();
 }
 
 bool RemoteViewControllerAdopt::isFirstLogin() const
 {
-    return main() && main()->isFirstLogin();
+    return state() && state()->flags.isFirstLogin;
 }
 
 void RemoteViewControllerAdopt::sendToDaemon(const QVariantMap &message)
@@ -251,108 +248,74 @@ void RemoteViewControllerAdopt::sendToDaemon(const QVariantMap &message)
 
 void RemoteViewControllerAdopt::stopOperationsAndChannels(const QString &userName)
 {
-    if (!main())
-        return;
-    main()->stopOngoingOperationsforUser(userName);
-    main()->stopAllChannels(userName);
+    emit mView->stopOperationsAndChannelsRequested(userName);
 }
 
 QString RemoteViewControllerAdopt::mpcName() const
 {
-    return main() ? main()->mpcName() : QString();
+    Session *session = mView->session();
+    return session ? session->mpcName() : QString();
 }
 
 void RemoteViewControllerAdopt::updateMPCNameInTextField(const QString &name)
 {
-    if (main() && main()->settingsViewController())
-        main()->settingsViewController()->mpcNameText()->setText(name);
+    emit mView->updateMPCNameInTextFieldRequested(name);
 }
 
 void RemoteViewControllerAdopt::startEnumerationForFiles(const QStringList &reasons)
 {
-    if (main() && main()->mBackupViewController())
-        main()->mBackupViewController()->startEnumerationForFiles(QVariant(reasons));
+    emit mView->startEnumerationForFilesRequested(reasons);
 }
 
 void RemoteViewControllerAdopt::updateAllPlistWithNewEncryptionKey()
 {
-    if (!main() || !login())
-        return;
-    main()->setLoggedInUserDetails(login()->loggedInUserDetails());
-    main()->writeSignInDetails();
-    main()->setEncryptionDetails();
+    emit mView->updateAllPlistWithNewEncryptionKeyRequested();
 }
 
 void RemoteViewControllerAdopt::afterDelay(int milliseconds, std::function<void()> step)
 {
-    if (main())
-        main()->afterDelay(milliseconds, std::move(step));
+    if (Session *session = mView->session())
+        session->afterDelay(milliseconds, std::move(step));
 }
 
 void RemoteViewControllerAdopt::showSignInFailure(const QString &text)
 {
-    LoginViewController *signIn = login();
-    if (!signIn)
-        return;
-    signIn->hideFloatingWindow();
-    signIn->loginValidationFailedWithError(text);
-    const bool sso = signIn->isSSOUser();
-    // The next failure of the form offers the proxy settings.
-    if (!sso)
-        signIn->setShouldShowProxySetting(true);
-    if (OVTabViewController *tabs = main()->mTabViewController()) {
-        tabs->mLoginContainerView()->show();
-        tabs->setLoginContainerContent(sso ? signIn->mNewSSOLoginView() : signIn->mNewLoginView());
-    }
-    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-        sso ? QStringLiteral("Login:After getting error from multiple machine ids will set ssoview")
-            : QStringLiteral("Login:After getting error from multiple machine ids will set loginview"),
-        true);
+    emit mView->showSignInFailureRequested(text);
 }
 
 void RemoteViewControllerAdopt::showEncryptionKeyEntry(const QString &errorText)
 {
-    LoginViewController *signIn = login();
-    if (!signIn)
-        return;
-    // Opening the view clears its error line: the refusal's text comes after.
-    signIn->setEncryptionAcceptanceView();
-    if (!errorText.isEmpty())
-        signIn->setKeyvalidateError(errorText);
+    emit mView->showEncryptionKeyEntryRequested(errorText);
 }
 
 void RemoteViewControllerAdopt::disconnectAccount()
 {
-    if (login())
-        login()->DisconnectAccount();
+    emit mView->disconnectAccountRequested();
 }
 
 void RemoteViewControllerAdopt::resetLoginWindowIfComputerIsAdopted(const QString &notice)
 {
-    if (login())
-        login()->resetLoginWindowIfComputerIsAdopted(notice);
+    emit mView->resetLoginWindowIfComputerIsAdoptedRequested(notice);
 }
 
 void RemoteViewControllerAdopt::performLoginOnAdoptSuccessful()
 {
-    if (login())
-        login()->performLoginOnAdoptSuccessful();
+    emit mView->performLoginOnAdoptSuccessfulRequested();
 }
 
 bool RemoteViewControllerAdopt::isAutoLogin() const
 {
-    return login() && login()->isAutoLogin();
+    return state() && state()->isAutoLogin();
 }
 
 void RemoteViewControllerAdopt::keepLoginWindow()
 {
-    if (login())
-        login()->keepLoginWindow();
+    emit mView->keepLoginWindowRequested();
 }
 
 QString RemoteViewControllerAdopt::encryptionType() const
 {
-    return login() ? login()->loggedInUserDetails().value(QStringLiteral("EncType")).toString() : QString();
+    return state() ? state()->encryptionType() : QString();
 }
 
 bool RemoteViewControllerAdopt::createBucketWithNickname(const QString &nickname)

@@ -7,13 +7,13 @@
 
 class AdoptAnotherComputerViewController;
 class AdoptModalRunner;
-class LoginViewController;
 class OVMainController;
 class RemoteViewController;
+class SessionState;
 
 // The restore view's side of the device operations: what the device check
-// and the adopt window ask of the restore view, the main controller and the
-// sign-in controller, answered from them.
+// and the adopt window ask, answered from the restore view and the session;
+// requests for the views around it leave as the restore view's signals.
 class RemoteViewControllerAdopt : public DeviceCheckHost, public AdoptWindowMainController {
 public:
     explicit RemoteViewControllerAdopt(RemoteViewController *view) : mView(view) {}
@@ -77,8 +77,9 @@ public:
     bool isDeviceOperationRunning() const override;
 
 private:
+    // Only for the daemon send.
     OVMainController *main() const;
-    LoginViewController *login() const;
+    SessionState *state() const;
 
     RemoteViewController *mView;
     QPointer<AdoptAnotherComputerViewController> mAdoptWindow;

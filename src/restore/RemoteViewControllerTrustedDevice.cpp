@@ -3,7 +3,7 @@
 #include "account/TrustedDeviceCheck.h"
 #include "account/TrustedDeviceWindow.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "shell/OVMainController.h"
+#include "session/Session.h"
 
 // Before an online restore the account must trust this computer.
 
@@ -39,9 +39,9 @@ void RemoteViewController::startRestoreOperationWithType(int kind)
             check->sendTrustedOTPToEmail(false);
             return;
         default:
-            if (OVMainController *main = mainController())
-                main->askUser(HCLocalizedString(QStringLiteral("Failed to continue with restore. Try again.")),
-                              {HCLocalizedString(QStringLiteral("OK"))});
+            if (Session *session = this->session())
+                session->askUser(HCLocalizedString(QStringLiteral("Failed to continue with restore. Try again.")),
+                                 {HCLocalizedString(QStringLiteral("OK"))});
             resetRestoreControls();
             return;
         }

@@ -33,4 +33,6 @@ public:
     virtual void openPage(const QUrl &page) = 0;
     // A delayed step of the session; tests shorten every delay by one factor.
     virtual void afterDelay(int milliseconds, std::function<void()> step) = 0;
+    // This computer's folder on the account: "/" followed by its name.
+    virtual QString mpcName() const = 0;
 };

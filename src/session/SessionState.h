@@ -63,12 +63,23 @@ public:
     // A "www." mapped user of the sign-in.
     bool isW2Account() const;
 
+    // The daemon's list of running jobs by account name; empty when the
+    // file is missing or unreadable.
+    static QVariantMap readCurrentJobs();
+
     // Views that run jobs answer these; a view that is not there answers no.
     using Query = std::function<bool()>;
     void setLocalBackupRunningQuery(Query query) { mLocalBackupRunning = std::move(query); }
     void setScheduledBackupRunningQuery(Query query) { mScheduledBackupRunning = std::move(query); }
     bool isLocalBackupRunning() const { return mLocalBackupRunning && mLocalBackupRunning(); }
     bool isScheduledBackupRunning() const { return mScheduledBackupRunning && mScheduledBackupRunning(); }
+    // The sign-in controller answers these: whether its sign-in runs on its
+    // own, and the encryption type of the account it signs in.
+    using TextQuery = std::function<QString()>;
+    void setAutoLoginQuery(Query query) { mAutoLogin = std::move(query); }
+    void setEncryptionTypeQuery(TextQuery query) { mEncryptionType = std::move(query); }
+    bool isAutoLogin() const { return mAutoLogin && mAutoLogin(); }
+    QString encryptionType() const { return mEncryptionType ? mEncryptionType() : QString(); }
 
     // The backup tab's state the set views consult before an edit; named as
     // the backup view names it.
@@ -94,4 +105,6 @@ private:
     Query mCDPOfDedup;
     Query mChangeButtonLocked;
     Query mEnumNow;
+    Query mAutoLogin;
+    TextQuery mEncryptionType;
 };

@@ -22,7 +22,7 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
 #include "localbackup/LocalBackupViewController.h"
-#include "localbackup/OVWifi.h"
+#include "session/OVWifi.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainBundle.h"
 #include "platform/MountRoot.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/LoginViewControllerDelegate.h"
+#include "account/SignInTabs.h"
 #include "daemonlink/DaemonSocket.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
@@ -19,6 +21,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AdvanceViewController;
@@ -67,7 +70,8 @@ class OVMainController : public QObject,
                          public OrvaneDBManagerDelegate,
                          public OVMainWindowDelegate,
                          public ScriptURLConnectionDelegate,
-                         public Session {
+                         public Session,
+                         public LoginViewControllerDelegate {
     Q_OBJECT
 public:
     // operationType of the core operations.
@@ -403,6 +407,8 @@ public:
     OVWifi *wifiController() const;
     LoginViewController *mLoginViewController() const;
     void setMLoginViewController(LoginViewController *controller);
+    // The tab area as the sign-in controller reaches it.
+    SignInTabs *signInTabs() override;
     ExcludeViewController *mExcludeViewController() const;
     void setMExcludeViewController(ExcludeViewController *controller);
     NetworkViewController *mNetworkViewController() const;
@@ -769,6 +775,12 @@ private:
     void wireView(LocalBackupViewController *local);
     // The backup tab's state the set views consult, answered from the backup view.
     void answerBackupTabQueries();
+    // The requests of the sign-in and restore views to the views around
+    // them, connected where each view is handed over.
+    void wireLoginView(LoginViewController *login);
+    void wireRemoteView(RemoteViewController *remote);
+    void resetViewsForSignedOut(bool leaveSnapshot, bool clearTabSelection);
+    std::unique_ptr<SignInTabs> mSignInTabs;
 
     // The session state the views read and set through the accessors above.
     SessionState mSessionState;

@@ -287,8 +287,7 @@ void OVMainController::stopAllChannels(const QString &userName)
 
 QVariantMap OVMainController::readCurrentJobs()
 {
-    const QString path = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("CurrentJobs")));
-    return platform::PropertyList::readDictionary(path);
+    return SessionState::readCurrentJobs();
 }
 
 void OVMainController::stopOngoingOperationsforUser(const QString &userName)

@@ -14,7 +14,7 @@
 #include "foundation/net/DomainResponseHandler.h"
 #include "foundation/net/URLRequest.h"
 #include "localbackup/LocalBackupViewController.h"
-#include "localbackup/OVWifi.h"
+#include "session/OVWifi.h"
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MountRoot.h"

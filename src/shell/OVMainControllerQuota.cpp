@@ -16,6 +16,7 @@
 #include "foundation/net/URLRequest.h"
 #include "platform/PropertyList.h"
 #include "shell/OVTabViewController.h"
+#include "session/FormConnection.h"
 #include "session/QuotaFigures.h"
 #include "session/Quota.h"
 #include "session/QuotaFile.h"
@@ -121,17 +122,7 @@ ScriptURLConnection *OVMainController::startFormConnection(const QUrl &url, cons
                                                            const QString &outputFormat,
                                                            ScriptURLConnectionDelegate *delegate, QObject *parent)
 {
-    URLRequest request = URLRequest::formRequest(url, body);
-    request.setHeader("User-Agent", HCUtility::getUserAgent().toUtf8());
-    request.timeoutMs = kConnectionTimeoutMs;
-    // The proxy and its credentials come from the proxy settings file at
-    // each start of the connection.
-    ScriptURLConnection *connection =
-        ScriptURLConnection::initWithRequestAndRetryRequest(request, request.withURL(retryUrl), parent);
-    connection->setDelegate(delegate);
-    connection->setOutPutFormat(outputFormat);
-    connection->startLoading();
-    return connection;
+    return ::startFormConnection(url, retryUrl, body, outputFormat, delegate, parent);
 }
 
 void OVMainController::ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection)

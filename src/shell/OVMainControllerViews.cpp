@@ -14,7 +14,7 @@
 #include "foundation/config/User.h"
 #include "foundation/widgets/AlertPaneWindowController.h"
 #include "localbackup/LocalBackupViewController.h"
-#include "localbackup/OVWifi.h"
+#include "session/OVWifi.h"
 #include "platform/MountRoot.h"
 #include "restore/RemoteViewController.h"
 #include "restore/SearchViewController.h"
@@ -59,7 +59,12 @@ void OVMainController::setLocalDBManager(LocalOrvaneDBManager *manager) { mLocal
 
 void OVMainController::setMTabViewController(OVTabViewController *controller) { mTabViewControllerPtr = adopt(controller); }
 void OVMainController::setMBackupViewController(BackupViewController *controller) { mBackupView = adopt(controller); }
-void OVMainController::setMRemoteViewController(RemoteViewController *controller) { mRemoteView = adopt(controller); }
+void OVMainController::setMRemoteViewController(RemoteViewController *controller)
+{
+    if (controller && controller != mRemoteView)
+        wireRemoteView(controller);
+    mRemoteView = adopt(controller);
+}
 void OVMainController::setSearchViewController(SearchViewController *controller) { mSearchView = adopt(controller); }
 void OVMainController::setTrashViewController(TrashViewController *controller) { mTrashView = adopt(controller); }
 void OVMainController::setDedupTrashViewController(TrashDeduplicationViewController *controller) { mDedupTrashView = adopt(controller); }
@@ -67,7 +72,12 @@ void OVMainController::setMLocalBackupViewController(LocalBackupViewController *
 void OVMainController::setSchedulerController(SchedulerController *controller) { mScheduler = adopt(controller); }
 void OVMainController::setSettingsViewController(SettingsViewController *controller) { mSettingsView = adopt(controller); }
 void OVMainController::setSyncController(SyncViewController *controller) { mSyncView = adopt(controller); }
-void OVMainController::setMLoginViewController(LoginViewController *controller) { mLoginView = adopt(controller); }
+void OVMainController::setMLoginViewController(LoginViewController *controller)
+{
+    if (controller && controller != mLoginView)
+        wireLoginView(controller);
+    mLoginView = adopt(controller);
+}
 void OVMainController::setMExcludeViewController(ExcludeViewController *controller) { mExcludeView = adopt(controller); }
 void OVMainController::setMNetworkViewController(NetworkViewController *controller) { mNetworkView = adopt(controller); }
 void OVMainController::setMBackupsetViewController(BackupsetViewController *controller) { mBackupsetView = adopt(controller); }

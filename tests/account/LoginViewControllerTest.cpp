@@ -168,6 +168,9 @@ TEST_F(SignInForm, SuccessLetsTheBackupSetTableTakeDropsAgain)
 {
     auto *backup = new BackupViewController;
     main.setMBackupViewController(backup);
+    // The shell passes the sign-in's request on to the backup view.
+    QObject::connect(&controller, &LoginViewController::setSplitViewShouldDragRequested, backup,
+                     &BackupViewController::setSplitViewShouldDrag);
     backup->setSplitViewShouldDrag(false);
     type(QStringLiteral("ann"), QStringLiteral("pw"));
     controller.loginValidationSuccessful(storageReply(QStringLiteral("ann")));

@@ -9,7 +9,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
-#include "localbackup/OVWifi.h"
+#include "session/OVWifi.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"

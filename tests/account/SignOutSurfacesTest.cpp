@@ -1,12 +1,15 @@
 #include "DaemonStandIn.h"
 #include "SignInSurfaceSupport.h"
 
+#include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "restore/RemoteViewController.h"
+#include "ui/OVSplitView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -326,6 +329,23 @@ TEST_F(SignOutSurfaces, SignOutLeavesViewLogsMode)
     EXPECT_FALSE(tabs->mIsViewLog());
     EXPECT_FALSE(tabs->isViewLogFileInRozudaRxist());
     EXPECT_FALSE(main.isLoginCompleted());
+}
+
+// The backup views are the shell's: the sign-out reaches them through the
+// connections the main controller makes when it takes the sign-in view.
+TEST_F(SignOutSurfaces, SignOutPutsTheBackupViewsBackThroughTheShell)
+{
+    auto *backup = new BackupViewController;
+    main.setMBackupViewController(backup);
+    auto *container = new DedupBackupContainerViewController;
+    main.setMDedupBackupContainerViewController(container);
+    backup->setSplitViewShouldDrag(true);
+    container->setIsViewLoaded(true);
+
+    controller->DisconnectAccount();
+    ASSERT_NE(backup->splitView(), nullptr);
+    EXPECT_FALSE(backup->splitView()->mShouldDrag());
+    EXPECT_FALSE(container->isViewLoadedOnce());
 }
 
 TEST_F(SignOutSurfaces, ClosingTheWifiNetworksWindowSignsOut)

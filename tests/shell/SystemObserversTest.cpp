@@ -15,7 +15,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "localbackup/OVWifi.h"
+#include "session/OVWifi.h"
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MountRoot.h"
