@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class DaemonClient;
 class SessionState;
 
 // What a view controller is given at creation to reach the rest of the
@@ -17,6 +18,8 @@ public:
     virtual ~Session() = default;
 
     virtual SessionState &state() = 0;
+    // The link to the daemon: sends, core operations, the running list.
+    virtual DaemonClient &daemon() = 0;
 
     // Every question and alert: the alert panel with the application's
     // title; the answer is one of AlertAnswer's constants.
