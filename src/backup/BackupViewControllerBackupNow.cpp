@@ -3,6 +3,7 @@
 
 #include "backup/BackupViewController.h"
 
+#include "daemonlink/CoreOperation.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -335,15 +336,9 @@ void BackupViewController::sendScheduleStopForUser(const QString &userName)
     const QVariantMap data{{QStringLiteral("operationType"), int(OVMainController::OnlineBackup)},
                            {QStringLiteral("operationDetailedType"), operationDetailedType()},
                            {QStringLiteral("actionType"), int(OVMainController::StopAction)},
-                           {kOperationData, operationData(false)},
-                           {QStringLiteral("profileName"), consoleUserName()},
-                           {QStringLiteral("userName"), userName},
-                           {QStringLiteral("operationStartType"), int(OVMainController::InteractiveStart)},
-                           {QStringLiteral("serverType"), OVMainController::coreOperationServerType()}};
+                           {kOperationData, operationData(false)}};
     if (OVMainController *main = mainController())
-        main->sendDataTag({{QStringLiteral("type"), QStringLiteral("clientCoreOperation")},
-                           {QStringLiteral("data"), data}},
-                          OVMainController::kCoreOperationTag);
+        main->sendDataTag(CoreOperation::envelope(data, consoleUserName(), userName), OVMainController::kCoreOperationTag);
 }
 
 void BackupViewController::didFailToSendCoreOperation(const QVariantMap &operation, const QString &message)

@@ -66,3 +66,11 @@ std::optional<int> DaemonMessage::integerIn(const QVariant &value, int lowest, i
         return std::nullopt;
     return int(number);
 }
+
+std::optional<int> DaemonMessage::integerField(const QVariantMap &map, const QString &key, int lowest, int highest)
+{
+    const auto found = map.constFind(key);
+    if (found == map.constEnd())
+        return std::nullopt;
+    return integerIn(*found, lowest, highest);
+}

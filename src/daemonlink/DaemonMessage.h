@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <limits>
 #include <optional>
 
 // A typed message received from the daemon (every type but
@@ -41,6 +42,10 @@ public:
     // fraction. Text, true/false, fractions and numbers out of the range
     // (1e300 among them) give nothing.
     static std::optional<int> integerIn(const QVariant &value, int lowest, int highest);
+    // The same for the value at key of a map; nothing when it is absent.
+    static std::optional<int> integerField(const QVariantMap &map, const QString &key,
+                                           int lowest = std::numeric_limits<int>::min(),
+                                           int highest = std::numeric_limits<int>::max());
 
 private:
     QVariantMap mObject;

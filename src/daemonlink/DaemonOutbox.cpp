@@ -1,5 +1,6 @@
 #include "daemonlink/DaemonOutbox.h"
 
+#include "daemonlink/CoreOperation.h"
 #include "daemonlink/DaemonFrameReader.h"
 
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -34,7 +35,7 @@ void DaemonOutbox::enqueueCoreOperation(const QByteArray &body, const QVariantMa
 {
     Entry entry;
     entry.body = body;
-    entry.type = QStringLiteral("clientCoreOperation");
+    entry.type = CoreOperation::messageType();
     entry.core = true;
     entry.operation = operation;
     entry.deadline = QDeadlineTimer(qMax(0, timeoutMs));

@@ -7,6 +7,7 @@
 #include <functional>
 
 class Quota;
+class DaemonClient;
 class SessionState;
 
 // What a view controller is given at creation to reach the rest of the
@@ -19,6 +20,8 @@ public:
 
     virtual SessionState &state() = 0;
     virtual Quota &quota() = 0;
+    // The link to the daemon: sends, core operations, the running list.
+    virtual DaemonClient &daemon() = 0;
 
     // Every question and alert: the alert panel with the application's
     // title; the answer is one of AlertAnswer's constants.

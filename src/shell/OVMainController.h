@@ -2,10 +2,12 @@
 
 #include "account/LoginViewControllerDelegate.h"
 #include "account/SignInTabs.h"
+#include "daemonlink/CoreOperation.h"
 #include "daemonlink/DaemonSocket.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "restore/searchViewDelegateProtocol.h"
+#include "session/DaemonClient.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "shell/OVMainWindowDelegate.h"
@@ -30,7 +32,6 @@ class BackupsetViewController;
 class CGIQuotaController;
 class DBManagerWorker;
 class DaemonMessage;
-class DaemonOutbox;
 class DedupBackupContainerViewController;
 class ExcludeViewController;
 class LocalBackupViewController;
@@ -43,10 +44,10 @@ class OVTabViewController;
 class OVWifi;
 class OrvaneDBManager;
 class Quota;
+struct OperationProgress;
 class QAbstractButton;
 class QThreadPool;
 class RemoteViewController;
-class RepeatedTrace;
 class SchedulerController;
 class SearchViewController;
 class SettingsViewController;
@@ -60,10 +61,9 @@ class SessionWatcher;
 }
 
 // The application's main controller: starts the application, owns the main
-// window and every feature view controller, and keeps the link to the
-// background daemon (connection, framing, the running-operation list and the
-// routing of progress to the views). Everything here runs on the main
-// thread, except sendDataTag, which any thread may call.
+// window and every feature view controller, owns the session's link to the
+// background daemon and routes what it reads to the views. Everything here
+// runs on the main thread, except sendDataTag, which any thread may call.
 class OVMainController : public QObject,
                          public searchViewDelegateProtocol,
                          public OVMainControllerInterface,
@@ -74,32 +74,22 @@ class OVMainController : public QObject,
                          public LoginViewControllerDelegate {
     Q_OBJECT
 public:
-    // operationType of the core operations.
-    enum OperationType { OnlineBackup = 0, LocalBackup = 1, OnlineRestore = 2, LocalRestore = 3 };
-    // operationDetailedType: the operation kind.
-    enum OperationKind {
-        OnlineBackupOp = 0,
-        OnlineBackupNetworkDriveOp = 1,
-        OnlineRestoreOp = 2,
-        OnlineRestoreTrashOp = 3,
-        OnlineRestoreSearchOp = 4,
-        OnlineRestoreSnapShotOp = 5,
-        ERestoreVersionOp = 6,
-        ERestoreVersionTrashOp = 7,
-        LocalBackupOp = 8,
-        LocalBackupWifiOp = 9,
-        LocalRestoreOp = 10,
-        LocalRestoreSearchOp = 11,
-    };
-    enum ActionType { StartAction = 0, PauseAction = 1, ResumeAction = 2, StopAction = 3 };
-    enum StartType { InteractiveStart = 0, ScheduledStart = 1 };
-    enum ProgressType { Started = 0, ProgressData = 1, EnumerationCompleted = 2, Retrying = 3,
-                        Paused = 4, Resumed = 5, Completed = 6 };
+    // The core operations' kinds, as the views have always named them.
+    using OperationType = CoreOperation::OperationType;
+    using enum CoreOperation::OperationType;
+    using OperationKind = CoreOperation::OperationKind;
+    using enum CoreOperation::OperationKind;
+    using ActionType = CoreOperation::ActionType;
+    using enum CoreOperation::ActionType;
+    using StartType = CoreOperation::StartType;
+    using enum CoreOperation::StartType;
+    using ProgressType = CoreOperation::ProgressType;
+    using enum CoreOperation::ProgressType;
 
     // Write tags of the daemon link; they never reach the wire.
-    static constexpr long kHeaderTag = 76565;
-    static constexpr long kLoginTag = 3;
-    static constexpr long kCoreOperationTag = 100;
+    static constexpr long kHeaderTag = DaemonClient::kHeaderTag;
+    static constexpr long kLoginTag = DaemonClient::kLoginTag;
+    static constexpr long kCoreOperationTag = DaemonClient::kCoreOperationTag;
 
     explicit OVMainController(QObject *parent = nullptr);
     ~OVMainController() override;
@@ -150,52 +140,48 @@ public:
 
     // --- Daemon link ---
 
-    void connectToDaemon();
-    // Serialises the message and writes it as one frame; safe from any thread.
-    void sendDataTag(const QVariantMap &message, long tag);
+    // The link is the session's DaemonClient; these forward to it.
+    DaemonClient &daemon() override { return *mDaemon; }
+    void connectToDaemon() { mDaemon->connectToDaemon(); }
+    void sendDataTag(const QVariantMap &message, long tag) { mDaemon->sendDataTag(message, tag); }
     void sendDataTag(const QVariantMap &message, const QString &tag) override { sendDataTag(message, tag.toLong()); }
-    // Replaces the daemon socket by a new one (each sign-in, and each core
-    // operation in thin-client mode).
-    void createDaemonSocket();
-    DaemonSocket *mTCPWithDaemon() const { return mSocket; }
-    // The pause before the next attempt after a failed one: first, doubled
-    // on each failure, capped.
-    void setReconnectBackoff(int firstMilliseconds, int maxMilliseconds);
-    int nextReconnectDelay() const { return mNextReconnectDelay; }
-    // The port named by the port file, and the file's owner: the user the
-    // daemon runs as. Nothing when the file cannot be trusted or holds no
-    // usable port.
-    static std::optional<quint16> daemonPort(QString *error = nullptr, uint *owner = nullptr);
-    // The user expected to listen on the port instead of the port file's
-    // owner (tests play a listener of another user).
-    void setDaemonUserOverride(std::optional<uint> uid) { mDaemonUserOverride = uid; }
-
-    // Messages waiting for the link to the daemon.
-    int daemonMessagesWaiting() const;
-    // How long a core operation may wait for the link before its view is
-    // told it was not sent (the key "DaemonCoreOperationTimeout", seconds).
-    static int coreOperationTimeoutMs();
-
-    bool resetUICalledonce() const { return mResetUICalledonce; }
-    bool connected() const { return mConnected; }
-    bool daemonRestarted() const { return mDaemonRestarted; }
+    void createDaemonSocket() { mDaemon->createDaemonSocket(); }
+    DaemonSocket *mTCPWithDaemon() const { return mDaemon->mTCPWithDaemon(); }
+    void setReconnectBackoff(int firstMilliseconds, int maxMilliseconds)
+    {
+        mDaemon->setReconnectBackoff(firstMilliseconds, maxMilliseconds);
+    }
+    int nextReconnectDelay() const { return mDaemon->nextReconnectDelay(); }
+    static std::optional<quint16> daemonPort(QString *error = nullptr, uint *owner = nullptr)
+    {
+        return DaemonClient::daemonPort(error, owner);
+    }
+    void setDaemonUserOverride(std::optional<uint> uid) { mDaemon->setDaemonUserOverride(uid); }
+    int daemonMessagesWaiting() const { return mDaemon->daemonMessagesWaiting(); }
+    static int coreOperationTimeoutMs() { return DaemonClient::coreOperationTimeoutMs(); }
+    bool resetUICalledonce() const { return mDaemon->resetUICalledonce(); }
+    bool connected() const { return mDaemon->connected(); }
+    bool daemonRestarted() const { return mDaemon->daemonRestarted(); }
 
     // --- Core operations and the running-operation list ---
 
-    // Completes and sends "clientCoreOperation". False when it could not be
-    // sent; the view of the operation has then been told.
-    bool sendDataToDaemonForCoreOperationWithDetails(const QVariantMap &details);
+    bool sendDataToDaemonForCoreOperationWithDetails(const QVariantMap &details)
+    {
+        return mDaemon->sendDataToDaemonForCoreOperationWithDetails(details);
+    }
+    // Checks the account, then routes the progress to its view.
     void didReceiveIPCMessageOperationForProgress(const QVariantMap &message);
-    void removeJob(const QString &name);
-    void stopAllChannels(const QString &userName);
+    void removeJob(const QString &name) { mDaemon->removeJob(name); }
+    void stopAllChannels(const QString &userName) { mDaemon->stopAllChannels(userName); }
     void stopOngoingOperationsforUser(const QString &userName);
-    void sendLogReportDetailsToDaemonWithDetails(const QVariantMap &details);
-    QStringList currentProcess() const { return mCurrentProcess; }
-    void setCurrentProcess(const QStringList &list) { mCurrentProcess = list; }
-    // The kind name of an operationDetailedType; null outside 0 to 11.
-    static QString operationKindName(int kind);
-    // "serverType" of core operations: 1 deduplicated, 0 other storage, 3 legacy.
-    static int coreOperationServerType();
+    void sendLogReportDetailsToDaemonWithDetails(const QVariantMap &details)
+    {
+        mDaemon->sendLogReportDetailsToDaemonWithDetails(details);
+    }
+    QStringList currentProcess() const { return mDaemon->currentProcess(); }
+    void setCurrentProcess(const QStringList &list) { mDaemon->setCurrentProcess(list); }
+    static QString operationKindName(int kind) { return CoreOperation::operationKindName(kind); }
+    static int coreOperationServerType() { return CoreOperation::coreOperationServerType(); }
     // The running-jobs file: account user name to its jobs.
     static QVariantMap readCurrentJobs();
     QVariantMap mOperationTypeDict() const { return mOperationTypes; }
@@ -524,7 +510,7 @@ public:
     virtual void terminateApplication();
     // Runs the event loop until every queued message for the daemon has been
     // handed to the system, the link drops or the time runs out.
-    bool flushDaemonMessages(int timeoutMs);
+    bool flushDaemonMessages(int timeoutMs) { return mDaemon->flushDaemonMessages(timeoutMs); }
     static constexpr int kTerminationFlushMs = 3000;
 
     // --- Server database type and deduplication state ---
@@ -661,9 +647,8 @@ signals:
     void applicationShouldQuit();
 
 private:
-    void didConnectToDaemon(quint16 port);
-    void didReadDaemonFrame(const QByteArray &body);
-    void handleDaemonFrame(const QByteArray &body);
+    // Runs the handling of one message from the daemon.
+    void handleDaemonFrame(const std::function<void()> &handle);
     struct DaemonAlert {
         QString title; // null: the application's title
         QString message;
@@ -676,16 +661,11 @@ private:
     // sequence is being handled.
     bool isHoldingAlerts() const { return mHandlingDaemonFrame || mPostLoginRunning; }
     void showWaitingDaemonAlerts();
-    void didDisconnectFromDaemon(const QString &error, DaemonSocket::Drop how);
     void resetViewsOfRunningOperations();
-    void scheduleReconnect(int delay);
     void setUpDaemonLink();
-    void daemonLinkProvedHealthy();
-    void queueDaemonFrame(const QByteArray &body, const QString &type, const QVariantMap &data);
-    void writeWaitingFrames();
     void tellViewCoreOperationNotSent(const QVariantMap &operation, const QString &message);
     void prepareViewsForFirstProgress(int type, int kind, int start);
-    void routeProgress(const QVariantMap &message, int type, int kind);
+    void routeProgress(const QVariantMap &message, const OperationProgress &progress);
     static QString consoleUserName();
     bool isForSignedInAccount(const QVariant &userName, bool andConnected) const;
     void scanningStatus(const QVariantMap &data);
@@ -785,18 +765,7 @@ private:
     // The session state the views read and set through the accessors above.
     SessionState mSessionState;
     SessionState::Flags &mState = mSessionState.flags;
-    QPointer<DaemonSocket> mSocket;
-    QTimer mReconnectTimer;
-    QTimer mHealthyLinkTimer;
-    DaemonOutbox *mOutbox = nullptr;
-    RepeatedTrace *mBadFrameTrace = nullptr;
-    int mFirstReconnectDelay = 1000;
-    int mMaxReconnectDelay = 30000;
-    int mNextReconnectDelay = 1000;
-    bool mResetUICalledonce = false;
-    bool mConnected = false;
-    bool mDaemonRestarted = false;
-    std::optional<uint> mDaemonUserOverride;
+    DaemonClient *mDaemon = nullptr;
     QList<DaemonAlert> mDaemonAlerts;
     std::optional<DaemonAlert> mDaemonAlertOnScreen;
     bool mHandlingDaemonFrame = false;

@@ -5,7 +5,6 @@
 
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
-#include "daemonlink/DaemonOutbox.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
@@ -186,24 +185,4 @@ void OVMainController::applicationWillTerminate()
         mRemoteView->stopReIndexing();
     if (!flushDaemonMessages(kTerminationFlushMs))
         trace(QStringLiteral("Some messages for the daemon were not written before the application ended"));
-}
-
-bool OVMainController::flushDaemonMessages(int timeoutMs)
-{
-    if (mOutbox->count() == 0)
-        return true;
-    if (!mSocket || !mSocket->isConnected())
-        return false;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(mSocket, &DaemonSocket::didWriteBytes, &loop, [this, &loop] {
-        if (mOutbox->count() == 0)
-            loop.quit();
-    });
-    connect(mSocket, &DaemonSocket::didDisconnect, &loop, &QEventLoop::quit);
-    limit.start(timeoutMs);
-    loop.exec();
-    return mOutbox->count() == 0;
 }

@@ -1,5 +1,6 @@
-// Core operations: "clientCoreOperation" out, "operationProgress" in, the
-// list of running operations, and the stop and report messages.
+// Core operations: "operationProgress" routed to the views, the views told
+// of an operation that was not sent, and the stop messages of a profile's
+// jobs. The session's DaemonClient sends them and keeps the running list.
 
 #include "shell/OVMainController.h"
 
@@ -9,18 +10,16 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
-#include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
 #include "restore/RestoresetViewController.h"
+#include "session/OperationProgress.h"
 #include "shell/OVTabViewController.h"
 
 #include <QFileInfo>
-
-#include <limits>
 
 namespace {
 
@@ -33,103 +32,14 @@ const QString kUserName = QStringLiteral("userName");
 const QString kOperationType = QStringLiteral("operationType");
 const QString kOperationDetailedType = QStringLiteral("operationDetailedType");
 const QString kOperationStartType = QStringLiteral("operationStartType");
-const QString kOperationData = QStringLiteral("operationData");
 const QString kProfileName = QStringLiteral("profileName");
-
-const QString kVersionRestoreType = QStringLiteral("versionRestoreType");
-
-// operationStartType: 0 interactive, 1 scheduled, 2 a continuous-backup job,
-// 3 a start that shows no quota alert when it fails.
-constexpr int kLastStartType = 3;
-
-// An integer field of a received message, from lowest to highest; nothing
-// when it is absent, not a whole number, or out of the range.
-std::optional<int> integerField(const QVariantMap &message, const QString &key,
-                                int lowest = std::numeric_limits<int>::min(),
-                                int highest = std::numeric_limits<int>::max())
-{
-    const auto found = message.constFind(key);
-    if (found == message.constEnd())
-        return std::nullopt;
-    return DaemonMessage::integerIn(*found, lowest, highest);
-}
-
-bool isVersionRestoreKind(int kind)
-{
-    return kind == OVMainController::ERestoreVersionOp || kind == OVMainController::ERestoreVersionTrashOp;
-}
-
-QString serialised(const QVariantMap &message)
-{
-    QStringList parts;
-    for (auto it = message.begin(); it != message.end(); ++it)
-        parts.append(it.key() + QStringLiteral("=") + it.value().toString());
-    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
-}
 
 } // namespace
 
-QString OVMainController::operationKindName(int kind)
-{
-    static const QStringList names{
-        QStringLiteral("OnlineBackupOp"),         QStringLiteral("OnlineBackupNetworkDriveOp"),
-        QStringLiteral("OnlineRestoreOp"),        QStringLiteral("OnlineRestoreTrashOp"),
-        QStringLiteral("OnlineRestoreSearchOp"),  QStringLiteral("OnlineRestoreSnapShotOp"),
-        QStringLiteral("ERestoreVersionOp"),      QStringLiteral("ERestoreVersionTrashOp"),
-        QStringLiteral("LocalBackupOp"),          QStringLiteral("LocalBackupWifiOp"),
-        QStringLiteral("LocalRestoreOp"),         QStringLiteral("LocalRestoreSearchOp")};
-    if (kind < 0 || kind >= names.size())
-        return QString();
-    return names.at(kind);
-}
-
-int OVMainController::coreOperationServerType()
-{
-    if (!User::sharedUser()->isZarnUser())
-        return 3;
-    return HCUtility::isDedupUser() ? 1 : 0;
-}
-
-bool OVMainController::sendDataToDaemonForCoreOperationWithDetails(const QVariantMap &details)
-{
-    if (mState.isThinClient) {
-        createDaemonSocket();
-        connectToDaemon();
-    }
-    User *user = User::sharedUser();
-    QVariantMap data = details;
-    data.insert(kProfileName, consoleUserName());
-    data.insert(kUserName, user->UserName());
-    // Operations started here are interactive whatever the view put in.
-    data.insert(kOperationStartType, int(InteractiveStart));
-    data.insert(QStringLiteral("serverType"), coreOperationServerType());
-
-    const QString loginDetails = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath);
-    if (!loginDetails.isEmpty() && QFileInfo::exists(loginDetails)) {
-        // Queued until the link is up; not delivered in time, it is
-        // reported to its view instead.
-        sendDataTag({{QStringLiteral("type"), QStringLiteral("clientCoreOperation")},
-                     {QStringLiteral("data"), data}},
-                    kCoreOperationTag);
-        return true;
-    }
-    trace(QStringLiteral("Sending message to daemon failed For User :%1 failed as log in plist is missing")
-              .arg(user->UserName()));
-    // The view that asked is waiting for progress that will never come.
-    tellViewCoreOperationNotSent(details, QStringLiteral("The operation could not be started: the sign-in "
-                                                         "details of this account are missing. Please sign "
-                                                         "in again."));
-    return false;
-}
-
 void OVMainController::tellViewCoreOperationNotSent(const QVariantMap &operation, const QString &message)
 {
-    const std::optional<int> type = integerField(operation, kOperationType);
-    const std::optional<int> kind = integerField(operation, kOperationDetailedType);
-    trace(QStringLiteral("Core operation not sent, type %1 kind %2: %3")
-              .arg(type.value_or(-1))
-              .arg(kind.value_or(-1))
-              .arg(message));
+    const std::optional<int> type = DaemonMessage::integerField(operation, kOperationType);
+    const std::optional<int> kind = DaemonMessage::integerField(operation, kOperationDetailedType);
     if (kind == OnlineBackupOp || kind == OnlineBackupNetworkDriveOp) {
         if (mBackupView)
             mBackupView->didFailToSendCoreOperation(operation, message);
@@ -149,48 +59,22 @@ void OVMainController::didReceiveIPCMessageOperationForProgress(const QVariantMa
     if (message.value(kUserName).toString() != accountName || accountName.isEmpty() || disconnected) {
         trace(QStringLiteral("ProgressIssue Didn't consider operation tcp message  for data %1 for current user %2 "
                              "is disconnected %3")
-                  .arg(serialised(message), accountName)
+                  .arg(OperationProgress::serialised(message), accountName)
                   .arg(int(disconnected)));
         return;
     }
-    const std::optional<int> kind = integerField(message, kOperationDetailedType);
-    const std::optional<int> type = integerField(message, kOperationType, OnlineBackup, LocalRestore);
-    // A message without a usable kind or type cannot be routed; reading a
-    // bad number as 0 would hand it to the online backup view.
-    if (!kind || !type) {
-        trace(QStringLiteral("ProgressIssue operation message without a usable operationType or "
-                             "operationDetailedType %1")
-                  .arg(serialised(message)));
+    const std::optional<OperationProgress> read = OperationProgress::read(message);
+    if (!read)
         return;
-    }
-    // A scheduled start launches the monitor: only a known start type counts.
-    const std::optional<int> start = message.contains(kOperationStartType)
-                                         ? integerField(message, kOperationStartType, InteractiveStart, kLastStartType)
-                                         : std::optional<int>(InteractiveStart);
-    const QVariantMap operationData = message.value(kOperationData).toMap();
-    const bool badVersionType = isVersionRestoreKind(*kind) && operationData.contains(kVersionRestoreType)
-                                && !integerField(operationData, kVersionRestoreType, 0, 1);
-    if (!start || badVersionType) {
-        trace(QStringLiteral("ProgressIssue operation message with an unusable operationStartType or "
-                             "versionRestoreType %1")
-                  .arg(serialised(message)));
-        return;
-    }
-    const QString name = operationKindName(*kind);
-    if (name.isNull()) {
-        trace(QStringLiteral("ProgressIssue Couldn't recognize operation Type %1 operationDetailedType %2")
-                  .arg(*type)
-                  .arg(*kind));
-        return;
-    }
+    const QString &name = read->name;
     if (!mCurrentProcess.contains(name)) {
         mCurrentProcess.append(name);
         trace(QStringLiteral("Adding Job at Client at first message received for operation %1, Current core "
                              "operation at client end %2")
                   .arg(name, mCurrentProcess.join(QStringLiteral(", "))));
-        prepareViewsForFirstProgress(*type, *kind, *start);
+        prepareViewsForFirstProgress(read->type, read->kind, read->start);
     }
-    routeProgress(message, *type, *kind);
+    routeProgress(message, *read);
 }
 
 void OVMainController::prepareViewsForFirstProgress(int type, int kind, int start)
@@ -240,8 +124,10 @@ void OVMainController::prepareViewsForFirstProgress(int type, int kind, int star
     }
 }
 
-void OVMainController::routeProgress(const QVariantMap &message, int type, int kind)
+void OVMainController::routeProgress(const QVariantMap &message, const OperationProgress &progress)
 {
+    const int type = progress.type;
+    const int kind = progress.kind;
     if (kind == OnlineBackupOp || kind == OnlineBackupNetworkDriveOp) {
         if (mBackupView)
             mBackupView->didReceiveOperationProgress(message);
@@ -253,9 +139,7 @@ void OVMainController::routeProgress(const QVariantMap &message, int type, int k
             mLocalBackupView->didReceiveOperationProgress(message);
         return;
     }
-    const bool versionRestore = isVersionRestoreKind(kind)
-                                && integerField(message.value(kOperationData).toMap(), kVersionRestoreType, 0, 1) == 1;
-    if (versionRestore) {
+    if (progress.versionRestore) {
         if (mRemoteView)
             mRemoteView->didReceiveOperationProgressForVersion(message);
         return;
@@ -268,21 +152,6 @@ void OVMainController::routeProgress(const QVariantMap &message, int type, int k
     trace(QStringLiteral("ProgressIssue Couldn't recognize operation Type %1 operationDetailedType %2")
               .arg(type)
               .arg(kind));
-}
-
-void OVMainController::removeJob(const QString &name)
-{
-    mCurrentProcess.removeAll(name);
-    trace(QStringLiteral("Removing Job From Client After completion %1, Current core operation at cleint end %2")
-              .arg(name, mCurrentProcess.join(QStringLiteral(", "))));
-}
-
-void OVMainController::stopAllChannels(const QString &userName)
-{
-    sendDataTag({{QStringLiteral("type"), QStringLiteral("StopAllChannel")},
-                 {QStringLiteral("data"), QVariantMap{{QStringLiteral("Profile"), consoleUserName()},
-                                                      {QStringLiteral("UserName"), userName}}}},
-                0);
 }
 
 QVariantMap OVMainController::readCurrentJobs()
@@ -309,10 +178,10 @@ void OVMainController::stopOngoingOperationsforUser(const QString &userName)
         const QVariantMap job = entry.toMap();
         if (job.value(kProfileName).toString() != profile)
             continue;
-        if (integerField(job, kOperationStartType).value_or(InteractiveStart) == ScheduledStart)
+        if (DaemonMessage::integerField(job, kOperationStartType).value_or(InteractiveStart) == ScheduledStart)
             continue;
-        const std::optional<int> type = integerField(job, kOperationType);
-        const std::optional<int> kind = integerField(job, kOperationDetailedType);
+        const std::optional<int> type = DaemonMessage::integerField(job, kOperationType);
+        const std::optional<int> kind = DaemonMessage::integerField(job, kOperationDetailedType);
         if (!type)
             continue;
         if (*type == OnlineBackup && kind == OnlineBackupOp) {
@@ -329,14 +198,4 @@ void OVMainController::stopOngoingOperationsforUser(const QString &userName)
                 mLocalBackupView->setMBackupRunning(false);
         }
     }
-}
-
-void OVMainController::sendLogReportDetailsToDaemonWithDetails(const QVariantMap &details)
-{
-    if (!User::sharedUser()->mIsSubAccount() && !mState.isSuperAccount)
-        return;
-    QVariantMap data = details;
-    data.insert(kProfileName, mLoggedInprofileName);
-    data.insert(kUserName, User::sharedUser()->UserName());
-    sendDataTag({{QStringLiteral("type"), QStringLiteral("LogReports")}, {QStringLiteral("data"), data}}, kLoginTag);
 }

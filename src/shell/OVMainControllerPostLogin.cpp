@@ -210,7 +210,7 @@ void OVMainController::startAccountSession(const SignInContext &context)
 {
     createDaemonSocket();
     connectToDaemon();
-    mDaemonRestarted = false;
+    mDaemon->setDaemonRestarted(false);
     const QString lowerName = context.userName.toLower();
     if (context.zarn && mRemoteView)
         mRemoteView->writeInRootDeviceInfoForUser(lowerName, QVariant());

@@ -6,7 +6,6 @@
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backupset/BackupsetViewController.h"
-#include "daemonlink/DaemonOutbox.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
@@ -58,7 +57,7 @@ void OVMainController::onDisconnect()
     if (mBackupView)
         mBackupView->closeArchiveCleanupWindows();
     // What the old session left waiting for the daemon is not sent on its behalf.
-    mOutbox->discardWaiting();
+    mDaemon->discardWaiting();
     NetworkManagerPool::renew();
     stopIntractiveProcess();
     sendDataTag({{QStringLiteral("type"), QStringLiteral("Logout")},

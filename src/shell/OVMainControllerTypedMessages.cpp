@@ -22,7 +22,7 @@
 #include "settings/NetworkViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
-#include "session/DaemonText.h"
+#include "session/OlderProgress.h"
 #include "shell/OVTabViewController.h"
 #include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
@@ -41,48 +41,6 @@ void trace(const QString &text)
 }
 
 const QString kOk = QStringLiteral("OK");
-
-// An older "Progress" message read by its keys. The network-drive marker is
-// the first of the keys after the job name that is present.
-struct OlderProgress {
-    QVariant data;
-    QVariant state;
-    QString userName;
-    QString op;
-    QString marker;
-};
-
-std::optional<OlderProgress> readOlderProgress(const DaemonMessage &message)
-{
-    const auto refuse = [](const QString &key, const char *why) {
-        trace(QStringLiteral("Refusing daemon message Progress: \"%1\" %2").arg(key, QLatin1String(why)));
-        return std::nullopt;
-    };
-    const auto isText = [](const QVariant &value) { return value.typeId() == QMetaType::QString; };
-    OlderProgress progress;
-    for (const char *key : {"data", "State", "UserName", "operation"}) {
-        if (!message.contains(QLatin1String(key)))
-            return refuse(QLatin1String(key), "is missing");
-    }
-    for (const char *key : {"State", "UserName", "operation"}) {
-        if (!isText(message.value(QLatin1String(key))))
-            return refuse(QLatin1String(key), "is not a text");
-    }
-    progress.data = DaemonText::capped(message.value(QStringLiteral("data")));
-    progress.state = DaemonText::capped(message.value(QStringLiteral("State")));
-    progress.userName = message.value(QStringLiteral("UserName")).toString();
-    progress.op = DaemonText::elided(message.value(QStringLiteral("operation")).toString(), DaemonText::kMaxLength);
-    for (const char *key : {"destination", "profile", "newOperation"}) {
-        if (!message.contains(QLatin1String(key)))
-            continue;
-        const QVariant marker = message.value(QLatin1String(key));
-        if (!isText(marker))
-            return refuse(QLatin1String(key), "is not a text");
-        progress.marker = DaemonText::elided(marker.toString(), DaemonText::kMaxLength);
-        break;
-    }
-    return progress;
-}
 
 } // namespace
 
@@ -232,7 +190,7 @@ void OVMainController::archiveCleanupState(const QString &state)
 
 void OVMainController::olderJobProgress(const DaemonMessage &message)
 {
-    const std::optional<OlderProgress> read = readOlderProgress(message);
+    const std::optional<OlderProgress> read = OlderProgress::read(message);
     if (!read || !isForSignedInAccount(read->userName, true))
         return;
     const QString &op = read->op;

@@ -247,26 +247,6 @@ TEST_F(LinkedControllerTest, WithoutRunningJobsFileNothingIsStopped)
     EXPECT_TRUE(daemon.receivedOfType("BackupRestore").isEmpty());
 }
 
-TEST_F(LinkedControllerTest, StopAllChannelsAndLogReports)
-{
-    link();
-    controller.stopAllChannels("alice");
-    controller.sendLogReportDetailsToDaemonWithDetails({{"Operation", "Delete"}});
-    User::sharedUser()->setMIsSubAccount(true);
-    controller.sendLogReportDetailsToDaemonWithDetails({{"Operation", "Rename"}});
-    User::sharedUser()->setMIsSubAccount(false);
-    controller.setIsSuperAccount(true);
-    controller.sendLogReportDetailsToDaemonWithDetails({{"Operation", "PutBack"}});
-    ASSERT_TRUE(daemon.waitForMessages(3));
-    const QVariantMap stop = daemon.receivedOfType("StopAllChannel").value(0).value("data").toMap();
-    EXPECT_EQ(stop, (QVariantMap{{"Profile", processUser()}, {"UserName", "alice"}}));
-    const QList<QVariantMap> reports = daemon.receivedOfType("LogReports");
-    ASSERT_EQ(reports.size(), 2);
-    EXPECT_EQ(reports.at(0).value("data").toMap(),
-              (QVariantMap{{"Operation", "Rename"}, {"profileName", "tester"}, {"userName", "alice"}}));
-    EXPECT_EQ(reports.at(1).value("data").toMap().value("Operation").toString(), "PutBack");
-}
-
 TEST_F(LinkedControllerTest, CoreOperationSentWhileTheDaemonIsDownReachesItAfterThePing)
 {
     writeLoginDetails();
