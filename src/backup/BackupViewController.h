@@ -56,7 +56,8 @@ class ExcludeViewController;
 // controllers that are built elsewhere (the tab list, the backup-type
 // container, the pane display steps, the set trees, the scheduler, the
 // devices, the session record). Each is named as its owner names it and
-// reaches that owner through the main controller.
+// reaches that owner through a request signal or a neighbour the shell
+// answers, or through the session.
 class BackupViewController : public OVViewController, public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
