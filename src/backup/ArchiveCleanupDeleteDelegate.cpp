@@ -1,7 +1,8 @@
 #include "backup/ArchiveCleanupDeleteDelegate.h"
 
 #include "backup/BackupViewController.h"
-#include "shell/OVMainController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 
 void ArchiveCleanupDeleteDelegate::deleteDidStart(ZarnDeleteController *)
 {
@@ -47,7 +48,7 @@ void ArchiveCleanupDeleteDelegate::deleteDidCancel(RSyncDeleteController *)
 
 bool ArchiveCleanupDeleteDelegate::isW2Account() const
 {
-    return mView && mView->mainController() && mView->mainController()->isW2Account();
+    return mView && mView->session() && mView->session()->state().isW2Account();
 }
 
 void ArchiveCleanupDeleteDelegate::deleteDidStart(RSyncDeleteController *)

@@ -3,7 +3,6 @@
 
 #include "backup/BackupViewController.h"
 
-#include "account/LoginViewController.h"
 #include "backup/BackupSetWindow.h"
 #include "backup/BackupSummaryPanel.h"
 #include "backup/BackupViewTreeOwner.h"
@@ -18,13 +17,11 @@
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "localbackup/LocalBackupViewController.h"
 #include "logs/OnlineLogController.h"
 #include "platform/PropertyList.h"
-#include "settings/SchedulerController.h"
-#include "settings/SettingsViewController.h"
 #include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "session/SessionValues.h"
 
 #include <QDesktopServices>
@@ -60,8 +57,8 @@ QString BackupViewController::consoleUserName()
 
 qint64 BackupViewController::ask(const QString &message, const QString &title, const QStringList &buttons)
 {
-    if (OVMainController *main = mainController())
-        return main->askUserWithTitle(message, title, buttons);
+    if (Session *session = this->session())
+        return session->askUserWithTitle(message, title, buttons);
     return AlertAnswer::kSecondButton;
 }
 
@@ -75,22 +72,19 @@ void BackupViewController::openPage(const QUrl &page)
 
 bool BackupViewController::isLocalBackupRunning() const
 {
-    OVMainController *main = mainController();
-    return main && main->mLocalBackupViewController() && main->mLocalBackupViewController()->mBackupRunning();
+    return session() && session()->state().isLocalBackupRunning();
 }
 
 // --- Neighbours reached through what exists ---
 
 void BackupViewController::setBackupMiniProgressHidden(bool hidden)
 {
-    if (mainController() && mainController()->tabViewController())
-        mainController()->tabViewController()->setBackupMiniProgressHidden(hidden);
+    emit setBackupMiniProgressHiddenRequested(hidden);
 }
 
 void BackupViewController::setBackupMiniPercentage(const QString &text)
 {
-    if (mainController() && mainController()->tabViewController())
-        mainController()->tabViewController()->setBackupMiniPercentage(text);
+    emit setBackupMiniPercentageRequested(text);
 }
 
 int BackupViewController::selectedItemIndex() const
@@ -100,39 +94,36 @@ int BackupViewController::selectedItemIndex() const
 
 void BackupViewController::selectTabListRow(int row)
 {
-    if (mainController() && mainController()->tabViewController())
-        mainController()->tabViewController()->selectRow(row);
+    emit selectRowRequested(row);
 }
 
 void BackupViewController::setDisplayRefreshGuide(bool display)
 {
-    if (mainController() && mainController()->tabViewController())
-        mainController()->tabViewController()->setDisplayRefreshGuide(display);
+    emit setDisplayRefreshGuideRequested(display);
 }
 
 void BackupViewController::refreshRestoreOnlineView()
 {
-    if (mainController() && mainController()->tabViewController())
-        mainController()->tabViewController()->setMFirstLoginRefresh(true);
+    emit setMFirstLoginRefreshRequested();
 }
 
 bool BackupViewController::isLocalBackupRadioSelected() const
 {
     DedupBackupContainerViewController *container =
-        mainController() ? mainController()->mDedupBackupContainerViewController() : nullptr;
+        mNeighbours.dedupBackupContainer ? mNeighbours.dedupBackupContainer() : nullptr;
     return container && container->isLocalRadioSelected();
 }
 
 void BackupViewController::setBackupOrDeleteInProgress(bool inProgress)
 {
-    if (mainController())
-        mainController()->setBackupOrDeleteInProgress(inProgress);
+    if (session())
+        session()->state().setBackupOrDeleteInProgress(inProgress);
 }
 
 void BackupViewController::disableExcludeSaveButton(bool disable)
 {
-    if (mainController() && mainController()->mExcludeViewController())
-        mainController()->mExcludeViewController()->disableSaveButton(disable);
+    if (ExcludeViewController *exclusions = mNeighbours.excludeViewController ? mNeighbours.excludeViewController() : nullptr)
+        exclusions->disableSaveButton(disable);
 }
 
 QString BackupViewController::operationStartTime() const
@@ -142,8 +133,7 @@ QString BackupViewController::operationStartTime() const
 
 void BackupViewController::ShowAlertForEncryptionVerification()
 {
-    if (mainController())
-        mainController()->ShowAlertForEncryptionVerification();
+    emit ShowAlertForEncryptionVerificationRequested();
 }
 
 QVariantMap BackupViewController::getQuotaDetails() const
@@ -153,53 +143,46 @@ QVariantMap BackupViewController::getQuotaDetails() const
 
 void BackupViewController::upgrade()
 {
-    if (mainController())
-        mainController()->upgrade();
+    emit upgradeRequested();
 }
 
 void BackupViewController::updateUserInfoWthAccountStatus(const QString &status)
 {
-    if (mainController() && mainController()->mLoginViewController())
-        mainController()->mLoginViewController()->updateUserInfoWthAccountStatus(status);
+    emit updateUserInfoWthAccountStatusRequested(status);
 }
 
 void BackupViewController::checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime)
 {
-    if (mainController())
-        mainController()->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
+    emit checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested(isLoginTime);
 }
 
 bool BackupViewController::isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &userName) const
 {
-    SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr;
-    return scheduler && scheduler->isScheduleBackupInProgressForUserIrrespectiveOfProfile(userName);
+    return session() && session()->state().isScheduleBackupInProgressForUserIrrespectiveOfProfile(userName);
 }
 
 void BackupViewController::displayNextSchedule()
 {
-    if (SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr)
-        scheduler->displayNextSchedule(QVariant());
+    emit displayNextScheduleRequested();
 }
 
 void BackupViewController::SelectOnlineMenuItem(int tag)
 {
-    if (SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr)
-        scheduler->SelectOnlineMenuItem(tag);
+    emit SelectOnlineMenuItemRequested(tag);
 }
 
 // --- Shared looks ---
 
 void BackupViewController::setComputerNameFieldEnabled(bool enabled)
 {
-    if (mainController() && mainController()->settingsViewController())
-        mainController()->settingsViewController()->mpcNameText()->setEnabled(enabled);
+    emit mpcNameTextEnabledRequested(enabled);
 }
 
 void BackupViewController::reloadExclusionView(bool saveEnabled)
 {
     disableExcludeSaveButton(!saveEnabled);
-    if (mainController() && mainController()->mExcludeViewController())
-        mainController()->mExcludeViewController()->loadTableViews();
+    if (ExcludeViewController *exclusions = mNeighbours.excludeViewController ? mNeighbours.excludeViewController() : nullptr)
+        exclusions->loadTableViews();
 }
 
 void BackupViewController::setSideButtonsEnabled(bool enabled)
@@ -333,11 +316,11 @@ void BackupViewController::toggleProgressView(ProgressViewController *, bool hid
         return;
     }
     showBackupsetView();
-    OVMainController *main = mainController();
-    const bool disconnected = main && main->mLoginViewController() && main->mLoginViewController()->isDisconnected();
+    Session *session = this->session();
+    const bool disconnected = session && session->state().isDisconnected();
     if (!disconnected) {
-        if (main)
-            setOpLabel(main->mpcName().mid(1));
+        if (session)
+            setOpLabel(session->state().mpcName().mid(1));
         mOpLabelField.setHidden(false);
         mLocationLabel1.setHidden(false);
         mLocationLabel2.setHidden(false);
@@ -405,8 +388,8 @@ void BackupViewController::resetView()
     disconnectCheck();
     hideCircularProgress();
     hideCircularProgressForMappedDrive();
-    if (mainController() && mainController()->mExcludeViewController())
-        mainController()->mExcludeViewController()->loadTableViews();
+    if (ExcludeViewController *exclusions = mNeighbours.excludeViewController ? mNeighbours.excludeViewController() : nullptr)
+        exclusions->loadTableViews();
 }
 
 BackupSummaryPanel *BackupViewController::mBackupCancelPanel()

@@ -48,6 +48,7 @@ class OVSplitView;
 class BackupViewTreeOwner;
 class FileSystemController;
 class NetworkSystemController;
+class ExcludeViewController;
 
 // The online backup view: starts, follows and stops online backups.
 //
@@ -55,7 +56,8 @@ class NetworkSystemController;
 // controllers that are built elsewhere (the tab list, the backup-type
 // container, the pane display steps, the set trees, the scheduler, the
 // devices, the session record). Each is named as its owner names it and
-// reaches that owner through the main controller.
+// reaches that owner through a request signal or a neighbour the shell
+// answers, or through the session.
 class BackupViewController : public OVViewController, public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
@@ -377,6 +379,73 @@ public:
     using PageOpener = std::function<void(const QUrl &page)>;
     void setPageOpener(PageOpener opener) { mPageOpener = std::move(opener); }
 
+    // What the view asks of the tab list, the window and the views beside
+    // it and needs answered at once; the shell that made them answers. A
+    // missing answer is none.
+    struct Neighbours {
+        // The tab list's countdown line, its selected row, its selected
+        // item, and whether the backup row is selected.
+        std::function<QLabel *()> tabTimerDisplay;
+        std::function<int()> tabListSelectedRow;
+        std::function<int()> tabListSelectedItem;
+        std::function<bool()> tabListBackupRowSelected;
+        // The backup-type container the shell shows.
+        std::function<DedupBackupContainerViewController *()> dedupBackupContainer;
+        // The exclusion view.
+        std::function<ExcludeViewController *()> excludeViewController;
+        // The bandwidth view with its preferences loaded; none without it.
+        std::function<OVViewController *()> bandwidthViewWithPreferences;
+        // The device chosen in the restore view.
+        std::function<QString()> restoreDeviceId;
+        // The main window, parent of the tab's windows.
+        std::function<QWidget *()> mainWindow;
+    };
+    void setNeighbours(Neighbours neighbours) { mNeighbours = std::move(neighbours); }
+    // The sets table asks the shell to split the network-drive data out.
+    void requestSeprateNetworkDriveData() { emit seprateNetworkDriveDataRequested(); }
+
+signals:
+    // Requests to the shell and to the views beside this one; the shell
+    // wires them. Each is named after the member it ends in.
+    void setBackupMiniProgressHiddenRequested(bool hidden);
+    void setBackupMiniPercentageRequested(const QString &text);
+    void selectRowRequested(int row);
+    void setDisplayRefreshGuideRequested(bool display);
+    void setMFirstLoginRefreshRequested();
+    void setSaveChangesBoxHiddenRequested(bool hidden);
+    void displaySchedulerViewRequested();
+    void displaySettingViewRequested();
+    void showItemLocalBackupRequested();
+    void setMLocalizablePlaceHolderRequested(const QString &placeholder);
+    void showFDAControlsOnTabViewRequested(bool show);
+    void resetFDAControlFramesRequested(bool mappedBoxShown);
+    void ShowAlertForEncryptionVerificationRequested();
+    void upgradeRequested();
+    void updateUserInfoWthAccountStatusRequested(const QString &status);
+    void sendErrorReportRequested();
+    void checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested(bool isLoginTime);
+    void displayNextScheduleRequested();
+    void SelectOnlineMenuItemRequested(int tag);
+    void hideBackButtonRequested();
+    void showBackupButtonRequested();
+    void setNetworkDriveTagRequested();
+    void mpcNameTextEnabledRequested(bool enabled);
+    void stopCleanupProgressIndRequested();
+    void selectLocalBackupStateCellRequested(int tag);
+    void localBackupDestinationPathRequested(const QString &destination);
+    void lockbandWidthRequested();
+    void updateDetailsServerRequested(const QString &channel);
+    void checkFoBackupsetLockRequested();
+    void onDisconnectRequested();
+    void performLogoutOnComputerDeleteRequested();
+    void logoutOnMachineAdoptRequested();
+    void startFullDiskTimerRequested(double seconds);
+    void stopFullDiskTimerRequested();
+    void shouldCheckFullDiskAccessRequested();
+    void seprateNetworkDriveDataRequested();
+
+public:
+
     // --- Outlets this logic enables, hides and titles ---
 
     QLabel *totalBackupSize() { return &mTotalBackupSize; }
@@ -689,6 +758,7 @@ private:
     QTimer mDismissSaveChangesTimer;
     BackupSummaryPanel *mSummaryPanel = nullptr;
     PageOpener mPageOpener;
+    Neighbours mNeighbours;
     // Archive cleanup.
     ArchiveCleanupState *archiveCleanup();
     bool isOnlineBackupUnderway(bool networkDriveToo) const;

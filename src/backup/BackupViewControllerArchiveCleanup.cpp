@@ -15,8 +15,6 @@
 #include "backup/CleanupListText.h"
 #include "backup/CleanupListWindow.h"
 #include "backup/SelectiveCleanupWindow.h"
-#include "account/LoginViewController.h"
-#include "account/OVDeviceController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -27,11 +25,9 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
-#include "restore/RemoteViewController.h"
-#include "settings/SchedulerController.h"
-#include "settings/SettingsViewController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "shell/OVMainController.h"
-#include "shell/OVMainWindow.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/UtilityListItems.h"
 #include "storage/operations/ZarnDeleteController.h"
@@ -116,43 +112,39 @@ void BackupViewController::notifyDaemonOfBackupSet(const std::optional<QVariantL
 
 QWidget *BackupViewController::cleanupParentWindow() const
 {
-    return mainController() ? reinterpret_cast<QWidget *>(mainController()->mainWindow()) : nullptr;
+    return mNeighbours.mainWindow ? mNeighbours.mainWindow() : nullptr;
 }
 
 QString BackupViewController::mpcNameForCleanup() const
 {
-    return mainController() ? mainController()->mpcName() : QString();
+    return session() ? session()->state().mpcName() : QString();
 }
 
 QObject *BackupViewController::cleanupDeleteController() const
 {
-    return mainController() ? mainController()->deleteController() : nullptr;
+    return session() ? session()->state().deleteController() : nullptr;
 }
 
 void BackupViewController::addFileToDelete(const QString &path)
 {
-    if (OrvaneDBManager *db = mainController() ? mainController()->dbManager() : nullptr)
+    if (OrvaneDBManager *db = session() ? session()->state().dbManager() : nullptr)
         db->addFileToDelete(path);
 }
 
 void BackupViewController::performLogOutOnAccountCancel()
 {
     updateUserInfoWthAccountStatus(QStringLiteral("C"));
-    if (mainController())
-        mainController()->onDisconnect();
+    emit onDisconnectRequested();
 }
 
 void BackupViewController::logoutOnMachineAdopt()
 {
-    RemoteViewController *remote = mainController() ? mainController()->mRemoteViewController() : nullptr;
-    if (remote && remote->deviceController())
-        remote->deviceController()->logoutOnMachineAdopt(true);
+    emit logoutOnMachineAdoptRequested();
 }
 
 void BackupViewController::performLogoutOnComputerDelete()
 {
-    if (mainController())
-        mainController()->performLogoutOnComputerDelete();
+    emit performLogoutOnComputerDeleteRequested();
 }
 
 void BackupViewController::sessionLogsUploadWithOperationsDetails(const QVariantMap &details)
@@ -170,11 +162,7 @@ void BackupViewController::sendSessionLogInformation(const QString &operation, q
 
 bool BackupViewController::isScheduledOnlineBackupRunning() const
 {
-    SchedulerController *scheduler = mainController() ? mainController()->schedulerController() : nullptr;
-    if (!scheduler || !scheduler->isScheduleBackupInProgress() || scheduler->scheduleOperationType() != 0)
-        return false;
-    const QVariantMap running = scheduler->getRunningScheduleOfCurrentUser();
-    return !running.isEmpty() && running.value(QStringLiteral("backupType")).toInt() == 0;
+    return session() && session()->state().isScheduledOnlineBackupRunning();
 }
 
 bool BackupViewController::isOnlineBackupUnderway(bool networkDriveToo) const
@@ -368,7 +356,7 @@ void BackupViewController::runLegacySearch()
 
 std::function<QStringList(const QString &)> BackupViewController::legacyEntriesSource()
 {
-    OrvaneDBManager *db = mainController() ? mainController()->dbManager() : nullptr;
+    OrvaneDBManager *db = session() ? session()->state().dbManager() : nullptr;
     if (!db)
         return [](const QString &) { return QStringList(); };
     return [scan = db->listingScan()](const QString &queryPath) { return scan.entriesForRsyncWithPathLike(queryPath); };
@@ -421,7 +409,7 @@ void BackupViewController::fetchFilesAndDisplayForArchiveCleanup()
 
 std::function<void(const QString &)> BackupViewController::olderDatabaseSource(const std::shared_ptr<ArchiveCleanupSearch> &search)
 {
-    OrvaneDBManager *db = mainController() ? mainController()->dbManager() : nullptr;
+    OrvaneDBManager *db = session() ? session()->state().dbManager() : nullptr;
     if (!db)
         return {};
     return [scan = db->listingScan(), search](const QString &queryPath) {
@@ -561,8 +549,7 @@ void BackupViewController::loadPrefrences()
     mselectiveARC()->selectiveArchiveCleanupTextField->setText(QStringLiteral("%1%").arg(values.totalPercentageOfFiles));
     savePreferences();
     state->disableUI = true;
-    if (mainController())
-        mainController()->checkFoBackupsetLock();
+    emit checkFoBackupsetLockRequested();
 }
 
 void BackupViewController::savePreferences()
@@ -602,15 +589,13 @@ void BackupViewController::automaticSync()
     ArchiveCleanupWindow *window = otlSyncMsgWindow();
     window->setAutomaticControlsEnabled(window->automaticSyncButtonForZarn->isChecked());
     savePreferences();
-    if (mainController())
-        mainController()->updateDetailsServer(QStringLiteral("archivecleanup"));
+    emit updateDetailsServerRequested(QStringLiteral("archivecleanup"));
 }
 
 void BackupViewController::PercentageOfFilesDidChange()
 {
     savePreferences();
-    if (mainController())
-        mainController()->updateDetailsServer(QStringLiteral("archivecleanup"));
+    emit updateDetailsServerRequested(QStringLiteral("archivecleanup"));
 }
 
 void BackupViewController::NumberOfDaysDidChange()

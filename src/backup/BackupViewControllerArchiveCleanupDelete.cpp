@@ -17,6 +17,8 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "logs/OnlineLogController.h"
 #include "platform/MainBundle.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "shell/OVMainController.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/UtilityListItems.h"
@@ -217,8 +219,8 @@ void BackupViewController::deleteFilesFromCleanupTablesForFilePath(const QString
 {
     trace(QStringLiteral("Sending delete msg for file: %1").arg(batchFilePath));
     QString profile = consoleUserName();
-    if (profile == QLatin1String("loginwindow") && mainController()) {
-        profile = mainController()->profileNameBeforeLockingScreen();
+    if (profile == QLatin1String("loginwindow") && session()) {
+        profile = session()->state().profileNameBeforeLockingScreen();
         trace(QStringLiteral("Profile name during screen lock: %1").arg(profile));
     }
     if (mainController())

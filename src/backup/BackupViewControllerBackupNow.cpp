@@ -244,16 +244,13 @@ bool BackupViewController::offerDefaultSelection()
     }
     if (mBackupsetViewController)
         mBackupsetViewController->reloadData();
-    OVMainController *main = mainController();
-    if (main)
-        main->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
+    emit updateDetailsServerRequested(QStringLiteral("OnlineBackupSet"));
     const bool start = ask(HCLocalizedString(QStringLiteral("Would you like to start Backup Now?")), title,
                            {HCLocalizedString(kYes), HCLocalizedString(kNo)})
                        == AlertAnswer::kFirstButton;
     if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist())
         startEnumerationForFiles(QVariant());
-    if (main)
-        main->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
+    emit updateDetailsServerRequested(QStringLiteral("OnlineBackupSet"));
     if (!start) {
         endWithoutStart();
         return false;

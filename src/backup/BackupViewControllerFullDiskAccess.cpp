@@ -17,12 +17,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PrivacyAccess.h"
-#include "settings/SchedulerController.h"
-#include "settings/SettingsViewController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "ui/DragButton.h"
-#include "shell/OVMainController.h"
-#include "shell/OVMainWindow.h"
-#include "shell/OVTabViewController.h"
 
 #include <QApplication>
 #include <QTextDocumentFragment>
@@ -69,14 +66,12 @@ FullDiskAccessWindow *BackupViewController::fullDiskAccessWindow()
 
 void BackupViewController::startFullDiskTimer(double seconds)
 {
-    if (OVMainController *main = mainController())
-        main->startFullDiskTimer(seconds);
+    emit startFullDiskTimerRequested(seconds);
 }
 
 void BackupViewController::stopFullDiskTimer()
 {
-    if (OVMainController *main = mainController())
-        main->stopFullDiskTimer();
+    emit stopFullDiskTimerRequested();
 }
 
 void BackupViewController::presentFullDiskAccessWindow()
@@ -88,16 +83,16 @@ void BackupViewController::presentFullDiskAccessWindow()
         return;
     trace(QStringLiteral("Presented FullDiskAccessWindow"));
     startFullDiskTimer(5.0);
-    DragButton::setDraggingEndedHandler(mainController(), [main = QPointer<OVMainController>(mainController())] {
-        if (main)
-            main->shouldCheckFullDiskAccess();
+    DragButton::setDraggingEndedHandler(this, [view = QPointer<BackupViewController>(this)] {
+        if (view)
+            emit view->shouldCheckFullDiskAccessRequested();
     });
     HCUtilityStyling::applyPanelAppearance(window);
     CenteredWindow::place(window);
     if (!mForcefullyClosedFDAWindow) {
-        OVMainController *main = mainController();
-        if (main && main->mainWindow() && window->parentWidget() != main->mainWindow())
-            window->setParent(main->mainWindow(), window->windowFlags());
+        QWidget *mainWindow = mNeighbours.mainWindow ? mNeighbours.mainWindow() : nullptr;
+        if (mainWindow && window->parentWidget() != mainWindow)
+            window->setParent(mainWindow, window->windowFlags());
         window->show();
         window->raise();
     }
@@ -189,8 +184,7 @@ void BackupViewController::skipFullDiskAccessBtnAction()
     if (askWithLinks(fullDiskAccessSkipWarning(), QString(), {QStringLiteral("Grant Full Disk Access"), QStringLiteral("OK")})
         == AlertAnswer::kFirstButton) {
         mForcefullyClosedFDAWindow = false;
-        if (OVMainController *main = mainController())
-            main->shouldCheckFullDiskAccess();
+        emit shouldCheckFullDiskAccessRequested();
         return;
     }
     const QString declined =
@@ -204,16 +198,12 @@ void BackupViewController::skipFullDiskAccessBtnAction()
 
 void BackupViewController::showFDAControlsOfMainController(bool show)
 {
-    OVMainController *main = mainController();
-    if (main && main->tabViewController())
-        main->tabViewController()->showFDAControlsOnTabView(show);
+    emit showFDAControlsOnTabViewRequested(show);
 }
 
 void BackupViewController::resetFDAControlFrames(bool mappedBoxShown)
 {
-    OVMainController *main = mainController();
-    if (main && main->tabViewController())
-        main->tabViewController()->resetFDAControlFrames(mappedBoxShown);
+    emit resetFDAControlFramesRequested(mappedBoxShown);
 }
 
 bool BackupViewController::isMappedBackupContainerBoxHidden() const
@@ -255,9 +245,7 @@ void BackupViewController::resetFDAControls()
 
 void BackupViewController::stopIndicatorAnimation()
 {
-    OVMainController *main = mainController();
-    if (main && main->settingsViewController())
-        main->settingsViewController()->stopCleanupProgressInd();
+    emit stopCleanupProgressIndRequested();
 }
 
 bool BackupViewController::checkForAlertCondition()
@@ -275,13 +263,8 @@ bool BackupViewController::checkForAlertCondition()
         return refuse(QStringLiteral("Unable to proceed as your backup set is empty"));
     if (onlineBackupRuns())
         return refuse(QStringLiteral("Backup is underway. Try later."));
-    OVMainController *main = mainController();
-    const SchedulerController *scheduler = main ? main->schedulerController() : nullptr;
-    if (scheduler && scheduler->isScheduleBackupInProgress() && scheduler->scheduleOperationType() == 0) {
-        const QVariantMap running = scheduler->getRunningScheduleOfCurrentUser();
-        if (!running.isEmpty() && running.value(QStringLiteral("backupType")).toInt() == 0)
-            return refuse(QStringLiteral("Backup is underway. Try later."));
-    }
+    if (session() && session()->state().isScheduledOnlineBackupRunning())
+        return refuse(QStringLiteral("Backup is underway. Try later."));
     return true;
 }
 

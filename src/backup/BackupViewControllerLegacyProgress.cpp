@@ -15,6 +15,8 @@
 #include "platform/PropertyList.h"
 #include "session/MonitorLogsRequest.h"
 #include "shell/OVMainController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "session/SessionValues.h"
 
 #include <QFileInfo>
@@ -211,8 +213,8 @@ void BackupViewController::operationDidFinishSuccessfully(const QVariant &data)
         mIsBackupRunningChkForRefreshGuide = false;
     }
     enableLocationButtonUnlessUnlimited();
-    const OVMainController *main = mainController();
-    if (isDictionary && main && details.value(kProfile).toString() == main->LoggedInprofileName()) {
+    Session *session = this->session();
+    if (isDictionary && session && details.value(kProfile).toString() == session->state().loggedInProfileName) {
         if (!SessionValues::isTrue(details.value(kIsRemoteStart)))
             displayBackupSummary(details, QString());
     } else {
@@ -292,8 +294,8 @@ void BackupViewController::operationDidCancel(const QVariant &data)
     hideBackupProgress();
     hideNetworkDriveBackupProgress();
     const QVariantMap details = data.toMap();
-    const OVMainController *main = mainController();
-    if (main && details.value(kProfile).toString() == main->LoggedInprofileName()
+    Session *session = this->session();
+    if (session && details.value(kProfile).toString() == session->state().loggedInProfileName
         && !SessionValues::isTrue(details.value(kIsRemoteStart)))
         displayBackupSummary(details, HCLocalizedString(QStringLiteral(
                                           "\nUnable to continue the operation. \nReason: Backup operation cancelled by "

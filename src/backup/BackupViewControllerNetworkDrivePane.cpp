@@ -7,8 +7,6 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
-#include "settings/SchedulerController.h"
-#include "shell/OVMainController.h"
 
 namespace {
 
@@ -21,23 +19,19 @@ QString applicationFullName()
 
 void BackupViewController::reAdjustContainerViews()
 {
-    OVMainController *main = mainController();
-    if (main && main->mDedupBackupContainerViewController())
-        main->mDedupBackupContainerViewController()->reAdjustViews();
+    if (DedupBackupContainerViewController *container =
+            mNeighbours.dedupBackupContainer ? mNeighbours.dedupBackupContainer() : nullptr)
+        container->reAdjustViews();
 }
 
 void BackupViewController::setNetworkDriveTag()
 {
-    OVMainController *main = mainController();
-    if (main && main->schedulerController())
-        main->schedulerController()->setNetworkDriveTag();
+    emit setNetworkDriveTagRequested();
 }
 
 void BackupViewController::showSchedulerBackButton()
 {
-    OVMainController *main = mainController();
-    if (main && main->schedulerController())
-        main->schedulerController()->showBackupButton();
+    emit showBackupButtonRequested();
 }
 
 void BackupViewController::expandCollapseBtn()

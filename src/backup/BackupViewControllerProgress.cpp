@@ -11,6 +11,8 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "session/DaemonText.h"
 #include "shell/OVMainController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "session/SessionValues.h"
 
 #include <QJsonDocument>
@@ -309,8 +311,8 @@ void BackupViewController::showQuotaExceedFailureForBackup()
 
 bool BackupViewController::shouldDisplaySummaryForOperationWithDetails(const QVariantMap &message) const
 {
-    const OVMainController *main = mainController();
-    return main && message.value(QStringLiteral("profileName")).toString() == main->LoggedInprofileName()
+    Session *session = this->session();
+    return session && message.value(QStringLiteral("profileName")).toString() == session->state().loggedInProfileName
            && SessionValues::isTrue(message.value(kOperationData).toMap().value(QStringLiteral("shouldShowDisplaySummary")));
 }
 

@@ -4,7 +4,6 @@
 
 #include "backup/BackupViewController.h"
 
-#include "account/LoginViewController.h"
 #include "backup/CenteredWindow.h"
 #include "backup/ViewHostWindow.h"
 #include "backupset/ExcludeViewController.h"
@@ -14,13 +13,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
-#include "localbackup/LocalBackupViewController.h"
 #include "platform/PropertyList.h"
-#include "settings/NetworkViewController.h"
-#include "settings/SchedulerController.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
-#include "shell/TabLayout.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -60,32 +53,16 @@ void BackupViewController::connectSetEditingButtons()
 
 void BackupViewController::changeBackupType(int tag)
 {
-    OVMainController *main = mainController();
-    OVTabViewController *tabs = main ? main->tabViewController() : nullptr;
-    LocalBackupViewController *local = main ? main->mLocalBackupViewController() : nullptr;
     if (tag == 1) {
-        if (local)
-            local->selectLocalBackupStateCell(1);
-        if (tabs) {
-            const TabLayout::Kind kind =
-                TabLayout::kindFor(User::sharedUser()->isZarnUser(), HCUtility::isPrivateCloud());
-            tabs->showItem(TabLayout::localBackupItem(kind));
-        }
+        emit selectLocalBackupStateCellRequested(1);
+        emit showItemLocalBackupRequested();
         selectBackupStateCell(1);
-        if (tabs) {
-            const QString placeholder = HCLocalizedString(QStringLiteral("Search your local disk"));
-            tabs->setMLocalizablePlaceHolder(placeholder);
-            tabs->mSearchField()->setPlaceholderText(placeholder);
-        }
+        emit setMLocalizablePlaceHolderRequested(HCLocalizedString(QStringLiteral("Search your local disk")));
     }
     dismissSaveChanges();
     const QString destination = rememberedLocalDestination();
-    if (local && !destination.isEmpty()) {
-        if (auto *label = qobject_cast<QLabel *>(local->localBackupDestinationPath()))
-            label->setText(destination);
-        else if (auto *field = qobject_cast<QLineEdit *>(local->localBackupDestinationPath()))
-            field->setText(destination);
-    }
+    if (!destination.isEmpty())
+        emit localBackupDestinationPathRequested(destination);
     if (isLocalBackupRunning() || mBackupRunningFlag)
         toggleProgressView(mProgressViewController, true);
 }
@@ -94,9 +71,7 @@ void BackupViewController::changeBackupType(int tag)
 
 void BackupViewController::displaySchedulerView()
 {
-    OVMainController *main = mainController();
-    if (main && main->tabViewController())
-        main->tabViewController()->displaySchedulerView();
+    emit displaySchedulerViewRequested();
 }
 
 void BackupViewController::scheduleOnlineBackupNow()
@@ -108,23 +83,17 @@ void BackupViewController::scheduleOnlineBackupNow()
 void BackupViewController::scheduleNow()
 {
     displaySchedulerView();
-    OVMainController *main = mainController();
-    if (main && main->schedulerController())
-        main->schedulerController()->hideBackButton();
+    emit hideBackButtonRequested();
 }
 
 void BackupViewController::backupSetting()
 {
-    OVMainController *main = mainController();
-    if (main && main->tabViewController())
-        main->tabViewController()->displaySettingView();
+    emit displaySettingViewRequested();
 }
 
 void BackupViewController::sendErrorReport()
 {
-    OVMainController *main = mainController();
-    if (main && main->mLoginViewController())
-        main->mLoginViewController()->sendErrorReport();
+    emit sendErrorReportRequested();
 }
 
 // --- Exclusion and bandwidth windows ---
@@ -169,8 +138,7 @@ void BackupViewController::openExcludeSettings()
         window->activateWindow();
         return;
     }
-    OVMainController *main = mainController();
-    ExcludeViewController *exclusions = main ? main->mExcludeViewController() : nullptr;
+    ExcludeViewController *exclusions = mNeighbours.excludeViewController ? mNeighbours.excludeViewController() : nullptr;
     if (!exclusions)
         return;
     exclusions->loadExcludeSet();
@@ -183,14 +151,12 @@ void BackupViewController::openBandwidthTrottle()
 {
     if (HCUtility::isDedupServer())
         return;
-    OVMainController *main = mainController();
-    NetworkViewController *bandwidth = main ? main->mNetworkViewController() : nullptr;
+    OVViewController *bandwidth = mNeighbours.bandwidthViewWithPreferences ? mNeighbours.bandwidthViewWithPreferences() : nullptr;
     if (!bandwidth)
         return;
     ViewHostWindow *window = bandwidthWindow();
-    bandwidth->loadPrefrences();
     window->setContentViewOf(bandwidth);
-    bandwidth->lockbandWidth();
+    emit lockbandWidthRequested();
     CenteredWindow::place(window);
     window->runModalSession();
 }

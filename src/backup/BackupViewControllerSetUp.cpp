@@ -4,17 +4,17 @@
 
 #include "backup/BackupViewController.h"
 
-#include "account/LoginViewController.h"
 #include "backupset/FileSystemController.h"
 #include "backupset/NetworkSystemController.h"
+#include "backup/ChangeButtonTitle.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -49,8 +49,7 @@ void BackupViewController::initializers()
 
 QString BackupViewController::computerFolderName() const
 {
-    OVMainController *main = mainController();
-    return main ? main->mpcName().mid(1) : QString();
+    return session() ? session()->state().mpcName().mid(1) : QString();
 }
 
 void BackupViewController::backupInitialise()
@@ -78,9 +77,7 @@ void BackupViewController::setLocationRowHidden(bool hidden)
 
 void BackupViewController::updateOpLabel()
 {
-    OVMainController *main = mainController();
-    LoginViewController *login = main ? main->mLoginViewController() : nullptr;
-    if (login && login->isDisconnected()) {
+    if (session() && session()->state().isDisconnected()) {
         mOpLabelName.clear();
         mOpLabelField.clear();
         setLocationRowHidden(true);
@@ -127,9 +124,7 @@ void BackupViewController::editBackupLocation()
 {
     // The folder name is changed in the settings; the row keeps its look and
     // its refresh.
-    OVMainController *main = mainController();
-    if (OVTabViewController *tabs = main ? main->tabViewController() : nullptr)
-        tabs->displaySettingView();
+    emit displaySettingViewRequested();
 }
 
 // --- The Change button and its lock ---
@@ -169,7 +164,7 @@ void BackupViewController::changeToUnlockButton()
 {
     if (isChangeButtonLocked())
         return;
-    OVMainController::changeToUnLockButton(&mChangeBackupSetButton);
+    ChangeButtonTitle::changeToUnLockButton(&mChangeBackupSetButton);
 }
 
 void BackupViewController::setChangeBtnTitleAlignment(Qt::Alignment alignment, QPushButton *button)
@@ -178,7 +173,7 @@ void BackupViewController::setChangeBtnTitleAlignment(Qt::Alignment alignment, Q
         return;
     // Any button takes the title of the online Change button.
     button->setText(mChangeBackupSetButton.text());
-    OVMainController::setChangeBtnTitleAlignment(alignment, button);
+    ChangeButtonTitle::setChangeBtnTitleAlignment(alignment, button);
 }
 
 // --- The saved set and the controls ---
@@ -218,8 +213,8 @@ void BackupViewController::setControlsStatus(bool enabled)
     if (mBackupsetViewController)
         mBackupsetViewController->setControlsStatus(enabled);
     setDisableUI(enabled);
-    if (enabled && mainController())
-        mainController()->checkFoBackupsetLock();
+    if (enabled)
+        emit checkFoBackupsetLockRequested();
 }
 
 void BackupViewController::setProgressValueWithJobType(const QString &jobType)

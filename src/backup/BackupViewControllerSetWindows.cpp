@@ -19,7 +19,6 @@
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 #include <QFile>
 #include <QSet>
@@ -163,9 +162,7 @@ void BackupViewController::dismissSaveChanges()
         mBackupsetWindow->SaveButton()->setEnabled(true);
     if (mNetworksetWindow)
         mNetworksetWindow->SaveButton()->setEnabled(true);
-    OVMainController *main = mainController();
-    if (main && main->tabViewController())
-        main->tabViewController()->setSaveChangesBoxHidden(true);
+    emit setSaveChangesBoxHiddenRequested(true);
 }
 
 bool BackupViewController::isDismissSaveChangesPending() const
@@ -271,8 +268,7 @@ void BackupViewController::saveChanges()
     platform::PropertyList::readDictionary(sizeList, &sizeListRead);
     if (sizeListRead && QFile::exists(sizeList))
         sendBackupSetChanged();
-    if (OVMainController *main = mainController())
-        main->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
+    emit updateDetailsServerRequested(QStringLiteral("OnlineBackupSet"));
     if (dedup) {
         const QSet<QString> now = pathSet(platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath)));
         if (unchanged || now == pathSet(mBackupSetFiles)) {
@@ -349,8 +345,7 @@ void BackupViewController::saveNetworkDriveChanges()
     const QSet<QString> after = sizeListPaths(sizeList, &existsAfter);
     if (existsAfter && (!existedBefore || before != after))
         sendBackupSetChanged();
-    if (OVMainController *main = mainController())
-        main->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
+    emit updateDetailsServerRequested(QStringLiteral("OnlineBackupSet"));
     scheduleDismissSaveChanges();
     closeSetWindow(window);
 }

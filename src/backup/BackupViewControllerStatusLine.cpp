@@ -9,9 +9,6 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/MainThread.h"
 #include "platform/PropertyList.h"
-#include "restore/RemoteViewController.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -64,39 +61,34 @@ void setPlainBlank(QLabel *label, const QString &text)
 
 QLabel *BackupViewController::tabTimerDisplay() const
 {
-    OVMainController *main = mainController();
-    return main && main->tabViewController() ? main->tabViewController()->mBackupTimerDisplay() : nullptr;
+    return mNeighbours.tabTimerDisplay ? mNeighbours.tabTimerDisplay() : nullptr;
 }
 
 int BackupViewController::tabListSelectedRow() const
 {
-    OVMainController *main = mainController();
-    return main && main->tabViewController() ? main->tabViewController()->selectedRow() : -1;
+    return mNeighbours.tabListSelectedRow ? mNeighbours.tabListSelectedRow() : -1;
 }
 
 int BackupViewController::tabListSelectedItem() const
 {
-    OVMainController *main = mainController();
-    return main && main->tabViewController() ? main->tabViewController()->selectedItemIndex() : -1;
+    return mNeighbours.tabListSelectedItem ? mNeighbours.tabListSelectedItem() : -1;
 }
 
 bool BackupViewController::tabListBackupRowSelected() const
 {
-    OVMainController *main = mainController();
-    return main && main->tabViewController() && main->tabViewController()->mSelectedRowIndex();
+    return mNeighbours.tabListBackupRowSelected && mNeighbours.tabListBackupRowSelected();
 }
 
 bool BackupViewController::onlineBackupRadioShowsSelected() const
 {
-    OVMainController *main = mainController();
-    DedupBackupContainerViewController *container = main ? main->mDedupBackupContainerViewController() : nullptr;
+    DedupBackupContainerViewController *container =
+        mNeighbours.dedupBackupContainer ? mNeighbours.dedupBackupContainer() : nullptr;
     return container && container->onlineBackupRadioButtonImageName() == QLatin1String("radio_btn_slctd");
 }
 
 QString BackupViewController::mRestoreDeviceId() const
 {
-    OVMainController *main = mainController();
-    return main && main->mRemoteViewController() ? main->mRemoteViewController()->mRestoreDeviceId() : QString();
+    return mNeighbours.restoreDeviceId ? mNeighbours.restoreDeviceId() : QString();
 }
 
 // --- The labels ---

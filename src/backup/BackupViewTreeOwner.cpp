@@ -1,7 +1,6 @@
 #include "backup/BackupViewTreeOwner.h"
 
 #include "backup/BackupViewController.h"
-#include "shell/OVMainController.h"
 
 BackupViewTreeOwner::BackupViewTreeOwner(BackupViewController *view)
     : mView(view)
@@ -50,6 +49,6 @@ void BackupViewTreeOwner::startEnumerationForFiles(const QStringList &files)
 
 void BackupViewTreeOwner::seprateNetworkDriveData()
 {
-    if (mView && mView->mainController())
-        mView->mainController()->seprateNetworkDriveData();
+    if (mView)
+        mView->requestSeprateNetworkDriveData();
 }

@@ -9,9 +9,7 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
 #include "ui/OVNamedColors.h"
-#include "shell/OVTabViewController.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -372,15 +370,14 @@ void DedupBackupContainerViewController::showLocalPane()
 void DedupBackupContainerViewController::changeBackupType(int tag)
 {
     ensureView();
-    OVMainController *main = qobject_cast<OVMainController *>(mDelegate);
-    OVTabViewController *tabs = main ? main->tabViewController() : nullptr;
+    QLabel *tabTimerDisplay = mTabTimerDisplay ? mTabTimerDisplay() : nullptr;
     if (tag == 1) {
         mSelectedTag = 1;
         setRadioMarks(true);
         if (HCUtility::isDedupServer()) {
-            if (tabs) {
-                tabs->mBackupTimerDisplay()->hide();
-                tabs->mBackupTimerDisplay()->setToolTip(QString());
+            if (tabTimerDisplay) {
+                tabTimerDisplay->hide();
+                tabTimerDisplay->setToolTip(QString());
             }
             setMBackupTimerDisplayButtonHidden(true);
         }
@@ -390,8 +387,8 @@ void DedupBackupContainerViewController::changeBackupType(int tag)
         trace(QStringLiteral("Height of OnlineBackupContainerBox ----> 200, %1").arg(mOnlineBox.height()));
     } else if (tag == 0) {
         mSelectedTag = 0;
-        if (tabs)
-            tabs->mBackupTimerDisplay()->show();
+        if (tabTimerDisplay)
+            tabTimerDisplay->show();
         if (!(mBackupView && mBackupView->isCustomBtnTap()))
             setMBackupTimerDisplayButtonHidden(false);
         setRadioMarks(false);
@@ -414,10 +411,6 @@ void DedupBackupContainerViewController::changeBackupType(int tag)
 
 void DedupBackupContainerViewController::setMiniProgressAfterTypeChange(bool local)
 {
-    OVMainController *main = qobject_cast<OVMainController *>(mDelegate);
-    OVTabViewController *tabs = main ? main->tabViewController() : nullptr;
-    if (!tabs)
-        return;
     const bool onlineRuns = mBackupView && mBackupView->mBackupRunning();
     const bool localRuns = mLocalView && mLocalView->mBackupRunning();
     bool shown;
@@ -429,7 +422,7 @@ void DedupBackupContainerViewController::setMiniProgressAfterTypeChange(bool loc
                 || (onlineRuns && !networkDriveMode && mBackupView->backupPathViewBox()->isHidden())
                 || (networkDriveMode && mBackupView->backupPathViewBoxMappedDrive()->isHidden());
     }
-    tabs->setBackupMiniProgressHidden(!shown);
+    emit setBackupMiniProgressHiddenRequested(!shown);
 }
 
 void DedupBackupContainerViewController::isOnlineTab(bool online)

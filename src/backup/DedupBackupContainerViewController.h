@@ -38,6 +38,16 @@ public:
     BackupViewController *mBackupViewController() const { return mBackupView; }
     LocalBackupViewController *mLocalBackupViewController() const { return mLocalView; }
     SchedulerController *mSchedulerController() const { return mScheduler; }
+    // The tab list's countdown line, which the type choice shows or hides;
+    // the shell that made the tab list answers, and only for the container
+    // whose delegate it is.
+    void setTabTimerDisplaySource(std::function<QLabel *()> source) { mTabTimerDisplay = std::move(source); }
+
+signals:
+    // The tab list's mini progress follows the type choice; the shell wires it.
+    void setBackupMiniProgressHiddenRequested(bool hidden);
+
+public:
 
     // --- The type choice ---
 
@@ -144,6 +154,7 @@ private:
     static void trace(const QString &text);
 
     QPointer<QObject> mDelegate;
+    std::function<QLabel *()> mTabTimerDisplay;
     QPointer<BackupViewController> mBackupView;
     QPointer<LocalBackupViewController> mLocalView;
     QPointer<SchedulerController> mScheduler;

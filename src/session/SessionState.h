@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class OrvaneDBManager;
+
 // What the signed-in session is: its flags, the account details of the
 // sign-in, the running jobs, and the questions views ask about each other's
 // work ("is a local backup running"). One object per application; the shell
@@ -96,6 +98,32 @@ public:
     bool isChangeButtonLocked() const { return mChangeButtonLocked && mChangeButtonLocked(); }
     bool enumNow() const { return mEnumNow && mEnumNow(); }
 
+    // Asked by the backup view; the shell answers from the main controller,
+    // the sign-in view and the scheduler (a missing answer: none).
+    // This computer's folder on the account: "/" followed by its name.
+    void setMpcNameQuery(std::function<QString()> query) { mMpcName = std::move(query); }
+    QString mpcName() const { return mMpcName ? mMpcName() : QString(); }
+    // The sign-in view shows the account disconnected.
+    void setDisconnectedQuery(Query query) { mDisconnected = std::move(query); }
+    bool isDisconnected() const { return mDisconnected && mDisconnected(); }
+    // A scheduled online backup of the current user runs.
+    void setScheduledOnlineBackupRunningQuery(Query query) { mScheduledOnlineBackupRunning = std::move(query); }
+    bool isScheduledOnlineBackupRunning() const { return mScheduledOnlineBackupRunning && mScheduledOnlineBackupRunning(); }
+    // A scheduled backup of the user runs, whichever profile started it.
+    void setScheduleBackupInProgressForUserQuery(std::function<bool(const QString &)> query)
+    {
+        mScheduleBackupInProgressForUser = std::move(query);
+    }
+    bool isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &userName) const
+    {
+        return mScheduleBackupInProgressForUser && mScheduleBackupInProgressForUser(userName);
+    }
+    // The listing database of the sign-in and the remote delete controller.
+    void setDbManagerQuery(std::function<OrvaneDBManager *()> query) { mDbManager = std::move(query); }
+    OrvaneDBManager *dbManager() const { return mDbManager ? mDbManager() : nullptr; }
+    void setDeleteControllerQuery(std::function<QObject *()> query) { mDeleteController = std::move(query); }
+    QObject *deleteController() const { return mDeleteController ? mDeleteController() : nullptr; }
+
 private:
     Query mLocalBackupRunning;
     Query mScheduledBackupRunning;
@@ -107,4 +135,10 @@ private:
     Query mEnumNow;
     Query mAutoLogin;
     TextQuery mEncryptionType;
+    std::function<QString()> mMpcName;
+    Query mDisconnected;
+    Query mScheduledOnlineBackupRunning;
+    std::function<bool(const QString &)> mScheduleBackupInProgressForUser;
+    std::function<OrvaneDBManager *()> mDbManager;
+    std::function<QObject *()> mDeleteController;
 };

@@ -736,6 +736,10 @@ private:
     // deduplicated account.
     void installTabList(bool dedupTrash = false);
     QString lastSignInUserName() const;
+    // The backup view's requests and questions, answered by the views
+    // beside it.
+    void wireBackupView(BackupViewController *view);
+    void wireBackupContainer(DedupBackupContainerViewController *container);
     // Takes ownership and becomes the controller's main controller.
     template <typename T> T *adopt(T *controller)
     {

@@ -4,6 +4,7 @@
 #include "shell/OVMainController.h"
 
 #include "backup/BackupViewController.h"
+#include "backup/ChangeButtonTitle.h"
 #include "backup/SwatchButton.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/User.h"
@@ -60,27 +61,12 @@ void OVMainController::changeToLockButton(QAbstractButton *button)
 
 void OVMainController::changeToUnLockButton(QAbstractButton *button)
 {
-    if (!button)
-        return;
-    // Styling the title replaces the tool tip; the caller set the right one.
-    const QString tip = button->toolTip();
-    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
-        button, tr("Change..."), Qt::white, QStringLiteral("HelveticaNeue"), 13, Qt::AlignCenter, 30);
-    button->setToolTip(tip);
-    if (auto *swatch = qobject_cast<SwatchButton *>(button))
-        swatch->setSwatches(OVNamedColors::color(QStringLiteral("ChangeButtonColor")),
-                            OVNamedColors::color(QStringLiteral("ChangeButtonsAlternateBGC")));
+    ChangeButtonTitle::changeToUnLockButton(button);
 }
 
 void OVMainController::setChangeBtnTitleAlignment(Qt::Alignment alignment, QAbstractButton *button)
 {
-    if (!button)
-        return;
-    const QString tip = button->toolTip();
-    const QFont font = button->font();
-    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(button, button->text(), Qt::white, font.family(),
-                                                                   font.pointSizeF(), alignment, 30);
-    button->setToolTip(tip);
+    ChangeButtonTitle::setChangeBtnTitleAlignment(alignment, button);
 }
 
 void OVMainController::checkFoBackupsetLock()

@@ -58,7 +58,11 @@ void OVMainController::setDBManager(OrvaneDBManager *manager) { mDBManager = man
 void OVMainController::setLocalDBManager(LocalOrvaneDBManager *manager) { mLocalDBManager = manager; }
 
 void OVMainController::setMTabViewController(OVTabViewController *controller) { mTabViewControllerPtr = adopt(controller); }
-void OVMainController::setMBackupViewController(BackupViewController *controller) { mBackupView = adopt(controller); }
+void OVMainController::setMBackupViewController(BackupViewController *controller)
+{
+    mBackupView = adopt(controller);
+    wireBackupView(controller);
+}
 void OVMainController::setMRemoteViewController(RemoteViewController *controller)
 {
     if (controller && controller != mRemoteView)
@@ -82,7 +86,11 @@ void OVMainController::setMExcludeViewController(ExcludeViewController *controll
 void OVMainController::setMNetworkViewController(NetworkViewController *controller) { mNetworkView = adopt(controller); }
 void OVMainController::setMBackupsetViewController(BackupsetViewController *controller) { mBackupsetView = adopt(controller); }
 void OVMainController::setMNetworkDriveBackupSetViewController(NetworkDriveBackupSetViewController *controller) { mNetworkDriveBackupSetView = adopt(controller); }
-void OVMainController::setMDedupBackupContainerViewController(DedupBackupContainerViewController *controller) { mBackupContainer = adopt(controller); }
+void OVMainController::setMDedupBackupContainerViewController(DedupBackupContainerViewController *controller)
+{
+    mBackupContainer = adopt(controller);
+    wireBackupContainer(controller);
+}
 
 QString OVMainController::currentDestinationDrive() const
 {
