@@ -1,6 +1,7 @@
 #include "backup/ArchiveCleanupLineSet.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -44,9 +45,9 @@ ArchiveCleanupLineSet::Fingerprint ArchiveCleanupLineSet::fingerprintOf(QByteArr
         std::memcpy(&word, p, size_t(left));
         lane(word ^ (quint64(left) << 56));
     }
-    Fingerprint print{finalMix(a), finalMix(b ^ a)};
+    Fingerprint print{finalMix(a), finalMix(b ^ a) & ~kMark};
     if (print.isEmpty())
-        print.b = 1;
+        print.b = 2;
     return print;
 }
 
@@ -55,41 +56,46 @@ size_t ArchiveCleanupLineSet::slotOf(const Fingerprint &print) const
     return size_t((unsigned __int128)print.a * mSlots.size() >> 64);
 }
 
-bool ArchiveCleanupLineSet::insert(QByteArrayView line)
+const ArchiveCleanupLineSet::Fingerprint &ArchiveCleanupLineSet::slotFor(const Fingerprint &print) const
+{
+    const size_t size = mSlots.size();
+    for (size_t at = slotOf(print);; at = at + 1 == size ? 0 : at + 1) {
+        const Fingerprint &slot = mSlots[at];
+        if (slot.isEmpty() || (slot.a == print.a && (slot.b & ~kMark) == print.b))
+            return slot;
+    }
+}
+
+ArchiveCleanupLineSet::Fingerprint &ArchiveCleanupLineSet::slotFor(const Fingerprint &print)
+{
+    return const_cast<Fingerprint &>(std::as_const(*this).slotFor(print));
+}
+
+bool ArchiveCleanupLineSet::insert(const Fingerprint &print)
 {
     if (sizeFor(mUsed + 1) > mSlots.size())
         grow();
-    if (!place(fingerprintOf(line)))
+    Fingerprint &slot = slotFor(print);
+    if (!slot.isEmpty())
         return false;
+    slot = print;
     ++mUsed;
     return true;
 }
 
-bool ArchiveCleanupLineSet::contains(QByteArrayView line) const
+ArchiveCleanupLineSet::State ArchiveCleanupLineSet::stateOf(const Fingerprint &print) const
 {
-    const Fingerprint print = fingerprintOf(line);
-    const size_t size = mSlots.size();
-    for (size_t at = slotOf(print);; at = at + 1 == size ? 0 : at + 1) {
-        const Fingerprint &slot = mSlots[at];
-        if (slot.isEmpty())
-            return false;
-        if (slot == print)
-            return true;
-    }
+    const Fingerprint &slot = slotFor(print);
+    if (slot.isEmpty())
+        return State::Absent;
+    return slot.b & kMark ? State::Marked : State::Unmarked;
 }
 
-bool ArchiveCleanupLineSet::place(const Fingerprint &print)
+void ArchiveCleanupLineSet::mark(const Fingerprint &print)
 {
-    const size_t size = mSlots.size();
-    for (size_t at = slotOf(print);; at = at + 1 == size ? 0 : at + 1) {
-        Fingerprint &slot = mSlots[at];
-        if (slot.isEmpty()) {
-            slot = print;
-            return true;
-        }
-        if (slot == print)
-            return false;
-    }
+    Fingerprint &slot = slotFor(print);
+    if (!slot.isEmpty())
+        slot.b |= kMark;
 }
 
 void ArchiveCleanupLineSet::grow()
@@ -98,6 +104,6 @@ void ArchiveCleanupLineSet::grow()
     old.swap(mSlots);
     for (const Fingerprint &print : old) {
         if (!print.isEmpty())
-            place(print);
+            slotFor(print) = print;
     }
 }

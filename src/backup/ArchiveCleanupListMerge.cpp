@@ -155,6 +155,24 @@ qint64 estimatedLines(const std::vector<std::unique_ptr<LineReader>> &readers)
 std::optional<qint64> ArchiveCleanupListMerge::merge(const QList<Source> &sources, const QString &destination,
                                                      QString *error)
 {
+    ArchiveCleanupLineSet seen;
+    QList<Source> once;
+    for (const Source &source : sources) {
+        // A line seen before is skipped, and so is a line the source's rule
+        // refuses (asked once per line not seen before).
+        once.append({source.path, [&seen, keep = source.keep](QByteArrayView line) {
+                         const ArchiveCleanupLineSet::Fingerprint print = ArchiveCleanupLineSet::fingerprintOf(line);
+                         if (keep && (seen.contains(print) || !keep(line)))
+                             return false;
+                         return seen.insert(print);
+                     }});
+    }
+    return writeKept(once, destination, error, [&seen](qint64 lines) { seen = ArchiveCleanupLineSet(lines); });
+}
+
+std::optional<qint64> ArchiveCleanupListMerge::writeKept(const QList<Source> &sources, const QString &destination,
+                                                         QString *error, const Expect &expect)
+{
     std::vector<std::unique_ptr<LineReader>> readers;
     for (const Source &source : sources) {
         readers.push_back(std::make_unique<LineReader>());
@@ -164,17 +182,16 @@ std::optional<qint64> ArchiveCleanupListMerge::merge(const QList<Source> &source
     LineWriter out(destination);
     if (!out.open(error))
         return std::nullopt;
-    ArchiveCleanupLineSet seen(estimatedLines(readers));
+    if (expect)
+        expect(estimatedLines(readers));
     qint64 written = 0;
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const Keep &keep = sources.at(i).keep;
-        // A line seen before is skipped, and so is a line the source's rule
-        // refuses; a failed write stops the read.
+        // A failed write stops the read.
         const bool read = readers[size_t(i)]->forEachLine(
             [&](QByteArrayView line) {
-                if (seen.contains(line) || (keep && !keep(line)))
+                if (keep && !keep(line))
                     return true;
-                seen.insert(line);
                 ++written;
                 return out.write(line, error);
             },

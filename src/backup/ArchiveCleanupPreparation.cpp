@@ -54,7 +54,7 @@ ArchiveCleanupPreparation::Outcome ArchiveCleanupPreparation::prepare(const QStr
     if (total < 0)
         return outcome;
     trace(QStringLiteral("Total Files considered for cleanup is: %1").arg(total));
-    const std::optional<std::pair<qint64, qint64>> listed = writeCleanupList(considered, within, &outcome.failure);
+    const std::optional<std::pair<qint64, qint64>> listed = writeCleanupList(&considered, within, &outcome.failure);
     if (!listed)
         return outcome;
     // The list shown is the list deleted: nobody changes it in between.
@@ -88,23 +88,29 @@ void ArchiveCleanupPreparation::checkfilesToDeleteForOldDB(const QStringList &se
 }
 
 // The considered paths, each counted once; a line that is no path a
-// cleanup could delete is not counted either.
+// cleanup could delete is not counted either. The considered set is the
+// merge's own set of the lines written.
 qint64 ArchiveCleanupPreparation::getConsideredFilesAndCompareDeletedFilesList(ArchiveCleanupLineSet *considered,
                                                                               QString *failure)
 {
     qint64 refused = 0;
     const ArchiveCleanupListMerge::Keep keep = [considered, &refused](QByteArrayView line) {
+        // A refused line never enters the set: each time it occurs, it is
+        // refused and counted again.
         if (UtilityListItems::deletePathRefusal(line)) {
             ++refused;
             return false;
         }
-        considered->insert(line);
-        return true;
+        return considered->insert(ArchiveCleanupLineSet::fingerprintOf(line));
+    };
+    const ArchiveCleanupListMerge::Expect expect = [considered](qint64 lines) {
+        if (considered->size() == 0)
+            *considered = ArchiveCleanupLineSet(lines);
     };
     const std::optional<qint64> total =
         mergeLists({mLists.olderConsidered, mLists.daemonConsidered}, keep, mLists.totalFiles,
                    "No considered files exist to delete", "Failed to create total considered file path: %1 with Error:%2 ",
-                   failure);
+                   failure, {}, {}, expect);
     QFile::remove(mLists.totalFiles);
     if (refused > 0)
         trace(QStringLiteral("Considered lines that are no deletable path, not counted: %1").arg(refused));
@@ -116,29 +122,46 @@ qint64 ArchiveCleanupPreparation::getConsideredFilesAndCompareDeletedFilesList(A
 // the chosen rows; then the thumbnails of those candidates and no others.
 // Candidates and thumbnails, or nothing with the failure set.
 std::optional<std::pair<qint64, qint64>> ArchiveCleanupPreparation::writeCleanupList(
-    const ArchiveCleanupLineSet &considered, const QStringList &within, QString *failure)
+    ArchiveCleanupLineSet *considered, const QStringList &within, QString *failure)
 {
-    ArchiveCleanupLineSet candidates;
+    // A candidate listed is marked among the considered paths: each line is
+    // looked up once, and the candidates need no set of their own.
+    using State = ArchiveCleanupLineSet::State;
+    ArchiveCleanupLineSet thumbnailsListed;
     RefusalTrace refusals;
     qint64 thumbnails = 0;
     const ArchiveCleanupListMerge::Keep keepCandidate = [&](QByteArrayView line) {
-        const char *reason = UtilityListItems::deletePathRefusal(line);
-        if (!reason && !considered.contains(line))
-            reason = "not among the considered paths";
+        const ArchiveCleanupLineSet::Fingerprint print = ArchiveCleanupLineSet::fingerprintOf(line);
+        const State state = considered->stateOf(print);
+        if (state == State::Marked)
+            return false;
+        // A considered path is a deletable one: it was checked on its way in.
+        const char *reason = nullptr;
+        if (state == State::Absent) {
+            reason = UtilityListItems::deletePathRefusal(line);
+            if (!reason)
+                reason = "not among the considered paths";
+        }
         if (!reason && !within.isEmpty() && !ArchiveCleanupCandidates::isWithin(QString::fromUtf8(line), within))
             reason = "outside the chosen rows";
         if (reason)
             return refusals.refuse(line, reason);
-        candidates.insert(line);
+        considered->mark(print);
         return true;
     };
     const ArchiveCleanupListMerge::Keep keepThumbnail = [&](QByteArrayView line) {
+        const ArchiveCleanupLineSet::Fingerprint print = ArchiveCleanupLineSet::fingerprintOf(line);
+        if (considered->stateOf(print) == State::Marked || thumbnailsListed.contains(print))
+            return false;
         const char *reason = UtilityListItems::deletePathRefusal(line);
         const QByteArrayView owner = UtilityListItems::thumbnailOwner(line);
-        if (!reason && (owner.isEmpty() || !candidates.contains(owner)))
+        if (!reason
+            && (owner.isEmpty()
+                || considered->stateOf(ArchiveCleanupLineSet::fingerprintOf(owner)) != State::Marked))
             reason = "no thumbnail of a listed file";
         if (reason)
             return refusals.refuse(line, reason);
+        thumbnailsListed.insert(print);
         ++thumbnails;
         return true;
     };
@@ -157,7 +180,8 @@ std::optional<qint64> ArchiveCleanupPreparation::mergeLists(const QStringList &l
                                                             const QString &destination, const char *noneTrace,
                                                             const char *failedTrace, QString *failure,
                                                             const QStringList &moreLists,
-                                                            const ArchiveCleanupListMerge::Keep &keepMore)
+                                                            const ArchiveCleanupListMerge::Keep &keepMore,
+                                                            const ArchiveCleanupListMerge::Expect &expect)
 {
     QList<ArchiveCleanupListMerge::Source> sources;
     for (const QString &list : lists)
@@ -173,7 +197,7 @@ std::optional<qint64> ArchiveCleanupPreparation::mergeLists(const QStringList &l
         trace(QString::fromLatin1(noneTrace));
     // Thumbnails without their files are not listed either.
     if (mainListsExist)
-        written = ArchiveCleanupListMerge::merge(sources, destination, &error);
+        written = ArchiveCleanupListMerge::writeKept(sources, destination, &error, expect);
     for (const QString &list : lists + moreLists)
         QFile::remove(list);
     if (!written) {
