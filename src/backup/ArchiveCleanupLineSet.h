@@ -29,6 +29,9 @@ public:
     bool contains(QByteArrayView line) const { return contains(fingerprintOf(line)); }
     bool contains(const Fingerprint &print) const { return stateOf(print) != State::Absent; }
     qint64 size() const { return qint64(mUsed); }
+    // Asks for the line's slot to be brought into the cache, a few lines
+    // before it is looked up.
+    void prefetch(const Fingerprint &print) const { __builtin_prefetch(&mSlots[slotOf(print)]); }
 
     // A line of the set may be marked once, so that one set serves where a
     // second set of some of its lines would be needed.

@@ -55,26 +55,30 @@ public:
     qint64 bytesAhead() const { return mKept; }
     qint64 linesAhead() const { return std::count(mBuffer.data(), mBuffer.data() + mKept, '\n'); }
 
-    // Each line without its "\n", until the list ends; false on a read
-    // failure (or when take says stop).
+    // The lines of each read, each without its "\n", until the list ends;
+    // false on a read failure (or when take says stop). The lines stay
+    // valid only during take.
     template<typename Take>
-    bool forEachLine(Take take, QString *error)
+    bool forEachBatch(Take take, QString *error)
     {
         for (;;) {
             const char *line = mBuffer.data();
             const char *const end = line + mKept;
+            mLines.clear();
             for (const char *newline; (newline = static_cast<const char *>(std::memchr(line, '\n', size_t(end - line))));
-                 line = newline + 1) {
-                if (!take(QByteArrayView(line, newline - line)))
-                    return false;
-            }
+                 line = newline + 1)
+                mLines.emplace_back(line, newline - line);
+            if (!mLines.empty() && !take(mLines))
+                return false;
             mKept = end - line;
             std::memmove(mBuffer.data(), line, size_t(mKept));
             const qint64 read = readMore(error);
             if (read < 0)
                 return false;
-            if (read == 0)
-                return mKept == 0 || take(QByteArrayView(mBuffer.data(), mKept));
+            if (read == 0) {
+                mLines.assign(mKept > 0 ? 1 : 0, QByteArrayView(mBuffer.data(), mKept));
+                return mLines.empty() || take(mLines);
+            }
         }
     }
 
@@ -96,7 +100,12 @@ private:
     QFile mFile;
     std::vector<char> mBuffer = std::vector<char>(kChunk);
     qsizetype mKept = 0;
+    std::vector<QByteArrayView> mLines;
 };
+
+// How far ahead of the line looked up the slots of later lines are fetched:
+// the sets are too large for the caches, and a lookup is mostly a wait.
+constexpr size_t kFetchAhead = 8;
 
 // Buffered output of a list; every line ends with "\n".
 class LineWriter {
@@ -150,6 +159,12 @@ qint64 estimatedLines(const std::vector<std::unique_ptr<LineReader>> &readers)
     return lines > 0 ? bytes * lines / sample->bytesAhead() * 9 / 8 : 0;
 }
 
+void fetch(const QList<const ArchiveCleanupLineSet *> &sets, const ArchiveCleanupLineSet::Fingerprint &print)
+{
+    for (const ArchiveCleanupLineSet *set : sets)
+        set->prefetch(print);
+}
+
 } // namespace
 
 std::optional<qint64> ArchiveCleanupListMerge::merge(const QList<Source> &sources, const QString &destination,
@@ -160,12 +175,15 @@ std::optional<qint64> ArchiveCleanupListMerge::merge(const QList<Source> &source
     for (const Source &source : sources) {
         // A line seen before is skipped, and so is a line the source's rule
         // refuses (asked once per line not seen before).
-        once.append({source.path, [&seen, keep = source.keep](QByteArrayView line) {
-                         const ArchiveCleanupLineSet::Fingerprint print = ArchiveCleanupLineSet::fingerprintOf(line);
-                         if (keep && (seen.contains(print) || !keep(line)))
+        QList<const ArchiveCleanupLineSet *> lookups = source.lookups;
+        lookups.append(&seen);
+        once.append({source.path,
+                     [&seen, keep = source.keep](QByteArrayView line, const ArchiveCleanupLineSet::Fingerprint &print) {
+                         if (keep && (seen.contains(print) || !keep(line, print)))
                              return false;
                          return seen.insert(print);
-                     }});
+                     },
+                     lookups});
     }
     return writeKept(once, destination, error, [&seen](qint64 lines) { seen = ArchiveCleanupLineSet(lines); });
 }
@@ -185,15 +203,28 @@ std::optional<qint64> ArchiveCleanupListMerge::writeKept(const QList<Source> &so
     if (expect)
         expect(estimatedLines(readers));
     qint64 written = 0;
+    std::vector<ArchiveCleanupLineSet::Fingerprint> prints;
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        const Keep &keep = sources.at(i).keep;
+        const Source &source = sources.at(i);
         // A failed write stops the read.
-        const bool read = readers[size_t(i)]->forEachLine(
-            [&](QByteArrayView line) {
-                if (keep && !keep(line))
-                    return true;
-                ++written;
-                return out.write(line, error);
+        const bool read = readers[size_t(i)]->forEachBatch(
+            [&](const std::vector<QByteArrayView> &lines) {
+                prints.resize(lines.size());
+                for (size_t at = 0; at < lines.size(); ++at) {
+                    prints[at] = ArchiveCleanupLineSet::fingerprintOf(lines[at]);
+                    if (at < kFetchAhead)
+                        fetch(source.lookups, prints[at]);
+                }
+                for (size_t at = 0; at < lines.size(); ++at) {
+                    if (at + kFetchAhead < lines.size())
+                        fetch(source.lookups, prints[at + kFetchAhead]);
+                    if (source.keep && !source.keep(lines[at], prints[at]))
+                        continue;
+                    ++written;
+                    if (!out.write(lines[at], error))
+                        return false;
+                }
+                return true;
             },
             error);
         if (!read) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/ArchiveCleanupLineSet.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -23,12 +25,16 @@ public:
     // the last one ended too.
     static bool copyList(const QString &source, const QString &destination, QString *error = nullptr);
     // Whether a line of a list goes into the merge: in merge, asked once
-    // per line not seen before; in writeKept, for every line.
-    using Keep = std::function<bool(QByteArrayView line)>;
+    // per line not seen before; in writeKept, for every line. Given the
+    // line's fingerprint too.
+    using Keep = std::function<bool(QByteArrayView line, const ArchiveCleanupLineSet::Fingerprint &print)>;
     struct Source {
         QString path;
         // Every line when empty.
         Keep keep;
+        // The sets the rule looks its lines up in, fetched a few lines
+        // ahead.
+        QList<const ArchiveCleanupLineSet *> lookups = {};
     };
     // The lines of the sources, in order, each once and only where its
     // source keeps it; the number of lines written, nothing on failure.

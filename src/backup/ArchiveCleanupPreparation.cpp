@@ -94,14 +94,15 @@ qint64 ArchiveCleanupPreparation::getConsideredFilesAndCompareDeletedFilesList(A
                                                                               QString *failure)
 {
     qint64 refused = 0;
-    const ArchiveCleanupListMerge::Keep keep = [considered, &refused](QByteArrayView line) {
+    const ArchiveCleanupListMerge::Keep keep = [considered, &refused](QByteArrayView line,
+                                                                      const ArchiveCleanupLineSet::Fingerprint &print) {
         // A refused line never enters the set: each time it occurs, it is
         // refused and counted again.
         if (UtilityListItems::deletePathRefusal(line)) {
             ++refused;
             return false;
         }
-        return considered->insert(ArchiveCleanupLineSet::fingerprintOf(line));
+        return considered->insert(print);
     };
     const ArchiveCleanupListMerge::Expect expect = [considered](qint64 lines) {
         if (considered->size() == 0)
@@ -110,7 +111,7 @@ qint64 ArchiveCleanupPreparation::getConsideredFilesAndCompareDeletedFilesList(A
     const std::optional<qint64> total =
         mergeLists({mLists.olderConsidered, mLists.daemonConsidered}, keep, mLists.totalFiles,
                    "No considered files exist to delete", "Failed to create total considered file path: %1 with Error:%2 ",
-                   failure, {}, {}, expect);
+                   failure, {}, {}, expect, {considered});
     QFile::remove(mLists.totalFiles);
     if (refused > 0)
         trace(QStringLiteral("Considered lines that are no deletable path, not counted: %1").arg(refused));
@@ -130,8 +131,8 @@ std::optional<std::pair<qint64, qint64>> ArchiveCleanupPreparation::writeCleanup
     ArchiveCleanupLineSet thumbnailsListed;
     RefusalTrace refusals;
     qint64 thumbnails = 0;
-    const ArchiveCleanupListMerge::Keep keepCandidate = [&](QByteArrayView line) {
-        const ArchiveCleanupLineSet::Fingerprint print = ArchiveCleanupLineSet::fingerprintOf(line);
+    const ArchiveCleanupListMerge::Keep keepCandidate = [&](QByteArrayView line,
+                                                            const ArchiveCleanupLineSet::Fingerprint &print) {
         const State state = considered->stateOf(print);
         if (state == State::Marked)
             return false;
@@ -149,8 +150,8 @@ std::optional<std::pair<qint64, qint64>> ArchiveCleanupPreparation::writeCleanup
         considered->mark(print);
         return true;
     };
-    const ArchiveCleanupListMerge::Keep keepThumbnail = [&](QByteArrayView line) {
-        const ArchiveCleanupLineSet::Fingerprint print = ArchiveCleanupLineSet::fingerprintOf(line);
+    const ArchiveCleanupListMerge::Keep keepThumbnail = [&](QByteArrayView line,
+                                                            const ArchiveCleanupLineSet::Fingerprint &print) {
         if (considered->stateOf(print) == State::Marked || thumbnailsListed.contains(print))
             return false;
         const char *reason = UtilityListItems::deletePathRefusal(line);
@@ -168,7 +169,7 @@ std::optional<std::pair<qint64, qint64>> ArchiveCleanupPreparation::writeCleanup
     const std::optional<qint64> listed =
         mergeLists({mLists.olderDeleted, mLists.daemonDeleted}, keepCandidate, mLists.cleanupList,
                    "No deleted files exist to delete", "Failed to create deleted file path: %1 with Error:%2 ", failure,
-                   {mLists.olderThumbnails, mLists.daemonThumbnails}, keepThumbnail);
+                   {mLists.olderThumbnails, mLists.daemonThumbnails}, keepThumbnail, {}, {considered});
     refusals.summarise();
     if (!listed)
         return std::nullopt;
@@ -181,16 +182,17 @@ std::optional<qint64> ArchiveCleanupPreparation::mergeLists(const QStringList &l
                                                             const char *failedTrace, QString *failure,
                                                             const QStringList &moreLists,
                                                             const ArchiveCleanupListMerge::Keep &keepMore,
-                                                            const ArchiveCleanupListMerge::Expect &expect)
+                                                            const ArchiveCleanupListMerge::Expect &expect,
+                                                            const QList<const ArchiveCleanupLineSet *> &lookups)
 {
     QList<ArchiveCleanupListMerge::Source> sources;
     for (const QString &list : lists)
         if (QFileInfo::exists(list))
-            sources.append({list, keep});
+            sources.append({list, keep, lookups});
     const bool mainListsExist = !sources.isEmpty();
     for (const QString &list : moreLists)
         if (QFileInfo::exists(list))
-            sources.append({list, keepMore});
+            sources.append({list, keepMore, lookups});
     std::optional<qint64> written = 0;
     QString error;
     if (!mainListsExist)

@@ -76,12 +76,14 @@ private:
     // Writes the lines the rules keep (each rule keeps a line once) of the
     // lists that exist into destination, then removes them; the lines
     // written, or nothing with the failure set. moreLists follow the lists,
-    // and are read only when one of those exists.
+    // and are read only when one of those exists. lookups are the sets the
+    // rules look lines up in.
     std::optional<qint64> mergeLists(const QStringList &lists, const ArchiveCleanupListMerge::Keep &keep,
                                      const QString &destination, const char *noneTrace, const char *failedTrace,
                                      QString *failure, const QStringList &moreLists = {},
                                      const ArchiveCleanupListMerge::Keep &keepMore = {},
-                                     const ArchiveCleanupListMerge::Expect &expect = {});
+                                     const ArchiveCleanupListMerge::Expect &expect = {},
+                                     const QList<const ArchiveCleanupLineSet *> &lookups = {});
 
     Lists mLists;
 };
