@@ -3,7 +3,8 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 // A set of list lines kept as 128-bit fingerprints, never as copies: the
 // archive-cleanup lists hold millions of paths. Two distinct lines sharing
@@ -50,6 +51,13 @@ private:
     const Fingerprint &slotFor(const Fingerprint &print) const;
     void grow();
 
-    std::vector<Fingerprint> mSlots;
+    struct Free {
+        void operator()(Fingerprint *table) const { std::free(table); }
+    };
+    using Slots = std::unique_ptr<Fingerprint[], Free>;
+    static Slots emptySlots(size_t count);
+
+    Slots mSlots;
+    size_t mSize = 0;
     size_t mUsed = 0;
 };
