@@ -115,9 +115,10 @@ public:
     {
         return mOut.open(QIODevice::WriteOnly) || fail(error);
     }
-    bool write(QByteArrayView line, QString *error)
+    // One line, or several joined by "\n"; a "\n" follows.
+    bool write(QByteArrayView lines, QString *error)
     {
-        mPending.append(line.data(), line.size());
+        mPending.append(lines.data(), lines.size());
         mPending.append('\n');
         return mPending.size() < kChunk || flush(error);
     }
@@ -215,16 +216,28 @@ std::optional<qint64> ArchiveCleanupListMerge::writeKept(const QList<Source> &so
                     if (at < kFetchAhead)
                         fetch(source.lookups, prints[at]);
                 }
+                // Lines kept one after another go out as one run, the
+                // newlines between them included.
+                const char *runStart = nullptr;
+                const char *runEnd = nullptr;
+                auto writeRun = [&] { return !runStart || out.write(QByteArrayView(runStart, runEnd), error); };
                 for (size_t at = 0; at < lines.size(); ++at) {
                     if (at + kFetchAhead < lines.size())
                         fetch(source.lookups, prints[at + kFetchAhead]);
-                    if (source.keep && !source.keep(lines[at], prints[at]))
+                    const QByteArrayView line = lines[at];
+                    if (source.keep && !source.keep(line, prints[at]))
                         continue;
                     ++written;
-                    if (!out.write(lines[at], error))
+                    if (runStart && line.data() == runEnd + 1) {
+                        runEnd = line.data() + line.size();
+                        continue;
+                    }
+                    if (!writeRun())
                         return false;
+                    runStart = line.data();
+                    runEnd = runStart + line.size();
                 }
-                return true;
+                return writeRun();
             },
             error);
         if (!read) {
