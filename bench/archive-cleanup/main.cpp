@@ -1,11 +1,11 @@
 // A listing database of many rows under one set folder; the older-database
 // scan writes its lists for it (timed, printed); daemon lists of the same
-// size overlap them by half. The three merges and the two counts of the
-// preparation are timed against SELECT COUNT(*) of those rows in the same
-// file, in the same run; the ratio is printed. Passes alternate and the best
-// of each side counts.
+// size overlap them by half. The preparation of the lists (their two merges
+// and counts, the file shown written and locked) is timed against the I/O
+// floor of the same work: reading the same lists once and writing two files
+// of the merged lists' sizes, in the same run. Passes alternate; each pass's
+// ratio and the best of each side are printed.
 // Run by hand: bench_archive_cleanup [rows] [passes]
-#include "backup/ArchiveCleanupLineSet.h"
 #include "backup/ArchiveCleanupListMerge.h"
 #include "backup/ArchiveCleanupPreparation.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -24,14 +24,23 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
+
+constexpr qint64 kChunk = 1 << 20;
 
 QString localPath(const QString &folder, qint64 i)
 {
     return QStringLiteral("%1/sub%2/file-%3.txt").arg(folder).arg(i % 100).arg(i);
+}
+
+void ownerOnly(const QString &path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void writeLines(const QString &path, qint64 from, qint64 to, const QString &folder)
@@ -41,19 +50,42 @@ void writeLines(const QString &path, qint64 from, qint64 to, const QString &fold
     QByteArray chunk;
     for (qint64 i = from; i < to; ++i) {
         chunk += localPath(folder, i).toUtf8() + '\n';
-        if (chunk.size() > (1 << 20)) {
+        if (chunk.size() > kChunk) {
             out.write(chunk);
             chunk.clear();
         }
     }
     out.write(chunk);
     out.commit();
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ownerOnly(path);
 }
 
 double msOf(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The floor: every list read once through one buffer, the bytes read going
+// to two files of the given sizes, each written whole and atomically like
+// the preparation's.
+void ioFloor(const QList<QStringList> &inputs, const QStringList &outputs, const std::vector<qint64> &sizes)
+{
+    std::vector<char> buffer(kChunk);
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        QSaveFile out(outputs.at(i));
+        out.open(QIODevice::WriteOnly);
+        qint64 left = sizes[size_t(i)];
+        for (const QString &path : inputs.at(i)) {
+            QFile in(path);
+            in.open(QIODevice::ReadOnly);
+            for (qint64 read; (read = in.read(buffer.data(), kChunk)) > 0;) {
+                const qint64 part = std::min(read, left);
+                out.write(buffer.data(), part);
+                left -= part;
+            }
+        }
+        out.commit();
+    }
 }
 
 } // namespace
@@ -103,43 +135,73 @@ int main(int argc, char **argv)
     }
     const double scanMs = msOf(timer);
     const QString older = root.path() + QStringLiteral("/older");
-    QDir().mkpath(older);
-    for (const QString &list : {lists.olderConsidered, lists.olderDeleted})
-        QFile::copy(list, older + u'/' + QFileInfo(list).fileName());
+    const QString ready = root.path() + QStringLiteral("/ready");
+    const QString floor = root.path() + QStringLiteral("/floor");
+    for (const QString &folder : {older, ready, floor})
+        QDir().mkpath(folder);
+    const QStringList olderLists{lists.olderConsidered, lists.olderDeleted};
+    auto in = [](const QString &folder, const QString &list) { return folder + u'/' + QFileInfo(list).fileName(); };
+    for (const QString &list : olderLists)
+        QFile::copy(list, in(older, list));
 
-    double bestLists = 1e300, bestCount = 1e300;
-    qint64 total = 0, candidates = 0, counted = 0;
+    const QList<QStringList> merged{{lists.olderConsidered, lists.daemonConsidered},
+                                    {lists.olderDeleted, lists.daemonDeleted}};
+    const QStringList floorOutputs{floor + QStringLiteral("/total"), floor + QStringLiteral("/cleanup")};
+    std::vector<qint64> mergedSizes;
+    double bestPreparation = 1e300, bestFloor = 1e300;
+    std::vector<double> ratios;
+    ArchiveCleanupPreparation::Outcome outcome;
     for (int pass = 0; pass < passes; ++pass) {
         // The inputs of one preparation: the scan's lists and the daemon's,
-        // overlapping by half.
-        for (const QString &list : {lists.olderConsidered, lists.olderDeleted}) {
+        // overlapping by half. The older lists wait beside, and the search
+        // moves them in (a rename) as the scan would have written them.
+        for (const QString &list : olderLists) {
             QFile::remove(list);
-            QFile::copy(older + u'/' + QFileInfo(list).fileName(), list);
-            QFile::setPermissions(list, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::copy(in(older, list), list);
+            ownerOnly(list);
         }
         writeLines(lists.daemonConsidered, rows / 2, rows + rows / 2, set);
         writeLines(lists.daemonDeleted, rows / 2, rows + rows / 2, set);
         QFile::remove(lists.cleanupList);
+        if (mergedSizes.empty()) {
+            for (const QStringList &two : merged) {
+                const QString out = floor + QStringLiteral("/sized");
+                ArchiveCleanupListMerge::removeDuplicateRecords(two.at(0), two.at(1), out);
+                mergedSizes.push_back(QFileInfo(out).size());
+            }
+        }
 
+        timer.restart();
+        ioFloor(merged, floorOutputs, mergedSizes);
+        const double floorMs = msOf(timer);
+
+        for (const QString &list : olderLists) {
+            QFile::remove(in(ready, list));
+            QFile::rename(list, in(ready, list));
+        }
+        const std::atomic<bool> cancel{false};
+        const ArchiveCleanupPreparation::OlderSearch search = [&](const QString &) {
+            for (const QString &list : olderLists)
+                QFile::rename(in(ready, list), list);
+        };
         timer.restart();
         ArchiveCleanupPreparation preparation(lists);
-        QString failure;
-        ArchiveCleanupLineSet considered;
-        total = preparation.getConsideredFilesAndCompareDeletedFilesList(&considered, &failure);
-        candidates = ArchiveCleanupListMerge::calculateCountOfLinesInFile(lists.cleanupList).value_or(-1);
-        bestLists = std::min(bestLists, msOf(timer));
+        outcome = preparation.prepare({set + u'/'}, QStringLiteral("/Mac"), search, cancel);
+        const double preparationMs = msOf(timer);
 
-        timer.restart();
-        SqlCipherDatabase db(dbFolder + user + QStringLiteral(".hc"));
-        db.openWithOutKey();
-        counted = db.longForQuery(QStringLiteral("SELECT COUNT(*) FROM FILE_TABLE"));
-        db.close();
-        bestCount = std::min(bestCount, msOf(timer));
+        bestFloor = std::min(bestFloor, floorMs);
+        bestPreparation = std::min(bestPreparation, preparationMs);
+        ratios.push_back(preparationMs / floorMs);
+        std::printf("pass %d: preparation %.1f ms, I/O floor %.1f ms, ratio %.2f\n", pass + 1, preparationMs, floorMs,
+                    preparationMs / floorMs);
     }
-    std::printf("rows %lld: considered %lld, candidates %lld, database count %lld\n", static_cast<long long>(rows),
-                static_cast<long long>(total), static_cast<long long>(candidates), static_cast<long long>(counted));
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("rows %lld: prepared %d, considered %lld, candidates %lld; merged files %lld and %lld bytes\n",
+                static_cast<long long>(rows), int(outcome.prepared), static_cast<long long>(outcome.total),
+                static_cast<long long>(outcome.candidates), static_cast<long long>(mergedSizes.at(0)),
+                static_cast<long long>(mergedSizes.at(1)));
     std::printf("older-database scan: %.0f ms\n", scanMs);
-    std::printf("merges and counts: %.1f ms, SELECT COUNT(*): %.1f ms, ratio %.2f\n", bestLists, bestCount,
-                bestLists / bestCount);
-    return 0;
+    std::printf("preparation (best) %.1f ms, I/O floor (best) %.1f ms, ratio of bests %.2f, median ratio %.2f\n",
+                bestPreparation, bestFloor, bestPreparation / bestFloor, ratios[ratios.size() / 2]);
+    return outcome.prepared ? 0 : 1;
 }

@@ -1,6 +1,10 @@
 #include "backup/ArchiveCleanupLineSet.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -14,11 +18,38 @@ constexpr quint64 finalMix(quint64 h)
     return h;
 }
 
+// Large tables go on huge pages where the system allows: a lookup is a
+// random access, and on small pages nearly each one misses the address
+// cache and each page is a fault of its own.
+constexpr size_t kHugePage = size_t(2) << 20;
+
 } // namespace
 
-ArchiveCleanupLineSet::ArchiveCleanupLineSet(qint64 expectedLines)
+ArchiveCleanupLineSet::Slots ArchiveCleanupLineSet::emptySlots(size_t count)
 {
-    mSlots.resize(sizeFor(size_t(qMax<qint64>(0, expectedLines))));
+    const size_t bytes = count * sizeof(Fingerprint);
+    void *table = nullptr;
+    if (bytes >= kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        table = std::aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+        if (table)
+            ::madvise(table, rounded, MADV_HUGEPAGE);
+#endif
+        if (table)
+            std::memset(table, 0, bytes);
+    } else {
+        table = std::calloc(count, sizeof(Fingerprint));
+    }
+    if (!table)
+        throw std::bad_alloc();
+    return Slots(static_cast<Fingerprint *>(table));
+}
+
+ArchiveCleanupLineSet::ArchiveCleanupLineSet(qint64 expectedLines)
+    : mSize(sizeFor(size_t(qMax<qint64>(0, expectedLines))))
+{
+    mSlots = emptySlots(mSize);
 }
 
 // Two lanes with different constants over 8-byte words.
@@ -44,60 +75,65 @@ ArchiveCleanupLineSet::Fingerprint ArchiveCleanupLineSet::fingerprintOf(QByteArr
         std::memcpy(&word, p, size_t(left));
         lane(word ^ (quint64(left) << 56));
     }
-    Fingerprint print{finalMix(a), finalMix(b ^ a)};
+    Fingerprint print{finalMix(a), finalMix(b ^ a) & ~kMark};
     if (print.isEmpty())
-        print.b = 1;
+        print.b = 2;
     return print;
 }
 
 size_t ArchiveCleanupLineSet::slotOf(const Fingerprint &print) const
 {
-    return size_t((unsigned __int128)print.a * mSlots.size() >> 64);
+    return size_t((unsigned __int128)print.a * mSize >> 64);
 }
 
-bool ArchiveCleanupLineSet::insert(QByteArrayView line)
+const ArchiveCleanupLineSet::Fingerprint &ArchiveCleanupLineSet::slotFor(const Fingerprint &print) const
 {
-    if (sizeFor(mUsed + 1) > mSlots.size())
+    const size_t size = mSize;
+    for (size_t at = slotOf(print);; at = at + 1 == size ? 0 : at + 1) {
+        const Fingerprint &slot = mSlots[at];
+        if (slot.isEmpty() || (slot.a == print.a && (slot.b & ~kMark) == print.b))
+            return slot;
+    }
+}
+
+ArchiveCleanupLineSet::Fingerprint &ArchiveCleanupLineSet::slotFor(const Fingerprint &print)
+{
+    return const_cast<Fingerprint &>(std::as_const(*this).slotFor(print));
+}
+
+bool ArchiveCleanupLineSet::insert(const Fingerprint &print)
+{
+    if (sizeFor(mUsed + 1) > mSize)
         grow();
-    if (!place(fingerprintOf(line)))
+    Fingerprint &slot = slotFor(print);
+    if (!slot.isEmpty())
         return false;
+    slot = print;
     ++mUsed;
     return true;
 }
 
-bool ArchiveCleanupLineSet::contains(QByteArrayView line) const
+ArchiveCleanupLineSet::State ArchiveCleanupLineSet::stateOf(const Fingerprint &print) const
 {
-    const Fingerprint print = fingerprintOf(line);
-    const size_t size = mSlots.size();
-    for (size_t at = slotOf(print);; at = at + 1 == size ? 0 : at + 1) {
-        const Fingerprint &slot = mSlots[at];
-        if (slot.isEmpty())
-            return false;
-        if (slot == print)
-            return true;
-    }
+    const Fingerprint &slot = slotFor(print);
+    if (slot.isEmpty())
+        return State::Absent;
+    return slot.b & kMark ? State::Marked : State::Unmarked;
 }
 
-bool ArchiveCleanupLineSet::place(const Fingerprint &print)
+void ArchiveCleanupLineSet::mark(const Fingerprint &print)
 {
-    const size_t size = mSlots.size();
-    for (size_t at = slotOf(print);; at = at + 1 == size ? 0 : at + 1) {
-        Fingerprint &slot = mSlots[at];
-        if (slot.isEmpty()) {
-            slot = print;
-            return true;
-        }
-        if (slot == print)
-            return false;
-    }
+    Fingerprint &slot = slotFor(print);
+    if (!slot.isEmpty())
+        slot.b |= kMark;
 }
 
 void ArchiveCleanupLineSet::grow()
 {
-    std::vector<Fingerprint> old(mSlots.size() * 2);
-    old.swap(mSlots);
-    for (const Fingerprint &print : old) {
-        if (!print.isEmpty())
-            place(print);
+    const Slots old = std::exchange(mSlots, emptySlots(mSize * 2));
+    const size_t oldSize = std::exchange(mSize, mSize * 2);
+    for (size_t at = 0; at < oldSize; ++at) {
+        if (!old[at].isEmpty())
+            slotFor(old[at]) = old[at];
     }
 }

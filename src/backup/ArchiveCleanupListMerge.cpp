@@ -55,26 +55,30 @@ public:
     qint64 bytesAhead() const { return mKept; }
     qint64 linesAhead() const { return std::count(mBuffer.data(), mBuffer.data() + mKept, '\n'); }
 
-    // Each line without its "\n", until the list ends; false on a read
-    // failure (or when take says stop).
+    // The lines of each read, each without its "\n", until the list ends;
+    // false on a read failure (or when take says stop). The lines stay
+    // valid only during take.
     template<typename Take>
-    bool forEachLine(Take take, QString *error)
+    bool forEachBatch(Take take, QString *error)
     {
         for (;;) {
             const char *line = mBuffer.data();
             const char *const end = line + mKept;
+            mLines.clear();
             for (const char *newline; (newline = static_cast<const char *>(std::memchr(line, '\n', size_t(end - line))));
-                 line = newline + 1) {
-                if (!take(QByteArrayView(line, newline - line)))
-                    return false;
-            }
+                 line = newline + 1)
+                mLines.emplace_back(line, newline - line);
+            if (!mLines.empty() && !take(mLines))
+                return false;
             mKept = end - line;
             std::memmove(mBuffer.data(), line, size_t(mKept));
             const qint64 read = readMore(error);
             if (read < 0)
                 return false;
-            if (read == 0)
-                return mKept == 0 || take(QByteArrayView(mBuffer.data(), mKept));
+            if (read == 0) {
+                mLines.assign(mKept > 0 ? 1 : 0, QByteArrayView(mBuffer.data(), mKept));
+                return mLines.empty() || take(mLines);
+            }
         }
     }
 
@@ -96,7 +100,12 @@ private:
     QFile mFile;
     std::vector<char> mBuffer = std::vector<char>(kChunk);
     qsizetype mKept = 0;
+    std::vector<QByteArrayView> mLines;
 };
+
+// How far ahead of the line looked up the slots of later lines are fetched:
+// the sets are too large for the caches, and a lookup is mostly a wait.
+constexpr size_t kFetchAhead = 8;
 
 // Buffered output of a list; every line ends with "\n".
 class LineWriter {
@@ -106,9 +115,10 @@ public:
     {
         return mOut.open(QIODevice::WriteOnly) || fail(error);
     }
-    bool write(QByteArrayView line, QString *error)
+    // One line, or several joined by "\n"; a "\n" follows.
+    bool write(QByteArrayView lines, QString *error)
     {
-        mPending.append(line.data(), line.size());
+        mPending.append(lines.data(), lines.size());
         mPending.append('\n');
         return mPending.size() < kChunk || flush(error);
     }
@@ -150,10 +160,37 @@ qint64 estimatedLines(const std::vector<std::unique_ptr<LineReader>> &readers)
     return lines > 0 ? bytes * lines / sample->bytesAhead() * 9 / 8 : 0;
 }
 
+void fetch(const QList<const ArchiveCleanupLineSet *> &sets, const ArchiveCleanupLineSet::Fingerprint &print)
+{
+    for (const ArchiveCleanupLineSet *set : sets)
+        set->prefetch(print);
+}
+
 } // namespace
 
 std::optional<qint64> ArchiveCleanupListMerge::merge(const QList<Source> &sources, const QString &destination,
                                                      QString *error)
+{
+    ArchiveCleanupLineSet seen;
+    QList<Source> once;
+    for (const Source &source : sources) {
+        // A line seen before is skipped, and so is a line the source's rule
+        // refuses (asked once per line not seen before).
+        QList<const ArchiveCleanupLineSet *> lookups = source.lookups;
+        lookups.append(&seen);
+        once.append({source.path,
+                     [&seen, keep = source.keep](QByteArrayView line, const ArchiveCleanupLineSet::Fingerprint &print) {
+                         if (keep && (seen.contains(print) || !keep(line, print)))
+                             return false;
+                         return seen.insert(print);
+                     },
+                     lookups});
+    }
+    return writeKept(once, destination, error, [&seen](qint64 lines) { seen = ArchiveCleanupLineSet(lines); });
+}
+
+std::optional<qint64> ArchiveCleanupListMerge::writeKept(const QList<Source> &sources, const QString &destination,
+                                                         QString *error, const Expect &expect)
 {
     std::vector<std::unique_ptr<LineReader>> readers;
     for (const Source &source : sources) {
@@ -164,19 +201,43 @@ std::optional<qint64> ArchiveCleanupListMerge::merge(const QList<Source> &source
     LineWriter out(destination);
     if (!out.open(error))
         return std::nullopt;
-    ArchiveCleanupLineSet seen(estimatedLines(readers));
+    if (expect)
+        expect(estimatedLines(readers));
     qint64 written = 0;
+    std::vector<ArchiveCleanupLineSet::Fingerprint> prints;
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        const Keep &keep = sources.at(i).keep;
-        // A line seen before is skipped, and so is a line the source's rule
-        // refuses; a failed write stops the read.
-        const bool read = readers[size_t(i)]->forEachLine(
-            [&](QByteArrayView line) {
-                if (seen.contains(line) || (keep && !keep(line)))
-                    return true;
-                seen.insert(line);
-                ++written;
-                return out.write(line, error);
+        const Source &source = sources.at(i);
+        // A failed write stops the read.
+        const bool read = readers[size_t(i)]->forEachBatch(
+            [&](const std::vector<QByteArrayView> &lines) {
+                prints.resize(lines.size());
+                for (size_t at = 0; at < lines.size(); ++at) {
+                    prints[at] = ArchiveCleanupLineSet::fingerprintOf(lines[at]);
+                    if (at < kFetchAhead)
+                        fetch(source.lookups, prints[at]);
+                }
+                // Lines kept one after another go out as one run, the
+                // newlines between them included.
+                const char *runStart = nullptr;
+                const char *runEnd = nullptr;
+                auto writeRun = [&] { return !runStart || out.write(QByteArrayView(runStart, runEnd), error); };
+                for (size_t at = 0; at < lines.size(); ++at) {
+                    if (at + kFetchAhead < lines.size())
+                        fetch(source.lookups, prints[at + kFetchAhead]);
+                    const QByteArrayView line = lines[at];
+                    if (source.keep && !source.keep(line, prints[at]))
+                        continue;
+                    ++written;
+                    if (runStart && line.data() == runEnd + 1) {
+                        runEnd = line.data() + line.size();
+                        continue;
+                    }
+                    if (!writeRun())
+                        return false;
+                    runStart = line.data();
+                    runEnd = runStart + line.size();
+                }
+                return writeRun();
             },
             error);
         if (!read) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/ArchiveCleanupLineSet.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -22,18 +24,32 @@ public:
     // The one list that exists, copied on the same terms: each line once,
     // the last one ended too.
     static bool copyList(const QString &source, const QString &destination, QString *error = nullptr);
-    // Whether a line of a list goes into the merge; asked once per line
-    // not seen before.
-    using Keep = std::function<bool(QByteArrayView line)>;
+    // Whether a line of a list goes into the merge: in merge, asked once
+    // per line not seen before; in writeKept, for every line. Given the
+    // line's fingerprint too.
+    using Keep = std::function<bool(QByteArrayView line, const ArchiveCleanupLineSet::Fingerprint &print)>;
     struct Source {
         QString path;
         // Every line when empty.
         Keep keep;
+        // The sets the rule looks its lines up in, fetched a few lines
+        // ahead.
+        QList<const ArchiveCleanupLineSet *> lookups = {};
     };
     // The lines of the sources, in order, each once and only where its
     // source keeps it; the number of lines written, nothing on failure.
     static std::optional<qint64> merge(const QList<Source> &sources, const QString &destination,
                                        QString *error = nullptr);
+    // Told once, before the first line, about how many lines the sources
+    // hold.
+    using Expect = std::function<void(qint64 lines)>;
+    // The lines of the sources, in order, where the source's rule keeps
+    // them (every line without a rule). A rule that keeps each line once
+    // does it with a set of its own, which can then serve the caller too:
+    // one lookup a line instead of two. The number of lines written,
+    // nothing on failure.
+    static std::optional<qint64> writeKept(const QList<Source> &sources, const QString &destination,
+                                           QString *error = nullptr, const Expect &expect = {});
     // Lines of a list: its "\n" characters, plus one for an unterminated
     // last line. A missing list counts 0; nothing when it cannot be read.
     static std::optional<qint64> calculateCountOfLinesInFile(const QString &path, QString *error = nullptr);

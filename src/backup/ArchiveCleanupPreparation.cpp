@@ -54,7 +54,7 @@ ArchiveCleanupPreparation::Outcome ArchiveCleanupPreparation::prepare(const QStr
     if (total < 0)
         return outcome;
     trace(QStringLiteral("Total Files considered for cleanup is: %1").arg(total));
-    const std::optional<std::pair<qint64, qint64>> listed = writeCleanupList(considered, within, &outcome.failure);
+    const std::optional<std::pair<qint64, qint64>> listed = writeCleanupList(&considered, within, &outcome.failure);
     if (!listed)
         return outcome;
     // The list shown is the list deleted: nobody changes it in between.
@@ -88,23 +88,30 @@ void ArchiveCleanupPreparation::checkfilesToDeleteForOldDB(const QStringList &se
 }
 
 // The considered paths, each counted once; a line that is no path a
-// cleanup could delete is not counted either.
+// cleanup could delete is not counted either. The considered set is the
+// merge's own set of the lines written.
 qint64 ArchiveCleanupPreparation::getConsideredFilesAndCompareDeletedFilesList(ArchiveCleanupLineSet *considered,
                                                                               QString *failure)
 {
     qint64 refused = 0;
-    const ArchiveCleanupListMerge::Keep keep = [considered, &refused](QByteArrayView line) {
+    const ArchiveCleanupListMerge::Keep keep = [considered, &refused](QByteArrayView line,
+                                                                      const ArchiveCleanupLineSet::Fingerprint &print) {
+        // A refused line never enters the set: each time it occurs, it is
+        // refused and counted again.
         if (UtilityListItems::deletePathRefusal(line)) {
             ++refused;
             return false;
         }
-        considered->insert(line);
-        return true;
+        return considered->insert(print);
+    };
+    const ArchiveCleanupListMerge::Expect expect = [considered](qint64 lines) {
+        if (considered->size() == 0)
+            *considered = ArchiveCleanupLineSet(lines);
     };
     const std::optional<qint64> total =
         mergeLists({mLists.olderConsidered, mLists.daemonConsidered}, keep, mLists.totalFiles,
                    "No considered files exist to delete", "Failed to create total considered file path: %1 with Error:%2 ",
-                   failure);
+                   failure, {}, {}, expect, {considered});
     QFile::remove(mLists.totalFiles);
     if (refused > 0)
         trace(QStringLiteral("Considered lines that are no deletable path, not counted: %1").arg(refused));
@@ -116,36 +123,53 @@ qint64 ArchiveCleanupPreparation::getConsideredFilesAndCompareDeletedFilesList(A
 // the chosen rows; then the thumbnails of those candidates and no others.
 // Candidates and thumbnails, or nothing with the failure set.
 std::optional<std::pair<qint64, qint64>> ArchiveCleanupPreparation::writeCleanupList(
-    const ArchiveCleanupLineSet &considered, const QStringList &within, QString *failure)
+    ArchiveCleanupLineSet *considered, const QStringList &within, QString *failure)
 {
-    ArchiveCleanupLineSet candidates;
+    // A candidate listed is marked among the considered paths: each line is
+    // looked up once, and the candidates need no set of their own.
+    using State = ArchiveCleanupLineSet::State;
+    ArchiveCleanupLineSet thumbnailsListed;
     RefusalTrace refusals;
     qint64 thumbnails = 0;
-    const ArchiveCleanupListMerge::Keep keepCandidate = [&](QByteArrayView line) {
-        const char *reason = UtilityListItems::deletePathRefusal(line);
-        if (!reason && !considered.contains(line))
-            reason = "not among the considered paths";
+    const ArchiveCleanupListMerge::Keep keepCandidate = [&](QByteArrayView line,
+                                                            const ArchiveCleanupLineSet::Fingerprint &print) {
+        const State state = considered->stateOf(print);
+        if (state == State::Marked)
+            return false;
+        // A considered path is a deletable one: it was checked on its way in.
+        const char *reason = nullptr;
+        if (state == State::Absent) {
+            reason = UtilityListItems::deletePathRefusal(line);
+            if (!reason)
+                reason = "not among the considered paths";
+        }
         if (!reason && !within.isEmpty() && !ArchiveCleanupCandidates::isWithin(QString::fromUtf8(line), within))
             reason = "outside the chosen rows";
         if (reason)
             return refusals.refuse(line, reason);
-        candidates.insert(line);
+        considered->mark(print);
         return true;
     };
-    const ArchiveCleanupListMerge::Keep keepThumbnail = [&](QByteArrayView line) {
+    const ArchiveCleanupListMerge::Keep keepThumbnail = [&](QByteArrayView line,
+                                                            const ArchiveCleanupLineSet::Fingerprint &print) {
+        if (considered->stateOf(print) == State::Marked || thumbnailsListed.contains(print))
+            return false;
         const char *reason = UtilityListItems::deletePathRefusal(line);
         const QByteArrayView owner = UtilityListItems::thumbnailOwner(line);
-        if (!reason && (owner.isEmpty() || !candidates.contains(owner)))
+        if (!reason
+            && (owner.isEmpty()
+                || considered->stateOf(ArchiveCleanupLineSet::fingerprintOf(owner)) != State::Marked))
             reason = "no thumbnail of a listed file";
         if (reason)
             return refusals.refuse(line, reason);
+        thumbnailsListed.insert(print);
         ++thumbnails;
         return true;
     };
     const std::optional<qint64> listed =
         mergeLists({mLists.olderDeleted, mLists.daemonDeleted}, keepCandidate, mLists.cleanupList,
                    "No deleted files exist to delete", "Failed to create deleted file path: %1 with Error:%2 ", failure,
-                   {mLists.olderThumbnails, mLists.daemonThumbnails}, keepThumbnail);
+                   {mLists.olderThumbnails, mLists.daemonThumbnails}, keepThumbnail, {}, {considered});
     refusals.summarise();
     if (!listed)
         return std::nullopt;
@@ -157,23 +181,25 @@ std::optional<qint64> ArchiveCleanupPreparation::mergeLists(const QStringList &l
                                                             const QString &destination, const char *noneTrace,
                                                             const char *failedTrace, QString *failure,
                                                             const QStringList &moreLists,
-                                                            const ArchiveCleanupListMerge::Keep &keepMore)
+                                                            const ArchiveCleanupListMerge::Keep &keepMore,
+                                                            const ArchiveCleanupListMerge::Expect &expect,
+                                                            const QList<const ArchiveCleanupLineSet *> &lookups)
 {
     QList<ArchiveCleanupListMerge::Source> sources;
     for (const QString &list : lists)
         if (QFileInfo::exists(list))
-            sources.append({list, keep});
+            sources.append({list, keep, lookups});
     const bool mainListsExist = !sources.isEmpty();
     for (const QString &list : moreLists)
         if (QFileInfo::exists(list))
-            sources.append({list, keepMore});
+            sources.append({list, keepMore, lookups});
     std::optional<qint64> written = 0;
     QString error;
     if (!mainListsExist)
         trace(QString::fromLatin1(noneTrace));
     // Thumbnails without their files are not listed either.
     if (mainListsExist)
-        written = ArchiveCleanupListMerge::merge(sources, destination, &error);
+        written = ArchiveCleanupListMerge::writeKept(sources, destination, &error, expect);
     for (const QString &list : lists + moreLists)
         QFile::remove(list);
     if (!written) {

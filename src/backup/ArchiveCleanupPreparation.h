@@ -70,15 +70,20 @@ private:
         bool refuse(QByteArrayView line, const char *reason);
         void summarise() const;
     };
-    std::optional<std::pair<qint64, qint64>> writeCleanupList(const ArchiveCleanupLineSet &considered,
+    // Marks the candidates listed among the considered paths.
+    std::optional<std::pair<qint64, qint64>> writeCleanupList(ArchiveCleanupLineSet *considered,
                                                               const QStringList &within, QString *failure);
-    // Merges the lists that exist into destination, then removes them; the
-    // lines written, or nothing with the failure set. moreLists follow the
-    // lists, and are read only when one of those exists.
+    // Writes the lines the rules keep (each rule keeps a line once) of the
+    // lists that exist into destination, then removes them; the lines
+    // written, or nothing with the failure set. moreLists follow the lists,
+    // and are read only when one of those exists. lookups are the sets the
+    // rules look lines up in.
     std::optional<qint64> mergeLists(const QStringList &lists, const ArchiveCleanupListMerge::Keep &keep,
                                      const QString &destination, const char *noneTrace, const char *failedTrace,
                                      QString *failure, const QStringList &moreLists = {},
-                                     const ArchiveCleanupListMerge::Keep &keepMore = {});
+                                     const ArchiveCleanupListMerge::Keep &keepMore = {},
+                                     const ArchiveCleanupListMerge::Expect &expect = {},
+                                     const QList<const ArchiveCleanupLineSet *> &lookups = {});
 
     Lists mLists;
 };

@@ -355,3 +355,22 @@ TEST_F(PreparationTest, CancelSkipsTheOlderSearchButStillMergesTheDaemonLists)
     EXPECT_EQ(outcome.candidates, 1);
     EXPECT_EQ(readFile(lists.cleanupList), "/b\n");
 }
+
+TEST_F(PreparationTest, EachCandidateAndThumbnailIsListedOnceAndOnlyThumbnailsOfListedFiles)
+{
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    writeFile(lists.daemonConsidered, "/d/a\n/d/b\n/d/x_THINT\n/d/pic\n/d/a\n", ownerOnly);
+    writeFile(lists.daemonDeleted, "/d/a\n/d/c\n/d/a\n/d/b\n/d/c\n", ownerOnly);
+    // Repeats of a listed file or thumbnail are skipped; a thumbnail of a
+    // file only considered, of a thumbnail, or of nothing listed is not
+    // listed.
+    writeFile(lists.daemonThumbnails,
+              "/d/a_THSML\n/d/a\n/d/a_THSML\n/d/c_THINT\n/d/pic_THINT\n/d/a_THSML_THINT\n/d/x_THINT_THSML\n/d/b_THVID",
+              ownerOnly);
+    const ArchiveCleanupPreparation::Outcome outcome = prepare({"/nothing/"});
+    ASSERT_TRUE(outcome.prepared) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.total, 4);
+    EXPECT_EQ(outcome.candidates, 2);
+    EXPECT_EQ(outcome.thumbnails, 2);
+    EXPECT_EQ(readFile(lists.cleanupList), "/d/a\n/d/b\n/d/a_THSML\n/d/b_THVID\n");
+}
