@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -24,13 +26,20 @@ public:
 
     // --- The hand-over of a sign-in ---
     virtual void loginSuccessfulWithDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails) = 0;
-    virtual void setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails) = 0;
+    // done follows once the utility's encodings have answered.
+    virtual void setUserDataWithAccountDetails(const QVariantMap &userDetails, const QVariantMap &accountDetails,
+                                               std::function<void()> done = {}) = 0;
     virtual void setUserData(const QString &userName) = 0;
-    virtual void authList(const QVariantMap &userDetails) = 0;
+    // done follows once User is filled (after the utility's encodings).
+    virtual void authList(const QVariantMap &userDetails, std::function<void()> done = {}) = 0;
     virtual void loginFailed() = 0;
     virtual void willLoginForFirstTime(bool first) = 0;
     virtual void willNeedToConfigureAccountForUser(const QString &userName) = 0;
-    virtual QString executeEncodeCmd(const QString &text) = 0;
+    // The text in the transfer utility's own encoding, answered on the main
+    // thread; null when the run failed or timed out.
+    virtual void executeEncodeCmd(const QString &text, std::function<void(const QString &encoded)> done) = 0;
+    // Runs the step now, or once a waiting hand-over has run.
+    virtual void afterSignInHandOver(std::function<void()> step) = 0;
     virtual void reloadPreferences() = 0;
     virtual void launchMonitor() = 0;
     virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime) = 0;

@@ -263,11 +263,11 @@ public:
     // The text in the transfer utility's own encoding, answered on the main
     // thread by a ZarnStringEncodeJob while this controller exists: null
     // when the run failed or timed out (its message is traced).
-    virtual void executeEncodeCmd(const QString &text, std::function<void(const QString &encoded)> done);
+    void executeEncodeCmd(const QString &text, std::function<void(const QString &encoded)> done) override;
     // The post-login sequence waits for the encodings it needs.
     bool isWaitingForSignInEncodings() const { return mSignInEncodingsPending; }
     // Runs the step now, or once a waiting hand-over has run.
-    void afterSignInHandOver(std::function<void()> step);
+    void afterSignInHandOver(std::function<void()> step) override;
     bool isW2Account() const;
     // A volume was mounted at the path: flags the backup sets holding it.
     void VolumeDidMount(const QString &devicePath);
