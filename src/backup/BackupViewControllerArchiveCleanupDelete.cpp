@@ -19,7 +19,8 @@
 #include "platform/MainBundle.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
-#include "shell/OVMainController.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/UtilityListItems.h"
 #include "storage/operations/ZarnDeleteController.h"
@@ -223,8 +224,8 @@ void BackupViewController::deleteFilesFromCleanupTablesForFilePath(const QString
         profile = session()->state().profileNameBeforeLockingScreen();
         trace(QStringLiteral("Profile name during screen lock: %1").arg(profile));
     }
-    if (mainController())
-        mainController()->sendDataTag({{QStringLiteral("type"), QStringLiteral("ArchiveCleanup")},
+    if (Session *current = session())
+        current->daemon().sendDataTag({{QStringLiteral("type"), QStringLiteral("ArchiveCleanup")},
                                        {QStringLiteral("data"), QVariantMap{{QStringLiteral("state"), QStringLiteral("deleted")},
                                                                             {QStringLiteral("Profile"), profile},
                                                                             {QStringLiteral("UserName"), User::sharedUser()->UserName()},

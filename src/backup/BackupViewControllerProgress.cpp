@@ -10,7 +10,9 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "session/DaemonText.h"
-#include "shell/OVMainController.h"
+#include "daemonlink/CoreOperation.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "session/SessionValues.h"
@@ -50,33 +52,33 @@ void BackupViewController::didReceiveOperationProgress(const QVariantMap &messag
 {
     const std::optional<int> type = integerOf(message.value(QStringLiteral("progressType")));
     switch (type.value_or(-1)) {
-    case OVMainController::Started:
+    case CoreOperation::Started:
         operationStartedWithData(message);
         return;
-    case OVMainController::ProgressData:
+    case CoreOperation::ProgressData:
         // Stop was pressed: the tab is idle until the completion comes.
         if (mProgressViewController && mProgressViewController->isStopped())
             return;
         operationReceivedProgressDataWithData(message.value(kOperationData).toMap());
         return;
-    case OVMainController::EnumerationCompleted:
+    case CoreOperation::EnumerationCompleted:
         operationEnumCompletedWithData(message);
         return;
-    case OVMainController::Retrying:
+    case CoreOperation::Retrying:
         if (mProgressViewController)
             mProgressViewController->setFilePath(HCLocalizedString(QStringLiteral("Retrying...")));
         return;
-    case OVMainController::Paused:
+    case CoreOperation::Paused:
         mIsPaused = true;
         if (mProgressViewController)
             mProgressViewController->ongoingpause(true);
         return;
-    case OVMainController::Resumed:
+    case CoreOperation::Resumed:
         mIsPaused = false;
         if (mProgressViewController)
             mProgressViewController->ongoingpause(false);
         return;
-    case OVMainController::Completed:
+    case CoreOperation::Completed:
         didReceiveCompleteOperationProgress(message);
         return;
     default:
@@ -247,8 +249,8 @@ void BackupViewController::didReceiveCompleteOperationProgress(const QVariantMap
         trace(QStringLiteral("ProgressIssue Couldn't recognize completionCode %1 %2").arg(status.toString(), described(message)));
     }
     refreshRestoreOnlineView();
-    if (OVMainController *main = mainController())
-        main->removeJob(OVMainController::operationKindName(message.value(QStringLiteral("operationDetailedType")).toInt()));
+    if (Session *current = session())
+        current->daemon().removeJob(CoreOperation::operationKindName(message.value(QStringLiteral("operationDetailedType")).toInt()));
     mBackupRunningFlag = false;
 }
 

@@ -11,7 +11,8 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/MainThread.h"
-#include "shell/OVMainController.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ void BackupViewController::startEnumerationForFiles(const QVariant &list)
         invalidateSecondsTimer();
     mEnumNow = request.enumNowAfter;
     mIsCallFromSetting = request.isCallFromSettingAfter;
-    if (OVMainController *main = mainController())
-        main->sendDataTag({{QStringLiteral("type"), QStringLiteral("Enumeration")}, {QStringLiteral("data"), request.data}},
+    if (Session *current = session())
+        current->daemon().sendDataTag({{QStringLiteral("type"), QStringLiteral("Enumeration")}, {QStringLiteral("data"), request.data}},
                           0);
     hideTimerInfoButton();
 }

@@ -18,7 +18,8 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
 
 #include <QFile>
 #include <QSet>
@@ -305,8 +306,8 @@ void BackupViewController::closeBackupsetWindow()
 
 void BackupViewController::sendBackupSetChanged()
 {
-    if (OVMainController *main = mainController())
-        main->sendDataTag({{QStringLiteral("type"), QStringLiteral("BackupSetChanged")},
+    if (Session *current = session())
+        current->daemon().sendDataTag({{QStringLiteral("type"), QStringLiteral("BackupSetChanged")},
                            {QStringLiteral("data"), QVariantMap{{QStringLiteral("Profile"), consoleUserName()},
                                                                 {QStringLiteral("UserName"), User::sharedUser()->UserName()},
                                                                 {QStringLiteral("ChangeType"), QStringLiteral("Online")}}}},
