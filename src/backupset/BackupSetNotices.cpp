@@ -2,7 +2,8 @@
 
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "shell/OVMainController.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
 
 namespace BackupSetNotices {
 
@@ -14,27 +15,27 @@ QVariantMap accountData()
             {QStringLiteral("UserName"), User::sharedUser()->UserName()}};
 }
 
-void send(OVMainController *mainController, const QString &type, const QVariantMap &data)
+void send(Session *session, const QString &type, const QVariantMap &data)
 {
-    if (mainController)
-        mainController->sendDataTag({{QStringLiteral("type"), type}, {QStringLiteral("data"), data}}, 0L);
+    if (session)
+        session->daemon().sendDataTag({{QStringLiteral("type"), type}, {QStringLiteral("data"), data}}, 0L);
 }
 
 } // namespace
 
-void sendBackupSetChanged(OVMainController *mainController, const QString &changeType)
+void sendBackupSetChanged(Session *session, const QString &changeType)
 {
     QVariantMap data = accountData();
     data.insert(QStringLiteral("ChangeType"), changeType);
-    send(mainController, QStringLiteral("BackupSetChanged"), data);
+    send(session, QStringLiteral("BackupSetChanged"), data);
 }
 
-void sendDeleteOperation(OVMainController *mainController, const QStringList &paths)
+void sendDeleteOperation(Session *session, const QStringList &paths)
 {
     QVariantMap data = accountData();
     data.insert(QStringLiteral("BackupsetType"), QStringLiteral("Online"));
     data.insert(QStringLiteral("Delete"), QVariant(paths));
-    send(mainController, QStringLiteral("DeleteOperation"), data);
+    send(session, QStringLiteral("DeleteOperation"), data);
 }
 
 } // namespace BackupSetNotices

@@ -10,7 +10,7 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "platform/PropertyList.h"
 #include "session/SessionState.h"
-#include "shell/OVMainController.h"
+#include "session/Session.h"
 #include "ui/DraggableTableView.h"
 
 #include <QApplication>
@@ -41,13 +41,13 @@ void BackupsetViewController::doNotAllowBackupsetModification()
 
 void BackupsetViewController::SendBackupSetChangeMessageToDaemon()
 {
-    BackupSetNotices::sendBackupSetChanged(mainController(), QStringLiteral("Online"));
+    BackupSetNotices::sendBackupSetChanged(session(), QStringLiteral("Online"));
 }
 
 void BackupsetViewController::updateDataPersistance()
 {
-    if (OVMainController *main = mainController())
-        main->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
+    if (Session *current = session())
+        current->updateDetailsServer(QStringLiteral("OnlineBackupSet"));
 }
 
 QDialog *BackupsetViewController::removalPanel()
@@ -260,5 +260,5 @@ void BackupsetViewController::performDeleteFromEnumeratedBackupsetWithFiles(cons
         emit startEnumerationForFilesRequested();
         return;
     }
-    BackupSetNotices::sendDeleteOperation(mainController(), files);
+    BackupSetNotices::sendDeleteOperation(session(), files);
 }

@@ -11,7 +11,7 @@
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "ui/KeyDownInTableView.h"
-#include "shell/OVMainController.h"
+#include "session/Session.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -220,7 +220,7 @@ void ExcludeViewController::treeExclusionChanged(bool tellsDaemon)
     if (HCUtility::isDedupUser())
         emit enumerationRequested();
     if (tellsDaemon)
-        ExclusionNotices::sendExcludeChanged(mainController());
+        ExclusionNotices::sendExcludeChanged(session());
 }
 
 // --- Loading ---
@@ -307,7 +307,7 @@ void ExcludeViewController::saveExcludeSettings()
     if (changed) {
         if (enumerate)
             emit enumerationRequested();
-        ExclusionNotices::sendExcludeChanged(mainController());
+        ExclusionNotices::sendExcludeChanged(session());
     }
     dismissSaveChangesLater();
 }
@@ -317,12 +317,12 @@ void ExcludeViewController::saveExcludeViewSettings()
     ExcludeSaveSettings()->setEnabled(false);
     reloadFullPathTable();
     reloadPatternTable();
-    OVMainController *main = mainController();
-    if (saveExcludePreference() && main) {
-        main->updateDetailsServer(QStringLiteral("Settings"));
+    Session *current = session();
+    if (saveExcludePreference() && current) {
+        current->updateDetailsServer(QStringLiteral("Settings"));
         if (HCUtility::isDedupUser())
             emit enumerationRequested();
-        ExclusionNotices::sendExcludeChanged(main);
+        ExclusionNotices::sendExcludeChanged(current);
     }
     dismissSaveChangesLater();
 }

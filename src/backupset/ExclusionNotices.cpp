@@ -6,7 +6,8 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/NotificationCenter.h"
 #include "session/Session.h"
-#include "shell/OVMainController.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
 
 namespace ExclusionNotices {
 
@@ -47,11 +48,11 @@ bool tellsDaemon(const QVariantMap &userInfo)
     return userInfo.value(QStringLiteral("tellsDaemon")).toBool();
 }
 
-void sendExcludeChanged(OVMainController *mainController)
+void sendExcludeChanged(Session *session)
 {
-    if (!mainController)
+    if (!session)
         return;
-    mainController->sendDataTag(
+    session->daemon().sendDataTag(
         {{QStringLiteral("type"), QStringLiteral("ExcludeChanged")},
          {QStringLiteral("data"), QVariantMap{{QStringLiteral("Profile"), HCUtility::currentConsoleUserName()},
                                               {QStringLiteral("UserName"), User::sharedUser()->UserName()}}}},

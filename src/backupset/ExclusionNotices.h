@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
-class OVMainController;
+class Session;
 class Session;
 
 // What an exclusion change tells others: the two file trees and the settings
@@ -26,7 +26,7 @@ QString treeExclusionChangedNoticeName();
 bool tellsDaemon(const QVariantMap &userInfo);
 
 // "ExcludeChanged" with the console user and the account.
-void sendExcludeChanged(OVMainController *mainController);
+void sendExcludeChanged(Session *session);
 // Traces the failure and shows it through the one question seam.
 void reportFailure(Session *session, const QString &message);
 

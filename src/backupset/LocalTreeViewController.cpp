@@ -8,7 +8,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
+#include "session/Session.h"
 #include "ui/OVViewController.h"
 
 #include <QApplication>
@@ -169,12 +169,12 @@ void LocalTreeViewController::saveChanges()
     bool hasNew = false;
     const QVariantMap after = platform::PropertyList::readDictionary(sizesPath, &hasNew);
     if (!sizesPath.isEmpty() && hasNew && (!hadOld || before != after))
-        BackupSetNotices::sendBackupSetChanged(mainController(), QStringLiteral("Local"));
+        BackupSetNotices::sendBackupSetChanged(session(), QStringLiteral("Local"));
     closeWindow();
     QFile::remove(applicationFile(ApplicationFile::TempLocalBackupsetPath));
     emit readBackupSetFromFileRequested();
-    if (OVMainController *main = mainController())
-        main->updateDetailsServer(QStringLiteral("LocalBackupSet"));
+    if (Session *current = session())
+        current->updateDetailsServer(QStringLiteral("LocalBackupSet"));
     if (mSaveButton)
         mSaveButton->setEnabled(false);
 }
@@ -187,8 +187,8 @@ void LocalTreeViewController::cancelChanges()
         mLocalFileSysController->refreshLocalView();
         mLocalFileSysController->loadDataFromDisk();
     }
-    if (OVMainController *main = mainController())
-        main->updateDetailsServer(QStringLiteral("LocalBackupSet"));
+    if (Session *current = session())
+        current->updateDetailsServer(QStringLiteral("LocalBackupSet"));
 }
 
 void LocalTreeViewController::closebuttonPressed(bool sender)
@@ -210,9 +210,9 @@ void LocalTreeViewController::BackupSetSavedAtPath(const QString &)
         emit readBackupSetFromFileRequested();
 }
 
-OVMainController *LocalTreeViewController::mainController() const
+Session *LocalTreeViewController::session() const
 {
-    return localViewCtrller ? localViewCtrller->mainController() : nullptr;
+    return localViewCtrller ? localViewCtrller->session() : nullptr;
 }
 
 void LocalTreeViewController::setLocalViewController(OVViewController *controller)

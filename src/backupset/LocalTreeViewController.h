@@ -12,7 +12,7 @@
 
 class BackupSetOutlineView;
 class FileSystemController;
-class OVMainController;
+class Session;
 class OVViewController;
 class Session;
 
@@ -61,7 +61,7 @@ signals:
 
 private:
     // The daemon sends still go through the local view's main controller.
-    OVMainController *mainController() const;
+    Session *session() const;
     void closeWindow();
     // File 23 back over file 22 in one rename; without file 23 the set
     // stays as it is.

@@ -23,6 +23,10 @@ public:
     // The link to the daemon: sends, core operations, the running list.
     virtual DaemonClient &daemon() = 0;
 
+    // "RemoteManage" for one settings channel: the daemon passes the
+    // channel's settings on to the web management console.
+    virtual void updateDetailsServer(const QString &channel) = 0;
+
     // Every question and alert: the alert panel with the application's
     // title; the answer is one of AlertAnswer's constants.
     virtual qint64 askUser(const QString &message, const QStringList &buttons) = 0;

@@ -276,7 +276,7 @@ public:
     // settings channel to the daemon after the channel delay.
     virtual void reloadPreferences();
     // "RemoteManage" for one settings channel.
-    void updateDetailsServer(const QString &channel);
+    void updateDetailsServer(const QString &channel) override;
     // Every channel, in the daemon's order.
     void sendval();
     // Merges the account's settings defaults into the user defaults.
