@@ -19,7 +19,8 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "logs/OnlineLogController.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
+#include "session/Quota.h"
+#include "session/Session.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "session/SessionValues.h"
@@ -138,7 +139,7 @@ void BackupViewController::ShowAlertForEncryptionVerification()
 
 QVariantMap BackupViewController::getQuotaDetails() const
 {
-    return mainController() ? mainController()->getQuotaDetails() : QVariantMap();
+    return session() ? session()->quota().getQuotaDetails() : QVariantMap();
 }
 
 void BackupViewController::upgrade()

@@ -27,7 +27,8 @@
 #include "platform/PropertyList.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
-#include "shell/OVMainController.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/UtilityListItems.h"
 #include "storage/operations/ZarnDeleteController.h"
@@ -106,8 +107,8 @@ QVariantMap BackupViewController::getBackupSetContents() const
 
 void BackupViewController::notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths)
 {
-    if (mainController())
-        mainController()->notifyDaemonWithOpCodeForbackupset(QStringLiteral("bckp"), paths);
+    if (Session *current = session())
+        current->notifyDaemonWithOpCodeForbackupset(QStringLiteral("bckp"), paths);
 }
 
 QWidget *BackupViewController::cleanupParentWindow() const
@@ -302,9 +303,8 @@ void BackupViewController::sendTCPToDaemonForArchiveCleanupState(const QString &
                      {QStringLiteral("UserName"), User::sharedUser()->UserName()}};
     if (selectedPaths)
         data.insert(QStringLiteral("selectiveCleanup"), *selectedPaths);
-    if (mainController())
-        mainController()->sendDataTag({{QStringLiteral("type"), QStringLiteral("ArchiveCleanup")},
-                                       {QStringLiteral("data"), data}},
+    if (Session *current = session())
+        current->daemon().sendDataTag({{QStringLiteral("type"), QStringLiteral("ArchiveCleanup")}, {QStringLiteral("data"), data}},
                                       0);
 }
 

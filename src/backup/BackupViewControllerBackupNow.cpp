@@ -14,7 +14,9 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
 #include "session/SessionValues.h"
 
 #include <QDir>
@@ -57,7 +59,7 @@ QStringList readSet(const QString &path)
 // The account's jobs in the daemon's running-jobs file.
 QVariantList accountJobs()
 {
-    return OVMainController::readCurrentJobs().value(User::sharedUser()->UserName()).toList();
+    return SessionState::readCurrentJobs().value(User::sharedUser()->UserName()).toList();
 }
 
 bool deduplicationEnabled()
@@ -219,7 +221,7 @@ void BackupViewController::startBackupProcess()
     if (mProgressViewController)
         mProgressViewController->setPercentage(QStringLiteral("0"));
     setBackupOrDeleteInProgress(true);
-    sendOperationToDaemonWithDetails({}, OVMainController::StartAction);
+    sendOperationToDaemonWithDetails({}, CoreOperation::StartAction);
 }
 
 bool BackupViewController::offerDefaultSelection()
@@ -279,7 +281,7 @@ void BackupViewController::openSessionLogFiles()
 
 int BackupViewController::operationDetailedType() const
 {
-    return mIsNetworkDriveBackup ? OVMainController::OnlineBackupNetworkDriveOp : OVMainController::OnlineBackupOp;
+    return mIsNetworkDriveBackup ? CoreOperation::OnlineBackupNetworkDriveOp : CoreOperation::OnlineBackupOp;
 }
 
 QVariantMap BackupViewController::operationData(bool consume)
@@ -294,24 +296,24 @@ QVariantMap BackupViewController::operationData(bool consume)
 
 void BackupViewController::sendOperationToDaemonWithDetails(const QVariantMap &, int action)
 {
-    const QVariantMap details{{QStringLiteral("operationType"), int(OVMainController::OnlineBackup)},
+    const QVariantMap details{{QStringLiteral("operationType"), int(CoreOperation::OnlineBackup)},
                               {QStringLiteral("operationDetailedType"), operationDetailedType()},
                               {QStringLiteral("actionType"), action},
                               {kOperationData, operationData(true)}};
-    if (OVMainController *main = mainController())
-        main->sendDataToDaemonForCoreOperationWithDetails(details);
+    if (Session *current = session())
+        current->daemon().sendDataToDaemonForCoreOperationWithDetails(details);
 }
 
 void BackupViewController::pauseProcess(ProgressViewController *)
 {
     mIsPaused = true;
-    sendOperationToDaemonWithDetails({}, OVMainController::PauseAction);
+    sendOperationToDaemonWithDetails({}, CoreOperation::PauseAction);
 }
 
 void BackupViewController::resumeProcess(ProgressViewController *)
 {
     mIsPaused = false;
-    sendOperationToDaemonWithDetails({}, OVMainController::ResumeAction);
+    sendOperationToDaemonWithDetails({}, CoreOperation::ResumeAction);
 }
 
 void BackupViewController::stopProcess(ProgressViewController *)
@@ -324,37 +326,38 @@ void BackupViewController::stopProcess(ProgressViewController *)
         mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Stopping backup operation...")));
         mProgressViewController->refreshView();
     }
-    sendOperationToDaemonWithDetails({}, OVMainController::StopAction);
+    sendOperationToDaemonWithDetails({}, CoreOperation::StopAction);
 }
 
 void BackupViewController::sendScheduleStopForUser(const QString &userName)
 {
     trace(QStringLiteral("Sending Schedule Stop For OOperationType = EOnlineBackup For User %1").arg(userName));
-    const QVariantMap data{{QStringLiteral("operationType"), int(OVMainController::OnlineBackup)},
+    const QVariantMap data{{QStringLiteral("operationType"), int(CoreOperation::OnlineBackup)},
                            {QStringLiteral("operationDetailedType"), operationDetailedType()},
-                           {QStringLiteral("actionType"), int(OVMainController::StopAction)},
+                           {QStringLiteral("actionType"), int(CoreOperation::StopAction)},
                            {kOperationData, operationData(false)}};
-    if (OVMainController *main = mainController())
-        main->sendDataTag(CoreOperation::envelope(data, consoleUserName(), userName), OVMainController::kCoreOperationTag);
+    if (Session *current = session())
+        current->daemon().sendDataTag(CoreOperation::envelope(data, consoleUserName(), userName),
+                                      DaemonClient::kCoreOperationTag);
 }
 
 void BackupViewController::didFailToSendCoreOperation(const QVariantMap &operation, const QString &message)
 {
     setStatusMessage(message);
-    const int action = number(operation, QStringLiteral("actionType"), OVMainController::StartAction);
+    const int action = number(operation, QStringLiteral("actionType"), CoreOperation::StartAction);
     QString what;
     switch (action) {
-    case OVMainController::PauseAction:
-    case OVMainController::ResumeAction:
+    case CoreOperation::PauseAction:
+    case CoreOperation::ResumeAction:
         // The pause or resume never reached the daemon: the panel offers
         // what it offered before the press.
-        mIsPaused = action == OVMainController::ResumeAction;
+        mIsPaused = action == CoreOperation::ResumeAction;
         if (mProgressViewController)
             mProgressViewController->ongoingpause(mIsPaused);
-        what = action == OVMainController::PauseAction ? QStringLiteral("The backup could not be paused.")
+        what = action == CoreOperation::PauseAction ? QStringLiteral("The backup could not be paused.")
                                                        : QStringLiteral("The backup could not be resumed.");
         break;
-    case OVMainController::StopAction:
+    case CoreOperation::StopAction:
         // Progress shows again: the backup goes on.
         if (mProgressViewController)
             mProgressViewController->setIsStopped(false);
@@ -380,9 +383,9 @@ bool BackupViewController::isAnyBackupRinning() const
     const QString console = consoleUserName();
     for (const QVariant &entry : accountJobs()) {
         const QVariantMap job = entry.toMap();
-        if (number(job, QStringLiteral("operationType")) != OVMainController::OnlineBackup
+        if (number(job, QStringLiteral("operationType")) != CoreOperation::OnlineBackup
             || job.value(QStringLiteral("profileName")).toString() != console
-            || number(job, QStringLiteral("operationDetailedType")) != OVMainController::OnlineBackupOp)
+            || number(job, QStringLiteral("operationDetailedType")) != CoreOperation::OnlineBackupOp)
             continue;
         if (number(job, QStringLiteral("operationStartType")) != 2 || deduplicationEnabled())
             return true;

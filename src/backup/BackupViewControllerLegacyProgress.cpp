@@ -14,7 +14,8 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "session/MonitorLogsRequest.h"
-#include "shell/OVMainController.h"
+#include "session/DaemonClient.h"
+#include "session/Session.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "session/SessionValues.h"
@@ -38,10 +39,10 @@ void BackupViewController::didreceiveProgressMessage(const QVariantList &message
 {
     const QVariant data = message.value(0);
     const QString state = message.value(1).toString();
-    OVMainController *main = mainController();
-    const auto removeJob = [this, main] {
-        if (main)
-            main->removeJob(mJobType);
+    Session *current = session();
+    const auto removeJob = [this, current] {
+        if (current)
+            current->daemon().removeJob(mJobType);
     };
     if (state == QLatin1String("Start")) {
         operationDidStart(QVariant());
@@ -378,13 +379,13 @@ void BackupViewController::bandwidthThrottleValueDidChangedForKey(const QVariant
 
 void BackupViewController::sendBandwidthchaged(int value)
 {
-    OVMainController *main = mainController();
-    if (!main)
+    Session *current = session();
+    if (!current)
         return;
-    main->sendDataTag({{QStringLiteral("type"), QStringLiteral("BackupRestore")},
+    current->daemon().sendDataTag({{QStringLiteral("type"), QStringLiteral("BackupRestore")},
                        {QStringLiteral("data"),
                         QVariantMap{{kProfile, consoleUserName()},
-                                    {QStringLiteral("mpcName"), main->mpcName()},
+                                    {QStringLiteral("mpcName"), current->mpcName()},
                                     {QStringLiteral("UserName"), User::sharedUser()->UserName()},
                                     {QStringLiteral("JobType"), QStringLiteral("IntBackup")},
                                     {QStringLiteral("State"), QStringLiteral("BandwidthChanged")},

@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QVariantList>
+
 #include <functional>
+#include <optional>
 
 class Quota;
 class DaemonClient;
@@ -26,6 +29,10 @@ public:
     // "RemoteManage" for one settings channel: the daemon passes the
     // channel's settings on to the web management console.
     virtual void updateDetailsServer(const QString &channel) = 0;
+    // A request left for the daemon in the shared request file; "bckp" and
+    // "dscn" carry the backup set (the online set when none is given).
+    virtual void notifyDaemonWithOpCodeForbackupset(const QString &opCode,
+                                                    const std::optional<QVariantList> &backupset = std::nullopt) = 0;
 
     // Every question and alert: the alert panel with the application's
     // title; the answer is one of AlertAnswer's constants.

@@ -469,7 +469,7 @@ public:
 
     // Requests left for the daemon in the shared request file.
     void notifyDaemonWithOpCodeForbackupset(const QString &opCode,
-                                            const std::optional<QVariantList> &backupset = std::nullopt);
+                                            const std::optional<QVariantList> &backupset = std::nullopt) override;
     // One key of the listing-database details file; a missing file stays missing.
     void setLDBDetailForKey(const QVariant &value, const QString &key);
     QVariant ldbDetailForKey(const QString &key) const;
