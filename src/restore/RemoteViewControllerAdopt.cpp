@@ -9,9 +9,9 @@
 #include "account/AdoptAnotherComputerViewController.h"
 #include "account/OVDeviceController.h"
 #include "restore/RemoteViewController.h"
+#include "session/DaemonClient.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
-#include "shell/OVMainController.h"
 
 // --- RemoteViewController's device members ---
 
@@ -113,11 +113,6 @@ void RemoteViewController::setIsNewlyBucketCreated(bool value)
 RemoteViewControllerAdopt::~RemoteViewControllerAdopt()
 {
     delete mAdoptWindow.data();
-}
-
-OVMainController *RemoteViewControllerAdopt::main() const
-{
-    return mView->mainController();
 }
 
 SessionState *RemoteViewControllerAdopt::state() const
@@ -242,8 +237,8 @@ bool RemoteViewControllerAdopt::isFirstLogin() const
 void RemoteViewControllerAdopt::sendToDaemon(const QVariantMap &message)
 {
     // The tag means nothing to this message.
-    if (main())
-        main()->sendDataTag(message, 0L);
+    if (Session *session = mView->session())
+        session->daemon().sendDataTag(message, 0L);
 }
 
 void RemoteViewControllerAdopt::stopOperationsAndChannels(const QString &userName)

@@ -7,7 +7,6 @@
 
 class AdoptAnotherComputerViewController;
 class AdoptModalRunner;
-class OVMainController;
 class RemoteViewController;
 class SessionState;
 
@@ -77,8 +76,6 @@ public:
     bool isDeviceOperationRunning() const override;
 
 private:
-    // Only for the daemon send.
-    OVMainController *main() const;
     SessionState *state() const;
 
     RemoteViewController *mView;
