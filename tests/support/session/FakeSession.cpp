@@ -34,3 +34,9 @@ void FakeSession::afterDelay(int milliseconds, std::function<void()> step)
 {
     QTimer::singleShot(int(milliseconds * delayScale), this, std::move(step));
 }
+
+void FakeSession::notifyDaemonWithOpCodeForbackupset(const QString &opCode,
+                                                     const std::optional<QVariantList> &backupset)
+{
+    notifiedOpCodes.append({opCode, backupset.value_or(QVariantList())});
+}

@@ -2,25 +2,36 @@
 
 #include "QuestionClicks.h"
 
+#include "session/DaemonClient.h"
+#include "session/Quota.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QUrl>
 
 #include <functional>
 
-// The session a test hands a view controller: the real SessionState, every
-// question and alert answered by button title through QuestionClicks, pages
-// recorded instead of opened, and delayed steps run after the delay scaled
-// down by delayScale (0: on the next turn of the event loop), in their order.
+// The session a test hands a view controller: the real SessionState, Quota
+// and DaemonClient (connect it to a DaemonStandIn with connectToDaemon), every
+// question and alert answered by button title through QuestionClicks, pages,
+// settings channels and request-file op codes recorded instead of acted on,
+// and delayed steps run after the delay scaled down by delayScale (0: on the
+// next turn of the event loop), in their order.
 class FakeSession : public QObject, public Session {
     Q_OBJECT
 public:
     explicit FakeSession(QObject *parent = nullptr);
 
     SessionState &state() override { return mState; }
+    Quota &quota() override { return mQuota; }
+    DaemonClient &daemon() override { return mDaemon; }
+    void updateDetailsServer(const QString &channel) override { updatedChannels.append(channel); }
+    void notifyDaemonWithOpCodeForbackupset(const QString &opCode,
+                                            const std::optional<QVariantList> &backupset = std::nullopt) override;
+    QString mpcName() const override { return machineFolder; }
     qint64 askUser(const QString &message, const QStringList &buttons) override;
     qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) override;
     void showAlertAfterDaemonMessage(const QString &message, const QStringList &buttons,
@@ -33,7 +44,13 @@ public:
     QStringList titles;
     QList<QUrl> openedPages;
     double delayScale = 0.0;
+    QStringList updatedChannels;
+    // Request-file op codes with the set they carried (empty: none given).
+    QList<QPair<QString, QVariantList>> notifiedOpCodes;
+    QString machineFolder = QStringLiteral("/TestMachine");
 
 private:
     SessionState mState;
+    Quota mQuota{mState};
+    DaemonClient mDaemon{mState};
 };
