@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "SignInDelegateRecorder.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
@@ -10,7 +11,6 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/system/HCUtilityCrypto.h"
-#include "shell/OVMainController.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,13 +33,6 @@ const QString kSocialPoll = QStringLiteral("/social/poll");
 const QString kConnectionText = QStringLiteral("Unable to connect to server as the username/email address is incorrect.");
 const QString kGateText =
     QStringLiteral("Unable to connect to server as the username/email address or password is incorrect.");
-
-struct QuietMain : OVMainController {
-    void loginSuccessfulWithDetails(const QVariantMap &, const QVariantMap &) override {}
-    void loginFailed() override {}
-    void launchMonitor() override {}
-    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override { done(secret); }
-};
 
 QByteArray json(const QJsonObject &object)
 {
@@ -87,7 +80,7 @@ protected:
     TestEnvironment env;
     WebServiceStandIn server;
     std::unique_ptr<WebServiceStandIn> forged;
-    QuietMain main;
+    RecordingSignInDelegate main;
     LoginViewController controller;
     QList<QUrl> opened;
 };

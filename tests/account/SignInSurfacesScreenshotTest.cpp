@@ -1,23 +1,17 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "ServiceTestFiles.h"
+#include "SignInDelegateRecorder.h"
 #include "TestEnvironment.h"
 
 #include "account/LoginViewController.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ShotMain : OVMainController {
-    ShotMain() { setMTabViewController(new OVTabViewController); }
-    void launchMonitor() override {}
-};
 
 // Renders the widget at the size and saves it; a filled button, when given,
 // must carry the primary colour where it is drawn.
@@ -46,7 +40,7 @@ TEST(SignInSurfacesScreenshot, RendersTheKeyViewsChooserPanelsAndFloatingWindow)
     env.setKey(QStringLiteral("SystemVersion"), QStringLiteral("10.13.6"));
     ServiceTestFiles::prepareTraceFolder();
     const ScreenshotFolder folder;
-    ShotMain main;
+    RecordingSignInDelegate main;
     LoginViewController controller;
     controller.setDelegate(&main);
     controller.view();
@@ -71,9 +65,9 @@ TEST(SignInSurfacesScreenshot, RendersTheKeyViewsChooserPanelsAndFloatingWindow)
     render(controller.mNewLoginView(), QSize(640, 560), folder.filePath("signin-account-chooser.png"),
            controller.mLoginButton());
 
-    main.setLoggedInAccountDetails({{"IsZarn", true}});
-    main.tabViewController()->view()->resize(900, 600);
-    main.tabViewController()->view()->show();
+    main.accountDetails = {{"IsZarn", true}};
+    main.tabs.area()->resize(900, 600);
+    main.tabs.area()->show();
     controller.showDisconnectWindow();
     ASSERT_NE(controller.disconnectWindow(), nullptr);
     render(controller.disconnectWindow(), QSize(), folder.filePath("signin-account-panel.png"));

@@ -1,5 +1,6 @@
 #include "EventLoopWait.h"
 #include "QuestionClicks.h"
+#include "SignInDelegateRecorder.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
@@ -10,7 +11,6 @@
 #include "account/VerificationCountdown.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/system/HCUtilityCrypto.h"
-#include "shell/OVMainController.h"
 #include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <gtest/gtest.h>
@@ -29,25 +29,6 @@ QByteArray details(const QByteArray &attributes)
 {
     return "<root><login " + attributes + "/></root>";
 }
-
-struct AnsweringMain : OVMainController {
-    QStringList handOvers;
-    QStringList questions;
-    // Titles clicked; unscripted questions take the first button.
-    QuestionClicks clicks;
-    void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &) override
-    {
-        handOvers << user.value("Username").toString();
-    }
-    void loginFailed() override {}
-    void launchMonitor() override {}
-    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override { done(secret); }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        questions << message;
-        return clicks.answer(message, buttons);
-    }
-};
 
 class TwoStepWindows : public ::testing::Test {
 protected:
@@ -78,12 +59,21 @@ protected:
         ASSERT_TRUE(waitForCondition([window] { return window->isVisible(); }));
     }
 
+    // The names handed over, in order.
+    QStringList handOvers() const
+    {
+        QStringList names;
+        for (const auto &handed : main.handedOver)
+            names << handed.first.value("Username").toString();
+        return names;
+    }
+
     TwoStepVerificationWindow *window() { return controller.twoStepWindow(); }
     QString message() { return window()->twoFactorSuccessMessageLabel->text(); }
 
     TestEnvironment env;
     WebServiceStandIn server;
-    AnsweringMain main;
+    RecordingSignInDelegate main;
     LoginViewController controller;
     QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
     int beeps = 0;
@@ -161,7 +151,7 @@ TEST_F(TwoStepWindows, GoodCodeSignsInWithTheKeptDetailsAndStoresTheTrustChoice)
         SCOPED_TRACE(c.user);
         const QString user = QString::fromLatin1(c.user);
         server.clearRequests();
-        main.handOvers.clear();
+        main.handedOver.clear();
         signInUntilTheWindowOpens(user, c.status, window());
         EXPECT_EQ(window()->receiveCodeByEmail->isVisible(), c.status == 3);
         if (c.trust)
@@ -173,7 +163,7 @@ TEST_F(TwoStepWindows, GoodCodeSignsInWithTheKeptDetailsAndStoresTheTrustChoice)
         window()->twoFactorAuthVerifyBtn->click();
 
         EXPECT_EQ(server.requestsFor(kVerify).first().formFields().value("twofatype"), c.twofatype);
-        EXPECT_EQ(main.handOvers, QStringList{user});
+        EXPECT_EQ(handOvers(), QStringList{user});
         EXPECT_FALSE(window()->isVisible());
         EXPECT_FALSE(controller.isTwoStepCountdownRunning());
         EXPECT_EQ(HCUtility::readTrustInfoForUser(user), c.trust ? 1 : 0);
@@ -183,7 +173,7 @@ TEST_F(TwoStepWindows, GoodCodeSignsInWithTheKeptDetailsAndStoresTheTrustChoice)
     controller.mUserNameTextField()->setEnabled(true);
     controller.mUserNameTextField()->setText(QStringLiteral("mail1"));
     controller.performLogin({}, true);
-    ASSERT_TRUE(waitForCondition([&] { return main.handOvers.size() == 2; }));
+    ASSERT_TRUE(waitForCondition([&] { return handOvers().size() == 2; }));
     EXPECT_TRUE(server.requestsFor(kSendCode).isEmpty());
 }
 
@@ -205,7 +195,7 @@ TEST_F(TwoStepWindows, OneTimeCodeSignsInWithoutATrustRecord)
     server.setReply(kVerify, Reply::ok(R"({"error":0})"));
     oneTime->oneTimeCodeAuthSubmitCodeBtn->click();
     EXPECT_EQ(server.requestsFor(kVerify).last().formFields().value("twofatype"), "2");
-    EXPECT_EQ(main.handOvers, QStringList{"otp"});
+    EXPECT_EQ(handOvers(), QStringList{"otp"});
     EXPECT_FALSE(oneTime->isVisible());
     EXPECT_EQ(HCUtility::readTrustInfoForUser(QStringLiteral("otp")), 0);
 }
@@ -286,7 +276,7 @@ TEST_F(TwoStepWindows, EmailAlternativeFlagIsClearedByCancelCloseAndAFailedAlter
     window()->close();
     EXPECT_FALSE(validator->readIsAlterEmail());
     EXPECT_FALSE(controller.isTwoStepCountdownRunning());
-    EXPECT_TRUE(main.handOvers.isEmpty());
+    EXPECT_TRUE(handOvers().isEmpty());
 }
 
 TEST_F(TwoStepWindows, CodeFieldsKeepOnlyDigitsAndBeep)
