@@ -298,8 +298,6 @@ public:
     virtual void setButtonsForVerificationView();
     virtual void setButtonsForOnetimeCodeView();
     virtual void setupReceviveCodeByEmailText();
-    // The backup view starts its enumeration again for a new or adopted device.
-    virtual void restartBackupEnumeration() {}
 
     // --- Encryption key: configuration and entry ---
 
@@ -404,15 +402,6 @@ public:
 
     // Whether the service's web site answers a HEAD request with 200.
     virtual bool netconnectivity();
-    // The device's sign-in with its factory administrator; true when it
-    // accepts. The device set-up provides it.
-    virtual bool wifiDefaultAuthentication(const QString &userName, const QString &password)
-    {
-        Q_UNUSED(userName);
-        Q_UNUSED(password);
-        return false;
-    }
-    virtual void scanWifiNetwork() {}
 
 signals:
     // Requests to the views around the sign-in; the shell connects them.
@@ -426,6 +415,8 @@ signals:
     void setSplitViewShouldDragRequested(bool drag);
     // Another account was chosen: the backup view leaves a network drive.
     void leaveNetworkDriveBackupRequested();
+    // The backup view starts its enumeration again for a new or adopted device.
+    void restartBackupEnumerationRequested();
 
 protected:
     QWidget *loadView() override;

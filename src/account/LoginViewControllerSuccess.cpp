@@ -250,7 +250,7 @@ void LoginViewController::performLoginOnAdoptSuccessful()
     endAutomaticSignInAfterHandOver();
     if (mRestartEnumeration) {
         trace(QStringLiteral("Resetting the DB"));
-        restartBackupEnumeration();
+        emit restartBackupEnumerationRequested();
     }
 }
 

@@ -49,14 +49,14 @@ bool LoginViewController::wifiDeviceTakesOverFailure()
         tabs->mLoginContainerView()->show();
     };
     HCBackupProgressLogger *logger = HCBackupProgressLogger::progressLogger();
-    if (!wifiDefaultAuthentication(HCLocalizedString(QStringLiteral("WifiBackupDeviceAdminName")), QString())) {
+    if (!interface->wifiDefaultAuthentication(HCLocalizedString(QStringLiteral("WifiBackupDeviceAdminName")), QString())) {
         place(mNewWifiLoginView());
         logger->logAppInterfaceTraceFlush(QStringLiteral("Login:login validation failure set wifilogin view"), false);
     } else {
         place(mNewAvailableNetworksView());
         logger->logAppInterfaceTraceFlush(QStringLiteral("Login:login validation failure set available newtwork view"),
                                           false);
-        scanWifiNetwork();
+        interface->scanWifiNetwork();
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
+#include "SignInDelegateRecorder.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
 
@@ -12,9 +13,7 @@
 #include "session/OVWifi.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
 #include "ui/OVNamedColors.h"
-#include "shell/OVTabViewController.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -28,51 +27,20 @@
 
 namespace {
 
-struct RecordingMain : OVMainController {
-    QStringList calls;
-    RecordingMain() { setMTabViewController(new OVTabViewController); }
-    void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &) override
-    {
-        calls << QStringLiteral("handOver:") + user.value("Username").toString();
-    }
-    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &, std::function<void()> done) override
-    {
-        calls << "userData";
-        if (done)
-            done();
-    }
-    void authList(const QVariantMap &user, std::function<void()> done) override
-    {
-        calls << QStringLiteral("authList:") + user.value("Username").toString();
-        if (done)
-            done();
-    }
-    void reloadPreferences() override { calls << "reload"; }
-    void loginFailed() override { calls << "loginFailed"; }
-    void launchMonitor() override {}
-    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override { done(secret); }
-};
-
-struct Controller : LoginViewController {
-    QStringList calls;
+// A Wi-Fi interface whose default gateway the test chooses, with the backup
+// device behind it accepting its factory sign-in or not.
+struct GatewayWifi : OVWifi {
+    QString gateway;
     bool deviceAccepts = false;
-    void showSSOLoginFailedMessage() override { calls << "ssoFailed"; }
-    void showSSOLoginView(bool) override { calls << "ssoView"; }
+    QStringList calls;
+    bool isWifiDeviceExists() override { return !gateway.isEmpty(); }
+    QString getdefaultgateway() override { return gateway; }
     bool wifiDefaultAuthentication(const QString &user, const QString &password) override
     {
         calls << QStringLiteral("deviceSignIn:%1:%2").arg(user, password);
         return deviceAccepts;
     }
     void scanWifiNetwork() override { calls << "scan"; }
-    void checkForDevicesAndShowAdoptWindowIsLoginTime(bool) override { calls << "devices"; }
-    void restartBackupEnumeration() override { calls << "enumerate"; }
-};
-
-// A Wi-Fi interface whose default gateway the test chooses.
-struct GatewayWifi : OVWifi {
-    QString gateway;
-    bool isWifiDeviceExists() override { return !gateway.isEmpty(); }
-    QString getdefaultgateway() override { return gateway; }
 };
 
 // A web site that answers every request with the given status and counts them.
@@ -106,7 +74,7 @@ protected:
         env.setKey(QStringLiteral("AccountScriptHostURL"), closedUrl());
         env.setKey(QStringLiteral("WifiBackupDeviceAddress"), QStringLiteral("10.10.10.254"));
         env.setKey(QStringLiteral("WifiBackupDeviceAdminName"), QStringLiteral("admin"));
-        controller = std::make_unique<Controller>();
+        controller = std::make_unique<LoginViewController>();
         controller->setDelegate(&main);
         controller->setWifi(&wifi);
         controller->setPageOpener([this](const QUrl &page) { opened << page; });
@@ -129,10 +97,10 @@ protected:
     }
 
     // A controller of the thin-client mode, its view set up.
-    std::unique_ptr<Controller> thinClient()
+    std::unique_ptr<LoginViewController> thinClient()
     {
         writeFile(37, {{"IsThinClient", true}});
-        auto thin = std::make_unique<Controller>();
+        auto thin = std::make_unique<LoginViewController>();
         thin->setDelegate(&main);
         thin->setWifi(&wifi);
         thin->view();
@@ -141,9 +109,9 @@ protected:
 
     TestEnvironment env;
     WebSite site;
-    RecordingMain main;
+    RecordingSignInDelegate main;
     GatewayWifi wifi;
-    std::unique_ptr<Controller> controller;
+    std::unique_ptr<LoginViewController> controller;
     QList<QUrl> opened;
 };
 
@@ -151,7 +119,7 @@ protected:
 
 TEST_F(SignInWindow, SetUpHidesTheTabAreaControlsAndTitlesTheButtons)
 {
-    OVTabViewController *tabs = main.tabViewController();
+    SignInTabs *tabs = &main.tabs;
     for (QPushButton *button : {tabs->mUpgradeButton(), tabs->mViewLogsButton(), tabs->onlineHelp(), tabs->mLoginButton()})
         button->show();
     AccountPanelView *panel = controller->mDiconnectView();
@@ -216,7 +184,7 @@ TEST_F(SignInWindow, ColoursAreFixedBefore1014AndNamedFromThenOn)
     };
     for (const Case &c : cases) {
         env.setKey(QStringLiteral("SystemVersion"), c.version);
-        Controller fresh;
+        LoginViewController fresh;
         fresh.setDelegate(&main);
         fresh.view();
         EXPECT_TRUE(fresh.mLoginButton()->styleSheet().contains("background-color: " + c.fill)) << c.version.toStdString();
@@ -249,8 +217,8 @@ TEST_F(SignInWindow, BottomBoxAndVideoTutorialOpenTheirPages)
 
 TEST_F(SignInWindow, ThinClientSignsInFromItsOwnWindow)
 {
-    std::unique_ptr<Controller> thinController = thinClient();
-    Controller &thin = *thinController;
+    std::unique_ptr<LoginViewController> thinController = thinClient();
+    LoginViewController &thin = *thinController;
     ASSERT_TRUE(thin.isThinClient());
     EXPECT_TRUE(thin.mLoginWindowThinClient()->isVisible());
     EXPECT_EQ(thin.mLoginWindowThinClient()->height(), LoginViewController::kFloatingWindowHeight);
@@ -277,7 +245,7 @@ TEST_F(SignInWindow, ThinClientSignsInFromItsOwnWindow)
     EXPECT_EQ(thin.mThinClientErrorLabel()->text(), "Invalid username or password");
     EXPECT_EQ(thin.mErrorLabel()->text(), "Invalid username or password");
     EXPECT_EQ(site.requests, 0);
-    EXPECT_FALSE(thin.calls.contains("scan"));
+    EXPECT_FALSE(wifi.calls.contains("scan"));
     thin.mLoginWindowThinClient()->close();
 }
 
@@ -301,30 +269,31 @@ TEST_F(SignInWindow, WifiDeviceTakesOverAFailureOnlyBehindItWithoutInternet)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Controller fresh;
+        LoginViewController fresh;
         fresh.setDelegate(&main);
         fresh.setWifi(&wifi);
         fresh.view();
-        main.tabViewController()->setLoginContainerContent(fresh.mNewLoginView());
+        main.signInTabs()->setLoginContainerContent(fresh.mNewLoginView());
         wifi.gateway = c.gateway;
         site.status = c.siteStatus;
         site.requests = 0;
         env.setKey(QStringLiteral("WebApplicationHostURL"), c.siteUp ? site.url() : closedUrl());
-        fresh.deviceAccepts = c.deviceAccepts;
+        wifi.deviceAccepts = c.deviceAccepts;
+        wifi.calls.clear();
         main.calls.clear();
 
         fresh.mUserNameTextField()->setText(QStringLiteral("ann"));
         fresh.loginValidationFailedWithError(QStringLiteral("Unable to connect to server"));
 
-        QWidget *shown = main.tabViewController()->loginContainerContent();
+        QWidget *shown = main.signInTabs()->loginContainerContent();
         if (c.placed) {
             EXPECT_EQ(shown->objectName(), c.placed);
-            EXPECT_TRUE(fresh.calls.contains("deviceSignIn:admin:"));
-            EXPECT_EQ(fresh.calls.contains("scan"), c.deviceAccepts);
+            EXPECT_TRUE(wifi.calls.contains("deviceSignIn:admin:"));
+            EXPECT_EQ(wifi.calls.contains("scan"), c.deviceAccepts);
         } else {
             EXPECT_EQ(shown, fresh.mNewLoginView());
             EXPECT_EQ(fresh.mErrorLabel()->text(), "Unable to connect to server");
-            EXPECT_FALSE(fresh.calls.contains("deviceSignIn:admin:"));
+            EXPECT_FALSE(wifi.calls.contains("deviceSignIn:admin:"));
         }
         // Either way the failure counts and the main controller hears of it.
         EXPECT_EQ(fresh.mPasswordMismatchCount(), 1u);
@@ -332,7 +301,7 @@ TEST_F(SignInWindow, WifiDeviceTakesOverAFailureOnlyBehindItWithoutInternet)
         if (c.siteUp) {
             EXPECT_EQ(site.requests, c.siteRequests);
         }
-        main.tabViewController()->setLoginContainerContent(nullptr);
+        main.signInTabs()->setLoginContainerContent(nullptr);
     }
 }
 
@@ -342,21 +311,26 @@ TEST_F(SignInWindow, SingleSignOnFailureEndsWhereTheSingleSignOnFormIs)
     controller->mUserNameTextField()->setText(QStringLiteral("ann"));
     controller->mSecureTextField()->setText(QStringLiteral("pw"));
 
+    // The single sign-on form's own failure display is the only step that
+    // makes its sign-up button usable again.
+    QPushButton *ssoSignUp = controller->ssoForm()->signUp;
+    const auto failSingleSignOn = [&] {
+        ssoSignUp->setEnabled(false);
+        controller->setIsSSOUser(true);
+        controller->loginValidationFailedWithError(QStringLiteral("Single sign-on failed"));
+        return ssoSignUp->isEnabled();
+    };
+
     // Shown in the single sign-on view: its own failure message, no hand-back.
-    main.tabViewController()->setLoginContainerContent(controller->mNewSSOLoginView());
-    controller->setIsSSOUser(true);
-    controller->loginValidationFailedWithError(QStringLiteral("Single sign-on failed"));
+    main.signInTabs()->setLoginContainerContent(controller->mNewSSOLoginView());
+    EXPECT_TRUE(failSingleSignOn());
     EXPECT_EQ(controller->ssoErrorLabel()->text(), "Single sign-on failed");
-    EXPECT_TRUE(controller->calls.contains("ssoFailed"));
     EXPECT_FALSE(main.calls.contains("loginFailed"));
     EXPECT_EQ(controller->mSecureTextField()->text(), "pw");
 
     // Elsewhere: the password goes and the main controller is told.
-    controller->calls.clear();
-    main.tabViewController()->setLoginContainerContent(controller->mNewLoginView());
-    controller->setIsSSOUser(true);
-    controller->loginValidationFailedWithError(QStringLiteral("Single sign-on failed"));
-    EXPECT_FALSE(controller->calls.contains("ssoFailed"));
+    main.signInTabs()->setLoginContainerContent(controller->mNewLoginView());
+    EXPECT_FALSE(failSingleSignOn());
     EXPECT_TRUE(main.calls.contains("loginFailed"));
     EXPECT_TRUE(controller->mSecureTextField()->text().isEmpty());
 }
@@ -404,13 +378,16 @@ TEST_F(SignInWindow, DeviceStepFinishesTheHeldSignInOnce)
     controller->loginValidationSuccessful({{"acctype", "RIDUZA"}, {"accstat", "A"}, {"Username", "ann"},
                                            {"dedup", "on"}, {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}});
     EXPECT_EQ(main.calls, QStringList{"userData"});
-    EXPECT_EQ(controller->calls.filter("devices").size(), 1);
+    EXPECT_EQ(main.deviceChecks.filter("devices").size(), 1);
 
+    int enumerations = 0;
+    QObject::connect(controller.get(), &LoginViewController::restartBackupEnumerationRequested, controller.get(),
+                     [&] { ++enumerations; });
     controller->setRestartEnumeration(true);
     controller->performLoginOnAdoptSuccessful();
     controller->performLoginOnAdoptSuccessful();
     EXPECT_EQ(main.calls, (QStringList{"userData", "handOver:ann"}));
-    EXPECT_EQ(controller->calls.filter("enumerate").size(), 1);
+    EXPECT_EQ(enumerations, 1);
 
     // Started from the key entry: back to the form. A first sign-in is handed
     // over; an account already signed in only renews its key list and settings.
@@ -425,7 +402,7 @@ TEST_F(SignInWindow, DeviceStepFinishesTheHeldSignInOnce)
         const QStringList expected = signedIn ? QStringList{"userData", "authList:ann", "reload"}
                                               : QStringList{"userData", "handOver:ann"};
         EXPECT_EQ(main.calls, expected);
-        EXPECT_EQ(main.tabViewController()->loginContainerContent(), controller->mNewLoginView());
+        EXPECT_EQ(main.signInTabs()->loginContainerContent(), controller->mNewLoginView());
     }
     HCUtility::setUserTypeWithDedupState(false);
 }
@@ -473,7 +450,7 @@ TEST_F(SignInWindow, VersionTextAndBusyIndicatorsOfTheForm)
 // The tab area's sign-in button tells what the automatic sign-in does.
 TEST_F(SignInWindow, AutomaticSignInTitlesTheTabAreaButton)
 {
-    QPushButton *button = main.tabViewController()->mLoginToYourAccountBtn();
+    QPushButton *button = main.signInTabs()->mLoginToYourAccountBtn();
     const QString remembered = OVSupportFileManager::ovFileManager()->pathForApplicationFile(52);
     const QString scrambled = TextExtensions::encryptedString(QStringLiteral("pw"));
 
@@ -500,8 +477,8 @@ TEST_F(SignInWindow, AutomaticSignInTitlesTheTabAreaButton)
 TEST_F(SignInWindow, ThinClientNeverRemembersAndKeepsItsPasswordWhenSignedOut)
 {
     controller->view(); // set up in the main-window mode
-    std::unique_ptr<Controller> thinController = thinClient();
-    Controller &thin = *thinController;
+    std::unique_ptr<LoginViewController> thinController = thinClient();
+    LoginViewController &thin = *thinController;
     ASSERT_TRUE(thin.isThinClient());
 
     // Not remembered: the name is filled in and, in the thin client only, the password.
