@@ -29,14 +29,14 @@ namespace {
 using Reply = WebServiceStandIn::Reply;
 const QString kToken = QStringLiteral("/orvane/desktop/getToken");
 
-class AccountActions : public SignInSurfaceTest {
+class AccountActions : public SignInSurfaceMainTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
         server.pointServiceKeysAt(env);
         server.setReply(QStringLiteral("/"), Reply::ok("pong"));
-        SignInSurfaceTest::SetUp();
+        SignInSurfaceMainTest::SetUp();
         QObject::connect(platform::DistributedNotificationCenter::defaultCenter(),
                          &platform::DistributedNotificationCenter::notificationPostedWithObject, &receiver,
                          [this](const QString &name, const QString &object, const QVariantMap &) {

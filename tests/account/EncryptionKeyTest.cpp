@@ -189,13 +189,13 @@ TEST_F(EncryptionKey, DeduplicatedAccountGoesThroughTheDeviceCheck)
         QString devices;
     } cases[] = {{false, "devices:1"}, {true, "devices:0"}};
     for (const Case &c : cases) {
-        controller->calls.clear();
+        main.deviceChecks.clear();
         controller->loginValidationSuccessful(reply({{"enctype", "PRIVATE"}, {"dedup", "on"}}));
-        controller->calls.clear();
+        main.deviceChecks.clear();
         controller->setEncryptionFailedFromCLU(c.failedInUtility);
         controller->mNewEncryptionKeyView()->privateKeyAcceptanceText->setText("abcd");
         controller->privatekeyAcceptanceValidation();
-        EXPECT_EQ(controller->calls, QStringList{c.devices});
+        EXPECT_EQ(main.deviceChecks, QStringList{c.devices});
         EXPECT_FALSE(controller->encryptionFailedFromCLU());
     }
     EXPECT_TRUE(main.handedOver.isEmpty());
@@ -233,8 +233,10 @@ TEST_F(EncryptionKey, ConfiguredDeduplicatedAccountListsItsDevices)
     ZarnStandIn zarn(env);
     setUpTestAccount(TestAccount::Dedup);
     zarn.script({ZarnStandIn::Run::failing("segmentation fault\n")});
-    auto *remote = new RemoteViewController;
-    main.setMRemoteViewController(remote);
+    // The shell hands the sign-in's device check to the restore view.
+    auto remoteView = std::make_unique<RemoteViewController>();
+    RemoteViewController *remote = remoteView.get();
+    main.deviceCheck = [remote](bool isLoginTime) { remote->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime); };
     server.setReply(kConfigure, Reply::ok("OK: YOUR ACCOUNT IS CONFIGURED SUCCESSFULLY"));
     LoginViewController signIn;
     signIn.setDelegate(&main);

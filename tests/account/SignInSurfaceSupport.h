@@ -4,6 +4,7 @@
 #include "AlertPanelClicker.h"
 #include "QuestionClicks.h"
 #include "ServiceTestFiles.h"
+#include "SignInDelegateRecorder.h"
 #include "TestEnvironment.h"
 
 #include "account/LoginValidator.h"
@@ -19,8 +20,9 @@
 
 #include <memory>
 
-// The main controller as the sign-in surfaces reach it: a real tab area,
-// and the calls into the session recorded in order.
+// The main controller as the sign-in surfaces reach it, for the tests of the
+// sign-out and the monitor start that run the main controller's own part of
+// them: a real tab area, and the calls into the session recorded in order.
 struct SurfaceMain : OVMainController {
     QStringList calls;
     QList<QPair<QVariantMap, QVariantMap>> handedOver;
@@ -78,23 +80,17 @@ struct SurfaceMain : OVMainController {
     }
 };
 
-// A sign-in controller whose device step is recorded instead of run.
-struct SurfaceController : LoginViewController {
-    QStringList calls;
-    void checkForDevicesAndShowAdoptWindowIsLoginTime(bool loginTime) override
-    {
-        calls << QStringLiteral("devices:%1").arg(loginTime);
-    }
-};
-
-class SignInSurfaceTest : public ::testing::Test {
+// The sign-in controller with the program around it: Main is the recording
+// delegate, or SurfaceMain where the main controller's part is tested too.
+template <class Main>
+class SignInSurfaceFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ServiceTestFiles::prepareTraceFolder();
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
         HCUtility::setUserTypeWithDedupState(false);
-        controller = std::make_unique<SurfaceController>();
+        controller = std::make_unique<LoginViewController>();
         controller->setDelegate(&main);
         controller->setPageOpener([this](const QUrl &page) { opened << page; });
         controller->view();
@@ -107,10 +103,13 @@ protected:
                                                   contents));
     }
 
-    QWidget *loginBoxContent() { return main.tabViewController()->loginContainerContent(); }
+    QWidget *loginBoxContent() { return main.signInTabs()->loginContainerContent(); }
 
     TestEnvironment env;
-    SurfaceMain main;
-    std::unique_ptr<SurfaceController> controller;
+    Main main;
+    std::unique_ptr<LoginViewController> controller;
     QList<QUrl> opened;
 };
+
+using SignInSurfaceTest = SignInSurfaceFixture<RecordingSignInDelegate>;
+using SignInSurfaceMainTest = SignInSurfaceFixture<SurfaceMain>;

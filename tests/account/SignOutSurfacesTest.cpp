@@ -8,7 +8,6 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "restore/RemoteViewController.h"
 #include "ui/OVSplitView.h"
 
 #include <QCoreApplication>
@@ -26,35 +25,31 @@
 
 namespace {
 
-// A restore view that records what the sign-outs ask of it.
-struct RecordingRestore : RemoteViewController {
-    QStringList calls;
-    void cancelAllListings() override { calls << "cancelListings"; }
-    void stopReIndexing() override { calls << "stopReIndexing"; }
-    void shouldHideButtons(bool hide) override { calls << QStringLiteral("hideButtons:%1").arg(hide); }
-    void backButtonAction(const QString &) override { calls << "leaveSnapshot"; }
-};
-
 QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class SignOutSurfaces : public SignInSurfaceTest {
+class SignOutSurfaces : public SignInSurfaceMainTest {
 protected:
     void SetUp() override
     {
         User::sharedUser()->setUserName(QStringLiteral("ann"));
         main.setDelayScale(0);
         main.setReconnectBackoff(20, 80);
-        main.setMRemoteViewController(restore);
         ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
         main.connectToDaemon();
         ASSERT_TRUE(daemon.waitForClient());
-        SignInSurfaceTest::SetUp();
+        SignInSurfaceMainTest::SetUp();
         // The main controller puts the sign-in view back itself.
         main.setMLoginViewController(controller.get());
+        // What the sign-outs ask of the views around them (the restore view
+        // among them), as the shell hears it.
+        QObject::connect(controller.get(), &LoginViewController::resetViewsForSignedOutRequested, &receiver,
+                         [this](bool leaveSnapshot, bool) {
+                             viewResets << (leaveSnapshot ? QStringLiteral("leaveSnapshot") : QStringLiteral("reset"));
+                         });
         QObject::connect(platform::DistributedNotificationCenter::defaultCenter(),
                          &platform::DistributedNotificationCenter::notificationPostedWithObject, &receiver,
                          [this](const QString &name, const QString &object, const QVariantMap &) {
@@ -66,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        SignInSurfaceTest::TearDown();
+        SignInSurfaceMainTest::TearDown();
         User::sharedUser()->setUserName(QString());
     }
 
@@ -130,7 +125,9 @@ protected:
     }
 
     DaemonStandIn daemon;
-    RecordingRestore *restore = new RecordingRestore;
+    // One entry per request to put the views back to their signed-out state:
+    // "leaveSnapshot" when the restore view is to leave a snapshot too.
+    QStringList viewResets;
     QObject receiver;
     QStringList notices;
 };
@@ -210,7 +207,7 @@ TEST_F(SignOutSurfaces, YesSignsOutAndFillsTheFormByTheRememberedDetails)
         EXPECT_EQ(loginBoxContent(), controller->mNewLoginView()) << c.name;
         EXPECT_EQ(main.tabViewController()->mLoginButton()->text(), "Sign in to your account ");
     }
-    EXPECT_TRUE(restore->calls.contains("cancelListings"));
+    EXPECT_FALSE(viewResets.isEmpty());
 }
 
 TEST_F(SignOutSurfaces, SingleSignOnAccountsGetTheSingleSignOnView)
@@ -260,8 +257,8 @@ TEST_F(SignOutSurfaces, ProfileBlockSignsOutWithoutQuestionOrLogout)
         }
     }
     // Unlike the sign-out, a blocked profile stays in the snapshot view.
-    EXPECT_FALSE(restore->calls.contains("leaveSnapshot"));
-    EXPECT_TRUE(restore->calls.contains("cancelListings"));
+    EXPECT_FALSE(viewResets.contains("leaveSnapshot"));
+    EXPECT_FALSE(viewResets.isEmpty());
 }
 
 TEST_F(SignOutSurfaces, CancelledAccountRecordsTheStatusOnlyWithARememberedSignIn)
