@@ -1,5 +1,6 @@
 #include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
+#include "SignInDelegateRecorder.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
 
@@ -11,9 +12,9 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
 #include "ui/OVSplitView.h"
 
 #include <QFile>
@@ -29,44 +30,21 @@ using Reply = WebServiceStandIn::Reply;
 const QString kDetails = QStringLiteral("/cgi-bin/v1/user-details.cgi");
 
 // The main controller as the sign-in sees it, recording the hand-over.
-struct HandOverRecorder : OVMainController {
-    QList<QPair<QVariantMap, QVariantMap>> successes;
-    QList<QPair<QVariantMap, QVariantMap>> userData;
-    QStringList stopped;
-    int failures = 0;
-    // Whether the sign-in was still marked automatic when it was handed over.
-    QList<bool> automaticAtHandOver;
-    LoginViewController *signIn = nullptr;
-    void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &account) override
-    {
-        successes.append({user, account});
-        automaticAtHandOver.append(signIn && signIn->isAutoLogin());
-    }
-    void setUserDataWithAccountDetails(const QVariantMap &user, const QVariantMap &account,
-                                       std::function<void()> done) override
-    {
-        userData.append({user, account});
-        if (done)
-            done();
-    }
-    void loginFailed() override { ++failures; }
-    void launchMonitor() override {}
-    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override
-    {
-        done(QStringLiteral("enc:") + secret);
-    }
-};
-
-struct SignInController : LoginViewController {
-    QStringList calls;
-    void checkForDevicesAndShowAdoptWindowIsLoginTime(bool) override { calls << QStringLiteral("devices"); }
-    void setEncryptionAcceptanceView() override { calls << QStringLiteral("keyEntry"); }
-    void showConfigurationView(bool privateOnly) override { calls << QStringLiteral("configure:%1").arg(privateOnly); }
-    void DisconnectAccount() override { calls << QStringLiteral("disconnect"); }
-    void resetLoginWindowIfComputerIsAdopted(const QString &notice) override { calls << notice; }
-    void displayFloatingWindow() override { calls << QStringLiteral("floating"); }
-    void cleanOldUserDetailsAsNewUserLogginIn(const QString &name) override { calls << QStringLiteral("clean:") + name; }
-};
+// What the sign-in put in the login box and asked of the device check, in
+// the words of the key-state table: "configure:1" for the configuration
+// view that only takes a private key.
+QStringList shownSteps(RecordingSignInDelegate &main, LoginViewController &controller)
+{
+    QStringList steps;
+    QWidget *shown = main.tabs.loginContainerContent();
+    if (shown == controller.mNewConfigurationView())
+        steps << QStringLiteral("configure:%1").arg(!controller.mNewConfigurationView()->defaultKeyChoice->isEnabled());
+    else if (shown == controller.mNewEncryptionKeyView())
+        steps << QStringLiteral("keyEntry");
+    for (int check = 0; check < main.deviceChecks.size(); ++check)
+        steps << QStringLiteral("devices");
+    return steps;
+}
 
 mode_t modeOf(const QString &path)
 {
@@ -84,7 +62,9 @@ protected:
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
         HCUtility::setUserTypeWithDedupState(false);
         controller.setDelegate(&main);
-        main.signIn = &controller;
+        // Whether the sign-in was still marked automatic when it was handed over.
+        main.atHandOver = [this] { automaticAtHandOver.append(controller.isAutoLogin()); };
+        main.encode = [](const QString &secret) { return QStringLiteral("enc:") + secret; };
         controller.setClock([this] { return clock; });
         controller.setPageOpener([this](const QUrl &page) { opened << page; });
         controller.mNewLoginView();
@@ -95,6 +75,27 @@ protected:
         controller.mUserNameTextField()->setEnabled(true);
         controller.mUserNameTextField()->setText(user);
         controller.mSecureTextField()->setText(password);
+    }
+
+    // The application-interface trace's length, all written.
+    static qsizetype traceSize()
+    {
+        HCBackupProgressLogger::progressLogger()->flushAll();
+        return ServiceTestFiles::appInterfaceTrace().size();
+    }
+    // The sign-out and the floating window, as the trace tells of them since
+    // it had `from` characters.
+    static QStringList steps(qsizetype from)
+    {
+        HCBackupProgressLogger::progressLogger()->flushAll();
+        QStringList seen;
+        for (const QString &line : ServiceTestFiles::appInterfaceTrace().mid(from).split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String(" --  DisconnectAccount method called --")))
+                seen << QStringLiteral("disconnect");
+            else if (line.contains(QLatin1String("Login:displayFloatingWindow")))
+                seen << QStringLiteral("floating");
+        }
+        return seen;
     }
 
     QString lockoutFile() const
@@ -115,8 +116,9 @@ protected:
 
     TestEnvironment env;
     WebServiceStandIn server;
-    HandOverRecorder main;
-    SignInController controller;
+    RecordingSignInDelegate main;
+    LoginViewController controller;
+    QList<bool> automaticAtHandOver;
     QDateTime clock = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
     QList<QUrl> opened;
 };
@@ -131,10 +133,10 @@ TEST_F(SignInForm, EleventhFailureLocksTheNameUntilTenMinutesHavePassed)
         controller.loginValidationFailedWithError(failure == 5 ? QString() : QStringLiteral("Invalid username or password"));
         EXPECT_EQ(controller.mErrorLabel()->text(), QStringLiteral("Invalid username or password")) << failure;
     }
-    EXPECT_EQ(main.failures, 10);
+    EXPECT_EQ(main.calls.count("loginFailed"), 10);
     controller.loginValidationFailedWithError(QStringLiteral("Invalid username or password"));
     EXPECT_EQ(controller.mErrorLabel()->text(), QStringLiteral("Too many sign in attempts. Please try later."));
-    EXPECT_EQ(main.failures, 10);
+    EXPECT_EQ(main.calls.count("loginFailed"), 10);
     EXPECT_EQ(controller.mPasswordMismatchCount(), 0u);
     EXPECT_EQ(platform::PropertyList::readDictionary(lockoutFile()).value("ann").toDateTime(), clock);
 
@@ -166,8 +168,8 @@ TEST_F(SignInForm, SuccessResetsTheFailureCount)
 
 TEST_F(SignInForm, SuccessLetsTheBackupSetTableTakeDropsAgain)
 {
-    auto *backup = new BackupViewController;
-    main.setMBackupViewController(backup);
+    BackupViewController backupView;
+    BackupViewController *backup = &backupView;
     // The shell passes the sign-in's request on to the backup view.
     QObject::connect(&controller, &LoginViewController::setSplitViewShouldDragRequested, backup,
                      &BackupViewController::setSplitViewShouldDrag);
@@ -207,9 +209,9 @@ TEST_F(SignInForm, StorageSuccessBuildsBothDictionariesAndTheKeyFiles)
 
     controller.loginValidationSuccessful(storageReply(
         QStringLiteral("ann"), {{"enctype", "PRIVATE"}, {"dedup", "off"}, {"addtl_account", ""}, {"EmailId", "a@x.com"}}));
-    ASSERT_EQ(main.successes.size(), 1);
-    const QVariantMap user = main.successes.first().first;
-    const QVariantMap account = main.successes.first().second;
+    ASSERT_EQ(main.handedOver.size(), 1);
+    const QVariantMap user = main.handedOver.first().first;
+    const QVariantMap account = main.handedOver.first().second;
     EXPECT_EQ(user.value("Username"), "ann");
     EXPECT_EQ(user.value("OrvanePassword"), TextExtensions::encryptedString("pw1"));
     EXPECT_EQ(user.value("EPassword"), TextExtensions::encryptedString("enc:pw1"));
@@ -240,12 +242,12 @@ TEST_F(SignInForm, StorageSuccessBuildsBothDictionariesAndTheKeyFiles)
     // A second account in the same run starts from nothing.
     OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("bob"));
     controller.loginValidationSuccessful(storageReply(QStringLiteral("bob")));
-    ASSERT_EQ(main.successes.size(), 2);
-    const QVariantMap second = main.successes.last().first;
+    ASSERT_EQ(main.handedOver.size(), 2);
+    const QVariantMap second = main.handedOver.last().first;
     EXPECT_FALSE(second.contains("pvtkey"));
     EXPECT_FALSE(second.contains("dedup"));
     EXPECT_FALSE(second.contains("ann"));
-    EXPECT_FALSE(main.successes.last().second.contains("dedup"));
+    EXPECT_FALSE(main.handedOver.last().second.contains("dedup"));
 }
 
 TEST_F(SignInForm, KeyStateDecidesWhereTheSuccessGoes)
@@ -264,14 +266,15 @@ TEST_F(SignInForm, KeyStateDecidesWhereTheSuccessGoes)
         {"default key", {}, {}, 1, 0},
     };
     for (const Case &c : cases) {
-        controller.calls.clear();
-        main.successes.clear();
-        main.userData.clear();
+        main.tabs.setLoginContainerContent(nullptr);
+        main.deviceChecks.clear();
+        main.handedOver.clear();
+        main.calls.clear();
         HCUtility::setUserTypeWithDedupState(false);
         controller.loginValidationSuccessful(storageReply(QStringLiteral("cy"), c.extra));
-        EXPECT_EQ(controller.calls, c.calls) << c.name;
-        EXPECT_EQ(main.successes.size(), c.handedOver) << c.name;
-        EXPECT_EQ(main.userData.size(), c.userData) << c.name;
+        EXPECT_EQ(shownSteps(main, controller), c.calls) << c.name;
+        EXPECT_EQ(main.handedOver.size(), c.handedOver) << c.name;
+        EXPECT_EQ(main.calls.count("userData"), c.userData) << c.name;
     }
     HCUtility::setUserTypeWithDedupState(false);
 }
@@ -282,15 +285,15 @@ TEST_F(SignInForm, LegacySuccessChainsItsServers)
                                           {"Password", "pw"}, {"mappedusername", "m"}, {"mappedpassword", "mp"},
                                           {"server1", "one"}, {"server2", "two"},
                                           {"server5", HCLocalizedString("SisterServiceWebDAVHost")}});
-    ASSERT_EQ(main.successes.size(), 1);
-    const QVariantMap user = main.successes.first().first;
+    ASSERT_EQ(main.handedOver.size(), 1);
+    const QVariantMap user = main.handedOver.first().first;
     EXPECT_EQ(user.value("old"), "one");
     EXPECT_EQ(user.value("one"), "two");
     EXPECT_EQ(user.value("serverName"), "two");
     EXPECT_EQ(user.value("quotaServername"), HCLocalizedString("SisterServiceWebHost"));
     EXPECT_EQ(user.value("OrvanePassword"), TextExtensions::encryptedString("mp"));
     EXPECT_EQ(user.value("isZarn"), false);
-    EXPECT_EQ(main.successes.first().second,
+    EXPECT_EQ(main.handedOver.first().second,
               (QVariantMap{{"IsZarn", false}, {"AccountStatus", "A"}, {"AccountPlan", ""}}));
 }
 
@@ -304,7 +307,7 @@ TEST_F(SignInForm, EarlierAccountOfTheLastNameFileIsStoppedAndCleaned)
     file.close();
     controller.setMLastLoggedInUser(QStringLiteral("someone-else"));
     controller.loginValidationSuccessful(storageReply(QStringLiteral("ann")));
-    EXPECT_TRUE(controller.calls.contains(QStringLiteral("clean:zed")));
+    EXPECT_TRUE(main.calls.contains(QStringLiteral("deleteJobs:zed")));
     EXPECT_FALSE(QFileInfo::exists(last));
 }
 
@@ -356,14 +359,14 @@ TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
     controller.autoLogin();
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(server.requests().first().formFields().value("password"), QStringLiteral("pw"));
-    ASSERT_TRUE(waitForCondition([&] { return main.successes.size() == 1; }));
+    ASSERT_TRUE(waitForCondition([&] { return main.handedOver.size() == 1; }));
     // The post-login sequence announces the sign-in as automatic by the flag.
-    EXPECT_EQ(main.automaticAtHandOver, QList<bool>{true});
+    EXPECT_EQ(automaticAtHandOver, QList<bool>{true});
     EXPECT_FALSE(controller.isAutoLogin());
     server.clearRequests();
 
     // Not remembered: the marker says signed out, and nothing is sent.
-    SignInController other;
+    LoginViewController other;
     other.setDelegate(&main);
     ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 0}, {"Username", "bob"},
                                                                        {"Password", scrambled}}));
@@ -374,11 +377,12 @@ TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
     EXPECT_FALSE(other.isAutoLogin());
 
     // Empty details: the first-sign-in form.
-    SignInController empty;
+    LoginViewController empty;
     ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}}));
+    qsizetype traced = traceSize();
     empty.autoLogin();
     EXPECT_TRUE(empty.isFirstTimeLogin());
-    EXPECT_EQ(empty.calls, QStringList{"floating"});
+    EXPECT_EQ(steps(traced), QStringList{"floating"});
 
     // This computer was replaced or deleted: signed out with the notice the
     // marker's flag chooses ("NO" is text, not a true value).
@@ -389,13 +393,16 @@ TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
         {true, replacedText}, {"YES", replacedText}, {"NO", deletedText}, {false, deletedText}};
     for (const auto &[flag, notice] : markers) {
         SCOPED_TRACE(flag.toString().toStdString());
-        SignInController replaced;
+        LoginViewController replaced;
         ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}, {"Username", "cy"},
                                                                            {"Password", scrambled}}));
         ASSERT_TRUE(platform::PropertyList::write(TextFormat::fill(HCLocalizedString("MachineAdoptStatus"), {"cy"}),
                                                   QVariantMap{{"IsMachineAdopted", flag}}));
+        traced = traceSize();
         replaced.autoLogin();
-        EXPECT_EQ(replaced.calls, (QStringList{"disconnect", notice}));
+        // The sign-out first, then the notice in the form.
+        EXPECT_EQ(steps(traced), QStringList{"disconnect"});
+        EXPECT_EQ(replaced.mErrorLabel()->text(), notice);
     }
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -408,15 +415,15 @@ TEST_F(SignInForm, EmailTypedIntoTheFormSignsInEndToEnd)
     server.setReply(QStringLiteral("/orvane/twofa/v1/sendOTP"), Reply::ok(R"({"enabled":false})"));
     type(QStringLiteral("ann@example.com"), QStringLiteral("p&w"));
     controller.mLoginButton()->click();
-    ASSERT_TRUE(waitForCondition([&] { return main.successes.size() == 1; }));
+    ASSERT_TRUE(waitForCondition([&] { return main.handedOver.size() == 1; }));
 
     EXPECT_EQ(server.requestsFor("/cgi-bin/v1/user-list.cgi").first().body, QByteArray("email=ann%40example%2Ecom"));
     EXPECT_EQ(server.requestsFor(kDetails).first().body, QByteArray("username=ann&password=p%26w"));
     EXPECT_EQ(server.requestsFor("/orvane/twofa/v1/sendOTP").size(), 1);
-    const QVariantMap user = main.successes.first().first;
+    const QVariantMap user = main.handedOver.first().first;
     EXPECT_EQ(user.value("Username"), "ann");
     EXPECT_EQ(user.value("isEmailID"), "NO");
-    EXPECT_EQ(main.successes.first().second.value("AccountPlan"), "P");
+    EXPECT_EQ(main.handedOver.first().second.value("AccountPlan"), "P");
     EXPECT_EQ(modeOf(OVSupportFileManager::ovFileManager()->pathForApplicationFile(35)), 0600u);
     EXPECT_TRUE(controller.mErrorLabel()->text().isEmpty());
 }
@@ -429,10 +436,10 @@ TEST_F(SignInForm, DeduplicationFlagFollowsTheOneRuleForReplyBooleans)
         {"0", false}, {"no", false}, {"N", false}, {"false", false}, {"", false}, {"dedup.example.com", false},
     };
     for (const auto &[value, enabled] : cases) {
-        main.successes.clear();
+        main.handedOver.clear();
         controller.loginValidationSuccessful(storageReply(QStringLiteral("ann"), {{"dedup", "off"}, {"dedup_enabled", value}}));
-        ASSERT_EQ(main.successes.size(), 1) << value.toString().toStdString();
-        const QVariantMap user = main.successes.first().first;
+        ASSERT_EQ(main.handedOver.size(), 1) << value.toString().toStdString();
+        const QVariantMap user = main.handedOver.first().first;
         EXPECT_EQ(user.contains("dedup_enabled"), enabled) << value.toString().toStdString();
     }
 }
