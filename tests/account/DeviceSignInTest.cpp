@@ -1,5 +1,7 @@
 #include "DaemonStandIn.h"
 #include "DeviceTestSupport.h"
+#include "FakeSession.h"
+#include "SignInDelegateRecorder.h"
 
 #include "account/AdoptAnotherComputerViewController.h"
 #include "account/DeviceDBPathsWriter.h"
@@ -11,7 +13,6 @@
 #include "platform/AtomicFile.h"
 #include "restore/RemoteViewController.h"
 #include "shell/OVMainController.h"
-#include "shell/OVTabViewController.h"
 
 #include <QFileInfo>
 
@@ -19,18 +20,60 @@ namespace {
 
 using ZRun = ZarnStandIn::Run;
 
-// The main controller with its real restore view and sign-in controller;
-// the account stays the test's, and the finished sign-in is counted.
-struct SignInMain : OVMainController {
-    int finished = 0;
-    RemoteViewController *remote = new RemoteViewController;
+// The real restore view and sign-in controller, joined as the shell joins
+// them: the sign-in's device check goes to the restore view, whose requests
+// come back to the sign-in; the restore view's session is the fake one over
+// the daemon stand-in, and the finished sign-in is counted.
+struct SignInMain {
+    FakeSession session;
+    RecordingSignInDelegate signInDelegate;
+    std::unique_ptr<RemoteViewController> restoreView = std::make_unique<RemoteViewController>();
+    RemoteViewController *remote = restoreView.get();
+    LoginViewController login;
+
     SignInMain()
+    {
+        remote->setSession(&session);
+        login.setDelegate(&signInDelegate);
+        signInDelegate.encode = [](const QString &text) { return QStringLiteral("enc:") + text; };
+        signInDelegate.deviceCheck = [this](bool isLoginTime) {
+            remote->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
+        };
+        session.state().setAutoLoginQuery([this] { return login.isAutoLogin(); });
+        session.state().setEncryptionTypeQuery(
+            [this] { return login.loggedInUserDetails().value(QStringLiteral("EncType")).toString(); });
+        QObject::connect(remote, &RemoteViewController::showSignInFailureRequested, &login,
+                         &LoginViewController::showSignInFailure);
+        QObject::connect(remote, &RemoteViewController::showEncryptionKeyEntryRequested, &login,
+                         &LoginViewController::showEncryptionKeyEntry);
+        QObject::connect(remote, &RemoteViewController::disconnectAccountRequested, &login,
+                         &LoginViewController::DisconnectAccount);
+        QObject::connect(remote, &RemoteViewController::resetLoginWindowIfComputerIsAdoptedRequested, &login,
+                         &LoginViewController::resetLoginWindowIfComputerIsAdopted);
+        QObject::connect(remote, &RemoteViewController::performLoginOnAdoptSuccessfulRequested, &login,
+                         &LoginViewController::performLoginOnAdoptSuccessful);
+        QObject::connect(remote, &RemoteViewController::keepLoginWindowRequested, &login,
+                         &LoginViewController::keepLoginWindow);
+    }
+    LoginViewController *mLoginViewController() { return &login; }
+    void connectToDaemon() { session.daemon().connectToDaemon(); }
+    int finished() const { return int(signInDelegate.handedOver.size()); }
+};
+
+// The main controller with its real restore view and sign-in controller, for
+// the step the main controller itself takes: storing the key again after a
+// device step. The account stays the test's, and the finished sign-in is
+// counted.
+struct ShellSignInMain : OVMainController {
+    int finishedSignIns = 0;
+    RemoteViewController *remote = new RemoteViewController;
+    ShellSignInMain()
     {
         setMRemoteViewController(remote);
         setMLoginViewController(new LoginViewController);
         mLoginViewController()->setDelegate(this);
     }
-    void loginSuccessfulWithDetails(const QVariantMap &, const QVariantMap &) override { ++finished; }
+    void loginSuccessfulWithDetails(const QVariantMap &, const QVariantMap &) override { ++finishedSignIns; }
     void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &, std::function<void()> done) override
     {
         if (done)
@@ -41,6 +84,7 @@ struct SignInMain : OVMainController {
         done(QStringLiteral("enc:") + text);
     }
     void launchMonitor() override {}
+    int finished() const { return finishedSignIns; }
 };
 
 struct Runner : AdoptModalRunner {
@@ -63,7 +107,8 @@ QVariantMap dedupReply()
             {"cnfgstat", "SET"}, {"enctype", "DEFAULT"}, {"dedup", "on"}};
 }
 
-class DeviceSignInTest : public DeviceTest {
+template <class Main>
+class DeviceSignInFixture : public DeviceTest {
 protected:
     void SetUp() override
     {
@@ -79,9 +124,12 @@ protected:
     OVDeviceController *deviceController() { return main.remote->deviceController(); }
 
     DaemonStandIn daemon;
-    SignInMain main;
+    Main main;
     Runner runner;
 };
+
+using DeviceSignInTest = DeviceSignInFixture<SignInMain>;
+using DeviceSignInMainTest = DeviceSignInFixture<ShellSignInMain>;
 
 } // namespace
 
@@ -101,7 +149,7 @@ TEST_F(DeviceSignInTest, ASignInWithoutDevicesCreatesOneAndFinishes)
     EXPECT_EQ(daemon.receivedOfType("SaveRootDeviceInfo").at(0).value("data").toMap(),
               (QVariantMap{{"DeviceInfo", QVariantMap{{"alice", device}}}}));
     EXPECT_TRUE(read(DeviceDBPathsWriter::indexPath()).contains("serverroot=\"srvroot\" deviceid=\"n1\""));
-    EXPECT_EQ(main.finished, 1);
+    EXPECT_EQ(main.finished(), 1);
     EXPECT_EQ(notices, 1);
     EXPECT_TRUE(main.remote->isNewlyBucketCreated());
     EXPECT_TRUE(runner.runs.isEmpty());
@@ -126,7 +174,7 @@ TEST_F(DeviceSignInTest, ReplacingAComputerThroughTheWindowFinishesTheSignIn)
     flow.selectRow(0);
     flow.showCreateLinkAlertPanel(); // "NA": no question
     ASSERT_TRUE(waitForCondition([&] { return runner.runs.last() == AdoptWindow::AdoptSuccess; }));
-    EXPECT_EQ(main.finished, 1);
+    EXPECT_EQ(main.finished(), 1);
     EXPECT_EQ(readPlist(DeviceFiles::deviceInfoPath()).value("device_id").toString(), "ovd{d7}dvo");
     EXPECT_TRUE(waitForCondition([&] { return !daemon.receivedOfType("SaveRootDeviceInfo").isEmpty(); }));
     EXPECT_TRUE(deviceController()->isCheckRunning());
@@ -155,8 +203,7 @@ TEST_F(DeviceSignInTest, KeyRefusalsShowTheirTextInTheKeyView)
 
 TEST_F(DeviceSignInTest, OpeningTheAdoptWindowKeepsTheSignInBoxOnScreen)
 {
-    main.setMTabViewController(new OVTabViewController);
-    QWidget *container = main.mTabViewController()->mLoginContainerView();
+    QWidget *container = main.signInDelegate.tabs.mLoginContainerView();
     container->hide();
     main.remote->showAdoptComputerViewIsLogin(true, QString());
     EXPECT_EQ(runner.runs, QList<AdoptWindow>{AdoptWindow::Choice});
@@ -165,7 +212,7 @@ TEST_F(DeviceSignInTest, OpeningTheAdoptWindowKeepsTheSignInBoxOnScreen)
 
 // A device made after a refused key stores the key again: the key file,
 // the key preferences and the encoded key the utility reads.
-TEST_F(DeviceSignInTest, DeviceCreatedAfterAKeyRefusalStoresTheKeyAgain)
+TEST_F(DeviceSignInMainTest, DeviceCreatedAfterAKeyRefusalStoresTheKeyAgain)
 {
     const QString scrambled = TextExtensions::encryptedString(QStringLiteral("my key"));
     const QString keyFile = OVSupportFileManager::ovFileManager()->pathForApplicationFile(111);
@@ -177,7 +224,7 @@ TEST_F(DeviceSignInTest, DeviceCreatedAfterAKeyRefusalStoresTheKeyAgain)
     reply.insert("enctype", "PRIVATE");
 
     main.mLoginViewController()->loginValidationSuccessful(reply);
-    ASSERT_TRUE(waitForCondition([&] { return main.finished == 1 && !deviceController()->isCheckRunning(); }));
+    ASSERT_TRUE(waitForCondition([&] { return main.finished() == 1 && !deviceController()->isCheckRunning(); }));
     EXPECT_FALSE(main.isEncyptionVerificationFailed());
     EXPECT_EQ(read(keyFile), scrambled);
     EXPECT_EQ(read(keyFile + "ENCL"), TextExtensions::encryptedString(QStringLiteral("enc:my key")));

@@ -1,5 +1,5 @@
 #include "EventLoopWait.h"
-#include "QuestionClicks.h"
+#include "FakeSession.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
@@ -9,7 +9,6 @@
 #include "account/TrustedDeviceWindow.h"
 #include "foundation/config/User.h"
 #include "restore/RemoteViewController.h"
-#include "shell/OVMainController.h"
 #include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QJsonDocument>
@@ -26,16 +25,6 @@ using Reply = WebServiceStandIn::Reply;
 const QString kCheck = QStringLiteral("/orvane/login/trusted/check/ip");
 const QString kSend = QStringLiteral("/orvane/login/trusted/send/otp");
 const QString kVerify = QStringLiteral("/orvane/login/trusted/verify/otp");
-
-struct AlertMain : OVMainController {
-    QStringList alerts;
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        alerts << message;
-        return clicks.answer(message, buttons);
-    }
-    QuestionClicks clicks{QuestionClicks::declining()};
-};
 
 struct RecordingRestore : RemoteViewController {
     QList<int> started;
@@ -58,7 +47,7 @@ protected:
         ServiceTestFiles::prepareTraceFolder();
         User::sharedUser()->setUserName(QStringLiteral("ann"));
         User::sharedUser()->setPassword(QStringLiteral("pw"));
-        restore.setMainController(&main);
+        restore.setSession(&session);
         restore.trustedDeviceCheck()->setBeep([] {});
     }
 
@@ -72,7 +61,7 @@ protected:
 
     TestEnvironment env;
     WebServiceStandIn server;
-    AlertMain main;
+    FakeSession session;
     RecordingRestore restore;
 };
 
@@ -123,7 +112,7 @@ TEST_F(TrustedDevice, RestoreStartsAtOnceOnATrustedComputerAndNeverForALocalDisk
     server.setReply(kCheck, Reply::ok(answer("SUCCESS", QJsonObject{{"is_trusted", false}})));
     restore.startRestoreOperationWithType(4);
     EXPECT_EQ(restore.started, (QList<int>{2, 3}));
-    EXPECT_EQ(main.alerts, QStringList{"Failed to continue with restore. Try again."});
+    EXPECT_EQ(session.clicks.messages(), QStringList{"Failed to continue with restore. Try again."});
     EXPECT_EQ(restore.resets, 1);
 }
 

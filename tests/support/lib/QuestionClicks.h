@@ -9,17 +9,16 @@
 #include <map>
 #include <utility>
 
-// Clicks on the question panel for test stand-ins of the main controller's
-// askUser: a test names the button a person clicks by its title, and the
-// answer is the one the real panel gives for that button, so a stand-in can
-// never answer "Yes" with the code of "No".
+// Clicks on the question panel for test stand-ins of the session's askUser
+// (FakeSession holds one) or of a view's own delegate: a test names the
+// button a person clicks by its title, and the answer is the one the real
+// panel gives for that button, so a stand-in can never answer "Yes" with the
+// code of "No".
 //
-//     struct Main : OVMainController {
-//         QuestionClicks clicks;
-//         qint64 askUser(const QString &m, const QStringList &b) override { return clicks.answer(m, b); }
-//     };
-//     main.clicks.script = {"No"};          // the next question is answered "No"
-//     main.clicks.otherwise = {"Cancel"};   // every unscripted one "Cancel"
+//     FakeSession session;                    // view->setSession(&session)
+//     session.clicks.script = {"No"};         // the next question is answered "No"
+//     session.clicks.otherwise = {"Cancel"};  // every unscripted one "Cancel"
+//     session.clicks.messages();              // the questions asked so far
 //
 // A title that is not on the panel fails the test; an unscripted one-button
 // notice takes its only button.
