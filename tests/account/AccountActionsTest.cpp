@@ -29,14 +29,18 @@ namespace {
 using Reply = WebServiceStandIn::Reply;
 const QString kToken = QStringLiteral("/orvane/desktop/getToken");
 
-class AccountActions : public SignInSurfaceMainTest {
+// Main: the recording delegate, or the main controller where the test holds
+// the main controller's own part (the monitor start, the remember-me file,
+// the thin-client windows at the end of a sign-in).
+template <class Main>
+class AccountActionsFixture : public SignInSurfaceFixture<Main> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        server.pointServiceKeysAt(env);
+        server.pointServiceKeysAt(this->env);
         server.setReply(QStringLiteral("/"), Reply::ok("pong"));
-        SignInSurfaceMainTest::SetUp();
+        SignInSurfaceFixture<Main>::SetUp();
         QObject::connect(platform::DistributedNotificationCenter::defaultCenter(),
                          &platform::DistributedNotificationCenter::notificationPostedWithObject, &receiver,
                          [this](const QString &name, const QString &object, const QVariantMap &) {
@@ -55,7 +59,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    void writeRemembered(const QVariantMap &remembered) { writeFile(52, remembered); }
+    void writeRemembered(const QVariantMap &remembered) { this->writeFile(52, remembered); }
 
     bool waitForNotice(const QString &notice)
     {
@@ -67,9 +71,12 @@ protected:
     QStringList notices;
 };
 
+using AccountActions = AccountActionsFixture<RecordingSignInDelegate>;
+using AccountActionsWithMain = AccountActionsFixture<SurfaceMain>;
+
 } // namespace
 
-TEST_F(AccountActions, ProxySettingsStartsTheMonitorOnlyWhenItIsNotRunning)
+TEST_F(AccountActionsWithMain, ProxySettingsStartsTheMonitorOnlyWhenItIsNotRunning)
 {
     ZarnStandIn monitor(env);
     env.setKey(QStringLiteral("MonitorExecPath"), ZarnStandIn::executablePath());
@@ -167,7 +174,7 @@ TEST_F(AccountActions, ClosedTrustGateSendsNothing)
 
 TEST_F(AccountActions, PanelIsReopenedInPlaceAndNeverTwice)
 {
-    main.setLoggedInAccountDetails({{"IsZarn", true}});
+    main.accountDetails = {{"IsZarn", true}};
     controller->showDisconnectWindow();
     QWidget *first = controller->disconnectWindow();
     ASSERT_NE(first, nullptr);
@@ -186,7 +193,7 @@ TEST_F(AccountActions, PanelIsReopenedInPlaceAndNeverTwice)
     controller->showViewLogDisconnectWindow();
     EXPECT_EQ(controller->mViewLogDisconnectView()->window(), controller->disconnectWindow());
     EXPECT_EQ(controller->mDiconnectView()->parentWidget(), nullptr);
-    main.setLoggedInAccountDetails({{"IsZarn", false}});
+    main.accountDetails = {{"IsZarn", false}};
     controller->showDisconnectWindow();
     EXPECT_TRUE(controller->mDiconnectView()->bandwidthTest->isHidden());
 
@@ -264,7 +271,7 @@ TEST_F(AccountActions, FloatingWindowGrowsOnlyForATallErrorLineAndShowsTheProxyB
     }
 }
 
-TEST_F(AccountActions, RememberMeReachesTheMainControllerOnlyWithAFilledForm)
+TEST_F(AccountActionsWithMain, RememberMeReachesTheMainControllerOnlyWithAFilledForm)
 {
     const QString remembered = OVSupportFileManager::ovFileManager()->pathForApplicationFile(52);
     struct Case {
@@ -303,7 +310,7 @@ TEST_F(AccountActions, BandwidthTestRunsTheUtilitysRateTests)
     setUpTestAccount(TestAccount::Standard);
     zarn.script({ZarnStandIn::Run::printing({"<trf trf_type=\"upload\" trf_rate=\"512.00 kb/s\"/>\n"}),
                  ZarnStandIn::Run::printing({"<trf trf_type=\"download\" trf_rate=\"2.00 mb/s\"/>\n"})});
-    main.setLoggedInAccountDetails({{"IsZarn", true}});
+    main.accountDetails = {{"IsZarn", true}};
     controller->showDisconnectWindow();
     AccountPanelView *panel = controller->mDiconnectView();
     ASSERT_FALSE(panel->bandwidthTest->isHidden());
@@ -333,7 +340,7 @@ TEST_F(AccountActions, BandwidthTestRunsTheUtilitysRateTests)
     }
 }
 
-TEST_F(AccountActions, EndOfAThinClientSignInClosesItsWindowsAndEnablesTheirButtons)
+TEST_F(AccountActionsWithMain, EndOfAThinClientSignInClosesItsWindowsAndEnablesTheirButtons)
 {
     main.setMLoginViewController(controller.get());
     const QList<QWidget *> windows{controller->mLoginWindowThinClient(), controller->mThinClientSSOLoginWindow(),
