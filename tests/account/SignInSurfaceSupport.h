@@ -20,9 +20,10 @@
 
 #include <memory>
 
-// The main controller as the sign-in surfaces reach it, for the tests of the
-// sign-out and the monitor start that run the main controller's own part of
-// them: a real tab area, and the calls into the session recorded in order.
+// The main controller as the sign-in surfaces reach it, for the tests that
+// run the main controller's own part of them (the sign-out's daemon messages
+// and notifications, the monitor start, the remember-me file, the thin-client
+// windows): a real tab area, and the calls into the session recorded in order.
 struct SurfaceMain : OVMainController {
     QStringList calls;
     QList<QPair<QVariantMap, QVariantMap>> handedOver;
