@@ -211,6 +211,16 @@ public:
     qint64 askUser(const QString &message, const QStringList &buttons) override;
     // The same with a title of its own.
     qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) override;
+    // The outside neighbours the controller reaches, unset in the application
+    // (the alert panel, a detached start of the monitor and of this
+    // executable, the application's quit); a test sets them to record.
+    struct Neighbours {
+        std::function<qint64(const QString &message, const QString &title, const QStringList &buttons)> question;
+        std::function<bool()> startMonitor;
+        std::function<bool()> relaunch;
+        std::function<void()> quit;
+    };
+    Neighbours neighbours;
     virtual void checkDaemonFullDiskAccess(const QVariantList &message);
     virtual void checkFoBackupsetLock();
     virtual void saveBackupSetForSizeCalculation(const QVariant &set, bool isNetworkDrive);

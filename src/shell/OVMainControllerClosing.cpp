@@ -175,6 +175,8 @@ void OVMainController::settle(int milliseconds)
 
 void OVMainController::terminateApplication()
 {
+    if (neighbours.quit)
+        return neighbours.quit();
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 

@@ -25,5 +25,7 @@ void OVMainController::changeLanguage(const QVariantMap &userInfo)
 
 bool OVMainController::relaunchApplication()
 {
+    if (neighbours.relaunch)
+        return neighbours.relaunch();
     return QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
 }

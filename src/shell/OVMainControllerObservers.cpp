@@ -263,6 +263,8 @@ bool OVMainController::isMonitorRunning() const
 
 bool OVMainController::startMonitor()
 {
+    if (neighbours.startMonitor)
+        return neighbours.startMonitor();
     const QString monitor = keyPath(QStringLiteral("MonitorExecPath"));
     QProcess process;
     process.setProgram(monitor);

@@ -58,6 +58,8 @@ qint64 OVMainController::askUserWithTitle(const QString &message, const QString 
         queueDaemonAlert({title, message, buttons, {}});
         return AlertPanelRules::codeFor(AlertButton::Default, false);
     }
+    if (neighbours.question)
+        return neighbours.question(message, title, buttons);
     AlertPaneWindowController alert(AlertPanelRules::titleAt(buttons, 0), AlertPanelRules::titleAt(buttons, 1),
                                     AlertPanelRules::titleAt(buttons, 2), nullptr);
     return alert.displayMessageWithTitleIsModal(message, title, true);

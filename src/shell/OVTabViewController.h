@@ -241,6 +241,11 @@ public:
     // Label and tooltip; the level bar; the spinner while a request runs.
     void setQuotaText(const QString &text, const QString &tooltip);
     virtual void setQuotaPercentage(long percentage);
+signals:
+    // Every level handed to the bar, above 100 too (the bar shows at most 100).
+    void quotaPercentageSet(long percentage);
+
+public:
     void showQuotaSpinner(bool shown);
     void alignQuotaLabelRight();
     QString mTotalQuota() const { return mTotalQuotaBytes; }

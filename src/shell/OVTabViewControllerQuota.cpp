@@ -66,6 +66,7 @@ void OVTabViewController::setQuotaPercentage(long percentage)
     ensureView();
     mQuotaLevel->setPercentage(percentage);
     mQuotaLevel->update();
+    emit quotaPercentageSet(percentage);
 }
 
 void OVTabViewController::showQuotaSpinner(bool shown)

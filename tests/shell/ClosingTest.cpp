@@ -48,7 +48,10 @@ struct ClosingScheduler : SchedulerController {
     void writeNotificationDetails() override { ++notificationWrites; }
 };
 
-struct ClosingController : OVMainController {
+// The real main controller with views that record what it asks of them; its
+// questions answered by the title clicked, its quit recorded.
+struct Closing {
+    OVMainController main;
     StopRecordingBackupView *backup = new StopRecordingBackupView;
     StopRecordingRemoteView *remote = new StopRecordingRemoteView;
     StopRecordingLocalView *local = new StopRecordingLocalView;
@@ -60,22 +63,21 @@ struct ClosingController : OVMainController {
     QStringList questions;
     int terminations = 0;
 
-    ClosingController()
+    Closing()
     {
-        setMBackupViewController(backup);
-        setMRemoteViewController(remote);
-        setMLocalBackupViewController(local);
-        setSettingsViewController(settings);
-        setSchedulerController(scheduler);
-        setMLoginViewController(signIn);
-        setDelayScale(0);
+        main.setMBackupViewController(backup);
+        main.setMRemoteViewController(remote);
+        main.setMLocalBackupViewController(local);
+        main.setSettingsViewController(settings);
+        main.setSchedulerController(scheduler);
+        main.setMLoginViewController(signIn);
+        main.setDelayScale(0);
+        main.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            questions << message;
+            return clicks.answer(message, buttons);
+        };
+        main.neighbours.quit = [this] { ++terminations; };
     }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        questions << message;
-        return clicks.answer(message, buttons);
-    }
-    void terminateApplication() override { ++terminations; }
 };
 
 QVariantMap job(int type, int kind, int start, const QString &profile = HCUtility::currentConsoleUserName())
@@ -140,23 +142,24 @@ TEST_F(ClosingTest, JobQuestionsAndWhatEachAnswerStops)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ClosingController controller;
+        Closing closing;
+    OVMainController &controller = closing.main;
         writeJobs(c.jobs);
-        controller.clicks.script = c.clicks;
+        closing.clicks.script = c.clicks;
         EXPECT_EQ(controller.windowShouldClose(), c.closes);
-        EXPECT_EQ(controller.questions, c.questions);
-        EXPECT_EQ(controller.terminations, c.closes ? 1 : 0);
-        EXPECT_EQ(controller.backup->stops, c.backupStops);
-        EXPECT_EQ(controller.remote->stops, c.restoreStops);
-        EXPECT_EQ(controller.local->stops, c.localStops);
-        EXPECT_EQ(controller.scheduler->notificationWrites, 1);
+        EXPECT_EQ(closing.questions, c.questions);
+        EXPECT_EQ(closing.terminations, c.closes ? 1 : 0);
+        EXPECT_EQ(closing.backup->stops, c.backupStops);
+        EXPECT_EQ(closing.remote->stops, c.restoreStops);
+        EXPECT_EQ(closing.local->stops, c.localStops);
+        EXPECT_EQ(closing.scheduler->notificationWrites, 1);
     }
 
     // A signed-out account's jobs are not the user's concern any more.
     writeJobs({job(0, 0, 0)});
     ASSERT_TRUE(platform::AtomicFile::write(SessionValues::keyPath("DisconnectFilePath", "alice"), "1"));
-    ClosingController signedOut;
-    EXPECT_TRUE(signedOut.windowShouldClose());
+    Closing signedOut;
+    EXPECT_TRUE(signedOut.main.windowShouldClose());
     EXPECT_TRUE(signedOut.questions.isEmpty());
 }
 
@@ -164,53 +167,58 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
 {
     {
         SCOPED_TRACE("unsaved settings, Yes, then asked no more");
-        ClosingController controller;
-        controller.settings->cleanupDone = false;
-        controller.scheduler->dirty = true;
-        controller.clicks.script = {"Yes"};
+        Closing closing;
+    OVMainController &controller = closing.main;
+        closing.settings->cleanupDone = false;
+        closing.scheduler->dirty = true;
+        closing.clicks.script = {"Yes"};
         EXPECT_TRUE(controller.windowShouldClose());
-        EXPECT_EQ(controller.questions, QStringList{kSaveQuestion});
-        EXPECT_EQ(controller.settings->saves, 1);
-        EXPECT_EQ(controller.scheduler->saves, 1);
-        controller.questions.clear();
+        EXPECT_EQ(closing.questions, QStringList{kSaveQuestion});
+        EXPECT_EQ(closing.settings->saves, 1);
+        EXPECT_EQ(closing.scheduler->saves, 1);
+        closing.questions.clear();
         controller.windowShouldClose();
-        EXPECT_TRUE(controller.questions.isEmpty());
+        EXPECT_TRUE(closing.questions.isEmpty());
     }
     {
         SCOPED_TRACE("unsaved settings, No");
-        ClosingController controller;
-        controller.settings->dirty = true;
-        controller.clicks.script = {"No"};
+        Closing closing;
+    OVMainController &controller = closing.main;
+        closing.settings->dirty = true;
+        closing.clicks.script = {"No"};
         EXPECT_TRUE(controller.windowShouldClose());
-        EXPECT_EQ(controller.settings->saves + controller.scheduler->saves, 0);
-        EXPECT_FALSE(controller.settings->dirty);
+        EXPECT_EQ(closing.settings->saves + closing.scheduler->saves, 0);
+        EXPECT_FALSE(closing.settings->dirty);
     }
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "re-indexing, Yes" : "re-indexing, No");
-        ClosingController controller;
+        Closing closing;
+    OVMainController &controller = closing.main;
         controller.setMIsReIndexInProgress(true);
-        controller.clicks.script = {yes ? "Yes" : "No"};
+        closing.clicks.script = {yes ? "Yes" : "No"};
         EXPECT_EQ(controller.windowShouldClose(), yes);
-        EXPECT_EQ(controller.questions, QStringList{kReindexQuestion});
-        EXPECT_EQ(controller.remote->reindexStops, yes ? 1 : 0);
-        EXPECT_EQ(controller.terminations, yes ? 1 : 0);
+        EXPECT_EQ(closing.questions, QStringList{kReindexQuestion});
+        EXPECT_EQ(closing.remote->reindexStops, yes ? 1 : 0);
+        EXPECT_EQ(closing.terminations, yes ? 1 : 0);
     }
     {
         SCOPED_TRACE("trusted-device window open");
-        ClosingController controller;
+        Closing closing;
+    OVMainController &controller = closing.main;
         writeJobs({job(2, 2, 0)});
-        controller.remote->trustedDeviceWindow = true;
-        controller.clicks.script = {"Yes"};
+        closing.remote->trustedDeviceWindow = true;
+        closing.clicks.script = {"Yes"};
         EXPECT_FALSE(controller.windowShouldClose());
-        EXPECT_EQ(controller.terminations, 0);
-        EXPECT_EQ(controller.scheduler->notificationWrites, 1);
+        EXPECT_EQ(closing.terminations, 0);
+        EXPECT_EQ(closing.scheduler->notificationWrites, 1);
     }
 }
 
 TEST_F(ClosingTest, TheLastAccountIsRemembered)
 {
-    ClosingController controller;
-    controller.signIn->setMLastLoggedInUser("alice@example.com");
+    Closing closing;
+    OVMainController &controller = closing.main;
+    closing.signIn->setMLastLoggedInUser("alice@example.com");
     ASSERT_TRUE(controller.windowShouldClose());
     QFile file(SessionValues::keyPath("LastAccountName"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -221,7 +229,8 @@ TEST_F(ClosingTest, TerminationWaitsUntilTheStopMessagesAreWritten)
 {
     DaemonStandIn daemon;
     ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
-    ClosingController controller;
+    Closing closing;
+    OVMainController &controller = closing.main;
     controller.setLoggedInprofileName("tester");
     controller.connectToDaemon();
     ASSERT_TRUE(waitForCondition([&controller] { return controller.connected(); }));

@@ -56,10 +56,10 @@ TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
         for (int progressType : {0, 1, 6}) {
             SCOPED_TRACE(QStringLiteral("type %1 kind %2 version %3 progress %4")
                              .arg(c.type).arg(c.kind).arg(c.versionRestoreType).arg(progressType).toStdString());
-            controller.backup->progress.clear();
-            controller.local->progress.clear();
-            controller.remote->progress.clear();
-            controller.remote->versionProgress.clear();
+            recorded.backup->progress.clear();
+            recorded.local->progress.clear();
+            recorded.remote->progress.clear();
+            recorded.remote->versionProgress.clear();
             QVariantMap message = progress(c.type, c.kind, progressType);
             if (c.versionRestoreType >= 0)
                 message.insert("operationData", QVariantMap{{"versionRestoreType", c.versionRestoreType}});
@@ -67,15 +67,15 @@ TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
             daemon.send(message);
             daemon.send(progress(1, 8, 99, "someone-else"));
             daemon.send(QVariantMap{{"type", "Marker"}});
-            const qsizetype typedBefore = controller.typed.size();
-            ASSERT_TRUE(waitForCondition([&] { return controller.typed.size() > typedBefore; }));
+            const qsizetype typedBefore = recorded.typed.size();
+            ASSERT_TRUE(waitForCondition([&] { return recorded.typed.size() > typedBefore; }));
             const QString view = QString::fromLatin1(c.view);
-            EXPECT_EQ(controller.backup->progress.size(), view == "backup" ? 1 : 0);
-            EXPECT_EQ(controller.local->progress.size(), view == "local" ? 1 : 0);
-            EXPECT_EQ(controller.remote->progress.size(), view == "restore" ? 1 : 0);
-            EXPECT_EQ(controller.remote->versionProgress.size(), view == "version" ? 1 : 0);
-            const QList<QVariantMap> got = controller.backup->progress + controller.local->progress
-                                           + controller.remote->progress + controller.remote->versionProgress;
+            EXPECT_EQ(recorded.backup->progress.size(), view == "backup" ? 1 : 0);
+            EXPECT_EQ(recorded.local->progress.size(), view == "local" ? 1 : 0);
+            EXPECT_EQ(recorded.remote->progress.size(), view == "restore" ? 1 : 0);
+            EXPECT_EQ(recorded.remote->versionProgress.size(), view == "version" ? 1 : 0);
+            const QList<QVariantMap> got = recorded.backup->progress + recorded.local->progress
+                                           + recorded.remote->progress + recorded.remote->versionProgress;
             if (!got.isEmpty()) {
                 EXPECT_EQ(got.first().value("progressType").toInt(), progressType);
             }
@@ -88,18 +88,18 @@ TEST_F(LinkedControllerTest, FirstScheduledNetworkDriveProgressPreparesTheBackup
     QVariantMap first = progress(0, 1, 0);
     first.insert("operationStartType", 1);
     controller.didReceiveIPCMessageOperationForProgress(first);
-    EXPECT_EQ(controller.monitorLaunches, 1);
-    EXPECT_TRUE(controller.backup->isNetworkDriveBackup());
-    EXPECT_TRUE(controller.backup->isNetworkDriveBackupRunning());
-    EXPECT_TRUE(controller.backup->mOtherClient());
-    EXPECT_FALSE(controller.backup->mInteractiveOperation());
+    EXPECT_EQ(recorded.monitorLaunches, 1);
+    EXPECT_TRUE(recorded.backup->isNetworkDriveBackup());
+    EXPECT_TRUE(recorded.backup->isNetworkDriveBackupRunning());
+    EXPECT_TRUE(recorded.backup->mOtherClient());
+    EXPECT_FALSE(recorded.backup->mInteractiveOperation());
     EXPECT_EQ(controller.currentProcess(), QStringList{"OnlineBackupNetworkDriveOp"});
 
-    controller.backup->setMInteractiveOperation(true);
+    recorded.backup->setMInteractiveOperation(true);
     controller.didReceiveIPCMessageOperationForProgress(progress(0, 1, 1));
-    EXPECT_EQ(controller.monitorLaunches, 1);
-    EXPECT_TRUE(controller.backup->mInteractiveOperation());
-    EXPECT_EQ(controller.backup->progress.size(), 2);
+    EXPECT_EQ(recorded.monitorLaunches, 1);
+    EXPECT_TRUE(recorded.backup->mInteractiveOperation());
+    EXPECT_EQ(recorded.backup->progress.size(), 2);
     EXPECT_EQ(controller.currentProcess(), QStringList{"OnlineBackupNetworkDriveOp"});
 }
 
@@ -109,19 +109,19 @@ TEST_F(LinkedControllerTest, FirstRestoreProgressPreparesTheRestoreView)
     QVariantMap trash = progress(2, 3, 0);
     trash.insert("operationStartType", 1);
     controller.didReceiveIPCMessageOperationForProgress(trash);
-    EXPECT_TRUE(controller.remote->isTrashTreeViewRestoreRunning());
+    EXPECT_TRUE(recorded.remote->isTrashTreeViewRestoreRunning());
     EXPECT_TRUE(controller.tabViewController()->mIsTrashTreeViewRestoreProgress());
-    EXPECT_TRUE(controller.remote->mOtherClient());
-    EXPECT_TRUE(controller.remote->isOnlineRestoreRunning());
-    EXPECT_FALSE(controller.remote->mIsLocalDiskRestore());
-    EXPECT_FALSE(controller.remote->isInteractive());
-    EXPECT_EQ(controller.restoreSet->updates, 1);
+    EXPECT_TRUE(recorded.remote->mOtherClient());
+    EXPECT_TRUE(recorded.remote->isOnlineRestoreRunning());
+    EXPECT_FALSE(recorded.remote->mIsLocalDiskRestore());
+    EXPECT_FALSE(recorded.remote->isInteractive());
+    EXPECT_EQ(recorded.restoreSet->updates, 1);
     HCUtility::setUserTypeWithDedupState(false);
 
     controller.didReceiveIPCMessageOperationForProgress(progress(3, 10, 0));
-    EXPECT_TRUE(controller.remote->mIsLocalDiskRestore());
-    EXPECT_FALSE(controller.remote->isTrashTreeViewRestoreRunning());
-    EXPECT_EQ(controller.restoreSet->updates, 2);
+    EXPECT_TRUE(recorded.remote->mIsLocalDiskRestore());
+    EXPECT_FALSE(recorded.remote->isTrashTreeViewRestoreRunning());
+    EXPECT_EQ(recorded.restoreSet->updates, 2);
 }
 
 TEST_F(LinkedControllerTest, RunningOperationListFollowsStartsAndCompletions)
@@ -151,7 +151,7 @@ TEST_F(LinkedControllerTest, ProgressThatCannotBeTrustedIsDropped)
         controller.didReceiveIPCMessageOperationForProgress(message);
     controller.mLoginViewController()->setIsDisconnected(true);
     controller.didReceiveIPCMessageOperationForProgress(progress(0, 0));
-    EXPECT_TRUE(controller.backup->progress.isEmpty());
+    EXPECT_TRUE(recorded.backup->progress.isEmpty());
     EXPECT_TRUE(controller.currentProcess().isEmpty());
 }
 
@@ -195,10 +195,10 @@ TEST_F(LinkedControllerTest, CoreOperationWithoutLoginDetailsIsNotSentAndItsView
     EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
     EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(2, 4, 0)));
     EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 0)));
-    EXPECT_EQ(controller.backup->failures.size(), 1);
-    EXPECT_EQ(controller.remote->failures.size(), 1);
-    EXPECT_EQ(controller.local->failures.size(), 1);
-    EXPECT_EQ(controller.backup->resets, 1);
+    EXPECT_EQ(recorded.backup->failures.size(), 1);
+    EXPECT_EQ(recorded.remote->failures.size(), 1);
+    EXPECT_EQ(recorded.local->failures.size(), 1);
+    EXPECT_EQ(recorded.backup->resets, 1);
     controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
     ASSERT_TRUE(daemon.waitForMessages(1));
     EXPECT_TRUE(daemon.receivedOfType("clientCoreOperation").isEmpty());
@@ -219,8 +219,8 @@ TEST_F(LinkedControllerTest, InteractiveJobsOfThisProfileAreStopped)
     };
     ASSERT_TRUE(platform::PropertyList::write(env.keys().value("CurrentJobs").toString(), jobs));
     link();
-    controller.backup->setMBackupRunning(true);
-    controller.local->setMBackupRunning(true);
+    recorded.backup->setMBackupRunning(true);
+    recorded.local->setMBackupRunning(true);
     controller.stopOngoingOperationsforUser("carol");
     ASSERT_TRUE(daemon.waitForMessages(2));
     controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
@@ -234,8 +234,8 @@ TEST_F(LinkedControllerTest, InteractiveJobsOfThisProfileAreStopped)
     EXPECT_EQ(data.value("UserName").toString(), "carol");
     EXPECT_EQ(data.value("State").toString(), "Stop");
     EXPECT_TRUE(data.value("mpcName").toString().startsWith('/'));
-    EXPECT_FALSE(controller.backup->mBackupRunning());
-    EXPECT_FALSE(controller.local->mBackupRunning());
+    EXPECT_FALSE(recorded.backup->mBackupRunning());
+    EXPECT_FALSE(recorded.local->mBackupRunning());
 }
 
 TEST_F(LinkedControllerTest, WithoutRunningJobsFileNothingIsStopped)
@@ -253,14 +253,14 @@ TEST_F(LinkedControllerTest, CoreOperationSentWhileTheDaemonIsDownReachesItAfter
     link();
     daemon.stop();
     ASSERT_TRUE(waitForCondition([this] { return controller.daemonRestarted(); }));
-    controller.backup->setMBackupRunning(true);
+    recorded.backup->setMBackupRunning(true);
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
     ASSERT_TRUE(daemon.restart());
     ASSERT_TRUE(daemon.waitForMessages(2));
     EXPECT_EQ(daemon.received().at(0).value("type").toString(), "PingMessage");
     EXPECT_EQ(daemon.received().at(1).value("type").toString(), "clientCoreOperation");
-    EXPECT_TRUE(controller.backup->failures.isEmpty());
-    EXPECT_TRUE(controller.backup->mBackupRunning());
+    EXPECT_TRUE(recorded.backup->failures.isEmpty());
+    EXPECT_TRUE(recorded.backup->mBackupRunning());
 }
 
 TEST_F(LinkedControllerTest, CoreOperationNotDeliveredInTimeIsReportedToItsViewAndNeverSent)
@@ -270,19 +270,19 @@ TEST_F(LinkedControllerTest, CoreOperationNotDeliveredInTimeIsReportedToItsViewA
     link();
     daemon.stop();
     ASSERT_TRUE(waitForCondition([this] { return controller.daemonRestarted(); }));
-    controller.backup->setMBackupRunning(true);
-    controller.local->setMBackupRunning(true);
+    recorded.backup->setMBackupRunning(true);
+    recorded.local->setMBackupRunning(true);
     // Accepted: it waits for the link.
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 3)));
-    ASSERT_TRUE(waitForCondition([this] { return controller.local->failures.size() == 1; }));
-    ASSERT_EQ(controller.backup->failures.size(), 1);
-    EXPECT_EQ(controller.backup->failures.first().value("operationDetailedType").toInt(), 0);
-    EXPECT_EQ(controller.local->failures.first().value("actionType").toInt(), 3);
+    ASSERT_TRUE(waitForCondition([this] { return recorded.local->failures.size() == 1; }));
+    ASSERT_EQ(recorded.backup->failures.size(), 1);
+    EXPECT_EQ(recorded.backup->failures.first().value("operationDetailedType").toInt(), 0);
+    EXPECT_EQ(recorded.local->failures.first().value("actionType").toInt(), 3);
     // Back to idle, saying why.
-    EXPECT_FALSE(controller.backup->mBackupRunning());
-    EXPECT_FALSE(controller.local->mBackupRunning());
-    EXPECT_TRUE(controller.backup->statusMessage().contains("did not respond"));
+    EXPECT_FALSE(recorded.backup->mBackupRunning());
+    EXPECT_FALSE(recorded.local->mBackupRunning());
+    EXPECT_TRUE(recorded.backup->statusMessage().contains("did not respond"));
     EXPECT_EQ(controller.daemonMessagesWaiting(), 0);
 
     // The daemon comes back: what was reported as not sent stays unsent.
@@ -329,11 +329,11 @@ TEST_F(LinkedControllerTest, ProgressWithNumbersThatAreNotWholeOrOutOfRangeIsRef
     daemon.sendRaw(DaemonStandIn::frame(QByteArray(
         R"({"type":"operationProgress","userName":"alice","progressType":0,)"
         R"("operationType":1.0,"operationDetailedType":8.0,"operationStartType":0})")));
-    ASSERT_TRUE(waitForCondition([this] { return controller.local->progress.size() == 1; }));
-    EXPECT_TRUE(controller.backup->progress.isEmpty());
-    EXPECT_TRUE(controller.remote->progress.isEmpty());
-    EXPECT_TRUE(controller.remote->versionProgress.isEmpty());
-    EXPECT_EQ(controller.monitorLaunches, 0);
+    ASSERT_TRUE(waitForCondition([this] { return recorded.local->progress.size() == 1; }));
+    EXPECT_TRUE(recorded.backup->progress.isEmpty());
+    EXPECT_TRUE(recorded.remote->progress.isEmpty());
+    EXPECT_TRUE(recorded.remote->versionProgress.isEmpty());
+    EXPECT_EQ(recorded.monitorLaunches, 0);
     EXPECT_EQ(controller.currentProcess(), QStringList{"LocalBackupOp"});
 }
 
@@ -362,5 +362,5 @@ TEST_F(LinkedControllerTest, ThinClientSendsEachCoreOperationOnANewConnectionWit
             lastConnection.append(message.value("type").toString());
     }
     EXPECT_EQ(lastConnection, (QStringList{"BackupSetChanged", "clientCoreOperation", "clientCoreOperation"}));
-    EXPECT_TRUE(controller.backup->failures.isEmpty());
+    EXPECT_TRUE(recorded.backup->failures.isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "shell/OVTabViewController.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -24,15 +25,16 @@ namespace {
 constexpr int kBurst = 2000;
 const QString kRestartAlert = QStringLiteral("Backup is about to restart.Try later.");
 
-// Counts how often the answered restart alert hides the backup's mini progress.
-struct Tabs : OVTabViewController {
-    void setBackupMiniProgressHidden(bool hidden) override
-    {
-        if (hidden)
-            ++hides;
-        OVTabViewController::setBackupMiniProgressHidden(hidden);
-    }
+// Counts how often the answered restart alert hides the backup's mini
+// progress on the real tab list.
+struct HideCounter : QObject {
     int hides = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::HideToParent)
+            ++hides;
+        return false;
+    }
 };
 
 OVAlertCenterWindow *panelOnScreen()
@@ -70,8 +72,10 @@ TEST(DaemonAlertBurst, ManyAlertFramesShowOneAlertWhileTheLinkKeepsWorking)
     DaemonStandIn daemon;
     ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
     OVMainController controller;
-    auto *tabs = new Tabs;
+    auto *tabs = new OVTabViewController;
     controller.setMTabViewController(tabs);
+    HideCounter miniProgress;
+    tabs->mBackupMiniProgressBox()->installEventFilter(&miniProgress);
     controller.setLoggedInprofileName(QStringLiteral("tester"));
     controller.connectToDaemon();
     ASSERT_TRUE(daemon.waitForMessages(1));
@@ -96,7 +100,8 @@ TEST(DaemonAlertBurst, ManyAlertFramesShowOneAlertWhileTheLinkKeepsWorking)
         SCOPED_TRACE(name);
         controller.setCurrentProcess({});
         daemon.clearReceived();
-        tabs->hides = 0;
+        tabs->setBackupMiniProgressHidden(false);
+        miniProgress.hides = 0;
 
         // Plays the user, looking at the screen at every turn of whichever
         // event loop runs: the alert is answered only once the link has
@@ -140,7 +145,7 @@ TEST(DaemonAlertBurst, ManyAlertFramesShowOneAlertWhileTheLinkKeepsWorking)
         user.stop();
         EXPECT_EQ(panelsShown, 1);
         EXPECT_EQ(answers, 1);
-        EXPECT_EQ(tabs->hides, 1);
+        EXPECT_EQ(miniProgress.hides, 1);
         EXPECT_TRUE(controller.connected());
         EXPECT_EQ(daemon.connectionCount(), 1);
         if (OVAlertCenterWindow *left = panelOnScreen())

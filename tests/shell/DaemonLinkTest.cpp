@@ -17,8 +17,8 @@ TEST(DaemonFrame, LengthIsEightBytesLittleEndianBeforeTheBody)
 TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDaemonReturns)
 {
     link();
-    controller.backup->setMBackupRunning(true);
-    controller.remote->setIsRestoreRunning(true);
+    recorded.backup->setMBackupRunning(true);
+    recorded.remote->setIsRestoreRunning(true);
     controller.settingsViewController()->mpcNameText()->setEnabled(false);
     controller.setCurrentProcess({"OnlineBackupOp", "OnlineRestoreOp"});
 
@@ -27,12 +27,12 @@ TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDae
     ASSERT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() == 80; }));
     EXPECT_TRUE(controller.daemonRestarted());
     EXPECT_TRUE(controller.resetUICalledonce());
-    EXPECT_EQ(controller.backup->resets, 1);
-    EXPECT_EQ(controller.remote->resets, 1);
-    EXPECT_EQ(controller.local->resets, 0);
+    EXPECT_EQ(recorded.backup->resets, 1);
+    EXPECT_EQ(recorded.remote->resets, 1);
+    EXPECT_EQ(recorded.local->resets, 0);
     EXPECT_TRUE(controller.currentProcess().isEmpty());
     EXPECT_TRUE(controller.settingsViewController()->mpcNameText()->isEnabled());
-    EXPECT_TRUE(controller.backup->fileNameDisplayForEnum()->isHidden());
+    EXPECT_TRUE(recorded.backup->fileNameDisplayForEnum()->isHidden());
 
     ASSERT_TRUE(daemon.restart());
     ASSERT_TRUE(waitForPings(1));
@@ -41,6 +41,6 @@ TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDae
     EXPECT_FALSE(controller.daemonRestarted());
     // The back-off starts again once the connection has stayed up.
     EXPECT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() == 20; }));
-    EXPECT_EQ(controller.backup->resets, 1);
+    EXPECT_EQ(recorded.backup->resets, 1);
 }
 

@@ -31,22 +31,25 @@ namespace {
 
 using ZRun = ZarnStandIn::Run;
 
-struct TabsController : OVMainController {
+// The real main controller with the trash views and the version view the
+// server's database type chooses between.
+struct TrashViews {
+    OVMainController controller;
     TrashViewController *trash = new TrashViewController;
     TrashDeduplicationViewController *dedupTrash = new TrashDeduplicationViewController;
     VersionViewController *version = new VersionViewController;
-    TabsController()
+    TrashViews()
     {
-        setMTabViewController(new OVTabViewController);
-        setTrashViewController(trash);
-        setDedupTrashViewController(dedupTrash);
+        controller.setMTabViewController(new OVTabViewController);
+        controller.setTrashViewController(trash);
+        controller.setDedupTrashViewController(dedupTrash);
         version->setParent(dedupTrash);
         dedupTrash->setVersionView(version);
         version->setIsDedupTrash(true);
-        setMRemoteViewController(new RemoteViewController);
+        controller.setMRemoteViewController(new RemoteViewController);
     }
-    bool showsDedupTrash() const { return tabViewController()->controllers().contains(dedupTrash); }
-    bool showsTrash() const { return tabViewController()->controllers().contains(trash); }
+    bool showsDedupTrash() const { return controller.tabViewController()->controllers().contains(dedupTrash); }
+    bool showsTrash() const { return controller.tabViewController()->controllers().contains(trash); }
 };
 
 class DatabaseTypeTest : public ::testing::Test {
@@ -90,14 +93,14 @@ TEST_F(DatabaseTypeTest, TheUtilitysAnswerChoosesTheTrashView)
         SCOPED_TRACE(c.name);
         zarn.clearReceived();
         zarn.script({c.run});
-        TabsController controller;
+        TrashViews views;
         User::sharedUser()->setIsNewDBZarnUser(true);
-        controller.fetchServerDBTypeForZarnUserWithDetails();
+        views.controller.fetchServerDBTypeForZarnUserWithDetails();
         EXPECT_FALSE(User::sharedUser()->isNewDBZarnUser());
-        ASSERT_TRUE(waitForCondition([&] { return controller.showsTrash() || controller.showsDedupTrash(); }));
+        ASSERT_TRUE(waitForCondition([&] { return views.showsTrash() || views.showsDedupTrash(); }));
         EXPECT_EQ(User::sharedUser()->isNewDBZarnUser(), c.newDatabase);
-        EXPECT_EQ(controller.showsDedupTrash(), c.newDatabase);
-        EXPECT_EQ(controller.version->isDedupTrash(), !c.newDatabase);
+        EXPECT_EQ(views.showsDedupTrash(), c.newDatabase);
+        EXPECT_EQ(views.version->isDedupTrash(), !c.newDatabase);
         ASSERT_EQ(zarn.received().size(), 1);
     }
 }
@@ -106,16 +109,16 @@ TEST_F(DatabaseTypeTest, AnAnswerAfterSignOutIsDropped)
 {
     ZarnStandIn zarn(env);
     zarn.script({ZRun::printing({"<item message=\"SUCCESS\" desc=\"new db\" />\n"})});
-    TabsController controller;
-    controller.fetchServerDBTypeForZarnUserWithDetails();
-    controller.onDisconnect();
+    TrashViews views;
+    views.controller.fetchServerDBTypeForZarnUserWithDetails();
+    views.controller.onDisconnect();
     // A second query after the sign-out is answered; the first is not applied.
     zarn.script({ZRun::printing({"<item message=\"SUCCESS\" desc=\"old db\" />\n"})});
-    controller.fetchServerDBTypeForZarnUserWithDetails();
-    ASSERT_TRUE(waitForCondition([&] { return controller.showsTrash() || controller.showsDedupTrash(); }));
+    views.controller.fetchServerDBTypeForZarnUserWithDetails();
+    ASSERT_TRUE(waitForCondition([&] { return views.showsTrash() || views.showsDedupTrash(); }));
     ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() == 2; }));
     EXPECT_FALSE(User::sharedUser()->isNewDBZarnUser());
-    EXPECT_TRUE(controller.showsTrash());
+    EXPECT_TRUE(views.showsTrash());
 }
 
 namespace {

@@ -71,7 +71,7 @@ TEST_F(LegacyQuotaTest, RecalculationReplyInKilobytesIsStoredAndShown)
     ASSERT_TRUE(waitForCondition([this] { return !main.isJobInProgress(); }));
 
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("5120.000000"), QStringLiteral("1024.000000")}));
-    EXPECT_EQ(main.tabs->levels, QList<long>{20});
+    EXPECT_EQ(levels, QList<long>{20});
     EXPECT_EQ(label(), QStringLiteral("%1 of %2 used").arg(sizeText(1073741824.0), sizeText(5368709120.0)));
     EXPECT_EQ(tooltip(), label());
     EXPECT_FALSE(spinnerShown());
@@ -106,7 +106,7 @@ TEST_F(LegacyQuotaTest, RepliesWithoutTwoFieldsStoreNothing)
         server.setReply(kRecalculate, Reply::ok(c.body));
         recalculate();
         EXPECT_FALSE(quotaFileExists());
-        EXPECT_TRUE(main.tabs->levels.isEmpty());
+        EXPECT_TRUE(levels.isEmpty());
         EXPECT_EQ(spinnerShown(), c.spinnerAfter);
     }
 }
@@ -122,7 +122,7 @@ TEST_F(LegacyQuotaTest, FailedRecalculationFreesTheDisplayAndRetriesLater)
     EXPECT_GE(firstTries, 1);
     // The display shows the flags' state again at once.
     main.reloadQuotaDetails();
-    EXPECT_EQ(main.tabs->levels, QList<long>{0});
+    EXPECT_EQ(levels, QList<long>{0});
 
     // Sign-out drops the retry.
     main.stopRsyncQuotaReload();
@@ -178,15 +178,15 @@ TEST_F(LegacyQuotaTest, ReloadFollowsTheRecalculationFlags)
         setFlags(c.shouldPerform, c.listingDone, c.inProgress);
         main.reloadQuotaDetails();
         EXPECT_EQ(label(), c.label);
-        EXPECT_EQ(main.tabs->mIsLDBDownloadingFromServer(), c.downloading);
+        EXPECT_EQ(tabs->mIsLDBDownloadingFromServer(), c.downloading);
         EXPECT_EQ(spinnerShown(), c.downloading);
     }
     // 6 GB of 5 GB: a full bar on the reload...
-    EXPECT_EQ(main.tabs->levels, QList<long>{100});
+    EXPECT_EQ(levels, QList<long>{100});
     // ...and the whole figure from a recalculation reply.
     server.setReply(kRecalculate, Reply::ok("5242880:6291456"));
     recalculate();
-    EXPECT_EQ(main.tabs->levels.last(), 120);
+    EXPECT_EQ(levels.last(), 120);
 
     // While a job runs the reload shows nothing new.
     main.setIsJobInProgress(true);
@@ -203,8 +203,8 @@ TEST_F(LegacyQuotaTest, ReloadTimerRunsUntilSignOut)
     ASSERT_TRUE(waitForCondition([this] { return label() == QLatin1String("Recalculating Quota..."); }));
     setFlags(true, false, false);
     writeQuotaFile({{QuotaFile::kTotal, 5120.0}, {QuotaFile::kUsed, 1024.0}});
-    ASSERT_TRUE(waitForCondition([this] { return !main.tabs->levels.isEmpty(); }));
-    EXPECT_EQ(main.tabs->levels.first(), 20);
+    ASSERT_TRUE(waitForCondition([this] { return !levels.isEmpty(); }));
+    EXPECT_EQ(levels.first(), 20);
     main.stopRsyncQuotaReload();
     EXPECT_FALSE(main.isRsyncQuotaReloadRunning());
 }
@@ -254,10 +254,10 @@ TEST_F(LegacyQuotaTest, UsedSizeFromTheListingDatabaseOnAWorkerThread)
     writeQuotaFile({{QuotaFile::kTotal, 5120.0}, {QuotaFile::kUsed, 1.0}});
     QThread *worker = QThread::create([this] { main.updateQuotaAfterBackupUsingLDB(); });
     worker->start();
-    ASSERT_TRUE(waitForCondition([this] { return !main.tabs->levels.isEmpty(); }));
+    ASSERT_TRUE(waitForCondition([this] { return !levels.isEmpty(); }));
     worker->wait();
     delete worker;
-    EXPECT_EQ(main.tabs->levels, QList<long>{20});
+    EXPECT_EQ(levels, QList<long>{20});
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("5120.000000"), QStringLiteral("1024.000000")}));
     EXPECT_EQ(label(), QStringLiteral("%1 of %2 used").arg(sizeText(kGB), sizeText(5 * kGB)));
 }

@@ -10,7 +10,7 @@
 // clicking a button there: what each title does.
 TEST_F(TabListTest, EachQuestionOfTheTabsDoesWhatTheClickedButtonSays)
 {
-    controller.answerOnThePanel();
+    answerOnThePanel();
     install(Account::Legacy);
     const int settingsRow = 3;
     const QString requests =
@@ -37,11 +37,12 @@ TEST_F(TabListTest, EachQuestionOfTheTabsDoesWhatTheClickedButtonSays)
              pick(1);
              tabs()->setMLastSelectedIndex(1);
              gCalls.clear();
+             controller.setGetAccessTokenConnection(nullptr);
              pick(2);
+             const bool upgrading = upgradeStarted();
              EXPECT_TRUE(waitForCondition([this] { return tabs()->selectedRow() == 1; })) << "back to the row before";
              User::sharedUser()->setMAccountPlanType(QString());
-             return gCalls.contains(QStringLiteral("upgrade")) ? QStringLiteral("upgrade page")
-                                                               : QStringLiteral("nothing");
+             return upgrading ? QStringLiteral("upgrade page") : QStringLiteral("nothing");
          }},
         {"leaving Settings",
          [&] {
@@ -63,7 +64,7 @@ TEST_F(TabListTest, EachQuestionOfTheTabsDoesWhatTheClickedButtonSays)
              return gCalls.filter(QStringLiteral("scheduler")).join(QLatin1Char(','));
          }},
     };
-    checkQuestionTable(controller.clicks, ask,
+    checkQuestionTable(clicks, ask,
                        {
                            {"legacy quota recalculation", "OK", "quta sent"},
                            {"legacy quota recalculation", "Cancel", "nothing sent"},

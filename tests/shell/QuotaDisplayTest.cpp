@@ -30,9 +30,9 @@ protected:
     // A finished utility request of this command type.
     void utilityResult(const QVariantMap &output, const QString &commandType = QString())
     {
-        auto *request = new ZarnQuotaController(main.tabs);
+        auto *request = new ZarnQuotaController(tabs);
         request->setCommandType(commandType);
-        main.tabs->ZarnQuotaCalculationDidFinishSuccessfullyWithOutput(request, output);
+        tabs->ZarnQuotaCalculationDidFinishSuccessfullyWithOutput(request, output);
     }
 };
 
@@ -65,7 +65,7 @@ TEST_F(QuotaDisplayTest, LabelByPlanSubAccountAndFigures)
         SCOPED_TRACE(c.name);
         User::sharedUser()->setMAccountPlanType(c.plan);
         User::sharedUser()->setMIsSubAccount(c.subAccount);
-        main.tabs->showQuotaSpinner(true);
+        tabs->showQuotaSpinner(true);
         utilityResult(result(c.used, c.total));
         EXPECT_EQ(label(), c.label);
         EXPECT_EQ(tooltip(), c.tooltip);
@@ -76,32 +76,32 @@ TEST_F(QuotaDisplayTest, LabelByPlanSubAccountAndFigures)
 TEST_F(QuotaDisplayTest, ResultIsStoredAndLevelled)
 {
     utilityResult(result(kGB, 5 * kGB));
-    EXPECT_EQ(main.tabs->levels, QList<long>{20});
+    EXPECT_EQ(levels, QList<long>{20});
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("5120.000000"), QStringLiteral("1024.000000")}));
-    EXPECT_EQ(main.tabs->mTotalQuota(), QString::number(qint64(5 * kGB)));
-    EXPECT_TRUE(main.questions.isEmpty());
+    EXPECT_EQ(tabs->mTotalQuota(), QString::number(qint64(5 * kGB)));
+    EXPECT_TRUE(questions.isEmpty());
 }
 
 TEST_F(QuotaDisplayTest, OverQuotaAlertsOncePerSession)
 {
     utilityResult(result(5.5 * kGB, 5 * kGB));
-    EXPECT_EQ(main.tabs->levels, QList<long>{110});
+    EXPECT_EQ(levels, QList<long>{110});
     // The bar itself shows a full bar.
-    EXPECT_EQ(main.tabs->mQuotaProgressIndicator()->percentage(), 100u);
-    ASSERT_EQ(main.questions.size(), 1);
-    EXPECT_TRUE(main.questions.first().startsWith(QStringLiteral("You have utilized the allocated storage space.")));
-    EXPECT_EQ(main.upgrades, 0);
+    EXPECT_EQ(tabs->mQuotaProgressIndicator()->percentage(), 100u);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().startsWith(QStringLiteral("You have utilized the allocated storage space.")));
+    EXPECT_EQ(upgrades(), 0);
     utilityResult(result(6 * kGB, 5 * kGB));
-    EXPECT_EQ(main.questions.size(), 1);
+    EXPECT_EQ(questions.size(), 1);
 
     // A new session asks again; the default button upgrades.
     main.setshouldDisplayQuotaMessageOnce(true);
-    main.clicks.script = {"Upgrade"};
+    clicks.script = {"Upgrade"};
     // Something used and no total at all counts as full.
     utilityResult(result(kGB, 0));
-    EXPECT_EQ(main.tabs->levels.last(), 100);
-    EXPECT_EQ(main.questions.size(), 2);
-    EXPECT_EQ(main.upgrades, 1);
+    EXPECT_EQ(levels.last(), 100);
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_TRUE(waitForCondition([this] { return upgrades() == 1; })) << upgrades();
 }
 
 TEST_F(QuotaDisplayTest, OverQuotaAlertClosesTheNewDeviceNoticeFirst)
@@ -117,16 +117,16 @@ TEST_F(QuotaDisplayTest, OverQuotaAlertClosesTheNewDeviceNoticeFirst)
                 log->append(QStringLiteral("notice closed"));
         }
     } runner;
-    runner.log = &main.questions;
+    runner.log = &questions;
     auto *remote = new RemoteViewController;
     main.setMRemoteViewController(remote);
     remote->setAdoptModalRunner(&runner);
     remote->showSuccessFailureBucketCreated(true, QStringLiteral("Desk"));
 
     utilityResult(result(6 * kGB, 5 * kGB));
-    ASSERT_EQ(main.questions.size(), 2);
-    EXPECT_EQ(main.questions.first(), QStringLiteral("notice closed"));
-    EXPECT_TRUE(main.questions.last().startsWith(QStringLiteral("You have utilized the allocated storage space.")));
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions.first(), QStringLiteral("notice closed"));
+    EXPECT_TRUE(questions.last().startsWith(QStringLiteral("You have utilized the allocated storage space.")));
     runner.log = nullptr;
 }
 
@@ -152,8 +152,8 @@ TEST_F(QuotaDisplayTest, NoAlertForSubAccountsPersonalOrBusinessPlans)
         User::sharedUser()->setIsBusinessUser(c.businessUser);
         main.setshouldDisplayQuotaMessageOnce(true);
         utilityResult(result(6 * kGB, 5 * kGB));
-        EXPECT_EQ(main.tabs->levels.last(), 120);
-        EXPECT_TRUE(main.questions.isEmpty());
+        EXPECT_EQ(levels.last(), 120);
+        EXPECT_TRUE(questions.isEmpty());
     }
 }
 
@@ -162,37 +162,37 @@ TEST_F(QuotaDisplayTest, ThinClientPostsTheNoticeInsteadOfAsking)
     main.setIsThinClient(true);
     utilityResult(result(6 * kGB, 5 * kGB));
     // The notice follows after a delay (shortened to nothing here).
-    EXPECT_TRUE(main.notices.isEmpty());
-    ASSERT_TRUE(waitForCondition([this] { return !main.notices.isEmpty(); }));
-    EXPECT_EQ(main.notices, QStringList{QStringLiteral("QuotaExceededForUser")});
-    EXPECT_TRUE(main.questions.isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
+    ASSERT_TRUE(waitForCondition([this] { return !notices.isEmpty(); }));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("QuotaExceededForUser")});
+    EXPECT_TRUE(questions.isEmpty());
 }
 
 TEST_F(QuotaDisplayTest, QuotaFromFileKeepsTheTotalOfTheSignInReply)
 {
-    main.tabs->setMTotalQuota(QString::number(qint64(5 * kGB)));
+    tabs->setMTotalQuota(QString::number(qint64(5 * kGB)));
     utilityResult(result(kGB, 999), QStringLiteral("FromFile"));
     EXPECT_EQ(label(), QStringLiteral("%1 of %2 used").arg(sizeText(kGB), sizeText(5 * kGB)));
-    EXPECT_EQ(main.tabs->mTotalQuota(), QString::number(qint64(5 * kGB)));
-    EXPECT_EQ(main.tabs->levels, QList<long>{20});
+    EXPECT_EQ(tabs->mTotalQuota(), QString::number(qint64(5 * kGB)));
+    EXPECT_EQ(levels, QList<long>{20});
 }
 
 TEST_F(QuotaDisplayTest, PrivateCloudResultAndFailure)
 {
-    main.tabs->ZarnRestQuotaCalculationDidFinishSuccessfullyWithOutput(result(2 * kGB, 10 * kGB));
+    tabs->ZarnRestQuotaCalculationDidFinishSuccessfullyWithOutput(result(2 * kGB, 10 * kGB));
     EXPECT_EQ(label(), "Used space: " + sizeText(2 * kGB));
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("10240.000000"), QStringLiteral("2048.000000")}));
     // The bar keeps its level.
-    EXPECT_TRUE(main.tabs->levels.isEmpty());
+    EXPECT_TRUE(levels.isEmpty());
 
     // A failure shows the stored used size.
-    main.tabs->setQuotaText(QString(), QString());
-    main.tabs->ZarnRestQuotaCalculationDidFailWithError(ZarnQuotaCalculation::kFailureText, nullptr);
+    tabs->setQuotaText(QString(), QString());
+    tabs->ZarnRestQuotaCalculationDidFailWithError(ZarnQuotaCalculation::kFailureText, nullptr);
     EXPECT_EQ(label(), "Used space: " + sizeText(2 * kGB));
     // Without a quota file the label stays as it was.
     QFile::remove(applicationFile(ApplicationFile::UserDetailsPath));
-    main.tabs->setQuotaText(QStringLiteral("before"), QString());
-    main.tabs->ZarnRestQuotaCalculationDidFailWithError(ZarnQuotaCalculation::kFailureText, nullptr);
+    tabs->setQuotaText(QStringLiteral("before"), QString());
+    tabs->ZarnRestQuotaCalculationDidFailWithError(ZarnQuotaCalculation::kFailureText, nullptr);
     EXPECT_EQ(label(), QStringLiteral("before"));
 }
 
@@ -200,8 +200,8 @@ TEST_F(QuotaDisplayTest, FailedUtilityRequestOffersAClickThatAsksAgain)
 {
     ZarnStandIn zarn(env);
     zarn.script({ZarnStandIn::Run::printing({"<quota totalquota=\"5368709120\" usedquota=\"1073741824\" filecount=\"7\" />\n"})});
-    const QPointer<ZarnQuotaController> failed = new ZarnQuotaController(main.tabs);
-    main.tabs->ZarnQuotaCalculationDidFailWithError(QStringLiteral("an error"), failed);
+    const QPointer<ZarnQuotaController> failed = new ZarnQuotaController(tabs);
+    tabs->ZarnQuotaCalculationDidFailWithError(QStringLiteral("an error"), failed);
     EXPECT_TRUE(label().contains(QStringLiteral(">Click to calculate used quota</a>")));
     EXPECT_EQ(tooltip(), QStringLiteral("Click to calculate used quota"));
     EXPECT_FALSE(spinnerShown());
@@ -212,16 +212,16 @@ TEST_F(QuotaDisplayTest, FailedUtilityRequestOffersAClickThatAsksAgain)
 
     // A press on the link is a click on the quota area: the first in five
     // minutes asks the utility's quota file.
-    main.tabs->setMTotalQuota(QStringLiteral("5368709120"));
-    QLabel *link = main.tabs->mQuotaLable();
+    tabs->setMTotalQuota(QStringLiteral("5368709120"));
+    QLabel *link = tabs->mQuotaLable();
     const QPoint at(2, 2);
     QMouseEvent press(QEvent::MouseButtonPress, at, link->mapTo(link->window(), at), link->mapToGlobal(at),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(link, &press);
-    ASSERT_TRUE(waitForCondition([this] { return !main.tabs->levels.isEmpty(); }));
+    ASSERT_TRUE(waitForCondition([this] { return !levels.isEmpty(); }));
     ASSERT_EQ(zarn.received().size(), 1);
     EXPECT_TRUE(zarn.received().first().effectiveArguments().contains(QStringLiteral("--quota-fromfile")));
     EXPECT_EQ(label(), QStringLiteral("%1 of %2 used").arg(sizeText(kGB), sizeText(5 * kGB)));
     // The request is released once it has told its result.
-    EXPECT_TRUE(waitForCondition([this] { return main.tabs->findChildren<ZarnQuotaController *>().isEmpty(); }));
+    EXPECT_TRUE(waitForCondition([this] { return tabs->findChildren<ZarnQuotaController *>().isEmpty(); }));
 }

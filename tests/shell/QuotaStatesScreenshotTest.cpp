@@ -10,7 +10,6 @@
 TEST_F(QuotaTest, QuotaStatesScreenshot)
 {
     const ScreenshotFolder folder;
-    QuotaTabs *tabs = main.tabs;
     QWidget *area = tabs->mTriggerCalcQuotaView();
     area->resize(220, 90);
     const auto result = [](double used, double total) {
@@ -40,5 +39,5 @@ TEST_F(QuotaTest, QuotaStatesScreenshot)
         EXPECT_TRUE(image.save(path));
         EXPECT_TRUE(QFileInfo(path).size() > 0);
     }
-    EXPECT_EQ(tabs->levels, (QList<long>{20, 110}));
+    EXPECT_EQ(levels, (QList<long>{20, 110}));
 }

@@ -1,6 +1,7 @@
 // The quota file, the level arithmetic and the file channel to the daemon:
 // what ends up on disk.
 
+#include "FakeSession.h"
 #include "QuotaTestSupport.h"
 
 #include "backup/BackupViewController.h"
@@ -24,29 +25,40 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The account's quota on its own: the real Quota of a session, signed in as
+// the test account in a private root.
+class QuotaFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { setUpTestAccount(); }
+
+    TestEnvironment env;
+    FakeSession session;
+    Quota &quota = session.quota();
+};
+
 } // namespace
 
-TEST_F(QuotaTest, QuotaFileHoldsScrambledFiguresAndKeepsOtherKeys)
+TEST_F(QuotaFileTest, QuotaFileHoldsScrambledFiguresAndKeepsOtherKeys)
 {
     writeQuotaFile({{QStringLiteral("Other"), QStringLiteral("kept")}, {QuotaFile::kTotal, 1.0}});
-    main.updateQuotaDetails({{QuotaFile::kTotal, 5120.0}, {QuotaFile::kUsed, QStringLiteral("1024.5")}});
+    quota.updateQuotaDetails({{QuotaFile::kTotal, 5120.0}, {QuotaFile::kUsed, QStringLiteral("1024.5")}});
     const QString path = applicationFile(ApplicationFile::UserDetailsPath);
     const QVariantMap stored = platform::PropertyList::readDictionary(path);
     EXPECT_EQ(stored.value(QStringLiteral("Other")), QStringLiteral("kept"));
     EXPECT_NE(stored.value(QuotaFile::kTotal).toString(), QStringLiteral("5120.000000"));
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("5120.000000"), QStringLiteral("1024.500000")}));
-    EXPECT_EQ(main.getQuotaDetails().value(QuotaFile::kUsed).toDouble(), 1024.5);
+    EXPECT_EQ(quota.getQuotaDetails().value(QuotaFile::kUsed).toDouble(), 1024.5);
 
     // A total of 0 is never written; a negative used size is stored as 0.
     const QByteArray before = contentOf(path);
-    main.updateQuotaDetails({{QuotaFile::kTotal, 0}, {QuotaFile::kUsed, 9}});
-    main.updateQuotaDetails({{QuotaFile::kTotal, QStringLiteral("0.000000")}, {QuotaFile::kUsed, 9}});
+    quota.updateQuotaDetails({{QuotaFile::kTotal, 0}, {QuotaFile::kUsed, 9}});
+    quota.updateQuotaDetails({{QuotaFile::kTotal, QStringLiteral("0.000000")}, {QuotaFile::kUsed, 9}});
     EXPECT_EQ(contentOf(path), before);
-    main.updateQuotaDetails({{QuotaFile::kTotal, QStringLiteral("10")}, {QuotaFile::kUsed, -3}});
+    quota.updateQuotaDetails({{QuotaFile::kTotal, QStringLiteral("10")}, {QuotaFile::kUsed, -3}});
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("10.000000"), QStringLiteral("0.000000")}));
 }
 
-TEST_F(QuotaTest, StoredFiguresAreReadAsNumbers)
+TEST_F(QuotaFileTest, StoredFiguresAreReadAsNumbers)
 {
     struct Case {
         const char *name;
@@ -71,20 +83,20 @@ TEST_F(QuotaTest, StoredFiguresAreReadAsNumbers)
             ASSERT_TRUE(platform::AtomicFile::write(path, c.file));
         else if (!c.content.isEmpty())
             writeQuotaFile(c.content);
-        const QVariantMap read = main.getQuotaDetails();
+        const QVariantMap read = quota.getQuotaDetails();
         EXPECT_EQ(read.value(QuotaFile::kTotal).toDouble(), c.total);
         EXPECT_EQ(read.value(QuotaFile::kUsed).toDouble(), c.used);
     }
 }
 
-TEST_F(QuotaTest, SignInWithoutAUsedSizeKeepsTheStoredOne)
+TEST_F(QuotaFileTest, SignInWithoutAUsedSizeKeepsTheStoredOne)
 {
     const QVariantMap reply{{QuotaFile::kTotal, QStringLiteral("4096.000000")}, {QuotaFile::kUsed, QStringLiteral("0.000000")}};
-    main.updateQuotaDetailsForRsync(reply);
+    quota.updateQuotaDetailsForRsync(reply);
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("4096.000000"), QStringLiteral("0.000000")}));
 
-    main.updateQuotaDetails({{QuotaFile::kTotal, 100.0}, {QuotaFile::kUsed, 300.0}});
-    main.updateQuotaDetailsForRsync(reply);
+    quota.updateQuotaDetails({{QuotaFile::kTotal, 100.0}, {QuotaFile::kUsed, 300.0}});
+    quota.updateQuotaDetailsForRsync(reply);
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("4096.000000"), QStringLiteral("300.000000")}));
 }
 
@@ -106,22 +118,29 @@ TEST(QuotaFigures, LevelsNeverConvertAQuotientThatIsNotANumber)
     EXPECT_EQ(QuotaFigures::lfText(5120), QStringLiteral("5120.000000"));
 }
 
-namespace {
-
-struct SetBackupView : BackupViewController {
-    QVariantList backupSet() const override { return {QStringLiteral("/Users/alice/Documents")}; }
-};
-
-} // namespace
-
-class FileChannelTest : public QuotaTest {
+// The request file written by the real main controller; the backup set comes
+// from the backup view's set file.
+class FileChannelTest : public ::testing::Test {
 protected:
+    void SetUp() override { setUpTestAccount(); }
     QVariantMap requests() { return platform::PropertyList::readDictionary(applicationFile(ApplicationFile::BGFilePath)); }
+    // A backup view whose set file holds the one folder.
+    BackupViewController *backupViewWithSet()
+    {
+        const QString setFile = env.root() + QStringLiteral("/backupset.plist");
+        EXPECT_TRUE(platform::PropertyList::write(setFile, QVariantList{QStringLiteral("/Users/alice/Documents")}));
+        auto *view = new BackupViewController;
+        view->setMBackupSetFilePath(setFile);
+        return view;
+    }
+
+    TestEnvironment env;
+    OVMainController main;
 };
 
 TEST_F(FileChannelTest, FirstRequestOfAnAccountWinsUntilTheDaemonTakesIt)
 {
-    main.setMBackupViewController(new SetBackupView);
+    main.setMBackupViewController(backupViewWithSet());
     main.notifyDaemonWithOpCodeForbackupset(QStringLiteral("bckp"));
     EXPECT_EQ(requests(), (QVariantMap{{QStringLiteral("Users"), QVariantList{QStringLiteral("Alice")}},
                                        {QStringLiteral("Alice"),
@@ -155,16 +174,16 @@ TEST_F(FileChannelTest, GivenSetAndUnreadableFile)
 TEST_F(FileChannelTest, ListingDatabaseDetailsChangeOnlyWhenTheFileExists)
 {
     const QString path = applicationFile(ApplicationFile::LDBDetailsFilePath);
-    main.setLDBDetailForKey(false, QStringLiteral("Is listing done for recalculate"));
+    Quota::setLDBDetailForKey(false, QStringLiteral("Is listing done for recalculate"));
     EXPECT_FALSE(QFileInfo::exists(path));
 
     ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{QStringLiteral("password"), QStringLiteral("scrambled")}},
                                               platform::PlistFormat::Xml, platform::FileAccess::Secret));
-    main.setLDBDetailForKey(true, QStringLiteral("Is listing done for recalculate"));
+    Quota::setLDBDetailForKey(true, QStringLiteral("Is listing done for recalculate"));
     EXPECT_EQ(platform::PropertyList::readDictionary(path),
               (QVariantMap{{QStringLiteral("password"), QStringLiteral("scrambled")},
                            {QStringLiteral("Is listing done for recalculate"), true}}));
-    EXPECT_EQ(main.ldbDetailForKey(QStringLiteral("Is listing done for recalculate")), QVariant(true));
+    EXPECT_EQ(Quota::ldbDetailForKey(QStringLiteral("Is listing done for recalculate")), QVariant(true));
     // It holds a scrambled password: it stays private.
     EXPECT_EQ(modeOf(path), 0600);
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-// The quota tests' main controller and tab controller, signed in as the test
-// account in a private root.
+// The quota tests' fixture and the quota file's helpers.
 
 #include "EventLoopWait.h"
 #include "QuestionClicks.h"
 #include "TestAccount.h"
 #include "TestEnvironment.h"
+#include "UpgradeRequests.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
@@ -24,40 +25,6 @@
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
-
-// Records every level handed to the bar (the bar itself shows at most 100).
-struct QuotaTabs : OVTabViewController {
-    QList<long> levels;
-    void setQuotaPercentage(long percentage) override
-    {
-        levels.append(percentage);
-        OVTabViewController::setQuotaPercentage(percentage);
-    }
-};
-
-// A main controller without start-up; questions are answered by the title
-// clicked ("Continue" unless scripted), upgrades and distributed notices
-// recorded.
-struct QuotaMainController : OVMainController {
-    QuotaTabs *tabs = new QuotaTabs;
-    QStringList questions;
-    QuestionClicks clicks{QStringList{QStringLiteral("Continue")}};
-    int upgrades = 0;
-    QStringList notices;
-
-    QuotaMainController()
-    {
-        setMTabViewController(tabs);
-        setDelayScale(0);
-    }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        questions.append(message);
-        return clicks.answer(message, buttons);
-    }
-    void upgrade() override { ++upgrades; }
-    void postDistributedNotification(const QString &nameKey) override { notices.append(nameKey); }
-};
 
 inline constexpr double kGB = 1073741824.0;
 
@@ -93,12 +60,32 @@ inline void writeAccountFile(const QString &key, const QByteArray &text)
     ASSERT_TRUE(platform::AtomicFile::write(path, text));
 }
 
+// The real main controller with the real tab list, signed in as the test
+// account in a private root. Questions are answered by the title clicked
+// ("Continue" unless scripted); the levels handed to the quota bar and the
+// notices posted to other programs are recorded, and the upgrade's requests
+// reach the web-service stand-in.
 class QuotaTest : public ::testing::Test {
 protected:
+    QuotaTest()
+    {
+        main.setMTabViewController(tabs);
+        main.setDelayScale(0);
+        main.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            questions.append(message);
+            return clicks.answer(message, buttons);
+        };
+        QObject::connect(tabs, &OVTabViewController::quotaPercentageSet, &recorder,
+                         [this](long percentage) { levels.append(percentage); });
+        QObject::connect(platform::DistributedNotificationCenter::defaultCenter(),
+                         &platform::DistributedNotificationCenter::notificationPosted, &recorder,
+                         [this](const QString &name) { notices.append(name); });
+    }
     void SetUp() override
     {
         setUpTestAccount();
         resetAccountKind();
+        ASSERT_TRUE(upgradeRequests.start(env));
     }
     void TearDown() override { resetAccountKind(); }
     static void resetAccountKind()
@@ -110,10 +97,18 @@ protected:
         user->setMAccountPlanType(QString());
     }
 
-    QString label() { return main.tabs->mQuotaLable()->text(); }
-    QString tooltip() { return main.tabs->mQuotaLable()->toolTip(); }
-    bool spinnerShown() { return !main.tabs->QuotaCalculationIndicator()->isHidden(); }
+    QString label() { return tabs->mQuotaLable()->text(); }
+    QString tooltip() { return tabs->mQuotaLable()->toolTip(); }
+    bool spinnerShown() { return !tabs->QuotaCalculationIndicator()->isHidden(); }
+    int upgrades() const { return upgradeRequests.count(); }
 
     TestEnvironment env;
-    QuotaMainController main;
+    UpgradeRequests upgradeRequests;
+    OVMainController main;
+    OVTabViewController *tabs = new OVTabViewController;
+    QList<long> levels;
+    QStringList questions;
+    QuestionClicks clicks{QStringList{QStringLiteral("Continue")}};
+    QStringList notices;
+    QObject recorder;
 };

@@ -7,6 +7,7 @@
 #include "backup/DedupBackupContainerViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
 #include "daemonlink/DaemonMessage.h"
+#include "session/DaemonClient.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "restore/RemoteViewController.h"
 #include "restore/RestoresetViewController.h"
@@ -52,38 +53,43 @@ struct RecordingRestoreSet : RestoresetViewController {
     void updateRestoreSet() override { ++updates; }
 };
 
-// A main controller with recording views and without start-up; counts
-// monitor launches and records typed messages.
-struct RecordingMainController : OVMainController {
+// The recording views put into a real main controller without start-up, and
+// what else of its surroundings a test looks at: the typed daemon messages as
+// the daemon client reads them, the monitor's starts, and the questions
+// (those of the views declined, notices acknowledged).
+struct RecordingSurroundings {
     RecordingBackupView *backup = new RecordingBackupView;
     RecordingRemoteView *remote = new RecordingRemoteView;
     RecordingLocalBackupView *local = new RecordingLocalBackupView;
     RecordingRestoreSet *restoreSet = new RecordingRestoreSet;
     QList<DaemonMessage> typed;
     int monitorLaunches = 0;
-
-    RecordingMainController()
-    {
-        setMBackupViewController(backup);
-        setMRemoteViewController(remote);
-        setMLocalBackupViewController(local);
-        restoreSet->setParent(remote);
-        remote->setRestoresetViewController(restoreSet);
-        setMTabViewController(new OVTabViewController);
-        setSettingsViewController(new SettingsViewController);
-        setMLoginViewController(new LoginViewController);
-        setLoggedInprofileName(QStringLiteral("tester"));
-    }
-    void didReceiveIPCMessage(const DaemonMessage &message) override { typed.append(message); }
-    void launchMonitor() override { ++monitorLaunches; }
-    // Questions of the views are declined, notices acknowledged.
-    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &buttons) override
-    {
-        alerts.append(message);
-        return viewClicks.answer(message, buttons);
-    }
     QStringList alerts;
     QuestionClicks viewClicks{QuestionClicks::declining()};
+    QObject context;
+
+    explicit RecordingSurroundings(OVMainController &controller)
+    {
+        controller.setMBackupViewController(backup);
+        controller.setMRemoteViewController(remote);
+        controller.setMLocalBackupViewController(local);
+        restoreSet->setParent(remote);
+        remote->setRestoresetViewController(restoreSet);
+        controller.setMTabViewController(new OVTabViewController);
+        controller.setSettingsViewController(new SettingsViewController);
+        controller.setMLoginViewController(new LoginViewController);
+        controller.setLoggedInprofileName(QStringLiteral("tester"));
+        controller.neighbours.startMonitor = [this] {
+            ++monitorLaunches;
+            return true;
+        };
+        controller.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            alerts.append(message);
+            return viewClicks.answer(message, buttons);
+        };
+        QObject::connect(&controller.daemon(), &DaemonClient::message, &context,
+                         [this](const DaemonMessage &message) { typed.append(message); });
+    }
 };
 
 #include "DaemonStandIn.h"
@@ -133,5 +139,6 @@ protected:
 
     TestEnvironment env;
     DaemonStandIn daemon;
-    RecordingMainController controller;
+    OVMainController controller;
+    RecordingSurroundings recorded{controller};
 };

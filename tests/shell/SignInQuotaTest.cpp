@@ -18,13 +18,23 @@ struct DestinationView : LocalBackupViewController {
     void selectVolumeRow() override { ++volumeRowSelections; }
 };
 
-struct SignInController : QuotaMainController {
+struct SignInController : OVMainController {
+    OVTabViewController *tabs = new OVTabViewController;
+    QList<long> levels;
+    QuestionClicks clicks{QStringList{QStringLiteral("Continue")}};
     DestinationView *local = new DestinationView;
     QString installationVolume;
     QStringList pathLabels;
     QStringList writable;
     SignInController()
     {
+        setMTabViewController(tabs);
+        setDelayScale(0);
+        neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            return clicks.answer(message, buttons);
+        };
+        QObject::connect(tabs, &OVTabViewController::quotaPercentageSet, this,
+                         [this](long percentage) { levels.append(percentage); });
         setMLocalBackupViewController(local);
         setWritabilityTest([this](const QString &path) { return writable.contains(path); });
     }
@@ -90,14 +100,14 @@ TEST_F(SignInQuotaTest, QuotaOfTheReply)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(applicationFile(ApplicationFile::UserDetailsPath));
-        signIn.tabs->levels.clear();
+        signIn.levels.clear();
         User::sharedUser()->setMAccountPlanType(c.plan);
         User::sharedUser()->setMIsSubAccount(c.subAccount);
         signIn.setLoggedInUserDetails({{QStringLiteral("OrvaneQuota"), c.total}, {QStringLiteral("OrvaneQuotaUsed"), c.used}});
         signIn.showQuotaOfSignInReply();
         EXPECT_EQ(signIn.tabs->mQuotaLable()->text(), c.label);
         EXPECT_EQ(signIn.tabs->mQuotaLable()->toolTip(), c.label);
-        EXPECT_EQ(signIn.tabs->levels, c.levels);
+        EXPECT_EQ(signIn.levels, c.levels);
         EXPECT_EQ(signIn.tabs->mTotalQuota(), c.total);
         if (c.stored.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(applicationFile(ApplicationFile::UserDetailsPath)));

@@ -38,21 +38,6 @@ struct FloatingSignInView : LoginViewController {
     void displayFloatingWindow() override { ++floatingShown; }
 };
 
-struct SignOutController : OVMainController {
-    StopRecordingBackupView *backup = new StopRecordingBackupView;
-    StopRecordingRemoteView *remote = new StopRecordingRemoteView;
-    StopRecordingLocalView *local = new StopRecordingLocalView;
-    FloatingSignInView *signIn = new FloatingSignInView;
-    SignOutController()
-    {
-        setMBackupViewController(backup);
-        setMRemoteViewController(remote);
-        setMLocalBackupViewController(local);
-        setMLoginViewController(signIn);
-    }
-    int stops() const { return backup->stops + remote->stops + local->stops; }
-};
-
 QVariantMap job(const QString &profile, int type, int startType)
 {
     return {{"profileName", profile}, {"operationType", type}, {"operationDetailedType", type == 1 ? 8 : 0},
@@ -78,6 +63,10 @@ protected:
         User::sharedUser()->setUserName(QStringLiteral("alice"));
         User::sharedUser()->setZarnUser(true);
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+        controller.setMBackupViewController(backup);
+        controller.setMRemoteViewController(remote);
+        controller.setMLocalBackupViewController(local);
+        controller.setMLoginViewController(signIn);
         controller.setReconnectBackoff(20, 80);
         controller.setDelayScale(0);
         ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
@@ -110,7 +99,13 @@ protected:
 
     TestEnvironment env;
     DaemonStandIn daemon;
-    SignOutController controller;
+    // The real main controller with views that count what it asks of them.
+    OVMainController controller;
+    StopRecordingBackupView *backup = new StopRecordingBackupView;
+    StopRecordingRemoteView *remote = new StopRecordingRemoteView;
+    StopRecordingLocalView *local = new StopRecordingLocalView;
+    FloatingSignInView *signIn = new FloatingSignInView;
+    int stops() const { return backup->stops + remote->stops + local->stops; }
 };
 
 } // namespace
@@ -128,9 +123,9 @@ TEST_F(SignOutTest, SignOutStopsOnlyThisProfilesInteractiveJobsAndLogsOut)
     controller.sendDataTag({{"type", "Stale"}}, 0);
 
     controller.onDisconnect();
-    EXPECT_EQ(controller.backup->stops, 1);
-    EXPECT_EQ(controller.remote->stops, 2);
-    EXPECT_EQ(controller.local->stops, 1);
+    EXPECT_EQ(backup->stops, 1);
+    EXPECT_EQ(remote->stops, 2);
+    EXPECT_EQ(local->stops, 1);
     EXPECT_FALSE(controller.isRsyncQuotaReloadRunning());
     EXPECT_EQ(contents(disconnectFile()), "1");
 
@@ -147,9 +142,9 @@ TEST_F(SignOutTest, SignOutStopsOnlyThisProfilesInteractiveJobsAndLogsOut)
 
     // Without the running-jobs file nothing is stopped; "Logout" still goes.
     QFile::remove(env.keys().value(QStringLiteral("CurrentJobs")).toString());
-    const int before = controller.stops();
+    const int before = stops();
     controller.onDisconnect();
-    EXPECT_EQ(controller.stops(), before);
+    EXPECT_EQ(stops(), before);
     EXPECT_EQ(typesUntilMarker(), QStringList{"Logout"});
 }
 
@@ -164,7 +159,7 @@ TEST_F(SignOutTest, AProfileBlockSignsOutHereAndSendsNothing)
     controller.blockProfileFromWeb();
     EXPECT_EQ(contents(disconnectFile()), "1");
     EXPECT_FALSE(controller.isRsyncQuotaReloadRunning());
-    EXPECT_EQ(controller.stops(), 0);
+    EXPECT_EQ(stops(), 0);
     EXPECT_EQ(typesUntilMarker(), QStringList());
 }
 
@@ -310,7 +305,7 @@ TEST_F(SignOutTest, SignInCallbacksRedisplayTheFloatingWindowAndStateFilesAreMad
     controller.willNeedToConfigureAccountForUser("alice");
     controller.configureAccountFailedForUser("failed", "alice");
     controller.willAcceptPrivatekeyForUser("alice");
-    EXPECT_EQ(controller.signIn->floatingShown, 3);
+    EXPECT_EQ(signIn->floatingShown, 3);
 
     const QString zarnFile = SessionValues::applicationFile(ApplicationFile::ZarnUserDetails);
     QDir().mkpath(QFileInfo(zarnFile).absolutePath());

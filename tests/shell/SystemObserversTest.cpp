@@ -362,24 +362,22 @@ TEST_F(SystemObserversTest, MonitorIsStartedOnlyWhenNotRunningForThisUser)
     EXPECT_TRUE(waitForCondition([&marker] { return QFileInfo::exists(marker); }));
     QFile::remove(marker);
 
-    struct StartCounting : ObservingController {
-        int starts = 0;
-        bool startMonitor() override
-        {
-            ++starts;
-            return true;
-        }
-    } counting;
+    ObservingController counting;
+    int starts = 0;
+    counting.neighbours.startMonitor = [&starts] {
+        ++starts;
+        return true;
+    };
     QProcess running;
     running.start(monitor, {QStringLiteral("30")});
     ASSERT_TRUE(running.waitForStarted());
     ASSERT_TRUE(waitForCondition([&counting] { return counting.isMonitorRunning(); }));
     counting.launchMonitor();
-    EXPECT_EQ(counting.starts, 0);
+    EXPECT_EQ(starts, 0);
     running.kill();
     running.waitForFinished();
     counting.launchMonitor();
-    EXPECT_EQ(counting.starts, 1);
+    EXPECT_EQ(starts, 1);
 }
 
 TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToRead)
@@ -406,19 +404,7 @@ TEST_F(SystemObserversTest, OtherProgramsNotificationsReachTheirHandlers)
     EXPECT_EQ(controller.fdaShown, 1);
 }
 
-namespace {
-
 // The upgrade page's token request against the web-service stand-in.
-struct UpgradeController : OVMainController {
-    QList<QUrl> opened;
-    UpgradeController()
-    {
-        setPageOpener([this](const QUrl &page) { opened.append(page); });
-    }
-};
-
-} // namespace
-
 TEST(Upgrade, TokenRequestOpensTheUpgradePageAndNothingGoesOutWhenTheGateRefuses)
 {
     TestEnvironment env;
@@ -435,10 +421,12 @@ TEST(Upgrade, TokenRequestOpensTheUpgradePageAndNothingGoesOutWhenTheGateRefuses
     const QString tokenPath = QStringLiteral("/orvane/desktop/getToken");
     server.setReply(tokenPath, WebServiceStandIn::Reply::ok("SUCCESS:tok1\n"));
 
-    UpgradeController controller;
+    OVMainController controller;
+    QList<QUrl> opened;
+    controller.setPageOpener([&opened](const QUrl &page) { opened.append(page); });
     controller.upgrade();
-    ASSERT_TRUE(waitForCondition([&controller] { return !controller.opened.isEmpty(); }));
-    EXPECT_EQ(controller.opened.first().toString(QUrl::FullyEncoded),
+    ASSERT_TRUE(waitForCondition([&opened] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened.first().toString(QUrl::FullyEncoded),
               HCLocalizedString(QStringLiteral("WebApplicationHostURL")) + QStringLiteral("/orvane/desktop/Auto?token=tok1"));
     const QList<WebServiceStandIn::Request> sent = server.requestsFor(tokenPath);
     ASSERT_EQ(sent.size(), 1);

@@ -120,7 +120,7 @@ TEST_F(TabListTest, SearchFieldStartsOneSearchOfNonBlankText)
     pick(2);
     tabs()->mSearchField()->setText(QStringLiteral("tax"));
     tabs()->search(1);
-    EXPECT_EQ(controller.questions, QStringList{QStringLiteral("Unable to proceed as database re-indexing is underway.")});
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Unable to proceed as database re-indexing is underway.")});
     EXPECT_EQ(tabs()->selectedRow(), 2);
 }
 

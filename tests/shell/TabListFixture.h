@@ -5,6 +5,7 @@
 #include "ServiceTestFiles.h"
 #include "ShellTestSupport.h"
 #include "TestEnvironment.h"
+#include "UpgradeRequests.h"
 
 #include "backupset/ExcludeViewController.h"
 #include "foundation/config/ApplicationFile.h"
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 // The tab list against a main controller whose feature views record what
 // they are asked.
@@ -125,27 +127,6 @@ struct TabRemote : RecordingRemoteView {
     void onlineHelp() override { gCalls << QStringLiteral("restore help"); }
 };
 
-// A main controller whose questions the test answers by the title clicked;
-// unscripted questions take the first button.
-struct AnsweringController : RecordingMainController {
-    QuestionClicks clicks;
-    QStringList questions;
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        questions << message;
-        return clicks.answer(message, buttons);
-    }
-    // Questions go to the real alert panel and are clicked there.
-    void answerOnThePanel()
-    {
-        clicks.panel = [this](const QString &message, const QStringList &buttons, const QString &title) {
-            clickAlertButtonWhenShown(title);
-            return OVMainController::askUserWithTitle(message, QStringLiteral("Orvane"), buttons);
-        };
-    }
-    void upgrade() override { gCalls << QStringLiteral("upgrade"); }
-};
-
 enum class Account { Storage, PrivateCloud, Legacy };
 
 class TabListTest : public ::testing::Test {
@@ -153,6 +134,12 @@ protected:
     void SetUp() override
     {
         gCalls.clear();
+        // Questions are answered by the title clicked; unscripted ones take
+        // the first button.
+        controller.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            questions << message;
+            return clicks.answer(message, buttons);
+        };
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
         User::sharedUser()->setUserName(QStringLiteral("alice"));
         controller.setDelayScale(0);
@@ -169,6 +156,7 @@ protected:
         controller.setMNetworkViewController(new TabNetwork);
         controller.setMRemoteViewController(remote);
         controller.setIsLoginCompleted(true);
+        ASSERT_TRUE(upgradeRequests.start(env));
     }
     void TearDown() override
     {
@@ -212,6 +200,20 @@ protected:
         list << controller.mLocalBackupViewController();
         return list;
     }
+    // Questions go to the real alert panel and are clicked there.
+    void answerOnThePanel()
+    {
+        clicks.panel = [this](const QString &message, const QStringList &buttons, const QString &title) {
+            clickAlertButtonWhenShown(title);
+            const auto recorder = std::exchange(controller.neighbours.question, {});
+            const qint64 answer = controller.askUserWithTitle(message, QStringLiteral("Orvane"), buttons);
+            controller.neighbours.question = recorder;
+            return answer;
+        };
+    }
+    // The upgrade's token request, started by the click that asks for it.
+    bool upgradeStarted() const { return controller.getAccessTokenConnection() != nullptr; }
+    int upgrades() const { return upgradeRequests.count(); }
     OVTabViewController *tabs() { return controller.tabViewController(); }
     DedupBackupContainerViewController *container() { return controller.mDedupBackupContainerViewController(); }
     QWidget *shownPage() { return tabs()->mTabView()->currentWidget(); }
@@ -219,7 +221,11 @@ protected:
     void pick(int row) { tabs()->mTableView()->setCurrentRow(row); }
 
     TestEnvironment env;
-    AnsweringController controller;
+    UpgradeRequests upgradeRequests;
+    OVMainController controller;
+    RecordingSurroundings recorded{controller};
+    QuestionClicks clicks;
+    QStringList questions;
     TabSettings *settings = new TabSettings;
     TabScheduler *scheduler = new TabScheduler;
     TabRemote *remote = new TabRemote;

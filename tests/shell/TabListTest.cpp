@@ -209,9 +209,9 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
     // the main thread; then clean.
     pick(4);
     settings->dirty = true;
-    controller.clicks.script = {"Yes"};
+    clicks.script = {"Yes"};
     pick(0);
-    EXPECT_EQ(controller.questions, QStringList{question});
+    EXPECT_EQ(questions, QStringList{question});
     EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
     EXPECT_FALSE(tabs()->mSaveChangesNotifyBox()->isHidden());
     EXPECT_TRUE(waitForCondition([] { return gCalls.contains(QStringLiteral("settings dismiss")); }));
@@ -232,11 +232,11 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
         pick(4);
         settings->dirty = c.dirty;
         settings->cleanupDone = c.cleanupDone;
-        controller.questions.clear();
+        questions.clear();
         gCalls.clear();
-        controller.clicks.script = {"No"};
+        clicks.script = {"No"};
         pick(1);
-        EXPECT_EQ(controller.questions.size(), 1) << c.name;
+        EXPECT_EQ(questions.size(), 1) << c.name;
         EXPECT_FALSE(gCalls.contains(QStringLiteral("settings save"))) << c.name;
         EXPECT_TRUE(gCalls.contains(QStringLiteral("exclusions reloaded"))) << c.name;
         EXPECT_TRUE(gCalls.contains(QStringLiteral("bandwidth reloaded"))) << c.name;
@@ -244,15 +244,15 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
         EXPECT_TRUE(settings->cleanupDone) << c.name;
         pick(4);
         pick(1);
-        EXPECT_EQ(controller.questions.size(), 1) << c.name << ": leaving again asks nothing";
+        EXPECT_EQ(questions.size(), 1) << c.name << ": leaving again asks nothing";
     }
 
     // Clean with the help panel open: no question, the panel goes.
     pick(4);
     settings->cdpPanel = true;
-    controller.questions.clear();
+    questions.clear();
     pick(2);
-    EXPECT_TRUE(controller.questions.isEmpty());
+    EXPECT_TRUE(questions.isEmpty());
     EXPECT_FALSE(settings->cdpPanel);
 }
 
@@ -261,7 +261,7 @@ TEST_F(TabListTest, YesInTheFourRowLayoutSavesWithoutTheNotice)
     install(Account::Legacy);
     pick(3);
     settings->dirty = true;
-    controller.clicks.script = {"Yes"};
+    clicks.script = {"Yes"};
     pick(0);
     EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
     EXPECT_TRUE(tabs()->mSaveChangesNotifyBox()->isHidden());
@@ -278,7 +278,7 @@ TEST_F(TabListTest, LeavingTheSchedulerAsksToSaveItsChanges)
         pick(2);
         scheduler->dirty = true;
         gCalls.clear();
-        controller.clicks.script = {c.clicked};
+        clicks.script = {c.clicked};
         pick(0);
         EXPECT_EQ(gCalls.filter(QStringLiteral("scheduler")), QStringList{QString::fromLatin1(c.expected)});
         EXPECT_FALSE(scheduler->dirty);
@@ -292,18 +292,19 @@ TEST_F(TabListTest, MobileOnlyPlanOffersTheUpgradeAndGoesBack)
     tabs()->setMFirstLoginSchedulerGuideDisplay(true);
     pick(1);
     tabs()->setMLastSelectedIndex(1);
-    controller.clicks.script = {"Upgrade"};
+    clicks.script = {"Upgrade"};
     gCalls.clear();
+    const int upgradesBefore = upgrades();
     pick(2);
-    EXPECT_EQ(controller.questions.size(), 1);
-    EXPECT_TRUE(gCalls.contains(QStringLiteral("upgrade")));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(waitForCondition([&] { return upgrades() > upgradesBefore; }));
     EXPECT_FALSE(gCalls.contains(QStringLiteral("scheduler guide"))) << "the change ends at the offer";
     EXPECT_TRUE(waitForCondition([this] { return tabs()->selectedRow() == 1; }));
 
     // A scheduler on another backup type is not refused.
     scheduler->typeTag = 1;
     pick(2);
-    EXPECT_EQ(controller.questions.size(), 1);
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(gCalls.contains(QStringLiteral("scheduler guide")));
 }
 

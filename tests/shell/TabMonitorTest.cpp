@@ -96,14 +96,14 @@ TEST_F(TabMonitorTest, ViewLogsButtonAsksTheRunningMonitorElseLeavesItTheFileAnd
     struct stat info {};
     ASSERT_EQ(stat(QFile::encodeName(viewLogsFile()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u) << "the monitor reads it";
-    EXPECT_EQ(controller.monitorLaunches, 1);
+    EXPECT_EQ(recorded.monitorLaunches, 1);
 
     QFile::remove(viewLogsFile());
     monitorRuns(true);
     tabs()->mViewLogsButton()->click();
     EXPECT_TRUE(bus.waitFor(viewLogs));
     EXPECT_FALSE(QFileInfo::exists(viewLogsFile()));
-    EXPECT_EQ(controller.monitorLaunches, 1) << "a running monitor is not started again";
+    EXPECT_EQ(recorded.monitorLaunches, 1) << "a running monitor is not started again";
 }
 
 TEST_F(TabMonitorTest, AFailedViewLogsWriteIsTracedAndTheMonitorStillStarts)
@@ -115,7 +115,7 @@ TEST_F(TabMonitorTest, AFailedViewLogsWriteIsTracedAndTheMonitorStillStarts)
     ServiceTestFiles::prepareTraceFolder();
     tabs()->viewLogsFromMonitor();
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("View log request not written")));
-    EXPECT_EQ(controller.monitorLaunches, 1);
+    EXPECT_EQ(recorded.monitorLaunches, 1);
 }
 
 TEST_F(TabMonitorTest, LogsRequestedOnTheBusOpenTheLogViewer)

@@ -61,7 +61,7 @@ TEST_F(TabListTest, LegacyRecalculationIsSentOnceADay)
     };
     const auto click = [&](const QString &title) {
         QFile::remove(requests);
-        controller.clicks.script = {title};
+        clicks.script = {title};
         tabs()->viewWasClicked(nullptr);
         return sent();
     };
@@ -69,9 +69,9 @@ TEST_F(TabListTest, LegacyRecalculationIsSentOnceADay)
     EXPECT_TRUE(click("OK"));
     EXPECT_EQ(tabs()->mQuotaLable()->text(), QStringLiteral("Recalculating Quota..."));
     EXPECT_TRUE(tabs()->mIsLDBDownloadingFromServer());
-    const int asked = int(controller.questions.size());
+    const int asked = int(questions.size());
     EXPECT_FALSE(click("OK")) << "refused while the recalculation runs";
-    EXPECT_EQ(controller.questions.size(), asked) << "without a question";
+    EXPECT_EQ(questions.size(), asked) << "without a question";
 
     // The quota arrives: the spinner stops and the flag clears.
     tabs()->setMIsLDBDownloadingFromServer(false);

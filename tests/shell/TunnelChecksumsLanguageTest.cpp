@@ -36,16 +36,21 @@ QByteArray contents(const QString &path)
 const QFileDevice::Permissions kOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
-struct RelaunchRecorder : OVMainController {
+// The real main controller with its relaunch and quit recorded.
+struct RelaunchRecorder {
+    OVMainController controller;
     int relaunches = 0;
     int terminations = 0;
     bool relaunchWorks = true;
-    bool relaunchApplication() override
+    RelaunchRecorder()
     {
-        ++relaunches;
-        return relaunchWorks;
+        controller.neighbours.relaunch = [this] {
+            ++relaunches;
+            return relaunchWorks;
+        };
+        controller.neighbours.quit = [this] { ++terminations; };
+        controller.setLoggedInprofileName(QStringLiteral("tester"));
     }
-    void terminateApplication() override { ++terminations; }
 };
 
 } // namespace
@@ -127,18 +132,17 @@ TEST(LanguageRelaunch, OnlyANoticeForThisConsoleUserReordersLanguagesAndRelaunch
     };
     for (const Case &c : cases) {
         QSettings().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("xx")});
-        RelaunchRecorder controller;
-        controller.setLoggedInprofileName(QStringLiteral("tester"));
-        controller.changeLanguage(c.userInfo);
+        RelaunchRecorder recorder;
+        recorder.controller.changeLanguage(c.userInfo);
         const QStringList stored = QSettings().value(QStringLiteral("AppleLanguages")).toStringList();
         if (c.languages.isEmpty()) {
             EXPECT_EQ(stored, QStringList{QStringLiteral("xx")}) << c.name;
-            EXPECT_EQ(controller.relaunches, 0) << c.name;
-            EXPECT_EQ(controller.terminations, 0) << c.name;
+            EXPECT_EQ(recorder.relaunches, 0) << c.name;
+            EXPECT_EQ(recorder.terminations, 0) << c.name;
         } else {
             EXPECT_EQ(stored, c.languages) << c.name;
-            EXPECT_EQ(controller.relaunches, 1) << c.name;
-            EXPECT_EQ(controller.terminations, 1) << c.name;
+            EXPECT_EQ(recorder.relaunches, 1) << c.name;
+            EXPECT_EQ(recorder.terminations, 1) << c.name;
         }
     }
     QSettings().remove(QStringLiteral("AppleLanguages"));
@@ -147,11 +151,10 @@ TEST(LanguageRelaunch, OnlyANoticeForThisConsoleUserReordersLanguagesAndRelaunch
 TEST(LanguageRelaunch, AFailedRelaunchKeepsTheApplicationRunning)
 {
     TestEnvironment env;
-    RelaunchRecorder controller;
-    controller.relaunchWorks = false;
-    controller.setLoggedInprofileName(QStringLiteral("tester"));
-    controller.changeLanguage({{"tester", "1"}, {"language", "fr"}});
-    EXPECT_EQ(controller.relaunches, 1);
-    EXPECT_EQ(controller.terminations, 0);
+    RelaunchRecorder recorder;
+    recorder.relaunchWorks = false;
+    recorder.controller.changeLanguage({{"tester", "1"}, {"language", "fr"}});
+    EXPECT_EQ(recorder.relaunches, 1);
+    EXPECT_EQ(recorder.terminations, 0);
     QSettings().remove(QStringLiteral("AppleLanguages"));
 }

@@ -32,7 +32,8 @@ protected:
     }
 
     TestEnvironment env;
-    RecordingMainController controller;
+    OVMainController controller;
+    RecordingSurroundings recorded{controller};
 };
 
 } // namespace
