@@ -330,6 +330,8 @@ public:
 
 protected:
     QWidget *loadView() override;
+    // Builds a tab's page when the tab is first shown.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The set-up at the end of loadView uses the controls it has just made.
