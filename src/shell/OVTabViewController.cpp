@@ -55,6 +55,13 @@ QWidget *placeholderContent(QWidget *page)
     return item ? item->widget() : nullptr;
 }
 
+// Item 7 is no page of its own (the backup container shows the local backup
+// view in that layout).
+bool hasOwnPage(int index)
+{
+    return index >= 0 && index != TabLayout::localBackupItem(TabLayout::Kind::CloudDrive) && index < kTabItems;
+}
+
 } // namespace
 
 OVTabViewController::OVTabViewController(QObject *parent)
@@ -322,9 +329,7 @@ void OVTabViewController::installItems(const QList<OVViewController *> &controll
             trace(QStringLiteral("viewController:(null) doesn't exist at index: %1").arg(index));
             continue;
         }
-        // Item 7 is no page of its own (the backup container shows the
-        // local backup view in that layout).
-        if (index == TabLayout::localBackupItem(TabLayout::Kind::CloudDrive) || index >= kTabItems)
+        if (!hasOwnPage(index))
             continue;
         QWidget *old = mStack->widget(index);
         const bool placeholder = old && old->property("tabPlaceholder").toBool();
@@ -349,17 +354,25 @@ void OVTabViewController::installItems(const QList<OVViewController *> &controll
 
 bool OVTabViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && mStack && watched->isWidgetType()) {
-        auto *page = static_cast<QWidget *>(watched);
-        const int index = mStack->indexOf(page);
-        OVViewController *controller = index >= 0 ? mControllers.value(index) : nullptr;
-        if (controller && !placeholderContent(page)) {
-            QWidget *view = controller->view();
-            page->layout()->addWidget(view);
-            view->show();
-        }
-    }
+    if (event->type() == QEvent::Show && mStack && watched->isWidgetType())
+        pageView(mStack->indexOf(static_cast<QWidget *>(watched)));
     return OVViewController::eventFilter(watched, event);
+}
+
+QWidget *OVTabViewController::pageView(int item)
+{
+    QWidget *page = mStack && hasOwnPage(item) ? mStack->widget(item) : nullptr;
+    if (!page || !page->property("tabPlaceholder").toBool())
+        return page;
+    if (QWidget *content = placeholderContent(page))
+        return content;
+    OVViewController *controller = mControllers.value(item);
+    if (!controller)
+        return page;
+    QWidget *view = controller->view();
+    page->layout()->addWidget(view);
+    view->show();
+    return view;
 }
 
 QList<OVViewController *> OVTabViewController::controllers() const

@@ -55,6 +55,8 @@ public:
     // item keeps the page it has.
     virtual void setControllersForWindow(const QList<OVViewController *> &controllers, OVMainWindow *window);
     QList<OVViewController *> controllers() const;
+    // The view item's page shows, built now if its tab has not been shown.
+    QWidget *pageView(int item);
     TabLayout::Kind layoutKind() const { return mKind; }
     // The English titles of the rows.
     QStringList rowTitles() const;
