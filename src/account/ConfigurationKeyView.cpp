@@ -76,8 +76,10 @@ ConfigurationKeyView::ConfigurationKeyView(bool thinClient, QWidget *parent)
     showNotice();
 
     errorText = SignInControls::errorLabel(QStringLiteral("mEncryptionConfigurationErrorText"));
-    errorText->show();
+    // Shown only once it is inside the form: a label without a parent
+    // would open as a window of its own.
     column->addWidget(errorText);
+    errorText->show();
     progress = SignInControls::busyBar(QStringLiteral("mOVConfigurationProgressIndicator"));
     column->addWidget(progress);
 

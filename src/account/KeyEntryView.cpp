@@ -24,8 +24,10 @@ KeyEntryView::KeyEntryView(bool thinClient, QWidget *parent)
     column->addWidget(privateKeyAcceptanceText);
 
     errorText = SignInControls::errorLabel(QStringLiteral("mEncryptionAcceptanceErrorText"));
-    errorText->show();
+    // Shown only once it is inside the form: a label without a parent
+    // would open as a window of its own.
     column->addWidget(errorText);
+    errorText->show();
     progress = SignInControls::busyBar(QStringLiteral("mEncryptionKeyProgressIndicator"));
     column->addWidget(progress);
 

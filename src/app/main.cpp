@@ -2,6 +2,8 @@
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
 
+#include "FirstPaintReporter.h"
+
 #include <QApplication>
 #include <QPixmap>
 #include <QSettings>
@@ -86,6 +88,9 @@ int main(int argc, char **argv)
         return 0;
     // The controller asks to close (a thin client, once its sign-in is told).
     QObject::connect(&controller, &OVMainController::applicationShouldQuit, &app, [] { QApplication::exit(0); });
+    // For the start-up benchmark; off by default.
+    if (qEnvironmentVariableIsSet("ORVANE_REPORT_FIRST_PAINT"))
+        app.installEventFilter(new FirstPaintReporter(controller.mainWindow()));
     controller.mainWindow()->show();
     quitOnTerminationSignals(app);
     if (app.arguments().contains(QStringLiteral("--startup-check"))) {

@@ -460,7 +460,6 @@ void OVMainController::createViewControllers()
     mLocalBackupView->localTreeViewController();
     setSettingsViewController(new SettingsViewController);
     setMExcludeViewController(new ExcludeViewController);
-    mExcludeView->view();
     setMNetworkViewController(new NetworkViewController);
     mAdvanceView = adopt(new AdvanceViewController);
     mAdvanceView->initialize();

@@ -35,6 +35,33 @@ void trace(const QString &text)
 // The tab view holds at least the eight items of the larger layout.
 constexpr int kTabItems = 8;
 
+// A tab's page until the tab is first shown: building every tab's views up
+// front would hold back the window. Its filter puts the tab's view in it.
+QWidget *newTabPlaceholder(QObject *filter)
+{
+    auto *page = new QWidget;
+    page->setProperty("tabPlaceholder", true);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    page->installEventFilter(filter);
+    return page;
+}
+
+// The view a placeholder holds, if any.
+QWidget *placeholderContent(QWidget *page)
+{
+    QLayoutItem *item = page->layout() ? page->layout()->itemAt(0) : nullptr;
+    return item ? item->widget() : nullptr;
+}
+
+// Item 7 is no page of its own (the backup container shows the local backup
+// view in that layout).
+bool hasOwnPage(int index)
+{
+    return index >= 0 && index != TabLayout::localBackupItem(TabLayout::Kind::CloudDrive) && index < kTabItems;
+}
+
 } // namespace
 
 OVTabViewController::OVTabViewController(QObject *parent)
@@ -183,11 +210,8 @@ QWidget *OVTabViewController::loadView()
     mStack = new OVTabView;
     mStack->setObjectName(QStringLiteral("mTabView"));
     mStack->setControllerDelegate(this);
-    for (int item = 0; item < kTabItems; ++item) {
-        auto *page = new QWidget;
-        page->setProperty("tabPlaceholder", true);
-        mStack->addWidget(page);
-    }
+    for (int item = 0; item < kTabItems; ++item)
+        mStack->addWidget(newTabPlaceholder(this));
     area->addWidget(mStack, 1);
     auto *warning = new QHBoxLayout;
     mFdaRow = warning;
@@ -305,20 +329,50 @@ void OVTabViewController::installItems(const QList<OVViewController *> &controll
             trace(QStringLiteral("viewController:(null) doesn't exist at index: %1").arg(index));
             continue;
         }
-        // Item 7 is no page of its own (the backup container shows the
-        // local backup view in that layout).
-        if (index == TabLayout::localBackupItem(TabLayout::Kind::CloudDrive) || index >= kTabItems)
+        if (!hasOwnPage(index))
             continue;
-        QWidget *page = controller->view();
         QWidget *old = mStack->widget(index);
+        const bool placeholder = old && old->property("tabPlaceholder").toBool();
+        if (placeholder && placeholderContent(old) == (controller->isViewLoaded() ? controller->view() : nullptr))
+            continue;
+        // A view already built goes in at once; the others wait for their
+        // tab to be shown.
+        QWidget *page = controller->isViewLoaded() ? controller->view() : newTabPlaceholder(this);
         if (old == page)
             continue;
         mStack->insertWidget(index, page);
         if (old)
             mStack->removeWidget(old);
-        if (old && old->property("tabPlaceholder").toBool())
+        if (placeholder) {
+            // The view it held stays its controller's.
+            if (QWidget *content = placeholderContent(old))
+                content->setParent(nullptr);
             old->deleteLater();
+        }
     }
+}
+
+bool OVTabViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && mStack && watched->isWidgetType())
+        pageView(mStack->indexOf(static_cast<QWidget *>(watched)));
+    return OVViewController::eventFilter(watched, event);
+}
+
+QWidget *OVTabViewController::pageView(int item)
+{
+    QWidget *page = mStack && hasOwnPage(item) ? mStack->widget(item) : nullptr;
+    if (!page || !page->property("tabPlaceholder").toBool())
+        return page;
+    if (QWidget *content = placeholderContent(page))
+        return content;
+    OVViewController *controller = mControllers.value(item);
+    if (!controller)
+        return page;
+    QWidget *view = controller->view();
+    page->layout()->addWidget(view);
+    view->show();
+    return view;
 }
 
 QList<OVViewController *> OVTabViewController::controllers() const

@@ -55,6 +55,8 @@ public:
     // item keeps the page it has.
     virtual void setControllersForWindow(const QList<OVViewController *> &controllers, OVMainWindow *window);
     QList<OVViewController *> controllers() const;
+    // The view item's page shows, built now if its tab has not been shown.
+    QWidget *pageView(int item);
     TabLayout::Kind layoutKind() const { return mKind; }
     // The English titles of the rows.
     QStringList rowTitles() const;
@@ -335,6 +337,8 @@ public:
 
 protected:
     QWidget *loadView() override;
+    // Builds a tab's page when the tab is first shown.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The set-up at the end of loadView uses the controls it has just made.

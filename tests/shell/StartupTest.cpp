@@ -1,6 +1,8 @@
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
+#include "backupset/ExcludeViewController.h"
+#include "daemonlink/DaemonMessage.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
@@ -263,6 +265,85 @@ TEST_F(StartupTest, NoButtonOfTheMainWindowOrTheAccountPanelIsNamelessOrASymbol)
         EXPECT_EQ(namelessButtons(signIn->disconnectWindow()).join(QLatin1String(", ")).toStdString(), "");
         signIn->closeDisconnectWindow();
     }
+}
+
+// Records each window as it is shown, from its creation on.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ShownWindows() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow()) {
+                windows << widget;
+                names << QStringLiteral("%1 \"%2\" %3x%4")
+                             .arg(QLatin1String(widget->metaObject()->className()), widget->objectName())
+                             .arg(widget->width())
+                             .arg(widget->height());
+            }
+        }
+        return false;
+    }
+
+    QList<QWidget *> windows;
+    QStringList names;
+};
+
+// A window shown before the main window flashes on the screen.
+TEST_F(StartupTest, NoWindowIsShownBeforeTheMainWindow)
+{
+    ShownWindows shown;
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    controller.mainWindow()->show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(shown.windows.isEmpty());
+    EXPECT_EQ(shown.windows.first(), controller.mainWindow()) << shown.names.join(QLatin1String(", ")).toStdString();
+}
+
+// Start-up builds only what it shows: a tab's view waits for its tab, and
+// goes into the main window once the tab is shown.
+TEST_F(StartupTest, TabViewsAreBuiltWhenTheirTabIsFirstShown)
+{
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    OVTabViewController *tabs = controller.tabViewController();
+    const QList<OVViewController *> pages = tabs->controllers();
+    ASSERT_EQ(pages.size(), 7);
+    for (int item = 1; item < pages.size(); ++item)
+        EXPECT_FALSE(pages[item]->isViewLoaded()) << pages[item]->nibName().toStdString();
+
+    controller.mainWindow()->show();
+    tabs->mLoginContainerView()->hide();
+    tabs->mainBGView()->show();
+    for (int item : {2, 1}) {
+        SCOPED_TRACE(pages[item]->nibName().toStdString());
+        tabs->showItem(item);
+        ASSERT_TRUE(pages[item]->isViewLoaded());
+        EXPECT_EQ(pages[item]->view()->window(), controller.mainWindow());
+        EXPECT_TRUE(pages[item]->view()->isVisible());
+    }
+    EXPECT_FALSE(pages[3]->isViewLoaded());
+}
+
+// The exclusions' view waits for its first use; a daemon message for it
+// before then builds it and still reaches it, without showing it on its own.
+TEST_F(StartupTest, AMessageForAViewNotYetBuiltReachesIt)
+{
+    OVMainController controller;
+    ASSERT_TRUE(controller.awakeFromNib());
+    ExcludeViewController *exclusions = controller.mExcludeViewController();
+    ASSERT_NE(exclusions, nullptr);
+    EXPECT_FALSE(exclusions->isViewLoaded());
+    controller.didReceiveIPCMessage(DaemonMessage(QVariantMap{
+        {"type", "scanningStatus"}, {"data", QVariantMap{{"backuptype", "Online"}, {"state", "stop"}}}}));
+    ASSERT_TRUE(exclusions->isViewLoaded());
+    EXPECT_TRUE(exclusions->addToExclusionListButton()->isEnabled());
+    EXPECT_TRUE(exclusions->excludeCheckbox()->isEnabled());
+    EXPECT_FALSE(exclusions->view()->isVisible());
 }
 
 TEST_F(StartupTest, VerificationScheduleIsCountedInDays)

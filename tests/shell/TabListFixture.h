@@ -216,7 +216,7 @@ protected:
     int upgrades() const { return upgradeRequests.count(); }
     OVTabViewController *tabs() { return controller.tabViewController(); }
     DedupBackupContainerViewController *container() { return controller.mDedupBackupContainerViewController(); }
-    QWidget *shownPage() { return tabs()->mTabView()->currentWidget(); }
+    QWidget *shownPage() { return tabs()->pageView(tabs()->mTabView()->currentIndex()); }
     QString placeholder() { return tabs()->mSearchField()->placeholderText(); }
     void pick(int row) { tabs()->mTableView()->setCurrentRow(row); }
 

@@ -28,7 +28,7 @@ TEST_F(TabListTest, RowsAndPagesFollowTheAccountKind)
             // The Cloud Drive layout's item 7 is no page: the backup
             // container shows the local backup view there.
             const bool installed = !(c.account == Account::Storage && item == 7);
-            EXPECT_EQ(tabs()->mTabView()->widget(item) == list.at(item)->view(), installed) << c.name << " item "
+            EXPECT_EQ(tabs()->pageView(item) == list.at(item)->view(), installed) << c.name << " item "
                                                                                            << item;
         }
         EXPECT_EQ(tabs()->selectedRow(), 0) << c.name;
@@ -66,7 +66,7 @@ TEST_F(TabListTest, AccountKindsOfOneRunEachGetTheirOwnPages)
         EXPECT_EQ(tabs()->controllers(), list) << c.name;
         for (int item = 0; item < list.size(); ++item) {
             const bool installed = !(cloud && item == 7);
-            EXPECT_EQ(tabs()->mTabView()->widget(item) == list.at(item)->view(), installed) << c.name << " item "
+            EXPECT_EQ(tabs()->pageView(item) == list.at(item)->view(), installed) << c.name << " item "
                                                                                            << item;
         }
         pick(tabs()->rowTitles().indexOf(QStringLiteral("Settings")));
@@ -83,7 +83,7 @@ TEST_F(TabListTest, AMissingControllerIsTracedAndItsPageKept)
     list[2] = nullptr;
     tabs()->setControllersForWindow(list, nullptr);
     EXPECT_EQ(tabs()->mTabView()->widget(2), kept);
-    EXPECT_EQ(tabs()->mTabView()->widget(3), settings->view());
+    EXPECT_EQ(tabs()->pageView(3), settings->view());
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(
         QStringLiteral("viewController:(null) doesn't exist at index: 2")));
 }
