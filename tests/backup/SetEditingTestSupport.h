@@ -94,7 +94,7 @@ protected:
         BackupTabTest::SetUp();
         editing = new SetEditingTab;
         tab = editing;
-        main.setMBackupViewController(editing);
+        adoptTab(editing);
         editing->setProgressViewController(new RecordingProgressView);
         editing->setPageOpener([this](const QUrl &page) { pages.append(page); });
         table = new RecordingSetTable;
@@ -118,7 +118,7 @@ protected:
     {
         editing = replacement;
         tab = replacement;
-        main.setMBackupViewController(replacement);
+        adoptTab(replacement);
         replacement->setProgressViewController(new RecordingProgressView);
         replacement->setPageOpener([this](const QUrl &page) { pages.append(page); });
         replacement->setBackupsetViewController(table);
