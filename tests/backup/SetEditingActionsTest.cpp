@@ -17,20 +17,6 @@
 
 namespace {
 
-// The local backup view: the type cell it was told to select and its
-// destination field.
-struct RecordingLocalView : LocalBackupViewController {
-    QList<int> selectedCells;
-    void selectLocalBackupStateCell(int tag) override { selectedCells.append(tag); }
-};
-
-// The scheduler's back button.
-struct BackButtonScheduler : RunningJobScheduler {
-    QStringList calls;
-    void showBackupButton() override { calls.append("showBackupButton"); }
-    void hideBackButton() override { calls.append("hideBackButton"); }
-};
-
 // The exclusion view, counting its loads of the store.
 struct CountingExclusions : ExcludeViewController {
     int loads = 0;
@@ -76,10 +62,11 @@ protected:
         SetEditingTest::SetUp();
         actions = new ActionsTab;
         replaceTab(actions);
-        localView = new RecordingLocalView;
+        localView = new LocalBackupViewController;
         main.setMLocalBackupViewController(localView);
-        backButton = new BackButtonScheduler;
-        main.setSchedulerController(backButton);
+        // The type cell the local backup view is told to select.
+        QObject::connect(actions, &BackupViewController::selectLocalBackupStateCellRequested, actions,
+                         [this](int tag) { selectedCells.append(tag); });
         exclusions = new CountingExclusions;
         main.setMExcludeViewController(exclusions);
         bandwidth = new RecordingBandwidthPane;
@@ -92,8 +79,9 @@ protected:
     }
 
     ActionsTab *actions = nullptr;
-    RecordingLocalView *localView = nullptr;
-    BackButtonScheduler *backButton = nullptr;
+    LocalBackupViewController *localView = nullptr;
+    QList<int> selectedCells;
+    QStringList backButtonCalls;
     CountingExclusions *exclusions = nullptr;
     RecordingBandwidthPane *bandwidth = nullptr;
 };
@@ -129,7 +117,7 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         tabs->mSearchField()->setPlaceholderText("Search your account");
         tabs->setSaveChangesBoxHidden(false);
         actions->selectBackupStateCell(0);
-        localView->selectedCells.clear();
+        selectedCells.clear();
         actions->progressToggles.clear();
         auto *destination = qobject_cast<QLabel *>(localView->localBackupDestinationPath());
         ASSERT_NE(destination, nullptr);
@@ -143,7 +131,7 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         actions->changeBackupType(c.tag);
 
         const bool local = c.tag == 1;
-        EXPECT_EQ(localView->selectedCells, local ? QList<int>{1} : QList<int>{});
+        EXPECT_EQ(selectedCells, local ? QList<int>{1} : QList<int>{});
         EXPECT_EQ(actions->backupStateColumn(), local ? 1 : 0);
         EXPECT_EQ(tabs->selectedTabItem(), c.item < 0 ? 0 : c.item);
         EXPECT_EQ(tabs->mSearchField()->placeholderText(), local ? "Search your local disk" : "Search your account");
@@ -166,6 +154,11 @@ TEST_F(SetEditingActionsTest, SideButtonsReachTheirViews)
     // A tab of its own, so that the tab list really switches.
     auto *plain = new BackupViewController;
     main.setMBackupViewController(plain);
+    // What the tab asks of the scheduler's back button.
+    QObject::connect(plain, &BackupViewController::showBackupButtonRequested, plain,
+                     [this] { backButtonCalls.append("showBackupButton"); });
+    QObject::connect(plain, &BackupViewController::hideBackButtonRequested, plain,
+                     [this] { backButtonCalls.append("hideBackButton"); });
     plain->view();
     auto *login = new LoginViewController;
     // The monitor is not running: the report is asked of it through its
@@ -190,12 +183,12 @@ TEST_F(SetEditingActionsTest, SideButtonsReachTheirViews)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         tabs->selectRow(0);
-        backButton->calls.clear();
+        backButtonCalls.clear();
         c.button->click();
         EXPECT_EQ(tabs->selectedRow(), c.row);
         if (c.backButton) {
-            ASSERT_FALSE(backButton->calls.isEmpty());
-            EXPECT_EQ(backButton->calls.last(), QLatin1String(c.backButton));
+            ASSERT_FALSE(backButtonCalls.isEmpty());
+            EXPECT_EQ(backButtonCalls.last(), QLatin1String(c.backButton));
         }
     }
 
