@@ -17,16 +17,6 @@
 
 namespace {
 
-// The exclusion view, counting its loads of the store.
-struct CountingExclusions : ExcludeViewController {
-    int loads = 0;
-    void loadExcludeSet() override
-    {
-        ++loads;
-        ExcludeViewController::loadExcludeSet();
-    }
-};
-
 // The bandwidth pane: the order of its steps, and which window held its
 // view when its lock was applied.
 struct RecordingBandwidthPane : NetworkViewController {
@@ -67,8 +57,11 @@ protected:
         // The type cell the local backup view is told to select.
         QObject::connect(actions, &BackupViewController::selectLocalBackupStateCellRequested, actions,
                          [this](int tag) { selectedCells.append(tag); });
-        exclusions = new CountingExclusions;
+        exclusions = new ExcludeViewController;
         main.setMExcludeViewController(exclusions);
+        // Its loads of the store: each reads the rows again.
+        QObject::connect(exclusions, &ExcludeViewController::excludePreferenceLoaded, exclusions,
+                         [this] { ++exclusionLoads; });
         bandwidth = new RecordingBandwidthPane;
         main.setMNetworkViewController(bandwidth);
     }
@@ -82,7 +75,8 @@ protected:
     LocalBackupViewController *localView = nullptr;
     QList<int> selectedCells;
     QStringList backButtonCalls;
-    CountingExclusions *exclusions = nullptr;
+    ExcludeViewController *exclusions = nullptr;
+    int exclusionLoads = 0;
     RecordingBandwidthPane *bandwidth = nullptr;
 };
 
@@ -207,24 +201,24 @@ TEST_F(SetEditingActionsTest, ExclusionWindow)
 {
     setDedupAccount(true);
     actions->openExcludeSettings();
-    EXPECT_EQ(exclusions->loads, 0);
+    EXPECT_EQ(exclusionLoads, 0);
     EXPECT_FALSE(actions->excludeWindow()->isVisible());
 
     setDedupAccount(false);
     actions->openExcludeSettings();
     ViewHostWindow *window = actions->excludeWindow();
-    EXPECT_EQ(exclusions->loads, 1);
+    EXPECT_EQ(exclusionLoads, 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowModality(), Qt::NonModal);
     EXPECT_EQ(window->contentView(), exclusions->view());
 
     actions->openExcludeSettings();
-    EXPECT_EQ(exclusions->loads, 1);
+    EXPECT_EQ(exclusionLoads, 1);
 
     // Closed, the window gives nothing up: the next open loads again.
     window->close();
     actions->openExcludeSettings();
-    EXPECT_EQ(exclusions->loads, 2);
+    EXPECT_EQ(exclusionLoads, 2);
     EXPECT_TRUE(window->isVisible());
     window->close();
 }
