@@ -163,15 +163,15 @@ struct RecordingBackupTab : BackupViewController {
         connect(this, &View::updateUserInfoWthAccountStatusRequested, this,
                 [this](const QString &status) { calls.append("accountStatus:" + status); });
     }
-    // The requests above that the tab test takes over from the shell.
-    static void takeOverFrom(QObject *shell, BackupViewController *view)
+    // The requests this tab records, taken over from the shell.
+    virtual void takeOverFrom(QObject *shell)
     {
         using View = BackupViewController;
-        QObject::disconnect(view, &View::displaySchedulerViewRequested, shell, nullptr);
-        QObject::disconnect(view, &View::upgradeRequested, shell, nullptr);
-        QObject::disconnect(view, &View::ShowAlertForEncryptionVerificationRequested, shell, nullptr);
-        QObject::disconnect(view, &View::checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested, shell, nullptr);
-        QObject::disconnect(view, &View::updateUserInfoWthAccountStatusRequested, shell, nullptr);
+        disconnect(this, &View::displaySchedulerViewRequested, shell, nullptr);
+        disconnect(this, &View::upgradeRequested, shell, nullptr);
+        disconnect(this, &View::ShowAlertForEncryptionVerificationRequested, shell, nullptr);
+        disconnect(this, &View::checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested, shell, nullptr);
+        disconnect(this, &View::updateUserInfoWthAccountStatusRequested, shell, nullptr);
     }
 
     void hideBackupTimerDisplays() override
@@ -276,7 +276,7 @@ protected:
     void adoptTab(RecordingBackupTab *view)
     {
         main.setMBackupViewController(view);
-        RecordingBackupTab::takeOverFrom(&main, view);
+        view->takeOverFrom(&main);
     }
     // The account's quota file as the service leaves it; a total of 0
     // leaves no figures in it.
