@@ -243,6 +243,7 @@ void ExcludeViewController::loadExcludePreference()
     reloadFullPathTable();
     if (!error.isEmpty())
         reportFailure(error);
+    emit excludePreferenceLoaded();
 }
 
 void ExcludeViewController::loadPartialExcludePreference()

@@ -100,6 +100,8 @@ signals:
     void isDirtyWindowRequested(bool dirty);
     // The settings window shows or hides its own lock beside this pane's.
     void excludeLockIconShownRequested(bool shown);
+    // The full-path rows were read again from the preferences.
+    void excludePreferenceLoaded();
 
 protected:
     QWidget *loadView() override;

@@ -92,7 +92,7 @@ protected:
         cleanup = new CleanupTab;
         cleanup->setBackupsetViewController(new BackupsetViewController(cleanup));
         cleanup->setPageOpener([this](const QUrl &page) { pages.append(page); });
-        main.setMBackupViewController(cleanup);
+        adoptTab(cleanup);
         lists = ArchiveCleanupPreparation::Lists::forUser("Alice");
         QDir().mkpath(QFileInfo(lists.cleanupList).absolutePath());
         deleter.setExecutorPath(ZarnStandIn::executablePath());
@@ -100,7 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        main.setMBackupViewController(tab);
+        adoptTab(tab);
         delete cleanup;
         BackupTabTest::TearDown();
     }

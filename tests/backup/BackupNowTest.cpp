@@ -68,12 +68,12 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
     for (const ChainCase &c : cases) {
         SCOPED_TRACE(c.name);
         tab = new RecordingBackupTab;
-        main.setMBackupViewController(tab);
+        adoptTab(tab);
         tab->setProgressViewController(new RecordingProgressView);
         tab->setPageOpener([this](const QUrl &page) { pages.append(page); });
         User::sharedUser()->setZarnUser(!c.legacy);
         User::sharedUser()->setMAccountPlanType(QString::fromLatin1(c.plan));
-        tab->quota = {{"USEDQUOTASIZE", c.used}, {"TOTALQUOTASIZE", c.total}};
+        writeQuota(c.used, c.total);
         tab->setMBackupRunning(c.tabRuns);
         tab->setIsNetworkDriveBackup(c.networkDriveRuns);
         tab->setIsNetworkDriveBackupRunning(c.networkDriveRuns);
@@ -149,7 +149,7 @@ TEST_F(BackupTabTest, LegacyQuotaUpgradePageEscapesTheUserNameAndScalesTheQuota)
 {
     User::sharedUser()->setZarnUser(false);
     User::sharedUser()->setUserName(QStringLiteral("a+b&c=d#e%f"));
-    tab->quota = {{"USEDQUOTASIZE", 3000.5}, {"TOTALQUOTASIZE", 2048}};
+    writeQuota(3000.5, 2048);
     main.clicks.script = {"Upgrade"};
     tab->backupNow();
     ASSERT_EQ(main.questions.size(), 1);

@@ -43,19 +43,6 @@ void setComputerFolderName(const QString &name)
                            QVariantMap{{"MultipleMacFolderName", name}, {"EnableMultipleMacBackupKey", "1"}}}}));
 }
 
-// The backup tab with both set trees.
-struct TreeTab : BackupViewController {
-    FileSystemController *online = nullptr;
-    NetworkSystemController *drives = nullptr;
-    FileSystemController *fileSystemController() const override { return online; }
-    NetworkSystemController *networkSystemController() const override { return drives; }
-};
-
-// A tab list that records which pane it was asked to show.
-struct RecordingTabList : OVTabViewController {
-    QStringList shown;
-    void displaySettingView() override { shown.append("settings"); }
-};
 
 } // namespace
 
@@ -152,12 +139,14 @@ TEST_F(BackupTabTest, ADisconnectedAccountLosesTheLocationRowWithinASecond)
 
 TEST_F(BackupTabTest, EditingTheLocationOpensTheSettingsAndKeepsTheRowRefreshing)
 {
-    auto *tabs = new RecordingTabList;
-    main.setMTabViewController(tabs);
+    // The panes the tab list is asked to show.
+    QStringList shown;
+    QObject::disconnect(tab, &BackupViewController::displaySettingViewRequested, nullptr, nullptr);
+    QObject::connect(tab, &BackupViewController::displaySettingViewRequested, tab, [&shown] { shown.append("settings"); });
     setComputerFolderName("Office iMac");
     tab->backupInitialise();
     tab->backupLocationButton()->click();
-    EXPECT_EQ(tabs->shown, QStringList({"settings"}));
+    EXPECT_EQ(shown, QStringList({"settings"}));
     EXPECT_TRUE(tab->isBackupLocationRefreshRunning());
     EXPECT_TRUE(tab->mBackupLocationTextField()->isReadOnly());
     EXPECT_TRUE(tab->mBackupLocationTextField()->isHidden());
@@ -294,12 +283,9 @@ TEST(BackupTabOwnership, WindowsAndControllersEndInEitherOrder)
 TEST(BackupTabControls, DisablingTheControlsReachesBothSetOutlines)
 {
     TestEnvironment env;
-    // The trees outlive the tab, whose windows hold their outlines.
-    FileSystemController online;
-    NetworkSystemController drives;
-    TreeTab tab;
-    tab.online = &online;
-    tab.drives = &drives;
+    // The tab with both of its set trees.
+    BackupViewController tab;
+    tab.loadTreeControllers();
     QWidget *onlineOutline = tab.backupsetWindow()->outline();
     QWidget *driveOutline = tab.networksetWindow()->outline();
     ASSERT_NE(onlineOutline, nullptr);

@@ -19,6 +19,7 @@
 #include "logs/OnlineLogController.h"
 #include "platform/ConsoleUser.h"
 #include "platform/PropertyList.h"
+#include "session/Quota.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainController.h"
@@ -142,16 +143,37 @@ struct ScriptedScheduler : SchedulerController {
 };
 
 // The backup view with its neighbours recorded; the tab list, the container
-// and the main controller it reaches are the real ones.
+// and the main controller it reaches are the real ones. What it asks of the
+// shell and the views beside it is recorded from its signals.
 struct RecordingBackupTab : BackupViewController {
     QStringList calls;
-    QVariantMap quota;
     // What the default selection does; answers whether it was saved.
     std::function<bool()> defaultSelection = [] { return false; };
     QList<std::pair<QString, QVariantMap>> notifications;
     bool recordNotifications = false;
 
-    void displaySchedulerView() override { calls.append("displaySchedulerView"); }
+    RecordingBackupTab()
+    {
+        using View = BackupViewController;
+        const auto record = [this](const char *call) { return [this, call] { calls.append(QLatin1String(call)); }; };
+        connect(this, &View::displaySchedulerViewRequested, this, record("displaySchedulerView"));
+        connect(this, &View::upgradeRequested, this, record("upgrade"));
+        connect(this, &View::ShowAlertForEncryptionVerificationRequested, this, record("encryptionAlert"));
+        connect(this, &View::checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested, this, record("deviceCheck"));
+        connect(this, &View::updateUserInfoWthAccountStatusRequested, this,
+                [this](const QString &status) { calls.append("accountStatus:" + status); });
+    }
+    // The requests this tab records, taken over from the shell.
+    virtual void takeOverFrom(QObject *shell)
+    {
+        using View = BackupViewController;
+        disconnect(this, &View::displaySchedulerViewRequested, shell, nullptr);
+        disconnect(this, &View::upgradeRequested, shell, nullptr);
+        disconnect(this, &View::ShowAlertForEncryptionVerificationRequested, shell, nullptr);
+        disconnect(this, &View::checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested, shell, nullptr);
+        disconnect(this, &View::updateUserInfoWthAccountStatusRequested, shell, nullptr);
+    }
+
     void hideBackupTimerDisplays() override
     {
         calls.append("hideBackupTimerDisplays");
@@ -179,11 +201,6 @@ struct RecordingBackupTab : BackupViewController {
         return defaultSelection();
     }
     void startEnumerationForFiles(const QVariant &) override { calls.append("startEnumerationForFiles"); }
-    QVariantMap getQuotaDetails() const override { return quota; }
-    void upgrade() override { calls.append("upgrade"); }
-    void ShowAlertForEncryptionVerification() override { calls.append("encryptionAlert"); }
-    void updateUserInfoWthAccountStatus(const QString &status) override { calls.append("accountStatus:" + status); }
-    void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool) override { calls.append("deviceCheck"); }
     void postDistributedNotification(const QString &name, const QString &object, const QVariantMap &info) override
     {
         if (!recordNotifications) {
@@ -227,7 +244,7 @@ protected:
         local = new LocalBackupViewController;
         scheduler = new ScriptedScheduler;
         settings = new SettingsViewController;
-        main.setMBackupViewController(tab);
+        adoptTab(tab);
         panel->setParent(tab);
         tab->setProgressViewController(panel);
         tab->setBackupsetViewController(new BackupsetViewController(tab));
@@ -252,6 +269,27 @@ protected:
         HCUtility::setUserTypeWithDedupState(false);
         User::sharedUser()->setMAccountPlanType(QString());
         User::sharedUser()->setUserName(QString());
+    }
+
+    // The main controller wires the tab; the requests the tab records stay
+    // with the test.
+    void adoptTab(RecordingBackupTab *view)
+    {
+        main.setMBackupViewController(view);
+        view->takeOverFrom(&main);
+    }
+    // The account's quota file as the service leaves it; a total of 0
+    // leaves no figures in it.
+    void writeQuota(double used, double total)
+    {
+        const QString path =
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::UserDetailsPath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVariantMap details = platform::PropertyList::readDictionary(path);
+        details.remove(QStringLiteral("USEDQUOTASIZE"));
+        details.remove(QStringLiteral("TOTALQUOTASIZE"));
+        ASSERT_TRUE(platform::PropertyList::write(path, details));
+        main.quota().updateQuotaDetails({{"USEDQUOTASIZE", used}, {"TOTALQUOTASIZE", total}});
     }
 
     // The tab list's mini progress, as the backup view leaves it.

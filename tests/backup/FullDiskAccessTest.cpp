@@ -201,7 +201,7 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
     for (const AlertCase &c : cases) {
         SCOPED_TRACE(c.name);
         main.questions.clear();
-        spinner->spinnerStops = 0;
+        spinnerStops = 0;
         editing->cleanupsStarted = 0;
         editing->savedSet = c.emptySet ? QVariantList() : QVariantList{"/Users/alice"};
         editing->setMBackupRunning(c.onlineRuns);
@@ -212,7 +212,7 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
         editing->cleanupCalled();
         const bool refused = !c.alert.isEmpty();
         EXPECT_EQ(editing->cleanupsStarted, refused ? 0 : 1);
-        EXPECT_EQ(spinner->spinnerStops, refused ? 1 : 0);
+        EXPECT_EQ(spinnerStops, refused ? 1 : 0);
         EXPECT_EQ(main.questionTexts(), refused ? QStringList{c.alert} : QStringList());
         if (refused) {
             EXPECT_EQ(main.questions.first().buttons, QStringList{"OK"});

@@ -34,13 +34,21 @@ struct RecordingOwner : ProgressViewDelegateProtocol {
 };
 
 // The backup tab as the panel's owner: only it is told about the Hide press.
-struct RecordingBackupOwner : BackupViewController {
+// Hiding the panel shows the tab list's mini progress; its custom-button
+// flag is recorded as it stands then.
+struct RecordingBackupOwner {
+    BackupViewController tab;
     QStringList calls;
-    void toggleProgressView(ProgressViewController *, bool hidden) override
+    RecordingBackupOwner()
     {
-        calls.append(hidden ? "toggle:hidden" : "toggle:shown");
+        tab.setIsCustomBtnTap(true);
+        QObject::connect(&tab, &BackupViewController::setBackupMiniProgressHiddenRequested, &tab, [this](bool hidden) {
+            if (hidden)
+                return;
+            calls.append(tab.isCustomBtnTap() ? "customTap:yes" : "customTap:no");
+            calls.append("toggle:hidden");
+        });
     }
-    void setIsCustomBtnTap(bool value) override { calls.append(value ? "customTap:yes" : "customTap:no"); }
 };
 
 class ProgressPanelTest : public ::testing::Test {
@@ -193,7 +201,7 @@ TEST_F(ProgressPanelTest, HideTellsOnlyTheBackupTabAboutTheCustomButton)
     EXPECT_EQ(owner.calls, QStringList({"toggle:hidden"}));
 
     RecordingBackupOwner backup;
-    panel.setDelegate(&backup);
+    panel.setDelegate(&backup.tab);
     panel.hideProgressBtn()->click();
     EXPECT_EQ(backup.calls, QStringList({"customTap:no", "toggle:hidden"}));
 }
@@ -208,7 +216,7 @@ TEST_F(ProgressPanelTest, TheDedupRowIsOnlyForTheBackupTabOfADedupAccount)
     } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
     for (const auto &c : cases) {
         HCUtility::setUserTypeWithDedupState(c.dedup);
-        panel.setDelegate(c.backupOwner ? static_cast<ProgressViewDelegateProtocol *>(&backup) : &owner);
+        panel.setDelegate(c.backupOwner ? static_cast<ProgressViewDelegateProtocol *>(&backup.tab) : &owner);
         panel.progressStatuViewHideShow();
         EXPECT_EQ(panel.mProgressStatusView_Dedup()->isHidden(), !c.dedupRow);
         EXPECT_EQ(panel.mProgressStatusView()->isHidden(), c.dedupRow);

@@ -17,30 +17,6 @@
 
 namespace {
 
-// The local backup view: the type cell it was told to select and its
-// destination field.
-struct RecordingLocalView : LocalBackupViewController {
-    QList<int> selectedCells;
-    void selectLocalBackupStateCell(int tag) override { selectedCells.append(tag); }
-};
-
-// The scheduler's back button.
-struct BackButtonScheduler : RunningJobScheduler {
-    QStringList calls;
-    void showBackupButton() override { calls.append("showBackupButton"); }
-    void hideBackButton() override { calls.append("hideBackButton"); }
-};
-
-// The exclusion view, counting its loads of the store.
-struct CountingExclusions : ExcludeViewController {
-    int loads = 0;
-    void loadExcludeSet() override
-    {
-        ++loads;
-        ExcludeViewController::loadExcludeSet();
-    }
-};
-
 // The bandwidth pane: the order of its steps, and which window held its
 // view when its lock was applied.
 struct RecordingBandwidthPane : NetworkViewController {
@@ -76,12 +52,16 @@ protected:
         SetEditingTest::SetUp();
         actions = new ActionsTab;
         replaceTab(actions);
-        localView = new RecordingLocalView;
+        localView = new LocalBackupViewController;
         main.setMLocalBackupViewController(localView);
-        backButton = new BackButtonScheduler;
-        main.setSchedulerController(backButton);
-        exclusions = new CountingExclusions;
+        // The type cell the local backup view is told to select.
+        QObject::connect(actions, &BackupViewController::selectLocalBackupStateCellRequested, actions,
+                         [this](int tag) { selectedCells.append(tag); });
+        exclusions = new ExcludeViewController;
         main.setMExcludeViewController(exclusions);
+        // Its loads of the store: each reads the rows again.
+        QObject::connect(exclusions, &ExcludeViewController::excludePreferenceLoaded, exclusions,
+                         [this] { ++exclusionLoads; });
         bandwidth = new RecordingBandwidthPane;
         main.setMNetworkViewController(bandwidth);
     }
@@ -92,9 +72,11 @@ protected:
     }
 
     ActionsTab *actions = nullptr;
-    RecordingLocalView *localView = nullptr;
-    BackButtonScheduler *backButton = nullptr;
-    CountingExclusions *exclusions = nullptr;
+    LocalBackupViewController *localView = nullptr;
+    QList<int> selectedCells;
+    QStringList backButtonCalls;
+    ExcludeViewController *exclusions = nullptr;
+    int exclusionLoads = 0;
     RecordingBandwidthPane *bandwidth = nullptr;
 };
 
@@ -129,7 +111,7 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         tabs->mSearchField()->setPlaceholderText("Search your account");
         tabs->setSaveChangesBoxHidden(false);
         actions->selectBackupStateCell(0);
-        localView->selectedCells.clear();
+        selectedCells.clear();
         actions->progressToggles.clear();
         auto *destination = qobject_cast<QLabel *>(localView->localBackupDestinationPath());
         ASSERT_NE(destination, nullptr);
@@ -143,7 +125,7 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         actions->changeBackupType(c.tag);
 
         const bool local = c.tag == 1;
-        EXPECT_EQ(localView->selectedCells, local ? QList<int>{1} : QList<int>{});
+        EXPECT_EQ(selectedCells, local ? QList<int>{1} : QList<int>{});
         EXPECT_EQ(actions->backupStateColumn(), local ? 1 : 0);
         EXPECT_EQ(tabs->selectedTabItem(), c.item < 0 ? 0 : c.item);
         EXPECT_EQ(tabs->mSearchField()->placeholderText(), local ? "Search your local disk" : "Search your account");
@@ -166,6 +148,11 @@ TEST_F(SetEditingActionsTest, SideButtonsReachTheirViews)
     // A tab of its own, so that the tab list really switches.
     auto *plain = new BackupViewController;
     main.setMBackupViewController(plain);
+    // What the tab asks of the scheduler's back button.
+    QObject::connect(plain, &BackupViewController::showBackupButtonRequested, plain,
+                     [this] { backButtonCalls.append("showBackupButton"); });
+    QObject::connect(plain, &BackupViewController::hideBackButtonRequested, plain,
+                     [this] { backButtonCalls.append("hideBackButton"); });
     plain->view();
     auto *login = new LoginViewController;
     // The monitor is not running: the report is asked of it through its
@@ -190,12 +177,12 @@ TEST_F(SetEditingActionsTest, SideButtonsReachTheirViews)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         tabs->selectRow(0);
-        backButton->calls.clear();
+        backButtonCalls.clear();
         c.button->click();
         EXPECT_EQ(tabs->selectedRow(), c.row);
         if (c.backButton) {
-            ASSERT_FALSE(backButton->calls.isEmpty());
-            EXPECT_EQ(backButton->calls.last(), QLatin1String(c.backButton));
+            ASSERT_FALSE(backButtonCalls.isEmpty());
+            EXPECT_EQ(backButtonCalls.last(), QLatin1String(c.backButton));
         }
     }
 
@@ -214,24 +201,24 @@ TEST_F(SetEditingActionsTest, ExclusionWindow)
 {
     setDedupAccount(true);
     actions->openExcludeSettings();
-    EXPECT_EQ(exclusions->loads, 0);
+    EXPECT_EQ(exclusionLoads, 0);
     EXPECT_FALSE(actions->excludeWindow()->isVisible());
 
     setDedupAccount(false);
     actions->openExcludeSettings();
     ViewHostWindow *window = actions->excludeWindow();
-    EXPECT_EQ(exclusions->loads, 1);
+    EXPECT_EQ(exclusionLoads, 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowModality(), Qt::NonModal);
     EXPECT_EQ(window->contentView(), exclusions->view());
 
     actions->openExcludeSettings();
-    EXPECT_EQ(exclusions->loads, 1);
+    EXPECT_EQ(exclusionLoads, 1);
 
     // Closed, the window gives nothing up: the next open loads again.
     window->close();
     actions->openExcludeSettings();
-    EXPECT_EQ(exclusions->loads, 2);
+    EXPECT_EQ(exclusionLoads, 2);
     EXPECT_TRUE(window->isVisible());
     window->close();
 }

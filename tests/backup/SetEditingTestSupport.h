@@ -45,11 +45,21 @@ struct SetEditingTab : RecordingBackupTab {
     bool tabListBackupRowSelected() const override { return backupRowSelected; }
     bool onlineBackupRadioShowsSelected() const override { return onlineRadio; }
 
-    // The main controller's full-disk-access check timer.
+    // The main controller's full-disk-access check timer, as the tab asks
+    // for it.
     int timerStarts = 0;
     int timerStops = 0;
-    void startFullDiskTimer(double) override { ++timerStarts; }
-    void stopFullDiskTimer() override { ++timerStops; }
+    SetEditingTab()
+    {
+        connect(this, &BackupViewController::startFullDiskTimerRequested, this, [this] { ++timerStarts; });
+        connect(this, &BackupViewController::stopFullDiskTimerRequested, this, [this] { ++timerStops; });
+    }
+    void takeOverFrom(QObject *shell) override
+    {
+        RecordingBackupTab::takeOverFrom(shell);
+        disconnect(this, &BackupViewController::startFullDiskTimerRequested, shell, nullptr);
+        disconnect(this, &BackupViewController::stopFullDiskTimerRequested, shell, nullptr);
+    }
     // The skip warning: its message and buttons, answered by the title clicked
     // ("OK" unless scripted).
     QStringList linkAlerts;
@@ -80,12 +90,6 @@ struct RunningJobScheduler : ScriptedScheduler {
     QVariantMap getRunningScheduleOfCurrentUser() const override { return running; }
 };
 
-// The settings pane's Cleanup Now spinner.
-struct SpinnerSettings : SettingsViewController {
-    int spinnerStops = 0;
-    void stopCleanupProgressInd() override { ++spinnerStops; }
-};
-
 // The backup tab test with that tab and table.
 class SetEditingTest : public BackupTabTest {
 protected:
@@ -94,7 +98,8 @@ protected:
         BackupTabTest::SetUp();
         editing = new SetEditingTab;
         tab = editing;
-        main.setMBackupViewController(editing);
+        adoptTab(editing);
+        countSpinnerStops(editing);
         editing->setProgressViewController(new RecordingProgressView);
         editing->setPageOpener([this](const QUrl &page) { pages.append(page); });
         table = new RecordingSetTable;
@@ -102,8 +107,6 @@ protected:
         editing->setBackupsetViewController(table);
         jobs = new RunningJobScheduler;
         main.setSchedulerController(jobs);
-        spinner = new SpinnerSettings;
-        main.setSettingsViewController(spinner);
         // As the main controller does at start-up.
         editing->updateTimerDetails(QVariant());
     }
@@ -118,11 +121,18 @@ protected:
     {
         editing = replacement;
         tab = replacement;
-        main.setMBackupViewController(replacement);
+        adoptTab(replacement);
+        countSpinnerStops(replacement);
         replacement->setProgressViewController(new RecordingProgressView);
         replacement->setPageOpener([this](const QUrl &page) { pages.append(page); });
         replacement->setBackupsetViewController(table);
         replacement->updateTimerDetails(QVariant());
+    }
+
+    // The settings pane's Cleanup Now spinner, as the tab asks it to stop.
+    void countSpinnerStops(BackupViewController *view)
+    {
+        QObject::connect(view, &BackupViewController::stopCleanupProgressIndRequested, view, [this] { ++spinnerStops; });
     }
 
     static QString applicationFile(int number)
@@ -165,5 +175,5 @@ protected:
     SetEditingTab *editing = nullptr;
     RecordingSetTable *table = nullptr;
     RunningJobScheduler *jobs = nullptr;
-    SpinnerSettings *spinner = nullptr;
+    int spinnerStops = 0;
 };

@@ -1,5 +1,6 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "EventLoopWait.h"
+#include "FakeSession.h"
 #include "TestEnvironment.h"
 
 #include "backup/BackupSetWindow.h"
@@ -21,18 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct OnlineOwner : BackupSetOwner {
-    BackupSetOwnerKind ownerKind() const override { return BackupSetOwnerKind::OnlineBackupView; }
-};
-
-// The backup tab with real trees over the test's volumes.
-struct TreeTab : BackupViewController {
-    FileSystemController *online = nullptr;
-    NetworkSystemController *drives = nullptr;
-    FileSystemController *fileSystemController() const override { return online; }
-    NetworkSystemController *networkSystemController() const override { return drives; }
-};
 
 void save(QWidget *window, const ScreenshotFolder &folder, const QString &name)
 {
@@ -57,15 +46,14 @@ TEST(SetWindowsScreenshot, RendersTheSetWindowsAndTheFullDiskAccessWindow)
         QDir().mkpath(env.mountRoot() + QStringLiteral("/Backup Drive/") + QLatin1String(folderName));
     QFile(env.mountRoot() + QStringLiteral("/Backup Drive/notes.txt")).open(QIODevice::WriteOnly);
 
-    OnlineOwner owner;
-    FileSystemController online;
-    online.setOwner(&owner);
+    // The backup tab with its own trees over the test's volumes.
+    FakeSession session;
+    BackupViewController tab;
+    tab.setSession(&session);
+    tab.loadTreeControllers();
+    FileSystemController &online = *tab.fileSystemController();
     online.setRetryDelayMs(0);
-    NetworkSystemController drives;
-    drives.setOwner(&owner);
-    TreeTab tab;
-    tab.online = &online;
-    tab.drives = &drives;
+    NetworkSystemController &drives = *tab.networkSystemController();
 
     BackupSetWindow *onlineWindow = tab.backupsetWindow();
     auto *outline = qobject_cast<BackupSetOutlineView *>(onlineWindow->outline());

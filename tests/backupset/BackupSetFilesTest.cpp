@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "FakeSession.h"
 #include "LoadingTestSupport.h"
 #include "MountTableFixture.h"
 #include "QuestionClicks.h"
@@ -13,7 +14,6 @@
 #include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
-#include "shell/OVMainController.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,17 +31,6 @@ struct RecordingOwner : BackupSetOwner {
     BackupSetOwnerKind ownerKind() const override { return kind; }
     void BackupSetSavedAtPath(const QString &path) override { calls << QStringLiteral("saved ") + path; }
     void resetFDAControls() override { calls << QStringLiteral("fda"); }
-};
-
-// Answers every question and keeps it.
-struct AnsweringMainController : OVMainController {
-    QStringList questions;
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        questions << message;
-        return clicks.answer(message, buttons);
-    }
-    QuestionClicks clicks{QuestionClicks::declining()};
 };
 
 QString flagText(int number)
@@ -89,7 +78,7 @@ protected:
             c->setOwner(&owner);
             c->setMUserName(QStringLiteral("alice"));
             c->setRetryDelayMs(0);
-            c->setSession(&mainController);
+            c->setSession(&session);
         }
     }
     void TearDown() override
@@ -135,7 +124,8 @@ protected:
     QString data = env.root() + QStringLiteral("/data");
     QString textFile = env.root() + QStringLiteral("/f.txt");
     RecordingOwner owner;
-    AnsweringMainController mainController;
+    // Answers every question and keeps it.
+    FakeSession session;
     FileSystemController online;
     NetworkSystemController network;
 };
@@ -284,13 +274,13 @@ TEST_F(BackupSetFiles, AFailedSetWriteIsAskedOnceAndWritesNothingElse)
     for (const Case &c : {Case{"online tree", false, 20}, Case{"network-drive tree", true, 21}}) {
         SCOPED_TRACE(c.name);
         QDir().mkpath(file(c.setFile)); // a folder where the file goes
-        mainController.questions.clear();
+        session.clicks.asked.clear();
         owner.calls.clear();
         BackupSetFileController &controller = twin(c.networkTwin);
         choose(controller, {data, share + QStringLiteral("/docs")});
         EXPECT_FALSE(controller.saveDataToDisk());
-        ASSERT_EQ(mainController.questions.size(), 1);
-        EXPECT_TRUE(mainController.questions.first().contains(file(c.setFile)));
+        ASSERT_EQ(session.clicks.asked.size(), 1);
+        EXPECT_TRUE(session.clicks.messages().first().contains(file(c.setFile)));
         EXPECT_FALSE(owner.calls.contains(QStringLiteral("saved ") + file(c.setFile)));
         EXPECT_FALSE(QFileInfo::exists(file(80)));
         EXPECT_FALSE(QFileInfo::exists(file(81)));
@@ -298,9 +288,9 @@ TEST_F(BackupSetFiles, AFailedSetWriteIsAskedOnceAndWritesNothingElse)
         QDir(file(c.setFile)).removeRecursively();
     }
     // A save that works asks nothing.
-    mainController.questions.clear();
+    session.clicks.asked.clear();
     EXPECT_TRUE(online.saveDataToDisk());
-    EXPECT_TRUE(mainController.questions.isEmpty());
+    EXPECT_TRUE(session.clicks.asked.isEmpty());
 }
 
 TEST_F(BackupSetFiles, SaveEmptyDataWritesAnEmptySetAndClearsTheSavedPaths)

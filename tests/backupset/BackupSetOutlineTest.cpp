@@ -1,13 +1,13 @@
 #include "EventLoopWait.h"
 #include "QuestionClicks.h"
 #include "LoadingTestSupport.h"
+#include "FakeSession.h"
 
 #include "backupset/BackupSetOutlineMenu.h"
 #include "backupset/BackupSetOutlineView.h"
 #include "backupset/BackupSetTreeModel.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "platform/PropertyList.h"
-#include "shell/OVMainController.h"
 
 #include "../foundation_widgets/ScreenshotFolder.h"
 
@@ -27,17 +27,6 @@ struct RunningBackupOwner : LoadingOwner {
     bool mBackupRunning() const override { return running; }
 };
 
-struct AnsweringMainController : OVMainController {
-    QStringList questions;
-    // Titles clicked; unscripted questions are declined.
-    QuestionClicks clicks{QuestionClicks::declining()};
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        questions << message;
-        return clicks.answer(message, buttons);
-    }
-};
-
 class BackupSetOutline : public LoadingFixture {
 protected:
     void SetUp() override
@@ -45,7 +34,7 @@ protected:
         LoadingFixture::SetUp();
         HCUtility::setUserTypeWithDedupState(false);
         controller.setOwner(&runningOwner);
-        controller.setSession(&mainController);
+        controller.setSession(&session);
         QDir().mkpath(env.mountRoot() + QStringLiteral("/Vol/a/inner"));
         QDir().mkpath(env.mountRoot() + QStringLiteral("/Vol/b"));
         QFile(env.mountRoot() + QStringLiteral("/Vol/c.txt")).open(QIODevice::WriteOnly);
@@ -99,7 +88,8 @@ protected:
     }
 
     RunningBackupOwner runningOwner;
-    AnsweringMainController mainController;
+    // Questions are declined unless scripted.
+    FakeSession session;
     std::unique_ptr<BackupSetOutlineView> view;
 };
 
@@ -203,15 +193,15 @@ TEST_F(BackupSetOutline, ADropDuringABackupAsksToRestartAndNoAddsNothing)
     runningOwner.running = true;
     loadTopLevel();
 
-    mainController.clicks.script = {"No"};
+    session.clicks.script = {"No"};
     EXPECT_FALSE(model().dropMimeData(&mime, Qt::CopyAction, -1, -1, QModelIndex()));
-    EXPECT_EQ(mainController.questions.size(), 1);
+    EXPECT_EQ(session.clicks.asked.size(), 1);
     EXPECT_TRUE(controller.mController().mBackupSet().empty());
     EXPECT_EQ(runningOwner.enumNow, QList<bool>({false}));
 
-    mainController.clicks.script = {"Yes"};
+    session.clicks.script = {"Yes"};
     EXPECT_TRUE(model().dropMimeData(&mime, Qt::CopyAction, -1, -1, QModelIndex()));
-    EXPECT_EQ(mainController.questions.size(), 2);
+    EXPECT_EQ(session.clicks.asked.size(), 2);
     EXPECT_EQ(runningOwner.enumNow, QList<bool>({false, false, true}));
     EXPECT_TRUE(platform::PropertyList::readArray(file(20)).contains(dropped));
 

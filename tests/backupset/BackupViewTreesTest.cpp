@@ -6,6 +6,7 @@
 #include "backupset/NetworkSystemController.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "settings/SchedulerController.h"
+#include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
 
 #include "../foundation_widgets/ScreenshotFolder.h"
@@ -17,16 +18,21 @@ namespace {
 
 // The backup view with its own trees, set up as the main controller sets it
 // up: the trees first, then the online set table, then the progress panel.
+// The table reaches the view's tree and split view as the shell connects
+// them.
 class BackupViewTrees : public SetTableTest {
 protected:
     void SetUp() override
     {
         SetTableTest::SetUp();
-        view = new BackupViewController;
-        main.setMBackupViewController(view);
+        view = new BackupViewController(&views);
+        view->setSession(&session);
         view->loadTreeControllers();
-        table = new BackupsetViewController;
-        main.setMBackupsetViewController(table);
+        table = new BackupsetViewController(&views);
+        table->setSession(&session);
+        backup.listen(table);
+        table->setFileSystemControllerQuery([this] { return view->fileSystemController(); });
+        table->setShouldDragQuery([this] { return view->splitView() && view->splitView()->mShouldDrag(); });
         view->setBackupsetViewController(table);
         view->setProgressViewController(new ProgressViewController(view));
         view->initializers();
@@ -125,18 +131,18 @@ TEST_F(BackupViewTrees, BackupNowOnAnEmptySetSelectsTheDefaultFolders)
     writeSet(20, {});
     view->fileSystemController()->setRetryDelayMs(0);
     // Select automatically: Yes; start now: No.
-    main.clicks.script = {"Yes", "No"};
+    session.clicks.script = {"Yes", "No"};
     view->backupNow();
-    EXPECT_EQ(main.questions.size(), 2);
+    EXPECT_EQ(session.clicks.asked.size(), 2);
     EXPECT_EQ(array(20), QStringList({home + QStringLiteral("/Desktop"), home + QStringLiteral("/Documents"),
                                       home + QStringLiteral("/Pictures")}));
-    EXPECT_FALSE(main.questions.join(QLatin1Char('\n')).contains(QLatin1String("could not be selected")));
+    EXPECT_FALSE(session.clicks.messages().join(QLatin1Char('\n')).contains(QLatin1String("could not be selected")));
 }
 
 TEST_F(BackupViewTrees, FullDiskAccessControlsStayWhileEitherTableAsksForThem)
 {
-    auto *drives = new NetworkDriveBackupSetViewController;
-    main.setMNetworkDriveBackupSetViewController(drives);
+    auto *drives = new NetworkDriveBackupSetViewController(&views);
+    drives->setSession(&session);
     view->setNetworkDriveBackupSetViewController(drives);
     const struct {
         bool online, network, expected;
@@ -150,19 +156,21 @@ TEST_F(BackupViewTrees, FullDiskAccessControlsStayWhileEitherTableAsksForThem)
 
 TEST_F(BackupViewTrees, RendersOffscreenInTheBackupTabWithBothSetTables)
 {
-    auto *drives = new NetworkDriveBackupSetViewController;
-    main.setMNetworkDriveBackupSetViewController(drives);
+    auto *drives = new NetworkDriveBackupSetViewController(&views);
+    drives->setSession(&session);
     view->setNetworkDriveBackupSetViewController(drives);
-    auto *local = new LocalBackupViewController;
-    main.setMLocalBackupViewController(local);
-    auto *scheduler = new SchedulerController;
-    main.setSchedulerController(scheduler);
-    auto *container = new DedupBackupContainerViewController;
-    container->setDelegate(&main);
+    auto *local = new LocalBackupViewController(&views);
+    local->setSession(&session);
+    auto *scheduler = new SchedulerController(&views);
+    scheduler->setSession(&session);
+    auto *container = new DedupBackupContainerViewController(&views);
+    container->setSession(&session);
     container->setBackupViewController(view);
     container->setLocalBackupViewController(local);
     container->setSchedulerController(scheduler);
-    main.setMDedupBackupContainerViewController(container);
+    BackupViewController::Neighbours neighbours;
+    neighbours.dedupBackupContainer = [container] { return container; };
+    view->setNeighbours(std::move(neighbours));
     container->view()->resize(900, 680);
 
     const QString docs = make("Documents"), photos = make("Photos"), notes = make("notes.txt", "hello");

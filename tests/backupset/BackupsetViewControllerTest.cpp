@@ -14,8 +14,9 @@ protected:
     void SetUp() override
     {
         SetTableTest::SetUp();
-        table = new BackupsetViewController;
-        main.setMBackupsetViewController(table);
+        table = new BackupsetViewController(&views);
+        table->setSession(&session);
+        backup.listen(table);
     }
     QStringList column(int column) const
     {
@@ -26,8 +27,8 @@ protected:
     }
     QStringList paths() const { return column(BackupSetTableModel::FilenameColumn); }
     int rowOf(const QString &path) const { return static_cast<int>(paths().indexOf(path)); }
-    QString totals() const { return backup->totalBackupSize()->text(); }
-    bool totalsShown() const { return !backup->totalBackupSize()->isHidden(); }
+    QString totals() const { return backup.totalBackupSize.text(); }
+    bool totalsShown() const { return !backup.totalBackupSize.isHidden(); }
     // The set on disk and in the tree, with its size list.
     void haveSet(const QStringList &set, const QVariantMap &sizes)
     {
@@ -189,7 +190,7 @@ TEST_F(BackupSetTable, CountedRowsFollowTheOrderListAndShowScanningOnce)
     EXPECT_EQ(paths(), (QStringList{a, b, c, d}));
     EXPECT_EQ(column(2), (QStringList{"1 File", "Scanning...", "", "2 Files"}));
     EXPECT_EQ(column(1), (QStringList{"1.00 KB", "", "", "2.00 KB"}));
-    EXPECT_TRUE(backup->isBackupsetEnumerationInProgress());
+    EXPECT_TRUE(backup.enumerationInProgress);
     EXPECT_FALSE(dictionary(82).contains(removed));
 
     write(82, QVariantMap{{a, QVariantMap{{"fileSize", "1"}, {"fileCount", 1}}},
@@ -197,7 +198,7 @@ TEST_F(BackupSetTable, CountedRowsFollowTheOrderListAndShowScanningOnce)
                           {c, QVariantMap{{"fileSize", "1"}, {"fileCount", 1}}},
                           {d, QVariantMap{{"fileSize", "1"}, {"fileCount", 1}}}});
     table->checkForFileCountAndSize();
-    EXPECT_FALSE(backup->isBackupsetEnumerationInProgress());
+    EXPECT_FALSE(backup.enumerationInProgress);
     EXPECT_EQ(column(2), QStringList(4, "1 File"));
 }
 
@@ -208,7 +209,7 @@ TEST_F(BackupSetTable, DaemonTotalsArriveFromAnyThreadInEnumeratedModeOnly)
     EXPECT_EQ(totals(), QString());
 
     enumerated();
-    backup->totalBackupSize()->hide();
+    backup.totalBackupSize.hide();
     std::thread([this] { table->updateFileCount({{"fileCount", 1}, {"fileSize", "0 bytes"}}); }).join();
     ASSERT_TRUE(waitForCondition([this] { return !totals().isEmpty(); }));
     EXPECT_EQ(totals(), "Total: 1 File / 0.00 bytes");
@@ -219,7 +220,7 @@ TEST_F(BackupSetTable, DaemonTotalsArriveFromAnyThreadInEnumeratedModeOnly)
 
 TEST_F(BackupSetTable, AnUnreadableRowIsRedAndAsksForFullDiskAccess)
 {
-    main.setIsFDAControlsSupported(true);
+    session.state().flags.isFDAControlsSupported = true;
     const QString ok = make("Ok"), locked = make("Locked");
     write(127, QVariantMap{{locked, QVariantMap{{"fileStatus", false}}}, {ok, QVariantMap{{"fileStatus", true}}}});
     haveSet({ok, locked}, {{ok, "10"}, {locked, "20"}});
@@ -229,7 +230,7 @@ TEST_F(BackupSetTable, AnUnreadableRowIsRedAndAsksForFullDiskAccess)
     EXPECT_EQ(table->model().data(table->model().index(row, 0), Qt::ForegroundRole).value<QColor>(), QColor(239, 86, 88));
     EXPECT_FALSE(table->model().data(table->model().index(paths().indexOf(ok), 0), Qt::ForegroundRole).isValid());
     EXPECT_TRUE(table->showFDAControls());
-    EXPECT_EQ(backup->fda.last(), true);
+    EXPECT_EQ(backup.fda.last(), true);
 
     // Deduplicated: the daemon's list says so; nothing is passed while it counts.
     enumerated();
@@ -237,10 +238,10 @@ TEST_F(BackupSetTable, AnUnreadableRowIsRedAndAsksForFullDiskAccess)
     write(82, QVariantMap{{locked, QVariantMap{{"fileSize", "1"}, {"fileCount", 1}, {"fileStatus", false}}},
                           {ok, QVariantMap{{"fileSize", "1"}, {"fileCount", 1}}}});
     write(83, QVariantMap{{"0", ok}, {"1", locked}});
-    backup->fda.clear();
+    backup.fda.clear();
     table->checkForFileCountAndSize();
     EXPECT_EQ(column(2), (QStringList{"1 File", ""}));
-    EXPECT_EQ(backup->fda, QList<bool>{true});
+    EXPECT_EQ(backup.fda, QList<bool>{true});
 }
 
 // --- Removal ---
@@ -301,12 +302,12 @@ TEST_F(BackupSetRemoval, APathWithALineBreakIsRemovedWhole)
 
 TEST_F(BackupSetRemoval, RemoveAllAsksFirstAndEmptiesTheSet)
 {
-    main.clicks.script = {"No"};
+    session.clicks.script = {"No"};
     table->deleteAllItems();
     EXPECT_EQ(array(20).size(), 2);
-    main.clicks.script = {"Yes"};
+    session.clicks.script = {"Yes"};
     table->deleteAllItems();
-    EXPECT_EQ(main.questions.last(), "Are you sure you want to remove all item(s) from backup set ?");
+    EXPECT_EQ(session.clicks.messages().last(), "Are you sure you want to remove all item(s) from backup set ?");
     EXPECT_TRUE(array(20).isEmpty());
     EXPECT_TRUE(table->isTimerActive());
     const QStringList sent = receivedUpToSentinel();
@@ -316,13 +317,13 @@ TEST_F(BackupSetRemoval, RemoveAllAsksFirstAndEmptiesTheSet)
 
 TEST_F(BackupSetRemoval, RunningBackupOrLockRefusesEdits)
 {
-    backup->setMBackupRunning(true);
+    backup.running = true;
     table->deleteIndexes(QList<int>{0});
     table->deleteAllItems();
-    EXPECT_EQ(main.questions, QStringList(2, "Online backup is in progress. To modify backupset, please stop current "
+    EXPECT_EQ(session.clicks.messages(), QStringList(2, "Online backup is in progress. To modify backupset, please stop current "
                                              "backup operation or wait until it is completed."));
-    backup->setMBackupRunning(false);
-    backup->setIsChangeButtonLocked(true);
+    backup.running = false;
+    backup.changeButtonLocked = true;
     table->deleteIndexes(QList<int>{0});
     EXPECT_TRUE(table->mFilesPathsToBeDeleted().isEmpty());
     EXPECT_TRUE(receivedUpToSentinel().isEmpty());
@@ -335,30 +336,30 @@ TEST_F(BackupSetRemoval, EnumeratedModeAsksTheBackupViewToEnumerate)
     table->deleteIndexes(QList<int>{rowOf(a)});
     table->deleteChosenItems();
     EXPECT_EQ(array(20), QStringList{b});
-    EXPECT_EQ(backup->calls, QStringList{"enumerate"});
-    EXPECT_TRUE(backup->enumNow());
+    EXPECT_EQ(backup.calls, QStringList{"enumerate"});
+    EXPECT_TRUE(backup.enumNow);
     EXPECT_FALSE(receivedUpToSentinel().contains("BackupSetChanged:Online"));
 }
 
 TEST_F(BackupSetRemoval, DuringARunningBackupTheRestartQuestionDecides)
 {
     enumerated();
-    backup->anyRunning = true;
-    main.clicks.script = {"No"};
+    backup.anyRunning = true;
+    session.clicks.script = {"No"};
     table->deleteIndexes(QList<int>{rowOf(a)});
     table->deleteChosenItems();
-    EXPECT_EQ(main.questions.last(), "Backupset content is changed during ongoing backup operation. Do you like to "
+    EXPECT_EQ(session.clicks.messages().last(), "Backupset content is changed during ongoing backup operation. Do you like to "
                                      "restart backup with existing change?");
     EXPECT_EQ(array(20).size(), 2);
     EXPECT_TRUE(tree.mController().savedSetContains(platform::StartupVolume::treePath(a)));
-    EXPECT_TRUE(backup->calls.isEmpty());
+    EXPECT_TRUE(backup.calls.isEmpty());
 
     // A continuous job goes ahead without asking.
-    backup->continuous = true;
-    const qsizetype asked = main.questions.size();
+    backup.continuous = true;
+    const qsizetype asked = session.clicks.asked.size();
     table->deleteIndexes(QList<int>{rowOf(a)});
     table->deleteChosenItems();
-    EXPECT_EQ(main.questions.size(), asked);
+    EXPECT_EQ(session.clicks.asked.size(), asked);
     EXPECT_EQ(array(20), QStringList{b});
 }
 
@@ -378,10 +379,10 @@ TEST_F(BackupSetRemoval, DeleteOperationCarriesEveryRowUnlessABackupMustEnumerat
                                                            {"Delete", QVariantList{a, b}}}));
     daemon.clearReceived();
 
-    backup->setEnumNow(true);
-    backup->anyRunning = true;
+    backup.enumNow = true;
+    backup.anyRunning = true;
     table->forStartEnumerationForFiles();
-    EXPECT_EQ(backup->calls, QStringList{"enumerate"});
+    EXPECT_EQ(backup.calls, QStringList{"enumerate"});
     EXPECT_TRUE(receivedUpToSentinel().isEmpty());
 }
 
@@ -399,7 +400,7 @@ TEST_F(BackupSetTable, DropsOfFilesGoToTheOnlineTreeOnlyWhileDraggingIsOn)
 
     EXPECT_FALSE(table->validateDrop(&files));
     OVSplitView split;
-    backup->split = &split;
+    backup.split = &split;
     split.setShouldDrag(false);
     EXPECT_FALSE(table->validateDrop(&files));
     split.setShouldDrag(true);
@@ -428,12 +429,12 @@ TEST_F(BackupSetTable, MenuNeedsASelectionAndTheLockDisablesRemoval)
     table->mBackupsetTableView()->selectRow(paths().indexOf(b));
     EXPECT_TRUE(table->validateMenuItem(BackupsetViewController::RemoveSelectedItem));
     EXPECT_TRUE(items.at(BackupsetViewController::RemoveAllItem)->isEnabled());
-    backup->setIsChangeButtonLocked(true);
+    backup.changeButtonLocked = true;
     EXPECT_TRUE(table->validateMenuItem(BackupsetViewController::RemoveSelectedItem));
     EXPECT_FALSE(items.at(BackupsetViewController::RemoveSelectedItem)->isEnabled());
 
     table->SelectiveArchieveCleanup();
-    EXPECT_EQ(backup->cleanup, (QVariantMap{{b, false}}));
+    EXPECT_EQ(backup.cleanup, (QVariantMap{{b, false}}));
     EXPECT_EQ(table->getBackupSetContents(), (QVariantMap{{a, true}, {b, false}}));
 }
 
@@ -452,7 +453,7 @@ TEST_F(BackupSetTable, SortingBySizeKeepsFoldersFirstAndTheSelection)
 
 TEST_F(BackupSetTable, RendersOffscreen)
 {
-    main.setIsFDAControlsSupported(true);
+    session.state().flags.isFDAControlsSupported = true;
     const QString docs = make("Documents"), photos = make("Photos"), notes = make("notes.txt", "hello"),
                   gone = missing("Old Projects");
     write(127, QVariantMap{{photos, QVariantMap{{"fileStatus", false}}}});

@@ -12,15 +12,6 @@ namespace {
 
 using namespace ExclusionKeys;
 
-struct CountingExcludeView : ExcludeViewController {
-    int loads = 0;
-    void loadExcludePreference() override
-    {
-        ++loads;
-        ExcludeViewController::loadExcludePreference();
-    }
-};
-
 // Both trees over the same volumes: the startup disk with
 // ~/Library/Caches and /Users/ann/Movies/clip, and another volume "Backup".
 struct LoadedTree {
@@ -44,12 +35,12 @@ protected:
     void SetUp() override
     {
         LinkedExclusionTest::SetUp();
-        settingsView = new CountingExcludeView;
-        controller.setMExcludeViewController(settingsView);
-        settingsView->setMainController(&controller);
+        settingsView = new ExcludeViewController(&session);
+        place(settingsView);
+        QObject::connect(settingsView, &ExcludeViewController::excludePreferenceLoaded, settingsView, [this] { ++loads; });
         for (BackupSetFileController *c : std::initializer_list<BackupSetFileController *>{&online, &network}) {
             c->setMUserName(QStringLiteral("Alice"));
-            c->setSession(&controller);
+            c->setSession(&session);
         }
         onlineTree.build(online, env.mountRoot());
         networkTree.build(network, env.mountRoot());
@@ -62,7 +53,8 @@ protected:
     FileSystemController online;
     NetworkSystemController network;
     LoadedTree onlineTree, networkTree;
-    CountingExcludeView *settingsView = nullptr;
+    ExcludeViewController *settingsView = nullptr;
+    int loads = 0;
     QList<QVariantMap> notices;
     platform::NotificationCenter::Observation observation;
 };
@@ -76,7 +68,7 @@ TEST_F(ExcludeAction, ExcludingAndUnExcludingRows)
     EXPECT_TRUE(onlineTree.disk->isExcluded());
     EXPECT_TRUE(onlineTree.clip->isExcluded());
     EXPECT_EQ(notices, (QList<QVariantMap>{{{"add", "/"}}}));
-    EXPECT_EQ(settingsView->loads, 2); // the notice and the direct reload
+    EXPECT_EQ(loads, 2); // the notice and the direct reload
     EXPECT_NE(settingsView->rows().mExcludeFileDataSource().indexOf(SourceListNode("/", 1, false)), -1);
     EXPECT_EQ(typesUpToSentinel(), QStringList{"ExcludeChanged"});
 
@@ -105,13 +97,13 @@ TEST_F(ExcludeAction, TheNetworkTreeDoesNotTellTheDaemonButAsksForEnumeration)
     network.excludefilePath(networkTree.backupMovies);
     EXPECT_EQ(list(kUserSpecifiedExclusion), (QVariantMap{{otherVolume("/Users/ann/Movies"), 1}}));
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(controller.backup->calls.value(2), "enumerate ExcludeSettings after write");
+    EXPECT_EQ(backup.calls.value(2), "enumerate ExcludeSettings after write");
     EXPECT_EQ(typesUpToSentinel(), QStringList{});
 
-    controller.backup->calls.clear();
+    backup.calls.clear();
     daemon.clearReceived();
     online.excludefilePath(onlineTree.movies);
-    EXPECT_EQ(controller.backup->calls.size(), 3);
+    EXPECT_EQ(backup.calls.size(), 3);
     EXPECT_EQ(typesUpToSentinel(), QStringList{"ExcludeChanged"});
 }
 
@@ -123,10 +115,10 @@ TEST_F(ExcludeAction, AStoreThatCannotBeReadChangesNothing)
     EXPECT_FALSE(onlineTree.movies->isExcluded());
     EXPECT_TRUE(online.exclusions().mUserSpecifiedExclusion().isEmpty());
     EXPECT_TRUE(notices.isEmpty());
-    EXPECT_EQ(controller.questions.size(), 1);
+    EXPECT_EQ(session.clicks.asked.size(), 1);
     EXPECT_EQ(typesUpToSentinel(), QStringList{});
     online.excludefilePath(nullptr);
-    EXPECT_EQ(controller.questions.size(), 1);
+    EXPECT_EQ(session.clicks.asked.size(), 1);
 }
 
 TEST_F(ExcludeAction, SettingsViewEditsReachLoadedNodesOfBothTrees)

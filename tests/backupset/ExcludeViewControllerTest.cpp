@@ -12,7 +12,6 @@
 #include "foundation/config/User.h"
 #include "settings/SettingsViewController.h"
 #include "ui/KeyDownInTableView.h"
-#include "shell/OVMainController.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,7 +31,7 @@ protected:
     {
         LinkedExclusionTest::SetUp();
         view = new ExcludeViewController;
-        controller.setMExcludeViewController(view);
+        place(view);
         auto panel = std::make_unique<AnsweringPanel>();
         chooser = panel.get();
         view->setFilePanel(std::move(panel));
@@ -109,24 +108,24 @@ TEST_F(ExcludeView, FullSaveWritesTheStoreThenTellsTheDaemon)
     for (const Case &c : cases) {
         const QString path = QStringLiteral("/case/%1").arg(n++);
         HCUtility::setUserTypeWithDedupState(c.dedup);
-        controller.backup->running = c.backupRunning;
-        controller.backup->calls.clear();
-        controller.backup->storeHoldsChange = [&] { return list(kUserSpecifiedExclusion).contains(path); };
-        controller.questions.clear();
-        controller.clicks.script = {c.clicked};
-        controller.settings->dirty.clear();
+        backup.running = c.backupRunning;
+        backup.calls.clear();
+        backup.storeHoldsChange = [&] { return list(kUserSpecifiedExclusion).contains(path); };
+        session.clicks.asked.clear();
+        session.clicks.script = {c.clicked};
+        settings.dirty.clear();
         daemon.clearReceived();
 
         addPath(path);
         view->saveExcludeSettings();
         EXPECT_EQ(list(kUserSpecifiedExclusion).contains(path), c.saved) << c.name;
-        EXPECT_EQ(controller.questions.size(), c.dedup && c.backupRunning ? 1 : 0) << c.name;
-        EXPECT_EQ(controller.backup->calls, c.backupCalls) << c.name;
+        EXPECT_EQ(session.clicks.asked.size(), c.dedup && c.backupRunning ? 1 : 0) << c.name;
+        EXPECT_EQ(backup.calls, c.backupCalls) << c.name;
         EXPECT_EQ(typesUpToSentinel(), c.saved ? QStringList{"ExcludeChanged"} : QStringList{}) << c.name;
         if (c.saved) {
             EXPECT_EQ(daemon.receivedOfType("ExcludeChanged").value(0).value("data").toMap().value("UserName"), "Alice");
             EXPECT_TRUE(daemon.receivedOfType("ExcludeChanged").value(0).value("data").toMap().contains("Profile"));
-            EXPECT_EQ(controller.settings->dirty.last(), false) << c.name;
+            EXPECT_EQ(settings.dirty.last(), false) << c.name;
             EXPECT_FALSE(view->isExcludeSettingChanged());
         } else {
             // "No" reloads the stored exclusions: the edit is gone.
@@ -149,12 +148,12 @@ TEST_F(ExcludeView, AFailedSaveKeepsEverythingUnsavedAndSendsNothing)
     link();
     addPath("/mine");
     const QByteArray corrupt = writeCorruptStore();
-    controller.settings->dirty.clear();
+    settings.dirty.clear();
     view->saveExcludeSettings();
     EXPECT_EQ(storeBytes(), corrupt);
-    EXPECT_EQ(controller.questions.size(), 1);
+    EXPECT_EQ(session.clicks.asked.size(), 1);
     EXPECT_TRUE(view->isExcludeSettingChanged());
-    EXPECT_EQ(controller.settings->dirty, QList<bool>{true});
+    EXPECT_EQ(settings.dirty, QList<bool>{true});
     EXPECT_EQ(typesUpToSentinel(), QStringList{});
 
     view->saveExcludeViewSettings();
@@ -169,7 +168,7 @@ TEST_F(ExcludeView, OwnSaveWritesThenAnnouncesTheSettingsChannel)
     view->saveExcludeViewSettings();
     EXPECT_FALSE(view->ExcludeSaveSettings()->isEnabled());
     EXPECT_EQ(list(kUserSpecifiedExclusion).value("/mine"), QVariant(1));
-    EXPECT_EQ(controller.backup->calls.value(2), "enumerate ExcludeSettings after write");
+    EXPECT_EQ(backup.calls.value(2), "enumerate ExcludeSettings after write");
     EXPECT_EQ(typesUpToSentinel(), (QStringList{"RemoteManage", "ExcludeChanged"}));
     EXPECT_TRUE(waitForCondition([this] { return view->ExcludeSaveSettings()->isEnabled(); }));
 }
@@ -193,7 +192,7 @@ TEST_F(ExcludeView, DefaultRowsCannotBeRemoved)
     pressDelete(table);
     EXPECT_EQ(fullRow("/mine"), -1);
     EXPECT_EQ(notices, QStringList{"Remove /mine"});
-    EXPECT_EQ(controller.settings->dirty.last(), true);
+    EXPECT_EQ(settings.dirty.last(), true);
 }
 
 TEST_F(ExcludeView, EditsReachTheTreesAtOnce)
@@ -233,7 +232,7 @@ TEST_F(ExcludeView, TheLockFreezesOnlyThePatternPane)
     EXPECT_EQ(view->dummyCustomView()->currentIndex(), 1);
     EXPECT_TRUE(view->shouldLockPartialExcludeChanges());
     EXPECT_FALSE(view->excludeLockIcon()->isHidden());
-    EXPECT_FALSE(controller.settings->excludeLockIcon()->isHidden());
+    EXPECT_FALSE(settings.excludeLockIcon.isHidden());
     EXPECT_FALSE(view->ExcludeSaveSettings()->isEnabled());
     EXPECT_FALSE(view->addToPartialExclusionListButton()->isEnabled());
     const qsizetype count = view->rows().partialExcludeTagValueArr().size();
@@ -248,7 +247,7 @@ TEST_F(ExcludeView, TheLockFreezesOnlyThePatternPane)
     view->changePathView(ExcludeViewController::FullPathPane);
     EXPECT_FALSE(view->shouldLockPartialExcludeChanges());
     EXPECT_TRUE(view->excludeLockIcon()->isHidden());
-    EXPECT_TRUE(controller.settings->excludeLockIcon()->isHidden());
+    EXPECT_TRUE(settings.excludeLockIcon.isHidden());
     addPath("/mine");
     EXPECT_NE(fullRow("/mine"), -1);
 }

@@ -1,60 +1,49 @@
 #pragma once
 
 #include "DaemonStandIn.h"
+#include "EventLoopWait.h"
+#include "FakeSession.h"
 #include "ExclusionTestSupport.h"
 #include "QuestionClicks.h"
 
-#include "backup/BackupViewController.h"
+#include "backupset/ExcludeViewController.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
-#include "settings/SettingsViewController.h"
-#include "shell/OVMainController.h"
+#include "session/SessionState.h"
+
+#include <QLabel>
 
 #include <functional>
 
-struct RecordingSettings : SettingsViewController {
+// The settings window as the exclusion view reaches it through the shell.
+struct ExclusionSettingsWindow {
     QList<bool> dirty;
-    void setIsDirtyWindow(bool value) override { dirty << value; }
+    QLabel excludeLockIcon;
 };
 
-// Records the enumeration request and whether the store already held the
-// change when it came.
-struct RecordingBackup : BackupViewController {
+// The backup tab as the exclusion view reaches it: its state through the
+// session, and the calls the shell makes of it on an enumeration request,
+// recorded with whether the store already held the change when they came.
+struct ExclusionBackupTab {
     bool running = false;
     bool cdp = false;
     QStringList calls;
     std::function<bool()> storeHoldsChange = [] { return true; };
-    bool isAnyBackupRinning() const override { return running; }
-    bool isCDPOfDedup() const override { return cdp; }
-    void setEnumNow(bool v) override { calls << QStringLiteral("enumNow %1").arg(v); }
-    void setIsCallFromSetting(bool v) override { calls << QStringLiteral("fromSetting %1").arg(v); }
-    void startEnumerationForFiles(const QVariant &files) override
+    void answer(SessionState &state)
     {
-        calls << "enumerate " + files.toStringList().join(',') + (storeHoldsChange() ? " after write" : " before write");
+        state.setAnyBackupRunningQuery([this] { return running; });
+        state.setCDPOfDedupQuery([this] { return cdp; });
+    }
+    void enumerationRequested()
+    {
+        calls << QStringLiteral("enumNow 1") << QStringLiteral("fromSetting 1");
+        calls << QStringLiteral("enumerate ExcludeSettings") + (storeHoldsChange() ? " after write" : " before write");
     }
 };
 
-struct ExclusionMainController : OVMainController {
-    RecordingSettings *settings = new RecordingSettings;
-    RecordingBackup *backup = new RecordingBackup;
-    QStringList questions;
-    // Titles clicked; unscripted questions take the first button.
-    QuestionClicks clicks;
-    ExclusionMainController()
-    {
-        setSettingsViewController(settings);
-        setMBackupViewController(backup);
-        setDelayScale(0);
-    }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        questions << message;
-        return clicks.answer(message, buttons);
-    }
-};
-
-// A main controller linked to the daemon stand-in, with recording settings
-// and backup views, for "Alice" on a storage-service account.
+// A session linked to the daemon stand-in, the backup tab and the settings
+// window recorded, for "Alice" on a storage-service account; unscripted
+// questions take the first button.
 class LinkedExclusionTest : public ExclusionStoreTest {
 protected:
     void SetUp() override
@@ -62,6 +51,8 @@ protected:
         ExclusionStoreTest::SetUp();
         User::sharedUser()->setZarnUser(true);
         HCUtility::setUserTypeWithDedupState(false);
+        session.clicks = QuestionClicks();
+        backup.answer(session.state());
     }
     void TearDown() override
     {
@@ -72,17 +63,18 @@ protected:
     void link()
     {
         ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
-        controller.setReconnectBackoff(20, 80);
-        controller.connectToDaemon();
+        session.daemon().setReconnectBackoff(20, 80);
+        session.daemon().connectToDaemon();
         ASSERT_TRUE(daemon.waitForMessages(1));
-        ASSERT_TRUE(waitForCondition([this] { return controller.connected(); }));
+        ASSERT_TRUE(waitForCondition([this] { return session.daemon().connected(); }));
         daemon.clearReceived();
+        session.markChannelsOnDaemonLink();
     }
     // Sends a message that must arrive after anything sent before it, and
     // answers the types received up to it.
     QStringList typesUpToSentinel()
     {
-        controller.updateDetailsServer(QStringLiteral("Sentinel"));
+        session.updateDetailsServer(QStringLiteral("Sentinel"));
         EXPECT_TRUE(waitForCondition([this] {
             for (const QVariantMap &m : daemon.received())
                 if (m.value("data").toMap().value("ChannelType") == QLatin1String("Sentinel"))
@@ -96,6 +88,18 @@ protected:
         }
         return types;
     }
+    // The exclusion view as the shell wires it to the tab and the window.
+    void place(ExcludeViewController *view)
+    {
+        view->setSession(&session);
+        QObject::connect(view, &ExcludeViewController::enumerationRequested, view, [this] { backup.enumerationRequested(); });
+        QObject::connect(view, &ExcludeViewController::isDirtyWindowRequested, view, [this](bool d) { settings.dirty << d; });
+        QObject::connect(view, &ExcludeViewController::excludeLockIconShownRequested, view,
+                         [this](bool shown) { settings.excludeLockIcon.setVisible(shown); });
+    }
+
     DaemonStandIn daemon;
-    ExclusionMainController controller;
+    FakeSession session;
+    ExclusionSettingsWindow settings;
+    ExclusionBackupTab backup;
 };

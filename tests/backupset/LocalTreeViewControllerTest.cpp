@@ -7,11 +7,6 @@
 
 namespace {
 
-struct RecordingLocalView : LocalBackupViewController {
-    int reads = 0;
-    void readBackupSetFromFile() override { ++reads; }
-};
-
 // The local backup view opening its window over a local set of one folder.
 class LocalSetWindow : public SetTableTest {
 protected:
@@ -19,9 +14,11 @@ protected:
     {
         SetTableTest::SetUp();
         linkDaemon();
-        local = new RecordingLocalView;
-        main.setMLocalBackupViewController(local);
+        local = new LocalBackupViewController(&views);
+        local->setSession(&session);
         window = local->localTreeViewController();
+        // What the window asks the local view to read again.
+        QObject::connect(window, &LocalTreeViewController::readBackupSetFromFileRequested, window, [this] { ++reads; });
         localTree()->setMUserName(QStringLiteral("Alice"));
         localTree()->setRetryDelayMs(0);
         docs = make("Docs");
@@ -55,7 +52,8 @@ protected:
         return out;
     }
 
-    RecordingLocalView *local = nullptr;
+    LocalBackupViewController *local = nullptr;
+    int reads = 0;
     LocalTreeViewController *window = nullptr;
     QString docs, music;
     QByteArray openingBytes;
@@ -64,14 +62,14 @@ protected:
 TEST_F(LocalSetWindow, SavingAnUnchangedSetAnnouncesItButTellsNoChange)
 {
     open();
-    const int reads = local->reads;
+    const int before = reads;
     window->saveChanges();
     EXPECT_FALSE(window->window()->isVisible());
     EXPECT_FALSE(QFile::exists(file(23)));
     EXPECT_FALSE(window->saveButton()->isEnabled());
     EXPECT_EQ(array(22), QStringList{docs});
     EXPECT_EQ(receivedUpToSentinel(), QStringList{"RemoteManage:LocalBackupSet"});
-    EXPECT_EQ(local->reads, reads + 1);
+    EXPECT_EQ(reads, before + 1);
 }
 
 TEST_F(LocalSetWindow, SavingATickedFolderTellsTheDaemonOfALocalChange)
@@ -138,7 +136,7 @@ TEST_F(LocalSetWindow, AFailedSaveKeepsTheWindowTheTicksAndTheCopy)
     EXPECT_TRUE(QFile::exists(file(23)));
     EXPECT_TRUE(window->saveButton()->isEnabled());
     EXPECT_EQ(savedTreeSet().size(), 2);
-    EXPECT_FALSE(main.questions.isEmpty());
+    EXPECT_FALSE(session.clicks.messages().isEmpty());
     EXPECT_TRUE(receivedUpToSentinel().isEmpty());
 }
 
@@ -147,7 +145,7 @@ TEST_F(LocalSetWindow, ARunningLocalBackupKeepsTheWindowShut)
     local->setMBackupRunning(true);
     local->changeBackupSet();
     EXPECT_FALSE(window->window()->isVisible());
-    EXPECT_EQ(main.questions, QStringList{"Local backup is in progress. To modify backupset, please stop current "
+    EXPECT_EQ(session.clicks.messages(), QStringList{"Local backup is in progress. To modify backupset, please stop current "
                                           "backup operation or wait until it is completed."});
     EXPECT_FALSE(QFile::exists(file(23)));
 }
@@ -155,12 +153,12 @@ TEST_F(LocalSetWindow, ARunningLocalBackupKeepsTheWindowShut)
 TEST_F(LocalSetWindow, ASavedSetReachesTheLocalTableOnlyWhileTheWindowIsHidden)
 {
     open();
-    const int before = local->reads;
+    const int before = reads;
     window->BackupSetSavedAtPath(file(22));
-    EXPECT_EQ(local->reads, before);
+    EXPECT_EQ(reads, before);
     window->closebuttonPressed(false);
     window->BackupSetSavedAtPath(file(22));
-    EXPECT_EQ(local->reads, before + 1);
+    EXPECT_EQ(reads, before + 1);
 }
 
 TEST_F(LocalSetWindow, ASetReplacedFromOutsideReachesTheWindowsTree)

@@ -11,8 +11,9 @@ protected:
     void SetUp() override
     {
         SetTableTest::SetUp();
-        table = new NetworkDriveBackupSetViewController;
-        main.setMNetworkDriveBackupSetViewController(table);
+        table = new NetworkDriveBackupSetViewController(&views);
+        table->setSession(&session);
+        backup.listen(table);
     }
     QStringList column(int column)
     {
@@ -38,7 +39,7 @@ TEST_F(NetworkDriveTable, RowsFollowTheirFilesOutsideEnumeratedModeToo)
     writeSet(21, {share, doc, gone, locked});
     write(81, QVariantMap{{share, "--"}, {doc, "--"}, {gone, "--"}, {locked, "--"}, {make("Dropped"), "7"}});
     write(127, QVariantMap{{locked, QVariantMap{{"fileStatus", false}}}});
-    backup->totalBackupSizeMappedDrive()->hide();
+    backup.totalBackupSizeMappedDrive.hide();
 
     table->readBackupSetFromFile();
     const QStringList paths = column(0);
@@ -47,14 +48,14 @@ TEST_F(NetworkDriveTable, RowsFollowTheirFilesOutsideEnumeratedModeToo)
     EXPECT_EQ(column(1).at(paths.indexOf(share)), "--");
     EXPECT_EQ(dictionary(81).size(), 4);
     // Shown even at zero; its visibility is the pane's.
-    EXPECT_EQ(backup->totalBackupSizeMappedDrive()->text(), "Total Size: 0 bytes");
-    EXPECT_TRUE(backup->totalBackupSizeMappedDrive()->isHidden());
+    EXPECT_EQ(backup.totalBackupSizeMappedDrive.text(), "Total Size: 0 bytes");
+    EXPECT_TRUE(backup.totalBackupSizeMappedDrive.isHidden());
     EXPECT_TRUE(table->showFDAControls());
-    EXPECT_EQ(backup->fda.last(), true);
+    EXPECT_EQ(backup.fda.last(), true);
 
     write(81, QVariantMap{{share, "1500"}, {doc, "2500"}});
     table->readBackupSetFromFile();
-    EXPECT_EQ(backup->totalBackupSizeMappedDrive()->text(), "Total Size: 4.00 KB");
+    EXPECT_EQ(backup.totalBackupSizeMappedDrive.text(), "Total Size: 4.00 KB");
 }
 
 TEST_F(NetworkDriveTable, AZeroOnlineTotalHidesTheLabelButKeepsItsText)
@@ -62,11 +63,11 @@ TEST_F(NetworkDriveTable, AZeroOnlineTotalHidesTheLabelButKeepsItsText)
     const QString a = make("A");
     writeSet(20, {a});
     write(80, QVariantMap{{a, "--"}});
-    backup->totalBackupSize()->setText("Total Size: 1.00 KB");
-    backup->totalBackupSize()->show();
+    backup.totalBackupSize.setText("Total Size: 1.00 KB");
+    backup.totalBackupSize.show();
     table->readBackupSetFromFile();
-    EXPECT_TRUE(backup->totalBackupSize()->isHidden());
-    EXPECT_EQ(backup->totalBackupSize()->text(), "Total Size: 1.00 KB");
+    EXPECT_TRUE(backup.totalBackupSize.isHidden());
+    EXPECT_EQ(backup.totalBackupSize.text(), "Total Size: 1.00 KB");
     EXPECT_TRUE(table->backupSet().first().canBackup());
 }
 
@@ -123,26 +124,26 @@ TEST_F(NetworkDriveRemoval, RemovingSomeRowsOnlyReloadsAndTellsNoChange)
     table->deleteIndexes(QList<int>{rowOf(one)});
     table->deleteChosenItems();
     EXPECT_EQ(array(21), QStringList{two});
-    EXPECT_FALSE(backup->calls.contains("setMainUI"));
+    EXPECT_FALSE(backup.calls.contains("setMainUI"));
     EXPECT_EQ(receivedUpToSentinel(), (QStringList{"RemoteManage:OnlineBackupSet"}));
 }
 
 TEST_F(NetworkDriveRemoval, EmptyingTheTableRebuildsTheContainer)
 {
-    main.clicks.script = {"Yes"};
+    session.clicks.script = {"Yes"};
     table->deleteAllItems();
     EXPECT_TRUE(array(21).isEmpty());
     EXPECT_TRUE(table->networkDriveArray().isEmpty());
-    EXPECT_TRUE(backup->calls.contains("setMainUI"));
+    EXPECT_TRUE(backup.calls.contains("setMainUI"));
     EXPECT_FALSE(receivedUpToSentinel().contains("BackupSetChanged:Online"));
 }
 
 TEST_F(NetworkDriveRemoval, ARunningNetworkDriveBackupRefusesEdits)
 {
-    backup->setIsNetworkDriveBackupRunning(true);
+    backup.networkDriveRunning = true;
     table->deleteIndexes(QList<int>{0});
     table->deleteAllItems();
-    EXPECT_EQ(main.questions, QStringList(2, "Network and External drive backup is in progress. To modify backupset, "
+    EXPECT_EQ(session.clicks.messages(), QStringList(2, "Network and External drive backup is in progress. To modify backupset, "
                                              "please stop current backup operation or wait until it is completed.\n"));
     EXPECT_EQ(array(21).size(), 2);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DaemonStandIn.h"
+#include "FakeSession.h"
 #include "EventLoopWait.h"
 #include "QuestionClicks.h"
 #include "TestAccount.h"
@@ -16,12 +17,13 @@
 #include "platform/ConsoleUser.h"
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
-#include "shell/OVMainController.h"
+#include "session/SessionState.h"
 #include "ui/OVSplitView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -29,40 +31,55 @@
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
-// The backup view as the set tables see it, recording what they ask.
-struct TableBackupView : BackupViewController {
+// The backup tab as the set tables reach it: its state they consult,
+// answered through the session's state, and the requests they make of it,
+// recorded where the shell would pass them on.
+struct BackupTabSide {
     QStringList calls;
     QList<bool> fda;
     bool anyRunning = false;
     bool continuous = false;
+    bool running = false;
+    bool networkDriveRunning = false;
+    bool changeButtonLocked = false;
+    bool enumNow = false;
+    bool enumerationInProgress = false;
     QVariantMap cleanup;
     FileSystemController *tree = nullptr;
     OVSplitView *split = nullptr;
+    // The tab's totals labels, as the requests leave them.
+    QLabel totalBackupSize;
+    QLabel totalBackupSizeMappedDrive;
 
-    FileSystemController *fileSystemController() const override { return tree; }
-    void startEnumerationForFiles(const QVariant &) override { calls << QStringLiteral("enumerate"); }
-    void showFDAControls(bool show) override { fda << show; }
-    bool isAnyBackupRinning() const override { return anyRunning; }
-    bool isCDPOfDedup() const override { return continuous; }
-    void SelArchieveCleanup(const QVariantMap &paths) override { cleanup = paths; }
-    void setMainUI() override { calls << QStringLiteral("setMainUI"); }
-    OVSplitView *splitView() const override { return split; }
-};
-
-// Questions answered from a script: 1 the default button ("Yes", "OK"),
-// 0 the alternate; 0 once the script runs out.
-struct TableMainController : OVMainController {
-    QStringList questions;
-    // Titles clicked; unscripted questions are declined, notices acknowledged.
-    QuestionClicks clicks{QuestionClicks::declining()};
-    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &buttons) override
+    void answer(SessionState &state)
     {
-        questions << message;
-        return clicks.answer(message, buttons);
+        state.setAnyBackupRunningQuery([this] { return anyRunning; });
+        state.setCDPOfDedupQuery([this] { return continuous; });
+        state.setBackupRunningQuery([this] { return running; });
+        state.setNetworkDriveBackupRunningQuery([this] { return networkDriveRunning; });
+        state.setChangeButtonLockedQuery([this] { return changeButtonLocked; });
+        state.setEnumNowQuery([this] { return enumNow; });
     }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
+    void listen(BackupsetViewController *table)
     {
-        return askUserWithTitle(message, QString(), buttons);
+        table->setFileSystemControllerQuery([this] { return tree; });
+        table->setShouldDragQuery([this] { return split && split->mShouldDrag(); });
+        QObject::connect(table, &BackupsetViewController::startEnumerationForFilesRequested, table,
+                         [this] { calls << QStringLiteral("enumerate"); });
+        QObject::connect(table, &BackupsetViewController::mainUIRequested, table,
+                         [this] { calls << QStringLiteral("setMainUI"); });
+        QObject::connect(table, &BackupsetViewController::showFDAControlsRequested, table, [this](bool show) { fda << show; });
+        QObject::connect(table, &BackupsetViewController::SelArchieveCleanupRequested, table,
+                         [this](const QVariantMap &paths) { cleanup = paths; });
+        QObject::connect(table, &BackupsetViewController::enumNowRequested, table, [this](bool v) { enumNow = v; });
+        QObject::connect(table, &BackupsetViewController::backupsetEnumerationInProgressRequested, table,
+                         [this](bool v) { enumerationInProgress = v; });
+        QObject::connect(table, &BackupsetViewController::totalBackupSizeVisibilityRequested, table,
+                         [this](bool visible) { totalBackupSize.setVisible(visible); });
+        QObject::connect(table, &BackupsetViewController::totalBackupSizeTextRequested, table,
+                         [this](const QString &text) { totalBackupSize.setText(text); });
+        QObject::connect(table, &BackupsetViewController::totalBackupSizeMappedDriveTextRequested, table,
+                         [this](const QString &text) { totalBackupSizeMappedDrive.setText(text); });
     }
 };
 
@@ -83,16 +100,14 @@ protected:
         platform::StartupVolume::setName(QStringLiteral("Disk"));
         for (int number : {20, 21, 22, 80, 82, 121})
             QDir().mkpath(QFileInfo(file(number)).path());
-        main.setDelayScale(0);
-        backup = new TableBackupView;
-        main.setMBackupViewController(backup);
+        backup.answer(session.state());
         QDir().mkpath(env.mountRoot());
         tree.mController().setRootNodeWithPath(env.mountRoot());
         tree.setOwner(&owner);
         tree.setMUserName(QStringLiteral("Alice"));
         tree.setRetryDelayMs(0);
-        tree.setSession(&main);
-        backup->tree = &tree;
+        tree.setSession(&session);
+        backup.tree = &tree;
     }
     void TearDown() override
     {
@@ -133,11 +148,12 @@ protected:
     void linkDaemon()
     {
         ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
-        main.setReconnectBackoff(20, 80);
-        main.connectToDaemon();
-        ASSERT_TRUE(waitForCondition([this] { return main.connected(); }));
+        session.daemon().setReconnectBackoff(20, 80);
+        session.daemon().connectToDaemon();
+        ASSERT_TRUE(waitForCondition([this] { return session.daemon().connected(); }));
         ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("PingMessage").isEmpty(); }));
         daemon.clearReceived();
+        session.markChannelsOnDaemonLink();
     }
     // The messages sent before a marker sent now, which must arrive after
     // them: "type" or "type:channel".
@@ -145,7 +161,7 @@ protected:
     {
         bool arrived = false;
         const QList<QVariantMap> sent =
-            daemon.settledMessages([this](const QVariantMap &marker) { main.sendDataTag(marker, 0); }, &arrived);
+            daemon.settledMessages([this](const QVariantMap &marker) { session.daemon().sendDataTag(marker, 0); }, &arrived);
         EXPECT_TRUE(arrived);
         QStringList out;
         for (const QVariantMap &m : sent) {
@@ -162,8 +178,11 @@ protected:
 
     TestEnvironment env;
     DaemonStandIn daemon;
-    TableMainController main;
-    TableBackupView *backup = nullptr;
+    // Questions are declined unless scripted, notices acknowledged.
+    FakeSession session;
+    // Parent of the views a test makes.
+    QObject views;
+    BackupTabSide backup;
     OnlineOwner owner;
     FileSystemController tree;
 };

@@ -40,3 +40,18 @@ void FakeSession::notifyDaemonWithOpCodeForbackupset(const QString &opCode,
 {
     notifiedOpCodes.append({opCode, backupset.value_or(QVariantList())});
 }
+
+void FakeSession::updateDetailsServer(const QString &channel)
+{
+    updatedChannels.append(channel);
+    emit detailsServerUpdated(channel);
+}
+
+void FakeSession::markChannelsOnDaemonLink()
+{
+    connect(this, &FakeSession::detailsServerUpdated, this, [this](const QString &channel) {
+        mDaemon.sendDataTag({{QStringLiteral("type"), QStringLiteral("RemoteManage")},
+                             {QStringLiteral("data"), QVariantMap{{QStringLiteral("ChannelType"), channel}}}},
+                            0);
+    });
+}

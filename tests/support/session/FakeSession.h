@@ -28,7 +28,7 @@ public:
     SessionState &state() override { return mState; }
     Quota &quota() override { return mQuota; }
     DaemonClient &daemon() override { return mDaemon; }
-    void updateDetailsServer(const QString &channel) override { updatedChannels.append(channel); }
+    void updateDetailsServer(const QString &channel) override;
     void notifyDaemonWithOpCodeForbackupset(const QString &opCode,
                                             const std::optional<QVariantList> &backupset = std::nullopt) override;
     QString mpcName() const override { return machineFolder; }
@@ -48,6 +48,18 @@ public:
     // Request-file op codes with the set they carried (empty: none given).
     QList<QPair<QString, QVariantList>> notifiedOpCodes;
     QString machineFolder = QStringLiteral("/TestMachine");
+
+    // --- Set and backup view tests ---
+    // From now on each channel asked for also goes to the daemon as a
+    // "RemoteManage" marker (its type and channel only), so that a test sees
+    // its place among the views' own frames.
+    void markChannelsOnDaemonLink();
+
+signals:
+    // A settings channel was asked for, after it was recorded: a test that
+    // checks the order against the daemon frames marks it in their stream.
+    void detailsServerUpdated(const QString &channel);
+    // --- end ---
 
 private:
     SessionState mState;
