@@ -17,7 +17,7 @@
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "logs/OnlineLogController.h"
+#include "session/OnlineLogController.h"
 #include "platform/PropertyList.h"
 #include "session/Quota.h"
 #include "session/Session.h"

@@ -740,6 +740,12 @@ private:
     // beside it.
     void wireBackupView(BackupViewController *view);
     void wireBackupContainer(DedupBackupContainerViewController *container);
+public:
+    // Hand the local backup view and the scheduler's backup-type menu to a
+    // backup container, which knows neither view folder.
+    static void handLocalBackupView(DedupBackupContainerViewController *container, LocalBackupViewController *local);
+    static void handScheduler(DedupBackupContainerViewController *container, SchedulerController *scheduler);
+private:
     // Takes ownership and becomes the controller's main controller.
     template <typename T> T *adopt(T *controller)
     {

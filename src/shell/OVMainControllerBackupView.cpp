@@ -209,3 +209,24 @@ void OVMainController::wireBackupContainer(DedupBackupContainerViewController *c
                     tabs()->setBackupMiniProgressHidden(hidden);
             });
 }
+
+void OVMainController::handLocalBackupView(DedupBackupContainerViewController *container,
+                                           LocalBackupViewController *local)
+{
+    if (!container)
+        return;
+    const QPointer<LocalBackupViewController> guarded(local);
+    container->setLocalBackupPane({guarded.data(),
+                                   [guarded]() -> QWidget * { return guarded ? guarded->localFileTypeBox() : nullptr; },
+                                   [guarded] { return guarded && guarded->mBackupRunning(); },
+                                   [guarded] { return guarded && guarded->LocalbackupViewPath()->isHidden(); }});
+}
+
+void OVMainController::handScheduler(DedupBackupContainerViewController *container, SchedulerController *scheduler)
+{
+    if (!container)
+        return;
+    const QPointer<SchedulerController> guarded(scheduler);
+    container->setBackupTypeMenuSource(
+        [guarded]() -> QComboBox * { return guarded ? guarded->mBackupTypePopUpButton() : nullptr; });
+}

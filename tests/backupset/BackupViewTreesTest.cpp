@@ -160,8 +160,8 @@ TEST_F(BackupViewTrees, RendersOffscreenInTheBackupTabWithBothSetTables)
     auto *container = new DedupBackupContainerViewController;
     container->setDelegate(&main);
     container->setBackupViewController(view);
-    container->setLocalBackupViewController(local);
-    container->setSchedulerController(scheduler);
+    OVMainController::handLocalBackupView(container, local);
+    OVMainController::handScheduler(container, scheduler);
     main.setMDedupBackupContainerViewController(container);
     container->view()->resize(900, 680);
 
