@@ -746,12 +746,18 @@ public:
     static void handLocalBackupView(DedupBackupContainerViewController *container, LocalBackupViewController *local);
     static void handScheduler(DedupBackupContainerViewController *container, SchedulerController *scheduler);
 private:
-    // Takes ownership and becomes the controller's main controller.
+public:
+    // Hand the local backup view and the scheduler's backup-type menu to a
+    // backup container, which knows neither view folder.
+    static void handLocalBackupView(DedupBackupContainerViewController *container, LocalBackupViewController *local);
+    static void handScheduler(DedupBackupContainerViewController *container, SchedulerController *scheduler);
+private:
+    // Takes ownership and becomes the controller's session.
     template <typename T> T *adopt(T *controller)
     {
         if (controller) {
             controller->setParent(this);
-            controller->setMainController(this);
+            controller->setSession(this);
             wireView(controller);
         }
         return controller;

@@ -58,7 +58,7 @@ protected:
         ServiceTestFiles::prepareTraceFolder();
         User::sharedUser()->setUserName(QStringLiteral("ann"));
         User::sharedUser()->setPassword(QStringLiteral("pw"));
-        restore.setMainController(&main);
+        restore.setSession(&main);
         restore.trustedDeviceCheck()->setBeep([] {});
     }
 

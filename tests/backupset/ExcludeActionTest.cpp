@@ -46,7 +46,7 @@ protected:
         LinkedExclusionTest::SetUp();
         settingsView = new CountingExcludeView;
         controller.setMExcludeViewController(settingsView);
-        settingsView->setMainController(&controller);
+        settingsView->setSession(&controller);
         for (BackupSetFileController *c : std::initializer_list<BackupSetFileController *>{&online, &network}) {
             c->setMUserName(QStringLiteral("Alice"));
             c->setSession(&controller);
