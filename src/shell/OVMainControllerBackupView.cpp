@@ -30,7 +30,6 @@ void OVMainController::wireBackupView(BackupViewController *view)
     // be set after it, or replaced.
     SessionState &session = mSessionState;
     session.setLocalBackupRunningQuery([this] { return mLocalBackupView && mLocalBackupView->mBackupRunning(); });
-    session.setMpcNameQuery([this] { return mpcName(); });
     session.setDisconnectedQuery([this] { return mLoginView && mLoginView->isDisconnected(); });
     session.setScheduledOnlineBackupRunningQuery([this] {
         if (!mScheduler || !mScheduler->isScheduleBackupInProgress() || mScheduler->scheduleOperationType() != 0)
