@@ -6,7 +6,7 @@
 #include "account/DeviceCheckHost.h"
 #include "account/DeviceDBPathsWriter.h"
 #include "account/DeviceListing.h"
-#include "account/DeviceUtilityErrors.h"
+#include "storage/operations/ZarnDeviceJob.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -103,8 +103,8 @@ void OVDeviceController::listingFinished(const DeviceUtilityRun::Result &result,
 
 void OVDeviceController::handleListingError(const QString &error, bool isLogin)
 {
-    using DeviceUtilityErrors::ListingError;
-    switch (DeviceUtilityErrors::classifyListing(error)) {
+    using ListingError = ZarnDeviceJob::ListingError;
+    switch (ZarnDeviceJob::classifyListing(error)) {
     case ListingError::Key:
         keyRefusal(error);
         resetDeviceChoice();
@@ -142,7 +142,7 @@ void OVDeviceController::handleListingError(const QString &error, bool isLogin)
 void OVDeviceController::keyRefusal(const QString &error)
 {
     ++attemptsForprivateKey;
-    if (mHost->isPvtKeyValidatedcalledOnce() && DeviceUtilityErrors::isKeyVerificationText(error))
+    if (mHost->isPvtKeyValidatedcalledOnce() && ZarnDeviceJob::isKeyVerificationText(error))
         mHost->setIsEncyptionVerificationFailed(true);
     mHost->setEnableViews(false);
     if (attemptsForprivateKey < kMaxKeyAttempts) {

@@ -6,7 +6,7 @@
 #include "account/DeviceArguments.h"
 #include "account/DeviceCheckHost.h"
 #include "account/DeviceListing.h"
-#include "account/DeviceUtilityErrors.h"
+#include "storage/operations/ZarnDeviceJob.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
@@ -91,9 +91,9 @@ void OVDeviceController::endAdoptAttempt()
 
 void OVDeviceController::linkFailed(const QString &error)
 {
-    using DeviceUtilityErrors::RunError;
+    using RunError = ZarnDeviceJob::RunError;
     trace(QStringLiteral("link bucket error :===%1").arg(error));
-    switch (DeviceUtilityErrors::classifyRun(error, true)) {
+    switch (ZarnDeviceJob::classifyRun(error, true)) {
     case RunError::Network:
         // The list stays, so the window can be used again.
         mHost->showAdoptErrorWindowWithMessage(error);
@@ -108,7 +108,7 @@ void OVDeviceController::linkFailed(const QString &error)
         break;
     case RunError::Account:
         trace(QStringLiteral("Password mismatch (Link Bucket Error)\n"));
-        mHost->showAdoptErrorWindowWithMessage(DeviceUtilityErrors::accountPhrase(error));
+        mHost->showAdoptErrorWindowWithMessage(ZarnDeviceJob::accountPhrase(error));
         break;
     case RunError::NameExists:
     case RunError::Other:

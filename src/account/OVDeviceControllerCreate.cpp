@@ -8,7 +8,7 @@
 #include "account/DeviceCheckHost.h"
 #include "account/DeviceListing.h"
 #include "account/DeviceNickname.h"
-#include "account/DeviceUtilityErrors.h"
+#include "storage/operations/ZarnDeviceJob.h"
 #include "account/DirectRequest.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -115,10 +115,10 @@ bool OVDeviceController::storeCreatedDevice(const QString &output, const QString
 
 void OVDeviceController::createFailed(const QString &error, const QString &typed, const QString &nickname)
 {
-    using DeviceUtilityErrors::RunError;
+    using RunError = ZarnDeviceJob::RunError;
     trace(QStringLiteral("Nick Name: %1").arg(nickname));
     trace(QStringLiteral("Create bucket error :===%1").arg(error));
-    switch (DeviceUtilityErrors::classifyRun(error, false)) {
+    switch (ZarnDeviceJob::classifyRun(error, false)) {
     case RunError::NameExists:
         mHost->showLinkErrorWindowWithMessage(error);
         break;
@@ -132,7 +132,7 @@ void OVDeviceController::createFailed(const QString &error, const QString &typed
         break;
     case RunError::Account:
         trace(QStringLiteral("Password mismatch (Create Bucket Error)\n"));
-        mHost->showLinkErrorWindowWithMessage(DeviceUtilityErrors::accountPhrase(error));
+        mHost->showLinkErrorWindowWithMessage(ZarnDeviceJob::accountPhrase(error));
         break;
     case RunError::Other:
         trace(QStringLiteral("adopt failed due to %1").arg(error));

@@ -17,7 +17,7 @@
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "logs/OnlineLogController.h"
+#include "session/OnlineLogController.h"
 #include "platform/PropertyList.h"
 #include "session/Quota.h"
 #include "session/Session.h"
@@ -321,7 +321,7 @@ void BackupViewController::toggleProgressView(ProgressViewController *, bool hid
     const bool disconnected = session && session->state().isDisconnected();
     if (!disconnected) {
         if (session)
-            setOpLabel(session->state().mpcName().mid(1));
+            setOpLabel(session->mpcName().mid(1));
         mOpLabelField.setHidden(false);
         mLocationLabel1.setHidden(false);
         mLocationLabel2.setHidden(false);

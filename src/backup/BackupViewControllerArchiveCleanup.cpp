@@ -118,7 +118,7 @@ QWidget *BackupViewController::cleanupParentWindow() const
 
 QString BackupViewController::mpcNameForCleanup() const
 {
-    return session() ? session()->state().mpcName() : QString();
+    return session() ? session()->mpcName() : QString();
 }
 
 QObject *BackupViewController::cleanupDeleteController() const

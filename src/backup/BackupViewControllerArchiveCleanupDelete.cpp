@@ -15,7 +15,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
-#include "logs/OnlineLogController.h"
+#include "session/OnlineLogController.h"
 #include "platform/MainBundle.h"
 #include "session/Session.h"
 #include "session/SessionState.h"

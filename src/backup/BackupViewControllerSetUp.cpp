@@ -49,7 +49,7 @@ void BackupViewController::initializers()
 
 QString BackupViewController::computerFolderName() const
 {
-    return session() ? session()->state().mpcName().mid(1) : QString();
+    return session() ? session()->mpcName().mid(1) : QString();
 }
 
 void BackupViewController::backupInitialise()

@@ -80,7 +80,7 @@ DedupBackupContainerViewController::~DedupBackupContainerViewController()
 {
     // The panes it shows belong to their own controllers.
     for (OVViewController *guest :
-         {static_cast<OVViewController *>(mBackupView.data()), static_cast<OVViewController *>(mLocalView.data())}) {
+         {static_cast<OVViewController *>(mBackupView.data()), mLocalPane.controller.data()}) {
         if (guest && guest->isViewLoaded() && mHostView && mHostView->isAncestorOf(guest->view()))
             guest->view()->setParent(nullptr);
     }
@@ -124,14 +124,9 @@ void DedupBackupContainerViewController::hostTimerDisplay()
     display->setHidden(mTimerDisplayHidden);
 }
 
-void DedupBackupContainerViewController::setLocalBackupViewController(LocalBackupViewController *controller)
+void DedupBackupContainerViewController::setLocalBackupPane(LocalBackupPane pane)
 {
-    mLocalView = controller;
-}
-
-void DedupBackupContainerViewController::setSchedulerController(SchedulerController *controller)
-{
-    mScheduler = controller;
+    mLocalPane = std::move(pane);
 }
 
 // --- The view ---
@@ -361,9 +356,9 @@ void DedupBackupContainerViewController::showLocalPane()
         mOnlineBox.show();
         hideSplitBoxes();
     }
-    if (mLocalView) {
-        host(mLocalView->localFileTypeBox(), &mHeaderBox);
-        host(mLocalView->view(), &mOnlineBox);
+    if (mLocalPane.controller) {
+        host(mLocalPane.fileTypeBox ? mLocalPane.fileTypeBox() : nullptr, &mHeaderBox);
+        host(mLocalPane.controller->view(), &mOnlineBox);
     }
 }
 
@@ -412,10 +407,10 @@ void DedupBackupContainerViewController::changeBackupType(int tag)
 void DedupBackupContainerViewController::setMiniProgressAfterTypeChange(bool local)
 {
     const bool onlineRuns = mBackupView && mBackupView->mBackupRunning();
-    const bool localRuns = mLocalView && mLocalView->mBackupRunning();
+    const bool localRuns = mLocalPane.controller && mLocalPane.backupRunning && mLocalPane.backupRunning();
     bool shown;
     if (local) {
-        shown = onlineRuns || (localRuns && mLocalView->LocalbackupViewPath()->isHidden());
+        shown = onlineRuns || (localRuns && mLocalPane.pathHidden && mLocalPane.pathHidden());
     } else {
         const bool networkDriveMode = mBackupView && mBackupView->isNetworkDriveBackup();
         shown = localRuns
@@ -494,8 +489,8 @@ bool DedupBackupContainerViewController::writeExpandFlags(const QVariantMap &fla
 void DedupBackupContainerViewController::setMainUI()
 {
     ensureView();
-    if (mScheduler) {
-        QComboBox *types = mScheduler->mBackupTypePopUpButton();
+    if (mBackupTypeMenu) {
+        QComboBox *types = mBackupTypeMenu();
         if (types && types->count() >= 3)
             static_cast<QListView *>(types->view())->setRowHidden(2, !HCUtility::isDedupServer());
     }

@@ -11,10 +11,11 @@
 
 #include "backup/BackupViewController.h"
 #include "backup/OutletHostView.h"
-#include "localbackup/LocalBackupViewController.h"
-#include "settings/SchedulerController.h"
+
+#include <functional>
 
 class QBoxLayout;
+class QComboBox;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -33,11 +34,20 @@ public:
     QObject *delegate() const { return mDelegate; }
     // Stores the backup view and links this container to it.
     void setBackupViewController(BackupViewController *controller);
-    void setLocalBackupViewController(LocalBackupViewController *controller);
-    void setSchedulerController(SchedulerController *controller);
     BackupViewController *mBackupViewController() const { return mBackupView; }
-    LocalBackupViewController *mLocalBackupViewController() const { return mLocalView; }
-    SchedulerController *mSchedulerController() const { return mScheduler; }
+    // The local backup pane belongs to another view folder: the shell hands
+    // over its controller, its file-type header and two questions about it.
+    struct LocalBackupPane {
+        QPointer<OVViewController> controller;
+        std::function<QWidget *()> fileTypeBox;
+        std::function<bool()> backupRunning;
+        // Its path row is hidden (its progress shows in the tab list).
+        std::function<bool()> pathHidden;
+    };
+    void setLocalBackupPane(LocalBackupPane pane);
+    // The scheduler's backup-type menu, whose network-drive row follows the
+    // server kind; handed over by the shell like the local pane.
+    void setBackupTypeMenuSource(std::function<QComboBox *()> source) { mBackupTypeMenu = std::move(source); }
     // The tab list's countdown line, which the type choice shows or hides;
     // the shell that made the tab list answers, and only for the container
     // whose delegate it is.
@@ -156,8 +166,8 @@ private:
     QPointer<QObject> mDelegate;
     std::function<QLabel *()> mTabTimerDisplay;
     QPointer<BackupViewController> mBackupView;
-    QPointer<LocalBackupViewController> mLocalView;
-    QPointer<SchedulerController> mScheduler;
+    LocalBackupPane mLocalPane;
+    std::function<QComboBox *()> mBackupTypeMenu;
     QPointer<OutletHostView> mHostView;
     QScrollArea mScrollView;
     QWidget mContent;

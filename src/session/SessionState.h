@@ -100,9 +100,6 @@ public:
 
     // Asked by the backup view; the shell answers from the main controller,
     // the sign-in view and the scheduler (a missing answer: none).
-    // This computer's folder on the account: "/" followed by its name.
-    void setMpcNameQuery(std::function<QString()> query) { mMpcName = std::move(query); }
-    QString mpcName() const { return mMpcName ? mMpcName() : QString(); }
     // The sign-in view shows the account disconnected.
     void setDisconnectedQuery(Query query) { mDisconnected = std::move(query); }
     bool isDisconnected() const { return mDisconnected && mDisconnected(); }
@@ -135,7 +132,6 @@ private:
     Query mEnumNow;
     Query mAutoLogin;
     TextQuery mEncryptionType;
-    std::function<QString()> mMpcName;
     Query mDisconnected;
     Query mScheduledOnlineBackupRunning;
     std::function<bool(const QString &)> mScheduleBackupInProgressForUser;

@@ -468,8 +468,8 @@ void OVMainController::createViewControllers()
     setMDedupBackupContainerViewController(new DedupBackupContainerViewController);
     mBackupContainer->setDelegate(this);
     mBackupContainer->setBackupViewController(mBackupView);
-    mBackupContainer->setLocalBackupViewController(mLocalBackupView);
-    mBackupContainer->setSchedulerController(mScheduler);
+    handLocalBackupView(mBackupContainer, mLocalBackupView);
+    handScheduler(mBackupContainer, mScheduler);
 
     if (hasCloudDriveLayout())
         setSyncController(new SyncViewController);

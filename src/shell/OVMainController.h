@@ -45,6 +45,8 @@ class OVWifi;
 class OrvaneDBManager;
 class Quota;
 struct OperationProgress;
+struct FileCountUpdate;
+struct ScanningStatus;
 class QAbstractButton;
 class QThreadPool;
 class RemoteViewController;
@@ -190,7 +192,7 @@ public:
     virtual void didReceiveIPCMessage(const DaemonMessage &message);
     // A web-management push.
     void updateClientUI(const QVariantMap &data);
-    void updateFileCountUI(const QVariantMap &details);
+    void updateFileCountUI(const FileCountUpdate &update);
     // Signs out because this computer was deleted from the account; the
     // daemon is told unless it gave the order itself.
     void performLogoutOnComputerDelete();
@@ -678,7 +680,7 @@ private:
     void routeProgress(const QVariantMap &message, const OperationProgress &progress);
     static QString consoleUserName();
     bool isForSignedInAccount(const QVariant &userName, bool andConnected) const;
-    void scanningStatus(const QVariantMap &data);
+    void scanningStatus(const ScanningStatus &status);
     void archiveCleanupState(const QString &state);
     void olderJobProgress(const DaemonMessage &message);
     void prepareViewForOlderJob(const QString &op, const QString &nd, const QVariant &data);
@@ -750,12 +752,18 @@ private:
     // beside it.
     void wireBackupView(BackupViewController *view);
     void wireBackupContainer(DedupBackupContainerViewController *container);
-    // Takes ownership and becomes the controller's main controller.
+public:
+    // Hand the local backup view and the scheduler's backup-type menu to a
+    // backup container, which knows neither view folder.
+    static void handLocalBackupView(DedupBackupContainerViewController *container, LocalBackupViewController *local);
+    static void handScheduler(DedupBackupContainerViewController *container, SchedulerController *scheduler);
+private:
+    // Takes ownership and becomes the controller's session.
     template <typename T> T *adopt(T *controller)
     {
         if (controller) {
             controller->setParent(this);
-            controller->setMainController(this);
+            controller->setSession(this);
             wireView(controller);
         }
         return controller;

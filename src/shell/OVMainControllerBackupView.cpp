@@ -30,7 +30,6 @@ void OVMainController::wireBackupView(BackupViewController *view)
     // be set after it, or replaced.
     SessionState &session = mSessionState;
     session.setLocalBackupRunningQuery([this] { return mLocalBackupView && mLocalBackupView->mBackupRunning(); });
-    session.setMpcNameQuery([this] { return mpcName(); });
     session.setDisconnectedQuery([this] { return mLoginView && mLoginView->isDisconnected(); });
     session.setScheduledOnlineBackupRunningQuery([this] {
         if (!mScheduler || !mScheduler->isScheduleBackupInProgress() || mScheduler->scheduleOperationType() != 0)
@@ -208,4 +207,25 @@ void OVMainController::wireBackupContainer(DedupBackupContainerViewController *c
                 if (tabs())
                     tabs()->setBackupMiniProgressHidden(hidden);
             });
+}
+
+void OVMainController::handLocalBackupView(DedupBackupContainerViewController *container,
+                                           LocalBackupViewController *local)
+{
+    if (!container)
+        return;
+    const QPointer<LocalBackupViewController> guarded(local);
+    container->setLocalBackupPane({guarded.data(),
+                                   [guarded]() -> QWidget * { return guarded ? guarded->localFileTypeBox() : nullptr; },
+                                   [guarded] { return guarded && guarded->mBackupRunning(); },
+                                   [guarded] { return guarded && guarded->LocalbackupViewPath()->isHidden(); }});
+}
+
+void OVMainController::handScheduler(DedupBackupContainerViewController *container, SchedulerController *scheduler)
+{
+    if (!container)
+        return;
+    const QPointer<SchedulerController> guarded(scheduler);
+    container->setBackupTypeMenuSource(
+        [guarded]() -> QComboBox * { return guarded ? guarded->mBackupTypePopUpButton() : nullptr; });
 }

@@ -22,7 +22,13 @@
 #include "settings/NetworkViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
+#include "session/ArchiveCleanupDBRecreation.h"
+#include "session/ArchiveCleanupMessage.h"
+#include "session/FileCountUpdate.h"
+#include "session/LogoutOrder.h"
 #include "session/OlderProgress.h"
+#include "session/ScanningStatus.h"
+#include "session/VersionRestoreProgress.h"
 #include "shell/OVTabViewController.h"
 #include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
@@ -77,11 +83,11 @@ void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
     const QString type = message.type();
     const QVariantMap data = message.data().toMap();
     if (type == QLatin1String("ArchiveCleanupDBRecreationComplete")) {
-        ArchiveCleanupDBRecreationComplete(SessionValues::isTrue(data.value(QStringLiteral("isSuccessFull"))));
+        ArchiveCleanupDBRecreationComplete(ArchiveCleanupDBRecreation::read(data).successFull);
     } else if (type == QLatin1String("RemoteManage")) {
         updateClientUI(data);
     } else if (type == QLatin1String("UpdateFileCount")) {
-        updateFileCountUI(data);
+        updateFileCountUI(FileCountUpdate::read(type, data));
     } else if (type == QLatin1String("ScanningLabel")) {
         if (mBackupsetView)
             mBackupsetView->startScanning(HCLocalizedString(QStringLiteral("Synchronizing files ...")));
@@ -89,12 +95,12 @@ void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
         const QVariantList list = message.data().toList();
         if (mBackupView)
             mBackupView->showEnumerationProgressWithDetails(list.value(0), 1);
-        updateFileCountUI(list.value(1).toMap());
+        updateFileCountUI(FileCountUpdate::read(type, list.value(1).toMap()));
     } else if (type == QLatin1String("updateTimerDetails")) {
         if (mBackupView)
             mBackupView->updateTimerDetails(message.data());
     } else if (type == QLatin1String("scanningStatus")) {
-        scanningStatus(data);
+        scanningStatus(ScanningStatus::read(data));
     } else if (type == QLatin1String("refreshView")) {
         if (mBackupView)
             mBackupView->refreshFileSystemTree();
@@ -110,18 +116,18 @@ void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
         ShowAlertForEncryptionVerification();
     } else if (type == QLatin1String("logoutOnAdopt")) {
         trace(QStringLiteral("Received logoutOnAdopt message"));
-        if (isForSignedInAccount(data.value(QStringLiteral("UserName")), true) && mLoginView) {
+        if (isForSignedInAccount(LogoutOrder::read(type, data).userName, true) && mLoginView) {
             mLoginView->DisconnectAccount();
             mLoginView->resetLoginWindowIfComputerIsAdopted(HCLocalizedString(
                 QStringLiteral("You have been logged out as this computer has been replaced by another computer.")));
         }
     } else if (type == QLatin1String("logoutOnMachineDelete")) {
         trace(QStringLiteral("Received logoutOnMachineDelete message"));
-        if (isForSignedInAccount(data.value(QStringLiteral("UserName")), true))
+        if (isForSignedInAccount(LogoutOrder::read(type, data).userName, true))
             performLogoutOnComputerDeleteWithIPCMessage(false);
     } else if (type == QLatin1String("StopSyncOnLogout")) {
         trace(QStringLiteral("Received StopSyncOnLogout message"));
-        if (isForSignedInAccount(data.value(QStringLiteral("UserName")), false) && mSyncView)
+        if (isForSignedInAccount(LogoutOrder::read(type, data).userName, false) && mSyncView)
             mSyncView->setSyncStatus(QVariant());
     } else if (type == QLatin1String("FullDiskAccessCheck")) {
         trace(QStringLiteral("Received FullDiskAccessCheck message in Drive"));
@@ -133,7 +139,7 @@ void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
     } else if (type == QLatin1String("BackupWillRestart")) {
         showAlertForBackupUnderway();
     } else if (type == QLatin1String("archiveCleanup")) {
-        archiveCleanupState(data.value(QStringLiteral("state")).toString());
+        archiveCleanupState(ArchiveCleanupMessage::read(data).state);
     } else if (type == QLatin1String("SchedulerViewUpdate")) {
         if (mScheduler) {
             mScheduler->setSchedulerUIOnSelectionChange();
@@ -146,11 +152,11 @@ void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
     }
 }
 
-void OVMainController::scanningStatus(const QVariantMap &data)
+void OVMainController::scanningStatus(const ScanningStatus &status)
 {
-    if (data.value(QStringLiteral("backuptype")).toString() != QLatin1String("Online"))
+    if (!status.isOnline())
         return;
-    const QString state = data.value(QStringLiteral("state")).toString();
+    const QString &state = status.state;
     if (state == QLatin1String("start")) {
         if (mBackupView) {
             mBackupView->setIsBackupsetEnumerationInProgress(true);
@@ -268,29 +274,25 @@ void OVMainController::prepareViewForOlderJob(const QString &op, const QString &
 
 void OVMainController::olderVersionRestoreProgress(const DaemonMessage &message)
 {
-    if (!message.hasPositions(5, QStringLiteral("versionRestore")))
+    const std::optional<VersionRestoreProgress> read = VersionRestoreProgress::read(message);
+    if (!read || !isForSignedInAccount(read->userName, true) || !mRemoteView)
         return;
-    const QVariantList &list = message.positional();
-    if (!isForSignedInAccount(list.at(3), true) || !mRemoteView)
-        return;
-    const QString op = list.at(4).toString();
-    const QVariant destination = list.value(5);
+    const QString &op = read->op;
     if (op == QLatin1String("versionWillStart"))
-        mRemoteView->willStartVersionRestore(destination);
+        mRemoteView->willStartVersionRestore(read->destination);
     else if (op == QLatin1String("versionDidFinish"))
-        mRemoteView->didFinishVersionRestore(destination, list.value(6));
+        mRemoteView->didFinishVersionRestore(read->destination, read->details);
     else if (op == QLatin1String("versionDidDownloadLatest"))
         mRemoteView->didDownloadLatestVersionForFile();
     else if (op == QLatin1String("VersiondidCancel"))
         mRemoteView->versionRestoreDidCancel();
 }
 
-void OVMainController::updateFileCountUI(const QVariantMap &details)
+void OVMainController::updateFileCountUI(const FileCountUpdate &update)
 {
-    if (details.value(QStringLiteral("backuptype")).toString() == QLatin1String("Online")
-        && details.contains(QStringLiteral("fileSize")) && mBackupsetView)
-        mBackupsetView->updateFileCount(details);
-    if (details.contains(QStringLiteral("deleteAction")) && mBackupView)
+    if (update.isOnlineCount() && mBackupsetView)
+        mBackupsetView->updateFileCount(update.details);
+    if (update.deleteAction && mBackupView)
         mBackupView->closeBackupsetWindow();
 }
 

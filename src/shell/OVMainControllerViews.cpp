@@ -57,7 +57,12 @@ OVMainWindow *OVMainController::mainWindow() const { return mMainWindow; }
 void OVMainController::setDBManager(OrvaneDBManager *manager) { mDBManager = manager; }
 void OVMainController::setLocalDBManager(LocalOrvaneDBManager *manager) { mLocalDBManager = manager; }
 
-void OVMainController::setMTabViewController(OVTabViewController *controller) { mTabViewControllerPtr = adopt(controller); }
+void OVMainController::setMTabViewController(OVTabViewController *controller)
+{
+    mTabViewControllerPtr = adopt(controller);
+    if (controller)
+        controller->setMainController(this);
+}
 void OVMainController::setMBackupViewController(BackupViewController *controller)
 {
     mBackupView = adopt(controller);

@@ -74,6 +74,17 @@ OVTabViewController::OVTabViewController(QObject *parent)
     mDailyQuotaTimer.start();
 }
 
+void OVTabViewController::setMainController(OVMainController *controller)
+{
+    mMainController = controller;
+    setSession(controller);
+}
+
+OVMainController *OVTabViewController::mainController() const
+{
+    return mMainController.data();
+}
+
 QWidget *OVTabViewController::loadView()
 {
     QScopedValueRollback<bool> loading(mLoadingView, true);

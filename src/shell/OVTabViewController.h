@@ -33,6 +33,7 @@
 #include "ui/OVTabView.h"
 
 class OVLevelIndicator;
+class OVMainController;
 class OVMainWindow;
 
 // The tab list on the left of the main window, the tab view beside it, and
@@ -47,6 +48,11 @@ class OVTabViewController : public OVViewController,
     Q_OBJECT
 public:
     explicit OVTabViewController(QObject *parent = nullptr);
+
+    // The main controller that made the tab list (not owned); it is the
+    // list's session as well.
+    void setMainController(OVMainController *controller);
+    OVMainController *mainController() const;
 
     // --- The list and the tab items ---
 
@@ -378,6 +384,7 @@ private:
     QStringList mImages;
     int mSelectedTitle = -1;
     QPointer<OVMainWindow> mWindow;
+    QPointer<OVMainController> mMainController;
     QPointer<LogViewController> mLogViewController;
     QPointer<QWidget> mLoginContent;
     QString mLocalizablePlaceHolderValue;

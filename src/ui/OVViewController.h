@@ -5,12 +5,11 @@
 #include <QString>
 #include <QWidget>
 
-class OVMainController;
 class Session;
 
 // What every feature view controller shares: the name of the view it is
-// made from, its view (built on first use by loadView), and the main
-// controller it reports to (not owned).
+// made from, its view (built on first use by loadView), and the session it
+// reaches the rest of the program through (not owned).
 class OVViewController : public QObject {
     Q_OBJECT
 public:
@@ -20,17 +19,6 @@ public:
     QString nibName() const { return mNibName; }
     QWidget *view();
     bool isViewLoaded() const { return !mView.isNull(); }
-
-    // The controller is known here by name only; the caller, which knows
-    // its type, hands it over.
-    template <class Controller>
-    void setMainController(Controller *controller)
-    {
-        mMainController = controller;
-        mMainControllerObject = controller;
-        setSession(controller);
-    }
-    OVMainController *mainController() const { return mMainControllerObject ? mMainController : nullptr; }
 
     // What the view reaches the rest of the program through; null before
     // the shell has handed it over.
@@ -58,8 +46,6 @@ private:
     QString mNibName;
     QString mStatusMessage;
     QPointer<QWidget> mView;
-    OVMainController *mMainController = nullptr;
-    QPointer<QObject> mMainControllerObject;
     Session *mSession = nullptr;
     QPointer<QObject> mSessionObject;
 };

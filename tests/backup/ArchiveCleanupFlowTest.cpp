@@ -11,7 +11,7 @@
 #include "backup/CleanupListText.h"
 #include "backup/CleanupListWindow.h"
 #include "backup/SelectiveCleanupWindow.h"
-#include "logs/OnlineLogController.h"
+#include "session/OnlineLogController.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/ZarnDeleteController.h"
 #include "storage/sqlcipher/OVDatabaseWrapper.h"

@@ -16,7 +16,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "localbackup/LocalBackupViewController.h"
-#include "logs/OnlineLogController.h"
+#include "session/OnlineLogController.h"
 #include "platform/ConsoleUser.h"
 #include "platform/PropertyList.h"
 #include "session/Quota.h"
@@ -304,8 +304,8 @@ protected:
         container = new DedupBackupContainerViewController;
         container->setDelegate(&main);
         container->setBackupViewController(view ? view : tab);
-        container->setLocalBackupViewController(local);
-        container->setSchedulerController(scheduler);
+        OVMainController::handLocalBackupView(container, local);
+        OVMainController::handScheduler(container, scheduler);
         main.setMDedupBackupContainerViewController(container);
         container->view()->resize(size);
     }

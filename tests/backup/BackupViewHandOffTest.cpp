@@ -7,7 +7,7 @@
 #include "backup/ArchiveCleanupWindow.h"
 #include "backupset/FileSystemController.h"
 #include "foundation/config/HCUtilityAccount.h"
-#include "logs/OnlineLogController.h"
+#include "session/OnlineLogController.h"
 
 #include <QDir>
 #include <QLabel>

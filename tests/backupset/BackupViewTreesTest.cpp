@@ -166,8 +166,8 @@ TEST_F(BackupViewTrees, RendersOffscreenInTheBackupTabWithBothSetTables)
     auto *container = new DedupBackupContainerViewController(&views);
     container->setSession(&session);
     container->setBackupViewController(view);
-    container->setLocalBackupViewController(local);
-    container->setSchedulerController(scheduler);
+    OVMainController::handLocalBackupView(container, local);
+    OVMainController::handScheduler(container, scheduler);
     BackupViewController::Neighbours neighbours;
     neighbours.dedupBackupContainer = [container] { return container; };
     view->setNeighbours(std::move(neighbours));

@@ -1,7 +1,7 @@
 // The session record's text file: made by the first line of an operation,
 // appended to after, and never written where there is no place for it.
 
-#include "logs/OnlineLogController.h"
+#include "session/OnlineLogController.h"
 
 #include "TestEnvironment.h"
 

@@ -518,7 +518,7 @@ TEST_F(AccountSetUpTest, ASignInStartsOnTheOnlineBackupPane)
 {
     auto *container = new DedupBackupContainerViewController;
     container->setBackupViewController(backup);
-    container->setLocalBackupViewController(local);
+    OVMainController::handLocalBackupView(container, local);
     controller.setMDedupBackupContainerViewController(container);
     container->isOnlineTab(false);
     ASSERT_EQ(container->localBackupRadioButtonImageName(), QStringLiteral("radio_btn_slctd"));

@@ -20,4 +20,20 @@ inline const QString kIoTimeout = QStringLiteral("io timeout after");
 inline const QString kConnectionTimedOut = QStringLiteral("Connection timed out");
 inline const QString kProtocolVersionMismatch = QStringLiteral("@ERROR: protocol version mismatch");
 
+// The device commands' errors (ZarnDeviceJob).
+inline const QString kCouldNotConnect = QStringLiteral("Could not connect to the server");
+inline const QString kRequestTimedOut = QStringLiteral("The request timed out");
+inline const QString kOffline = QStringLiteral("The Internet connection appears to be offline");
+inline const QString kNetworkUnreachable = QStringLiteral("Network is unreachable");
+inline const QString kConnectionReset = QStringLiteral("Connection reset by peer");
+inline const QString kShortEncryptionKey = QStringLiteral("private encryption key should have minimum 4 characters");
+inline const QString kEncryptionKeyRequired = QStringLiteral("PRIVATE ENCRYPTION KEY IS REQUIRED");
+inline const QString kAccountNotConfigured = QStringLiteral("ACCOUNT NOT YET CONFIGURED");
+inline const QString kNoDevicesFound = QStringLiteral("no devices found. try later");
+inline const QString kAuthenticationFailed = QStringLiteral("AUTHENTICATION FAILED");
+inline const QString kNickNameExists = QStringLiteral("bucket exists with same nick name");
+inline const QString kAccountExpired = QStringLiteral("account has been expired");
+inline const QString kQuotaExceeded = QStringLiteral("quota exceeded");
+inline const QString kAccountBlocked = QStringLiteral("account has been blocked");
+
 } // namespace UtilityErrorPhrases

@@ -30,6 +30,22 @@ public:
     void start(const QStringList &arguments, Done done);
     void zarnTaskFinished(OVCommandExcecuter *runner) override;
 
+    // What the device commands make of the utility's error text.
+    // Classes of a failed listing, tried in this order by case-insensitive
+    // substring.
+    enum class ListingError { Network, Key, NotConfigured, NoDevices, Other };
+    static ListingError classifyListing(const QString &error);
+    // A key refusal that the sign-in also marks as a failed key check.
+    static bool isKeyVerificationText(const QString &error);
+    // Rules of a failed create or link, matched case-sensitively.
+    enum class RunError { Network, Authentication, Account, NameExists, Other };
+    // isLink: the link rules (network first, no name rule); else the create
+    // rules (name first, network last).
+    static RunError classifyRun(const QString &error, bool isLink);
+    // The first account phrase the text holds ("password mismatch", "quota
+    // exceeded", ...); empty when none.
+    static QString accountPhrase(const QString &error);
+
 private:
     Done mDone;
 };

@@ -67,4 +67,42 @@ TEST_F(ZarnDeviceJobTest, AContextThatGoesTakesTheRunAndItsAnswerWithIt)
     EXPECT_EQ(answers, 0);
 }
 
+// The error table of the device commands: the order of the rules decides
+// texts that hold two phrases, and the listing and run rules differ in case.
+TEST(ZarnDeviceJobErrors, TheListingAndRunRulesClassifyInTheirOrder)
+{
+    using Listing = ZarnDeviceJob::ListingError;
+    using Run = ZarnDeviceJob::RunError;
+    const struct {
+        const char *error;
+        Listing listing;
+        Run create;
+        Run link;
+        const char *phrase;
+    } cases[] = {
+        {"ovzarn error: Could not connect to the server", Listing::Network, Run::Network, Run::Network, ""},
+        {"could not connect to the server", Listing::Network, Run::Other, Run::Other, ""},
+        {"Encryption verification failed", Listing::Key, Run::Other, Run::Other, ""},
+        {"encryption verification failed; The request timed out", Listing::Network, Run::Authentication,
+         Run::Network, ""},
+        {"Account not yet configured", Listing::NotConfigured, Run::Other, Run::Other, ""},
+        {"No devices found. Try later", Listing::NoDevices, Run::Other, Run::Other, ""},
+        {"bucket exists with same nick name; Network is unreachable", Listing::Network, Run::NameExists,
+         Run::Network, ""},
+        {"AUTHENTICATION FAILED: quota exceeded", Listing::Other, Run::Authentication, Run::Authentication,
+         "quota exceeded"},
+        {"your account has been blocked", Listing::Other, Run::Account, Run::Account, "account has been blocked"},
+        {"", Listing::Other, Run::Other, Run::Other, ""},
+    };
+    for (const auto &c : cases) {
+        const QString error = QString::fromUtf8(c.error);
+        EXPECT_EQ(ZarnDeviceJob::classifyListing(error), c.listing) << c.error;
+        EXPECT_EQ(ZarnDeviceJob::classifyRun(error, false), c.create) << c.error;
+        EXPECT_EQ(ZarnDeviceJob::classifyRun(error, true), c.link) << c.error;
+        EXPECT_EQ(ZarnDeviceJob::accountPhrase(error), QString::fromUtf8(c.phrase)) << c.error;
+    }
+    EXPECT_TRUE(ZarnDeviceJob::isKeyVerificationText(QStringLiteral("Private encryption key should have minimum 4 characters")));
+    EXPECT_FALSE(ZarnDeviceJob::isKeyVerificationText(QStringLiteral("PRIVATE ENCRYPTION KEY IS REQUIRED")));
+}
+
 } // namespace

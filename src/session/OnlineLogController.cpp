@@ -1,4 +1,4 @@
-#include "logs/OnlineLogController.h"
+#include "session/OnlineLogController.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/FileModes.h"
