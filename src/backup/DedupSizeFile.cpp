@@ -1,13 +1,16 @@
 #include "backup/DedupSizeFile.h"
 
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
 
-bool DedupSizeFile::keepOnlyFileKinds(const QString &path)
+bool DedupSizeFile::keepOnlyFileKinds(AccountFiles &files, const QString &path)
 {
-    const QVariantMap stored = platform::PropertyList::readDictionary(path);
+    const std::optional<QVariantMap> read = files.readList(path);
+    if (!read)
+        return false;
+    const QVariantMap &stored = *read;
     QVariantMap kinds;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         QVariantMap entry;
@@ -21,5 +24,5 @@ bool DedupSizeFile::keepOnlyFileKinds(const QString &path)
         }
         kinds.insert(it.key(), entry);
     }
-    return platform::PropertyList::write(path, kinds);
+    return files.writeList(path, kinds);
 }
