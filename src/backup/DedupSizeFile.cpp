@@ -7,10 +7,9 @@
 
 bool DedupSizeFile::keepOnlyFileKinds(AccountFiles &files, const QString &path)
 {
-    const std::optional<QVariantMap> read = files.readList(path);
-    if (!read)
-        return false;
-    const QVariantMap &stored = *read;
+    // The daemon rebuilds this list from the set: an unreadable one (traced
+    // by the reader) starts again empty rather than staying broken.
+    const QVariantMap stored = files.readList(path).value_or(QVariantMap());
     QVariantMap kinds;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         QVariantMap entry;
