@@ -17,6 +17,7 @@
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityProcesses.h"
+#include "session/AccountFiles.h"
 #include "session/OnlineLogController.h"
 #include "platform/PropertyList.h"
 #include "session/Quota.h"
@@ -292,8 +293,7 @@ void BackupViewController::showProgressView()
     mBackupLocationButton.setHidden(true);
     mBackupLocationButton.setEnabled(false);
     const bool networkDrive = mIsNetworkDriveBackup || mIsNetworkDriveBackupRunning;
-    const QVariantMap expansion = platform::PropertyList::readDictionary(
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse));
+    const QVariantMap expansion = AccountFiles::of(session()).expandFlags();
     const bool bothCollapsed = expansion.value(QStringLiteral("IsExpanded")).toString() == QLatin1String("NO")
                                && expansion.value(QStringLiteral("IsMappedDriveSelectedForBackup")).toString()
                                       == QLatin1String("NO");

@@ -7,6 +7,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
+#include "session/AccountFiles.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ void BackupViewController::expandCollapseBtn()
             mProgressViewController->toggle();
     }
     collapseMappedBackupContainerBox();
-    QVariantMap flags = DedupBackupContainerViewController::expandFlags();
-    flags.insert(QStringLiteral("IsExpanded"), QStringLiteral("YES"));
-    DedupBackupContainerViewController::writeExpandFlags(flags);
+    AccountFiles::of(session()).updateExpandFlags({{QStringLiteral("IsExpanded"), QStringLiteral("YES")}});
     reAdjustContainerViews();
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/MainThread.h"
+#include "session/AccountFiles.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
 
@@ -32,7 +33,7 @@ void BackupViewController::deletePlistData()
 {
     const QString path =
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::DedupBackupsetSize);
-    if (!DedupSizeFile::keepOnlyFileKinds(path))
+    if (!DedupSizeFile::keepOnlyFileKinds(AccountFiles::of(session()), path))
         trace(QStringLiteral("Could not rewrite the dedup size list %1").arg(path));
 }
 

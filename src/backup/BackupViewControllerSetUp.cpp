@@ -13,6 +13,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 
@@ -131,8 +132,7 @@ void BackupViewController::editBackupLocation()
 
 void BackupViewController::checkFoOnlineBackupsetLock()
 {
-    const QVariantMap locks = platform::PropertyList::readDictionary(
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::lockDetailsPath));
+    const QVariantMap locks = AccountFiles::of(session()).lockDetails();
     if (locks.value(QStringLiteral("Default BackupSet")).toBool()) {
         mChangeBackupSetButton.setToolTip(kLockedTip);
         mChangeBackupSetButton.setEnabled(false);

@@ -8,7 +8,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/MainThread.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -278,7 +278,7 @@ void BackupViewController::mappedDriveAdded()
         mMappedDriveAddedFlag = false;
         return;
     }
-    const QVariantMap flags = platform::PropertyList::readDictionary(path);
+    const QVariantMap flags = AccountFiles::of(session()).expandFlags();
     QLabel *tab = tabTimerDisplay();
     if (flags.value(QStringLiteral("IsMappedDriveSelectedForBackup")).toString() == QLatin1String("YES")) {
         mMappedDriveAddedFlag = true;

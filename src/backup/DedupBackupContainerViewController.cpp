@@ -8,8 +8,8 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "foundation/widgets/HCUtilityStyling.h"
-#include "platform/PropertyList.h"
 #include "ui/OVNamedColors.h"
+#include "session/AccountFiles.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -471,18 +471,15 @@ void DedupBackupContainerViewController::setTypeChoiceHidden(bool hidden)
 
 QVariantMap DedupBackupContainerViewController::expandFlags()
 {
-    return platform::PropertyList::readDictionary(
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse));
+    return AccountFiles::of(session()).expandFlags();
 }
 
-bool DedupBackupContainerViewController::writeExpandFlags(const QVariantMap &flags)
+bool DedupBackupContainerViewController::writeExpandFlags(const QVariantMap &changes)
 {
-    const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse);
-    if (path.isEmpty())
-        return false;
-    const bool written = platform::PropertyList::write(path, flags);
+    const bool written = AccountFiles::of(session()).updateExpandFlags(changes);
     if (!written)
-        trace(QStringLiteral("Could not write the expand flags file %1").arg(path));
+        trace(QStringLiteral("Could not write the expand flags file %1")
+                  .arg(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse)));
     return written;
 }
 
@@ -574,7 +571,7 @@ void DedupBackupContainerViewController::customizeBackupSetInterface(bool collap
 void DedupBackupContainerViewController::expendCollapseBtnAction()
 {
     ensureView();
-    QVariantMap flags = expandFlags();
+    const QVariantMap flags = expandFlags();
     mOnlineBox.hide();
     mMappedBox.show();
     if (flags.value(kIsExpanded).toString() == kYes && mBackupView)
@@ -582,8 +579,7 @@ void DedupBackupContainerViewController::expendCollapseBtnAction()
     customizeBackupSetInterface(false);
     mNetworkDriveHeaderBox.show();
     mMappedCollapsedBox.hide();
-    flags.insert(kIsExpanded, QStringLiteral("NO"));
-    writeExpandFlags(flags);
+    writeExpandFlags({{kIsExpanded, QStringLiteral("NO")}});
     reAdjustViews();
 }
 

@@ -99,8 +99,10 @@ public:
     bool isMappedPartShown() const;
     bool isNetworkDriveCollapsed() const { return mCollapsed; }
     // The expand flags file; a write that fails is traced.
-    static QVariantMap expandFlags();
-    static bool writeExpandFlags(const QVariantMap &flags);
+    QVariantMap expandFlags();
+    // Sets the given flags, keeping the others; false (traced) when the
+    // file could not be read or written.
+    bool writeExpandFlags(const QVariantMap &changes);
     void resetFrameForBackupTypeWithStatus(const QString &, int) {}
 
     // --- Appearance ---

@@ -1,13 +1,15 @@
 #include "backup/DedupSizeFile.h"
 
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
 
-bool DedupSizeFile::keepOnlyFileKinds(const QString &path)
+bool DedupSizeFile::keepOnlyFileKinds(AccountFiles &files, const QString &path)
 {
-    const QVariantMap stored = platform::PropertyList::readDictionary(path);
+    // The daemon rebuilds this list from the set: an unreadable one (traced
+    // by the reader) starts again empty rather than staying broken.
+    const QVariantMap stored = files.readList(path).value_or(QVariantMap());
     QVariantMap kinds;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         QVariantMap entry;
@@ -21,5 +23,5 @@ bool DedupSizeFile::keepOnlyFileKinds(const QString &path)
         }
         kinds.insert(it.key(), entry);
     }
-    return platform::PropertyList::write(path, kinds);
+    return files.writeList(path, kinds);
 }

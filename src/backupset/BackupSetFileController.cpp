@@ -1,5 +1,6 @@
 #include "backupset/BackupSetFileController.h"
 
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -155,40 +156,84 @@ bool BackupSetFileController::isVolumePath(const QString &path, const QStringLis
     return path == QLatin1String("/") || mountedVolumes.contains(path);
 }
 
-QStringList BackupSetFileController::readPathArray(const QString &path, bool *ok)
+AccountFiles &BackupSetFileController::files() const
 {
-    bool read = false;
-    const QVariantList entries = path.isEmpty() ? QVariantList() : platform::PropertyList::readArray(path, &read);
-    QStringList paths;
-    for (const QVariant &entry : entries) {
-        if (entry.metaType().id() == QMetaType::QString)
-            paths.append(entry.toString());
-    }
-    if (ok)
-        *ok = read;
-    return paths;
+    return AccountFiles::of(mSession);
 }
 
-QSet<QString> BackupSetFileController::readPathSet(const QString &path)
+namespace {
+
+// The content the save in progress gives the file, the last one given.
+const QVariant *collected(const QList<AccountFiles::FileWrite> *writes, const QString &path)
+{
+    if (!writes)
+        return nullptr;
+    for (auto write = writes->crbegin(); write != writes->crend(); ++write) {
+        if (write->path == path && !write->raw)
+            return &write->content;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList BackupSetFileController::readPathArray(const QString &path, bool *ok) const
+{
+    if (const QVariant *content = collected(mBackgroundSave ? &mBackgroundSave->writes : nullptr, path)) {
+        if (ok)
+            *ok = true;
+        return content->toStringList();
+    }
+    const std::optional<QStringList> paths = files().readSet(path);
+    if (ok)
+        *ok = paths.has_value();
+    return paths.value_or(QStringList());
+}
+
+QSet<QString> BackupSetFileController::readPathSet(const QString &path) const
 {
     const QStringList paths = readPathArray(path);
     return QSet<QString>(paths.cbegin(), paths.cend());
+}
+
+QVariantMap BackupSetFileController::readDictionary(const QString &path) const
+{
+    if (const QVariant *content = collected(mBackgroundSave ? &mBackgroundSave->writes : nullptr, path))
+        return content->toMap();
+    return files().readList(path).value_or(QVariantMap());
+}
+
+bool BackupSetFileController::writeSetFile(const QString &path, const QStringList &paths)
+{
+    if (path.isEmpty())
+        return false;
+    if (mBackgroundSave) {
+        mBackgroundSave->writes.append({path, AccountFiles::setContent(paths), true, false});
+        return true;
+    }
+    return files().writeSet(path, paths);
 }
 
 bool BackupSetFileController::writePathArray(const QString &path, const QStringList &paths)
 {
     if (path.isEmpty())
         return false;
-    QVariantList entries;
-    entries.reserve(paths.size());
-    for (const QString &entry : paths)
-        entries.append(entry);
-    return platform::PropertyList::write(path, entries);
+    if (mBackgroundSave) {
+        mBackgroundSave->writes.append({path, AccountFiles::setContent(paths), false, false});
+        return true;
+    }
+    return files().writeSet(path, paths);
 }
 
 bool BackupSetFileController::writeDictionary(const QString &path, const QVariantMap &dictionary)
 {
-    return !path.isEmpty() && platform::PropertyList::write(path, dictionary);
+    if (path.isEmpty())
+        return false;
+    if (mBackgroundSave) {
+        mBackgroundSave->writes.append({path, dictionary, false, false});
+        return true;
+    }
+    return files().writeList(path, dictionary);
 }
 
 void BackupSetFileController::pauseAfterFailure() const
@@ -197,7 +242,7 @@ void BackupSetFileController::pauseAfterFailure() const
         QThread::msleep(static_cast<unsigned long>(mRetryDelayMs));
 }
 
-bool BackupSetFileController::writeDictionaryWithRetries(const QString &path, const QVariantMap &dictionary) const
+bool BackupSetFileController::writeDictionaryWithRetries(const QString &path, const QVariantMap &dictionary)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (writeDictionary(path, dictionary))
@@ -207,24 +252,77 @@ bool BackupSetFileController::writeDictionaryWithRetries(const QString &path, co
     return false;
 }
 
-void BackupSetFileController::writeFlagFile(const QString &path) const
+void BackupSetFileController::writeFlagFile(const QString &path)
 {
     if (mUserNameText.isEmpty() || path.isEmpty())
         return;
+    if (mBackgroundSave) {
+        mBackgroundSave->writes.append({path, mUserNameText.toUtf8(), false, true});
+        return;
+    }
     platform::AtomicFile::write(path, mUserNameText.toUtf8());
 }
 
 void BackupSetFileController::writeExpandFlags(bool networkListEmpty, bool setExpanded)
 {
+    QVariantMap changes;
+    changes.insert(QStringLiteral("IsMappedDriveSelectedForBackup"),
+                   networkListEmpty ? QStringLiteral("NO") : QStringLiteral("YES"));
+    if (setExpanded)
+        changes.insert(QStringLiteral("IsExpanded"), networkListEmpty ? QStringLiteral("YES") : QStringLiteral("NO"));
+    if (!mBackgroundSave) {
+        files().updateExpandFlags(changes);
+        return;
+    }
     const QString path = applicationFile(ApplicationFile::ExpendCollapse);
     if (path.isEmpty())
         return;
-    QVariantMap flags = platform::PropertyList::readDictionary(path);
-    flags.insert(QStringLiteral("IsMappedDriveSelectedForBackup"),
-                 networkListEmpty ? QStringLiteral("NO") : QStringLiteral("YES"));
-    if (setExpanded)
-        flags.insert(QStringLiteral("IsExpanded"), networkListEmpty ? QStringLiteral("YES") : QStringLiteral("NO"));
-    writeDictionary(path, flags);
+    std::optional<QVariantMap> flags = files().readList(path);
+    if (const QVariant *content = collected(&mBackgroundSave->writes, path))
+        flags = content->toMap();
+    if (!flags)
+        return;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        flags->insert(it.key(), it.value());
+    mBackgroundSave->writes.append({path, *flags, false, false});
+}
+
+void BackupSetFileController::afterSetSaved(std::function<void()> saved, std::function<void()> failed)
+{
+    if (mBackgroundSave) {
+        mBackgroundSave->saved = std::move(saved);
+        mBackgroundSave->failed = std::move(failed);
+        return;
+    }
+    if (saved)
+        saved();
+}
+
+void BackupSetFileController::saveDataToDiskInBackground()
+{
+    mBackgroundSave.emplace();
+    const bool made = saveDataToDisk();
+    BackgroundSave save = std::move(*mBackgroundSave);
+    mBackgroundSave.reset();
+    if (!made || save.writes.isEmpty())
+        return;
+    // A save is known by its set file: a newer save of the same set wins.
+    QString key = save.writes.constLast().path;
+    for (const AccountFiles::FileWrite &write : std::as_const(save.writes)) {
+        if (write.required) {
+            key = write.path;
+            break;
+        }
+    }
+    files().saveLater(
+        key, save.writes, &mMainContext,
+        [saved = std::move(save.saved), failed = std::move(save.failed)](bool written, const QString &) {
+            if (written && saved)
+                saved();
+            else if (!written && failed)
+                failed();
+        },
+        mRetryDelayMs);
 }
 
 std::optional<NetworkDiskProbe::Facts> BackupSetFileController::entryFacts(const QString &path,

@@ -5,6 +5,7 @@
 #include "backupset/NetworkDiskProbe.h"
 #include "backupset/TreeOutline.h"
 #include "backupset/TreeViewController.h"
+#include "session/AccountFiles.h"
 #include "platform/NotificationCenter.h"
 #include "storage/operations/folderEnumeratorDelegateProtocol.h"
 
@@ -28,6 +29,7 @@
 // model they own, the files their owner picks, the history archive, the
 // conversion of saved real paths into tree paths, and whole atomic writes
 // with the retries the daemon's readers expect.
+class AccountFiles;
 class FolderEnumerator;
 class Session;
 namespace platform {
@@ -57,6 +59,10 @@ public:
     QString pathForDataFile() const;
     QString pathForHistoryFile() const;
     void saveHistoryDataToDisk() override;
+    // saveDataToDisk with its files written on the account files' worker:
+    // the lists are made now, the writes leave the main thread, the last
+    // save asked for wins and the owner hears of it once it is on disk.
+    void saveDataToDiskInBackground() override;
     void clearBackupSet();
     void addPathForBackup(const QString &path, bool shouldSave);
     void isDummyNodePresent() override {}
@@ -231,16 +237,30 @@ protected:
 
     BackupSetOwnerKind ownerKind() const;
     static QString applicationFile(int number);
-    static QStringList readPathArray(const QString &path, bool *ok = nullptr);
-    static QSet<QString> readPathSet(const QString &path);
-    static bool writePathArray(const QString &path, const QStringList &paths);
-    static bool writeDictionary(const QString &path, const QVariantMap &dictionary);
+    // The session's account files (the unattached ones until a session is
+    // given: a tree is built before its view hands it the session).
+    AccountFiles &files() const;
+    // Set files and lists as the save in progress or the account files have
+    // them (content asked for and not yet written included).
+    QStringList readPathArray(const QString &path, bool *ok = nullptr) const;
+    QSet<QString> readPathSet(const QString &path) const;
+    QVariantMap readDictionary(const QString &path) const;
+    // During a save in the background these only collect the writes; a
+    // failed set-file write (writeSetFile) ends such a save, the others are
+    // traced and the save goes on, as they are here.
+    bool writeSetFile(const QString &path, const QStringList &paths);
+    bool writePathArray(const QString &path, const QStringList &paths);
+    bool writeDictionary(const QString &path, const QVariantMap &dictionary);
     // Up to three attempts, pausing after each failure.
-    bool writeDictionaryWithRetries(const QString &path, const QVariantMap &dictionary) const;
+    bool writeDictionaryWithRetries(const QString &path, const QVariantMap &dictionary);
     void pauseAfterFailure() const;
-    void writeFlagFile(const QString &path) const;
-    // Sets the flags of file 121 and writes it.
-    static void writeExpandFlags(bool networkListEmpty, bool setExpanded);
+    void writeFlagFile(const QString &path);
+    // Sets the flags of file 121 and writes it; an unreadable file stays.
+    void writeExpandFlags(bool networkListEmpty, bool setExpanded);
+    // What follows a save once its files are written, or once the set file
+    // could not be: at once for a save now, on the main thread after the
+    // worker's answer for a save in the background.
+    void afterSetSaved(std::function<void()> saved, std::function<void()> failed = {});
     // The set-file write failed: trace it and show it once through the main
     // controller's question.
     void reportFailedSetWrite(const QStringList &list, const QString &path);
@@ -250,6 +270,7 @@ protected:
     // The probe answered: lists written without its facts are written again.
     virtual void rerunSizeLists() {}
     static void traceUnreadableSetFile(const QString &path);
+    bool savingInBackground() const { return mBackgroundSave.has_value(); }
     QSet<QString> readHistoryArchive() const;
     // Saved real path -> tree path.
     static QString toTreePath(const QString &savedPath, bool remote);
@@ -277,6 +298,12 @@ private:
     void waitForOlderLoads(quint64 generation);
 
     QObject mMainContext;
+    struct BackgroundSave {
+        QList<AccountFiles::FileWrite> writes;
+        std::function<void()> saved;
+        std::function<void()> failed;
+    };
+    std::optional<BackgroundSave> mBackgroundSave;
     std::unique_ptr<NetworkDiskProbe> mProbe;
     TreeOutline *mOutline = nullptr;
     std::atomic<bool> mCancel{false};

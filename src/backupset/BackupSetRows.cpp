@@ -6,8 +6,8 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "platform/MountRoot.h"
-#include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
+#include "session/AccountFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,31 +19,22 @@ namespace BackupSetRows {
 
 namespace {
 
-QString applicationFile(int number)
+QSet<QString> readSet(AccountFiles &files, int number)
 {
-    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+    const QStringList paths = files.readSet(files.pathOf(number)).value_or(QStringList());
+    return QSet<QString>(paths.cbegin(), paths.cend());
 }
 
-QSet<QString> readSet(int number)
+QVariantMap readDictionary(AccountFiles &files, int number)
 {
-    QSet<QString> set;
-    for (const QVariant &entry : platform::PropertyList::readArray(applicationFile(number))) {
-        if (entry.metaType().id() == QMetaType::QString)
-            set.insert(entry.toString());
-    }
-    return set;
-}
-
-QVariantMap readDictionary(int number)
-{
-    return platform::PropertyList::readDictionary(applicationFile(number));
+    return files.readList(files.pathOf(number)).value_or(QVariantMap());
 }
 
 // Drops every key that is not in the set; writes the list back when it
 // lost any.
-QVariantMap prunedToSet(int number, const QSet<QString> &set)
+QVariantMap prunedToSet(AccountFiles &files, int number, const QSet<QString> &set)
 {
-    QVariantMap list = readDictionary(number);
+    QVariantMap list = readDictionary(files, number);
     bool removed = false;
     for (auto it = list.begin(); it != list.end();) {
         if (set.contains(it.key())) {
@@ -54,7 +45,7 @@ QVariantMap prunedToSet(int number, const QSet<QString> &set)
         }
     }
     if (removed)
-        platform::PropertyList::write(applicationFile(number), list);
+        files.writeList(files.pathOf(number), list);
     return list;
 }
 
@@ -137,18 +128,19 @@ QString totalCountText(qint64 count, QString sizeText)
         .replace(QStringLiteral("%@"), sizeText);
 }
 
-Listing sizeListRows(const SizeListSource &source)
+Listing sizeListRows(AccountFiles &files, const SizeListSource &source)
 {
     Listing listing;
-    const QSet<QString> set = readSet(source.setFile);
+    const QSet<QString> set = readSet(files, source.setFile);
     listing.empty = set.isEmpty();
     if (set.isEmpty() && source.emptyWritesList) {
-        platform::PropertyList::write(applicationFile(source.sizeFile), QVariantMap());
+        files.writeList(files.pathOf(source.sizeFile), QVariantMap());
         return listing;
     }
-    const QVariantMap sizes = prunedToSet(source.sizeFile, set);
-    const QVariantMap dedupSizes = readDictionary(ApplicationFile::DedupBackupsetSize);
-    const QVariantMap statuses = source.readFileStatus ? readDictionary(ApplicationFile::NewOnlineBackupsetSizePath)
+    const QVariantMap sizes = prunedToSet(files, source.sizeFile, set);
+    const QVariantMap dedupSizes = readDictionary(files, ApplicationFile::DedupBackupsetSize);
+    const QVariantMap statuses = source.readFileStatus
+                                     ? readDictionary(files, ApplicationFile::NewOnlineBackupsetSizePath)
                                                        : QVariantMap();
     for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
         const QString &path = it.key();
@@ -170,13 +162,13 @@ Listing sizeListRows(const SizeListSource &source)
     return listing;
 }
 
-Listing countedRows(const CountedSource &source)
+Listing countedRows(AccountFiles &files, const CountedSource &source)
 {
     Listing listing;
-    const QSet<QString> set = readSet(ApplicationFile::BackupsetPath);
+    const QSet<QString> set = readSet(files, ApplicationFile::BackupsetPath);
     listing.empty = set.isEmpty();
-    const QVariantMap sizes = prunedToSet(ApplicationFile::DedupBackupsetSize, set);
-    const QVariantMap order = readDictionary(ApplicationFile::DedupBackupsetOrder);
+    const QVariantMap sizes = prunedToSet(files, ApplicationFile::DedupBackupsetSize, set);
+    const QVariantMap order = readDictionary(files, ApplicationFile::DedupBackupsetOrder);
 
     // The order list's numeric keys in numeric order; other keys say nothing.
     std::map<qulonglong, QString> positions;

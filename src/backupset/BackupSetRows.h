@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantMap>
 
+class AccountFiles;
+
 // How the set tables turn the set files into rows. Nothing here draws: the
 // files are read afresh at every call, pruned size lists are written back
 // whole, and the table controllers show what comes out.
@@ -54,7 +56,7 @@ struct SizeListSource {
     bool emptyWritesList = true;
     bool enumerated = false;
 };
-Listing sizeListRows(const SizeListSource &source);
+Listing sizeListRows(AccountFiles &files, const SizeListSource &source);
 
 // Rows from the daemon's counted lists (files 82 and 83): the size list is
 // pruned to the online set, and the order list is walked by its numeric
@@ -63,6 +65,6 @@ struct CountedSource {
     // "fileStatus" is read only from entries that hold a size.
     bool fileStatusNeedsSize = false;
 };
-Listing countedRows(const CountedSource &source);
+Listing countedRows(AccountFiles &files, const CountedSource &source);
 
 } // namespace BackupSetRows

@@ -6,8 +6,8 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/rules/AlertPanelRules.h"
-#include "platform/PropertyList.h"
 #include "ui/DraggableTableView.h"
+#include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "ui/ImageAndTextCell.h"
@@ -209,8 +209,9 @@ bool BackupsetViewController::skipsRefresh(bool fromTimer) const
 {
     if (!fromTimer || !sizeListIsStale())
         return false;
-    const QVariantList set = platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath));
-    return std::all_of(set.cbegin(), set.cend(), [](const QVariant &path) { return QFileInfo::exists(path.toString()); });
+    const QStringList set =
+        AccountFiles::of(session()).readSet(applicationFile(ApplicationFile::BackupsetPath)).value_or(QStringList());
+    return std::all_of(set.cbegin(), set.cend(), [](const QString &path) { return QFileInfo::exists(path); });
 }
 
 void BackupsetViewController::UpdateBackupSetSize(bool fromTimer)
@@ -249,7 +250,7 @@ bool BackupsetViewController::refreshOnlineRows()
     source.enumerated = enumerated;
     source.readFileStatus = readsFileStatus();
     source.genericMissingText = !source.readFileStatus;
-    const BackupSetRows::Listing listing = BackupSetRows::sizeListRows(source);
+    const BackupSetRows::Listing listing = BackupSetRows::sizeListRows(AccountFiles::of(session()), source);
     if (listing.empty) {
         mModel.setRows({});
         if (mEmptyLabel)
@@ -285,7 +286,7 @@ void BackupsetViewController::showZeroTotal()
 
 void BackupsetViewController::checkForFileCountAndSize()
 {
-    const BackupSetRows::Listing listing = BackupSetRows::countedRows({});
+    const BackupSetRows::Listing listing = BackupSetRows::countedRows(AccountFiles::of(session()), {});
     if (mEmptyLabel)
         mEmptyLabel->setVisible(listing.empty);
     mShowFDAControls = listing.unreadable;
@@ -458,8 +459,9 @@ bool BackupsetViewController::acceptDrop(const QMimeData *data)
         return false;
     for (const QString &path : std::as_const(paths))
         tree->addPathForBackup(path, true);
-    // The added ticks reach the set files now, as the tree's own drop does.
-    tree->saveDataToDisk();
+    // The added ticks reach the set files as the tree's own drop does; a
+    // large set is written off the main thread.
+    tree->saveDataToDiskInBackground();
     readBackupSetFromFile();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 
 #include <QFileInfo>
 
@@ -85,8 +86,8 @@ QStringList ExclusionStore::activeKeys(const QVariantMap &list)
 
 std::optional<bool> ExclusionStore::excludeLock()
 {
-    const QString file = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::lockDetailsPath);
-    const QVariantMap locks = platform::PropertyList::readDictionary(file);
+    // Read only, and asked where no session is at hand.
+    const QVariantMap locks = AccountFiles::unattached().lockDetails();
     const auto found = locks.constFind(QStringLiteral("exclude"));
     if (found == locks.constEnd())
         return std::nullopt;

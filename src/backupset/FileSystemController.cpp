@@ -4,7 +4,6 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityVolumes.h"
-#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,20 +50,27 @@ bool FileSystemController::saveDataToDisk()
     }
     mainList.sort();
     networkList.sort();
-    if (!writePathArray(path, mainList)) {
+    const auto failed = [this, mainList, path, dedupOnline] {
         reportFailedSetWrite(mainList, path);
         if (!mainList.isEmpty() && dedupOnline && mOwner)
             mOwner->resetFDAControls();
+    };
+    if (!writeSetFile(path, mainList)) {
+        failed();
         return false;
     }
     saveBackupSetForSizeCalculation(mainList, false);
     if (online)
         saveBackupSetForSizeCalculation(networkList, true);
     saveBackupSetForSizeCalculationForDedup(mainList);
-    if (mOwner)
-        mOwner->BackupSetSavedAtPath(path);
-    if (dedupOnline && mOwner)
-        mOwner->resetFDAControls();
+    afterSetSaved(
+        [this, path, dedupOnline] {
+            if (mOwner)
+                mOwner->BackupSetSavedAtPath(path);
+            if (dedupOnline && mOwner)
+                mOwner->resetFDAControls();
+        },
+        failed);
     return true;
 }
 
@@ -103,7 +109,7 @@ void FileSystemController::saveBackupSetForSizeCalculation(const QStringList &pa
     // A tree without set files has no size list to write: nothing to retry.
     if (sizeList.isEmpty())
         return;
-    const QVariantMap old = platform::PropertyList::readDictionary(sizeList);
+    const QVariantMap old = readDictionary(sizeList);
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
     // Which entries sit on a network drive decides where they are read.
     HCUtility::updateListOfNetworkDevices();
@@ -125,7 +131,7 @@ void FileSystemController::saveBackupSetForSizeCalculation(const QStringList &pa
         const bool sizesWritten = writeDictionary(sizeList, sizes);
         bool mergedWritten = true;
         if (!mergedList.isEmpty()) {
-            QVariantMap merged = platform::PropertyList::readDictionary(mergedList);
+            QVariantMap merged = readDictionary(mergedList);
             bool changed = false;
             for (auto it = merged.begin(); it != merged.end();) {
                 if (!sizes.contains(it.key())) {
@@ -164,8 +170,8 @@ bool FileSystemController::moveEarlierDedupLists()
         return false;
     }
     writeDictionary(applicationFile(ApplicationFile::DedupBackupsetOrder),
-                    platform::PropertyList::readDictionary(earlierOrder));
-    writeDictionaryWithRetries(sizes, platform::PropertyList::readDictionary(earlierSizes));
+                    readDictionary(earlierOrder));
+    writeDictionaryWithRetries(sizes, readDictionary(earlierSizes));
     QFile::remove(earlierSizes);
     QFile::remove(earlierOrder);
     return true;
@@ -180,7 +186,7 @@ void FileSystemController::saveBackupSetForSizeCalculationForDedup(const QString
     const QString orderFile = applicationFile(ApplicationFile::DedupBackupsetOrder);
     // The moved lists are brought up to date with the given paths at once.
     moveEarlierDedupLists();
-    const QVariantMap old = platform::PropertyList::readDictionary(sizeFile);
+    const QVariantMap old = readDictionary(sizeFile);
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
     QStringList volumeGroup;
     QStringList folderGroup;

@@ -4,6 +4,8 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
+#include "session/AccountFiles.h"
+#include "session/Session.h"
 #include "session/SessionState.h"
 
 NetworkDriveBackupSetViewController::NetworkDriveBackupSetViewController(QObject *parent)
@@ -79,7 +81,7 @@ void NetworkDriveBackupSetViewController::countOnlineRows()
 {
     BackupSetRows::CountedSource source;
     source.fileStatusNeedsSize = true;
-    const BackupSetRows::Listing listing = BackupSetRows::countedRows(source);
+    const BackupSetRows::Listing listing = BackupSetRows::countedRows(AccountFiles::of(session()), source);
     if (mEmptyLabel)
         mEmptyLabel->setVisible(listing.empty);
     applyCountedRows(mModel, listing, false);
@@ -92,7 +94,7 @@ void NetworkDriveBackupSetViewController::updateNetworkDriveSize()
     source.sizeFile = ApplicationFile::networkDriveSizePath;
     source.genericMissingText = true;
     source.emptyWritesList = false;
-    const BackupSetRows::Listing listing = BackupSetRows::sizeListRows(source);
+    const BackupSetRows::Listing listing = BackupSetRows::sizeListRows(AccountFiles::of(session()), source);
     mShowFDAControls = listing.unreadable;
     if (mEmptyLabel)
         mEmptyLabel->setVisible(listing.empty);
@@ -115,7 +117,7 @@ void NetworkDriveBackupSetViewController::deleteChosenItems()
     if (paths.size() == mNetworkModel.rowCount()) {
         mNetworkModel.setRows({});
         if (tree)
-            tree->saveDataToDisk();
+            tree->saveDataToDiskInBackground();
         emit mainUIRequested();
     }
     finishRemoval();

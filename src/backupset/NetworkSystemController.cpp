@@ -25,19 +25,26 @@ bool NetworkSystemController::saveDataToDisk()
             list.append(entry);
     }
     list.sort();
-    const bool written = writePathArray(path, list);
+    const bool written = writeSetFile(path, list);
     writeExpandFlags(list.isEmpty(), false);
-    if (!written) {
+    const auto failed = [this, list, path] {
         reportFailedSetWrite(list, path);
         if (!list.isEmpty() && mOwner)
             mOwner->resetFDAControls();
+    };
+    if (!written) {
+        failed();
         return false;
     }
     saveBackupSetForSizeCalculation(list);
-    if (mOwner) {
-        mOwner->BackupSetSavedAtPath(path);
-        mOwner->resetFDAControls();
-    }
+    afterSetSaved(
+        [this, path] {
+            if (mOwner) {
+                mOwner->BackupSetSavedAtPath(path);
+                mOwner->resetFDAControls();
+            }
+        },
+        failed);
     return true;
 }
 
@@ -62,7 +69,7 @@ void NetworkSystemController::saveBackupSetForSizeCalculation(const QStringList 
         sizeList = applicationFile(ApplicationFile::LocalBackupsetSizePath);
         flagFile = applicationFile(ApplicationFile::LocalBackupsetSizeFlagPath);
     }
-    const QVariantMap old = sizeList.isEmpty() ? QVariantMap() : platform::PropertyList::readDictionary(sizeList);
+    const QVariantMap old = sizeList.isEmpty() ? QVariantMap() : readDictionary(sizeList);
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
     QVariantMap sizes;
     bool unanswered = false;
@@ -143,7 +150,7 @@ bool NetworkSystemController::listsEntry(const QString &childPath) const
 
 QVariantMap NetworkSystemController::historyList() const
 {
-    return platform::PropertyList::readDictionary(applicationFile(ApplicationFile::networkDriveSizePath));
+    return readDictionary(applicationFile(ApplicationFile::networkDriveSizePath));
 }
 
 QString NetworkSystemController::historyTreePath(const QString &key) const

@@ -9,6 +9,8 @@ public:
     virtual void saveEmptyDataToDisk() {}
     // Answers whether the set file was written.
     virtual bool saveDataToDisk() { return false; }
+    // The same save, its writes off the main thread where the owner can.
+    virtual void saveDataToDiskInBackground() { saveDataToDisk(); }
     virtual void setmCancelOperation(bool cancel) { (void)cancel; }
     virtual void reloadData() {}
 };

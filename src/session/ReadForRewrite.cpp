@@ -7,21 +7,36 @@
 
 namespace SessionValues {
 
-std::optional<QVariantMap> readForRewrite(const QString &path)
+namespace {
+
+template <typename Content>
+std::optional<Content> readWith(const QString &path, Content (*reader)(const QString &, bool *))
 {
     if (path.isEmpty()) {
         trace(QStringLiteral("A file to rewrite has no path; nothing written"));
         return std::nullopt;
     }
     if (!QFileInfo::exists(path))
-        return QVariantMap();
+        return Content();
     bool ok = false;
-    const QVariantMap content = platform::PropertyList::readDictionary(path, &ok);
+    const Content content = reader(path, &ok);
     if (!ok) {
         trace(QStringLiteral("Could not read %1; left as it is").arg(path));
         return std::nullopt;
     }
     return content;
+}
+
+} // namespace
+
+std::optional<QVariantMap> readForRewrite(const QString &path)
+{
+    return readWith<QVariantMap>(path, &platform::PropertyList::readDictionary);
+}
+
+std::optional<QVariantList> readArrayForRewrite(const QString &path)
+{
+    return readWith<QVariantList>(path, &platform::PropertyList::readArray);
 }
 
 } // namespace SessionValues

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
@@ -12,5 +13,7 @@ namespace SessionValues {
 // that entries of other accounts, the daemon's or the monitor's are never
 // replaced by what this program alone would write.
 std::optional<QVariantMap> readForRewrite(const QString &path);
+// The same for a file whose root is an array.
+std::optional<QVariantList> readArrayForRewrite(const QString &path);
 
 } // namespace SessionValues

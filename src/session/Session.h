@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AccountFiles;
 class Quota;
 class DaemonClient;
 class SessionState;
@@ -25,6 +26,9 @@ public:
     virtual Quota &quota() = 0;
     // The link to the daemon: sends, core operations, the running list.
     virtual DaemonClient &daemon() = 0;
+    // The account's files the views read and write (set files, their lists,
+    // expand flags, lock details, the schedule archive).
+    virtual AccountFiles &files() = 0;
 
     // "RemoteManage" for one settings channel: the daemon passes the
     // channel's settings on to the web management console.

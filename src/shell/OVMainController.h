@@ -7,6 +7,7 @@
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "restore/searchViewDelegateProtocol.h"
+#include "session/AccountFiles.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
@@ -609,6 +610,7 @@ public:
     // --- Flags and values ---
 
     SessionState &state() override { return mSessionState; }
+    AccountFiles &files() override { return mAccountFiles; }
 
     // A quota recalculation, an online backup or a remote delete runs.
     bool isJobInProgress() const { return mState.isJobInProgress || mState.isBackupOrDeleteInProgress; }
@@ -841,6 +843,8 @@ private:
     QPointer<OrvaneDBManager> mDBManager;
     QPointer<LocalOrvaneDBManager> mLocalDBManager;
     QList<QPointer<DBManagerWorker>> mRetiredDBManagers;
+
+    AccountFiles mAccountFiles;
 
     // Quota.
     void setUpQuota();

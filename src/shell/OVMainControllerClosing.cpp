@@ -182,6 +182,8 @@ void OVMainController::terminateApplication()
 
 void OVMainController::applicationWillTerminate()
 {
+    // Set saves still on the worker land before the application ends.
+    mAccountFiles.flush();
     sendSizeCalculationMessage(QStringLiteral("StopSizeCalculation"));
     if (mState.mIsReIndexInProgress && mRemoteView)
         mRemoteView->stopReIndexing();

@@ -48,6 +48,8 @@ void writeDisconnectFile(const QString &userName)
 
 void OVMainController::onDisconnect()
 {
+    // The account's set saves land before the next account signs in.
+    mAccountFiles.flush();
     const QString userName = User::sharedUser()->UserName();
     ++mSessionSerial;
     stopRsyncQuotaReload();

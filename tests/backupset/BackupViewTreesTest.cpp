@@ -72,6 +72,8 @@ TEST_F(BackupViewTrees, DropsReachTheViewsOwnTreeOnlyWhileTheSplitViewMayBeDragg
     view->setSplitViewShouldDrag(true);
     ASSERT_TRUE(table->validateDrop(&files));
     ASSERT_TRUE(table->acceptDrop(&files));
+    // A drop saves off the main thread.
+    ASSERT_TRUE(main.files().flush(kEventWaitMs));
     const QStringList saved = array(20);
     EXPECT_EQ(QSet<QString>(saved.cbegin(), saved.cend()), (QSet<QString>{x, y}));
     const QStringList shown = rows();

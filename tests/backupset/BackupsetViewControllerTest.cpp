@@ -411,6 +411,8 @@ TEST_F(BackupSetTable, DropsOfFilesGoToTheOnlineTreeOnlyWhileDraggingIsOn)
     EXPECT_FALSE(table->acceptDrop(&web));
     EXPECT_TRUE(array(20).isEmpty());
     EXPECT_TRUE(table->acceptDrop(&files));
+    // A drop saves off the main thread.
+    ASSERT_TRUE(main.files().flush(kEventWaitMs));
     const QStringList saved = array(20);
     EXPECT_EQ(QSet<QString>(saved.cbegin(), saved.cend()), (QSet<QString>{x, y}));
     EXPECT_EQ(paths().size(), 2);

@@ -2,6 +2,7 @@
 
 #include "QuestionClicks.h"
 
+#include "session/AccountFiles.h"
 #include "session/DaemonClient.h"
 #include "session/Quota.h"
 #include "session/Session.h"
@@ -28,6 +29,8 @@ public:
     SessionState &state() override { return mState; }
     Quota &quota() override { return mQuota; }
     DaemonClient &daemon() override { return mDaemon; }
+    // The real account files, at the paths of the test's application files.
+    AccountFiles &files() override { return mFiles; }
     void updateDetailsServer(const QString &channel) override;
     void notifyDaemonWithOpCodeForbackupset(const QString &opCode,
                                             const std::optional<QVariantList> &backupset = std::nullopt) override;
@@ -65,4 +68,5 @@ private:
     SessionState mState;
     Quota mQuota{mState};
     DaemonClient mDaemon{mState};
+    AccountFiles mFiles;
 };

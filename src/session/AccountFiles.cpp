@@ -1,0 +1,294 @@
+#include "session/AccountFiles.h"
+
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "session/ReadForRewrite.h"
+#include "session/ScheduleArchive.h"
+#include "session/Session.h"
+#include "session/SessionValues.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+QStringList textsOf(const QVariantList &entries)
+{
+    QStringList texts;
+    texts.reserve(entries.size());
+    for (const QVariant &entry : entries) {
+        if (entry.metaType().id() == QMetaType::QString)
+            texts.append(entry.toString());
+    }
+    return texts;
+}
+
+} // namespace
+
+AccountFiles::AccountFiles(std::function<QString(int number)> pathOf)
+    : mPathOf(std::move(pathOf))
+{
+}
+
+AccountFiles::~AccountFiles()
+{
+    {
+        QMutexLocker locker(&mLock);
+        mStopping = true;
+        mChanged.wakeAll();
+    }
+    // The worker writes what is queued before it ends.
+    if (mWorker)
+        mWorker->wait();
+}
+
+QString AccountFiles::pathOf(int number) const
+{
+    if (mPathOf)
+        return mPathOf(number);
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+AccountFiles &AccountFiles::unattached()
+{
+    static AccountFiles files;
+    return files;
+}
+
+AccountFiles &AccountFiles::of(Session *session)
+{
+    return session ? session->files() : unattached();
+}
+
+// --- Reading: the newest content asked for wins over the disk.
+
+std::optional<QVariant> AccountFiles::pendingContent(const QString &path) const
+{
+    QMutexLocker locker(&mLock);
+    for (auto save = mQueued.crbegin(); save != mQueued.crend(); ++save) {
+        for (auto write = save->writes.crbegin(); write != save->writes.crend(); ++write) {
+            if (write->path == path)
+                return write->content;
+        }
+    }
+    if (mRunning) {
+        for (auto write = mRunning->writes.crbegin(); write != mRunning->writes.crend(); ++write) {
+            if (write->path == path)
+                return write->content;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> AccountFiles::readSet(const QString &path) const
+{
+    if (path.isEmpty())
+        return QStringList();
+    if (const std::optional<QVariant> pending = pendingContent(path))
+        return textsOf(pending->toList());
+    const std::optional<QVariantList> entries = SessionValues::readArrayForRewrite(path);
+    if (!entries)
+        return std::nullopt;
+    return textsOf(*entries);
+}
+
+std::optional<QVariantMap> AccountFiles::readDictionary(const QString &path) const
+{
+    if (path.isEmpty())
+        return QVariantMap();
+    if (const std::optional<QVariant> pending = pendingContent(path))
+        return pending->toMap();
+    return SessionValues::readForRewrite(path);
+}
+
+std::optional<QVariantMap> AccountFiles::readList(const QString &path) const
+{
+    return readDictionary(path);
+}
+
+QVariantMap AccountFiles::expandFlags() const
+{
+    return readDictionary(pathOf(ApplicationFile::ExpendCollapse)).value_or(QVariantMap());
+}
+
+QVariantMap AccountFiles::lockDetails() const
+{
+    return readDictionary(pathOf(ApplicationFile::lockDetailsPath)).value_or(QVariantMap());
+}
+
+// --- Writing now.
+
+QVariant AccountFiles::setContent(const QStringList &paths)
+{
+    QVariantList entries;
+    entries.reserve(paths.size());
+    for (const QString &entry : paths)
+        entries.append(entry);
+    return entries;
+}
+
+bool AccountFiles::writeNow(const QString &path, const QVariant &content)
+{
+    if (path.isEmpty())
+        return false;
+    {
+        QMutexLocker locker(&mLock);
+        // Older content queued for the file must not land after this one.
+        for (Save &save : mQueued) {
+            save.writes.removeIf([&](const FileWrite &write) { return write.path == path; });
+        }
+        auto running = [&] {
+            return mRunning && std::any_of(mRunning->writes.cbegin(), mRunning->writes.cend(),
+                                           [&](const FileWrite &write) { return write.path == path; });
+        };
+        while (running())
+            mChanged.wait(&mLock);
+    }
+    QString error;
+    if (platform::PropertyList::write(path, content, platform::PlistFormat::Xml, platform::FileAccess::Shared, &error))
+        return true;
+    SessionValues::trace(QStringLiteral("Could not write %1: %2").arg(path, error));
+    return false;
+}
+
+bool AccountFiles::writeSet(const QString &path, const QStringList &paths)
+{
+    return writeNow(path, setContent(paths));
+}
+
+bool AccountFiles::writeList(const QString &path, const QVariantMap &list)
+{
+    return writeNow(path, list);
+}
+
+bool AccountFiles::updateExpandFlags(const QVariantMap &changes)
+{
+    const QString path = pathOf(ApplicationFile::ExpendCollapse);
+    if (path.isEmpty())
+        return false;
+    std::optional<QVariantMap> flags = readDictionary(path);
+    if (!flags)
+        return false;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        flags->insert(it.key(), it.value());
+    return writeNow(path, *flags);
+}
+
+QString AccountFiles::scheduleArchivePath() const
+{
+    return pathOf(ApplicationFile::SchedulerSettingsFile);
+}
+
+std::optional<QVariantList> AccountFiles::readScheduleArchive(const QString &path) const
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QVariantList();
+    const std::optional<QVariantList> items = ScheduleArchive::read(path);
+    if (!items)
+        SessionValues::trace(QStringLiteral("Could not read %1; left as it is").arg(path));
+    return items;
+}
+
+bool AccountFiles::writeScheduleArchive(const QString &path, const QVariantList &elements)
+{
+    if (path.isEmpty())
+        return false;
+    if (ScheduleArchive::write(path, elements))
+        return true;
+    SessionValues::trace(QStringLiteral("Could not write %1").arg(path));
+    return false;
+}
+
+// --- Saving on the worker.
+
+void AccountFiles::saveLater(const QString &key, const QList<FileWrite> &writes, QObject *context, SaveDone done,
+                             int retryPauseMs)
+{
+    QMutexLocker locker(&mLock);
+    // The last save asked for wins; it goes to the end so that it also
+    // lands after the saves of other sets asked for before it.
+    mQueued.removeIf([&](const Save &save) { return save.key == key; });
+    mQueued.append(Save{key, writes, context, std::move(done), context != nullptr, retryPauseMs});
+    if (!mWorker) {
+        mWorker.reset(QThread::create([this] { runSaves(); }));
+        mWorker->setObjectName(QStringLiteral("AccountFiles"));
+        mWorker->start();
+    }
+    mChanged.wakeAll();
+}
+
+void AccountFiles::runSaves()
+{
+    QMutexLocker locker(&mLock);
+    for (;;) {
+        while (mQueued.isEmpty() && !mStopping)
+            mChanged.wait(&mLock);
+        if (mQueued.isEmpty())
+            return;
+        mRunning = mQueued.takeFirst();
+        const QList<FileWrite> writes = mRunning->writes;
+        const int pause = mRunning->retryPauseMs;
+        locker.unlock();
+
+        QString failedPath;
+        QStringList errors;
+        for (const FileWrite &write : writes) {
+            QString error;
+            bool written = false;
+            for (int attempt = 0; attempt < 3 && !written; ++attempt) {
+                if (attempt > 0 && pause > 0)
+                    QThread::msleep(static_cast<unsigned long>(pause));
+                written = write.raw ? platform::AtomicFile::write(write.path, write.content.toByteArray())
+                                    : platform::PropertyList::write(write.path, write.content,
+                                                                    platform::PlistFormat::Xml,
+                                                                    platform::FileAccess::Shared, &error);
+            }
+            if (written)
+                continue;
+            errors.append(QStringLiteral("Could not write %1: %2").arg(write.path, error));
+            if (write.required) {
+                failedPath = write.path;
+                break;
+            }
+        }
+
+        locker.relock();
+        Save ended = std::move(*mRunning);
+        mRunning.reset();
+        mChanged.wakeAll();
+        QMetaObject::invokeMethod(
+            &mAnswers,
+            [failedPath, errors, ended = std::move(ended)] {
+                for (const QString &error : errors)
+                    SessionValues::trace(error);
+                if (ended.done && (!ended.hadContext || ended.context))
+                    ended.done(failedPath.isEmpty(), failedPath);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool AccountFiles::flush(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    bool done = true;
+    {
+        QMutexLocker locker(&mLock);
+        while (done && (!mQueued.isEmpty() || mRunning))
+            done = mChanged.wait(&mLock, deadline);
+    }
+    if (QThread::currentThread() == mAnswers.thread())
+        QCoreApplication::sendPostedEvents(&mAnswers, QEvent::MetaCall);
+    return done;
+}
+
+bool AccountFiles::hasPendingSaves() const
+{
+    QMutexLocker locker(&mLock);
+    return !mQueued.isEmpty() || mRunning.has_value();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QWaitCondition>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Session;
+
+// The account's files that the views read and write: the backup set files
+// and their size lists, the deduplicated account's lists, the expand flags,
+// the lock details and the schedule archive. One reader and one writer per
+// file, over the plain property-list and archive readers.
+//
+// The rule for every file: a missing file reads as empty; a file that exists
+// but cannot be read is traced and read as nothing, and an update that has
+// to read it first leaves it as it is (it may hold what the daemon or
+// another account wrote).
+//
+// Set saves can run on a worker (saveLater): one file is written at a time,
+// in the order asked; a save still queued is dropped when a newer one for
+// the same set arrives; the readers here serve the newest content asked for
+// until it is on disk; flush() waits for every save (the shell calls it
+// before it ends). The writers and saveLater are called from one thread,
+// the one that created this object, which also receives the answers.
+class AccountFiles {
+public:
+    // One file of a set save and what goes into it.
+    struct FileWrite {
+        QString path;
+        QVariant content;
+        // A failed write ends the save; otherwise it is traced and the save
+        // goes on with the next file.
+        bool required = true;
+        // content is a QByteArray written as it is, not a property list.
+        bool raw = false;
+    };
+    // How a save ended; failedPath names the file that could not be written
+    // (the files after it in the save were left as they were).
+    using SaveDone = std::function<void(bool written, const QString &failedPath)>;
+
+    // pathOf gives the path of an application file by number; without one,
+    // the signed-in account's application-file table.
+    explicit AccountFiles(std::function<QString(int number)> pathOf = {});
+    // Writes what is still queued.
+    ~AccountFiles();
+    AccountFiles(const AccountFiles &) = delete;
+    AccountFiles &operator=(const AccountFiles &) = delete;
+
+    QString pathOf(int number) const;
+    // The files of code that has no session yet (a view before the shell
+    // hands it one); the program's sessions have their own.
+    static AccountFiles &unattached();
+    // The session's files, else the unattached ones.
+    static AccountFiles &of(Session *session);
+
+    // --- Set files (arrays of paths) and their lists (dictionaries: the size
+    // lists, the deduplicated account's size and order lists).
+    // The texts of the set; empty when missing, nothing when unreadable.
+    std::optional<QStringList> readSet(const QString &path) const;
+    // The list; empty when missing, nothing when unreadable.
+    std::optional<QVariantMap> readList(const QString &path) const;
+    // Written now, whole and atomically; an older save of the file still
+    // queued is dropped and a running one waited for. False (traced) when
+    // the write failed; the previous file then stays.
+    bool writeSet(const QString &path, const QStringList &paths);
+    bool writeList(const QString &path, const QVariantMap &list);
+    // The content a set file or list is written with.
+    static QVariant setContent(const QStringList &paths);
+
+    // Writes the files in order on the worker, each up to three times with
+    // retryPauseMs between attempts, stopping at the first required one that
+    // fails. A save
+    // of the same key still queued is dropped (its done never runs). done
+    // runs on this object's thread unless context is gone by then.
+    void saveLater(const QString &key, const QList<FileWrite> &writes, QObject *context, SaveDone done,
+                   int retryPauseMs = 0);
+    // Waits until every queued save is written (or the time-out, -1: none)
+    // and delivers the answers due to this thread. False on time-out.
+    bool flush(int timeoutMs = -1);
+    bool hasPendingSaves() const;
+
+    // --- The expand flags ("IsExpanded", "IsMappedDriveSelectedForBackup").
+    // Empty when missing or unreadable.
+    QVariantMap expandFlags() const;
+    // Sets the given keys and keeps the others; an unreadable file is left
+    // as it is (false).
+    bool updateExpandFlags(const QVariantMap &changes);
+
+    // --- The lock details ("Default BackupSet", "exclude"...): read only.
+    QVariantMap lockDetails() const;
+
+    // --- The scheduler's archive of jobs, at its configured path.
+    QString scheduleArchivePath() const;
+    std::optional<QVariantList> readScheduleArchive(const QString &path) const;
+    bool writeScheduleArchive(const QString &path, const QVariantList &elements);
+
+private:
+    struct Save {
+        QString key;
+        QList<FileWrite> writes;
+        QPointer<QObject> context;
+        SaveDone done;
+        // A save asked for with a context answers only while it lives.
+        bool hadContext = false;
+        int retryPauseMs = 0;
+    };
+    // The newest content asked for and not yet written.
+    std::optional<QVariant> pendingContent(const QString &path) const;
+    std::optional<QVariant> readContent(const QString &path) const;
+    std::optional<QVariantMap> readDictionary(const QString &path) const;
+    bool writeNow(const QString &path, const QVariant &content);
+    void runSaves();
+
+    std::function<QString(int)> mPathOf;
+    QObject mAnswers;
+    mutable QMutex mLock;
+    QWaitCondition mChanged;
+    QList<Save> mQueued;
+    std::optional<Save> mRunning;
+    bool mStopping = false;
+    std::unique_ptr<QThread> mWorker;
+};
