@@ -56,7 +56,12 @@ void BackupSetOutlineView::resetData()
 
 void BackupSetOutlineView::expandItem(const TreeViewNodePtr &node)
 {
-    const QModelIndex index = mModel->indexForNode(node);
+    QModelIndex index = mModel->indexForNode(node);
+    // A row of a large folder may still wait for its turn to be shown.
+    if (!index.isValid() && mModel->hasPendingRows()) {
+        mModel->insertAllPendingRows();
+        index = mModel->indexForNode(node);
+    }
     if (index.isValid())
         expand(index);
 }

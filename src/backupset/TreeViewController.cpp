@@ -117,6 +117,29 @@ bool TreeViewController::takeSavedPath(const QString &path)
     return mSaved.erase(path) > 0;
 }
 
+void TreeViewController::takeSavedPathsBelow(const QString &folder, const QSet<QString> &paths)
+{
+    // One search per path costs a few dozen comparisons of long texts;
+    // past a few paths one ordered walk is cheaper.
+    constexpr qsizetype kSearchesBeforeWalk = 64;
+    QMutexLocker locker(&mMutex);
+    if (paths.size() < kSearchesBeforeWalk) {
+        for (const QString &path : paths)
+            mSaved.erase(path);
+        return;
+    }
+    const QString below = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    qsizetype left = paths.size();
+    for (auto it = mSaved.lower_bound(below); left > 0 && it != mSaved.end() && it->startsWith(below);) {
+        if (paths.contains(*it)) {
+            it = mSaved.erase(it);
+            --left;
+        } else {
+            ++it;
+        }
+    }
+}
+
 bool TreeViewController::savedSetIsEmpty()
 {
     QMutexLocker locker(&mMutex);

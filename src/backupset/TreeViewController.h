@@ -74,6 +74,9 @@ public:
     bool hasSavedPathBelow(const QString &path);
     // Removes path from the saved set; true when it was there.
     bool takeSavedPath(const QString &path);
+    // Removes the given paths, all below folder, in one pass over the saved
+    // paths below folder (a large folder's worth on the main thread).
+    void takeSavedPathsBelow(const QString &folder, const QSet<QString> &paths);
     bool savedSetIsEmpty();
 
     qint64 sortKey() const { return mSortKey.load(); }
