@@ -73,7 +73,7 @@ struct BackupSetFileController::LoadContext {
     bool consultedFolder = false;
     bool readAttributes = true;
     QStringList homeTopPaths;
-    QSet<QString> savedChildren;
+    QStringList savedChildren;
     // The listed folder, open once: each entry is read relative to it.
     int folderFd = -1;
     ~LoadContext()
@@ -404,7 +404,7 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     if (load.setCheck && !mTree.savedSetIsEmpty()) {
         if (mTree.savedSetContains(path)) {
             // Taken out of the saved set when the node is installed.
-            load.savedChildren.insert(path);
+            load.savedChildren.append(path);
             state = 1;
         } else if (mTree.hasSavedPathBelow(path)) {
             state = -1;
@@ -496,10 +496,14 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         if (mShouldExpandDefaultSet.load())
             fetchDefaultBackupSet(folder);
         sortLoadedChildren(children);
+        // In the saved set's order, for the one ordered pass that takes them.
+        std::sort(load.savedChildren.begin(), load.savedChildren.end());
         const qsizetype listed = names->size();
-        onMainThread(generation, [this, folder, children, listed, saved = load.savedChildren,
-                                  folderPath = load.folderPath] {
-            mTree.takeSavedPathsBelow(folderPath, saved);
+        onMainThread(generation, [this, folder, children, listed, saved = load.savedChildren] {
+            // Freeing a large folder's paths is left to a load thread.
+            auto taken = std::make_shared<std::vector<SavedPathSet::node_type>>(mTree.takeSavedPaths(saved));
+            if (!taken->empty())
+                mLoadPool.start([taken = std::move(taken)]() mutable { taken.reset(); });
             installChildren(folder, children, listed);
         });
         installed = true;

@@ -496,7 +496,7 @@ void BackupSetTreeModel::insertPendingRows()
             continue;
         }
         const int from = static_cast<int>(shown.size());
-        const int to = static_cast<int>(std::min<qsizetype>(from + std::max(mBudget, 0), target.size()));
+        const int to = static_cast<int>(std::min<qsizetype>(qsizetype(from) + std::max(mBudget, 0), target.size()));
         if (to > from)
             insertBlock(parent, target, from, to);
         if (to < target.size())

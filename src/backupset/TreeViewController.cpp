@@ -117,27 +117,30 @@ bool TreeViewController::takeSavedPath(const QString &path)
     return mSaved.erase(path) > 0;
 }
 
-void TreeViewController::takeSavedPathsBelow(const QString &folder, const QSet<QString> &paths)
+std::vector<SavedPathSet::node_type> TreeViewController::takeSavedPaths(const QStringList &sortedPaths)
 {
-    // One search per path costs a few dozen comparisons of long texts;
-    // past a few paths one ordered walk is cheaper.
-    constexpr qsizetype kSearchesBeforeWalk = 64;
+    std::vector<SavedPathSet::node_type> taken;
     QMutexLocker locker(&mMutex);
-    if (paths.size() < kSearchesBeforeWalk) {
-        for (const QString &path : paths)
-            mSaved.erase(path);
-        return;
-    }
-    const QString below = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    qsizetype left = paths.size();
-    for (auto it = mSaved.lower_bound(below); left > 0 && it != mSaved.end() && it->startsWith(below);) {
-        if (paths.contains(*it)) {
-            it = mSaved.erase(it);
-            --left;
-        } else {
+    if (sortedPaths.isEmpty())
+        return taken;
+    taken.reserve(sortedPaths.size());
+    auto it = mSaved.lower_bound(sortedPaths.first());
+    for (const QString &path : sortedPaths) {
+        // Usually the next path is a step or two on; a search past many
+        // saved paths in between (those of subfolders).
+        for (int step = 0; step < 8 && it != mSaved.end() && *it < path; ++step)
             ++it;
+        if (it != mSaved.end() && *it < path)
+            it = mSaved.lower_bound(path);
+        if (it == mSaved.end())
+            break;
+        if (*it == path) {
+            const auto next = std::next(it);
+            taken.push_back(mSaved.extract(it));
+            it = next;
         }
     }
+    return taken;
 }
 
 bool TreeViewController::savedSetIsEmpty()

@@ -133,4 +133,28 @@ TEST_F(LargeFolderRows, RowsArriveInBatchesWithTheEventLoopTurningBetweenAndEndA
     EXPECT_EQ(QStringList(left.cbegin(), left.cend()), QStringList({elsewhere.at(2), elsewhere.at(0), elsewhere.at(1)}));
 }
 
+// The loader opens a mixed folder below one the user opened; in a large
+// folder its row may still wait for its batch when that request comes.
+TEST_F(LargeFolderRows, AMixedFolderStillWaitingForItsRowIsOpenedAllTheSame)
+{
+    const QString last = QStringLiteral("d1999");
+    for (int i = 0; i < 2000; ++i)
+        QDir().mkpath(big() + QStringLiteral("/d%1").arg(i, 4, 10, QLatin1Char('0')));
+    QFile(big() + QLatin1Char('/') + last + QStringLiteral("/x")).open(QIODevice::WriteOnly);
+    view->treeModel()->setInsertBatchRows(20);
+    controller.mController().setMBackupSet({big() + QLatin1Char('/') + last + QStringLiteral("/x")});
+
+    const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
+    const QPersistentModelIndex folder = open(volume, QStringLiteral("big"));
+    ASSERT_TRUE(waitForCondition([&] {
+        const QModelIndex mixed = rowNamed(folder, last);
+        return mixed.isValid() && view->isExpanded(mixed) && rowNamed(mixed, QStringLiteral("x")).isValid();
+    }));
+    const QModelIndex mixed = rowNamed(folder, last);
+    EXPECT_EQ(model().data(model().index(rowNamed(mixed, QStringLiteral("x")).row(), BackupSetTreeModel::CheckColumn,
+                                         mixed),
+                           Qt::CheckStateRole),
+              QVariant(Qt::Checked));
+}
+
 } // namespace
