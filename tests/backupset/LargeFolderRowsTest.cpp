@@ -137,23 +137,23 @@ TEST_F(LargeFolderRows, RowsArriveInBatchesWithTheEventLoopTurningBetweenAndEndA
 // folder its row may still wait for its batch when that request comes.
 TEST_F(LargeFolderRows, AMixedFolderStillWaitingForItsRowIsOpenedAllTheSame)
 {
-    const QString last = QStringLiteral("d1999");
-    for (int i = 0; i < 2000; ++i)
+    const QString last = QStringLiteral("d0599");
+    for (int i = 0; i < 600; ++i)
         QDir().mkpath(big() + QStringLiteral("/d%1").arg(i, 4, 10, QLatin1Char('0')));
-    QFile(big() + QLatin1Char('/') + last + QStringLiteral("/x")).open(QIODevice::WriteOnly);
-    view->treeModel()->setInsertBatchRows(20);
-    controller.mController().setMBackupSet({big() + QLatin1Char('/') + last + QStringLiteral("/x")});
+    const QString saved = big() + QLatin1Char('/') + last + QStringLiteral("/x");
+    QFile(saved).open(QIODevice::WriteOnly);
+    view->treeModel()->setInsertBatchRows(10);
+    controller.mController().setMBackupSet({saved});
 
     const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
-    const QPersistentModelIndex folder = open(volume, QStringLiteral("big"));
+    open(volume, QStringLiteral("big"));
+    TreeViewNodeMap &map = controller.mController().mMapTable();
     ASSERT_TRUE(waitForCondition([&] {
-        const QModelIndex mixed = rowNamed(folder, last);
-        return mixed.isValid() && view->isExpanded(mixed) && rowNamed(mixed, QStringLiteral("x")).isValid();
+        const QModelIndex mixed = model().indexForNode(map.value(big() + QLatin1Char('/') + last));
+        return mixed.isValid() && view->isExpanded(mixed) && model().indexForNode(map.value(saved)).isValid();
     }));
-    const QModelIndex mixed = rowNamed(folder, last);
-    EXPECT_EQ(model().data(model().index(rowNamed(mixed, QStringLiteral("x")).row(), BackupSetTreeModel::CheckColumn,
-                                         mixed),
-                           Qt::CheckStateRole),
+    const QModelIndex file = model().indexForNode(map.value(saved));
+    EXPECT_EQ(model().data(file.siblingAtColumn(BackupSetTreeModel::CheckColumn), Qt::CheckStateRole),
               QVariant(Qt::Checked));
 }
 
