@@ -57,8 +57,10 @@ void BackupSetOutlineView::resetData()
 void BackupSetOutlineView::expandItem(const TreeViewNodePtr &node)
 {
     QModelIndex index = mModel->indexForNode(node);
-    // A row of a large folder may still wait for its turn to be shown.
-    if (!index.isValid() && mModel->hasPendingRows()) {
+    // The row may not have reached the view yet: the folder's children
+    // still to be reconciled, or a large folder's rows waiting for their turn.
+    if (!index.isValid()) {
+        mModel->reloadData();
         mModel->insertAllPendingRows();
         index = mModel->indexForNode(node);
     }
