@@ -1,9 +1,12 @@
-// Prints the time to load and install a folder of 100,000 entries with a
-// saved set of 100,000 paths, against a plain listing with one stat per
-// entry measured in the same run; and the longest gap between ticks of a
-// 10 ms main-thread timer during the load, against the gap with no load.
-// The children go into the real outline (offscreen) with the folder open,
-// so the installation's model notices and the view's layout are measured.
+// Loads and installs a large folder, with a saved set naming every entry,
+// against a plain listing with one lstat per entry measured in the same run.
+// The two sides alternate five times; the best of each is compared. A 1 ms
+// main-thread timer records the longest time the event loop did not turn
+// while the folder loads and its rows go into the real outline (offscreen,
+// the folder open), layout included.
+//
+//   bench-backupset-loading              100,000 and 300,000 entries
+//   bench-backupset-loading 20000 ...    the counts given
 #include "backupset/BackupSetOutlineView.h"
 #include "backupset/BackupSetTreeModel.h"
 #include "backupset/FileSystemController.h"
@@ -19,51 +22,162 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
-// The entry count; a smaller one may be given for a profiler run.
-int kEntries = 100000;
+constexpr int kRounds = 5;
 
 struct Owner : BackupSetOwner {
     BackupSetOwnerKind ownerKind() const override { return BackupSetOwnerKind::Other; }
 };
 
-// The real outline, noting when the tree's children reached it.
+// The real outline; the layout it would do on its next turn can be forced.
 struct Outline : BackupSetOutlineView {
     using BackupSetOutlineView::BackupSetOutlineView;
-    bool reloaded = false;
-    void reloadData() override
-    {
-        BackupSetOutlineView::reloadData();
-        reloaded = true;
-    }
+    void layOutNow() { executeDelayedItemsLayout(); }
 };
 
-// Ticks of the timer below so far.
-qint64 ticks = 0;
+// The longest interval between firings of a 1 ms timer, while it runs.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        mTick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&mTick, &QTimer::timeout, [this] {
+            const qint64 now = mClock.nsecsElapsed();
+            mLongest = std::max(mLongest, now - mLast);
+            mLast = now;
+            ++mTicks;
+        });
+        mClock.start();
+        mLast = mClock.nsecsElapsed();
+        mTick.start(1);
+    }
+    // A tick after the work closes the gap the work caused.
+    double finish()
+    {
+        const qint64 seen = mTicks;
+        while (mTicks == seen)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        mTick.stop();
+        return mLongest / 1e6;
+    }
 
-// Runs work while a 10 ms timer ticks; answers the longest gap in ms.
-double longestGap(const std::function<void(const std::function<bool()> &)> &work)
+private:
+    QTimer mTick;
+    QElapsedTimer mClock;
+    qint64 mLast = 0;
+    qint64 mLongest = 0;
+    qint64 mTicks = 0;
+};
+
+double plainListing(const QString &folder, qint64 *count)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.elapsed();
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++ticks;
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    tick.start(10);
-    work([&] {
+    QElapsedTimer timer;
+    timer.start();
+    *count = 0;
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) == 0)
+            ++*count;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+struct LoadResult {
+    double ms = 0;
+    double gapMs = 0;
+    qint64 children = 0;
+    int rows = 0;
+};
+
+// A fresh tree open down to the folder, its "Loading..." row in view; then
+// the folder's load, until all its rows are laid out in the outline.
+LoadResult loadIntoOutline(const QString &folder, int entries)
+{
+    Owner owner;
+    FileSystemController controller;
+    controller.setOwner(&owner);
+    auto outline = std::make_unique<Outline>(&controller);
+    controller.setPacingPause([] {});
+    controller.RefreshWithinitialize();
+    SavedPathSet saved;
+    for (int i = 0; i < entries; ++i)
+        saved.insert(folder + QStringLiteral("/f%1").arg(i));
+    controller.mController().setMBackupSet(saved);
+    TreeViewController &tree = controller.mController();
+    const QString volumePath = treeParentPath(folder);
+    const TreeViewNodePtr volume = TreeViewNode::create(volumePath, tree.mRootItem(), 0, true, QStringLiteral("-"),
+                                                        QString(), QVariant(), &tree.mMapTable());
+    tree.mRootItem()->children();
+    tree.mRootItem()->appendChild(volume);
+    const TreeViewNodePtr node = TreeViewNode::create(folder, volume, 0, true, QStringLiteral("-"), QString(),
+                                                      QVariant(), &tree.mMapTable());
+    volume->children();
+    volume->appendChild(node);
+    node->children();
+    node->appendChild(tree.mDummyNode());
+    outline->resize(800, 600);
+    outline->show();
+    outline->reloadData();
+    outline->expandItem(volume);
+    outline->expandItem(node);
+    QCoreApplication::processEvents();
+
+    LoadResult result;
+    GapMeter gaps;
+    QElapsedTimer load;
+    load.start();
+    controller.fetchchildrenForItem(node);
+    const auto rows = [&] { return outline->treeModel()->rowCount(outline->treeModel()->indexForNode(node)); };
+    while (rows() < entries || node->numberOfChildren() < entries || controller.isThreadRunning() > 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return true;
-    });
-    return static_cast<double>(longest);
+    outline->layOutNow();
+    result.ms = load.nsecsElapsed() / 1e6;
+    result.gapMs = gaps.finish();
+    result.children = node->numberOfChildren();
+    result.rows = rows();
+    outline.reset();
+    return result;
+}
+
+void runCount(const QString &root, int entries)
+{
+    const QString folder = root + QStringLiteral("/Volumes/Vol%1/big").arg(entries);
+    QDir().mkpath(folder);
+    for (int i = 0; i < entries; ++i)
+        QFile(folder + QStringLiteral("/f%1").arg(i)).open(QIODevice::WriteOnly);
+
+    std::vector<double> plain;
+    std::vector<LoadResult> loads;
+    qint64 plainCount = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        plain.push_back(plainListing(folder, &plainCount));
+        loads.push_back(loadIntoOutline(folder, entries));
+    }
+    const double bestPlain = *std::min_element(plain.cbegin(), plain.cend());
+    const auto bestLoad = std::min_element(loads.cbegin(), loads.cend(),
+                                           [](const LoadResult &a, const LoadResult &b) { return a.ms < b.ms; });
+    std::vector<double> gapList;
+    for (const LoadResult &load : loads)
+        gapList.push_back(load.gapMs);
+    std::sort(gapList.begin(), gapList.end());
+
+    std::printf("%d entries, best of %d alternating runs\n", entries, kRounds);
+    std::printf("  load and install  %10.2f ms  plain listing %10.2f ms  ratio %6.2f\n", bestLoad->ms, bestPlain,
+                bestPlain > 0 ? bestLoad->ms / bestPlain : 0.0);
+    std::printf("  longest main-thread gap   best %8.2f ms  median %8.2f ms  worst %8.2f ms\n", gapList.front(),
+                gapList.at(gapList.size() / 2), gapList.back());
+    std::printf("  runs (load ms / gap ms / plain ms):");
+    for (int round = 0; round < kRounds; ++round)
+        std::printf(" %.0f/%.0f/%.0f", loads.at(round).ms, loads.at(round).gapMs, plain.at(round));
+    std::printf("\n  children %lld, rows %d, listed plainly %lld\n", static_cast<long long>(bestLoad->children),
+                bestLoad->rows, static_cast<long long>(plainCount));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -73,84 +187,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
-        kEntries = QByteArray(argv[1]).toInt();
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (const int count = QByteArray(argv[i]).toInt(); count > 0)
+            counts.push_back(count);
+    }
+    if (counts.empty())
+        counts = {100000, 300000};
     QTemporaryDir dir;
     platform::MountRoot::setOverride(dir.path() + QStringLiteral("/Volumes"));
     platform::StartupVolume::setName(QStringLiteral("Disk"));
-    // A folder on a volume keeps the same path in the tree.
-    const QString folder = dir.path() + QStringLiteral("/Volumes/Vol/big");
-    QDir().mkpath(folder);
-    for (int i = 0; i < kEntries; ++i)
-        QFile(folder + QStringLiteral("/f%1").arg(i)).open(QIODevice::WriteOnly);
-    const QString treeFolder = folder;
-
-    QElapsedTimer timer;
-    timer.start();
-    qint64 plainCount = 0;
-    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        struct stat info {};
-        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) == 0)
-            ++plainCount;
-    }
-    const double plainMs = timer.nsecsElapsed() / 1e6;
-
-    Owner owner;
-    FileSystemController controller;
-    controller.setOwner(&owner);
-    Outline outline(&controller);
-    controller.setPacingPause([] {});
-    controller.RefreshWithinitialize();
-    SavedPathSet saved;
-    for (int i = 0; i < kEntries; ++i)
-        saved.insert(treeFolder + QStringLiteral("/f%1").arg(i));
-    controller.mController().setMBackupSet(saved);
-    TreeViewController &tree = controller.mController();
-    const TreeViewNodePtr volume = TreeViewNode::create(QStringLiteral("Vol"), tree.mRootItem(), 0, true,
-                                                        QStringLiteral("-"), QString(), QVariant(), &tree.mMapTable());
-    tree.mRootItem()->children();
-    tree.mRootItem()->appendChild(volume);
-    const TreeViewNodePtr node = TreeViewNode::create(QStringLiteral("big"), volume, 0, true, QStringLiteral("-"),
-                                                      QString(), QVariant(), &tree.mMapTable());
-    volume->children();
-    volume->appendChild(node);
-    node->children();
-    node->appendChild(tree.mDummyNode());
-    // Shown and open down to the folder, its "Loading..." row in view.
-    outline.resize(800, 600);
-    outline.show();
-    outline.reloadData();
-    outline.expandItem(volume);
-    outline.expandItem(node);
-    QCoreApplication::processEvents();
-    outline.reloaded = false;
-
-    const double idleGap = longestGap([](const std::function<bool()> &spin) {
-        QElapsedTimer idle;
-        idle.start();
-        while (idle.elapsed() < 500)
-            spin();
-    });
-    double loadMs = 0;
-    const double loadGap = longestGap([&](const std::function<bool()> &spin) {
-        QElapsedTimer load;
-        load.start();
-        controller.fetchchildrenForItem(node);
-        while (!outline.reloaded || outline.treeModel()->rowCount(outline.treeModel()->indexForNode(node)) < kEntries)
-            spin();
-        // The tick after the installation closes the gap it caused.
-        const qint64 ticksSoFar = ticks;
-        while (ticks == ticksSoFar)
-            spin();
-        loadMs = load.nsecsElapsed() / 1e6;
-    });
-
-    const QByteArray what = QStringLiteral("load and install %1 entries").arg(kEntries).toUtf8();
-    std::printf("%-44s %10.2f ms  baseline %10.2f ms  ratio %6.2f\n", what.constData(), loadMs,
-                plainMs, plainMs > 0 ? loadMs / plainMs : 0.0);
-    std::printf("%-44s %10.2f ms  baseline %10.2f ms\n", "longest 10 ms timer gap", loadGap, idleGap);
-    std::printf("children %lld, rows %d, listed plainly %lld\n", static_cast<long long>(node->numberOfChildren()),
-                outline.treeModel()->rowCount(outline.treeModel()->indexForNode(node)),
-                static_cast<long long>(plainCount));
+    for (const int entries : counts)
+        runCount(dir.path(), entries);
     return 0;
 }

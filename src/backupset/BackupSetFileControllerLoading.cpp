@@ -20,7 +20,12 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -69,6 +74,13 @@ struct BackupSetFileController::LoadContext {
     bool readAttributes = true;
     QStringList homeTopPaths;
     QStringList savedChildren;
+    // The listed folder, open once: each entry is read relative to it.
+    int folderFd = -1;
+    ~LoadContext()
+    {
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
 };
 
 QString BackupSetFileController::rootPath() const
@@ -354,9 +366,9 @@ QList<TreeViewNodePtr> BackupSetFileController::historyNodes(LoadContext &load)
 
 // One listed entry as a node; nothing when it is skipped, a null node when
 // the load must end (a newer tree took over).
-std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &load, const QString &name)
+std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &load, const QString &name,
+                                                                   const QString &path)
 {
-    const QString path = treePathJoin(load.folderPath, name);
     if (!load.folderIsRoot && load.folderIsVolume && endsWithAny(path, mDefaultExcludeFilesArray())
         && !isHomeOrAncestor(path))
         return std::nullopt;
@@ -365,7 +377,10 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     struct stat info {};
     bool haveAttributes = false;
     if (load.readAttributes) {
-        haveAttributes = ::lstat(QFile::encodeName(diskPath).constData(), &info) == 0;
+        haveAttributes = load.folderFd >= 0
+                             ? ::fstatat(load.folderFd, QFile::encodeName(name).constData(), &info,
+                                         AT_SYMLINK_NOFOLLOW) == 0
+                             : ::lstat(QFile::encodeName(diskPath).constData(), &info) == 0;
         if (!haveAttributes) {
             if (existsOnDisk(load.folderPath))
                 return std::nullopt;
@@ -389,7 +404,7 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     if (load.setCheck && !mTree.savedSetIsEmpty()) {
         if (mTree.savedSetContains(path)) {
             // Taken out of the saved set when the node is installed.
-            load.savedChildren << path;
+            load.savedChildren.append(path);
             state = 1;
         } else if (mTree.hasSavedPathBelow(path)) {
             state = -1;
@@ -398,8 +413,8 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
             load.setCheck = mTree.hasSavedPathBelow(load.folderPath);
         }
     }
-    const TreeViewNodePtr node = TreeViewNode::create(path, load.folder, state, false, sizeText, QString(), modified,
-                                                      &mTree.mMapTable());
+    const TreeViewNodePtr node =
+        TreeViewNode::createChild(name, path, load.folder, state, false, sizeText, modified, &mTree.mMapTable());
     node->setMSize(bytes);
     node->setIsExcluded(excluded);
     node->setIsExpanded(false);
@@ -445,10 +460,18 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         for (const QString &top : kHomeTopFolders)
             load.homeTopPaths << home + QLatin1Char('/') + top;
 
+        // The root mixes the startup disk in under its name: its entries are
+        // read by their paths.
+        if (!load.folderIsRoot) {
+            load.folderFd = ::open(QFile::encodeName(platform::StartupVolume::diskPath(load.folderPath)).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
         QList<TreeViewNodePtr> children = historyNodes(load);
+        children.reserve(children.size() + names->size());
         qsizetype counted = 0;
         for (const QString &name : std::as_const(*names)) {
-            if (!listsEntry(treePathJoin(load.folderPath, name)))
+            const QString path = treePathJoin(load.folderPath, name);
+            if (!listsEntry(path))
                 continue;
             if (mCancel.load())
                 return;
@@ -460,12 +483,12 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
                 else
                     QThread::sleep(1);
             }
-            const std::optional<TreeViewNodePtr> child = buildChild(load, name);
+            const std::optional<TreeViewNodePtr> child = buildChild(load, name, path);
             if (!child)
                 continue;
             if (!*child)
                 return;
-            if (!load.homeTopPaths.contains(treePathJoin(load.folderPath, name)))
+            if (!load.homeTopPaths.contains(path))
                 children.append(*child);
         }
         if (mCancel.load())
@@ -473,10 +496,14 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         if (mShouldExpandDefaultSet.load())
             fetchDefaultBackupSet(folder);
         sortLoadedChildren(children);
+        // In the saved set's order, for the one ordered pass that takes them.
+        std::sort(load.savedChildren.begin(), load.savedChildren.end());
         const qsizetype listed = names->size();
         onMainThread(generation, [this, folder, children, listed, saved = load.savedChildren] {
-            for (const QString &path : saved)
-                mTree.takeSavedPath(path);
+            // Freeing a large folder's paths is left to a load thread.
+            auto taken = std::make_shared<std::vector<SavedPathSet::node_type>>(mTree.takeSavedPaths(saved));
+            if (!taken->empty())
+                mLoadPool.start([taken = std::move(taken)]() mutable { taken.reset(); });
             installChildren(folder, children, listed);
         });
         installed = true;
@@ -486,18 +513,49 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
 }
 
 // By name first, then by the outline's column: the name order breaks the
-// column's ties. One pass when the outline sorts by name ascending.
+// column's ties. One pass when the outline sorts by name.
 void BackupSetFileController::sortLoadedChildren(QList<TreeViewNodePtr> &children) const
 {
     const qint64 key = mSortDirectionKey.load();
     const bool ascending = mSortAscending.load();
-    if (key != TreeViewController::SortByName || !ascending) {
-        std::stable_sort(children.begin(), children.end(), [](const TreeViewNodePtr &a, const TreeViewNodePtr &b) {
-            return a->compareNameAscending(*b) < 0;
-        });
-    }
+    sortChildrenByName(children, key != TreeViewController::SortByName || ascending);
+    if (key == TreeViewController::SortByName)
+        return;
     if (const auto sorted = TreeViewController::sortArray(children, ascending, key))
         children = *sorted;
+}
+
+// The name order of siblings (the nodes' name comparators), with what each
+// comparison would work out again per pair worked out once per node.
+void BackupSetFileController::sortChildrenByName(QList<TreeViewNodePtr> &children, bool ascending)
+{
+    static const QString nightlyPrefix = QStringLiteral("BackUp_nightly");
+    struct Key {
+        const TreeViewNodePtr *node;
+        bool nightly;
+        bool file;
+    };
+    std::vector<Key> keys;
+    keys.reserve(children.size());
+    for (const TreeViewNodePtr &node : std::as_const(children))
+        keys.push_back(Key{&node, node->relativePath().startsWith(nightlyPrefix), node->isAFile()});
+    std::stable_sort(keys.begin(), keys.end(), [ascending](const Key &a, const Key &b) {
+        const QString &first = (*a.node)->relativePathRef();
+        const QString &second = (*b.node)->relativePathRef();
+        if (a.nightly && b.nightly)
+            return QString::compare(first, second, Qt::CaseSensitive) < 0;
+        if (a.nightly != b.nightly)
+            return a.nightly;
+        if (a.file != b.file)
+            return b.file;
+        const int order = QString::compare(first, second, Qt::CaseInsensitive);
+        return ascending ? order < 0 : order > 0;
+    });
+    QList<TreeViewNodePtr> sorted;
+    sorted.reserve(children.size());
+    for (const Key &key : keys)
+        sorted.append(*key.node);
+    children = std::move(sorted);
 }
 
 void BackupSetFileController::installChildren(const TreeViewNodePtr &folder, QList<TreeViewNodePtr> children,

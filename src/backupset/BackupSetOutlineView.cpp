@@ -56,7 +56,14 @@ void BackupSetOutlineView::resetData()
 
 void BackupSetOutlineView::expandItem(const TreeViewNodePtr &node)
 {
-    const QModelIndex index = mModel->indexForNode(node);
+    QModelIndex index = mModel->indexForNode(node);
+    // The row may not have reached the view yet: the folder's children
+    // still to be reconciled, or a large folder's rows waiting for their turn.
+    if (!index.isValid()) {
+        mModel->reloadData();
+        mModel->insertAllPendingRows();
+        index = mModel->indexForNode(node);
+    }
     if (index.isValid())
         expand(index);
 }

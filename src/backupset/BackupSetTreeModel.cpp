@@ -15,6 +15,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <limits>
+#include <utility>
+
 namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
@@ -68,7 +71,11 @@ QIcon fileIcon(const QFileInfo &info)
 BackupSetTreeModel::BackupSetTreeModel(BackupSetFileController *controller, QObject *parent)
     : QAbstractItemModel(parent)
     , mController(controller)
+    , mPendingTimer(new QTimer(this))
 {
+    mPendingTimer->setSingleShot(true);
+    mPendingTimer->setInterval(0);
+    connect(mPendingTimer, &QTimer::timeout, this, &BackupSetTreeModel::insertPendingRows);
 }
 
 TreeViewNodePtr BackupSetTreeModel::rootNode() const
@@ -345,6 +352,8 @@ void BackupSetTreeModel::resetData()
     beginResetModel();
     mShown.clear();
     mPlace.clear();
+    mPending.clear();
+    mPendingTimer->stop();
     mRoot.reset();
     endResetModel();
 }
@@ -359,6 +368,7 @@ void BackupSetTreeModel::forget(const TreeViewNodePtr &node)
             forget(child);
     }
     mPlace.remove(node.get());
+    mPending.remove(node.get());
 }
 
 void BackupSetTreeModel::removeGone(const TreeViewNodePtr &parent, const QSet<const TreeViewNode *> &wanted)
@@ -424,31 +434,84 @@ void BackupSetTreeModel::reorderKept(const TreeViewNodePtr &parent, const QList<
 
 void BackupSetTreeModel::insertNew(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target)
 {
-    const QModelIndex parentIndex = indexForParentKey(parent.get());
     QSet<const TreeViewNode *> present;
     for (const TreeViewNodePtr &node : mShown[parent.get()])
         present.insert(node.get());
+    // The rows before row are shown in target's order, so row is also the
+    // place of the next block among the shown rows.
     for (int row = 0; row < target.size();) {
         if (present.contains(target.at(row).get())) {
             ++row;
             continue;
         }
+        if (mBudget <= 0) {
+            deferRows(parent);
+            return;
+        }
         int end = row;
-        while (end < target.size() && !present.contains(target.at(end).get()))
+        while (end < target.size() && end - row < mBudget && !present.contains(target.at(end).get()))
             ++end;
-        beginInsertRows(parentIndex, row, end - 1);
-        QList<TreeViewNodePtr> &list = mShown[parent.get()];
-        // One copy of the block, not one shift of the tail per row.
-        QList<TreeViewNodePtr> merged;
-        merged.reserve(list.size() + (end - row));
-        merged.append(list.constBegin(), list.constBegin() + row);
-        merged.append(target.constBegin() + row, target.constBegin() + end);
-        merged.append(list.constBegin() + row, list.constEnd());
-        list = std::move(merged);
-        placeRows(parent.get(), row);
-        endInsertRows();
+        insertBlock(parent, target, row, end);
         row = end;
     }
+}
+
+void BackupSetTreeModel::insertBlock(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target, int from,
+                                     int to)
+{
+    mBudget -= to - from;
+    beginInsertRows(indexForParentKey(parent.get()), from, to - 1);
+    QList<TreeViewNodePtr> &list = mShown[parent.get()];
+    // One copy of the block, not one shift of the tail per row.
+    QList<TreeViewNodePtr> merged;
+    merged.reserve(list.size() + (to - from));
+    merged.append(list.constBegin(), list.constBegin() + from);
+    merged.append(target.constBegin() + from, target.constBegin() + to);
+    merged.append(list.constBegin() + from, list.constEnd());
+    list = std::move(merged);
+    placeRows(parent.get(), from);
+    endInsertRows();
+}
+
+void BackupSetTreeModel::deferRows(const TreeViewNodePtr &parent)
+{
+    mPending.insert(parent.get(), parent);
+    mPendingTimer->start();
+}
+
+void BackupSetTreeModel::insertPendingRows()
+{
+    mBudget = mInsertBatch;
+    const QHash<const TreeViewNode *, std::weak_ptr<TreeViewNode>> pending = std::exchange(mPending, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        const TreeViewNodePtr parent = it.value().lock();
+        if (!parent || parent.get() != it.key() || !mShown.contains(parent.get()))
+            continue;
+        const QList<TreeViewNodePtr> target = currentChildren(parent);
+        const QList<TreeViewNodePtr> &shown = mShown[parent.get()];
+        // Usually the rows so far are the head of the list: append the next
+        // block without comparing sets.
+        if (shown.size() > target.size() || !std::equal(shown.cbegin(), shown.cend(), target.cbegin())) {
+            reconcile(parent);
+            continue;
+        }
+        const int from = static_cast<int>(shown.size());
+        const int to = static_cast<int>(std::min<qsizetype>(qsizetype(from) + std::max(mBudget, 0), target.size()));
+        if (to > from)
+            insertBlock(parent, target, from, to);
+        if (to < target.size())
+            deferRows(parent);
+    }
+}
+
+void BackupSetTreeModel::insertAllPendingRows()
+{
+    while (!mPending.isEmpty()) {
+        const int batch = std::exchange(mInsertBatch, std::numeric_limits<int>::max());
+        insertPendingRows();
+        mInsertBatch = batch;
+    }
+    mPendingTimer->stop();
 }
 
 void BackupSetTreeModel::reconcile(const TreeViewNodePtr &parent)
@@ -489,6 +552,7 @@ void BackupSetTreeModel::reloadData()
 {
     if (!mRoot)
         return;
+    mBudget = mInsertBatch;
     if (mController->mController().mRootItem() != mRoot) {
         resetData();
         return;

@@ -4,6 +4,9 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QTimer>
+
+#include <algorithm>
 
 class BackupSetFileController;
 
@@ -12,6 +15,9 @@ class BackupSetFileController;
 // reloadData() through remove, move and insert notices, so open folders stay
 // open; only a rebuilt tree resets it. Folders not yet listed have children
 // but no rows; the model never lists or marks a node itself.
+// New rows go in at most insertBatchRows() per turn of the event loop: the
+// view lays out all its rows after each insertion, so a huge folder handed
+// over at once would freeze the window; the rest follows on the next turns.
 class BackupSetTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -23,6 +29,12 @@ public:
     QModelIndex indexForNode(const TreeViewNodePtr &node) const;
     void reloadData();
     void resetData();
+    int insertBatchRows() const { return mInsertBatch; }
+    void setInsertBatchRows(int rows) { mInsertBatch = std::max(rows, 1); }
+    // Whether some open folder still has rows to insert on a later turn.
+    bool hasPendingRows() const { return !mPending.isEmpty(); }
+    // At once, for a caller that must find a row still waiting.
+    void insertAllPendingRows();
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -60,9 +72,20 @@ private:
     void removeGone(const TreeViewNodePtr &parent, const QSet<const TreeViewNode *> &wanted);
     void reorderKept(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target);
     void insertNew(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target);
+    // Shows target[from, to) at rows from..to-1.
+    void insertBlock(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target, int from, int to);
+    // The parent's remaining rows wait for the next turn.
+    void deferRows(const TreeViewNodePtr &parent);
+    void insertPendingRows();
 
     BackupSetFileController *mController;
     mutable TreeViewNodePtr mRoot;
     mutable QHash<const TreeViewNode *, QList<TreeViewNodePtr>> mShown;
     mutable QHash<const TreeViewNode *, Place> mPlace;
+    int mInsertBatch = 20000;
+    // Rows this turn may still insert.
+    int mBudget = 0;
+    // Open folders with rows left for a later turn.
+    QHash<const TreeViewNode *, std::weak_ptr<TreeViewNode>> mPending;
+    QTimer *mPendingTimer;
 };

@@ -117,6 +117,32 @@ bool TreeViewController::takeSavedPath(const QString &path)
     return mSaved.erase(path) > 0;
 }
 
+std::vector<SavedPathSet::node_type> TreeViewController::takeSavedPaths(const QStringList &sortedPaths)
+{
+    std::vector<SavedPathSet::node_type> taken;
+    QMutexLocker locker(&mMutex);
+    if (sortedPaths.isEmpty())
+        return taken;
+    taken.reserve(sortedPaths.size());
+    auto it = mSaved.lower_bound(sortedPaths.first());
+    for (const QString &path : sortedPaths) {
+        // Usually the next path is a step or two on; a search past many
+        // saved paths in between (those of subfolders).
+        for (int step = 0; step < 8 && it != mSaved.end() && *it < path; ++step)
+            ++it;
+        if (it != mSaved.end() && *it < path)
+            it = mSaved.lower_bound(path);
+        if (it == mSaved.end())
+            break;
+        if (*it == path) {
+            const auto next = std::next(it);
+            taken.push_back(mSaved.extract(it));
+            it = next;
+        }
+    }
+    return taken;
+}
+
 bool TreeViewController::savedSetIsEmpty()
 {
     QMutexLocker locker(&mMutex);

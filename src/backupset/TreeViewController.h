@@ -11,6 +11,7 @@
 #include <atomic>
 #include <optional>
 #include <set>
+#include <vector>
 
 // Saved paths kept in order, so "every saved path below P" is one range.
 using SavedPathSet = std::set<QString>;
@@ -74,6 +75,10 @@ public:
     bool hasSavedPathBelow(const QString &path);
     // Removes path from the saved set; true when it was there.
     bool takeSavedPath(const QString &path);
+    // Removes the given paths (sorted as the saved set sorts them) in one
+    // ordered pass: a large folder's worth on the main thread. Answers what
+    // was taken out, for the caller to free off the main thread.
+    std::vector<SavedPathSet::node_type> takeSavedPaths(const QStringList &sortedPaths);
     bool savedSetIsEmpty();
 
     qint64 sortKey() const { return mSortKey.load(); }

@@ -160,6 +160,15 @@ TreeViewNodePtr TreeViewNode::create(const QString &path, const TreeViewNodePtr 
     return node;
 }
 
+TreeViewNodePtr TreeViewNode::createChild(const QString &name, const QString &fullPath, const TreeViewNodePtr &parent,
+                                          qint64 checkState, bool isDir, const QString &fileSize,
+                                          const QVariant &modificationDate, TreeViewNodeMap *mapTable)
+{
+    auto node = std::make_shared<TreeViewNode>(name, parent, checkState, isDir, fileSize, QString(), modificationDate);
+    mapTable->insert(fullPath, node);
+    return node;
+}
+
 QList<TreeViewNodePtr> TreeViewNode::children()
 {
     mIsExpanded.store(true);

@@ -43,6 +43,11 @@ public:
     static TreeViewNodePtr create(const QString &path, const TreeViewNodePtr &parent, qint64 checkState,
                                   bool isDir, const QString &fileSize, const QString &fileVersion,
                                   const QVariant &modificationDate, TreeViewNodeMap *mapTable);
+    // The same for a loader that knows the child's name and full path (the
+    // parent's full path joined with the name).
+    static TreeViewNodePtr createChild(const QString &name, const QString &fullPath, const TreeViewNodePtr &parent,
+                                       qint64 checkState, bool isDir, const QString &fileSize,
+                                       const QVariant &modificationDate, TreeViewNodeMap *mapTable);
 
     TreeViewNode(const QString &relativePath, const TreeViewNodePtr &parent, qint64 checkState, bool isDir,
                  const QString &fileSize, const QString &fileVersion, const QVariant &modificationDate);
@@ -76,6 +81,8 @@ public:
     int compareDateDescending(const TreeViewNode &other) const;
 
     QString relativePath() const { return mRelativePath; }
+    // No copy, for comparisons in a sort.
+    const QString &relativePathRef() const { return mRelativePath; }
     void setRelativePath(const QString &path) { mRelativePath = path; }
     TreeViewNodePtr parent() const { return mParent.lock(); }
     TreeViewNodePtr parentNode() const { return mParent.lock(); }
