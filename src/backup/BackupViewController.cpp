@@ -19,7 +19,6 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "session/AccountFiles.h"
 #include "session/OnlineLogController.h"
-#include "platform/PropertyList.h"
 #include "session/Quota.h"
 #include "session/Session.h"
 #include "session/Session.h"
