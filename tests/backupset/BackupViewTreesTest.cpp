@@ -73,7 +73,7 @@ TEST_F(BackupViewTrees, DropsReachTheViewsOwnTreeOnlyWhileTheSplitViewMayBeDragg
     ASSERT_TRUE(table->validateDrop(&files));
     ASSERT_TRUE(table->acceptDrop(&files));
     // A drop saves off the main thread.
-    ASSERT_TRUE(main.files().flush(kEventWaitMs));
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     const QStringList saved = array(20);
     EXPECT_EQ(QSet<QString>(saved.cbegin(), saved.cend()), (QSet<QString>{x, y}));
     const QStringList shown = rows();

@@ -412,7 +412,7 @@ TEST_F(BackupSetTable, DropsOfFilesGoToTheOnlineTreeOnlyWhileDraggingIsOn)
     EXPECT_TRUE(array(20).isEmpty());
     EXPECT_TRUE(table->acceptDrop(&files));
     // A drop saves off the main thread.
-    ASSERT_TRUE(main.files().flush(kEventWaitMs));
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     const QStringList saved = array(20);
     EXPECT_EQ(QSet<QString>(saved.cbegin(), saved.cend()), (QSet<QString>{x, y}));
     EXPECT_EQ(paths().size(), 2);
