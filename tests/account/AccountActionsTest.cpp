@@ -294,8 +294,9 @@ TEST_F(AccountActionsWithMain, RememberMeReachesTheMainControllerOnlyWithAFilled
         controller->mUserNameTextField()->setText(QString::fromLatin1(c.user));
         controller->mSecureTextField()->setText(QString::fromLatin1(c.password));
         controller->ssoUserNameTextField()->setText(QString::fromLatin1(c.ssoUser ? c.ssoUser : ""));
-        main.tabViewController()->setLoginContainerContent(c.ssoUser ? static_cast<QWidget *>(controller->mNewSSOLoginView())
-                                                                     : static_cast<QWidget *>(controller->mNewLoginView()));
+        main.shell.tabViewController()->setLoginContainerContent(
+            c.ssoUser ? static_cast<QWidget *>(controller->mNewSSOLoginView())
+                      : static_cast<QWidget *>(controller->mNewLoginView()));
         QCheckBox *box = c.ssoUser ? controller->ssoRememberMe() : controller->mRememberMeCheckBox();
         box->setChecked(true);
         box->click();
@@ -342,7 +343,7 @@ TEST_F(AccountActions, BandwidthTestRunsTheUtilitysRateTests)
 
 TEST_F(AccountActionsWithMain, EndOfAThinClientSignInClosesItsWindowsAndEnablesTheirButtons)
 {
-    main.setMLoginViewController(controller.get());
+    main.shell.setMLoginViewController(controller.get());
     const QList<QWidget *> windows{controller->mLoginWindowThinClient(), controller->mThinClientSSOLoginWindow(),
                                    controller->mThinClientEncryptionKeyWindow(),
                                    controller->mThinClientConfigurationWindow()};
@@ -360,7 +361,7 @@ TEST_F(AccountActionsWithMain, EndOfAThinClientSignInClosesItsWindowsAndEnablesT
     for (QWidget *spinner : progress)
         spinner->show();
 
-    main.resetThinClientWindow();
+    main.shell.resetThinClientWindow();
     for (QWidget *window : windows)
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
     for (QPushButton *button : buttons)

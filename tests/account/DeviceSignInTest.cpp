@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "restore/RemoteViewController.h"
 #include "shell/OVMainController.h"
+#include "storage/operations/ZarnStringEncodeJob.h"
 
 #include <QFileInfo>
 
@@ -60,31 +61,33 @@ struct SignInMain {
     int finished() const { return int(signInDelegate.handedOver.size()); }
 };
 
-// The main controller with its real restore view and sign-in controller, for
-// the step the main controller itself takes: storing the key again after a
-// device step. The account stays the test's, and the finished sign-in is
-// counted.
-struct ShellSignInMain : OVMainController {
-    int finishedSignIns = 0;
+// The real main controller with its real restore view and sign-in
+// controller, for the step the main controller itself takes: storing the key
+// again after a device step. Its encodings run on the utility stand-in, its
+// questions are declined and the monitor is not started; the finished
+// sign-in is counted by the post-login sequence's sign-in message to the
+// daemon.
+struct ShellSignInMain {
+    OVMainController shell;
     RemoteViewController *remote = new RemoteViewController;
+    QuestionClicks clicks{QuestionClicks::declining()};
+    const DaemonStandIn *daemon = nullptr;
     ShellSignInMain()
     {
-        setMRemoteViewController(remote);
-        setMLoginViewController(new LoginViewController);
-        mLoginViewController()->setDelegate(this);
+        shell.setMRemoteViewController(remote);
+        shell.setMLoginViewController(new LoginViewController);
+        mLoginViewController()->setDelegate(&shell);
+        shell.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            return clicks.answer(message, buttons);
+        };
+        shell.neighbours.startMonitor = [] { return true; };
     }
-    void loginSuccessfulWithDetails(const QVariantMap &, const QVariantMap &) override { ++finishedSignIns; }
-    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &, std::function<void()> done) override
+    LoginViewController *mLoginViewController() { return shell.mLoginViewController(); }
+    void connectToDaemon() { shell.connectToDaemon(); }
+    int finished() const
     {
-        if (done)
-            done();
+        return int(daemon->receivedOfType("NormalLogin").size() + daemon->receivedOfType("AutoLogin").size());
     }
-    void executeEncodeCmd(const QString &text, std::function<void(const QString &)> done) override
-    {
-        done(QStringLiteral("enc:") + text);
-    }
-    void launchMonitor() override {}
-    int finished() const { return finishedSignIns; }
 };
 
 struct Runner : AdoptModalRunner {
@@ -219,13 +222,21 @@ TEST_F(DeviceSignInMainTest, DeviceCreatedAfterAKeyRefusalStoresTheKeyAgain)
     ASSERT_TRUE(platform::AtomicFile::write(keyFile, scrambled.toUtf8()));
     zarn.script({ZRun::printing({"connection established\n", "No devices found\n"}),
                  ZRun::printing({"<bucket device_id=\"n1\" server_root=\"srvroot\" />\n"})});
-    main.setIsEncyptionVerificationFailed(true);
+    // The utility encodes each text as "enc:" and the text.
+    QMap<QString, QByteArray> encodings;
+    for (const QString &text : {QStringLiteral("my key"), QStringLiteral("pw1"), QStringLiteral("pvtkey")}) {
+        for (bool clu : {false, true})
+            encodings.insert(ZarnStringEncodeJob::encodeInput(text, clu), "enc:" + text.toUtf8());
+    }
+    zarn.answerEncodings(encodings);
+    main.daemon = &daemon;
+    main.shell.setIsEncyptionVerificationFailed(true);
     QVariantMap reply = dedupReply();
     reply.insert("enctype", "PRIVATE");
 
     main.mLoginViewController()->loginValidationSuccessful(reply);
     ASSERT_TRUE(waitForCondition([&] { return main.finished() == 1 && !deviceController()->isCheckRunning(); }));
-    EXPECT_FALSE(main.isEncyptionVerificationFailed());
+    EXPECT_FALSE(main.shell.isEncyptionVerificationFailed());
     EXPECT_EQ(read(keyFile), scrambled);
     EXPECT_EQ(read(keyFile + "ENCL"), TextExtensions::encryptedString(QStringLiteral("enc:my key")));
     const QVariantMap preferences =

@@ -19,67 +19,59 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
-// The main controller as the sign-in surfaces reach it, for the tests that
-// run the main controller's own part of them (the sign-out's daemon messages
-// and notifications, the monitor start, the remember-me file, the thin-client
-// windows): a real tab area, and the calls into the session recorded in order.
-struct SurfaceMain : OVMainController {
-    QStringList calls;
-    QList<QPair<QVariantMap, QVariantMap>> handedOver;
+// The real main controller as the sign-in surfaces reach it, for the tests
+// that run the main controller's own part of them (the sign-out's daemon
+// messages and notifications, the monitor start, the remember-me file, the
+// thin-client windows): a real tab area, and its questions and monitor starts
+// recorded through its neighbours.
+// What the main controller does itself with a recording neighbour set aside.
+template <class Neighbour, class Call> auto unrecorded(Neighbour &neighbour, Call call)
+{
+    const Neighbour recorder = std::exchange(neighbour, {});
+    const auto result = call();
+    neighbour = recorder;
+    return result;
+}
+
+struct SurfaceMain {
+    OVMainController shell;
     QList<QPair<QString, QStringList>> questions;
     // Titles clicked; unscripted questions take the first button.
     QuestionClicks clicks;
-
-    SurfaceMain() { setMTabViewController(new OVTabViewController); }
-    void loginSuccessfulWithDetails(const QVariantMap &user, const QVariantMap &account) override
-    {
-        handedOver.append({user, account});
-        calls << QStringLiteral("handOver:") + user.value("Username").toString();
-    }
-    void setUserDataWithAccountDetails(const QVariantMap &, const QVariantMap &, std::function<void()> done) override
-    {
-        calls << "userData";
-        if (done)
-            done();
-    }
-    void authList(const QVariantMap &user, std::function<void()> done) override
-    {
-        calls << QStringLiteral("authList:") + user.value("Username").toString();
-        if (done)
-            done();
-    }
-    void reloadPreferences() override { calls << "reload"; }
-    void loginFailed() override { calls << "loginFailed"; }
-    // The real start of the monitor only where a test asks for it.
+    // The monitor is really started (detached) only where a test asks for it.
     bool startsMonitor = false;
     int monitorLaunches = 0;
-    void launchMonitor() override
+
+    SurfaceMain()
     {
-        ++monitorLaunches;
-        if (startsMonitor)
-            OVMainController::launchMonitor();
-    }
-    void executeEncodeCmd(const QString &secret, std::function<void(const QString &)> done) override { done(secret); }
-    void deleteScheduledJobsForUser(const QString &userName) override { calls << QStringLiteral("deleteJobs:") + userName; }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        questions.append({message, buttons});
-        return clicks.answer(message, buttons);
-    }
-    qint64 askUserWithTitle(const QString &message, const QString &, const QStringList &buttons) override
-    {
-        return askUser(message, buttons);
+        shell.setMTabViewController(new OVTabViewController);
+        shell.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            questions.append({message, buttons});
+            return clicks.answer(message, buttons);
+        };
+        shell.neighbours.startMonitor = [this] {
+            ++monitorLaunches;
+            return startsMonitor ? unrecorded(shell.neighbours.startMonitor, [this] { return shell.startMonitor(); })
+                                 : true;
+        };
     }
     // Questions go to the real alert panel and are clicked there.
     void answerOnThePanel()
     {
         clicks.panel = [this](const QString &message, const QStringList &buttons, const QString &title) {
             clickAlertButtonWhenShown(title);
-            return OVMainController::askUserWithTitle(message, QStringLiteral("Orvane"), buttons);
+            return unrecorded(shell.neighbours.question, [&] {
+                return shell.askUserWithTitle(message, QStringLiteral("Orvane"), buttons);
+            });
         };
     }
 };
+
+// The delegate the sign-in controller is given, and its tab area.
+inline LoginViewControllerDelegate *signInDelegateOf(RecordingSignInDelegate &main) { return &main; }
+inline LoginViewControllerDelegate *signInDelegateOf(SurfaceMain &main) { return &main.shell; }
 
 // The sign-in controller with the program around it: Main is the recording
 // delegate, or SurfaceMain where the main controller's part is tested too.
@@ -92,7 +84,7 @@ protected:
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
         HCUtility::setUserTypeWithDedupState(false);
         controller = std::make_unique<LoginViewController>();
-        controller->setDelegate(&main);
+        controller->setDelegate(signInDelegateOf(main));
         controller->setPageOpener([this](const QUrl &page) { opened << page; });
         controller->view();
     }
@@ -104,7 +96,7 @@ protected:
                                                   contents));
     }
 
-    QWidget *loginBoxContent() { return main.signInTabs()->loginContainerContent(); }
+    QWidget *loginBoxContent() { return signInDelegateOf(main)->signInTabs()->loginContainerContent(); }
 
     TestEnvironment env;
     Main main;

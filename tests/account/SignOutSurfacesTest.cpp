@@ -36,14 +36,14 @@ protected:
     void SetUp() override
     {
         User::sharedUser()->setUserName(QStringLiteral("ann"));
-        main.setDelayScale(0);
-        main.setReconnectBackoff(20, 80);
+        main.shell.setDelayScale(0);
+        main.shell.setReconnectBackoff(20, 80);
         ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
-        main.connectToDaemon();
+        main.shell.connectToDaemon();
         ASSERT_TRUE(daemon.waitForClient());
         SignInSurfaceMainTest::SetUp();
         // The main controller puts the sign-in view back itself.
-        main.setMLoginViewController(controller.get());
+        main.shell.setMLoginViewController(controller.get());
         // What the sign-outs ask of the views around them (the restore view
         // among them), as the shell hears it.
         QObject::connect(controller.get(), &LoginViewController::resetViewsForSignedOutRequested, &receiver,
@@ -92,7 +92,8 @@ protected:
         bool arrived = false;
         QStringList types;
         for (const QVariantMap &message :
-             daemon.settledMessages([this](const QVariantMap &marker) { main.sendDataTag(marker, 0); }, &arrived)) {
+             daemon.settledMessages([this](const QVariantMap &marker) { main.shell.sendDataTag(marker, 0); },
+                                    &arrived)) {
             if (message.value("type") != QLatin1String("PingMessage"))
                 types << message.value("type").toString();
         }
@@ -205,7 +206,7 @@ TEST_F(SignOutSurfaces, YesSignsOutAndFillsTheFormByTheRememberedDetails)
         EXPECT_EQ(controller->mSecureTextField()->text(), c.password) << c.name;
         EXPECT_TRUE(controller->isDisconnected());
         EXPECT_EQ(loginBoxContent(), controller->mNewLoginView()) << c.name;
-        EXPECT_EQ(main.tabViewController()->mLoginButton()->text(), "Sign in to your account ");
+        EXPECT_EQ(main.shell.tabViewController()->mLoginButton()->text(), "Sign in to your account ");
     }
     EXPECT_FALSE(viewResets.isEmpty());
 }
@@ -311,13 +312,13 @@ TEST_F(SignOutSurfaces, SignOutEmptiesTheNewLineFilesListOfTheRememberedAccount)
 
 TEST_F(SignOutSurfaces, SignOutLeavesViewLogsMode)
 {
-    OVTabViewController *tabs = main.tabViewController();
+    OVTabViewController *tabs = main.shell.tabViewController();
     const QString marker = OVTabViewController::viewLogMarkerPath();
     QDir().mkpath(QFileInfo(marker).absolutePath());
     QFile file(marker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    main.setIsLoginCompleted(true);
+    main.shell.setIsLoginCompleted(true);
     tabs->loadViewLog(true);
     ASSERT_TRUE(tabs->mIsViewLog());
     ASSERT_TRUE(tabs->isViewLogFileInRozudaRxist());
@@ -325,7 +326,7 @@ TEST_F(SignOutSurfaces, SignOutLeavesViewLogsMode)
     controller->DisconnectAccount();
     EXPECT_FALSE(tabs->mIsViewLog());
     EXPECT_FALSE(tabs->isViewLogFileInRozudaRxist());
-    EXPECT_FALSE(main.isLoginCompleted());
+    EXPECT_FALSE(main.shell.isLoginCompleted());
 }
 
 // The backup views are the shell's: the sign-out reaches them through the
@@ -333,9 +334,9 @@ TEST_F(SignOutSurfaces, SignOutLeavesViewLogsMode)
 TEST_F(SignOutSurfaces, SignOutPutsTheBackupViewsBackThroughTheShell)
 {
     auto *backup = new BackupViewController;
-    main.setMBackupViewController(backup);
+    main.shell.setMBackupViewController(backup);
     auto *container = new DedupBackupContainerViewController;
-    main.setMDedupBackupContainerViewController(container);
+    main.shell.setMDedupBackupContainerViewController(container);
     backup->setSplitViewShouldDrag(true);
     container->setIsViewLoaded(true);
 
@@ -352,7 +353,7 @@ TEST_F(SignOutSurfaces, ClosingTheWifiNetworksWindowSignsOut)
     EXPECT_TRUE(controller->wifiNewDriveUserButton()->isEnabled());
     EXPECT_TRUE(controller->isDisconnected());
     EXPECT_EQ(daemonTypes(), QStringList{"Logout"});
-    EXPECT_EQ(main.tabViewController()->mLoginButton()->text(), "Sign in to your account ");
+    EXPECT_EQ(main.shell.tabViewController()->mLoginButton()->text(), "Sign in to your account ");
 }
 
 // The sign-in view's questions shown on the real alert panel and answered by

@@ -96,7 +96,24 @@ void ZarnStandIn::script(const QList<Run> &runs)
             {QStringLiteral("pauseMs"), run.pauseMs},
         });
     }
-    platform::AtomicFile::write(mScriptPath, QJsonDocument(QJsonObject{{QStringLiteral("runs"), array}}).toJson());
+    mRuns = array;
+    writeScript();
+}
+
+void ZarnStandIn::answerEncodings(const QMap<QString, QByteArray> &answers)
+{
+    mEncodings = {};
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        mEncodings.insert(it.key(), QString::fromUtf8(it.value()));
+    writeScript();
+}
+
+void ZarnStandIn::writeScript() const
+{
+    QJsonObject script{{QStringLiteral("runs"), mRuns}};
+    if (!mEncodings.isEmpty())
+        script.insert(QStringLiteral("encodings"), mEncodings);
+    platform::AtomicFile::write(mScriptPath, QJsonDocument(script).toJson());
 }
 
 QList<ZarnStandIn::Received> ZarnStandIn::received() const

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +67,11 @@ public:
     // Run n plays runs[n]; once they run out the last one repeats. Without a
     // script every run prints nothing and exits 0.
     void script(const QList<Run> &runs);
+    // String-encoding runs answered by input instead of by the script: each
+    // writes the answer given for the text after its "--string-encode="
+    // (nothing for an input not given) and takes no turn of the scripted
+    // runs.
+    void answerEncodings(const QMap<QString, QByteArray> &answers);
     QList<Received> received() const;
     void clearReceived();
 
@@ -73,4 +81,7 @@ public:
 private:
     QString mRecordPath;
     QString mScriptPath;
+    QJsonArray mRuns;
+    QJsonObject mEncodings;
+    void writeScript() const;
 };

@@ -12,6 +12,9 @@
 //       named by the "--o=" and "--e=" arguments ("outFile" also into the
 //       one named by "--out-file=", where string encoding answers);
 //   "exit": the exit code; "hang": wait until killed; "crash": abort.
+// With "encodings" {input: answer} in the script, a string-encoding run
+// writes the answer given for its "--string-encode=" input (nothing for one
+// not given) and exits 0; it takes no turn of "runs".
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -37,10 +40,13 @@ QByteArray chunkBytes(const QJsonValue &chunk)
     return chunk.toString().toUtf8();
 }
 
-// Appends the entry and answers how many runs came before this one. Runs
-// that start together take turns on the record (an exclusive lock), so no
-// two get the same number.
-int recordRun(const QString &recordPath, const QJsonObject &entry)
+const QByteArray kEncodeOption = "--string-encode=";
+
+// Appends the entry and answers how many runs came before this one (not
+// counting string-encoding runs when skipEncodings). Runs that start
+// together take turns on the record (an exclusive lock), so no two get the
+// same number.
+int recordRun(const QString &recordPath, const QJsonObject &entry, bool skipEncodings)
 {
     if (recordPath.isEmpty())
         return 0;
@@ -48,7 +54,11 @@ int recordRun(const QString &recordPath, const QJsonObject &entry)
     if (!record.open(QIODevice::ReadWrite))
         return 0;
     ::flock(record.handle(), LOCK_EX);
-    const int runs = int(record.readAll().count('\n'));
+    int runs = 0;
+    for (const QByteArray &line : record.readAll().split('\n')) {
+        if (!line.isEmpty() && !(skipEncodings && line.contains(kEncodeOption)))
+            ++runs;
+    }
     record.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
     record.flush();
     ::flock(record.handle(), LOCK_UN);
@@ -114,15 +124,25 @@ int main(int argc, char **argv)
         entry.insert(QStringLiteral("argumentFile"), QJsonValue::Null);
     }
 
-    const int runNumber = recordRun(qEnvironmentVariable("ORVANE_ZARN_RECORD"), entry);
+    QJsonObject script;
+    QFile scriptFile(qEnvironmentVariable("ORVANE_ZARN_SCRIPT"));
+    if (scriptFile.open(QIODevice::ReadOnly))
+        script = QJsonDocument::fromJson(scriptFile.readAll()).object();
+    const QJsonValue encodings = script.value(QStringLiteral("encodings"));
+    const int runNumber = recordRun(qEnvironmentVariable("ORVANE_ZARN_RECORD"), entry, encodings.isObject());
+
+    const QString encodeInput = optionValue(effective, QString::fromLatin1(kEncodeOption));
+    if (encodings.isObject() && !encodeInput.isEmpty()) {
+        const QJsonValue answer = encodings.toObject().value(encodeInput);
+        if (answer.isString())
+            writeFileChunks(optionValue(effective, QStringLiteral("--out-file=")), QJsonArray{answer}, 0);
+        return 0;
+    }
 
     QJsonObject run;
-    QFile scriptFile(qEnvironmentVariable("ORVANE_ZARN_SCRIPT"));
-    if (scriptFile.open(QIODevice::ReadOnly)) {
-        const QJsonArray runs = QJsonDocument::fromJson(scriptFile.readAll()).object().value(QStringLiteral("runs")).toArray();
-        if (!runs.isEmpty())
-            run = runs.at(qMin(runNumber, int(runs.size()) - 1)).toObject();
-    }
+    const QJsonArray runs = script.value(QStringLiteral("runs")).toArray();
+    if (!runs.isEmpty())
+        run = runs.at(qMin(runNumber, int(runs.size()) - 1)).toObject();
 
     const int pauseMs = run.value(QStringLiteral("pauseMs")).toInt(30);
     writeFileChunks(optionValue(effective, QStringLiteral("--e=")), run.value(QStringLiteral("errFile")).toArray(), pauseMs);
