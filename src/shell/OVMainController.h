@@ -512,7 +512,7 @@ public:
 
     // The main window's close: the questions about unsaved settings, running
     // jobs and re-indexing, then the termination. False keeps it open.
-    bool windowShouldClose();
+    bool windowShouldClose() override;
     // The application ends: the daemon stops the size calculation; waits,
     // bounded, until the queued messages are written.
     void applicationWillTerminate();
