@@ -222,8 +222,17 @@ public:
         std::function<bool()> startMonitor;
         std::function<bool()> relaunch;
         std::function<void()> quit;
+        // The permission window for full disk access (the backup view's).
+        std::function<void()> presentFullDiskAccessWindow;
+        std::function<void()> closeFullDiskAccessWindow;
+        std::function<bool()> fullDiskAccessWindowVisible;
     };
     Neighbours neighbours;
+signals:
+    // Another program asked for another interface language; the notice as it came.
+    void languageChangeRequested(const QVariantMap &userInfo);
+
+public:
     virtual void checkDaemonFullDiskAccess(const QVariantList &message);
     virtual void checkFoBackupsetLock();
     virtual void saveBackupSetForSizeCalculation(const QVariant &set, bool isNetworkDrive);
@@ -515,7 +524,7 @@ public:
 
     // The main window's close: the questions about unsaved settings, running
     // jobs and re-indexing, then the termination. False keeps it open.
-    bool windowShouldClose();
+    bool windowShouldClose() override;
     // The application ends: the daemon stops the size calculation; waits,
     // bounded, until the queued messages are written.
     void applicationWillTerminate();

@@ -115,17 +115,23 @@ void OVMainController::showFDAControls(bool show)
 // resends when it opens it and stops them when it closes.
 void OVMainController::presentFullDiskAccessWindow()
 {
+    if (neighbours.presentFullDiskAccessWindow)
+        return neighbours.presentFullDiskAccessWindow();
     if (mBackupView)
         mBackupView->presentFullDiskAccessWindow();
 }
 
 void OVMainController::closeFullDiskAccessWindow()
 {
+    if (neighbours.closeFullDiskAccessWindow)
+        return neighbours.closeFullDiskAccessWindow();
     if (mBackupView)
         mBackupView->closeFullDiskAccessWindow();
 }
 
 bool OVMainController::isFullDiskAccessWindowVisible() const
 {
+    if (neighbours.fullDiskAccessWindowVisible)
+        return neighbours.fullDiskAccessWindowVisible();
     return mBackupView && mBackupView->fullDiskAccessWindow()->isVisible();
 }

@@ -9,6 +9,7 @@
 
 void OVMainController::changeLanguage(const QVariantMap &userInfo)
 {
+    emit languageChangeRequested(userInfo);
     // Only a notice naming this console user is meant for this instance; the
     // settings view's own notice ("userName", "profileName", "language")
     // relaunches by itself.

@@ -1,6 +1,5 @@
 #include "shell/OVMainWindow.h"
 
-#include "shell/OVMainController.h"
 #include "shell/OVMainWindowDelegate.h"
 
 #include "foundation/rules/MainWindowFrame.h"
@@ -58,13 +57,12 @@ bool OVMainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void OVMainWindow::mouseDownInWindow(QMouseEvent *event)
 {
-    auto *delegate = dynamic_cast<OVMainWindowDelegate *>(mDelegate.data());
-    if (!delegate)
+    if (!mDelegate)
         return;
-    delegate->hideDisconnectView();
-    delegate->hideVisualHelp(event);
-    delegate->hideDisableSyncButton(event);
-    delegate->hideEnableAllScheduleJobsButton(event);
+    mDelegate->hideDisconnectView();
+    mDelegate->hideVisualHelp(event);
+    mDelegate->hideDisableSyncButton(event);
+    mDelegate->hideEnableAllScheduleJobsButton(event);
 }
 
 void OVMainWindow::closeEvent(QCloseEvent *event)
@@ -76,12 +74,12 @@ void OVMainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void OVMainWindow::setDelegate(OVMainController *delegate)
+void OVMainWindow::setDelegate(OVMainWindowDelegate *delegate)
 {
     mDelegate = delegate;
 }
 
-OVMainController *OVMainWindow::delegate() const
+OVMainWindowDelegate *OVMainWindow::delegate() const
 {
     return mDelegate;
 }

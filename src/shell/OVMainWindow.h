@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
-class OVMainController;
+class OVMainWindowDelegate;
 
 // The one main window. Its frame is remembered in the application's
 // preferences (where dialogs and the alert panel look for it); its delegate
@@ -18,8 +18,9 @@ class OVMainWindow : public QMainWindow {
 public:
     explicit OVMainWindow(QWidget *parent = nullptr);
 
-    void setDelegate(OVMainController *delegate);
-    OVMainController *delegate() const;
+    // The delegate outlives the window or is reset before it goes.
+    void setDelegate(OVMainWindowDelegate *delegate);
+    OVMainWindowDelegate *delegate() const;
 
     // Starts remembering the frame, and takes the saved one if there is one.
     void setFrameAutosaveName(const QString &name);
@@ -48,7 +49,7 @@ private:
     void filterWindowEvents();
     void mouseDownInWindow(QMouseEvent *event);
 
-    QPointer<OVMainController> mDelegate;
+    OVMainWindowDelegate *mDelegate = nullptr;
     QPointer<QWindow> mFilteredWindow;
     QString mAutosaveName;
     // Moves and resizes come in bursts; the frame is written once they settle.

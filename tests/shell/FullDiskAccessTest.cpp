@@ -14,19 +14,21 @@
 
 namespace {
 
-struct FlagRecordingBackupView : BackupViewController {
-    QList<bool> forcefullyClosed;
-    void setForcefullyClosedFDAWindow(bool closed) override { forcefullyClosed.append(closed); }
-};
-
-struct PermissionWindowController : OVMainController {
-    FlagRecordingBackupView *backup = new FlagRecordingBackupView;
+// The real main controller and backup view, the permission window's
+// present and close recorded through the controller's neighbours.
+struct PermissionWindowController {
+    OVMainController main;
+    BackupViewController *backup = new BackupViewController;
     QStringList window;
     bool windowVisible = false;
-    PermissionWindowController() { setMBackupViewController(backup); }
-    void presentFullDiskAccessWindow() override { window << QStringLiteral("present"); }
-    void closeFullDiskAccessWindow() override { window << QStringLiteral("close"); }
-    bool isFullDiskAccessWindowVisible() const override { return windowVisible; }
+    PermissionWindowController()
+    {
+        main.setMBackupViewController(backup);
+        main.neighbours.presentFullDiskAccessWindow = [this] { window << QStringLiteral("present"); };
+        main.neighbours.closeFullDiskAccessWindow = [this] { window << QStringLiteral("close"); };
+        main.neighbours.fullDiskAccessWindowVisible = [this] { return windowVisible; };
+    }
+    OVMainController *operator->() { return &main; }
 };
 
 class FullDiskAccessTest : public ::testing::Test {
@@ -34,11 +36,11 @@ protected:
     void SetUp() override
     {
         User::sharedUser()->setUserName(QStringLiteral("alice"));
-        controller.setLoggedInprofileName(QStringLiteral("tester"));
-        controller.setIsFDAControlsSupported(true);
-        controller.setReconnectBackoff(20, 80);
+        controller->setLoggedInprofileName(QStringLiteral("tester"));
+        controller->setIsFDAControlsSupported(true);
+        controller->setReconnectBackoff(20, 80);
         ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
-        controller.connectToDaemon();
+        controller->connectToDaemon();
         ASSERT_TRUE(daemon.waitForClient());
         QDir().mkpath(probe);
     }
@@ -52,7 +54,7 @@ protected:
     // The "FullDiskAccess" messages that arrived before a marker sent after them.
     QList<QVariantMap> accessMessagesSoFar()
     {
-        controller.sendDataTag({{"type", "Marker"}}, 0);
+        controller->sendDataTag({{"type", "Marker"}}, 0);
         EXPECT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
         const QList<QVariantMap> messages = daemon.receivedOfType(QStringLiteral("FullDiskAccess"));
         daemon.clearReceived();
@@ -76,7 +78,7 @@ protected:
 TEST_F(FullDiskAccessTest, CheckAfterSignInAsksTheDaemonOnlyWhenTheApplicationHasAccess)
 {
     setOwnAccess(true);
-    controller.shouldCheckFullDiskAccess();
+    controller->shouldCheckFullDiskAccess();
     const QList<QVariantMap> sent = accessMessagesSoFar();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().value("data").toMap(),
@@ -84,14 +86,14 @@ TEST_F(FullDiskAccessTest, CheckAfterSignInAsksTheDaemonOnlyWhenTheApplicationHa
     EXPECT_TRUE(controller.window.isEmpty());
 
     setOwnAccess(false);
-    controller.shouldCheckFullDiskAccess();
+    controller->shouldCheckFullDiskAccess();
     EXPECT_TRUE(accessMessagesSoFar().isEmpty());
     EXPECT_EQ(controller.window, QStringList{"present"});
 
     // Before the controls exist nothing is checked.
     controller.window.clear();
-    controller.setIsFDAControlsSupported(false);
-    controller.shouldCheckFullDiskAccess();
+    controller->setIsFDAControlsSupported(false);
+    controller->shouldCheckFullDiskAccess();
     EXPECT_TRUE(controller.window.isEmpty());
 }
 
@@ -114,13 +116,13 @@ TEST_F(FullDiskAccessTest, DaemonAnswerAgainstOwnAccess)
     for (const Case &c : cases) {
         setOwnAccess(c.own);
         controller.window.clear();
-        controller.setMaxLimitForFDATimer(QDateTime::currentDateTimeUtc());
-        controller.startFullDiskTimer(3600);
-        controller.checkDaemonFullDiskAccess(answer(c.daemonHasAccess));
+        controller->setMaxLimitForFDATimer(QDateTime::currentDateTimeUtc());
+        controller->startFullDiskTimer(3600);
+        controller->checkDaemonFullDiskAccess(answer(c.daemonHasAccess));
         EXPECT_EQ(controller.window, c.window) << c.name;
-        EXPECT_EQ(controller.isFullDiskTimerRunning(), c.timerRuns) << c.name;
-        EXPECT_EQ(controller.maxLimitForFDATimer().isValid(), c.periodGoesOn) << c.name;
-        controller.stopFullDiskTimer();
+        EXPECT_EQ(controller->isFullDiskTimerRunning(), c.timerRuns) << c.name;
+        EXPECT_EQ(controller->maxLimitForFDATimer().isValid(), c.periodGoesOn) << c.name;
+        controller->stopFullDiskTimer();
     }
 }
 
@@ -128,39 +130,42 @@ TEST_F(FullDiskAccessTest, ResendsEveryIntervalUntilThePeriodEnds)
 {
     const QDateTime start = QDateTime::currentDateTimeUtc();
     QDateTime now = start;
-    controller.setClock([&now] { return now; });
-    controller.setMaxLimitForFDATimer(start);
-    controller.setDelayScale(0.01);
-    controller.startFullDiskTimer(5);
+    controller->setClock([&now] { return now; });
+    controller->setMaxLimitForFDATimer(start);
+    controller->setDelayScale(0.01);
+    controller->startFullDiskTimer(5);
     ASSERT_TRUE(waitForCondition([this] { return daemon.receivedOfType(QStringLiteral("FullDiskAccess")).size() >= 3; }));
-    EXPECT_TRUE(controller.isFullDiskTimerRunning());
+    EXPECT_TRUE(controller->isFullDiskTimerRunning());
 
     // The first resend past the period ends it, sending nothing.
     now = start.addSecs(OVMainController::kFullDiskAccessPeriodSeconds + 1);
-    ASSERT_TRUE(waitForCondition([this] { return !controller.isFullDiskTimerRunning(); }));
-    EXPECT_FALSE(controller.maxLimitForFDATimer().isValid());
+    ASSERT_TRUE(waitForCondition([this] { return !controller->isFullDiskTimerRunning(); }));
+    EXPECT_FALSE(controller->maxLimitForFDATimer().isValid());
 
     // The boundary: at the end of the period one more goes out, a second later none.
-    controller.setMaxLimitForFDATimer(start);
+    controller->setMaxLimitForFDATimer(start);
     now = start.addSecs(OVMainController::kFullDiskAccessPeriodSeconds);
     accessMessagesSoFar();
-    controller.sendFullDiskAccess();
+    controller->sendFullDiskAccess();
     EXPECT_EQ(accessMessagesSoFar().size(), 1);
     now = start.addSecs(OVMainController::kFullDiskAccessPeriodSeconds + 1);
-    controller.sendFullDiskAccess();
+    controller->sendFullDiskAccess();
     EXPECT_TRUE(accessMessagesSoFar().isEmpty());
 }
 
 TEST_F(FullDiskAccessTest, ShowRequestFromAnotherProgramReopensAClosedWindow)
 {
+    // A window the user closed is marked so; the request clears the mark only when it is shut.
+    controller.backup->setForcefullyClosedFDAWindow(true);
     controller.windowVisible = false;
-    controller.showFDA();
-    EXPECT_EQ(controller.backup->forcefullyClosed, QList<bool>{false});
+    controller->showFDA();
+    EXPECT_FALSE(controller.backup->forcefullyClosedFDAWindow());
     EXPECT_EQ(controller.window, QStringList{"present"});
 
+    controller.backup->setForcefullyClosedFDAWindow(true);
     controller.windowVisible = true;
-    controller.showFDA();
-    EXPECT_EQ(controller.backup->forcefullyClosed, QList<bool>{false});
+    controller->showFDA();
+    EXPECT_TRUE(controller.backup->forcefullyClosedFDAWindow());
     EXPECT_EQ(controller.window, (QStringList{"present", "present"}));
 }
 

@@ -3,9 +3,9 @@
 
 #include "ui/OVGroundView.h"
 #include "ui/OVLogoGradientView.h"
-#include "shell/OVMainController.h"
 #include "ui/OVMainTableView.h"
 #include "shell/OVMainWindow.h"
+#include "shell/OVMainWindowDelegate.h"
 #include "ui/OVSplitView.h"
 #include "shell/OVTabViewController.h"
 #include "ui/whiteView.h"
@@ -23,12 +23,18 @@
 
 namespace {
 
-struct HidingController : OVMainController {
+// Records what the window asks of its delegate.
+struct RecordingDelegate : OVMainWindowDelegate {
     QStringList calls;
     void hideDisconnectView() override { calls << QStringLiteral("disconnect"); }
     void hideVisualHelp(QMouseEvent *) override { calls << QStringLiteral("help"); }
     void hideDisableSyncButton(QMouseEvent *) override { calls << QStringLiteral("sync"); }
     void hideEnableAllScheduleJobsButton(QMouseEvent *) override { calls << QStringLiteral("schedules"); }
+    bool windowShouldClose() override
+    {
+        calls << QStringLiteral("close");
+        return true;
+    }
 };
 
 // Counts the presses that reach it.
@@ -71,8 +77,7 @@ void showHalved(OVSplitView &split)
 
 TEST(MainWindowFilter, LeftAndRightPressesCloseThePanelsInOrderOnce)
 {
-    TestEnvironment env;
-    HidingController controller;
+    RecordingDelegate controller;
     OVMainWindow window;
     auto *content = new PressCounter;
     auto *inner = new PressCounter;

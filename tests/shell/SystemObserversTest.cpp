@@ -72,7 +72,10 @@ struct DriveRecordingRemoteView : StopRecordingRemoteView {
     void authList() override { calls << QStringLiteral("authList"); }
 };
 
-struct ObservingController : OVMainController {
+// The real main controller with recording views; the language notices and
+// the permission window recorded through its signal and neighbours.
+struct ObservingController {
+    OVMainController main;
     StopRecordingBackupView *backup = new StopRecordingBackupView;
     DriveRecordingRemoteView *remote = new DriveRecordingRemoteView;
     DriveRecordingLocalView *local = new DriveRecordingLocalView;
@@ -80,15 +83,20 @@ struct ObservingController : OVMainController {
     int fdaShown = 0;
     ObservingController()
     {
-        setMBackupViewController(backup);
-        setMRemoteViewController(remote);
-        setMLocalBackupViewController(local);
-        setLoggedInprofileName(HCUtility::currentConsoleUserName());
-        setWritabilityTest([](const QString &path) { return !path.contains(QLatin1String("ReadOnly")); });
-        registerObservers();
+        main.setMBackupViewController(backup);
+        main.setMRemoteViewController(remote);
+        main.setMLocalBackupViewController(local);
+        main.setLoggedInprofileName(HCUtility::currentConsoleUserName());
+        main.setWritabilityTest([](const QString &path) { return !path.contains(QLatin1String("ReadOnly")); });
+        QObject::connect(&main, &OVMainController::languageChangeRequested,
+                         [this](const QVariantMap &userInfo) { languageNotices.append(userInfo); });
+        // A notice naming this user would start the application again.
+        main.neighbours.relaunch = [] { return false; };
+        main.neighbours.quit = [] {};
+        main.neighbours.presentFullDiskAccessWindow = [this] { ++fdaShown; };
+        main.registerObservers();
     }
-    void changeLanguage(const QVariantMap &userInfo) override { languageNotices.append(userInfo); }
-    void presentFullDiskAccessWindow() override { ++fdaShown; }
+    OVMainController *operator->() { return &main; }
 };
 
 QVariantMap job(const QString &profile, int type, int startType)
@@ -132,7 +140,7 @@ TEST_F(SystemObserversTest, PowerOffStopsThisProfilesJobsButNotScheduledBackups)
                            QVariantList{job(me, 0, 0), job(me, 0, 1), job(me, 0, 2), job(me, 2, 1), job(me, 3, 0),
                                         job(me, 1, 1), job(me, 1, 2), job("someone", 0, 0)}},
                           {"Bob", QVariantList{job(me, 0, 0), job(me, 1, 0)}}}));
-    emit controller.sessionWatcher()->willPowerOff();
+    emit controller->sessionWatcher()->willPowerOff();
     // Interactive and monitor-started backups, both restores (even the
     // scheduled one), the monitor-started local backup.
     EXPECT_EQ(controller.backup->stops, 2);
@@ -142,15 +150,15 @@ TEST_F(SystemObserversTest, PowerOffStopsThisProfilesJobsButNotScheduledBackups)
 
 TEST_F(SystemObserversTest, SessionSwitchesAreTracked)
 {
-    controller.setProfileNameBeforeLockingScreen(QString());
-    emit controller.sessionWatcher()->sessionDidResignActive();
-    EXPECT_EQ(controller.profileNameBeforeLockingScreen(), HCUtility::currentConsoleUserName());
+    controller->setProfileNameBeforeLockingScreen(QString());
+    emit controller->sessionWatcher()->sessionDidResignActive();
+    EXPECT_EQ(controller->profileNameBeforeLockingScreen(), HCUtility::currentConsoleUserName());
 }
 
 TEST_F(SystemObserversTest, WifiNetworkChangesMoveTheWifiDriveList)
 {
     auto *wifi = new ScriptedWifi;
-    controller.setWifiController(wifi);
+    controller->setWifiController(wifi);
     struct Case {
         const char *name;
         QString before;
@@ -166,13 +174,13 @@ TEST_F(SystemObserversTest, WifiNetworkChangesMoveTheWifiDriveList)
         {"no Wi-Fi name at all", "home", QString(), {"remove:home", "add:"}, "home"},
     };
     for (const Case &c : cases) {
-        controller.setCurrentSSID(c.before);
+        controller->setCurrentSSID(c.before);
         controller.local->calls.clear();
         wifi->name = c.now;
         emit wifi->ssidDidChange(QStringLiteral("wlan0"));
         EXPECT_EQ(controller.local->calls.join(QLatin1Char(' ')).toStdString(), c.calls.join(QLatin1Char(' ')).toStdString())
             << c.name;
-        EXPECT_EQ(controller.currentSSID().toStdString(), c.kept.toStdString()) << c.name;
+        EXPECT_EQ(controller->currentSSID().toStdString(), c.kept.toStdString()) << c.name;
     }
 }
 
@@ -233,7 +241,7 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
 TEST_F(SystemObserversTest, OnlyADriveSearchShowsTheNewDriveAsItsLocation)
 {
     auto *search = new SearchViewController;
-    controller.setSearchViewController(search);
+    controller->setSearchViewController(search);
     struct Case {
         const char *name;
         bool localSearch;
@@ -248,7 +256,7 @@ TEST_F(SystemObserversTest, OnlyADriveSearchShowsTheNewDriveAsItsLocation)
     for (const Case &c : cases) {
         search->mBackupPathLabel()->setText(QStringLiteral("[Location: Online Account]"));
         search->setIsLocalSearch(c.localSearch);
-        controller.changeBackupPathLableWithPath(c.path);
+        controller->changeBackupPathLableWithPath(c.path);
         EXPECT_EQ(search->mBackupPathLabel()->text().toStdString(), c.label.toStdString()) << c.name;
     }
 }
@@ -290,7 +298,7 @@ TEST_F(SystemObserversTest, PreferencesOfAUserGatherTheirStateFiles)
             QDir().mkpath(QFileInfo(it.key()).absolutePath());
             ASSERT_TRUE(platform::AtomicFile::write(it.key(), it.value())) << c.name;
         }
-        EXPECT_EQ(controller.getPreferencesSettingForUser(user), c.expected) << c.name;
+        EXPECT_EQ(controller->getPreferencesSettingForUser(user), c.expected) << c.name;
     }
 }
 
@@ -305,11 +313,11 @@ TEST_F(SystemObserversTest, DriveGoneDuringABackupStopsItAndOffersTheOldOneAsEje
     for (const Case &c : {Case{"backup running", true, 1}, Case{"idle", false, 0}}) {
         controller.local->calls.clear();
         controller.local->stops = 0;
-        controller.setMIsDiskEjectedWhileBackupIsInprogress(false);
+        controller->setMIsDiskEjectedWhileBackupIsInprogress(false);
         controller.local->setMBackupRunning(c.running);
         chooseDrive(QStringLiteral("Gone"));
         EXPECT_EQ(controller.local->stops, c.stops) << c.name;
-        EXPECT_EQ(controller.mIsDiskEjectedWhileBackupIsInprogress(), c.running) << c.name;
+        EXPECT_EQ(controller->mIsDiskEjectedWhileBackupIsInprogress(), c.running) << c.name;
         EXPECT_EQ(controller.local->calls, QStringList{"ejected:Old"}) << c.name;
         EXPECT_EQ(readText(file(ApplicationFile::DestinationDrivePath)), drive("Old")) << c.name;
     }
@@ -326,7 +334,7 @@ TEST_F(SystemObserversTest, InstallationVolumeIsTheMountedVolumeHoldingTheInstal
     QDir().mkpath(QFileInfo(cache).absolutePath());
 
     // Without a cache the executable's place is remembered; it is not on a volume here.
-    EXPECT_EQ(controller.getInstallationVolume(), platform::StartupVolume::path());
+    EXPECT_EQ(controller->getInstallationVolume(), platform::StartupVolume::path());
     EXPECT_EQ(readText(cache).trimmed().toStdString(), QCoreApplication::applicationFilePath().toStdString());
 
     struct Case {
@@ -342,7 +350,7 @@ TEST_F(SystemObserversTest, InstallationVolumeIsTheMountedVolumeHoldingTheInstal
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(platform::AtomicFile::write(cache, c.cached));
-        EXPECT_EQ(controller.getInstallationVolume().toStdString(), c.volume.toStdString()) << c.name;
+        EXPECT_EQ(controller->getInstallationVolume().toStdString(), c.volume.toStdString()) << c.name;
     }
 }
 
@@ -358,33 +366,33 @@ TEST_F(SystemObserversTest, MonitorIsStartedOnlyWhenNotRunningForThisUser)
     QFile::setPermissions(launcher, QFile::permissions(launcher) | QFileDevice::ExeOwner);
     env.setKeys({{QStringLiteral("MonitorName"), monitorName}, {QStringLiteral("MonitorExecPath"), launcher}});
 
-    controller.launchMonitor();
+    controller->launchMonitor();
     EXPECT_TRUE(waitForCondition([&marker] { return QFileInfo::exists(marker); }));
     QFile::remove(marker);
 
     ObservingController counting;
     int starts = 0;
-    counting.neighbours.startMonitor = [&starts] {
+    counting->neighbours.startMonitor = [&starts] {
         ++starts;
         return true;
     };
     QProcess running;
     running.start(monitor, {QStringLiteral("30")});
     ASSERT_TRUE(running.waitForStarted());
-    ASSERT_TRUE(waitForCondition([&counting] { return counting.isMonitorRunning(); }));
-    counting.launchMonitor();
+    ASSERT_TRUE(waitForCondition([&counting] { return counting->isMonitorRunning(); }));
+    counting->launchMonitor();
     EXPECT_EQ(starts, 0);
     running.kill();
     running.waitForFinished();
-    counting.launchMonitor();
+    counting->launchMonitor();
     EXPECT_EQ(starts, 1);
 }
 
 TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToRead)
 {
     QDir().mkpath(QFileInfo(OVMainController::userHomePathFile()).absolutePath());
-    controller.writeUserHomePath(QStringLiteral("/home/tester"));
-    EXPECT_EQ(controller.userHomeDirectory(), QStringLiteral("/home/tester"));
+    controller->writeUserHomePath(QStringLiteral("/home/tester"));
+    EXPECT_EQ(controller->userHomeDirectory(), QStringLiteral("/home/tester"));
     const QFileDevice::Permissions mode = QFileInfo(OVMainController::userHomePathFile()).permissions();
     EXPECT_TRUE(mode & QFileDevice::ReadOther);
     EXPECT_FALSE(mode & (QFileDevice::WriteOther | QFileDevice::WriteGroup));
