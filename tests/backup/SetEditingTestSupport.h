@@ -100,7 +100,7 @@ protected:
         tab = editing;
         adoptTab(editing);
         countSpinnerStops(editing);
-        editing->setProgressViewController(new RecordingProgressView);
+        editing->setProgressViewController(new ProgressViewController(editing));
         editing->setPageOpener([this](const QUrl &page) { pages.append(page); });
         table = new RecordingSetTable;
         table->setParent(editing);
@@ -123,7 +123,7 @@ protected:
         tab = replacement;
         adoptTab(replacement);
         countSpinnerStops(replacement);
-        replacement->setProgressViewController(new RecordingProgressView);
+        replacement->setProgressViewController(new ProgressViewController(replacement));
         replacement->setPageOpener([this](const QUrl &page) { pages.append(page); });
         replacement->setBackupsetViewController(table);
         replacement->updateTimerDetails(QVariant());
