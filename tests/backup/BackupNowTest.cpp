@@ -78,7 +78,7 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
         tab->setIsNetworkDriveBackup(c.networkDriveRuns);
         tab->setIsNetworkDriveBackupRunning(c.networkDriveRuns);
         local->setMBackupRunning(c.localRuns);
-        scheduler->scheduledBackupRuns = c.scheduledRuns;
+        scheduledBackupRuns = c.scheduledRuns;
         tab->setIsChangeButtonLocked(c.locked);
         writeOnlineSet(c.emptySet ? QStringList() : QStringList{"/Users/tester/Documents"});
         tab->defaultSelection = [this, &c] {

@@ -109,18 +109,6 @@ struct PanelRecord {
     }
 };
 
-// A scheduler that says whether a scheduled online backup runs.
-struct ScriptedScheduler : SchedulerController {
-    bool scheduledBackupRuns = false;
-    QStringList calls;
-    bool isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &) const override
-    {
-        return scheduledBackupRuns;
-    }
-    void displayNextSchedule(const QVariant &) override { calls.append("displayNextSchedule"); }
-    void SelectOnlineMenuItem(int tag) override { calls.append(QStringLiteral("SelectOnlineMenuItem:%1").arg(tag)); }
-};
-
 // The backup view with its neighbours recorded; the tab list, the container
 // and the main controller it reaches are the real ones. What it asks of the
 // shell and the views beside it is recorded from its signals.
@@ -222,7 +210,7 @@ protected:
         panel = new ProgressViewController;
         panelShown.listen(panel);
         local = new LocalBackupViewController;
-        scheduler = new ScriptedScheduler;
+        scheduler = new SchedulerController;
         settings = new SettingsViewController;
         adoptTab(tab);
         panel->setParent(tab);
@@ -257,6 +245,8 @@ protected:
     {
         main.setMBackupViewController(view);
         view->takeOverFrom(&main);
+        // Whether a scheduled backup of the user runs, as the test says.
+        main.state().setScheduleBackupInProgressForUserQuery([this](const QString &) { return scheduledBackupRuns; });
     }
     // The account's quota file as the service leaves it; a total of 0
     // leaves no figures in it.
@@ -366,7 +356,8 @@ protected:
     ProgressViewController *panel = nullptr;
     PanelRecord panelShown;
     LocalBackupViewController *local = nullptr;
-    ScriptedScheduler *scheduler = nullptr;
+    SchedulerController *scheduler = nullptr;
+    bool scheduledBackupRuns = false;
     DedupBackupContainerViewController *container = nullptr; // embedInContainer
     SettingsViewController *settings = nullptr;
     QList<QUrl> pages;

@@ -81,7 +81,7 @@ struct SetEditingTab : RecordingBackupTab {
 };
 
 // The scheduler with a running scheduled job of its own kind.
-struct RunningJobScheduler : ScriptedScheduler {
+struct RunningJobScheduler : SchedulerController {
     bool inProgress = false;
     int operationType = 0;
     QVariantMap running;
