@@ -245,6 +245,7 @@ void ProgressViewController::viewWillAppear()
 
 void ProgressViewController::setElapsedTime(const QString &text)
 {
+    emit fieldSet(QStringLiteral("elapsed"), text);
     const QString shown = TextFormat::fill(HCLocalizedString(QStringLiteral("Elapsed Time: %@")), {text});
     outlets().elapsed->setText(shown);
     mOutlets->elapsedDedup->setText(shown);
@@ -253,6 +254,7 @@ void ProgressViewController::setElapsedTime(const QString &text)
 
 void ProgressViewController::setEstimatedTime(const QString &text)
 {
+    emit fieldSet(QStringLiteral("estimated"), text);
     const QString shown = TextFormat::fill(HCLocalizedString(QStringLiteral("Estimated Time: %@")), {text});
     outlets().estimated->setText(shown);
     mOutlets->estimatedDedup->setText(shown);
@@ -260,21 +262,25 @@ void ProgressViewController::setEstimatedTime(const QString &text)
 
 void ProgressViewController::setRemaingFiles(const QString &text)
 {
+    emit fieldSet(QStringLiteral("remaining"), text);
     outlets().remaining->setText(TextFormat::fill(HCLocalizedString(QStringLiteral("Remaining Files: %@")), {text}));
 }
 
 void ProgressViewController::setCompletedFiles(const QString &text)
 {
+    emit fieldSet(QStringLiteral("completed"), text);
     outlets().completed->setText(TextFormat::fill(HCLocalizedString(QStringLiteral("Completed Files: %@")), {text}));
 }
 
 void ProgressViewController::setMessage(const QString &text)
 {
+    emit fieldSet(QStringLiteral("message"), text);
     outlets().message->setText(text);
 }
 
 void ProgressViewController::setFilePath(const QString &text)
 {
+    emit fieldSet(QStringLiteral("file"), text);
     Outlets &o = outlets();
     o.filePath->setText(text);
     o.spinner->hide();
@@ -285,6 +291,7 @@ void ProgressViewController::setFilePath(const QString &text)
 
 void ProgressViewController::setPercentage(const QString &text)
 {
+    emit fieldSet(QStringLiteral("percentage"), text);
     Outlets &o = outlets();
     QString digits = text;
     digits.remove(QLatin1Char(' ')).remove(QLatin1Char('%'));
@@ -295,6 +302,7 @@ void ProgressViewController::setPercentage(const QString &text)
 
 void ProgressViewController::setSpeedtext(const QString &text)
 {
+    emit fieldSet(QStringLiteral("speed"), text);
     if (isPreparingFileList())
         return;
     QString shown = text;
@@ -304,6 +312,7 @@ void ProgressViewController::setSpeedtext(const QString &text)
 
 void ProgressViewController::setProgressStatus(const QString &text)
 {
+    emit fieldSet(QStringLiteral("status"), text);
     if (isPreparingFileList())
         return;
     mOutlets->status->setText(text);
@@ -316,6 +325,7 @@ bool ProgressViewController::isPreparingFileList()
 
 void ProgressViewController::startIndeterminateProgressIndicator()
 {
+    emit fieldSet(QStringLiteral("spinner"), QStringLiteral("start"));
     Outlets &o = outlets();
     o.status->clear();
     o.bar->hide();
@@ -326,6 +336,7 @@ void ProgressViewController::startIndeterminateProgressIndicator()
 
 void ProgressViewController::stopIndeterminateProgressIndicator()
 {
+    emit fieldSet(QStringLiteral("spinner"), QStringLiteral("stop"));
     Outlets &o = outlets();
     o.bar->show();
     o.spinner->hide();
@@ -334,6 +345,7 @@ void ProgressViewController::stopIndeterminateProgressIndicator()
 
 void ProgressViewController::onOperationStart()
 {
+    emit operationStarted();
     Outlets &o = outlets();
     mIsStopped = false;
     o.bar->setValue(0);
@@ -350,11 +362,13 @@ void ProgressViewController::onOperationStart()
 
 void ProgressViewController::setHiddenStopButton(bool hidden)
 {
+    emit fieldSet(QStringLiteral("stopHidden"), hidden ? QStringLiteral("yes") : QStringLiteral("no"));
     outlets().stop->setHidden(hidden);
 }
 
 void ProgressViewController::setHiddenPauseButton(bool hidden)
 {
+    emit fieldSet(QStringLiteral("pauseHidden"), hidden ? QStringLiteral("yes") : QStringLiteral("no"));
     outlets().pause->setHidden(hidden);
 }
 
@@ -366,6 +380,7 @@ bool ProgressViewController::pauseButtonReadsResume() const
 
 void ProgressViewController::ongoingpause(bool paused)
 {
+    emit fieldSet(QStringLiteral("ongoingpause"), paused ? QStringLiteral("yes") : QStringLiteral("no"));
     if (paused)
         pauseToResume();
     else
@@ -409,6 +424,7 @@ void ProgressViewController::showAutoPauseInformation()
 
 void ProgressViewController::setBandwidthTrottleForKey(int value, const QString &key)
 {
+    emit fieldSet(QStringLiteral("bandwidth"), QStringLiteral("%1 %2").arg(key).arg(value));
     Outlets &o = outlets();
     {
         // Set by the owner, not moved by the user: nothing to report.

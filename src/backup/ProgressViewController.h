@@ -103,6 +103,13 @@ public:
     // The spinner and its label are up.
     bool isPreparingFileList();
 
+signals:
+    // Each text the owner hands the panel, by field, as handed (also the
+    // ones the panel keeps back while the file list is being prepared).
+    void fieldSet(const QString &field, const QString &text);
+    // The owner has reset the panel for a new operation.
+    void operationStarted();
+
 protected:
     QWidget *loadView() override;
 

@@ -69,7 +69,7 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
         SCOPED_TRACE(c.name);
         tab = new RecordingBackupTab;
         adoptTab(tab);
-        tab->setProgressViewController(new RecordingProgressView);
+        tab->setProgressViewController(new ProgressViewController(tab));
         tab->setPageOpener([this](const QUrl &page) { pages.append(page); });
         User::sharedUser()->setZarnUser(!c.legacy);
         User::sharedUser()->setMAccountPlanType(QString::fromLatin1(c.plan));
@@ -78,7 +78,7 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
         tab->setIsNetworkDriveBackup(c.networkDriveRuns);
         tab->setIsNetworkDriveBackupRunning(c.networkDriveRuns);
         local->setMBackupRunning(c.localRuns);
-        scheduler->scheduledBackupRuns = c.scheduledRuns;
+        scheduledBackupRuns = c.scheduledRuns;
         tab->setIsChangeButtonLocked(c.locked);
         writeOnlineSet(c.emptySet ? QStringList() : QStringList{"/Users/tester/Documents"});
         tab->defaultSelection = [this, &c] {
@@ -196,15 +196,15 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
                                      {"serverType", server.serverType}}));
     }
     // The starting look: spinner, panel shown, session log named by the time.
-    EXPECT_EQ(panel->callsNamed("spinner").first(), "spinner:start");
-    EXPECT_EQ(panel->last("percentage"), "percentage:0");
+    EXPECT_EQ(panelShown.callsNamed("spinner").first(), "spinner:start");
+    EXPECT_EQ(panelShown.last("percentage"), "percentage:0");
     EXPECT_TRUE(main.isBackupOrDeleteInProgress());
     EXPECT_TRUE(QFileInfo(tab->backupSessionFilePath()).dir().exists());
     EXPECT_EQ(tab->backupSessionErrorsFilePath(), tab->backupSessionFilePath() + "_info");
     EXPECT_FALSE(tab->mBackupRunning());
 
     // Started.
-    panel->calls.clear();
+    panelShown.calls.clear();
     tabs()->setBackupMiniPercentage("9 %");
     deliver(progress(0));
     EXPECT_TRUE(tab->mBackupRunning());
@@ -216,7 +216,7 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
     EXPECT_EQ(main.currentProcess(), QStringList{"OnlineBackupOp"});
 
     // Progress before the enumeration completes: no percentages yet.
-    panel->calls.clear();
+    panelShown.calls.clear();
     const QVariantMap early{{"elapsedtime", "00:00:05"},
                             {"percentage", "40"},
                             {"filename", "/Users/tester/a.txt"},
@@ -225,33 +225,33 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
                             {"totalFileCount", 12},
                             {"transferSpeed", "3 out of 12"}};
     deliver(progress(1, {{"progressData", early}}));
-    EXPECT_EQ(panel->last("elapsed"), "elapsed:00:00:05");
-    EXPECT_EQ(panel->last("file"), "file: /Users/tester/a.txt  (1.00 KB)");
-    EXPECT_EQ(panel->last("speed"), "speed:3 out of 12");
-    EXPECT_EQ(panel->last("percentage"), "<none>");
+    EXPECT_EQ(panelShown.last("elapsed"), "elapsed:00:00:05");
+    EXPECT_EQ(panelShown.last("file"), "file: /Users/tester/a.txt  (1.00 KB)");
+    EXPECT_EQ(panelShown.last("speed"), "speed:3 out of 12");
+    EXPECT_EQ(panelShown.last("percentage"), "<none>");
     EXPECT_EQ(miniPercentage(), "0 %");
     EXPECT_EQ(tab->totalFileCount(), 12);
-    EXPECT_EQ(panel->last("status"), "status:Backup progress");
+    EXPECT_EQ(panelShown.last("status"), "status:Backup progress");
 
     // Enumeration complete, then percentages.
     deliver(progress(2));
     EXPECT_TRUE(tab->shouldDisplayBackupPercentage());
-    panel->calls.clear();
+    panelShown.calls.clear();
     deliver(progress(1, {{"progressData", QVariantMap{{"percentage", "45"}, {"filename", "b.txt"}, {"tansferMode", "Upload"},
                                                        {"filesize", "2 KB"}, {"estimatedTime", "00:01:00"},
                                                        {"dedupCompletedFiles", "5"}, {"dedupRemainingFiles", "7"}}}}));
-    EXPECT_EQ(panel->last("percentage"), "percentage:45");
+    EXPECT_EQ(panelShown.last("percentage"), "percentage:45");
     EXPECT_EQ(miniPercentage(), "45 %");
     EXPECT_TRUE(tab->called("ring:online:45"));
-    EXPECT_EQ(panel->last("file"), "file:Upload b.txt  (2 KB)");
-    EXPECT_EQ(panel->last("estimated"), "estimated:00:01:00");
-    EXPECT_EQ(panel->last("completed"), "completed:5");
-    EXPECT_EQ(panel->last("remaining"), "remaining:7");
+    EXPECT_EQ(panelShown.last("file"), "file:Upload b.txt  (2 KB)");
+    EXPECT_EQ(panelShown.last("estimated"), "estimated:00:01:00");
+    EXPECT_EQ(panelShown.last("completed"), "completed:5");
+    EXPECT_EQ(panelShown.last("remaining"), "remaining:7");
 
     // A percentage of 0 leaves the ring and the panel alone.
-    panel->calls.clear();
+    panelShown.calls.clear();
     deliver(progress(1, {{"progressData", QVariantMap{{"percentage", "0"}}}}));
-    EXPECT_EQ(panel->last("percentage"), "<none>");
+    EXPECT_EQ(panelShown.last("percentage"), "<none>");
     EXPECT_EQ(miniPercentage(), "0 %");
 
     // Paused and resumed by the daemon.
@@ -322,7 +322,7 @@ TEST_F(BackupTabTest, PauseResumeAndStopSendTheirActionsAndProgressAfterStopChan
     panel->stop();
     const QVariantMap stop = nextCoreOperation();
     EXPECT_EQ(stop.value("actionType").toInt(), 3);
-    EXPECT_EQ(panel->last("status"), "status:Stopping backup operation...");
+    EXPECT_EQ(panelShown.last("status"), "status:Stopping backup operation...");
     // Idle at once, though the daemon has not confirmed yet.
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
     EXPECT_TRUE(miniHidden());
@@ -334,10 +334,10 @@ TEST_F(BackupTabTest, PauseResumeAndStopSendTheirActionsAndProgressAfterStopChan
     EXPECT_TRUE(lines.contains("Stop online backup process Alice"));
     EXPECT_TRUE(lines.contains("Stop online backup process Call Stack: ("));
 
-    panel->calls.clear();
+    panelShown.calls.clear();
     tabs()->setBackupMiniPercentage("unchanged");
     deliver(progress(1, {{"enumCompleted", true}, {"progressData", QVariantMap{{"percentage", "60"}, {"filename", "c"}}}}));
-    EXPECT_TRUE(panel->calls.isEmpty());
+    EXPECT_TRUE(panelShown.calls.isEmpty());
     EXPECT_EQ(miniPercentage(), "unchanged");
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
 

@@ -241,10 +241,10 @@ TEST_F(BackupTabTest, KnowMoreOpensCentredAtItsShownSize)
 
 TEST_F(BackupTabTest, TheJobTypeReappliesTheBandwidthSetting)
 {
-    panel->calls.clear();
+    panelShown.calls.clear();
     tab->setProgressValueWithJobType("IntBackup");
     EXPECT_EQ(tab->jobType(), "IntBackup");
-    EXPECT_FALSE(panel->callsNamed("bandwidth").isEmpty());
+    EXPECT_FALSE(panelShown.callsNamed("bandwidth").isEmpty());
 }
 
 // The views sit inside each other and inside the main window; whichever

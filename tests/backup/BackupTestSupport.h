@@ -10,6 +10,7 @@
 #include "backup/BackupSummaryPanel.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
+#include "backup/ProgressViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -82,9 +83,16 @@ struct ScriptedMainController : OVMainController {
     }
 };
 
-// The panel, recording what the backup view hands it.
-struct RecordingProgressView : ProgressViewController {
+// What the backup view hands its panel, recorded from the panel's signals.
+struct PanelRecord {
     QStringList calls;
+    void listen(ProgressViewController *panel)
+    {
+        QObject::connect(panel, &ProgressViewController::fieldSet, panel,
+                         [this](const QString &field, const QString &text) { calls.append(field + QLatin1Char(':') + text); });
+        QObject::connect(panel, &ProgressViewController::operationStarted, panel,
+                         [this] { calls.append(QStringLiteral("onOperationStart")); });
+    }
     QStringList callsNamed(const QString &name) const
     {
         QStringList found;
@@ -99,47 +107,6 @@ struct RecordingProgressView : ProgressViewController {
         const QStringList found = callsNamed(name);
         return found.isEmpty() ? QStringLiteral("<none>") : found.last();
     }
-    void note(const QString &name, const QString &value) { calls.append(name + QLatin1Char(':') + value); }
-
-    void setElapsedTime(const QString &text) override { note("elapsed", text); }
-    void setEstimatedTime(const QString &text) override { note("estimated", text); }
-    void setRemaingFiles(const QString &text) override { note("remaining", text); }
-    void setCompletedFiles(const QString &text) override { note("completed", text); }
-    void setMessage(const QString &text) override { note("message", text); }
-    void setFilePath(const QString &text) override { note("file", text); }
-    void setPercentage(const QString &text) override { note("percentage", text); }
-    void setSpeedtext(const QString &text) override { note("speed", text); }
-    void setProgressStatus(const QString &text) override { note("status", text); }
-    void startIndeterminateProgressIndicator() override { calls.append("spinner:start"); }
-    void stopIndeterminateProgressIndicator() override { calls.append("spinner:stop"); }
-    void onOperationStart() override
-    {
-        calls.append("onOperationStart");
-        ProgressViewController::onOperationStart();
-    }
-    void setHiddenStopButton(bool hidden) override { note("stopHidden", hidden ? "yes" : "no"); }
-    void setHiddenPauseButton(bool hidden) override { note("pauseHidden", hidden ? "yes" : "no"); }
-    void ongoingpause(bool paused) override
-    {
-        note("ongoingpause", paused ? "yes" : "no");
-        ProgressViewController::ongoingpause(paused);
-    }
-    void setBandwidthTrottleForKey(int value, const QString &key) override
-    {
-        note("bandwidth", QStringLiteral("%1 %2").arg(key).arg(value));
-    }
-};
-
-// A scheduler that says whether a scheduled online backup runs.
-struct ScriptedScheduler : SchedulerController {
-    bool scheduledBackupRuns = false;
-    QStringList calls;
-    bool isScheduleBackupInProgressForUserIrrespectiveOfProfile(const QString &) const override
-    {
-        return scheduledBackupRuns;
-    }
-    void displayNextSchedule(const QVariant &) override { calls.append("displayNextSchedule"); }
-    void SelectOnlineMenuItem(int tag) override { calls.append(QStringLiteral("SelectOnlineMenuItem:%1").arg(tag)); }
 };
 
 // The backup view with its neighbours recorded; the tab list, the container
@@ -240,9 +207,10 @@ protected:
         // The session record is the process's: no operation has started.
         OnlineLogController::SharedOnlineLogController()->setOperationStartTime(QString());
         tab = new RecordingBackupTab;
-        panel = new RecordingProgressView;
+        panel = new ProgressViewController;
+        panelShown.listen(panel);
         local = new LocalBackupViewController;
-        scheduler = new ScriptedScheduler;
+        scheduler = new SchedulerController;
         settings = new SettingsViewController;
         adoptTab(tab);
         panel->setParent(tab);
@@ -261,7 +229,7 @@ protected:
         ASSERT_TRUE(waitForCondition([this] { return main.connected(); }));
         ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("PingMessage").isEmpty(); }));
         daemon.clearReceived();
-        panel->calls.clear();
+        panelShown.calls.clear();
     }
     void TearDown() override
     {
@@ -277,6 +245,8 @@ protected:
     {
         main.setMBackupViewController(view);
         view->takeOverFrom(&main);
+        // Whether a scheduled backup of the user runs, as the test says.
+        main.state().setScheduleBackupInProgressForUserQuery([this](const QString &) { return scheduledBackupRuns; });
     }
     // The account's quota file as the service leaves it; a total of 0
     // leaves no figures in it.
@@ -383,9 +353,11 @@ protected:
     DaemonStandIn daemon;
     ScriptedMainController main;
     RecordingBackupTab *tab = nullptr;
-    RecordingProgressView *panel = nullptr;
+    ProgressViewController *panel = nullptr;
+    PanelRecord panelShown;
     LocalBackupViewController *local = nullptr;
-    ScriptedScheduler *scheduler = nullptr;
+    SchedulerController *scheduler = nullptr;
+    bool scheduledBackupRuns = false;
     DedupBackupContainerViewController *container = nullptr; // embedInContainer
     SettingsViewController *settings = nullptr;
     QList<QUrl> pages;

@@ -38,14 +38,14 @@ TEST_F(BackupTabTest, LegacyStateWordsDriveTheTab)
 
     deliver(legacy("SizeCalculated"));
     EXPECT_TRUE(tab->shouldDisplayBackupPercentage());
-    EXPECT_EQ(panel->last("status"), "status:Backup progress");
+    EXPECT_EQ(panelShown.last("status"), "status:Backup progress");
 
-    panel->calls.clear();
+    panelShown.calls.clear();
     deliver(legacy("InProgress", QVariantMap{{"percentage", "30"}, {"filename", "d.txt"}, {"tansferMode", "Upload"},
                                              {"filesize", "5 KB"}, {"elapsedtime", "00:00:09"}, {"Pause", true}}));
-    EXPECT_EQ(panel->last("percentage"), "percentage:30");
+    EXPECT_EQ(panelShown.last("percentage"), "percentage:30");
     EXPECT_EQ(miniPercentage(), "30 %");
-    EXPECT_EQ(panel->last("file"), "file:Upload d.txt  (5 KB)");
+    EXPECT_EQ(panelShown.last("file"), "file:Upload d.txt  (5 KB)");
     EXPECT_TRUE(tab->isPaused());
     EXPECT_TRUE(panel->pauseButtonReadsResume());
 
@@ -55,14 +55,14 @@ TEST_F(BackupTabTest, LegacyStateWordsDriveTheTab)
     EXPECT_TRUE(tab->isPaused());
 
     deliver(legacy("Retry"));
-    EXPECT_EQ(panel->last("file"), "file:Retrying...");
+    EXPECT_EQ(panelShown.last("file"), "file:Retrying...");
 
     deliver(legacy("BandwidthChanged", QVariantList{"BandwidthThrottleForIdleKey", 40}));
-    EXPECT_EQ(panel->last("bandwidth"), "bandwidth:BandwidthThrottleForIdleKey 40");
+    EXPECT_EQ(panelShown.last("bandwidth"), "bandwidth:BandwidthThrottleForIdleKey 40");
 
-    panel->calls.clear();
+    panelShown.calls.clear();
     deliver(legacy("Unheard"));
-    EXPECT_TRUE(panel->calls.isEmpty());
+    EXPECT_TRUE(panelShown.calls.isEmpty());
     EXPECT_TRUE(tab->mBackupRunning());
 
     tabs()->setMDisplayRefreshGuide(false);

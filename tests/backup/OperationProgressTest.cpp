@@ -84,20 +84,20 @@ TEST_F(BackupTabTest, ProgressTypesHaveTheirEffectAndUnknownOnesAreTraced)
     for (const TypeCase &c : {TypeCase{3, "file:Retrying..."}, TypeCase{4, "ongoingpause:yes"},
                               TypeCase{5, "ongoingpause:no"}, TypeCase{2, "status:Backup progress"}}) {
         SCOPED_TRACE(c.type.toString().toStdString());
-        panel->calls.clear();
+        panelShown.calls.clear();
         QVariantMap message = progress(0);
         message.insert("progressType", c.type);
         deliver(message);
-        EXPECT_TRUE(panel->calls.contains(QString::fromLatin1(c.panelCall))) << panel->calls.join(", ").toStdString();
+        EXPECT_TRUE(panelShown.calls.contains(QString::fromLatin1(c.panelCall))) << panelShown.calls.join(", ").toStdString();
     }
     for (const QVariant &unknown : {QVariant(7), QVariant(-1), QVariant("started")}) {
         SCOPED_TRACE(unknown.toString().toStdString());
-        panel->calls.clear();
+        panelShown.calls.clear();
         tab->calls.clear();
         QVariantMap message = progress(0);
         message.insert("progressType", unknown);
         deliver(message);
-        EXPECT_TRUE(panel->calls.isEmpty());
+        EXPECT_TRUE(panelShown.calls.isEmpty());
         EXPECT_TRUE(tab->calls.isEmpty());
         EXPECT_TRUE(tab->mBackupRunning());
         EXPECT_TRUE(traceText(env).contains("ProgressIssue Couldn't recognize progressType " + unknown.toString()));

@@ -81,7 +81,7 @@ struct SetEditingTab : RecordingBackupTab {
 };
 
 // The scheduler with a running scheduled job of its own kind.
-struct RunningJobScheduler : ScriptedScheduler {
+struct RunningJobScheduler : SchedulerController {
     bool inProgress = false;
     int operationType = 0;
     QVariantMap running;
@@ -100,7 +100,7 @@ protected:
         tab = editing;
         adoptTab(editing);
         countSpinnerStops(editing);
-        editing->setProgressViewController(new RecordingProgressView);
+        editing->setProgressViewController(new ProgressViewController(editing));
         editing->setPageOpener([this](const QUrl &page) { pages.append(page); });
         table = new RecordingSetTable;
         table->setParent(editing);
@@ -123,7 +123,7 @@ protected:
         tab = replacement;
         adoptTab(replacement);
         countSpinnerStops(replacement);
-        replacement->setProgressViewController(new RecordingProgressView);
+        replacement->setProgressViewController(new ProgressViewController(replacement));
         replacement->setPageOpener([this](const QUrl &page) { pages.append(page); });
         replacement->setBackupsetViewController(table);
         replacement->updateTimerDetails(QVariant());
