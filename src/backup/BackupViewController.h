@@ -401,6 +401,8 @@ public:
         std::function<QWidget *()> mainWindow;
     };
     void setNeighbours(Neighbours neighbours) { mNeighbours = std::move(neighbours); }
+    // The answers as set; a test changes one of them here.
+    Neighbours &neighbours() { return mNeighbours; }
     // The sets table asks the shell to split the network-drive data out.
     void requestSeprateNetworkDriveData() { emit seprateNetworkDriveDataRequested(); }
 

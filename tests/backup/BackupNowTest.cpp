@@ -135,7 +135,7 @@ TEST_F(BackupTabTest, DefaultSelectionIsAnnouncedTwiceAndTheRerunReadsTheSavedSe
         EXPECT_EQ(message.value("data").toMap().value("ChannelType").toString(), "OnlineBackupSet");
     EXPECT_TRUE(daemon.receivedOfType("clientCoreOperation").isEmpty());
     // A deduplicated account with enumeration on asks the daemon to count the new set.
-    EXPECT_TRUE(tab->called("startEnumerationForFiles"));
+    EXPECT_FALSE(daemon.receivedOfType("Enumeration").isEmpty());
     daemon.clearReceived();
 
     // Now the set is saved: Backup Now starts without a question.
@@ -242,7 +242,9 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
                                                        {"dedupCompletedFiles", "5"}, {"dedupRemainingFiles", "7"}}}}));
     EXPECT_EQ(panelShown.last("percentage"), "percentage:45");
     EXPECT_EQ(miniPercentage(), "45 %");
-    EXPECT_TRUE(tab->called("ring:online:45"));
+    // The online ring shows the percentage.
+    EXPECT_FALSE(tab->customProgressBtn()->isHidden());
+    EXPECT_EQ(tab->customProgressBtn()->progress(), 45);
     EXPECT_EQ(panelShown.last("file"), "file:Upload b.txt  (2 KB)");
     EXPECT_EQ(panelShown.last("estimated"), "estimated:00:01:00");
     EXPECT_EQ(panelShown.last("completed"), "completed:5");

@@ -141,33 +141,11 @@ struct RecordingBackupTab : BackupViewController {
         disconnect(this, &View::updateUserInfoWthAccountStatusRequested, shell, nullptr);
     }
 
-    void hideBackupTimerDisplays() override
-    {
-        calls.append("hideBackupTimerDisplays");
-        BackupViewController::hideBackupTimerDisplays();
-    }
-    void setMainUI() override { calls.append("setMainUI"); }
-    void showCircularProgress() override
-    {
-        calls.append("showCircularProgress");
-        BackupViewController::showCircularProgress();
-    }
-    void hideCircularProgress() override
-    {
-        calls.append("hideCircularProgress");
-        BackupViewController::hideCircularProgress();
-    }
-    void showPaneProgress(bool networkDrive, int percentage) override
-    {
-        calls.append(QStringLiteral("ring:%1:%2").arg(networkDrive ? "drive" : "online").arg(percentage));
-        BackupViewController::showPaneProgress(networkDrive, percentage);
-    }
     bool addDefaultBackupset() override
     {
         calls.append("addDefaultBackupset");
         return defaultSelection();
     }
-    void startEnumerationForFiles(const QVariant &) override { calls.append("startEnumerationForFiles"); }
     void postDistributedNotification(const QString &name, const QString &object, const QVariantMap &info) override
     {
         if (!recordNotifications) {

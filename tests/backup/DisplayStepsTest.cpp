@@ -42,7 +42,7 @@ TEST_F(SetEditingTest, HidingARingBringsTheStatusLineBackOnlyWhileEnumeratingWit
             editing->setIsBackupsetEnumerationInProgress(c.enumerating);
             editing->setMBackupRunning(c.backupRuns);
             editing->setIsNetworkDriveBackup(c.networkDriveBackup);
-            editing->onlineRadio = c.onlinePaneInView;
+            showOnlinePane(c.onlinePaneInView);
 
             if (driveRing)
                 editing->hideCircularProgressForMappedDrive();

@@ -159,7 +159,7 @@ TEST_F(FullDiskAccessTest, WarningControlsFollowTheStatusLineAndTheTables)
     EXPECT_EQ(editing->fdaControlsShown, QList<bool>{false});
 
     editing->fdaControlsShown.clear();
-    editing->onlineRadio = false;
+    showOnlinePane(false);
     editing->showFDAControls(true);
     editing->resetFDAControls();
     EXPECT_TRUE(editing->fdaControlsShown.isEmpty());

@@ -32,18 +32,17 @@ struct RecordingSetTable : BackupsetViewController {
 // The backup tab with the set editing, status line and Full Disk Access of
 // its own, every other neighbour recorded.
 struct SetEditingTab : RecordingBackupTab {
-    void startEnumerationForFiles(const QVariant &list) override { BackupViewController::startEnumerationForFiles(list); }
-
-    // What the status line asks of the tab list and the container: the
-    // backup row selected and the online pane shown unless a test says not.
+    // What the status line asks of the tab list: the backup row selected
+    // unless a test says not. The shell's answers are replaced by these.
     int listRow = 0;
     int listItem = 0;
     bool backupRowSelected = true;
-    bool onlineRadio = true;
-    int tabListSelectedRow() const override { return listRow; }
-    int tabListSelectedItem() const override { return listItem; }
-    bool tabListBackupRowSelected() const override { return backupRowSelected; }
-    bool onlineBackupRadioShowsSelected() const override { return onlineRadio; }
+    void answerTabList()
+    {
+        neighbours().tabListSelectedRow = [this] { return listRow; };
+        neighbours().tabListSelectedItem = [this] { return listItem; };
+        neighbours().tabListBackupRowSelected = [this] { return backupRowSelected; };
+    }
 
     // The main controller's full-disk-access check timer, as the tab asks
     // for it.
@@ -99,6 +98,12 @@ protected:
         editing = new SetEditingTab;
         tab = editing;
         adoptTab(editing);
+        editing->answerTabList();
+        // The backup-type container the shell shows, its online pane in
+        // view unless a test says not.
+        container = new DedupBackupContainerViewController;
+        main.setMDedupBackupContainerViewController(container);
+        showOnlinePane(true);
         countSpinnerStops(editing);
         editing->setProgressViewController(new ProgressViewController(editing));
         editing->setPageOpener([this](const QUrl &page) { pages.append(page); });
@@ -122,12 +127,17 @@ protected:
         editing = replacement;
         tab = replacement;
         adoptTab(replacement);
+        replacement->answerTabList();
         countSpinnerStops(replacement);
         replacement->setProgressViewController(new ProgressViewController(replacement));
         replacement->setPageOpener([this](const QUrl &page) { pages.append(page); });
         replacement->setBackupsetViewController(table);
         replacement->updateTimerDetails(QVariant());
     }
+
+    // The container's radio marks show the online pane or the local one,
+    // as the container sets them when the type changes.
+    void showOnlinePane(bool online) { container->updateRadioButtonSelection(online ? 0 : 1); }
 
     // The settings pane's Cleanup Now spinner, as the tab asks it to stop.
     void countSpinnerStops(BackupViewController *view)

@@ -64,6 +64,8 @@ protected:
         SetEditingTest::SetUp();
         windows = new WindowTab;
         replaceTab(windows);
+        // The tab's own pane lays out in the shell's container.
+        windows->setDedupContainerView(container);
         windows->setMBackupSetFilePath(applicationFile(ApplicationFile::BackupsetPath));
         QDir().mkpath(QFileInfo(applicationFile(ApplicationFile::BackupsetPath)).absolutePath());
     }
@@ -233,13 +235,18 @@ TEST_F(SetWindowsTest, CancelReloadsTheTreeAndClosesTheWindow)
     windows->changeBackupset();
     const int reloads = windows->onlineReloads;
     table->calls.clear();
+    // Without expand flags the container writes them when it lays its
+    // panes out again.
+    const QString expandFlags = applicationFile(ApplicationFile::ExpendCollapse);
+    QCoreApplication::processEvents();
+    QFile::remove(expandFlags);
     windows->backupsetWindow()->pleaseWait()->setText("Please wait...");
     windows->backupsetWindow()->CancelButton()->click();
     EXPECT_EQ(windows->onlineReloads, reloads + 1);
     EXPECT_FALSE(windows->backupsetWindow()->isVisible());
     EXPECT_EQ(windows->backupsetWindow()->pleaseWait()->text(), "");
     EXPECT_TRUE(table->calls.contains("readBackupSetFromFile"));
-    EXPECT_TRUE(windows->called("setMainUI"));
+    EXPECT_TRUE(waitForCondition([&] { return QFileInfo::exists(expandFlags); }));
     EXPECT_EQ(daemonTypes(), QStringList());
 }
 

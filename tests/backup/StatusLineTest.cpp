@@ -177,7 +177,7 @@ TEST_F(SetEditingTest, ScanningStatusShowsTheFileOnlyWhileEnumeratingOnTheBackup
                              QVariantMap{{"IsMappedDriveSelectedForBackup", c.mappedDrive ? "YES" : "NO"}});
         editing->mappedDriveAdded();
         editing->listItem = c.item;
-        editing->onlineRadio = c.onlineRadio;
+        showOnlinePane(c.onlineRadio);
         editing->setMBackupRunning(c.onlineRuns);
         editing->setIsBackupsetEnumerationInProgress(c.enumerating);
         editing->showEnumerationProgressWithDetails(c.details, c.running);
