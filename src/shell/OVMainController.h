@@ -226,11 +226,17 @@ public:
         std::function<void()> presentFullDiskAccessWindow;
         std::function<void()> closeFullDiskAccessWindow;
         std::function<bool()> fullDiskAccessWindowVisible;
+        // The volume the application is installed on (unset: getInstallationVolume).
+        std::function<QString()> installationVolume;
     };
     Neighbours neighbours;
 signals:
     // Another program asked for another interface language; the notice as it came.
     void languageChangeRequested(const QVariantMap &userInfo);
+    // The local backup view was asked to list a remembered destination that is
+    // not mounted, or to set up its volume row for a first destination.
+    void localDestinationVolumeEjected(const QString &name);
+    void localDestinationVolumeRowSelected();
 
 public:
     virtual void checkDaemonFullDiskAccess(const QVariantList &message);
@@ -486,8 +492,8 @@ public:
     void setWritabilityTest(WritabilityTest test) { mWritabilityTest = std::move(test); }
     bool isWritable(const QString &path) const;
     virtual void upgrade();
-    virtual QString getInstallationVolume();
-    virtual void changeBackupPathLableWithPath(const QString &path);
+    QString getInstallationVolume();
+    void changeBackupPathLableWithPath(const QString &path);
 
     // Requests left for the daemon in the shared request file.
     void notifyDaemonWithOpCodeForbackupset(const QString &opCode,

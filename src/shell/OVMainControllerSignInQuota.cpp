@@ -133,7 +133,7 @@ void OVMainController::restoreLocalBackupDestination()
         if (path.isEmpty())
             return;
     } else {
-        path = getInstallationVolume();
+        path = neighbours.installationVolume ? neighbours.installationVolume() : getInstallationVolume();
     }
     if (path.isEmpty())
         return;
@@ -153,6 +153,7 @@ void OVMainController::restoreLocalBackupDestination()
                 local->setMLocalVolume(name);
             } else {
                 local->addLastSelectedDestinationVolumeIfEjected(name);
+                emit localDestinationVolumeEjected(name);
             }
         }
     } else {
@@ -161,8 +162,10 @@ void OVMainController::restoreLocalBackupDestination()
         // The first set-up of a drive that can take the local backup.
         if (QFileInfo::exists(localFolder) || isWritable(localFolder) || isWritable(path)) {
             files->setDestinationDriveIsChanged(path, &changed);
-            if (local)
+            if (local) {
                 local->selectVolumeRow();
+                emit localDestinationVolumeRowSelected();
+            }
         }
     }
 

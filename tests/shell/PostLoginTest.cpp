@@ -49,8 +49,6 @@ struct PostLoginController : OVMainController {
     void updateUserMachineDetails() override { ++machineDetailsUpdates; }
     // Quota has its own tests; here it only must not reach a server.
     void startQuotaAtSignIn() override {}
-    int terminations = 0;
-    void terminateApplication() override { ++terminations; }
 };
 
 enum class Account { Storage, Dedup, Legacy };
@@ -112,6 +110,7 @@ protected:
         controller.setReconnectBackoff(20, 80);
         controller.setDelayScale(0.001);
         controller.setLoggedInprofileName(QStringLiteral("tester"));
+        controller.neighbours.quit = [this] { ++terminations; };
     }
     void TearDown() override
     {
@@ -140,6 +139,7 @@ protected:
     DaemonStandIn daemon;
     PostLoginController controller;
     SignInView *view = new SignInView;
+    int terminations = 0;
 };
 
 const QStringList kChannels{QStringLiteral("RemoteManage:OnlineBackupSet"), QStringLiteral("RemoteManage:LocalBackupSet"),
@@ -334,7 +334,7 @@ TEST_F(PostLoginTest, ClosingCancelsTheStorageAccountsDelete)
     ASSERT_NE(deletion, nullptr);
     EXPECT_FALSE(deletion->isCanceled());
     EXPECT_TRUE(controller.windowShouldClose());
-    EXPECT_EQ(controller.terminations, 1);
+    EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(deletion->isCanceled());
 }
 

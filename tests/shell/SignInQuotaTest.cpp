@@ -3,6 +3,7 @@
 
 #include "QuotaTestSupport.h"
 
+#include "foundation/config/HCLocalizedString.h"
 #include "localbackup/LocalBackupViewController.h"
 
 #include <QComboBox>
@@ -10,37 +11,6 @@
 #include <QPushButton>
 
 namespace {
-
-struct DestinationView : LocalBackupViewController {
-    QStringList ejected;
-    int volumeRowSelections = 0;
-    void addLastSelectedDestinationVolumeIfEjected(const QString &name) override { ejected.append(name); }
-    void selectVolumeRow() override { ++volumeRowSelections; }
-};
-
-struct SignInController : OVMainController {
-    OVTabViewController *tabs = new OVTabViewController;
-    QList<long> levels;
-    QuestionClicks clicks{QStringList{QStringLiteral("Continue")}};
-    DestinationView *local = new DestinationView;
-    QString installationVolume;
-    QStringList pathLabels;
-    QStringList writable;
-    SignInController()
-    {
-        setMTabViewController(tabs);
-        setDelayScale(0);
-        neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
-            return clicks.answer(message, buttons);
-        };
-        QObject::connect(tabs, &OVTabViewController::quotaPercentageSet, this,
-                         [this](long percentage) { levels.append(percentage); });
-        setMLocalBackupViewController(local);
-        setWritabilityTest([this](const QString &path) { return writable.contains(path); });
-    }
-    QString getInstallationVolume() override { return installationVolume; }
-    void changeBackupPathLableWithPath(const QString &path) override { pathLabels.append(path); }
-};
 
 QString fileText(const QString &path)
 {
@@ -50,12 +20,28 @@ QString fileText(const QString &path)
 
 } // namespace
 
+// The real main controller and the real local backup view. The volume the
+// application is installed on is answered by the test, the drive's
+// writability too; the local view's asks (an ejected destination, the volume
+// row) are recorded through the controller's signals, the destination's label
+// read back from the view's button.
 class SignInQuotaTest : public QuotaTest {
 protected:
+    SignInQuotaTest()
+    {
+        main.setMLocalBackupViewController(local);
+        main.neighbours.installationVolume = [this] { return installationVolume; };
+        main.setWritabilityTest([this](const QString &path) { return writable.contains(path); });
+        QObject::connect(&main, &OVMainController::localDestinationVolumeEjected, &recorder,
+                         [this](const QString &name) { ejected.append(name); });
+        QObject::connect(&main, &OVMainController::localDestinationVolumeRowSelected, &recorder,
+                         [this] { ++volumeRowSelections; });
+    }
     void SetUp() override
     {
         QuotaTest::SetUp();
-        signIn.local->volumesPopUpButton()->addItems({QStringLiteral("Other"), QStringLiteral("Backup Drive")});
+        local->volumesPopUpButton()->addItems({QStringLiteral("Other"), QStringLiteral("Backup Drive")});
+        local->mBackupPathBtn()->setText(QString());
     }
     QVariantMap states()
     {
@@ -66,8 +52,18 @@ protected:
         ASSERT_TRUE(platform::AtomicFile::write(applicationFile(ApplicationFile::DestinationDrivePath), path.toUtf8()));
     }
     QString drive(const QString &name) { return env.mountRoot() + QLatin1Char('/') + name; }
+    // The destination's label on the local view, empty when none was shown.
+    QString pathLabel() { return local->mBackupPathBtn()->text(); }
+    static QString pathLabelOf(const QString &path)
+    {
+        return path + QLatin1Char('/') + HCLocalizedString(QStringLiteral("ApplicationName")) + QStringLiteral("Local");
+    }
 
-    SignInController signIn;
+    LocalBackupViewController *local = new LocalBackupViewController;
+    QString installationVolume;
+    QStringList writable;
+    QStringList ejected;
+    int volumeRowSelections = 0;
 };
 
 TEST_F(SignInQuotaTest, QuotaOfTheReply)
@@ -100,15 +96,15 @@ TEST_F(SignInQuotaTest, QuotaOfTheReply)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(applicationFile(ApplicationFile::UserDetailsPath));
-        signIn.levels.clear();
+        levels.clear();
         User::sharedUser()->setMAccountPlanType(c.plan);
         User::sharedUser()->setMIsSubAccount(c.subAccount);
-        signIn.setLoggedInUserDetails({{QStringLiteral("OrvaneQuota"), c.total}, {QStringLiteral("OrvaneQuotaUsed"), c.used}});
-        signIn.showQuotaOfSignInReply();
-        EXPECT_EQ(signIn.tabs->mQuotaLable()->text(), c.label);
-        EXPECT_EQ(signIn.tabs->mQuotaLable()->toolTip(), c.label);
-        EXPECT_EQ(signIn.levels, c.levels);
-        EXPECT_EQ(signIn.tabs->mTotalQuota(), c.total);
+        main.setLoggedInUserDetails({{QStringLiteral("OrvaneQuota"), c.total}, {QStringLiteral("OrvaneQuotaUsed"), c.used}});
+        main.showQuotaOfSignInReply();
+        EXPECT_EQ(tabs->mQuotaLable()->text(), c.label);
+        EXPECT_EQ(tabs->mQuotaLable()->toolTip(), c.label);
+        EXPECT_EQ(levels, c.levels);
+        EXPECT_EQ(tabs->mTotalQuota(), c.total);
         if (c.stored.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(applicationFile(ApplicationFile::UserDetailsPath)));
         } else {
@@ -122,11 +118,11 @@ TEST_F(SignInQuotaTest, LegacyReplyWithoutUsedSizeKeepsTheStoredOneAndShowsNothi
     User::sharedUser()->setZarnUser(false);
     writeQuotaFile({{QuotaFile::kTotal, TextExtensions::encryptedString(QStringLiteral("100.000000"))},
                     {QuotaFile::kUsed, TextExtensions::encryptedString(QStringLiteral("300.000000"))}});
-    signIn.tabs->setQuotaText(QStringLiteral("before"), QString());
-    signIn.setLoggedInUserDetails({{QStringLiteral("OrvaneQuota"), QString::number(qint64(4 * kGB))}});
-    signIn.showQuotaOfSignInReply();
+    tabs->setQuotaText(QStringLiteral("before"), QString());
+    main.setLoggedInUserDetails({{QStringLiteral("OrvaneQuota"), QString::number(qint64(4 * kGB))}});
+    main.showQuotaOfSignInReply();
     EXPECT_EQ(storedQuotaTexts(), (QStringList{QStringLiteral("4096.000000"), QStringLiteral("300.000000")}));
-    EXPECT_EQ(signIn.tabs->mQuotaLable()->text(), QStringLiteral("before"));
+    EXPECT_EQ(tabs->mQuotaLable()->text(), QStringLiteral("before"));
 }
 
 TEST_F(SignInQuotaTest, AccountButtonTitle)
@@ -149,9 +145,9 @@ TEST_F(SignInQuotaTest, AccountButtonTitle)
         SCOPED_TRACE(c.name);
         User::sharedUser()->setZarnUser(c.storageAccount);
         User::sharedUser()->setUserName(c.userName);
-        signIn.setLoggedInUserDetails({{QStringLiteral("OrvaneUsername"), c.replyName}});
-        signIn.setAccountButtonForSignIn();
-        QPushButton *button = signIn.tabs->mLoginButton();
+        main.setLoggedInUserDetails({{QStringLiteral("OrvaneUsername"), c.replyName}});
+        main.setAccountButtonForSignIn();
+        QPushButton *button = tabs->mLoginButton();
         if (c.shownName.size() < 28) {
             EXPECT_EQ(button->text(), c.shownName);
             EXPECT_TRUE(button->toolTip().isEmpty());
@@ -181,23 +177,23 @@ TEST_F(SignInQuotaTest, RememberedDestinationMountedOrNot)
             QDir().mkpath(path);
         else
             QDir(path).removeRecursively();
-        signIn.writable = c.writable ? QStringList{path} : QStringList();
-        signIn.local->ejected.clear();
-        signIn.local->volumesPopUpButton()->setCurrentIndex(0);
-        signIn.pathLabels.clear();
+        writable = c.writable ? QStringList{path} : QStringList();
+        ejected.clear();
+        local->volumesPopUpButton()->setCurrentIndex(0);
+        local->mBackupPathBtn()->setText(QString());
         writeDestination(path);
-        signIn.restoreLocalBackupDestination();
+        main.restoreLocalBackupDestination();
 
-        EXPECT_EQ(signIn.local->ejected, c.mounted ? QStringList() : QStringList{QStringLiteral("Backup Drive")});
+        EXPECT_EQ(ejected, c.mounted ? QStringList() : QStringList{QStringLiteral("Backup Drive")});
         EXPECT_EQ(fileText(applicationFile(ApplicationFile::DestinationDrivePath)), path);
-        EXPECT_EQ(signIn.local->volumesPopUpButton()->currentText(), QStringLiteral("Backup Drive"));
-        EXPECT_EQ(signIn.local->mLocalVolume(), QStringLiteral("Backup Drive"));
-        EXPECT_EQ(signIn.local->localBackupDestinationPath()->toolTip(), QStringLiteral("Backup Drive"));
-        EXPECT_EQ(signIn.pathLabels, QStringList{path});
+        EXPECT_EQ(local->volumesPopUpButton()->currentText(), QStringLiteral("Backup Drive"));
+        EXPECT_EQ(local->mLocalVolume(), QStringLiteral("Backup Drive"));
+        EXPECT_EQ(local->localBackupDestinationPath()->toolTip(), QStringLiteral("Backup Drive"));
+        EXPECT_EQ(pathLabel(), pathLabelOf(path));
         EXPECT_EQ(QFileInfo::exists(permission), c.writable);
         EXPECT_EQ(states().value(QStringLiteral("Alice")).toMap().value(QStringLiteral("LocalBackupPath")),
                   QStringLiteral("Backup Drive"));
-        EXPECT_EQ(signIn.local->volumeRowSelections, 0);
+        EXPECT_EQ(volumeRowSelections, 0);
     }
 }
 
@@ -205,15 +201,15 @@ TEST_F(SignInQuotaTest, FirstDestinationIsTheInstallationVolume)
 {
     const QString volume = drive(QStringLiteral("Backup Drive"));
     QDir().mkpath(volume);
-    signIn.installationVolume = volume;
-    signIn.writable = {volume};
+    installationVolume = volume;
+    writable = {volume};
     ASSERT_TRUE(platform::PropertyList::write(
         applicationFile(ApplicationFile::MultiplePCStateFilePath),
         QVariantMap{{QStringLiteral("Bob"), QVariantMap{{QStringLiteral("LocalBackupPath"), QStringLiteral("B")}}}}));
-    signIn.restoreLocalBackupDestination();
+    main.restoreLocalBackupDestination();
 
     EXPECT_EQ(fileText(applicationFile(ApplicationFile::DestinationDrivePath)), volume);
-    EXPECT_EQ(signIn.local->volumeRowSelections, 1);
+    EXPECT_EQ(volumeRowSelections, 1);
     const QVariantMap entry = states().value(QStringLiteral("Alice")).toMap();
     EXPECT_EQ(entry.value(QStringLiteral("EnableMultipleMacBackupKey")), QStringLiteral("1"));
     EXPECT_FALSE(entry.value(QStringLiteral("MultipleMacFolderName")).toString().isEmpty());
@@ -227,31 +223,31 @@ TEST_F(SignInQuotaTest, FirstDestinationIsTheInstallationVolume)
         applicationFile(ApplicationFile::MultiplePCStateFilePath),
         QVariantMap{{QStringLiteral("Alice"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")},
                                                           {QStringLiteral("EnableMultipleMacBackupKey"), QStringLiteral("0")}}}}));
-    signIn.writable.clear();
-    signIn.restoreLocalBackupDestination();
+    writable.clear();
+    main.restoreLocalBackupDestination();
     EXPECT_EQ(states().value(QStringLiteral("Alice")).toMap(),
               (QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")},
                            {QStringLiteral("EnableMultipleMacBackupKey"), QStringLiteral("0")},
                            {QStringLiteral("LocalBackupPath"), QStringLiteral("Backup Drive")}}));
     EXPECT_FALSE(QFileInfo::exists(applicationFile(ApplicationFile::DestinationDrivePermissionCheck)));
-    EXPECT_EQ(signIn.local->volumeRowSelections, 1);
+    EXPECT_EQ(volumeRowSelections, 1);
 }
 
 TEST_F(SignInQuotaTest, UnreadableComputerStateIsLeftAsItIs)
 {
     const QString volume = drive(QStringLiteral("Backup Drive"));
     QDir().mkpath(volume);
-    signIn.installationVolume = volume;
-    signIn.writable = {volume};
+    installationVolume = volume;
+    writable = {volume};
     const QString statePath = applicationFile(ApplicationFile::MultiplePCStateFilePath);
     const QByteArray unreadable("<plist><dict><key>Bob</key><dict><key>LocalBackupPath");
     ASSERT_TRUE(platform::AtomicFile::write(statePath, unreadable));
-    signIn.restoreLocalBackupDestination();
+    main.restoreLocalBackupDestination();
     // Other accounts' entries are in there: the file stays as it was, and
     // the destination is still set up.
     EXPECT_EQ(fileText(statePath), QString::fromUtf8(unreadable));
     EXPECT_EQ(fileText(applicationFile(ApplicationFile::DestinationDrivePath)), volume);
-    EXPECT_EQ(signIn.local->mLocalVolume(), QStringLiteral("Backup Drive"));
+    EXPECT_EQ(local->mLocalVolume(), QStringLiteral("Backup Drive"));
 }
 
 TEST_F(SignInQuotaTest, NoDestinationIsSetUpFromNothingOrFromABadName)
@@ -272,10 +268,10 @@ TEST_F(SignInQuotaTest, NoDestinationIsSetUpFromNothingOrFromABadName)
         if (!c.destinationFile.isNull()) {
             ASSERT_TRUE(platform::AtomicFile::write(applicationFile(ApplicationFile::DestinationDrivePath), c.destinationFile));
         }
-        signIn.installationVolume = c.installationVolume;
-        signIn.restoreLocalBackupDestination();
+        installationVolume = c.installationVolume;
+        main.restoreLocalBackupDestination();
         EXPECT_FALSE(QFileInfo::exists(applicationFile(ApplicationFile::MultiplePCStateFilePath)));
-        EXPECT_TRUE(signIn.pathLabels.isEmpty());
-        EXPECT_TRUE(signIn.local->mLocalVolume().isEmpty());
+        EXPECT_TRUE(pathLabel().isEmpty());
+        EXPECT_TRUE(local->mLocalVolume().isEmpty());
     }
 }
