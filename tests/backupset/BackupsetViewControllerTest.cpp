@@ -272,6 +272,7 @@ TEST_F(BackupSetRemoval, ConfirmingUnticksTheRowsAndTellsTheDaemonTwice)
 
     table->deleteChosenItems();
     EXPECT_FALSE(table->mFileListingPanel()->isVisible());
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_EQ(array(20), QStringList{b});
     EXPECT_TRUE(table->mFilesPathsToBeDeleted().isEmpty());
     const QStringList sent = receivedUpToSentinel();
@@ -335,6 +336,7 @@ TEST_F(BackupSetRemoval, EnumeratedModeAsksTheBackupViewToEnumerate)
     enumerated();
     table->deleteIndexes(QList<int>{rowOf(a)});
     table->deleteChosenItems();
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_EQ(array(20), QStringList{b});
     EXPECT_EQ(backup.calls, QStringList{"enumerate"});
     EXPECT_TRUE(backup.enumNow);
@@ -360,6 +362,7 @@ TEST_F(BackupSetRemoval, DuringARunningBackupTheRestartQuestionDecides)
     table->deleteIndexes(QList<int>{rowOf(a)});
     table->deleteChosenItems();
     EXPECT_EQ(session.clicks.asked.size(), asked);
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_EQ(array(20), QStringList{b});
 }
 
