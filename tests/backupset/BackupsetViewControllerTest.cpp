@@ -296,6 +296,7 @@ TEST_F(BackupSetRemoval, APathWithALineBreakIsRemovedWhole)
     table->deleteIndexes(QList<int>{rowOf(odd)});
     EXPECT_EQ(table->mFilesPathsToBeDeleted(), QStringList{odd});
     table->deleteChosenItems();
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_EQ(array(20).size(), 2);
     EXPECT_TRUE(array(20).contains(a));
     EXPECT_TRUE(array(20).contains(b));
@@ -309,6 +310,7 @@ TEST_F(BackupSetRemoval, RemoveAllAsksFirstAndEmptiesTheSet)
     session.clicks.script = {"Yes"};
     table->deleteAllItems();
     EXPECT_EQ(session.clicks.messages().last(), "Are you sure you want to remove all item(s) from backup set ?");
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_TRUE(array(20).isEmpty());
     EXPECT_TRUE(table->isTimerActive());
     const QStringList sent = receivedUpToSentinel();
