@@ -18,6 +18,7 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
 
@@ -187,7 +188,9 @@ void BackupViewController::openSetWindow(bool networkDrive)
 {
     mEnumNow = false;
     mIsSaveChanges = false;
-    mBackupSetFiles = platform::PropertyList::readArray(mBackupSetFilePathValue);
+    mBackupSetFiles =
+        AccountFiles::setContent(AccountFiles::of(session()).readSet(mBackupSetFilePathValue).value_or(QStringList()))
+            .toList();
     if (networkDrive)
         reloadNetworkDriveTree();
     else
@@ -233,7 +236,9 @@ void BackupViewController::saveChanges()
 {
     BackupSetWindow *window = backupsetWindow();
     mEnumNow = false;
-    const QSet<QString> saved = pathSet(platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath)));
+    const QStringList savedSet =
+        AccountFiles::of(session()).readSet(applicationFile(ApplicationFile::BackupsetPath)).value_or(QStringList());
+    const QSet<QString> saved(savedSet.cbegin(), savedSet.cend());
     QSet<QString> selection = onlineTreeSelection();
     HCUtility::updateListOfNetworkDevices();
     for (auto it = selection.begin(); it != selection.end();) {
@@ -265,13 +270,14 @@ void BackupViewController::saveChanges()
         return;
     const QString sizeList = applicationFile(HCUtility::isDedupUser() ? ApplicationFile::DedupBackupsetSize
                                                                       : ApplicationFile::BackupsetSizePath);
-    bool sizeListRead = false;
-    platform::PropertyList::readDictionary(sizeList, &sizeListRead);
+    const bool sizeListRead = AccountFiles::of(session()).readList(sizeList).has_value();
     if (sizeListRead && QFile::exists(sizeList))
         sendBackupSetChanged();
     emit updateDetailsServerRequested(QStringLiteral("OnlineBackupSet"));
     if (dedup) {
-        const QSet<QString> now = pathSet(platform::PropertyList::readArray(applicationFile(ApplicationFile::BackupsetPath)));
+        const QStringList nowSet =
+            AccountFiles::of(session()).readSet(applicationFile(ApplicationFile::BackupsetPath)).value_or(QStringList());
+        const QSet<QString> now(nowSet.cbegin(), nowSet.cend());
         if (unchanged || now == pathSet(mBackupSetFiles)) {
             window->SaveButton()->setEnabled(true);
         } else {

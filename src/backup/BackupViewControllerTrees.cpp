@@ -7,7 +7,7 @@
 #include "backup/BackupViewTreeOwner.h"
 #include "backupset/FileSystemController.h"
 #include "backupset/NetworkSystemController.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 #include "ui/OVSplitView.h"
 
 #include <QEventLoop>
@@ -93,7 +93,7 @@ bool BackupViewController::addDefaultBackupset()
     selecting = false;
     if (!self || !done)
         return false;
-    return !platform::PropertyList::readArray(tree->pathForDataFile()).isEmpty();
+    return !AccountFiles::of(session()).readSet(tree->pathForDataFile()).value_or(QStringList()).isEmpty();
 }
 
 OVSplitView *BackupViewController::splitView() const

@@ -12,8 +12,8 @@
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/MainThread.h"
 #include "platform/MountRoot.h"
-#include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
+#include "session/AccountFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -284,15 +284,17 @@ QVariantMap BackupSetFileController::historyList() const
 {
     switch (ownerKind()) {
     case BackupSetOwnerKind::OnlineBackupView: {
-        QVariantMap list = platform::PropertyList::readDictionary(applicationFile(ApplicationFile::DedupBackupsetSize));
+        // Through the account files: a save still on the worker is what
+        // the lists hold. Unreadable reads as empty, as before.
+        QVariantMap list = files().readList(applicationFile(ApplicationFile::DedupBackupsetSize)).value_or(QVariantMap());
         const QVariantMap network =
-            platform::PropertyList::readDictionary(applicationFile(ApplicationFile::networkDriveSizePath));
+            files().readList(applicationFile(ApplicationFile::networkDriveSizePath)).value_or(QVariantMap());
         for (auto it = network.cbegin(); it != network.cend(); ++it)
             list.insert(it.key(), it.value());
         return list;
     }
     case BackupSetOwnerKind::LocalBackupSetWindow:
-        return platform::PropertyList::readDictionary(applicationFile(ApplicationFile::LocalBackupsetSizePath));
+        return files().readList(applicationFile(ApplicationFile::LocalBackupsetSizePath)).value_or(QVariantMap());
     case BackupSetOwnerKind::Other:
         break;
     }

@@ -199,7 +199,7 @@ void BackupSetFileController::reload()
 {
     if (isThreadRunning() > 0)
         return;
-    saveDataToDisk();
+    saveDataToDiskInBackground();
     saveHistoryDataToDisk();
     // The rows go, the choice stays: the next loads tick from it again.
     const QSet<QString> chosen = mTree.getBackupSet();

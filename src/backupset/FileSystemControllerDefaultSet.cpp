@@ -157,7 +157,7 @@ void FileSystemController::addDefaultBackupset(std::function<void()> done)
                     library->setCheckBoxState(-1);
             }
         }
-        saveDataToDisk();
+        saveDataToDiskInBackground();
         refreshLocalView();
         loadDataFromDisk();
         reloadData();

@@ -289,7 +289,7 @@ void TreeViewController::finishToggle(const TreeViewNodePtr &node)
             mSaved.erase(path);
     }
     if (mDelegate && dynamic_cast<SavesOnToggleDelegate *>(mDelegate))
-        mDelegate->saveDataToDisk();
+        mDelegate->saveDataToDiskInBackground();
 }
 
 void TreeViewController::toggleCheckboxStateforNode(const TreeViewNodePtr &node)
@@ -501,7 +501,7 @@ void TreeViewController::saveWithReload(bool reload)
     if (!mDelegate)
         return;
     mDelegate->saveHistoryDataToDisk();
-    mDelegate->saveDataToDisk();
+    mDelegate->saveDataToDiskInBackground();
     if (reload)
         mDelegate->reloadData();
 }
@@ -557,7 +557,7 @@ void TreeViewController::deleteNodeFromTreeWithPath(const QString &givenPath)
     if (mDelegate) {
         mDelegate->reloadData();
         mDelegate->saveHistoryDataToDisk();
-        mDelegate->saveDataToDisk();
+        mDelegate->saveDataToDiskInBackground();
     }
 }
 

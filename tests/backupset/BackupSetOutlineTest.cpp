@@ -203,6 +203,7 @@ TEST_F(BackupSetOutline, ADropDuringABackupAsksToRestartAndNoAddsNothing)
     EXPECT_TRUE(model().dropMimeData(&mime, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_EQ(session.clicks.asked.size(), 2);
     EXPECT_EQ(runningOwner.enumNow, QList<bool>({false, false, true}));
+    ASSERT_TRUE(session.files().flush(5000));
     EXPECT_TRUE(platform::PropertyList::readArray(file(20)).contains(dropped));
 
     QMimeData text;

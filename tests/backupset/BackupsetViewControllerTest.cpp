@@ -272,6 +272,7 @@ TEST_F(BackupSetRemoval, ConfirmingUnticksTheRowsAndTellsTheDaemonTwice)
 
     table->deleteChosenItems();
     EXPECT_FALSE(table->mFileListingPanel()->isVisible());
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_EQ(array(20), QStringList{b});
     EXPECT_TRUE(table->mFilesPathsToBeDeleted().isEmpty());
     const QStringList sent = receivedUpToSentinel();
@@ -295,6 +296,7 @@ TEST_F(BackupSetRemoval, APathWithALineBreakIsRemovedWhole)
     table->deleteIndexes(QList<int>{rowOf(odd)});
     EXPECT_EQ(table->mFilesPathsToBeDeleted(), QStringList{odd});
     table->deleteChosenItems();
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_EQ(array(20).size(), 2);
     EXPECT_TRUE(array(20).contains(a));
     EXPECT_TRUE(array(20).contains(b));
@@ -308,6 +310,7 @@ TEST_F(BackupSetRemoval, RemoveAllAsksFirstAndEmptiesTheSet)
     session.clicks.script = {"Yes"};
     table->deleteAllItems();
     EXPECT_EQ(session.clicks.messages().last(), "Are you sure you want to remove all item(s) from backup set ?");
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_TRUE(array(20).isEmpty());
     EXPECT_TRUE(table->isTimerActive());
     const QStringList sent = receivedUpToSentinel();
@@ -335,6 +338,7 @@ TEST_F(BackupSetRemoval, EnumeratedModeAsksTheBackupViewToEnumerate)
     enumerated();
     table->deleteIndexes(QList<int>{rowOf(a)});
     table->deleteChosenItems();
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_EQ(array(20), QStringList{b});
     EXPECT_EQ(backup.calls, QStringList{"enumerate"});
     EXPECT_TRUE(backup.enumNow);
@@ -360,6 +364,7 @@ TEST_F(BackupSetRemoval, DuringARunningBackupTheRestartQuestionDecides)
     table->deleteIndexes(QList<int>{rowOf(a)});
     table->deleteChosenItems();
     EXPECT_EQ(session.clicks.asked.size(), asked);
+    ASSERT_TRUE(session.files().flush(kEventWaitMs));
     EXPECT_EQ(array(20), QStringList{b});
 }
 

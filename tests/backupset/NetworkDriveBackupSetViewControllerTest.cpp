@@ -123,6 +123,7 @@ TEST_F(NetworkDriveRemoval, RemovingSomeRowsOnlyReloadsAndTellsNoChange)
 {
     table->deleteIndexes(QList<int>{rowOf(one)});
     table->deleteChosenItems();
+    ASSERT_TRUE(session.files().flush(5000));
     EXPECT_EQ(array(21), QStringList{two});
     EXPECT_FALSE(backup.calls.contains("setMainUI"));
     EXPECT_EQ(receivedUpToSentinel(), (QStringList{"RemoteManage:OnlineBackupSet"}));
@@ -132,6 +133,7 @@ TEST_F(NetworkDriveRemoval, EmptyingTheTableRebuildsTheContainer)
 {
     session.clicks.script = {"Yes"};
     table->deleteAllItems();
+    ASSERT_TRUE(session.files().flush(5000));
     EXPECT_TRUE(array(21).isEmpty());
     EXPECT_TRUE(table->networkDriveArray().isEmpty());
     EXPECT_TRUE(backup.calls.contains("setMainUI"));

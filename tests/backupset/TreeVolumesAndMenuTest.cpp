@@ -350,6 +350,7 @@ TEST_F(TreeVolumesAndMenu, AReloadWaitsForLoadsAndSavesTheSetBeforeDroppingTheTr
     // Then the set is written before the tree goes.
     controller.reload();
     EXPECT_FALSE(node(QStringLiteral("rl/keep")));
+    ASSERT_TRUE(AccountFiles::of(controller.session()).flush(5000));
     EXPECT_EQ(platform::PropertyList::readArray(file(20)), QVariantList({root() + QStringLiteral("/rl/keep")}));
     // The choice stays in memory for the next loads and the next save.
     EXPECT_EQ(controller.mController().mBackupSet(), SavedPathSet({treePath(root() + QStringLiteral("/rl/keep"))}));
