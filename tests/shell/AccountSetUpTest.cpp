@@ -262,7 +262,8 @@ TEST_F(AccountSetUpTest, UserKindOfTheTabArea)
         SCOPED_TRACE(c.name);
         calls.clear();
         signIn(c.account, accountDetails(c.account, c.planType, c.subAccount));
-        const QStringList layouts = calls.filter(QStringLiteral("tabs.setButtonFrameAccordingToUserTypeForAccoutType:"));
+        const QStringList layouts =
+            calls.filter(QStringLiteral("tabs.setButtonFrameAccordingToUserTypeForAccoutType:"));
         ASSERT_FALSE(layouts.isEmpty());
         for (const QString &layout : layouts)
             EXPECT_EQ(layout, QStringLiteral("tabs.setButtonFrameAccordingToUserTypeForAccoutType:%1,1").arg(c.kind));

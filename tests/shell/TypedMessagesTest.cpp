@@ -150,8 +150,8 @@ protected:
 
 TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
 {
-    const QString replaced = QStringLiteral(
-        "login.resetLoginWindowIfComputerIsAdopted:You have been logged out as this computer has been replaced by another computer.");
+    const QString replaced = QStringLiteral("login.resetLoginWindowIfComputerIsAdopted:You have been logged out as "
+                                            "this computer has been replaced by another computer.");
     struct Case {
         const char *name;
         QVariantMap message;
@@ -160,9 +160,11 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
     };
     const QList<Case> cases{
         {"interactive backup on a network drive", progress("alice", "IntBackup", "IntNetworkDriveBackup"), false,
-         {"backup.setProgressValueWithJobType:IntBackup", "backup.setMInteractiveOperation:1", "backup.setIsNetworkDriveBackup", "backup.didreceiveProgressMessage:s1"}},
+         {"backup.setProgressValueWithJobType:IntBackup", "backup.setMInteractiveOperation:1",
+          "backup.setIsNetworkDriveBackup", "backup.didreceiveProgressMessage:s1"}},
         {"scheduled online backup launches the monitor", progress("alice", "SchOnlineBackup"), false,
-         {"monitor", "backup.setProgressValueWithJobType:SchOnlineBackup", "backup.setMInteractiveOperation:0", "backup.didreceiveProgressMessage:s1"}},
+         {"monitor", "backup.setProgressValueWithJobType:SchOnlineBackup", "backup.setMInteractiveOperation:0",
+          "backup.didreceiveProgressMessage:s1"}},
         {"local backup", progress("alice", "IntLocalBackup"), false,
          {"local.setProgressValueWithJobType:IntLocalBackup", "local.setMInteractiveOperation:1",
           "local.didreceiveProgressMessage:s1"}},
@@ -194,7 +196,8 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
         {"locks of the backup sets", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "bck"}}), false,
          {"checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock", "local.checkFoLocalBackupsetLock"}},
         {"every lock", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "AllTabs"}}), false,
-         {"checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock", "local.checkFoLocalBackupsetLock", "scheduler.lock", "settings.lockDetails", "exclude.lockExcludeDetails",
+         {"checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock", "local.checkFoLocalBackupsetLock",
+          "scheduler.lock", "settings.lockDetails", "exclude.lockExcludeDetails",
           "settings.updatePeriodicCleanupLock"}},
         {"unknown lock", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "zzz"}}), false, {}},
         {"restore tree, unknown device",
@@ -207,7 +210,8 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
          remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-b"}}), false,
          {"remote.refresh"}},
         {"online set pushed", remoteManage({{"ChannelType", "OnlineBackupSet"}}), false,
-         {"backup.refreshFileSystemTree", "checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock", "local.checkFoLocalBackupsetLock"}},
+         {"backup.refreshFileSystemTree", "checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock",
+          "local.checkFoLocalBackupsetLock"}},
         {"unknown type", {{"type", "Nonsense"}}, false, {}},
     };
     for (const Case &c : cases) {
@@ -238,7 +242,9 @@ TEST_F(TypedMessagesTest, ProgressIsReadByKeyAndRefusedWithoutItsKeys)
     };
     const QList<Case> cases{
         {"marker under a later key", with(backup, "newOperation", "IntNetworkDriveBackup"),
-         {"backup.setProgressValueWithJobType:IntBackup", "backup.setMInteractiveOperation:1", "backup.setIsNetworkDriveBackup", "backup.didreceiveProgressMessage:s1"}, {}},
+         {"backup.setProgressValueWithJobType:IntBackup", "backup.setMInteractiveOperation:1",
+          "backup.setIsNetworkDriveBackup", "backup.didreceiveProgressMessage:s1"},
+         {}},
         {"no job name: the profile is no job name", with(without(backup, "operation"), "profile", "IntBackup"), {},
          "\"operation\" is missing"},
         {"no state", without(backup, "State"), {}, "\"State\" is missing"},
@@ -406,7 +412,8 @@ TEST_F(TypedMessagesTest, PushedSettingsKeepTheLanguageAndAskForTheComputerName)
     EXPECT_EQ(settings.value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("fr")});
 
     controller->settingsViewController()->mpcNameText()->setText(QStringLiteral("Desk"));
-    EXPECT_FALSE(receive(remoteManage({{"ChannelType", "Settings"}})).contains(QStringLiteral("settings.updateMPCName")));
+    EXPECT_FALSE(
+        receive(remoteManage({{"ChannelType", "Settings"}})).contains(QStringLiteral("settings.updateMPCName")));
 }
 
 TEST_F(TypedMessagesTest, ComputerDeletedTellsTheDaemonOnlyWhenItDidNotGiveTheOrder)
@@ -421,7 +428,8 @@ TEST_F(TypedMessagesTest, ComputerDeletedTellsTheDaemonOnlyWhenItDidNotGiveTheOr
     daemon.send({{"type", "logoutOnMachineDelete"}, {"data", QVariantMap{{"UserName", "alice"}}}});
     ASSERT_TRUE(waitForCondition([] { return gCalls.contains(QStringLiteral("sync.setSyncStatus")); }));
     EXPECT_EQ(gCalls, (QStringList{"backup.detachFileSystemTree", "login.DisconnectAccount",
-                                   "login.resetLoginWindowIfComputerIsAdopted:You have been logged out as this computer has been deleted",
+                                   "login.resetLoginWindowIfComputerIsAdopted:You have been logged out as this "
+                                   "computer has been deleted",
                                    "backup.initializeFileSystemTree", "sync.setSyncStatus"}));
 
     controller->performLogoutOnComputerDelete();
