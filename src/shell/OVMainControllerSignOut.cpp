@@ -110,12 +110,15 @@ void OVMainController::stopProfileJobs(const std::function<bool(int type, int st
         const int type = job.value(QStringLiteral("operationType")).toInt(&ok);
         if (!ok || !shouldStop(type, startType))
             continue;
-        if (type == OnlineBackup && mBackupView)
+        if (type == OnlineBackup && mBackupView) {
+            emit stepTaken(QStringLiteral("backup.stopProcess"));
             mBackupView->stopProcess(nullptr);
-        else if ((type == OnlineRestore || type == LocalRestore) && mRemoteView)
+        } else if ((type == OnlineRestore || type == LocalRestore) && mRemoteView) {
             mRemoteView->stopProcess();
-        else if (type == LocalBackup && mLocalBackupView)
+        } else if (type == LocalBackup && mLocalBackupView) {
+            emit stepTaken(QStringLiteral("local.stopLocalBackup"));
             mLocalBackupView->stopLocalBackup();
+        }
     }
 }
 
@@ -246,8 +249,10 @@ void OVMainController::setUserData(const QString &userName)
 void OVMainController::willNeedToConfigureAccountForUser(const QString &userName)
 {
     Q_UNUSED(userName);
-    if (mLoginView)
+    if (mLoginView) {
+        emit stepTaken(QStringLiteral("login.displayFloatingWindow"));
         mLoginView->displayFloatingWindow();
+    }
 }
 
 void OVMainController::configureAccountFailedForUser(const QString &error, const QString &userName)
