@@ -87,14 +87,14 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
             writeOnlineSet({"/Users/tester/Desktop"});
             return true;
         };
-        main.questions.clear();
-        main.clicks.script = c.clicks;
+        questions.clear();
+        clicks.script = c.clicks;
         pages.clear();
 
         tab->backupNow();
 
         QStringList asked;
-        for (const Question &question : main.questions) {
+        for (const Question &question : questions) {
             const auto match = std::find_if(c.asked.begin(), c.asked.end(),
                                             [&](const QString &piece) { return question.message.contains(piece); });
             asked.append(match == c.asked.end() ? question.message : *match);
@@ -125,7 +125,7 @@ TEST_F(BackupTabTest, DefaultSelectionIsAnnouncedTwiceAndTheRerunReadsTheSavedSe
         writeOnlineSet({"/Users/tester/Desktop"});
         return true;
     };
-    main.clicks.script = {"Yes", "No"};
+    clicks.script = {"Yes", "No"};
     tab->backupNow();
     main.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
     ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
@@ -139,9 +139,9 @@ TEST_F(BackupTabTest, DefaultSelectionIsAnnouncedTwiceAndTheRerunReadsTheSavedSe
     daemon.clearReceived();
 
     // Now the set is saved: Backup Now starts without a question.
-    main.questions.clear();
+    questions.clear();
     tab->backupNow();
-    EXPECT_TRUE(main.questions.isEmpty());
+    EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(nextCoreOperation().value("actionType").toInt(), 0);
 }
 
@@ -150,11 +150,11 @@ TEST_F(BackupTabTest, LegacyQuotaUpgradePageEscapesTheUserNameAndScalesTheQuota)
     User::sharedUser()->setZarnUser(false);
     User::sharedUser()->setUserName(QStringLiteral("a+b&c=d#e%f"));
     writeQuota(3000.5, 2048);
-    main.clicks.script = {"Upgrade"};
+    clicks.script = {"Upgrade"};
     tab->backupNow();
-    ASSERT_EQ(main.questions.size(), 1);
-    EXPECT_EQ(main.questions.first().title, "Quota Exceeded");
-    EXPECT_EQ(main.questions.first().buttons, (QStringList{"Upgrade", "Cancel"}));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first().title, "Quota Exceeded");
+    EXPECT_EQ(questions.first().buttons, (QStringList{"Upgrade", "Cancel"}));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages.first().scheme(), "https");
     EXPECT_EQ(pages.first().host(), QUrl(env.keys().value("WebApplicationHostURL").toString()).host());
@@ -163,7 +163,7 @@ TEST_F(BackupTabTest, LegacyQuotaUpgradePageEscapesTheUserNameAndScalesTheQuota)
     EXPECT_EQ(pages.first().query(QUrl::FullyEncoded), "username=a%2Bb%26c%3Dd%23e%25f&quota=3146252288");
 
     // "Cancel" opens nothing.
-    main.clicks.script = {"Cancel"};
+    clicks.script = {"Cancel"};
     tab->backupNow();
     EXPECT_EQ(pages.size(), 1);
 }
@@ -383,18 +383,18 @@ TEST_F(BackupTabTest, OperationsThatCannotBeSentAreUndoneAndSaid)
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::networkDriveBackupSetPath),
         QVariantList{"/Volumes/Share/Projects"}));
     tab->backupNow();
-    ASSERT_EQ(main.questions.size(), 1);
-    EXPECT_TRUE(main.questions.first().message.startsWith("The backup could not be started."));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().message.startsWith("The backup could not be started."));
     EXPECT_FALSE(tab->isNetworkDriveBackup());
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
     EXPECT_TRUE(miniHidden());
 
     // Pause: the panel offers Pause again.
-    main.questions.clear();
+    questions.clear();
     panel->pause();
     EXPECT_FALSE(tab->isPaused());
     EXPECT_FALSE(panel->pauseButtonReadsResume());
-    EXPECT_TRUE(main.questions.first().message.startsWith("The backup could not be paused."));
+    EXPECT_TRUE(questions.first().message.startsWith("The backup could not be paused."));
     // Resume: it offers Resume again.
     tab->setIsPaused(true);
     panel->ongoingpause(true);
@@ -406,7 +406,7 @@ TEST_F(BackupTabTest, OperationsThatCannotBeSentAreUndoneAndSaid)
     tab->setMBackupRunning(true);
     panel->stop();
     EXPECT_FALSE(panel->isStopped());
-    EXPECT_TRUE(main.questions.last().message.startsWith("The backup could not be stopped."));
+    EXPECT_TRUE(questions.last().message.startsWith("The backup could not be stopped."));
     EXPECT_TRUE(settledMessages("clientCoreOperation").isEmpty());
 }
 

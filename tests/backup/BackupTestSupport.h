@@ -42,45 +42,11 @@ inline QVariantMap merged(QVariantMap base, const QVariantMap &more)
     return base;
 }
 
-// One question of the main controller's question function.
+// One question of the main controller's question panel.
 struct Question {
     QString message;
     QString title;
     QStringList buttons;
-};
-
-// A main controller without start-up whose questions are answered by the
-// titles of a script; once it runs out, questions are declined and notices
-// acknowledged.
-struct ScriptedMainController : OVMainController {
-    QList<Question> questions;
-    QuestionClicks clicks{QuestionClicks::declining()};
-    QStringList removedJobs;
-
-    qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) override
-    {
-        questions.append({message, title, buttons});
-        return clicks.answer(message, buttons);
-    }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        return askUserWithTitle(message, QString(), buttons);
-    }
-    void launchMonitor() override {}
-    // The application's own full-disk-access check.
-    std::function<void()> fullDiskAccessCheck;
-    void shouldCheckFullDiskAccess() override
-    {
-        if (fullDiskAccessCheck)
-            fullDiskAccessCheck();
-    }
-    QStringList questionTexts() const
-    {
-        QStringList texts;
-        for (const Question &question : questions)
-            texts.append(question.message);
-        return texts;
-    }
 };
 
 // What the backup view hands its panel, recorded from the panel's signals.
@@ -182,6 +148,14 @@ protected:
         platform::ConsoleUser::setOverride(QStringLiteral("tester"));
         main.setLoggedInprofileName(QStringLiteral("tester"));
         main.setDelayScale(0);
+        // The question panel answers by the titles of a script; once it runs
+        // out, questions are declined and notices acknowledged. The monitor
+        // is taken as started.
+        main.neighbours.question = [this](const QString &message, const QString &title, const QStringList &buttons) {
+            questions.append({message, title, buttons});
+            return clicks.answer(message, buttons);
+        };
+        main.neighbours.startMonitor = [] { return true; };
         // The session record is the process's: no operation has started.
         OnlineLogController::SharedOnlineLogController()->setOperationStartTime(QString());
         tab = new RecordingBackupTab;
@@ -327,9 +301,20 @@ protected:
         ASSERT_TRUE(waitForCondition([&] { return tab->deliveries > before; }));
     }
 
+    QStringList questionTexts() const
+    {
+        QStringList texts;
+        for (const Question &question : questions)
+            texts.append(question.message);
+        return texts;
+    }
+
     TestEnvironment env;
     DaemonStandIn daemon;
-    ScriptedMainController main;
+    // The questions the main controller asked, in order.
+    QList<Question> questions;
+    QuestionClicks clicks{QuestionClicks::declining()};
+    OVMainController main;
     RecordingBackupTab *tab = nullptr;
     ProgressViewController *panel = nullptr;
     PanelRecord panelShown;

@@ -82,7 +82,10 @@ TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
 {
     const QString declined = applicationFile(ApplicationFile::PermissionDeniedFilePath);
     QDir().mkpath(QFileInfo(declined).absolutePath());
-    main.fullDiskAccessCheck = [this] { editing->presentFullDiskAccessWindow(); };
+    // The main controller's own check: the application lacks the access
+    // (the folder only such a program may list is missing).
+    main.setIsFDAControlsSupported(true);
+    env.setKey("FullDiskAccessProbeFolder", env.root() + "/no-access");
 
     editing->presentFullDiskAccessWindow();
     editing->linkClicks.script = {"Grant Full Disk Access"};
@@ -200,7 +203,7 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
     };
     for (const AlertCase &c : cases) {
         SCOPED_TRACE(c.name);
-        main.questions.clear();
+        questions.clear();
         spinnerStops = 0;
         editing->cleanupsStarted = 0;
         editing->savedSet = c.emptySet ? QVariantList() : QVariantList{"/Users/alice"};
@@ -213,9 +216,9 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
         const bool refused = !c.alert.isEmpty();
         EXPECT_EQ(editing->cleanupsStarted, refused ? 0 : 1);
         EXPECT_EQ(spinnerStops, refused ? 1 : 0);
-        EXPECT_EQ(main.questionTexts(), refused ? QStringList{c.alert} : QStringList());
+        EXPECT_EQ(questionTexts(), refused ? QStringList{c.alert} : QStringList());
         if (refused) {
-            EXPECT_EQ(main.questions.first().buttons, QStringList{"OK"});
+            EXPECT_EQ(questions.first().buttons, QStringList{"OK"});
         }
     }
 }

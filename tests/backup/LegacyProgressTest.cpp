@@ -114,7 +114,7 @@ TEST_F(BackupTabTest, LegacyCompletionsShowTheirSummaryOrReaction)
         deliver(legacy("Start"));
         ASSERT_TRUE(tab->mBackupRunning());
         tab->calls.clear();
-        main.questions.clear();
+        questions.clear();
         tab->backupLocationButton()->setEnabled(false);
         deliver(legacy(QString::fromLatin1(c.state), c.data));
         EXPECT_FALSE(tab->mBackupRunning());
@@ -122,10 +122,10 @@ TEST_F(BackupTabTest, LegacyCompletionsShowTheirSummaryOrReaction)
         EXPECT_TRUE(tab->backupLocationButton()->isEnabled());
         const QString reaction = QString::fromLatin1(c.reaction);
         if (reaction == "quota") {
-            ASSERT_EQ(main.questions.size(), 1);
-            EXPECT_EQ(main.questions.first().title, "Quota Exceeded");
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_EQ(questions.first().title, "Quota Exceeded");
         } else {
-            EXPECT_TRUE(main.questions.isEmpty());
+            EXPECT_TRUE(questions.isEmpty());
             for (const QString &call : QStringList{"deviceCheck", "encryptionAlert", "accountStatus:C"})
                 EXPECT_EQ(tab->called(call), call == reaction) << call.toStdString();
         }

@@ -164,7 +164,7 @@ TEST_F(BackupTabTest, FailureErrorTextsChooseTheirReaction)
         tab->mBackupCancelPanel()->hide();
         deliver(progress(0));
         tab->calls.clear();
-        main.questions.clear();
+        questions.clear();
         QVariantMap stats{{"startTime", "s"}, {"endTime", "e"}};
         if (*c.error)
             stats.insert("errorString", QString::fromLatin1(c.error));
@@ -173,11 +173,11 @@ TEST_F(BackupTabTest, FailureErrorTextsChooseTheirReaction)
         deliver(message);
         const QString reaction = QString::fromLatin1(c.reaction);
         if (reaction == "quota") {
-            ASSERT_EQ(main.questions.size(), 1);
-            EXPECT_EQ(main.questions.first().title, "Quota Exceeded");
-            EXPECT_EQ(main.questions.first().buttons, (QStringList{"Upgrade", "Continue"}));
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_EQ(questions.first().title, "Quota Exceeded");
+            EXPECT_EQ(questions.first().buttons, (QStringList{"Upgrade", "Continue"}));
         } else {
-            EXPECT_TRUE(main.questions.isEmpty());
+            EXPECT_TRUE(questions.isEmpty());
             if (!reaction.isEmpty()) {
                 EXPECT_TRUE(tab->called(reaction)) << tab->calls.join(", ").toStdString();
             }
