@@ -27,7 +27,7 @@
 namespace {
 
 // The backup view with the cleanup's neighbours recorded.
-struct CleanupTab : RecordingBackupTab {
+struct CleanupTab : BackupViewController {
     QVariantMap setContents{{"/Users/tester/Docs", true}};
     QStringList notices;
     QStringList signOuts;
@@ -395,7 +395,7 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
         SCOPED_TRACE(c.error);
         cleanup->signOuts.clear();
         cleanup->sessionRecords.clear();
-        cleanup->calls.clear();
+        requests.calls.clear();
         questions.clear();
         cleanup->setIsArchiveCleanupRunning(true);
         cleanup->performArchiveCleanup(QStringList{"/Mac/x"});
@@ -405,7 +405,7 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
         EXPECT_EQ(cleanup->signOuts, c.signOuts);
         EXPECT_EQ(cleanup->sessionRecords.size(), c.logged ? 1 : 0);
         EXPECT_EQ(OnlineLogController::SharedOnlineLogController()->operationStatus(), c.logged ? "Failure" : "InProgress");
-        EXPECT_EQ(cleanup->called("encryptionAlert"), c.encryptionAlert);
+        EXPECT_EQ(requests.called("encryptionAlert"), c.encryptionAlert);
         EXPECT_FALSE(listShown());
         EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
         EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));

@@ -40,7 +40,7 @@ TEST_F(FullDiskAccessTest, PresentingTwiceStartsOneTimerAndPostsOneNotification)
     editing->presentFullDiskAccessWindow();
     editing->presentFullDiskAccessWindow();
     EXPECT_TRUE(windowShown());
-    EXPECT_EQ(editing->timerStarts, 1);
+    EXPECT_EQ(requests.timerStarts, 1);
     EXPECT_EQ(windowNotifications(), 1);
     EXPECT_TRUE(editing->fullDiskAccessWindow()->descriptionTextField()->text().contains("needs full disk access"));
 }
@@ -58,16 +58,16 @@ TEST_F(FullDiskAccessTest, AfterAnyCloseTheWindowStaysAwayUntilTheFlagIsCleared)
         editing->setForcefullyClosedFDAWindow(false);
         editing->presentFullDiskAccessWindow();
         ASSERT_TRUE(windowShown());
-        const int stops = editing->timerStops;
+        const int stops = requests.timerStops;
         close();
         EXPECT_FALSE(windowShown());
         EXPECT_TRUE(editing->forcefullyClosedFDAWindow());
-        EXPECT_GT(editing->timerStops, stops);
+        EXPECT_GT(requests.timerStops, stops);
 
-        const int starts = editing->timerStarts;
+        const int starts = requests.timerStarts;
         editing->presentFullDiskAccessWindow();
         EXPECT_FALSE(windowShown());
-        EXPECT_EQ(editing->timerStarts, starts + 1);
+        EXPECT_EQ(requests.timerStarts, starts + 1);
         notifications += 2;
         EXPECT_EQ(windowNotifications(), notifications);
     }
@@ -132,7 +132,7 @@ TEST_F(FullDiskAccessTest, OlderSystemsNeverShowTheWindow)
     env.setKey("SystemVersion", "10.13.6");
     editing->presentFullDiskAccessWindow();
     EXPECT_FALSE(windowShown());
-    EXPECT_EQ(editing->timerStarts, 0);
+    EXPECT_EQ(requests.timerStarts, 0);
     EXPECT_EQ(windowNotifications(), 0);
 }
 

@@ -113,7 +113,7 @@ TEST_F(BackupTabTest, LegacyCompletionsShowTheirSummaryOrReaction)
         tab->mBackupCancelPanel()->hide();
         deliver(legacy("Start"));
         ASSERT_TRUE(tab->mBackupRunning());
-        tab->calls.clear();
+        requests.calls.clear();
         questions.clear();
         tab->backupLocationButton()->setEnabled(false);
         deliver(legacy(QString::fromLatin1(c.state), c.data));
@@ -127,7 +127,7 @@ TEST_F(BackupTabTest, LegacyCompletionsShowTheirSummaryOrReaction)
         } else {
             EXPECT_TRUE(questions.isEmpty());
             for (const QString &call : QStringList{"deviceCheck", "encryptionAlert", "accountStatus:C"})
-                EXPECT_EQ(tab->called(call), call == reaction) << call.toStdString();
+                EXPECT_EQ(requests.called(call), call == reaction) << call.toStdString();
         }
         EXPECT_EQ(tab->mBackupCancelPanel()->isVisible(), c.summary);
         if (c.summary) {
@@ -252,7 +252,7 @@ TEST_F(BackupTabTest, LogFileIsTheDayOfTheSessionName)
     for (const DayCase &c : {DayCase{"/x/Backup/07-04-2025-10-15-00", "07-04-2025"},
                              DayCase{"/x/Backup/ 07 -04- 2025 -10", "07-04-2025"}}) {
         SCOPED_TRACE(c.session);
-        struct SessionTab : RecordingBackupTab {
+        struct SessionTab : BackupViewController {
             QString path;
             QString archiveCleanupSessionFilePath() const override { return path; }
         } withSession;

@@ -31,7 +31,7 @@ struct RecordingSetTable : BackupsetViewController {
 
 // The backup tab with the set editing, status line and Full Disk Access of
 // its own, every other neighbour recorded.
-struct SetEditingTab : RecordingBackupTab {
+struct SetEditingTab : BackupViewController {
     // What the status line asks of the tab list: the backup row selected
     // unless a test says not. The shell's answers are replaced by these.
     int listRow = 0;
@@ -44,21 +44,6 @@ struct SetEditingTab : RecordingBackupTab {
         neighbours().tabListBackupRowSelected = [this] { return backupRowSelected; };
     }
 
-    // The main controller's full-disk-access check timer, as the tab asks
-    // for it.
-    int timerStarts = 0;
-    int timerStops = 0;
-    SetEditingTab()
-    {
-        connect(this, &BackupViewController::startFullDiskTimerRequested, this, [this] { ++timerStarts; });
-        connect(this, &BackupViewController::stopFullDiskTimerRequested, this, [this] { ++timerStops; });
-    }
-    void takeOverFrom(QObject *shell) override
-    {
-        RecordingBackupTab::takeOverFrom(shell);
-        disconnect(this, &BackupViewController::startFullDiskTimerRequested, shell, nullptr);
-        disconnect(this, &BackupViewController::stopFullDiskTimerRequested, shell, nullptr);
-    }
     // The skip warning: its message and buttons, answered by the title clicked
     // ("OK" unless scripted).
     QStringList linkAlerts;

@@ -372,7 +372,7 @@ TEST_F(SetWindowsTest, PaneBackupNowChecksThenStartsTheNetworkDriveBackup)
         windows->setIsNetworkDriveBackupRunning(false);
         local->setMBackupRunning(c.localRuns);
         writeApplicationFile(ApplicationFile::networkDriveBackupSetPath, list(c.driveSet));
-        windows->calls.clear();
+        requests.calls.clear();
         questions.clear();
         clicks.script = c.clicks;
         windows->backupMappedDriveNow();
@@ -388,7 +388,7 @@ TEST_F(SetWindowsTest, PaneBackupNowChecksThenStartsTheNetworkDriveBackup)
             EXPECT_EQ(data.value("operationData").toMap().contains("extraOperationSetting"), c.stopsOther);
         }
         if (c.onlineRuns) {
-            EXPECT_TRUE(windows->called("displaySchedulerView"));
+            EXPECT_TRUE(requests.called("displaySchedulerView"));
         }
     }
     User::sharedUser()->setMAccountPlanType(QString());
