@@ -252,11 +252,8 @@ TEST_F(BackupTabTest, LogFileIsTheDayOfTheSessionName)
     for (const DayCase &c : {DayCase{"/x/Backup/07-04-2025-10-15-00", "07-04-2025"},
                              DayCase{"/x/Backup/ 07 -04- 2025 -10", "07-04-2025"}}) {
         SCOPED_TRACE(c.session);
-        struct SessionTab : BackupViewController {
-            QString path;
-            QString archiveCleanupSessionFilePath() const override { return path; }
-        } withSession;
-        withSession.path = QString::fromLatin1(c.session);
+        BackupViewController withSession;
+        withSession.setBackupSessionFilePath(QString::fromLatin1(c.session));
         EXPECT_EQ(withSession.logNotificationUserInfo("Archive Cleanup", "Retry", "s", "e").value("logfile").toString(),
                   c.logfile);
     }
