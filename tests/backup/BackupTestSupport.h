@@ -85,6 +85,8 @@ struct TabRequests {
     // The main controller's full-disk-access check timer, as the tab asks for it.
     int timerStarts = 0;
     int timerStops = 0;
+    // The tab area's Full Disk Access warning controls, shown or hidden.
+    QList<bool> fdaControlsShown;
 
     void listen(BackupViewController *view, QObject *shell)
     {
@@ -102,6 +104,7 @@ struct TabRequests {
              [this](const QString &status) { calls.append("accountStatus:" + status); });
         take(&View::startFullDiskTimerRequested, [this] { ++timerStarts; });
         take(&View::stopFullDiskTimerRequested, [this] { ++timerStops; });
+        take(&View::showFDAControlsOnTabViewRequested, [this](bool show) { fdaControlsShown.append(show); });
     }
     bool called(const QString &name) const { return calls.contains(name); }
 };

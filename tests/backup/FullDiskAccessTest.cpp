@@ -5,7 +5,15 @@
 #include "backup/FullDiskAccessWindow.h"
 #include "platform/PrivacyAccess.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QUuid>
+
+#include <algorithm>
+#include <memory>
 
 class FullDiskAccessTest : public SetEditingTest {
 protected:
@@ -27,8 +35,57 @@ protected:
         return int(bus.seenNamed(notification).size());
     }
     bool windowShown() { return editing->fullDiskAccessWindow()->isVisible(); }
+    // The skip warning comes on the alert panel: once it is up, its message
+    // and its buttons are noted and the button titled so is clicked.
+    void clickOnLinkAlert(const QString &title)
+    {
+        auto *timer = new QTimer(qApp);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, title, waited] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible() || !top->inherits("OVAlertCenterWindow"))
+                    continue;
+                QString message;
+                for (QLabel *label : top->findChildren<QLabel *>()) {
+                    if (label->textFormat() == Qt::RichText)
+                        message = label->text();
+                }
+                // The buttons from the default one, rightmost, leftwards.
+                QList<QPushButton *> shown;
+                for (QPushButton *button : top->findChildren<QPushButton *>()) {
+                    if (button->isVisible())
+                        shown << button;
+                }
+                std::sort(shown.begin(), shown.end(),
+                          [](QPushButton *a, QPushButton *b) { return a->mapTo(a->window(), QPoint()).x() > b->mapTo(b->window(), QPoint()).x(); });
+                QStringList buttons;
+                QPushButton *clicked = nullptr;
+                for (QPushButton *button : shown) {
+                    buttons << button->text();
+                    if (button->text() == title)
+                        clicked = button;
+                }
+                if (!clicked)
+                    continue;
+                linkAlerts << message << buttons.join('|');
+                timer->deleteLater();
+                timer->stop();
+                clicked->click();
+                return;
+            }
+            if (waited->elapsed() > 20000) {
+                ADD_FAILURE() << "No alert panel with a button \"" << title.toStdString() << "\" came up";
+                timer->deleteLater();
+                timer->stop();
+            }
+        });
+        timer->start();
+    }
 
     NotificationListener bus;
+    QStringList linkAlerts;
     QString notification;
     int markers = 0;
 };
@@ -88,17 +145,17 @@ TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
     env.setKey("FullDiskAccessProbeFolder", env.root() + "/no-access");
 
     editing->presentFullDiskAccessWindow();
-    editing->linkClicks.script = {"Grant Full Disk Access"};
+    clickOnLinkAlert("Grant Full Disk Access");
     editing->skipFullDiskAccessBtnAction();
-    ASSERT_EQ(editing->linkAlerts.size(), 2);
-    EXPECT_TRUE(editing->linkAlerts[0].contains("Warning! Backup operations will not work without these permissions."));
-    EXPECT_TRUE(editing->linkAlerts[0].contains("/online-backup-mac-faq#pre-authorize\""));
-    EXPECT_EQ(editing->linkAlerts[1], "Grant Full Disk Access|OK");
+    ASSERT_EQ(linkAlerts.size(), 2);
+    EXPECT_TRUE(linkAlerts[0].contains("Warning! Backup operations will not work without these permissions."));
+    EXPECT_TRUE(linkAlerts[0].contains("/online-backup-mac-faq#pre-authorize\""));
+    EXPECT_EQ(linkAlerts[1], "Grant Full Disk Access|OK");
     EXPECT_TRUE(windowShown());
     EXPECT_FALSE(editing->forcefullyClosedFDAWindow());
     EXPECT_FALSE(QFile::exists(declined));
 
-    editing->linkClicks.script = {"OK"};
+    clickOnLinkAlert("OK");
     editing->skipFullDiskAccessBtnAction();
     EXPECT_FALSE(windowShown());
     EXPECT_TRUE(editing->forcefullyClosedFDAWindow());
@@ -142,30 +199,30 @@ TEST_F(FullDiskAccessTest, OlderSystemsNeverShowTheWindow)
 TEST_F(FullDiskAccessTest, WarningControlsFollowTheStatusLineAndTheTables)
 {
     editing->showFDAControls(true);
-    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{true});
+    EXPECT_EQ(requests.fdaControlsShown, QList<bool>{true});
 
     editing->setInitializingDBStatus();
-    editing->fdaControlsShown.clear();
+    requests.fdaControlsShown.clear();
     editing->showFDAControls(true);
-    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{false});
+    EXPECT_EQ(requests.fdaControlsShown, QList<bool>{false});
 
-    editing->fdaControlsShown.clear();
+    requests.fdaControlsShown.clear();
     editing->setIsBackupsetEnumerationInProgress(true);
     editing->showFDAControls(true);
-    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
+    EXPECT_TRUE(requests.fdaControlsShown.isEmpty());
 
-    editing->tablesAskForFDA = true;
+    table->setShowFDAControls(true);
     editing->showFDAControls(false);
-    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
-    editing->tablesAskForFDA = false;
+    EXPECT_TRUE(requests.fdaControlsShown.isEmpty());
+    table->setShowFDAControls(false);
     editing->showFDAControls(false);
-    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{false});
+    EXPECT_EQ(requests.fdaControlsShown, QList<bool>{false});
 
-    editing->fdaControlsShown.clear();
+    requests.fdaControlsShown.clear();
     showOnlinePane(false);
     editing->showFDAControls(true);
     editing->resetFDAControls();
-    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
+    EXPECT_TRUE(requests.fdaControlsShown.isEmpty());
 }
 
 namespace {
@@ -205,8 +262,9 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
         SCOPED_TRACE(c.name);
         questions.clear();
         spinnerStops = 0;
-        editing->cleanupsStarted = 0;
-        editing->savedSet = c.emptySet ? QVariantList() : QVariantList{"/Users/alice"};
+        // A cleanup started before is stopped as a sign-out stops it.
+        editing->closeArchiveCleanupWindows();
+        writeOnlineSet(c.emptySet ? QStringList() : QStringList{"/Users/alice"});
         editing->setMBackupRunning(c.onlineRuns);
         editing->setIsNetworkDriveBackup(c.networkDriveRuns);
         jobs->inProgress = c.scheduled;
@@ -214,7 +272,8 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
         jobs->running = c.running;
         editing->cleanupCalled();
         const bool refused = !c.alert.isEmpty();
-        EXPECT_EQ(editing->cleanupsStarted, refused ? 0 : 1);
+        // Started: its search runs.
+        EXPECT_EQ(editing->isArchiveCleanupSearchPending(), !refused);
         EXPECT_EQ(spinnerStops, refused ? 1 : 0);
         EXPECT_EQ(questionTexts(), refused ? QStringList{c.alert} : QStringList());
         if (refused) {

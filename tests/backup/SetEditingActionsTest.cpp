@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         SetEditingTest::SetUp();
-        actions = new SetEditingTab;
+        actions = new BackupViewController;
         replaceTab(actions);
         // The tab's own set trees, as the main controller makes them: a
         // network-drive Save writes its file.
@@ -56,7 +56,7 @@ protected:
         SetEditingTest::TearDown();
     }
 
-    SetEditingTab *actions = nullptr;
+    BackupViewController *actions = nullptr;
     LocalBackupViewController *localView = nullptr;
     QList<int> selectedCells;
     QStringList backButtonCalls;

@@ -20,7 +20,7 @@ QVariantList list(const QStringList &items)
 
 // The tab with its two trees played by the test: the selection a tree
 // holds, and whether saving it writes its files.
-struct WindowTab : SetEditingTab {
+struct WindowTab : BackupViewController {
     QStringList selection;
     bool saves = true;
     int onlineReloads = 0;
