@@ -1,19 +1,16 @@
 #include "SetEditingTestSupport.h"
 
+#include "AlertPanelClicker.h"
 #include "NotificationListener.h"
 
 #include "backup/FullDiskAccessWindow.h"
 #include "platform/PrivacyAccess.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
-#include <memory>
 
 class FullDiskAccessTest : public SetEditingTest {
 protected:
@@ -39,49 +36,26 @@ protected:
     // and its buttons are noted and the button titled so is clicked.
     void clickOnLinkAlert(const QString &title)
     {
-        auto *timer = new QTimer(qApp);
-        auto waited = std::make_shared<QElapsedTimer>();
-        waited->start();
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, title, waited] {
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (!top->isVisible() || !top->inherits("OVAlertCenterWindow"))
-                    continue;
-                QString message;
-                for (QLabel *label : top->findChildren<QLabel *>()) {
-                    if (label->textFormat() == Qt::RichText)
-                        message = label->text();
-                }
-                // The buttons from the default one, rightmost, leftwards.
-                QList<QPushButton *> shown;
-                for (QPushButton *button : top->findChildren<QPushButton *>()) {
-                    if (button->isVisible())
-                        shown << button;
-                }
-                std::sort(shown.begin(), shown.end(),
-                          [](QPushButton *a, QPushButton *b) { return a->mapTo(a->window(), QPoint()).x() > b->mapTo(b->window(), QPoint()).x(); });
-                QStringList buttons;
-                QPushButton *clicked = nullptr;
-                for (QPushButton *button : shown) {
-                    buttons << button->text();
-                    if (button->text() == title)
-                        clicked = button;
-                }
-                if (!clicked)
-                    continue;
-                linkAlerts << message << buttons.join('|');
-                timer->deleteLater();
-                timer->stop();
-                clicked->click();
-                return;
+        clickAlertButtonWhenShown(title, [this](QWidget *panel) {
+            QString message;
+            for (QLabel *label : panel->findChildren<QLabel *>()) {
+                if (label->textFormat() == Qt::RichText)
+                    message = label->text();
             }
-            if (waited->elapsed() > 20000) {
-                ADD_FAILURE() << "No alert panel with a button \"" << title.toStdString() << "\" came up";
-                timer->deleteLater();
-                timer->stop();
+            // The buttons from the default one, rightmost, leftwards.
+            QList<QPushButton *> shown;
+            for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+                if (button->isVisible())
+                    shown << button;
             }
+            std::sort(shown.begin(), shown.end(), [panel](QPushButton *a, QPushButton *b) {
+                return a->mapTo(panel, QPoint()).x() > b->mapTo(panel, QPoint()).x();
+            });
+            QStringList buttons;
+            for (QPushButton *button : shown)
+                buttons << button->text();
+            linkAlerts << message << buttons.join('|');
         });
-        timer->start();
     }
 
     NotificationListener bus;
