@@ -365,6 +365,7 @@ public:
     QString mBackupSetFilePath() const { return mBackupSetFilePathValue; }
     void setMBackupSetFilePath(const QString &path) { mBackupSetFilePathValue = path; }
     QString backupSessionFilePath() const { return mBackupSessionFilePath; }
+    void setBackupSessionFilePath(const QString &path) { mBackupSessionFilePath = path; }
     QString backupSessionErrorsFilePath() const { return mBackupSessionErrorsFilePath; }
     qint64 totalFileCount() const { return mTotalFileCount; }
 

@@ -178,6 +178,9 @@ public:
     void setPacingPause(std::function<void()> pause) { mPacingPause = std::move(pause); }
     // Called on the load thread before each listing; tests hold a load here.
     void setLoadHook(std::function<void(const QString &folder)> hook) { mLoadHook = std::move(hook); }
+    // Tests refuse a listing with the error this answers for the folder
+    // (none: the folder is listed), as a disk that refuses it would.
+    void setListingRefusal(std::function<QString(const QString &folder)> refusal) { mListingRefusal = std::move(refusal); }
     // The outline's sort key and direction, kept current by the main thread.
     void setSortOrder(qint64 key, bool ascending);
     QStringList mExpandItem() const { return mExpandItems; }
@@ -326,6 +329,7 @@ private:
     QThreadPool mSerialQueue;
     std::function<void()> mPacingPause;
     std::function<void(const QString &)> mLoadHook;
+    std::function<QString(const QString &)> mListingRefusal;
     std::atomic<qint64> mSortDirectionKey{TreeViewController::SortByName};
     std::atomic<bool> mSortAscending{true};
     mutable QMutex mDefaultExcludeLock;

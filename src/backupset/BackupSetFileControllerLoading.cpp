@@ -251,6 +251,11 @@ void BackupSetFileController::waitForOlderLoads(quint64 generation)
 
 std::optional<QStringList> BackupSetFileController::listFolder(const QString &folderPath, QString *error) const
 {
+    if (const QString refused = mListingRefusal ? mListingRefusal(folderPath) : QString(); !refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return std::nullopt;
+    }
     QStringList names;
     QString diskFolder = platform::StartupVolume::diskPath(folderPath);
     if (folderPath == rootPath()) {

@@ -27,7 +27,7 @@
 namespace {
 
 // The backup view with the cleanup's neighbours recorded.
-struct CleanupTab : RecordingBackupTab {
+struct CleanupTab : BackupViewController {
     QVariantMap setContents{{"/Users/tester/Docs", true}};
     QStringList notices;
     QStringList signOuts;
@@ -145,7 +145,7 @@ TEST_F(ArchiveCleanupFlowTest, OpeningIsRefusedForAnEmptySetAndWhileAnOnlineBack
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        main.questions.clear();
+        questions.clear();
         cleanup->setContents = c.emptySet ? QVariantMap() : QVariantMap{{"/Users/tester/Docs", true}};
         cleanup->setMBackupRunning(c.running);
         cleanup->setIsNetworkDriveBackup(c.networkDrive);
@@ -156,7 +156,7 @@ TEST_F(ArchiveCleanupFlowTest, OpeningIsRefusedForAnEmptySetAndWhileAnOnlineBack
         QWidget *window = c.selective ? static_cast<QWidget *>(cleanup->mselectiveARC())
                                       : static_cast<QWidget *>(cleanup->otlSyncMsgWindow());
         EXPECT_EQ(window->isVisible(), c.alert.isEmpty());
-        EXPECT_EQ(main.questionTexts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        EXPECT_EQ(questionTexts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
         window->close();
     }
 }
@@ -186,7 +186,7 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     EXPECT_EQ(cleanup->spinnerStops, 1);
     const QString shown = cleanup->otlSyncDeleteListWindow()->otlSyncListforDelete->toPlainText();
     EXPECT_TRUE(shown.contains(gone + "/a.txt") && shown.contains(gone + "/b.txt")) << shown.toStdString();
-    EXPECT_TRUE(main.questions.isEmpty());
+    EXPECT_TRUE(questions.isEmpty());
 
     cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
     ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
@@ -253,7 +253,7 @@ TEST_F(ArchiveCleanupFlowTest, TheLimitOrAnEmptyListStopsBeforeTheListIsShown)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        main.questions.clear();
+        questions.clear();
         daemon.clearReceived();
         writeDaemonLists(c.considered, c.deleted);
         cleanup->setMTotalPercentageOfFiles(c.limit);
@@ -263,8 +263,8 @@ TEST_F(ArchiveCleanupFlowTest, TheLimitOrAnEmptyListStopsBeforeTheListIsShown)
         cleanup->continueSync(nullptr);
         ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
         daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}});
-        ASSERT_TRUE(waitForCondition([this] { return !main.questions.isEmpty(); }));
-        EXPECT_TRUE(main.questionTexts().first().endsWith(c.alert)) << main.questionTexts().first().toStdString();
+        ASSERT_TRUE(waitForCondition([this] { return !questions.isEmpty(); }));
+        EXPECT_TRUE(questionTexts().first().endsWith(c.alert)) << questionTexts().first().toStdString();
         EXPECT_FALSE(listShown());
         EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
         EXPECT_FALSE(cleanup->isArchiveCleanupSearchPending());
@@ -295,7 +295,7 @@ TEST_F(ArchiveCleanupFlowTest, AListChangedAfterItWasShownIsNotDeleted)
     cleanup->sync();
     ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
     EXPECT_TRUE(zarn.received().isEmpty());
-    EXPECT_EQ(main.questionTexts(), QStringList{"Unable to perform the delete operation."});
+    EXPECT_EQ(questionTexts(), QStringList{"Unable to perform the delete operation."});
     // The refusal is written to a session log of its own.
     const QString session = cleanup->archiveCleanupSessionFilePath();
     ASSERT_FALSE(session.isEmpty());
@@ -345,7 +345,7 @@ TEST_F(ArchiveCleanupFlowTest, SignOutClosesTheCleanupAndDropsWhatItStillFinds)
         EXPECT_FALSE(listShown());
         EXPECT_TRUE(zarn.received().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
-        EXPECT_TRUE(main.questions.isEmpty()) << main.questionTexts().join('|').toStdString();
+        EXPECT_TRUE(questions.isEmpty()) << questionTexts().join('|').toStdString();
     }
 }
 
@@ -395,8 +395,8 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
         SCOPED_TRACE(c.error);
         cleanup->signOuts.clear();
         cleanup->sessionRecords.clear();
-        cleanup->calls.clear();
-        main.questions.clear();
+        requests.calls.clear();
+        questions.clear();
         cleanup->setIsArchiveCleanupRunning(true);
         cleanup->performArchiveCleanup(QStringList{"/Mac/x"});
         writeTestFile(lists.cleanupList, "/x\n");
@@ -405,7 +405,7 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
         EXPECT_EQ(cleanup->signOuts, c.signOuts);
         EXPECT_EQ(cleanup->sessionRecords.size(), c.logged ? 1 : 0);
         EXPECT_EQ(OnlineLogController::SharedOnlineLogController()->operationStatus(), c.logged ? "Failure" : "InProgress");
-        EXPECT_EQ(cleanup->called("encryptionAlert"), c.encryptionAlert);
+        EXPECT_EQ(requests.called("encryptionAlert"), c.encryptionAlert);
         EXPECT_FALSE(listShown());
         EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
         EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
@@ -509,7 +509,7 @@ protected:
     {
         cleanup->onSync();
         cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
-        ASSERT_TRUE(waitForCondition([this] { return listShown() || !main.questions.isEmpty(); }));
+        ASSERT_TRUE(waitForCondition([this] { return listShown() || !questions.isEmpty(); }));
     }
     QStringList candidates() const
     {
@@ -537,7 +537,7 @@ TEST_F(ArchiveCleanupLegacyTest, TheSearchFindsWhatIsGoneAndTheLimitDecides)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        main.questions.clear();
+        questions.clear();
         cleanup->spinnerStops = 0;
         if (c.allOnDisk) {
             writeTestFile(data + "/gone.txt", "x");
@@ -548,16 +548,16 @@ TEST_F(ArchiveCleanupLegacyTest, TheSearchFindsWhatIsGoneAndTheLimitDecides)
         // Opening loads the settings again: the limit set here holds for this cleanup.
         cleanup->setMTotalPercentageOfFiles(c.limit);
         cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
-        ASSERT_TRUE(waitForCondition([this] { return listShown() || !main.questions.isEmpty(); }));
+        ASSERT_TRUE(waitForCondition([this] { return listShown() || !questions.isEmpty(); }));
         if (c.alert.isEmpty()) {
             QStringList shown = cleanup->otlSyncDeleteListWindow()->otlSyncListforDelete->toPlainText().split('\n');
             shown.sort();
             EXPECT_EQ(shown, candidates());
-            EXPECT_TRUE(main.questions.isEmpty());
+            EXPECT_TRUE(questions.isEmpty());
         } else {
             EXPECT_FALSE(listShown());
-            ASSERT_EQ(main.questions.size(), 1);
-            EXPECT_TRUE(main.questions.first().message.endsWith(c.alert)) << main.questions.first().message.toStdString();
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_TRUE(questions.first().message.endsWith(c.alert)) << questions.first().message.toStdString();
         }
         EXPECT_EQ(cleanup->spinnerStops, 1);
         EXPECT_FALSE(cleanup->otlSyncMsgWindow()->isVisible());
@@ -591,7 +591,7 @@ TEST_F(ArchiveCleanupLegacyTest, DeletingGoesThroughTheWebServiceAndEndsOnce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        main.questions.clear();
+        questions.clear();
         cleanup->rowsRemoved.clear();
         cleanup->sessionRecords.clear();
         server.clearRequests();
@@ -607,7 +607,7 @@ TEST_F(ArchiveCleanupLegacyTest, DeletingGoesThroughTheWebServiceAndEndsOnce)
         sent.sort();
         EXPECT_EQ(sent, candidates());
         EXPECT_EQ(requests.first().formFields().value("user"), "Alice");
-        EXPECT_EQ(main.questionTexts(), c.alerts);
+        EXPECT_EQ(questionTexts(), c.alerts);
         EXPECT_EQ(cleanup->sessionRecords, QStringList{"Archive Cleanup:3"});
         EXPECT_EQ(OnlineLogController::SharedOnlineLogController()->operationStatus(), c.status);
         EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
@@ -635,12 +635,12 @@ TEST_F(ArchiveCleanupFlowTest, APushedFolderRenamesTheWholeListDeleted)
     EXPECT_EQ(cleanup->notices, (QStringList{"bckp", "bckp", "bckp"}));
     const QString log = QString::fromUtf8(readAll(cleanup->archiveCleanupSessionFilePath()));
     EXPECT_TRUE(log.contains("File: NewMac/x/b.txt")) << log.toStdString();
-    EXPECT_TRUE(main.questions.isEmpty());
+    EXPECT_TRUE(questions.isEmpty());
 
     // Without a deletion under way there is no list to rename: it stops.
     cleanup->rowsRemoved.clear();
     cleanup->deleteFilesForRenamedmpc("/Other");
-    EXPECT_EQ(main.questionTexts(), QStringList{"Unable to perform the delete operation."});
+    EXPECT_EQ(questionTexts(), QStringList{"Unable to perform the delete operation."});
     EXPECT_TRUE(cleanup->rowsRemoved.isEmpty());
 }
 
@@ -695,7 +695,7 @@ TEST_F(ArchiveCleanupLegacyTest, TheListShownIsTheListDeleted)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        main.questions.clear();
+        questions.clear();
         daemon.clearReceived();
         zarn.clearReceived();
         server.clearRequests();
@@ -724,14 +724,14 @@ TEST_F(ArchiveCleanupLegacyTest, TheListShownIsTheListDeleted)
             ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
             daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}});
         }
-        ASSERT_TRUE(waitForCondition([this] { return listShown() || !main.questions.isEmpty(); }));
+        ASSERT_TRUE(waitForCondition([this] { return listShown() || !questions.isEmpty(); }));
         if (!c.alert.isEmpty()) {
-            ASSERT_EQ(main.questions.size(), 1);
-            EXPECT_TRUE(main.questions.first().message.endsWith(c.alert)) << main.questions.first().message.toStdString();
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_TRUE(questions.first().message.endsWith(c.alert)) << questions.first().message.toStdString();
             EXPECT_FALSE(listShown());
             continue;
         }
-        ASSERT_TRUE(listShown()) << main.questionTexts().join('|').toStdString();
+        ASSERT_TRUE(listShown()) << questionTexts().join('|').toStdString();
         const QStringList shown = shownLines(cleanup->otlSyncDeleteListWindow());
         QStringList sortedShown = shown;
         sortedShown.sort();

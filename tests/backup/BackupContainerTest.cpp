@@ -282,16 +282,16 @@ TEST_F(BackupContainerTest, BothArchiveCleanupButtonsOpenTheCleanup)
 {
     for (QPushButton *button : {container->archiveCleanupButton(), tab->archiveCleanupButton()}) {
         SCOPED_TRACE(button->objectName().toStdString());
-        main.questions.clear();
+        questions.clear();
         tab->setMBackupSetFilePath(QString());
         button->click();
-        EXPECT_EQ(main.questionTexts(), QStringList{"Unable to proceed as your backup set is empty"});
+        EXPECT_EQ(questionTexts(), QStringList{"Unable to proceed as your backup set is empty"});
         EXPECT_FALSE(tab->otlSyncMsgWindow()->isVisible());
 
-        main.questions.clear();
+        questions.clear();
         writeOnlineSet({env.root()});
         button->click();
-        EXPECT_TRUE(main.questions.isEmpty());
+        EXPECT_TRUE(questions.isEmpty());
         EXPECT_TRUE(tab->otlSyncMsgWindow()->isVisible());
         tab->otlSyncMsgWindow()->close();
     }

@@ -1,7 +1,10 @@
 #include "BackupTestSupport.h"
 
+#include "backupset/FileSystemController.h"
+
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/StartupVolume.h"
 
 #include <QFile>
 
@@ -35,9 +38,64 @@ struct ChainCase {
 
 } // namespace
 
+// The tab with its real set trees, reading its set where the online tree
+// saves it; the startup disk named "Disk", the home folder of the test's
+// root holding the default folders or not.
+class BackupNowDefaultSet : public BackupTabTest {
+protected:
+    void SetUp() override
+    {
+        BackupTabTest::SetUp();
+        platform::StartupVolume::setName(QStringLiteral("Disk"));
+        QDir().mkpath(env.mountRoot());
+    }
+    void TearDown() override
+    {
+        platform::StartupVolume::setName(QString());
+        BackupTabTest::TearDown();
+    }
+    void useTreeTab()
+    {
+        tab = new BackupViewController;
+        adoptTab(tab);
+        tab->loadTreeControllers();
+        tab->setProgressViewController(new ProgressViewController(tab));
+        tab->setPageOpener([this](const QUrl &page) { pages.append(page); });
+        setFile = tab->fileSystemController()->pathForDataFile();
+        QDir().mkpath(QFileInfo(setFile).absolutePath());
+    }
+    void writeSet(const QStringList &paths)
+    {
+        ASSERT_TRUE(platform::PropertyList::write(setFile, QVariantList(paths.cbegin(), paths.cend())));
+        tab->setMBackupSetFilePath(setFile);
+    }
+    // The home folders the default selection takes, on disk or not, beside
+    // one it leaves.
+    void makeDefaultFolders(bool present)
+    {
+        QDir(env.home()).mkpath(QStringLiteral("Projects"));
+        for (const char *folder : {"Desktop", "Documents"}) {
+            QDir dir(env.home() + QLatin1Char('/') + QLatin1String(folder));
+            if (present)
+                dir.mkpath(QStringLiteral("."));
+            else
+                dir.removeRecursively();
+        }
+    }
+    QStringList savedSet() const
+    {
+        QStringList paths;
+        for (const QVariant &path : platform::PropertyList::readArray(setFile))
+            paths.append(path.toString());
+        return paths;
+    }
+
+    QString setFile;
+};
+
 // Every refusal and question of Backup Now, in the order they come, and
 // whether the start reaches the daemon.
-TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
+TEST_F(BackupNowDefaultSet, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
 {
     writeLoginDetails();
     const QList<ChainCase> cases{
@@ -67,10 +125,7 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
     };
     for (const ChainCase &c : cases) {
         SCOPED_TRACE(c.name);
-        tab = new RecordingBackupTab;
-        adoptTab(tab);
-        tab->setProgressViewController(new ProgressViewController(tab));
-        tab->setPageOpener([this](const QUrl &page) { pages.append(page); });
+        useTreeTab();
         User::sharedUser()->setZarnUser(!c.legacy);
         User::sharedUser()->setMAccountPlanType(QString::fromLatin1(c.plan));
         writeQuota(c.used, c.total);
@@ -80,21 +135,16 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
         local->setMBackupRunning(c.localRuns);
         scheduledBackupRuns = c.scheduledRuns;
         tab->setIsChangeButtonLocked(c.locked);
-        writeOnlineSet(c.emptySet ? QStringList() : QStringList{"/Users/tester/Documents"});
-        tab->defaultSelection = [this, &c] {
-            if (!c.defaultSaved)
-                return false;
-            writeOnlineSet({"/Users/tester/Desktop"});
-            return true;
-        };
-        main.questions.clear();
-        main.clicks.script = c.clicks;
+        writeSet(c.emptySet ? QStringList() : QStringList{"/Users/tester/Documents"});
+        makeDefaultFolders(c.defaultSaved);
+        questions.clear();
+        clicks.script = c.clicks;
         pages.clear();
 
         tab->backupNow();
 
         QStringList asked;
-        for (const Question &question : main.questions) {
+        for (const Question &question : questions) {
             const auto match = std::find_if(c.asked.begin(), c.asked.end(),
                                             [&](const QString &piece) { return question.message.contains(piece); });
             asked.append(match == c.asked.end() ? question.message : *match);
@@ -110,22 +160,23 @@ TEST_F(BackupTabTest, BackupNowChecksAskInOrderAndStartOnlyWhenAllowed)
             EXPECT_EQ(data.value("operationData").toMap(), extra);
             EXPECT_FALSE(tab->isStopLocalBackup());
         }
-        EXPECT_EQ(tab->calls.count("addDefaultBackupset"), c.emptySet && !c.locked && !c.clicks.isEmpty() && c.clicks.first() == "Yes" ? 1 : 0);
+        // The default selection is made only after a "Yes" to an empty set
+        // (when it finds nothing the question above says so).
+        const bool selected = c.emptySet && !c.locked && !c.clicks.isEmpty() && c.clicks.first() == "Yes";
+        EXPECT_EQ(savedSet().contains(env.home() + "/Desktop"), selected && c.defaultSaved) << savedSet().join('|').toStdString();
     }
 }
 
 // The announcements of the default selection reach the daemon: two
 // "RemoteManage" for "OnlineBackupSet", and no start after "No".
-TEST_F(BackupTabTest, DefaultSelectionIsAnnouncedTwiceAndTheRerunReadsTheSavedSet)
+TEST_F(BackupNowDefaultSet, DefaultSelectionIsAnnouncedTwiceAndTheRerunReadsTheSavedSet)
 {
     writeLoginDetails();
     HCUtility::setUserTypeWithDedupState(true);
-    writeOnlineSet({});
-    tab->defaultSelection = [this] {
-        writeOnlineSet({"/Users/tester/Desktop"});
-        return true;
-    };
-    main.clicks.script = {"Yes", "No"};
+    useTreeTab();
+    writeSet({});
+    makeDefaultFolders(true);
+    clicks.script = {"Yes", "No"};
     tab->backupNow();
     main.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
     ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("Marker").isEmpty(); }));
@@ -139,9 +190,9 @@ TEST_F(BackupTabTest, DefaultSelectionIsAnnouncedTwiceAndTheRerunReadsTheSavedSe
     daemon.clearReceived();
 
     // Now the set is saved: Backup Now starts without a question.
-    main.questions.clear();
+    questions.clear();
     tab->backupNow();
-    EXPECT_TRUE(main.questions.isEmpty());
+    EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(nextCoreOperation().value("actionType").toInt(), 0);
 }
 
@@ -150,11 +201,11 @@ TEST_F(BackupTabTest, LegacyQuotaUpgradePageEscapesTheUserNameAndScalesTheQuota)
     User::sharedUser()->setZarnUser(false);
     User::sharedUser()->setUserName(QStringLiteral("a+b&c=d#e%f"));
     writeQuota(3000.5, 2048);
-    main.clicks.script = {"Upgrade"};
+    clicks.script = {"Upgrade"};
     tab->backupNow();
-    ASSERT_EQ(main.questions.size(), 1);
-    EXPECT_EQ(main.questions.first().title, "Quota Exceeded");
-    EXPECT_EQ(main.questions.first().buttons, (QStringList{"Upgrade", "Cancel"}));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first().title, "Quota Exceeded");
+    EXPECT_EQ(questions.first().buttons, (QStringList{"Upgrade", "Cancel"}));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages.first().scheme(), "https");
     EXPECT_EQ(pages.first().host(), QUrl(env.keys().value("WebApplicationHostURL").toString()).host());
@@ -163,7 +214,7 @@ TEST_F(BackupTabTest, LegacyQuotaUpgradePageEscapesTheUserNameAndScalesTheQuota)
     EXPECT_EQ(pages.first().query(QUrl::FullyEncoded), "username=a%2Bb%26c%3Dd%23e%25f&quota=3146252288");
 
     // "Cancel" opens nothing.
-    main.clicks.script = {"Cancel"};
+    clicks.script = {"Cancel"};
     tab->backupNow();
     EXPECT_EQ(pages.size(), 1);
 }
@@ -265,7 +316,7 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
     EXPECT_FALSE(panel->pauseButtonReadsResume());
 
     // Completed with success: the idle look and the summary.
-    tab->calls.clear();
+    requests.calls.clear();
     tabs()->setMFirstLoginRefresh(false);
     tabs()->setMDisplayRefreshGuide(false);
     const QVariantMap stats{{"startTime", "07-04-2025 10:15:00 am"},
@@ -383,18 +434,18 @@ TEST_F(BackupTabTest, OperationsThatCannotBeSentAreUndoneAndSaid)
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::networkDriveBackupSetPath),
         QVariantList{"/Volumes/Share/Projects"}));
     tab->backupNow();
-    ASSERT_EQ(main.questions.size(), 1);
-    EXPECT_TRUE(main.questions.first().message.startsWith("The backup could not be started."));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().message.startsWith("The backup could not be started."));
     EXPECT_FALSE(tab->isNetworkDriveBackup());
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
     EXPECT_TRUE(miniHidden());
 
     // Pause: the panel offers Pause again.
-    main.questions.clear();
+    questions.clear();
     panel->pause();
     EXPECT_FALSE(tab->isPaused());
     EXPECT_FALSE(panel->pauseButtonReadsResume());
-    EXPECT_TRUE(main.questions.first().message.startsWith("The backup could not be paused."));
+    EXPECT_TRUE(questions.first().message.startsWith("The backup could not be paused."));
     // Resume: it offers Resume again.
     tab->setIsPaused(true);
     panel->ongoingpause(true);
@@ -406,7 +457,7 @@ TEST_F(BackupTabTest, OperationsThatCannotBeSentAreUndoneAndSaid)
     tab->setMBackupRunning(true);
     panel->stop();
     EXPECT_FALSE(panel->isStopped());
-    EXPECT_TRUE(main.questions.last().message.startsWith("The backup could not be stopped."));
+    EXPECT_TRUE(questions.last().message.startsWith("The backup could not be stopped."));
     EXPECT_TRUE(settledMessages("clientCoreOperation").isEmpty());
 }
 

@@ -20,6 +20,7 @@
 #include "session/OnlineLogController.h"
 #include "platform/ConsoleUser.h"
 #include "platform/PropertyList.h"
+#include "session/DaemonClient.h"
 #include "session/Quota.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
@@ -42,45 +43,11 @@ inline QVariantMap merged(QVariantMap base, const QVariantMap &more)
     return base;
 }
 
-// One question of the main controller's question function.
+// One question of the main controller's question panel.
 struct Question {
     QString message;
     QString title;
     QStringList buttons;
-};
-
-// A main controller without start-up whose questions are answered by the
-// titles of a script; once it runs out, questions are declined and notices
-// acknowledged.
-struct ScriptedMainController : OVMainController {
-    QList<Question> questions;
-    QuestionClicks clicks{QuestionClicks::declining()};
-    QStringList removedJobs;
-
-    qint64 askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons) override
-    {
-        questions.append({message, title, buttons});
-        return clicks.answer(message, buttons);
-    }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        return askUserWithTitle(message, QString(), buttons);
-    }
-    void launchMonitor() override {}
-    // The application's own full-disk-access check.
-    std::function<void()> fullDiskAccessCheck;
-    void shouldCheckFullDiskAccess() override
-    {
-        if (fullDiskAccessCheck)
-            fullDiskAccessCheck();
-    }
-    QStringList questionTexts() const
-    {
-        QStringList texts;
-        for (const Question &question : questions)
-            texts.append(question.message);
-        return texts;
-    }
 };
 
 // What the backup view hands its panel, recorded from the panel's signals.
@@ -109,65 +76,37 @@ struct PanelRecord {
     }
 };
 
-// The backup view with its neighbours recorded; the tab list, the container
-// and the main controller it reaches are the real ones. What it asks of the
-// shell and the views beside it is recorded from its signals.
-struct RecordingBackupTab : BackupViewController {
+// What the backup view asks of the shell and the views beside it, recorded
+// from its signals in place of the shell's own handling (the tab list, the
+// sign-in and the device check are not part of these tests). The rest stays
+// wired to the real main controller.
+struct TabRequests {
     QStringList calls;
-    // What the default selection does; answers whether it was saved.
-    std::function<bool()> defaultSelection = [] { return false; };
-    QList<std::pair<QString, QVariantMap>> notifications;
-    bool recordNotifications = false;
+    // The main controller's full-disk-access check timer, as the tab asks for it.
+    int timerStarts = 0;
+    int timerStops = 0;
+    // The tab area's Full Disk Access warning controls, shown or hidden.
+    QList<bool> fdaControlsShown;
 
-    RecordingBackupTab()
+    void listen(BackupViewController *view, QObject *shell)
     {
         using View = BackupViewController;
-        const auto record = [this](const char *call) { return [this, call] { calls.append(QLatin1String(call)); }; };
-        connect(this, &View::displaySchedulerViewRequested, this, record("displaySchedulerView"));
-        connect(this, &View::upgradeRequested, this, record("upgrade"));
-        connect(this, &View::ShowAlertForEncryptionVerificationRequested, this, record("encryptionAlert"));
-        connect(this, &View::checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested, this, record("deviceCheck"));
-        connect(this, &View::updateUserInfoWthAccountStatusRequested, this,
-                [this](const QString &status) { calls.append("accountStatus:" + status); });
-    }
-    // The requests this tab records, taken over from the shell.
-    virtual void takeOverFrom(QObject *shell)
-    {
-        using View = BackupViewController;
-        disconnect(this, &View::displaySchedulerViewRequested, shell, nullptr);
-        disconnect(this, &View::upgradeRequested, shell, nullptr);
-        disconnect(this, &View::ShowAlertForEncryptionVerificationRequested, shell, nullptr);
-        disconnect(this, &View::checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested, shell, nullptr);
-        disconnect(this, &View::updateUserInfoWthAccountStatusRequested, shell, nullptr);
-    }
-
-    bool addDefaultBackupset() override
-    {
-        calls.append("addDefaultBackupset");
-        return defaultSelection();
-    }
-    void postDistributedNotification(const QString &name, const QString &object, const QVariantMap &info) override
-    {
-        if (!recordNotifications) {
-            BackupViewController::postDistributedNotification(name, object, info);
-            return;
-        }
-        notifications.append({name, info});
+        const auto take = [&](auto signal, auto record) {
+            QObject::disconnect(view, signal, shell, nullptr);
+            QObject::connect(view, signal, view, record);
+        };
+        const auto note = [this](const char *call) { return [this, call] { calls.append(QLatin1String(call)); }; };
+        take(&View::displaySchedulerViewRequested, note("displaySchedulerView"));
+        take(&View::upgradeRequested, note("upgrade"));
+        take(&View::ShowAlertForEncryptionVerificationRequested, note("encryptionAlert"));
+        take(&View::checkForDevicesAndSHowAdoptWindowIsLoginTimeRequested, note("deviceCheck"));
+        take(&View::updateUserInfoWthAccountStatusRequested,
+             [this](const QString &status) { calls.append("accountStatus:" + status); });
+        take(&View::startFullDiskTimerRequested, [this] { ++timerStarts; });
+        take(&View::stopFullDiskTimerRequested, [this] { ++timerStops; });
+        take(&View::showFDAControlsOnTabViewRequested, [this](bool show) { fdaControlsShown.append(show); });
     }
     bool called(const QString &name) const { return calls.contains(name); }
-
-    // Messages of the daemon handled so far.
-    int deliveries = 0;
-    void didReceiveOperationProgress(const QVariantMap &message) override
-    {
-        BackupViewController::didReceiveOperationProgress(message);
-        ++deliveries;
-    }
-    void didreceiveProgressMessage(const QVariantList &message) override
-    {
-        BackupViewController::didreceiveProgressMessage(message);
-        ++deliveries;
-    }
 };
 
 // The backup view inside a main controller linked to the daemon stand-in,
@@ -182,9 +121,17 @@ protected:
         platform::ConsoleUser::setOverride(QStringLiteral("tester"));
         main.setLoggedInprofileName(QStringLiteral("tester"));
         main.setDelayScale(0);
+        // The question panel answers by the titles of a script; once it runs
+        // out, questions are declined and notices acknowledged. The monitor
+        // is taken as started.
+        main.neighbours.question = [this](const QString &message, const QString &title, const QStringList &buttons) {
+            questions.append({message, title, buttons});
+            return clicks.answer(message, buttons);
+        };
+        main.neighbours.startMonitor = [] { return true; };
         // The session record is the process's: no operation has started.
         OnlineLogController::SharedOnlineLogController()->setOperationStartTime(QString());
-        tab = new RecordingBackupTab;
+        tab = new BackupViewController;
         panel = new ProgressViewController;
         panelShown.listen(panel);
         local = new LocalBackupViewController;
@@ -207,6 +154,10 @@ protected:
         ASSERT_TRUE(waitForCondition([this] { return main.connected(); }));
         ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("PingMessage").isEmpty(); }));
         daemon.clearReceived();
+        // The main controller hands each message on while it handles it;
+        // these come after it.
+        QObject::connect(&main.daemon(), &DaemonClient::progress, &main, [this] { ++handled; });
+        QObject::connect(&main.daemon(), &DaemonClient::message, &main, [this] { ++handled; });
         panelShown.calls.clear();
     }
     void TearDown() override
@@ -217,12 +168,12 @@ protected:
         User::sharedUser()->setUserName(QString());
     }
 
-    // The main controller wires the tab; the requests the tab records stay
-    // with the test.
-    void adoptTab(RecordingBackupTab *view)
+    // The main controller wires the tab; the requests recorded stay with the
+    // test.
+    void adoptTab(BackupViewController *view)
     {
         main.setMBackupViewController(view);
-        view->takeOverFrom(&main);
+        requests.listen(view, &main);
         // Whether a scheduled backup of the user runs, as the test says.
         main.state().setScheduleBackupInProgressForUserQuery([this](const QString &) { return scheduledBackupRuns; });
     }
@@ -319,18 +270,33 @@ protected:
                 {"progressType", progressType},
                 {"operationData", operationData}};
     }
-    // Sends it through the link and waits until the tab has handled it.
+    // Sends it through the link and waits until the main controller has
+    // handled it.
     void deliver(const QVariantMap &message)
     {
-        const int before = tab->deliveries;
+        const int before = handled;
         daemon.send(message);
-        ASSERT_TRUE(waitForCondition([&] { return tab->deliveries > before; }));
+        ASSERT_TRUE(waitForCondition([&] { return handled > before; }));
+    }
+
+    QStringList questionTexts() const
+    {
+        QStringList texts;
+        for (const Question &question : questions)
+            texts.append(question.message);
+        return texts;
     }
 
     TestEnvironment env;
     DaemonStandIn daemon;
-    ScriptedMainController main;
-    RecordingBackupTab *tab = nullptr;
+    // The questions the main controller asked, in order.
+    QList<Question> questions;
+    QuestionClicks clicks{QuestionClicks::declining()};
+    OVMainController main;
+    BackupViewController *tab = nullptr;
+    TabRequests requests;
+    // Messages of the daemon the main controller has handled.
+    int handled = 0;
     ProgressViewController *panel = nullptr;
     PanelRecord panelShown;
     LocalBackupViewController *local = nullptr;

@@ -162,9 +162,9 @@ TEST_F(BackupViewHandOff, AnEmptySetAnsweredYesYesSelectsTheDefaultAndStarts)
     for (const char *folder : {"Desktop", "Documents", "Music", "Pictures"})
         QDir().mkpath(QDir::homePath() + QLatin1Char('/') + QLatin1String(folder));
     savePlainSet({});
-    main.clicks.script = {"Yes", "Yes"};
+    clicks.script = {"Yes", "Yes"};
     plain->backupNow();
-    const QStringList asked = main.questionTexts();
+    const QStringList asked = questionTexts();
     ASSERT_GE(asked.size(), 2);
     EXPECT_TRUE(asked.at(0).contains("no files / folders selected"));
     EXPECT_TRUE(asked.at(1).contains("start Backup Now"));

@@ -1,11 +1,16 @@
 #include "SetEditingTestSupport.h"
 
+#include "AlertPanelClicker.h"
 #include "NotificationListener.h"
 
 #include "backup/FullDiskAccessWindow.h"
 #include "platform/PrivacyAccess.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QUuid>
+
+#include <algorithm>
 
 class FullDiskAccessTest : public SetEditingTest {
 protected:
@@ -27,8 +32,34 @@ protected:
         return int(bus.seenNamed(notification).size());
     }
     bool windowShown() { return editing->fullDiskAccessWindow()->isVisible(); }
+    // The skip warning comes on the alert panel: once it is up, its message
+    // and its buttons are noted and the button titled so is clicked.
+    void clickOnLinkAlert(const QString &title)
+    {
+        clickAlertButtonWhenShown(title, [this](QWidget *panel) {
+            QString message;
+            for (QLabel *label : panel->findChildren<QLabel *>()) {
+                if (label->textFormat() == Qt::RichText)
+                    message = label->text();
+            }
+            // The buttons from the default one, rightmost, leftwards.
+            QList<QPushButton *> shown;
+            for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+                if (button->isVisible())
+                    shown << button;
+            }
+            std::sort(shown.begin(), shown.end(), [panel](QPushButton *a, QPushButton *b) {
+                return a->mapTo(panel, QPoint()).x() > b->mapTo(panel, QPoint()).x();
+            });
+            QStringList buttons;
+            for (QPushButton *button : shown)
+                buttons << button->text();
+            linkAlerts << message << buttons.join('|');
+        });
+    }
 
     NotificationListener bus;
+    QStringList linkAlerts;
     QString notification;
     int markers = 0;
 };
@@ -40,7 +71,7 @@ TEST_F(FullDiskAccessTest, PresentingTwiceStartsOneTimerAndPostsOneNotification)
     editing->presentFullDiskAccessWindow();
     editing->presentFullDiskAccessWindow();
     EXPECT_TRUE(windowShown());
-    EXPECT_EQ(editing->timerStarts, 1);
+    EXPECT_EQ(requests.timerStarts, 1);
     EXPECT_EQ(windowNotifications(), 1);
     EXPECT_TRUE(editing->fullDiskAccessWindow()->descriptionTextField()->text().contains("needs full disk access"));
 }
@@ -58,16 +89,16 @@ TEST_F(FullDiskAccessTest, AfterAnyCloseTheWindowStaysAwayUntilTheFlagIsCleared)
         editing->setForcefullyClosedFDAWindow(false);
         editing->presentFullDiskAccessWindow();
         ASSERT_TRUE(windowShown());
-        const int stops = editing->timerStops;
+        const int stops = requests.timerStops;
         close();
         EXPECT_FALSE(windowShown());
         EXPECT_TRUE(editing->forcefullyClosedFDAWindow());
-        EXPECT_GT(editing->timerStops, stops);
+        EXPECT_GT(requests.timerStops, stops);
 
-        const int starts = editing->timerStarts;
+        const int starts = requests.timerStarts;
         editing->presentFullDiskAccessWindow();
         EXPECT_FALSE(windowShown());
-        EXPECT_EQ(editing->timerStarts, starts + 1);
+        EXPECT_EQ(requests.timerStarts, starts + 1);
         notifications += 2;
         EXPECT_EQ(windowNotifications(), notifications);
     }
@@ -82,20 +113,23 @@ TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
 {
     const QString declined = applicationFile(ApplicationFile::PermissionDeniedFilePath);
     QDir().mkpath(QFileInfo(declined).absolutePath());
-    main.fullDiskAccessCheck = [this] { editing->presentFullDiskAccessWindow(); };
+    // The main controller's own check: the application lacks the access
+    // (the folder only such a program may list is missing).
+    main.setIsFDAControlsSupported(true);
+    env.setKey("FullDiskAccessProbeFolder", env.root() + "/no-access");
 
     editing->presentFullDiskAccessWindow();
-    editing->linkClicks.script = {"Grant Full Disk Access"};
+    clickOnLinkAlert("Grant Full Disk Access");
     editing->skipFullDiskAccessBtnAction();
-    ASSERT_EQ(editing->linkAlerts.size(), 2);
-    EXPECT_TRUE(editing->linkAlerts[0].contains("Warning! Backup operations will not work without these permissions."));
-    EXPECT_TRUE(editing->linkAlerts[0].contains("/online-backup-mac-faq#pre-authorize\""));
-    EXPECT_EQ(editing->linkAlerts[1], "Grant Full Disk Access|OK");
+    ASSERT_EQ(linkAlerts.size(), 2);
+    EXPECT_TRUE(linkAlerts[0].contains("Warning! Backup operations will not work without these permissions."));
+    EXPECT_TRUE(linkAlerts[0].contains("/online-backup-mac-faq#pre-authorize\""));
+    EXPECT_EQ(linkAlerts[1], "Grant Full Disk Access|OK");
     EXPECT_TRUE(windowShown());
     EXPECT_FALSE(editing->forcefullyClosedFDAWindow());
     EXPECT_FALSE(QFile::exists(declined));
 
-    editing->linkClicks.script = {"OK"};
+    clickOnLinkAlert("OK");
     editing->skipFullDiskAccessBtnAction();
     EXPECT_FALSE(windowShown());
     EXPECT_TRUE(editing->forcefullyClosedFDAWindow());
@@ -129,7 +163,7 @@ TEST_F(FullDiskAccessTest, OlderSystemsNeverShowTheWindow)
     env.setKey("SystemVersion", "10.13.6");
     editing->presentFullDiskAccessWindow();
     EXPECT_FALSE(windowShown());
-    EXPECT_EQ(editing->timerStarts, 0);
+    EXPECT_EQ(requests.timerStarts, 0);
     EXPECT_EQ(windowNotifications(), 0);
 }
 
@@ -139,30 +173,30 @@ TEST_F(FullDiskAccessTest, OlderSystemsNeverShowTheWindow)
 TEST_F(FullDiskAccessTest, WarningControlsFollowTheStatusLineAndTheTables)
 {
     editing->showFDAControls(true);
-    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{true});
+    EXPECT_EQ(requests.fdaControlsShown, QList<bool>{true});
 
     editing->setInitializingDBStatus();
-    editing->fdaControlsShown.clear();
+    requests.fdaControlsShown.clear();
     editing->showFDAControls(true);
-    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{false});
+    EXPECT_EQ(requests.fdaControlsShown, QList<bool>{false});
 
-    editing->fdaControlsShown.clear();
+    requests.fdaControlsShown.clear();
     editing->setIsBackupsetEnumerationInProgress(true);
     editing->showFDAControls(true);
-    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
+    EXPECT_TRUE(requests.fdaControlsShown.isEmpty());
 
-    editing->tablesAskForFDA = true;
+    table->setShowFDAControls(true);
     editing->showFDAControls(false);
-    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
-    editing->tablesAskForFDA = false;
+    EXPECT_TRUE(requests.fdaControlsShown.isEmpty());
+    table->setShowFDAControls(false);
     editing->showFDAControls(false);
-    EXPECT_EQ(editing->fdaControlsShown, QList<bool>{false});
+    EXPECT_EQ(requests.fdaControlsShown, QList<bool>{false});
 
-    editing->fdaControlsShown.clear();
+    requests.fdaControlsShown.clear();
     showOnlinePane(false);
     editing->showFDAControls(true);
     editing->resetFDAControls();
-    EXPECT_TRUE(editing->fdaControlsShown.isEmpty());
+    EXPECT_TRUE(requests.fdaControlsShown.isEmpty());
 }
 
 namespace {
@@ -200,10 +234,11 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
     };
     for (const AlertCase &c : cases) {
         SCOPED_TRACE(c.name);
-        main.questions.clear();
+        questions.clear();
         spinnerStops = 0;
-        editing->cleanupsStarted = 0;
-        editing->savedSet = c.emptySet ? QVariantList() : QVariantList{"/Users/alice"};
+        // A cleanup started before is stopped as a sign-out stops it.
+        editing->closeArchiveCleanupWindows();
+        writeOnlineSet(c.emptySet ? QStringList() : QStringList{"/Users/alice"});
         editing->setMBackupRunning(c.onlineRuns);
         editing->setIsNetworkDriveBackup(c.networkDriveRuns);
         jobs->inProgress = c.scheduled;
@@ -211,11 +246,12 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
         jobs->running = c.running;
         editing->cleanupCalled();
         const bool refused = !c.alert.isEmpty();
-        EXPECT_EQ(editing->cleanupsStarted, refused ? 0 : 1);
+        // Started: its search runs.
+        EXPECT_EQ(editing->isArchiveCleanupSearchPending(), !refused);
         EXPECT_EQ(spinnerStops, refused ? 1 : 0);
-        EXPECT_EQ(main.questionTexts(), refused ? QStringList{c.alert} : QStringList());
+        EXPECT_EQ(questionTexts(), refused ? QStringList{c.alert} : QStringList());
         if (refused) {
-            EXPECT_EQ(main.questions.first().buttons, QStringList{"OK"});
+            EXPECT_EQ(questions.first().buttons, QStringList{"OK"});
         }
     }
 }

@@ -113,8 +113,8 @@ TEST_F(BackupTabTest, LegacyCompletionsShowTheirSummaryOrReaction)
         tab->mBackupCancelPanel()->hide();
         deliver(legacy("Start"));
         ASSERT_TRUE(tab->mBackupRunning());
-        tab->calls.clear();
-        main.questions.clear();
+        requests.calls.clear();
+        questions.clear();
         tab->backupLocationButton()->setEnabled(false);
         deliver(legacy(QString::fromLatin1(c.state), c.data));
         EXPECT_FALSE(tab->mBackupRunning());
@@ -122,12 +122,12 @@ TEST_F(BackupTabTest, LegacyCompletionsShowTheirSummaryOrReaction)
         EXPECT_TRUE(tab->backupLocationButton()->isEnabled());
         const QString reaction = QString::fromLatin1(c.reaction);
         if (reaction == "quota") {
-            ASSERT_EQ(main.questions.size(), 1);
-            EXPECT_EQ(main.questions.first().title, "Quota Exceeded");
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_EQ(questions.first().title, "Quota Exceeded");
         } else {
-            EXPECT_TRUE(main.questions.isEmpty());
+            EXPECT_TRUE(questions.isEmpty());
             for (const QString &call : QStringList{"deviceCheck", "encryptionAlert", "accountStatus:C"})
-                EXPECT_EQ(tab->called(call), call == reaction) << call.toStdString();
+                EXPECT_EQ(requests.called(call), call == reaction) << call.toStdString();
         }
         EXPECT_EQ(tab->mBackupCancelPanel()->isVisible(), c.summary);
         if (c.summary) {
@@ -252,11 +252,8 @@ TEST_F(BackupTabTest, LogFileIsTheDayOfTheSessionName)
     for (const DayCase &c : {DayCase{"/x/Backup/07-04-2025-10-15-00", "07-04-2025"},
                              DayCase{"/x/Backup/ 07 -04- 2025 -10", "07-04-2025"}}) {
         SCOPED_TRACE(c.session);
-        struct SessionTab : RecordingBackupTab {
-            QString path;
-            QString archiveCleanupSessionFilePath() const override { return path; }
-        } withSession;
-        withSession.path = QString::fromLatin1(c.session);
+        BackupViewController withSession;
+        withSession.setBackupSessionFilePath(QString::fromLatin1(c.session));
         EXPECT_EQ(withSession.logNotificationUserInfo("Archive Cleanup", "Retry", "s", "e").value("logfile").toString(),
                   c.logfile);
     }

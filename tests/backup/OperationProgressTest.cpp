@@ -93,12 +93,12 @@ TEST_F(BackupTabTest, ProgressTypesHaveTheirEffectAndUnknownOnesAreTraced)
     for (const QVariant &unknown : {QVariant(7), QVariant(-1), QVariant("started")}) {
         SCOPED_TRACE(unknown.toString().toStdString());
         panelShown.calls.clear();
-        tab->calls.clear();
+        requests.calls.clear();
         QVariantMap message = progress(0);
         message.insert("progressType", unknown);
         deliver(message);
         EXPECT_TRUE(panelShown.calls.isEmpty());
-        EXPECT_TRUE(tab->calls.isEmpty());
+        EXPECT_TRUE(requests.calls.isEmpty());
         EXPECT_TRUE(tab->mBackupRunning());
         EXPECT_TRUE(traceText(env).contains("ProgressIssue Couldn't recognize progressType " + unknown.toString()));
     }
@@ -125,7 +125,7 @@ TEST_F(BackupTabTest, CompletionStatusChoosesTheHandlerAndAlwaysEndsTheRun)
         deliver(progress(0));
         ASSERT_TRUE(tab->mBackupRunning());
         ASSERT_EQ(main.currentProcess(), QStringList{"OnlineBackupOp"});
-        tab->calls.clear();
+        requests.calls.clear();
         tabs()->setMFirstLoginRefresh(false);
         deliver(progress(6, {{"completionStatus", c.status}, {"shouldShowDisplaySummary", true}, {"statsData", stats}}));
         EXPECT_FALSE(tab->mBackupRunning());
@@ -163,8 +163,8 @@ TEST_F(BackupTabTest, FailureErrorTextsChooseTheirReaction)
         SCOPED_TRACE(c.error);
         tab->mBackupCancelPanel()->hide();
         deliver(progress(0));
-        tab->calls.clear();
-        main.questions.clear();
+        requests.calls.clear();
+        questions.clear();
         QVariantMap stats{{"startTime", "s"}, {"endTime", "e"}};
         if (*c.error)
             stats.insert("errorString", QString::fromLatin1(c.error));
@@ -173,13 +173,13 @@ TEST_F(BackupTabTest, FailureErrorTextsChooseTheirReaction)
         deliver(message);
         const QString reaction = QString::fromLatin1(c.reaction);
         if (reaction == "quota") {
-            ASSERT_EQ(main.questions.size(), 1);
-            EXPECT_EQ(main.questions.first().title, "Quota Exceeded");
-            EXPECT_EQ(main.questions.first().buttons, (QStringList{"Upgrade", "Continue"}));
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_EQ(questions.first().title, "Quota Exceeded");
+            EXPECT_EQ(questions.first().buttons, (QStringList{"Upgrade", "Continue"}));
         } else {
-            EXPECT_TRUE(main.questions.isEmpty());
+            EXPECT_TRUE(questions.isEmpty());
             if (!reaction.isEmpty()) {
-                EXPECT_TRUE(tab->called(reaction)) << tab->calls.join(", ").toStdString();
+                EXPECT_TRUE(requests.called(reaction)) << requests.calls.join(", ").toStdString();
             }
         }
         EXPECT_EQ(tab->mBackupCancelPanel()->isVisible(), c.summary);

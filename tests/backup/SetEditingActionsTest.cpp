@@ -15,43 +15,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-// The bandwidth pane: the order of its steps, and which window held its
-// view when its lock was applied.
-struct RecordingBandwidthPane : NetworkViewController {
-    QStringList calls;
-    QWidget *hostAtLock = nullptr;
-    void loadPrefrences() override { calls.append("loadPrefrences"); }
-    bool lockbandWidth() override
-    {
-        calls.append("lockbandWidth");
-        hostAtLock = view()->window();
-        return true;
-    }
-};
-
-// The tab whose progress area is hidden or shown through the panel's
-// toggle.
-struct ActionsTab : SetEditingTab {
-    bool saveNetworkDriveTree() override { return true; }
-    QList<bool> progressToggles;
-    void toggleProgressView(ProgressViewController *panel, bool hidden) override
-    {
-        progressToggles.append(hidden);
-        BackupViewController::toggleProgressView(panel, hidden);
-    }
-};
-
-} // namespace
-
 class SetEditingActionsTest : public SetEditingTest {
 protected:
     void SetUp() override
     {
         SetEditingTest::SetUp();
-        actions = new ActionsTab;
+        actions = new BackupViewController;
         replaceTab(actions);
+        // The tab's own set trees, as the main controller makes them: a
+        // network-drive Save writes its file.
+        actions->loadTreeControllers();
         localView = new LocalBackupViewController;
         main.setMLocalBackupViewController(localView);
         // The type cell the local backup view is told to select.
@@ -62,8 +35,20 @@ protected:
         // Its loads of the store: each reads the rows again.
         QObject::connect(exclusions, &ExcludeViewController::excludePreferenceLoaded, exclusions,
                          [this] { ++exclusionLoads; });
-        bandwidth = new RecordingBandwidthPane;
+        bandwidth = new NetworkViewController;
         main.setMNetworkViewController(bandwidth);
+        // The bandwidth pane's steps as the tab takes them: the pane with
+        // its preferences loaded from the main controller, then its lock
+        // asked for, and which window held its view then.
+        const auto withPreferences = actions->neighbours().bandwidthViewWithPreferences;
+        actions->neighbours().bandwidthViewWithPreferences = [this, withPreferences] {
+            bandwidthCalls.append("loadPrefrences");
+            return withPreferences();
+        };
+        QObject::connect(actions, &BackupViewController::lockbandWidthRequested, actions, [this] {
+            bandwidthCalls.append("lockbandWidth");
+            hostAtLock = bandwidth->view()->window();
+        });
     }
     void TearDown() override
     {
@@ -71,13 +56,15 @@ protected:
         SetEditingTest::TearDown();
     }
 
-    ActionsTab *actions = nullptr;
+    BackupViewController *actions = nullptr;
     LocalBackupViewController *localView = nullptr;
     QList<int> selectedCells;
     QStringList backButtonCalls;
     ExcludeViewController *exclusions = nullptr;
     int exclusionLoads = 0;
-    RecordingBandwidthPane *bandwidth = nullptr;
+    NetworkViewController *bandwidth = nullptr;
+    QStringList bandwidthCalls;
+    QWidget *hostAtLock = nullptr;
 };
 
 // Local backup turns the local view, the tab item, the tab's own choice and
@@ -112,7 +99,8 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         tabs->setSaveChangesBoxHidden(false);
         actions->selectBackupStateCell(0);
         selectedCells.clear();
-        actions->progressToggles.clear();
+        // The progress area hidden shows the computer's name again.
+        actions->mOpLabel()->setHidden(true);
         auto *destination = qobject_cast<QLabel *>(localView->localBackupDestinationPath());
         ASSERT_NE(destination, nullptr);
         destination->clear();
@@ -135,7 +123,7 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         EXPECT_TRUE(tabs->mSaveChangesNotifyBox()->isHidden());
         EXPECT_FALSE(actions->isDismissSaveChangesPending());
         EXPECT_EQ(destination->text(), "/media/Drive/Orvane");
-        EXPECT_EQ(actions->progressToggles, c.progressHidden ? QList<bool>{true} : QList<bool>{});
+        EXPECT_EQ(!actions->mOpLabel()->isHidden(), c.progressHidden);
         actions->setMBackupRunning(false);
         localView->setMBackupRunning(false);
     }
@@ -230,13 +218,13 @@ TEST_F(SetEditingActionsTest, BandwidthWindow)
 {
     setDedupAccount(true);
     actions->openBandwidthTrottle();
-    EXPECT_TRUE(bandwidth->calls.isEmpty());
+    EXPECT_TRUE(bandwidthCalls.isEmpty());
 
     setDedupAccount(false);
     actions->openBandwidthTrottle();
     ViewHostWindow *window = actions->bandwidthWindow();
-    EXPECT_EQ(bandwidth->calls, (QStringList{"loadPrefrences", "lockbandWidth"}));
-    EXPECT_EQ(bandwidth->hostAtLock, window);
+    EXPECT_EQ(bandwidthCalls, (QStringList{"loadPrefrences", "lockbandWidth"}));
+    EXPECT_EQ(hostAtLock, window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
 

@@ -29,56 +29,6 @@ struct RecordingSetTable : BackupsetViewController {
     void reloadData() override { note("reloadData"); }
 };
 
-// The backup tab with the set editing, status line and Full Disk Access of
-// its own, every other neighbour recorded.
-struct SetEditingTab : RecordingBackupTab {
-    // What the status line asks of the tab list: the backup row selected
-    // unless a test says not. The shell's answers are replaced by these.
-    int listRow = 0;
-    int listItem = 0;
-    bool backupRowSelected = true;
-    void answerTabList()
-    {
-        neighbours().tabListSelectedRow = [this] { return listRow; };
-        neighbours().tabListSelectedItem = [this] { return listItem; };
-        neighbours().tabListBackupRowSelected = [this] { return backupRowSelected; };
-    }
-
-    // The main controller's full-disk-access check timer, as the tab asks
-    // for it.
-    int timerStarts = 0;
-    int timerStops = 0;
-    SetEditingTab()
-    {
-        connect(this, &BackupViewController::startFullDiskTimerRequested, this, [this] { ++timerStarts; });
-        connect(this, &BackupViewController::stopFullDiskTimerRequested, this, [this] { ++timerStops; });
-    }
-    void takeOverFrom(QObject *shell) override
-    {
-        RecordingBackupTab::takeOverFrom(shell);
-        disconnect(this, &BackupViewController::startFullDiskTimerRequested, shell, nullptr);
-        disconnect(this, &BackupViewController::stopFullDiskTimerRequested, shell, nullptr);
-    }
-    // The skip warning: its message and buttons, answered by the title clicked
-    // ("OK" unless scripted).
-    QStringList linkAlerts;
-    QuestionClicks linkClicks{QStringList{QStringLiteral("OK")}};
-    qint64 askWithLinks(const QString &message, const QString &, const QStringList &buttons) override
-    {
-        linkAlerts.append(message);
-        linkAlerts.append(buttons.join('|'));
-        return linkClicks.answer(message, buttons);
-    }
-    QList<bool> fdaControlsShown;
-    void showFDAControlsOfMainController(bool show) override { fdaControlsShown.append(show); }
-    bool tablesAskForFDA = false;
-    bool setTablesShowFDAControls() const override { return tablesAskForFDA; }
-    QVariantList savedSet;
-    QVariantList backupSet() const override { return savedSet; }
-    int cleanupsStarted = 0;
-    void continueSync(const QVariant &) override { ++cleanupsStarted; }
-};
-
 // The scheduler with a running scheduled job of its own kind.
 struct RunningJobScheduler : SchedulerController {
     bool inProgress = false;
@@ -95,10 +45,10 @@ protected:
     void SetUp() override
     {
         BackupTabTest::SetUp();
-        editing = new SetEditingTab;
+        editing = new BackupViewController;
         tab = editing;
         adoptTab(editing);
-        editing->answerTabList();
+        answerTabList(editing);
         // The backup-type container the shell shows, its online pane in
         // view unless a test says not.
         container = new DedupBackupContainerViewController;
@@ -122,17 +72,26 @@ protected:
     }
 
     // Puts a tab of the test's own kind in place of the fixture's.
-    void replaceTab(SetEditingTab *replacement)
+    void replaceTab(BackupViewController *replacement)
     {
         editing = replacement;
         tab = replacement;
         adoptTab(replacement);
-        replacement->answerTabList();
+        answerTabList(replacement);
         countSpinnerStops(replacement);
         replacement->setProgressViewController(new ProgressViewController(replacement));
         replacement->setPageOpener([this](const QUrl &page) { pages.append(page); });
         replacement->setBackupsetViewController(table);
         replacement->updateTimerDetails(QVariant());
+    }
+
+    // What the status line asks of the tab list: the backup row selected
+    // unless a test says not. The shell's answers are replaced by these.
+    void answerTabList(BackupViewController *view)
+    {
+        view->neighbours().tabListSelectedRow = [this] { return listRow; };
+        view->neighbours().tabListSelectedItem = [this] { return listItem; };
+        view->neighbours().tabListBackupRowSelected = [this] { return backupRowSelected; };
     }
 
     // The container's radio marks show the online pane or the local one,
@@ -182,7 +141,10 @@ protected:
     QLabel *tabLabel() { return main.tabViewController()->mBackupTimerDisplay(); }
     QLabel *containerLabel() { return editing->mBackupTimerDisplayButton(); }
 
-    SetEditingTab *editing = nullptr;
+    BackupViewController *editing = nullptr;
+    int listRow = 0;
+    int listItem = 0;
+    bool backupRowSelected = true;
     RecordingSetTable *table = nullptr;
     RunningJobScheduler *jobs = nullptr;
     int spinnerStops = 0;

@@ -20,7 +20,7 @@ QVariantList list(const QStringList &items)
 
 // The tab with its two trees played by the test: the selection a tree
 // holds, and whether saving it writes its files.
-struct WindowTab : SetEditingTab {
+struct WindowTab : BackupViewController {
     QStringList selection;
     bool saves = true;
     int onlineReloads = 0;
@@ -161,13 +161,13 @@ TEST_F(SetWindowsTest, SaveTellsTheDaemonWhatTheSelectionChanged)
             writeApplicationFile(sizeFile, QVariantMap{});
         windows->selection = c.selection;
         windows->anyBackupRuns = c.backupRuns;
-        main.questions.clear();
-        main.clicks.script = c.clicks;
+        questions.clear();
+        clicks.script = c.clicks;
         windows->changeBackupset();
         ASSERT_TRUE(windows->backupsetWindow()->isVisible());
         windows->backupsetWindow()->SaveButton()->click();
         EXPECT_FALSE(windows->backupsetWindow()->isVisible());
-        EXPECT_EQ(main.questions.size(), c.clicks.size());
+        EXPECT_EQ(questions.size(), c.clicks.size());
         EXPECT_EQ(daemonTypes(), c.sent);
         QList<QVariantMap> enumerations;
         for (const QVariantMap &message : lastReceived) {
@@ -311,9 +311,9 @@ TEST_F(SetWindowsTest, NetworkDriveChangeDuringItsBackupOnlyAlerts)
     windows->setIsNetworkDriveBackupRunning(true);
     windows->changeBackupSetMappedDrive();
     EXPECT_FALSE(windows->networksetWindow()->isVisible());
-    ASSERT_EQ(main.questions.size(), 1);
-    EXPECT_TRUE(main.questions.first().message.startsWith("Network and External drive backup is in progress."));
-    EXPECT_EQ(main.questions.first().buttons, QStringList{"OK"});
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().message.startsWith("Network and External drive backup is in progress."));
+    EXPECT_EQ(questions.first().buttons, QStringList{"OK"});
     EXPECT_EQ(windows->driveReloads, 0);
 }
 
@@ -372,11 +372,11 @@ TEST_F(SetWindowsTest, PaneBackupNowChecksThenStartsTheNetworkDriveBackup)
         windows->setIsNetworkDriveBackupRunning(false);
         local->setMBackupRunning(c.localRuns);
         writeApplicationFile(ApplicationFile::networkDriveBackupSetPath, list(c.driveSet));
-        windows->calls.clear();
-        main.questions.clear();
-        main.clicks.script = c.clicks;
+        requests.calls.clear();
+        questions.clear();
+        clicks.script = c.clicks;
         windows->backupMappedDriveNow();
-        const QStringList asked = main.questionTexts();
+        const QStringList asked = questionTexts();
         ASSERT_EQ(asked.size(), c.asked.size());
         for (int i = 0; i < asked.size(); ++i)
             EXPECT_TRUE(asked[i].contains(c.asked[i])) << asked[i].toStdString();
@@ -388,7 +388,7 @@ TEST_F(SetWindowsTest, PaneBackupNowChecksThenStartsTheNetworkDriveBackup)
             EXPECT_EQ(data.value("operationData").toMap().contains("extraOperationSetting"), c.stopsOther);
         }
         if (c.onlineRuns) {
-            EXPECT_TRUE(windows->called("displaySchedulerView"));
+            EXPECT_TRUE(requests.called("displaySchedulerView"));
         }
     }
     User::sharedUser()->setMAccountPlanType(QString());

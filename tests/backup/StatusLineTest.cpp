@@ -176,7 +176,7 @@ TEST_F(SetEditingTest, ScanningStatusShowsTheFileOnlyWhileEnumeratingOnTheBackup
         writeApplicationFile(ApplicationFile::ExpendCollapse,
                              QVariantMap{{"IsMappedDriveSelectedForBackup", c.mappedDrive ? "YES" : "NO"}});
         editing->mappedDriveAdded();
-        editing->listItem = c.item;
+        listItem = c.item;
         showOnlinePane(c.onlineRadio);
         editing->setMBackupRunning(c.onlineRuns);
         editing->setIsBackupsetEnumerationInProgress(c.enumerating);

@@ -140,7 +140,7 @@ TEST_F(LazyLoading, ACancelledLoadKeepsThePlaceholderAndReloadsNothing)
 
 TEST_F(LazyLoading, ARootRefusedWithPermissionDeniedShowsTheStartupDiskAlone)
 {
-    controller.refuseListing = QStringLiteral("Permission denied");
+    refuseListing = QStringLiteral("Permission denied");
     controller.refreshLocalView();
     const TreeViewNodePtr root = controller.mController().mRootItem();
     root->children();
@@ -149,7 +149,7 @@ TEST_F(LazyLoading, ARootRefusedWithPermissionDeniedShowsTheStartupDiskAlone)
     ASSERT_TRUE(waitForCondition([&] { return outline.reloads > 0; }));
     EXPECT_EQ(names(root->childList()), QStringList({QStringLiteral("Disk")}));
 
-    controller.refuseListing = QStringLiteral("Input/output error");
+    refuseListing = QStringLiteral("Input/output error");
     controller.refreshLocalView();
     const TreeViewNodePtr newRoot = controller.mController().mRootItem();
     newRoot->children();

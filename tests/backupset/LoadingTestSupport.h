@@ -5,6 +5,7 @@
 
 #include "backupset/FileSystemController.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "platform/MountRoot.h"
 #include "platform/StartupVolume.h"
 
 #include <QDir>
@@ -29,21 +30,6 @@ struct RecordingOutline : TreeOutline {
 struct LoadingOwner : BackupSetOwner {
     BackupSetOwnerKind kind = BackupSetOwnerKind::OnlineBackupView;
     BackupSetOwnerKind ownerKind() const override { return kind; }
-};
-
-// The online tree controller, with a root listing that can be refused.
-struct LoadingController : FileSystemController {
-    QString refuseListing;
-    std::atomic<int> timeMachineNotices{0};
-    void postTimeMachineChange() override { ++timeMachineNotices; }
-    std::optional<QStringList> listFolder(const QString &folder, QString *error) const override
-    {
-        if (!refuseListing.isEmpty() && folder == rootPath()) {
-            *error = refuseListing;
-            return std::nullopt;
-        }
-        return FileSystemController::listFolder(folder, error);
-    }
 };
 
 // Holds a load thread until the test lets it go.
@@ -82,6 +68,10 @@ protected:
         platform::StartupVolume::setName(QStringLiteral("Disk"));
         QDir().mkpath(env.mountRoot());
         controller.setOwner(&owner);
+        // The root's listing refused with the error the test names.
+        controller.setListingRefusal([this](const QString &folder) {
+            return folder == platform::MountRoot::path() ? refuseListing : QString();
+        });
         controller.setOutline(&outline);
         controller.setRetryDelayMs(0);
         controller.RefreshWithinitialize();
@@ -135,5 +125,6 @@ protected:
     TestEnvironment env;
     LoadingOwner owner;
     RecordingOutline outline;
-    LoadingController controller;
+    FileSystemController controller;
+    QString refuseListing;
 };

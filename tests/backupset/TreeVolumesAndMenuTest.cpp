@@ -11,6 +11,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +140,22 @@ TEST_F(TreeVolumesAndMenu, RefreshingAFolderKeepsACheckedGrandchildAndSparesASib
 
 TEST_F(TreeVolumesAndMenu, TheTimeMachineListHoldsEachCheckedFolderOnceAndEveryChangeIsAnnounced)
 {
+    // The announcements seen on the session bus, under a name of this test's
+    // own; counted once a marker posted after them has come back.
+    const QString notice = QStringLiteral("TimeMachineChanged-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    env.setKey(QStringLiteral("MonitorTimeMachineFileBackup"), notice);
+    QStringList seen;
+    QObject context;
+    QObject::connect(platform::DistributedNotificationCenter::defaultCenter(),
+                     &platform::DistributedNotificationCenter::notificationPosted, &context,
+                     [&seen](const QString &name) { seen << name; });
+    int markers = 0;
+    const auto notices = [&] {
+        const QString marker = notice + QStringLiteral("-marker%1").arg(++markers);
+        platform::DistributedNotificationCenter::post(marker);
+        EXPECT_TRUE(waitForCondition([&] { return seen.contains(marker); }));
+        return int(seen.count(notice));
+    };
     makeFolder(QStringLiteral("tm/Backups.backupdb"));
     loadFolder(treePath(root() + QStringLiteral("/tm")), 0);
     const TreeViewNodePtr backups = node(QStringLiteral("tm/Backups.backupdb"));
@@ -162,12 +180,12 @@ TEST_F(TreeVolumesAndMenu, TheTimeMachineListHoldsEachCheckedFolderOnceAndEveryC
     controller.handleTimeMachinePath(QStringLiteral("/other/Backups.backupdb"));
     EXPECT_TRUE(entries().isEmpty());
     controller.handleTimeMachine(); // empty list: nothing, no notice
-    EXPECT_EQ(controller.timeMachineNotices.load(), 3);
+    EXPECT_EQ(notices(), 3);
     // A plain folder is no Time Machine folder.
     makeFolder(QStringLiteral("tm/plain"));
     controller.handleTimeMachinePath(root() + QStringLiteral("/tm/plain"));
     controller.toggleCheckBoxState(backups);
-    EXPECT_EQ(controller.timeMachineNotices.load(), 4);
+    EXPECT_EQ(notices(), 4);
     EXPECT_EQ(entries(), QStringList({realPath}));
 }
 

@@ -10,18 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // Clicks the button titled `title` on the alert panel as soon as the panel is
 // on screen. The panel runs its own modal loop, whose timers still fire, so
 // the click comes from there; call this just before the question is asked.
-inline void clickAlertButtonWhenShown(const QString &title)
+// seen, when given, is shown the panel just before the click.
+inline void clickAlertButtonWhenShown(const QString &title, std::function<void(QWidget *panel)> seen = {})
 {
     auto *timer = new QTimer(qApp);
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, title, waited] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, title, waited, seen] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (!top->isVisible() || !top->inherits("OVAlertCenterWindow"))
                 continue;
@@ -29,6 +31,8 @@ inline void clickAlertButtonWhenShown(const QString &title)
                 if (button->isVisible() && button->text().replace(QStringLiteral("&&"), QStringLiteral("&")) == title) {
                     timer->deleteLater();
                     timer->stop();
+                    if (seen)
+                        seen(top);
                     button->click();
                     return;
                 }
