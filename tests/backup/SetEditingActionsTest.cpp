@@ -34,7 +34,7 @@ struct RecordingBandwidthPane : NetworkViewController {
 // The tab whose progress area is hidden or shown through the panel's
 // toggle.
 struct ActionsTab : SetEditingTab {
-    bool saveNetworkDriveTree() override { return true; }
+    void saveNetworkDriveTree(std::function<void(bool)> done) override { done(true); }
     QList<bool> progressToggles;
     void toggleProgressView(ProgressViewController *panel, bool hidden) override
     {
