@@ -19,7 +19,7 @@
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
 #include "shell/OVTabViewController.h"
-#include "session/ScheduleArchive.h"
+#include "session/AccountFiles.h"
 #include "session/ReadForRewrite.h"
 #include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
@@ -133,7 +133,7 @@ void OVMainController::blockProfileFromWeb()
 void OVMainController::validatePasswordOfScheduledJobs()
 {
     const QString path = applicationFile(ApplicationFile::SchedulerSettingsFile);
-    const auto items = ScheduleArchive::read(path);
+    const auto items = mAccountFiles.readScheduleArchive(path);
     if (!items || items->isEmpty())
         return;
     const QString owner = mUserDetails.value(QStringLiteral("OrvaneUsername")).toString() + QStringLiteral(": ")
@@ -151,7 +151,7 @@ void OVMainController::validatePasswordOfScheduledJobs()
             continue;
         item.fields.insert(QStringLiteral("password"), password);
         list[i] = QVariant::fromValue(item);
-        if (!ScheduleArchive::write(path, list))
+        if (!mAccountFiles.writeScheduleArchive(path, list))
             trace(QStringLiteral("Could not write the schedule archive"));
     }
 }
