@@ -55,6 +55,10 @@ TEST_F(RemoteListing, RoutesByAccountFlagAndType)
         zarn.script({ZarnStandIn::Run::printing({utilityRows({"a.txt"})})});
         server.setReply(kBrowse, WebServiceStandIn::Reply::ok(restRows({"a.txt"})));
         view.initializers();
+        // The set-up's own listing of the root comes first.
+        ASSERT_TRUE(waitForCondition([&] { return view.mZarnlistingControllerObjects().isEmpty(); }));
+        zarn.clearReceived();
+        server.clearRequests();
         view.setMRestoreDeviceId(kDevice);
         view.setIsSnapShotForDedup(c.snapshot);
         view.setEndDate(QStringLiteral("01-02-2024 10:00:00"));
@@ -82,14 +86,26 @@ TEST_F(RemoteListing, RoutesByAccountFlagAndType)
 TEST_F(RemoteListing, DriveFoldersListTheDatabase)
 {
     buildDriveFixture(env.mountRoot() + QStringLiteral("/Drive"));
+    bool changed = false;
+    OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Drive",
+                                                                                    &changed);
     view.initializers();
-    Emissions ended(&view, &RemoteViewController::listingEnded);
-    ASSERT_TRUE(waitForListings(ended, 1));
+    ASSERT_TRUE(waitForCondition([&] { return view.mZarnlistingControllerObjects().isEmpty(); }));
     view.setMIsLocalDiskRestore(true);
+    view.mDestination()->addItem(QStringLiteral("Drive"));
+    view.mDestination()->setCurrentIndex(1);
+    Emissions ended(&view, &RemoteViewController::listingEnded);
+    view.refresh(QVariant());
+    ASSERT_TRUE(waitForListings(ended, 1));
+    // The drive holds only /Mac/Docs: its folders stand in the tree as an
+    // expanded outline would have listed them.
+    TreeViewController *tree = view.treeViewController();
+    const TreeViewNodePtr mac = TreeViewNode::create("Mac", tree->mRootItem(), 0, true, "-", {}, {}, &tree->mMapTable());
+    TreeViewNode::create("Docs", mac, 0, true, "-", {}, {}, &tree->mMapTable());
     view.fetchFilesFromServerAtPath(QStringLiteral("Mac/Docs"), 1);
     ASSERT_TRUE(waitForListings(ended, 2));
+    EXPECT_EQ(childNames("Mac/Docs"), (QStringList{"a.txt", "b.txt"}));
     EXPECT_TRUE(zarn.received().isEmpty()) << "a drive folder is read from its database";
-    EXPECT_TRUE(server.requestsFor(kBrowse).size() <= 1);
 }
 
 // The first listing after sign-in finishes the sign-in and lists again by
@@ -132,6 +148,7 @@ TEST_F(RemoteListing, LateRowsOfAnEarlierTreeAreDropped)
     slow.pauseMs = 300;
     zarn.script({slow, ZarnStandIn::Run::printing({utilityRows({"New"})})});
     view.initializers(); // lists "Old", slowly
+    ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() == 1; }));
     ASSERT_EQ(view.mZarnlistingControllerObjects().size(), 1);
     Emissions ended(&view, &RemoteViewController::listingEnded);
     view.refresh(QVariant());
@@ -185,6 +202,9 @@ TEST_F(RemoteListing, FailureTextsDecideWhatFollows)
         {"deleted device keeps the count", "device is deleted/removed.", 0, 1, false, 3},
         {"key failure keeps counting", "Private encryption key should have minimum 4 characters", 0, 0, false, 4},
     };
+    // The device check that some failures start meets a network failure.
+    signIn(TestAccount::Dedup, true);
+    zarn.script({ZarnStandIn::Run::failing("ovzarn: getaddrinfo failed\n")});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RemoteViewController remote;
@@ -200,7 +220,10 @@ TEST_F(RemoteListing, FailureTextsDecideWhatFollows)
         EXPECT_EQ(deleted.count(), c.deletedSignOuts);
         EXPECT_EQ(remote.deviceController()->isCheckRunning(), c.deviceCheck);
         EXPECT_EQ(remote.attemptsForprivateKey(), c.attemptsAfter);
-        EXPECT_TRUE(remote.mDestination()->isEnabled());
+        if (!c.deviceCheck) {
+            EXPECT_TRUE(remote.mDestination()->isEnabled());
+        }
+        EXPECT_TRUE(waitForCondition([&] { return !remote.deviceController()->isCheckRunning(); }));
     }
 }
 

@@ -89,6 +89,8 @@ TEST_F(RestoreSet, FilesPerMode)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         view.setMIsLocalDiskRestore(c.drive);
+        // Snapshots are a deduplicated account's.
+        HCUtility::setUserTypeWithDedupState(c.snapshot);
         view.setIsSnapShotForDedup(c.snapshot);
         toggle("Docs/b.txt");
         toggle("a.txt");
@@ -164,11 +166,10 @@ TEST_F(RestoreSet, DriveClearKeepsOtherVolumes)
 TEST_F(RestoreSet, PanelRemovesRowsThroughTheTree)
 {
     listTree();
-    toggle("Docs/b.txt");
     toggle("a.txt");
-    toggle("Docs/c.txt");
-    // Rows follow the file's key order.
-    ASSERT_EQ(panel.restoreFiles(), (QStringList{"Docs/b.txt", "Docs/c.txt", "a.txt"}));
+    toggle("Docs/b.txt");
+    // Rows follow the file's key order, not the order checked.
+    ASSERT_EQ(panel.restoreFiles(), (QStringList{"Docs/b.txt", "a.txt"}));
     EXPECT_FALSE(panel.mDefaultLabel()->isVisibleTo(panel.view()));
     int confirmations = 0;
     panel.setConfirmationRunner([&](RestoresetViewController &p) {
@@ -177,14 +178,14 @@ TEST_F(RestoreSet, PanelRemovesRowsThroughTheTree)
     });
     panel.deleteIndexes({1});
     EXPECT_EQ(confirmations, 1);
-    EXPECT_EQ(panel.restoreFiles(), (QStringList{"Docs/b.txt", "a.txt"}));
-    EXPECT_EQ(view.treeViewController()->mMapTable().value("Docs/c.txt")->checkState(), 0);
+    EXPECT_EQ(panel.restoreFiles(), QStringList{"Docs/b.txt"});
+    EXPECT_EQ(view.treeViewController()->mMapTable().value("a.txt")->checkState(), 0);
     EXPECT_TRUE(panel.mFilesPathsToBeDeleted().isEmpty());
     // Removing every row clears every check box of the tree.
-    panel.deleteIndexes({0, 1});
+    panel.deleteIndexes({0});
     EXPECT_TRUE(panel.restoreFiles().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(appFile(ApplicationFile::RestoresetPath)));
-    EXPECT_EQ(view.treeViewController()->mMapTable().value("a.txt")->checkState(), 0);
+    EXPECT_EQ(view.treeViewController()->mMapTable().value("Docs/b.txt")->checkState(), 0);
     EXPECT_TRUE(panel.mDefaultLabel()->isVisibleTo(panel.view()));
     // Nothing selected: no confirmation at all.
     panel.deleteIndexes({});

@@ -16,6 +16,7 @@
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
 #include "restore/RestoresetViewController.h"
+#include "storage/sqlcipher/DriveQueryThread.h"
 
 #include <QObject>
 
@@ -52,7 +53,12 @@ protected:
         panel.setRestoreViewController(&view);
         session.delayScale = 0.0;
     }
-    void TearDown() override { HCUtility::setUserTypeWithDedupState(false); }
+    void TearDown() override
+    {
+        // Drive queries run on threads of their own; none may outlive the test's files.
+        EXPECT_TRUE(DriveQueryThread::waitForAll());
+        HCUtility::setUserTypeWithDedupState(false);
+    }
 
     void signIn(TestAccount account, bool storageService)
     {
