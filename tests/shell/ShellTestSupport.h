@@ -48,11 +48,6 @@ struct RecordingRemoteView : RecordingView<RemoteViewController> {
     void didReceiveOperationProgressForVersion(const QVariantMap &message) override { versionProgress.append(message); }
 };
 
-struct RecordingRestoreSet : RestoresetViewController {
-    int updates = 0;
-    void updateRestoreSet() override { ++updates; }
-};
-
 // The recording views put into a real main controller without start-up, and
 // what else of its surroundings a test looks at: the typed daemon messages as
 // the daemon client reads them, the monitor's starts, and the questions
@@ -61,7 +56,7 @@ struct RecordingSurroundings {
     RecordingBackupView *backup = new RecordingBackupView;
     RecordingRemoteView *remote = new RecordingRemoteView;
     RecordingLocalBackupView *local = new RecordingLocalBackupView;
-    RecordingRestoreSet *restoreSet = new RecordingRestoreSet;
+    RestoresetViewController *restoreSet = new RestoresetViewController;
     QList<DaemonMessage> typed;
     int monitorLaunches = 0;
     QStringList alerts;
