@@ -159,6 +159,12 @@ void OVDeviceController::keyRefusal(const QString &error)
     });
 }
 
+void OVDeviceController::listingKeyRefusal(const QString &error)
+{
+    mHost->setIsEncyptionVerificationFailed(true);
+    keyRefusal(error);
+}
+
 void OVDeviceController::resetDeviceChoice()
 {
     mHost->setRestoreDevice(QString(), QString());

@@ -41,6 +41,9 @@ public:
     void stopAllOpertaionOnMachineAdopt(bool replaced);
     bool createDBPathsXML(const QString &wrappedId, const QString &serverRoot);
     void resetPrivateKeyAttemptsCount() { attemptsForprivateKey = 0; }
+    // A folder listing refused for the key: counted with the device
+    // listing's refusals, under the same limit and reset.
+    void listingKeyRefusal(const QString &error);
 
     // --- Creating ---
     // Starts the create; false when another create or adopt runs. done

@@ -32,3 +32,22 @@ std::optional<QStringList> QtExclusionFilePanel::choosePaths(QWidget *parent)
         return std::nullopt;
     return dialog->selectedFiles();
 }
+
+std::optional<QString> ExclusionFilePanel::chooseFolder(QWidget *, const FolderChoice &)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> QtExclusionFilePanel::chooseFolder(QWidget *parent, const FolderChoice &choice)
+{
+    QFileDialog dialog(parent, choice.title, choice.directory);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::FileName, choice.nameLabel);
+    dialog.setLabelText(QFileDialog::Accept, choice.prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}

@@ -15,6 +15,16 @@ public:
     virtual ~ExclusionFilePanel() = default;
     // The chosen paths in the panel's order; nothing when cancelled.
     virtual std::optional<QStringList> choosePaths(QWidget *parent) = 0;
+
+    // One folder, in a panel that may create folders (the restore
+    // destination); nothing when cancelled.
+    struct FolderChoice {
+        QString title;
+        QString nameLabel;
+        QString prompt;
+        QString directory;
+    };
+    virtual std::optional<QString> chooseFolder(QWidget *parent, const FolderChoice &choice);
 };
 
 // Several files at once in a window-modal file dialog, or a folder once its
@@ -22,5 +32,6 @@ public:
 class QtExclusionFilePanel : public ExclusionFilePanel {
 public:
     std::optional<QStringList> choosePaths(QWidget *parent) override;
+    std::optional<QString> chooseFolder(QWidget *parent, const FolderChoice &choice) override;
     static std::unique_ptr<QFileDialog> makeDialog(QWidget *parent);
 };

@@ -1,5 +1,126 @@
 #include "restore/RemoteViewController.h"
 
+#include "restore/RemoteViewControllerAdopt.h"
+#include "restore/RemoteViewControllerControls.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+
+namespace {
+
+// The Refresh button's tag: a refresh it starts is the user's.
+constexpr int kRefreshButtonTag = 1001;
+
+QString onlineAccountTitle()
+{
+    return HCLocalizedString(QStringLiteral("Online Account"));
+}
+
+} // namespace
+
+RemoteViewController::RemoteViewController(QObject *parent)
+    : OVViewController(QStringLiteral("RestoreView"), parent)
+{
+    // Other programs ask for a fresh tree after they changed the account.
+    connect(platform::DistributedNotificationCenter::defaultCenter(),
+            &platform::DistributedNotificationCenter::notificationPosted, this,
+            [this](const QString &name, const QVariantMap &) {
+                if (name == HCLocalizedString(QStringLiteral("updateRestoreView")))
+                    refresh(name);
+            });
+}
+
+RemoteViewController::~RemoteViewController()
+{
+    delete mAdoptHost;
+    delete mControls;
+}
+
+QWidget *RemoteViewController::loadView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(nibName());
+    auto *c = new Controls;
+    c->mDestination = new QComboBox(view);
+    c->mDestination->addItem(onlineAccountTitle());
+    c->mDestination->setCurrentIndex(0);
+    c->mNickName = new QComboBox(view);
+    c->mNickName->hide();
+    c->selectLocalRestoreDevicePopup = new QComboBox(view);
+    c->selectLocalRestoreDevicePopup->hide();
+    c->mRefreshButton = new QPushButton(view);
+    c->mRefreshButton->setProperty("tag", kRefreshButtonTag);
+    connect(c->mRefreshButton, &QPushButton::clicked, this,
+            [this] { refresh(QVariant::fromValue<QObject *>(mControls->mRefreshButton)); });
+    c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
+    c->backButton = new QPushButton(HCLocalizedString(QStringLiteral("Snapshots")), view);
+    c->backButton->hide();
+    c->changeDateBtn = new QPushButton(HCLocalizedString(QStringLiteral("Change Date")), view);
+    c->changeDateBtn->hide();
+    c->snapShotForDedup = new QPushButton(HCLocalizedString(QStringLiteral("View Snapshots")), view);
+    c->mrRestoreDestinationButton = new QPushButton(view);
+    connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
+    c->mRestoreDestinationLabel = new QLineEdit(view);
+    c->mRestoreDestinationLabel->setReadOnly(true);
+    c->mImgView2 = new QLabel(view);
+    c->mImgView3 = new QLabel(view);
+    c->mImgViewRefreshGuide = new QLabel(view);
+    c->mImgView2->hide();
+    c->mImgView3->hide();
+    c->mImgViewRefreshGuide->hide();
+    c->mOutputLabel = new QLabel(view);
+    c->mOpLabel = new QLabel(view);
+    delete mControls;
+    mControls = c;
+    return view;
+}
+
+void RemoteViewController::ensureControls()
+{
+    if (!mControls || !isViewLoaded()) {
+        view();
+    }
+}
+
+QComboBox *RemoteViewController::mDestination() { ensureControls(); return mControls->mDestination; }
+QComboBox *RemoteViewController::mNickName() { ensureControls(); return mControls->mNickName; }
+QComboBox *RemoteViewController::selectLocalRestoreDevicePopup()
+{
+    ensureControls();
+    return mControls->selectLocalRestoreDevicePopup;
+}
+QPushButton *RemoteViewController::mRefreshButton() { ensureControls(); return mControls->mRefreshButton; }
+QPushButton *RemoteViewController::mRestoreButton() { ensureControls(); return mControls->mRestoreButton; }
+QPushButton *RemoteViewController::backButton() { ensureControls(); return mControls->backButton; }
+QPushButton *RemoteViewController::changeDateBtn() { ensureControls(); return mControls->changeDateBtn; }
+QPushButton *RemoteViewController::snapShotForDedup() { ensureControls(); return mControls->snapShotForDedup; }
+QPushButton *RemoteViewController::mrRestoreDestinationButton()
+{
+    ensureControls();
+    return mControls->mrRestoreDestinationButton;
+}
+QLineEdit *RemoteViewController::mRestoreDestinationLabel()
+{
+    ensureControls();
+    return mControls->mRestoreDestinationLabel;
+}
+QLabel *RemoteViewController::mImgView2() { ensureControls(); return mControls->mImgView2; }
+QLabel *RemoteViewController::mImgView3() { ensureControls(); return mControls->mImgView3; }
+QLabel *RemoteViewController::mImgViewRefreshGuide() { ensureControls(); return mControls->mImgViewRefreshGuide; }
+QLabel *RemoteViewController::mOutputLabel() { ensureControls(); return mControls->mOutputLabel; }
+QLabel *RemoteViewController::mOpLabel() { ensureControls(); return mControls->mOpLabel; }
+
 void RemoteViewController::setMRestoreDeviceId(const QString &value)
 {
     mRestoreDeviceIdValue = value;
@@ -10,4 +131,175 @@ void RemoteViewController::setMRestoreNickName(const QString &value)
 {
     mRestoreNickNameValue = value;
     emit mRestoreNickNameChanged(value);
+}
+
+QString RemoteViewController::mDestinationTitle() const
+{
+    if (!mControls)
+        return onlineAccountTitle();
+    return mControls->mDestination->currentText();
+}
+
+QString RemoteViewController::getLocalRestoreSourceVolume() const
+{
+    if (!mControls || mControls->selectLocalRestoreDevicePopup->currentIndex() < 0)
+        return QString();
+    return mControls->selectLocalRestoreDevicePopup->currentText();
+}
+
+bool RemoteViewController::isW2Account() const
+{
+    Session *session = this->session();
+    return session && session->state().isW2Account();
+}
+
+QString RemoteViewController::portParam()
+{
+    return HCUtility::portParam();
+}
+
+// --- Set-up
+
+void RemoteViewController::createTree()
+{
+    mController = std::make_unique<TreeViewController>();
+    mController->setDelegate(this);
+    mController->setRootNodeWithPath(QString());
+    mController->setDummyNodeWithMessage(HCLocalizedString(QStringLiteral("Loading...")));
+    if (TreeViewNodePtr root = mController->mRootItem()) {
+        root->children();
+        root->appendChild(mController->mDummyNode());
+    }
+    ++mTreeGeneration;
+}
+
+void RemoteViewController::initializers()
+{
+    ensureControls();
+    const bool dedup = HCUtility::isDedupServer();
+    if (dedup) {
+        mGetResponse = false;
+        mLocalSelectedIndex = 0;
+        mOnlineSelectedIndex = 0;
+    }
+    // A listing of an earlier tree has nothing to say to the new one.
+    for (const Listing &listing : std::as_const(mListings)) {
+        if (listing.controller)
+            listing.controller->deleteLater();
+    }
+    mListings.clear();
+    createTree();
+    if (dedup)
+        saveEmptyDataToDisk();
+    if (dedup) {
+        // The first listing comes from the device check.
+        mControls->mNickName->show();
+    } else {
+        mControls->mNickName->clear();
+        mControls->mNickName->addItem(QString());
+        mControls->mNickName->setCurrentIndex(0);
+        mControls->mNickName->hide();
+        fetchFilesFromServerAtPath(QString(), mDestinationTitle() == onlineAccountTitle() ? 0 : 1);
+    }
+    restoreInitialise();
+}
+
+void RemoteViewController::restoreInitialise()
+{
+    ensureControls();
+    const bool dedup = HCUtility::isDedupServer();
+    mControls->mNickName->setVisible(dedup);
+    if (dedup) {
+        mControls->mRefreshButton->show();
+        mControls->snapShotForDedup->setVisible(!mIsLocalDiskRestoreFlag);
+        removeRestoresetView();
+    } else {
+        mControls->snapShotForDedup->hide();
+    }
+    mSortKey = 0;
+    mRestoreFilesListValue.clear();
+    mControls->backButton->hide();
+    mControls->changeDateBtn->hide();
+    if (mRestoresetViewController) {
+        mRestoresetViewController->setRestoreViewController(this);
+        mRestoresetViewController->updateRestoreSet();
+    }
+    if (mController) {
+        const QStringList shown = mRestoresetViewController ? mRestoresetViewController->restoreFiles() : QStringList();
+        mController->setMBackupSet(SavedPathSet(shown.cbegin(), shown.cend()));
+    }
+}
+
+void RemoteViewController::setMenuForRemoteView()
+{
+    const QString version = QStringLiteral("Version");
+    if (!User::sharedUser()->isZarnUser()) {
+        mOutlineMenu = OutlineMenu::Rsync;
+        mOutlineColumns = {QStringLiteral("checkBox"), QStringLiteral("Name"), QStringLiteral("Size"),
+                           QStringLiteral("Date Modified")};
+        return;
+    }
+    mOutlineMenu = OutlineMenu::Zarn;
+    if (mIsLocalDiskRestoreFlag) {
+        mOutlineColumns.removeAll(version);
+        if (mOutlineColumns.isEmpty())
+            mOutlineColumns = {QStringLiteral("checkBox"), QStringLiteral("Name"), QStringLiteral("Size"),
+                               QStringLiteral("Date Modified")};
+        return;
+    }
+    // The version column comes fourth, between the size and the date.
+    mOutlineColumns = {QStringLiteral("checkBox"), QStringLiteral("Name"), QStringLiteral("Size"), version,
+                       QStringLiteral("Date Modified")};
+}
+
+void RemoteViewController::setRestoreSetLocalRemote(bool local)
+{
+    if (mRestoresetViewController)
+        mRestoresetViewController->setMIsLocalRemoteView(local);
+}
+
+void RemoteViewController::setSnapShotForDedupEnabled(bool enabled)
+{
+    snapShotForDedup()->setEnabled(enabled);
+}
+
+void RemoteViewController::setDevicePopUpsEnabled(bool enabled)
+{
+    mDestination()->setEnabled(enabled);
+    mNickName()->setEnabled(enabled);
+}
+
+void RemoteViewController::setRefreshButtonEnabled(bool enabled)
+{
+    mRefreshButton()->setEnabled(enabled);
+}
+
+void RemoteViewController::startAnimation()
+{
+    mOpLabel()->show();
+}
+
+void RemoteViewController::stopAnimation()
+{
+    mOpLabel()->clear();
+}
+
+void RemoteViewController::DisplayMessage(const QString &text)
+{
+    mOutputLabel()->setText(text);
+}
+
+void RemoteViewController::setOperationName(const QString &text)
+{
+    mOpLabel()->setText(text);
+}
+
+void RemoteViewController::showRestoresetView()
+{
+    mRestoresetViewShown = true;
+}
+
+void RemoteViewController::removeRestoresetView()
+{
+    mRestoresetViewShown = false;
 }

@@ -3,11 +3,28 @@
 #include "ui/OVViewController.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "backupset/TreeViewController.h"
+#include "restore/RestoreSetFiles.h"
+#include "restore/RestoreSetOwner.h"
 #include "restore/RestoresetViewController.h"
 #include "restore/VersionViewController.h"
+#include "storage/legacy/RSyncListingControllerDelegateProtocol.h"
+#include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/ZarnListingControllerDelegateProtocol.h"
+#include "storage/rest/ZarnRESTListingControllerDelegateProtocol.h"
 
+class ExclusionFilePanel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class TrustedDeviceCheck;
 
 class AdoptAnotherComputerViewController;
@@ -16,20 +33,26 @@ class OVDeviceController;
 class RemoteViewControllerAdopt;
 
 // The restore view: browses the account and drives and runs restores.
-class RemoteViewController : public OVViewController {
+class RemoteViewController : public OVViewController,
+                             public ZarnListingControllerDelegateProtocol,
+                             public ZarnRESTListingControllerDelegateProtocol,
+                             public RSyncListingControllerDelegateProtocol,
+                             public TreeViewControllerProtocol,
+                             public SavesOnToggleDelegate,
+                             public RemoteOperationView,
+                             public RestoreSetOwner {
     Q_OBJECT
 public:
-    explicit RemoteViewController(QObject *parent = nullptr)
-        : OVViewController(QStringLiteral("RestoreView"), parent) {}
+    explicit RemoteViewController(QObject *parent = nullptr);
     ~RemoteViewController() override;
 
     // Sign-in and account set-up.
-    virtual void initializers() {}
-    virtual void restoreInitialise() {}
-    virtual void setMenuForRemoteView() {}
+    virtual void initializers();
+    virtual void restoreInitialise();
+    virtual void setMenuForRemoteView();
     virtual void resetOnlieRestoreUI() {}
-    virtual void setRestoreDestinationUI() {}
-    virtual void setTableColumnHeader() {}
+    virtual void setRestoreDestinationUI();
+    virtual void setTableColumnHeader();
     virtual void setRemoteGuideCalledOnce(bool shown) { Q_UNUSED(shown); }
     // Tells the daemon the account's root device; none: the device listed last.
     virtual void writeInRootDeviceInfoForUser(const QString &user, const QVariant &info)
@@ -52,12 +75,17 @@ public:
     virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime);
     virtual void addDestinationsToPopupButton() {}
     // Lists the restore tree again from the account's listing.
-    virtual void authList() {}
-    virtual void setRestoreDestination(const QString &) {}
+    virtual void authList();
+    virtual void setRestoreDestination(const QString &path);
     // The online device list: per device an array whose element 0 is its id.
     virtual QVariantList onlineDeviceList() const;
-    virtual void setOnlineSelectedIndex(int) {}
-    virtual void refresh(const QVariant &) {}
+    virtual void setOnlineSelectedIndex(int index) { mOnlineSelectedIndex = index; }
+    int onlineSelectedIndex() const { return mOnlineSelectedIndex; }
+    // Throws the tree away and lists the root again. The sender: nothing, a
+    // button (the Refresh button carries the tag 1001), or a text ("authList"
+    // and "loginTime" after sign-in, "changeUser" after a change of user, the
+    // distributed notification's name).
+    virtual void refresh(const QVariant &sender);
 
     // --- Devices of a deduplicated account (RemoteViewControllerAdopt.cpp) ---
     OVDeviceController *deviceController();
@@ -83,12 +111,13 @@ public:
     void setGetResponse(bool value) { mGetResponse = value; }
     // The restore view's parts the device check touches; the view fills them.
     virtual void setNickNameMenu() {}
-    virtual void noData() {}
+    virtual void noData();
     virtual void getNickName() {}
-    virtual void fetchFilesFromServerAtPath(const QString &, int) {}
-    virtual void setSnapShotForDedupEnabled(bool) {}
-    virtual void setDevicePopUpsEnabled(bool) {}
-    virtual void setRefreshButtonEnabled(bool) {}
+    // Starts listing one folder: type 0 the account, 1 the backup drive.
+    virtual void fetchFilesFromServerAtPath(const QString &path, int type);
+    virtual void setSnapShotForDedupEnabled(bool enabled);
+    virtual void setDevicePopUpsEnabled(bool enabled);
+    virtual void setRefreshButtonEnabled(bool enabled);
 
     // The whole "operationProgress" object of a restore.
     virtual void didReceiveOperationProgress(const QVariantMap &) {}
@@ -120,7 +149,6 @@ public:
     }
 
     // The device (and its nickname) chosen for restore on deduplicated accounts.
-    QString mRestoreDeviceId() const { return mRestoreDeviceIdValue; }
     void setMRestoreDeviceId(const QString &value);
     QString mRestoreNickName() const { return mRestoreNickNameValue; }
     void setMRestoreNickName(const QString &value);
@@ -130,7 +158,7 @@ public:
     bool isSnapShotRestoreRunning() const { return mIsSnapShotRestoreRunning; }
     void setIsSnapShotRestoreRunning(bool value) { mIsSnapShotRestoreRunning = value; }
     virtual void backButtonAction(const QString &) { mIsSnapShotForDedup = false; }
-    virtual void reloadData() {}
+    void reloadData() override;
     // Stops the running restore.
     virtual void stopProcess() {}
     // Selects the cell of the restore-kind radio group with the tag.
@@ -139,9 +167,9 @@ public:
     virtual void stopReIndexing() {}
     // What a sign-out resets here; the restore view fills them.
     virtual void removeVersionView() {}
-    virtual void cancelAllListings() {}
+    virtual void cancelAllListings();
     virtual void setSelectedMenuTitle(const QString &) {}
-    virtual void setRestoreSetLocalRemote(bool) {}
+    virtual void setRestoreSetLocalRemote(bool local);
     virtual void shouldHideButtons(bool) {}
     // The trusted-device window of a restore is open.
     virtual bool isTrustedDeviceWindowVisible() const { return false; }
@@ -157,12 +185,120 @@ public:
     virtual void displayGuide(bool) {}
     // The help page of the view; the main window's help button while it is in front.
     virtual void onlineHelp() {}
-    // The title of the destination chosen in mDestination.
-    virtual QString mDestinationTitle() const { return QStringLiteral("Online Account"); }
+    // The title of the source chosen in mDestination.
+    virtual QString mDestinationTitle() const;
     virtual void showProgressView() {}
     // The tag of the source chosen in radioBtn (0 the online account).
     virtual int radioBtnTag() const { return 0; }
     virtual void toggleProgressView(bool hidden) { Q_UNUSED(hidden); }
+    // --- Listing the restore tree (RemoteViewControllerListing.cpp) ---
+    // The port argument of the transfer utility.
+    static QString portParam();
+    bool isW2Account() const override;
+    QString mRestoreDeviceId() const override { return mRestoreDeviceIdValue; }
+    void shouldAddFolderToDelete(const QString &folderPath) override { mFoldersToDelete.append(folderPath); }
+    QStringList foldersToDelete() const { return mFoldersToDelete; }
+    // The deferred refresh after a change of user (deduplicated accounts).
+    void refreshAfterDelay();
+    // Lists the root again without cancelling anything.
+    void reload(const QVariant &sender = QVariant());
+    void showHiddenVisualHelp(const QVariant &sender = QVariant());
+    // Running listing controllers, oldest first.
+    QList<QObject *> mZarnlistingControllerObjects() const;
+    quint64 attemptsForprivateKey();
+    qint64 sortKey() const { return mSortKey; }
+    void setSortKey(qint64 key) { mSortKey = key; }
+    // The outline's first sort descriptor; none: sortKey ascending.
+    void setOutlineSortDescriptor(const std::optional<TreeSortDescriptor> &descriptor) { mSortDescriptor = descriptor; }
+    QString endDate() const { return mEndDate; }
+    void setEndDate(const QString &date) { mEndDate = date; }
+    int LocalSelectedIndex() const { return mLocalSelectedIndex; }
+    void setLocalSelectedIndex(int index) { mLocalSelectedIndex = index; }
+    // The tree of the restore view; nothing before initializers.
+    TreeViewController *treeViewController() override { return mController.get(); }
+
+    // ZarnListingControllerDelegateProtocol
+    void fileListingDidStart(ZarnListingController *controller) override;
+    void fileListingDidFinishSuccessfully(ZarnListingController *controller) override;
+    void fileListingDidFailWithError(const QString &error, ZarnListingController *controller) override;
+    void fileListingDidFailWithError(ZarnListingController *controller) override;
+    void fileListingDidRetry() override;
+    void fileListingDidCancel(ZarnListingController *controller) override;
+    // ZarnRESTListingControllerDelegateProtocol
+    void fileListingDidStart(ZarnRESTListingController *controller) override;
+    void fileListingDidFinishSuccessfully(ZarnRESTListingController *controller) override;
+    void fileListingDidFailWithError(const QString &error, ZarnRESTListingController *controller) override;
+    void fileListingDidCancel(ZarnRESTListingController *controller) override;
+    // RSyncListingControllerDelegateProtocol
+    void fileListingDidStart(RSyncListingController *controller) override;
+    void fileListingDidFinishSuccessfully(RSyncListingController *controller) override;
+    void fileListingDidFailWithError(const QString &error, RSyncListingController *controller) override;
+    void fileListingDidCancel(RSyncListingController *controller) override;
+
+    // --- The restore set (RemoteViewControllerRestoreSet.cpp) ---
+    // Rewrites the current mode's two files from the checked items.
+    bool saveDataToDisk() override;
+    void saveEmptyDataToDisk() override;
+    // The check box of the outline's selected row.
+    void toggleCheckBoxState(const TreeViewNodePtr &node);
+    bool shouldRestoreSetViewHiddenFn() const { return mShouldRestoreSetViewHidden; }
+    void setShouldRestoreSetViewHidden(bool hidden) { mShouldRestoreSetViewHidden = hidden; }
+    bool isFolderVersionRestore() const { return mIsFolderVersionRestore; }
+    void setIsFolderVersionRestore(bool value) { mIsFolderVersionRestore = value; }
+    QStringList mRestoreFilesList() const { return mRestoreFilesListValue; }
+    void setMRestoreFilesList(const QStringList &paths) { mRestoreFilesListValue = paths; }
+    void showDataFromDisk(const QVariant &) {}
+    // RestoreSetOwner
+    void showRestoresetView() override;
+    void removeRestoresetView() override;
+    bool isRestoresetViewShown() const { return mRestoresetViewShown; }
+    QString getLocalRestoreSourceVolume() const override;
+    QString restoreSourceTitle() const override { return mDestinationTitle(); }
+    QString restoreDeviceId() const override { return mRestoreDeviceIdValue; }
+    QString restoreNickName() const override { return mRestoreNickNameValue; }
+    bool isSnapShotForDedupOwner() const override { return mIsSnapShotForDedup; }
+    Session *ownerSession() const override { return session(); }
+    void startAnimation() override;
+    void stopAnimation() override;
+    void DisplayMessage(const QString &text) override;
+    void setOperationName(const QString &text) override;
+    void reloadOwnerTree() override { reloadData(); }
+
+    // --- The destination (RemoteViewControllerDestination.cpp) ---
+    QString restoreDestination() const;
+    // The destination button's action: one folder chooser.
+    void openPanel();
+    // The chooser openPanel asks; tests give their own answers.
+    void setFolderPanel(std::shared_ptr<ExclusionFilePanel> panel) { mFolderPanel = std::move(panel); }
+    // The writability test of a chosen folder; tests run as root.
+    void setWritabilityTest(std::function<bool(const QString &)> test) { mWritabilityTest = std::move(test); }
+
+    // The controls the restore tab lays out.
+    QComboBox *mDestination();
+    QComboBox *mNickName();
+    QComboBox *selectLocalRestoreDevicePopup();
+    QPushButton *mRefreshButton();
+    QPushButton *mRestoreButton();
+    QPushButton *backButton();
+    QPushButton *changeDateBtn();
+    QPushButton *snapShotForDedup();
+    QPushButton *mrRestoreDestinationButton();
+    QLineEdit *mRestoreDestinationLabel();
+    QLabel *mImgView2();
+    QLabel *mImgView3();
+    QLabel *mImgViewRefreshGuide();
+    QLabel *mOutputLabel();
+    QLabel *mOpLabel();
+    // The "Name" column's header: its title and whether the drive icon shows.
+    QString nameColumnHeaderTitle() const { return mNameHeaderTitle; }
+    bool nameColumnHeaderShowsDrive() const { return mNameHeaderDrive; }
+    // The outline's context menu and columns as setMenuForRemoteView leaves them.
+    enum class OutlineMenu { None, Zarn, Rsync };
+    OutlineMenu outlineMenu() const { return mOutlineMenu; }
+    QStringList outlineColumns() const { return mOutlineColumns; }
+    int versionColumnWidth() const { return 65; }
+    int versionColumnMinimumWidth() const { return 20; }
+
 signals:
     void mRestoreDeviceIdChanged(const QString &value);
     void mRestoreNickNameChanged(const QString &value);
@@ -182,8 +318,69 @@ signals:
     void resetLoginWindowIfComputerIsAdoptedRequested(const QString &notice);
     void performLoginOnAdoptSuccessfulRequested();
     void keepLoginWindowRequested();
+    // ... and of the listing.
+    void performLogOutOnAccountCancelRequested();
+    void performLogoutOnComputerDeleteRequested();
+    void setDisplayGuideRequested(bool display);
+    // The account is connected: the tab list's sign-in container may go.
+    void hideLoginContainerViewRequested();
+    // The restore tree was listed again from its root (tests wait on it).
+    void treeRebuilt();
+    // A listing has ended, whatever its ending.
+    void listingEnded();
+
+protected:
+    QWidget *loadView() override;
 
 private:
+    enum class Route { Rest, Utility, Legacy };
+    struct Listing {
+        QPointer<QObject> controller;
+        quint64 generation = 0;
+        Route route = Route::Rest;
+        // The rows come from the backup drive's database.
+        bool drive = false;
+    };
+    void createTree();
+    void rebuildTree();
+    Route routeFor(int type) const;
+    // The running listing of the controller, taken out of the list; nothing
+    // when it is no longer there.
+    std::optional<Listing> takeListing(QObject *controller);
+    bool isCurrent(const std::optional<Listing> &listing) const;
+    void listingStarted();
+    void listingFinished(QObject *controller, const QString &rootPath, const QVariantList &rows);
+    void listingFailed(QObject *controller, const QString &error, bool queryFailed);
+    void listingCancelled(QObject *controller);
+    void enableSourceControls();
+    void enableSnapshotControls();
+    bool sourceVolumeEjected() const;
+    bool driveSourceChosen() const;
+    RestoreSetFiles::Mode restoreMode() const;
+    void ensureControls();
+
+    std::unique_ptr<TreeViewController> mController;
+    QList<Listing> mListings;
+    quint64 mTreeGeneration = 0;
+    QStringList mFoldersToDelete;
+    qint64 mSortKey = 0;
+    std::optional<TreeSortDescriptor> mSortDescriptor;
+    QString mEndDate;
+    int mLocalSelectedIndex = 0;
+    int mOnlineSelectedIndex = 0;
+    bool mShouldRestoreSetViewHidden = false;
+    bool mIsFolderVersionRestore = false;
+    bool mRestoresetViewShown = false;
+    QStringList mRestoreFilesListValue;
+    QString mNameHeaderTitle;
+    bool mNameHeaderDrive = false;
+    OutlineMenu mOutlineMenu = OutlineMenu::None;
+    QStringList mOutlineColumns;
+    std::shared_ptr<ExclusionFilePanel> mFolderPanel;
+    std::function<bool(const QString &)> mWritabilityTest;
+    struct Controls;
+    Controls *mControls = nullptr;
+
     RemoteViewControllerAdopt *adoptHost();
 
     RemoteViewControllerAdopt *mAdoptHost = nullptr;

@@ -15,11 +15,6 @@
 
 // --- RemoteViewController's device members ---
 
-RemoteViewController::~RemoteViewController()
-{
-    delete mAdoptHost;
-}
-
 RemoteViewControllerAdopt *RemoteViewController::adoptHost()
 {
     if (!mAdoptHost)

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -87,11 +89,7 @@ std::optional<QVariant> AccountFiles::pendingContent(const QString &path) const
 
 std::optional<QStringList> AccountFiles::readSet(const QString &path) const
 {
-    if (path.isEmpty())
-        return QStringList();
-    if (const std::optional<QVariant> pending = pendingContent(path))
-        return textsOf(pending->toList());
-    const std::optional<QVariantList> entries = SessionValues::readArrayForRewrite(path);
+    const std::optional<QVariantList> entries = readArray(path);
     if (!entries)
         return std::nullopt;
     return textsOf(*entries);
@@ -152,6 +150,20 @@ QVariant AccountFiles::setContent(const QStringList &paths)
     return entries;
 }
 
+void AccountFiles::dropQueuedWrites(const QString &path)
+{
+    QMutexLocker locker(&mLock);
+    for (Save &save : mQueued) {
+        save.writes.removeIf([&](const FileWrite &write) { return write.path == path; });
+    }
+    auto running = [&] {
+        return mRunning && std::any_of(mRunning->writes.cbegin(), mRunning->writes.cend(),
+                                       [&](const FileWrite &write) { return write.path == path; });
+    };
+    while (running())
+        mChanged.wait(&mLock);
+}
+
 bool AccountFiles::writeNow(const QString &path, const QVariant &content, QString *error)
 {
     if (path.isEmpty()) {
@@ -159,19 +171,8 @@ bool AccountFiles::writeNow(const QString &path, const QVariant &content, QStrin
             *error = QStringLiteral("the file has no path");
         return false;
     }
-    {
-        QMutexLocker locker(&mLock);
-        // Older content queued for the file must not land after this one.
-        for (Save &save : mQueued) {
-            save.writes.removeIf([&](const FileWrite &write) { return write.path == path; });
-        }
-        auto running = [&] {
-            return mRunning && std::any_of(mRunning->writes.cbegin(), mRunning->writes.cend(),
-                                           [&](const FileWrite &write) { return write.path == path; });
-        };
-        while (running())
-            mChanged.wait(&mLock);
-    }
+    // Older content queued for the file must not land after this one.
+    dropQueuedWrites(path);
     QString reason;
     if (platform::PropertyList::write(path, content, platform::PlistFormat::Xml, platform::FileAccess::Shared, &reason))
         return true;
@@ -194,6 +195,52 @@ bool AccountFiles::writeList(const QString &path, const QVariantMap &list)
 bool AccountFiles::writeSettings(const QVariantMap &settings, QString *error)
 {
     return writeNow(settingsPath(), settings, error);
+}
+
+std::optional<QVariantList> AccountFiles::readArray(const QString &path) const
+{
+    if (path.isEmpty())
+        return QVariantList();
+    if (const std::optional<QVariant> pending = pendingContent(path))
+        return pending->toList();
+    return SessionValues::readArrayForRewrite(path);
+}
+
+bool AccountFiles::writeArray(const QString &path, const QVariantList &entries)
+{
+    return writeNow(path, entries);
+}
+
+std::optional<QString> AccountFiles::readText(const QString &path) const
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SessionValues::trace(QStringLiteral("Could not read %1; left as it is").arg(path));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+bool AccountFiles::writeText(const QString &path, const QString &text)
+{
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(path).path());
+    QString error;
+    if (platform::AtomicFile::write(path, text.toUtf8(), platform::FileAccess::Shared, &error))
+        return true;
+    SessionValues::trace(QStringLiteral("Could not write %1: %2").arg(path, error));
+    return false;
+}
+
+bool AccountFiles::removeFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    dropQueuedWrites(path);
+    return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
 bool AccountFiles::updateExpandFlags(const QVariantMap &changes)

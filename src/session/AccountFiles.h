@@ -79,6 +79,17 @@ public:
     // The content a set file or list is written with.
     static QVariant setContent(const QStringList &paths);
 
+    // --- Restore-set size lists (arrays) and one-line texts (the restore
+    // destination), read and written as the set files are.
+    std::optional<QVariantList> readArray(const QString &path) const;
+    bool writeArray(const QString &path, const QVariantList &entries);
+    // Empty when missing, nothing when it cannot be read.
+    std::optional<QString> readText(const QString &path) const;
+    // Whole and atomic, 0644, its folder made when missing.
+    bool writeText(const QString &path, const QString &text);
+    // Deletes the file and any save of it still queued; false when it stays.
+    bool removeFile(const QString &path);
+
     // Writes the files in order on the worker, each up to three times with
     // retryPauseMs between attempts, stopping at the first required one that
     // fails. A save
@@ -142,6 +153,8 @@ private:
     std::optional<QVariant> readContent(const QString &path) const;
     std::optional<QVariantMap> readDictionary(const QString &path) const;
     bool writeNow(const QString &path, const QVariant &content, QString *error = nullptr);
+    // Drops the queued writes of the file and waits for a running one.
+    void dropQueuedWrites(const QString &path);
     void runSaves();
 
     std::function<QString(int)> mPathOf;

@@ -186,4 +186,19 @@ void OVMainController::wireRemoteView(RemoteViewController *remote)
             toLogin(&LoginViewController::performLoginOnAdoptSuccessful));
     connect(remote, &RemoteViewController::keepLoginWindowRequested, this,
             toLogin(&LoginViewController::keepLoginWindow));
+    // What the restore tree's listing asks.
+    connect(remote, &RemoteViewController::performLogOutOnAccountCancelRequested, this, [this] {
+        if (LoginViewController *login = mLoginViewController())
+            login->performLogOutOnAccountCancel();
+    });
+    connect(remote, &RemoteViewController::performLogoutOnComputerDeleteRequested, this,
+            [this] { performLogoutOnComputerDelete(); });
+    connect(remote, &RemoteViewController::setDisplayGuideRequested, this, [this](bool display) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->displayGuide(display);
+    });
+    connect(remote, &RemoteViewController::hideLoginContainerViewRequested, this, [this] {
+        if (OVTabViewController *tabs = tabViewController(); tabs && tabs->mLoginContainerView()->isVisible())
+            tabs->mLoginContainerView()->hide();
+    });
 }

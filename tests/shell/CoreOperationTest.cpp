@@ -1,6 +1,7 @@
 #include "EventLoopWait.h"
 #include "ShellTestSupport.h"
 
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -106,6 +107,15 @@ TEST_F(LinkedControllerTest, FirstScheduledNetworkDriveProgressPreparesTheBackup
 
 TEST_F(LinkedControllerTest, FirstRestoreProgressPreparesTheRestoreView)
 {
+    // The restore-set panel shows the set file as it is when the restore starts.
+    const QString setFile =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::RestoresetPath);
+    ASSERT_FALSE(setFile.isEmpty());
+    const auto writeSet = [&](const QString &path) {
+        QDir().mkpath(QFileInfo(setFile).path());
+        return platform::PropertyList::write(setFile, QVariantMap{{path, true}}, platform::PlistFormat::Xml);
+    };
+    ASSERT_TRUE(writeSet(QStringLiteral("Docs/first.txt")));
     HCUtility::setUserTypeWithDedupState(true);
     QVariantMap trash = progress(2, 3, 0);
     trash.insert("operationStartType", 1);
@@ -116,13 +126,14 @@ TEST_F(LinkedControllerTest, FirstRestoreProgressPreparesTheRestoreView)
     EXPECT_TRUE(recorded.remote->isOnlineRestoreRunning());
     EXPECT_FALSE(recorded.remote->mIsLocalDiskRestore());
     EXPECT_FALSE(recorded.remote->isInteractive());
-    EXPECT_EQ(recorded.restoreSet->updates, 1);
+    EXPECT_EQ(recorded.restoreSet->restoreFiles(), QStringList{"Docs/first.txt"});
     HCUtility::setUserTypeWithDedupState(false);
+    ASSERT_TRUE(writeSet(QStringLiteral("Docs/second.txt")));
 
     controller.didReceiveIPCMessageOperationForProgress(progress(3, 10, 0));
     EXPECT_TRUE(recorded.remote->mIsLocalDiskRestore());
     EXPECT_FALSE(recorded.remote->isTrashTreeViewRestoreRunning());
-    EXPECT_EQ(recorded.restoreSet->updates, 2);
+    EXPECT_EQ(recorded.restoreSet->restoreFiles(), QStringList{"Docs/second.txt"});
 }
 
 TEST_F(LinkedControllerTest, RunningOperationListFollowsStartsAndCompletions)

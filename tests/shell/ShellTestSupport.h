@@ -46,22 +46,17 @@ struct RecordingRemoteView : RecordingView<RemoteViewController> {
     void didReceiveOperationProgressForVersion(const QVariantMap &message) override { versionProgress.append(message); }
 };
 
-struct RecordingRestoreSet : RestoresetViewController {
-    int updates = 0;
-    void updateRestoreSet() override { ++updates; }
-};
-
-// The real backup and local views and the recording restore view put into a
-// real main controller without start-up, and what else of its surroundings a
-// test looks at: the steps it takes toward the views, the typed daemon
-// messages as the daemon client reads them, the core operations it reports
-// as not sent, the monitor's starts, and the questions (those of the views
-// declined, notices acknowledged).
+// The real backup, local and restore-set views and the recording restore
+// view put into a real main controller without start-up, and what else of its
+// surroundings a test looks at: the steps it takes toward the views, the typed
+// daemon messages as the daemon client reads them, the core operations it
+// reports as not sent, the monitor's starts, and the questions (those of the
+// views declined, notices acknowledged).
 struct RecordingSurroundings {
     BackupViewController *backup = new BackupViewController;
     RecordingRemoteView *remote = new RecordingRemoteView;
     LocalBackupViewController *local = new LocalBackupViewController;
-    RecordingRestoreSet *restoreSet = new RecordingRestoreSet;
+    RestoresetViewController *restoreSet = new RestoresetViewController;
     QStringList steps;
     QList<DaemonMessage> typed;
     QList<QVariantMap> notSent;

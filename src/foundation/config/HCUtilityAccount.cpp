@@ -105,8 +105,14 @@ QString HCUtility::portParam()
 {
     const QString portFile = TextFormat::standardizedPath(keyPath("PortFilePath"));
     QFile file(portFile);
-    if (file.exists() && file.open(QIODevice::ReadOnly))
-        return TextFormat::fill(QStringLiteral("--port=%@"), {QString::fromUtf8(file.readAll())});
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        // The file is written by hand and by installers: "8443\n" is 8443;
+        // anything that is not a port gives the server's.
+        bool ok = false;
+        const int port = QString::fromUtf8(file.readAll()).trimmed().toInt(&ok);
+        if (ok && port >= 1 && port <= 65535)
+            return TextFormat::fill(QStringLiteral("--port=%@"), {QString::number(port)});
+    }
     return TextFormat::fill(QStringLiteral("--port=%@"), {getZarnSrvPort()});
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <set>
+
+// What one finished folder listing of the restore tree becomes: the rows the
+// listing controller gave, read against the restore set and the saved paths
+// still waiting for their nodes. No tree and no view: the restore view makes
+// the nodes from the answer.
+struct RestoreListingInput {
+    QVariantList rows;
+    // The listed folder's key (empty for the root) and its node's full path.
+    QString key;
+    QString parentFullPath;
+    bool parentChecked = false;
+    bool showHidden = false;
+    bool isZarnUser = true;
+    bool isDedup = false;
+    // The rows come from a backup drive's database.
+    bool isDriveListing = false;
+    // The chosen device as stored (wrapped).
+    QString restoreDeviceId;
+    // The restore-set panel's paths, in its order.
+    QStringList restoreSet;
+    // The tree's saved paths (sorted as the tree keeps them).
+    std::set<QString> savedPaths;
+};
+
+struct RestoreListingNode {
+    QString name;     // the node's last component
+    QString fullPath; // the row's path in the account
+    qint64 state = 0; // 1 on, 0 off, -1 mixed
+    bool isDir = true;
+    QString fileSize; // the size column's text; "-" for a folder
+    QString version;
+    QString date;     // the date column's text; empty when unreadable
+    qint64 bytes = 0;
+};
+
+struct RestoreListingResult {
+    QList<RestoreListingNode> nodes;
+    // Rows that come in checked: their paths leave the saved paths.
+    QStringList checkedPaths;
+    // Saved paths under the folder that no row shows any more, sorted.
+    QStringList droppedPaths;
+    // A deduplicated drive's root answered with the device's own folder:
+    // list that folder instead and make no node.
+    bool listDeviceFolder = false;
+};
+
+RestoreListingResult restoreListingRowsToNodes(const RestoreListingInput &input);
+
+// The date column's text of a listed date ("yyyy/MM/dd HH:mm:ss"): online
+// listings show it as "MM/dd/yyyy HH:mm:ss", drive listings as it is; a date
+// that does not read is shown empty.
+QString restoreListingDateText(const QString &listed, bool isDriveListing);

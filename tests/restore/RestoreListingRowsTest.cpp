@@ -1,0 +1,158 @@
+#include "restore/RestoreListingRows.h"
+
+#include <gtest/gtest.h>
+
+#include <QVariantMap>
+
+namespace {
+
+QVariantMap row(const QString &name, const QString &type = QStringLiteral("F"), const QString &size = QStringLiteral("10"),
+                const QString &date = QStringLiteral("2024/01/15 10:00:00"))
+{
+    QVariantMap map{{QStringLiteral("FileName"), name},
+                    {QStringLiteral("FileSize"), size},
+                    {QStringLiteral("FileModificationDate"), date},
+                    {QStringLiteral("VersionInfo"), QStringLiteral("3")}};
+    if (!type.isNull())
+        map.insert(QStringLiteral("FileType"), type);
+    return map;
+}
+
+QStringList names(const RestoreListingResult &result)
+{
+    QStringList out;
+    for (const RestoreListingNode &node : result.nodes)
+        out << node.name;
+    return out;
+}
+
+RestoreListingInput folder(const QString &key, const QVariantList &rows)
+{
+    RestoreListingInput input;
+    input.key = key;
+    input.parentFullPath = key;
+    input.rows = rows;
+    return input;
+}
+
+} // namespace
+
+TEST(RestoreListingRows, RowsShownOrSkipped)
+{
+    struct Case {
+        const char *name;
+        QString key;
+        bool showHidden;
+        bool drive;
+        QStringList shown;
+    };
+    const QVariantList rows = {row("/.hidden"), row("/a.txt"), row("/x.idxlist"), row("/.y.idxlist")};
+    const QList<Case> cases = {
+        {"hidden off", "Docs", false, false, {"a.txt", "x.idxlist"}},
+        {"hidden on", "Docs", true, false, {".hidden", "a.txt", "x.idxlist", ".y.idxlist"}},
+        {"time machine store, hidden on", "Mac/Backups.backupdb", true, false, {".hidden", "a.txt"}},
+        {"time machine store on a drive", "Mac/Backups.backupdb", false, true, {"a.txt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreListingInput input = folder(c.key, rows);
+        input.showHidden = c.showHidden;
+        input.isDriveListing = c.drive;
+        EXPECT_EQ(names(restoreListingRowsToNodes(input)), c.shown);
+    }
+}
+
+TEST(RestoreListingRows, RowFields)
+{
+    RestoreListingInput input = folder("Docs", {row("/Docs/a.txt", "F", "2500"), row("/Docs/Sub", "D", "0"),
+                                                row("/Docs/NoType", QString(), "5"),
+                                                row("/Docs/bad.txt", "F", "7", "yesterday")});
+    RestoreListingResult result = restoreListingRowsToNodes(input);
+    ASSERT_EQ(result.nodes.size(), 4);
+    EXPECT_EQ(result.nodes[0].name, "a.txt");
+    EXPECT_EQ(result.nodes[0].fullPath, "Docs/a.txt");
+    EXPECT_FALSE(result.nodes[0].isDir);
+    EXPECT_EQ(result.nodes[0].fileSize, "2.50 KB");
+    EXPECT_EQ(result.nodes[0].bytes, 2500);
+    EXPECT_EQ(result.nodes[0].version, "3");
+    EXPECT_EQ(result.nodes[0].date, "01/15/2024 10:00:00");
+    EXPECT_TRUE(result.nodes[1].isDir);
+    EXPECT_EQ(result.nodes[1].fileSize, "-");
+    // A row without a type is a folder.
+    EXPECT_TRUE(result.nodes[2].isDir);
+    // An unreadable date shows empty online; a drive shows its text as it is.
+    EXPECT_EQ(result.nodes[3].date, "");
+    input.isDriveListing = true;
+    EXPECT_EQ(restoreListingRowsToNodes(input).nodes[3].date, "yesterday");
+    EXPECT_EQ(restoreListingRowsToNodes(input).nodes[0].date, "2024/01/15 10:00:00");
+}
+
+TEST(RestoreListingRows, StatesFromTheRestoreSet)
+{
+    struct Case {
+        const char *name;
+        bool parentChecked;
+        QStringList restoreSet;
+        QList<qint64> states; // of Docs/a.txt, Docs/Sub, Docs/Sub2
+    };
+    const QList<Case> cases = {
+        {"empty set, parent off", false, {}, {0, 0, 0}},
+        {"empty set, parent on", true, {}, {1, 1, 1}},
+        {"parent on with a set", true, {"Other"}, {1, 1, 1}},
+        {"equal path", false, {"Docs/a.txt"}, {1, 0, 0}},
+        {"path below a folder", false, {"Docs/Sub/deep/x"}, {0, -1, 0}},
+        // "Docs/Sub2/x" is below Sub2, not below Sub.
+        {"whole components", false, {"Docs/Sub2/x"}, {0, 0, -1}},
+        {"the first deciding path wins", false, {"Docs/Sub", "Docs/Sub/x"}, {0, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreListingInput input =
+            folder("Docs", {row("/Docs/a.txt"), row("/Docs/Sub", "D"), row("/Docs/Sub2", "D")});
+        input.parentChecked = c.parentChecked;
+        input.restoreSet = c.restoreSet;
+        const RestoreListingResult result = restoreListingRowsToNodes(input);
+        ASSERT_EQ(result.nodes.size(), 3);
+        QList<qint64> states;
+        for (const RestoreListingNode &node : result.nodes)
+            states << node.state;
+        EXPECT_EQ(states, c.states);
+    }
+}
+
+TEST(RestoreListingRows, SavedPathsUnderTheFolder)
+{
+    RestoreListingInput input = folder("Docs", {row("/Docs/a.txt"), row("/Docs/Sub", "D")});
+    input.restoreSet = {"Docs/a.txt", "Docs/Gone/x", "Docs2/x", "Docs/Sub/y"};
+    input.savedPaths = {"Docs/a.txt", "Docs/Gone/x", "Docs2/x", "Docs/Sub/y", "Docs/Sub"};
+    const RestoreListingResult result = restoreListingRowsToNodes(input);
+    // A vanished selection under the folder goes; "Docs2/x" is not under "Docs".
+    EXPECT_EQ(result.droppedPaths, QStringList{"Docs/Gone/x"});
+    EXPECT_EQ(result.checkedPaths, QStringList{"Docs/a.txt"});
+
+    // The root: every saved path is under it.
+    RestoreListingInput root = folder(QString(), {row("/Docs", "D")});
+    root.savedPaths = {"Docs/a.txt", "Docs2/x"};
+    EXPECT_EQ(restoreListingRowsToNodes(root).droppedPaths, QStringList{"Docs2/x"});
+}
+
+TEST(RestoreListingRows, DeduplicatedDriveListing)
+{
+    const QString device = QStringLiteral("abcdDEVICEwxyz");
+    RestoreListingInput input = folder(QString(), {row("/" + device + "/", "D")});
+    input.isDedup = true;
+    input.isDriveListing = true;
+    input.restoreDeviceId = device;
+    const RestoreListingResult root = restoreListingRowsToNodes(input);
+    EXPECT_TRUE(root.listDeviceFolder);
+    EXPECT_TRUE(root.nodes.isEmpty());
+
+    // Rows below the device's folder lose it and their wrapping characters.
+    RestoreListingInput below = folder(QString(), {row("/" + device + "/Docs/", "D")});
+    below.isDedup = true;
+    below.isDriveListing = true;
+    below.restoreDeviceId = device;
+    const RestoreListingResult listed = restoreListingRowsToNodes(below);
+    EXPECT_FALSE(listed.listDeviceFolder);
+    EXPECT_EQ(names(listed), QStringList{"Docs"});
+}
