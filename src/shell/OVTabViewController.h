@@ -282,7 +282,7 @@ public:
     // else asks for quota again.
     void viewWasClicked(QMouseEvent *event) override;
     // Runs the quota request of a storage account ("FromFile" or live "").
-    virtual void requestQuota(const QString &commandType);
+    void requestQuota(const QString &commandType);
     // The daily timer's action: a legacy account may recalculate again.
     void allowUserToCheckQuotaOnceInADay();
     void enableCalQuota();
