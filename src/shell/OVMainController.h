@@ -586,9 +586,9 @@ public:
     void showFDA();
     void showFDAControls(bool show);
     // The backup view's permission window.
-    virtual void presentFullDiskAccessWindow();
-    virtual void closeFullDiskAccessWindow();
-    virtual bool isFullDiskAccessWindowVisible() const;
+    void presentFullDiskAccessWindow();
+    void closeFullDiskAccessWindow();
+    bool isFullDiskAccessWindowVisible() const;
     static constexpr int kFullDiskAccessPeriodSeconds = 300;
     // The clock of the 300 s check period; tests move it.
     using Clock = std::function<QDateTime()>;

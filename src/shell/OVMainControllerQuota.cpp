@@ -47,6 +47,7 @@ void OVMainController::calQuota(const QString &commandType)
     OVTabViewController *tabs = mTabViewControllerPtr;
     if (!tabs)
         return;
+    emit stepTaken(QStringLiteral("calQuota:") + commandType);
     tabs->setMZarnUsedQuota(0);
     tabs->showQuotaSpinner(true);
     // Each request lives until its callback on the tab controller releases it.

@@ -252,6 +252,9 @@ public:
 signals:
     // Every level handed to the bar, above 100 too (the bar shows at most 100).
     void quotaPercentageSet(long percentage);
+    // A step the tab list takes toward a view, as "owner.member[:argument]",
+    // just before it is taken: what the views show of it is their own.
+    void stepTaken(const QString &step);
 
 public:
     void showQuotaSpinner(bool shown);
@@ -282,7 +285,7 @@ public:
     // else asks for quota again.
     void viewWasClicked(QMouseEvent *event) override;
     // Runs the quota request of a storage account ("FromFile" or live "").
-    virtual void requestQuota(const QString &commandType);
+    void requestQuota(const QString &commandType);
     // The daily timer's action: a legacy account may recalculate again.
     void allowUserToCheckQuotaOnceInADay();
     void enableCalQuota();

@@ -59,6 +59,7 @@ void OVTabViewController::showVisualHelpOfLocal()
     LocalBackupViewController *local = main ? main->mLocalBackupViewController() : nullptr;
     if (!local)
         return;
+    emit stepTaken(QStringLiteral("local.hideAndShowVisualHelp:0"));
     local->hideAndShowVisualHelp(false);
     QPointer<OVTabViewController> self(this);
     main->afterDelay(kLocalVisualHelpMs, [self] {
@@ -70,8 +71,10 @@ void OVTabViewController::showVisualHelpOfLocal()
 void OVTabViewController::hideLocalBackupVisualHelp()
 {
     OVMainController *main = mainController();
-    if (LocalBackupViewController *local = main ? main->mLocalBackupViewController() : nullptr)
+    if (LocalBackupViewController *local = main ? main->mLocalBackupViewController() : nullptr) {
+        emit stepTaken(QStringLiteral("local.hideAndShowVisualHelp:1"));
         local->hideAndShowVisualHelp(true);
+    }
 }
 
 void OVTabViewController::onlineHelp(QWidget *)
@@ -82,8 +85,10 @@ void OVTabViewController::onlineHelp(QWidget *)
     if (!main || row < 0)
         return;
     if (row == 0) {
-        if (BackupViewController *backup = main->mBackupViewController())
+        if (BackupViewController *backup = main->mBackupViewController()) {
+            emit stepTaken(QStringLiteral("backup.onlineHelp"));
             backup->onlineHelp();
+        }
     } else if (row == 1) {
         if (RemoteViewController *remote = main->mRemoteViewController())
             remote->onlineHelp();
@@ -91,8 +96,10 @@ void OVTabViewController::onlineHelp(QWidget *)
         if (SchedulerController *scheduler = main->schedulerController())
             scheduler->onlineHelp();
     } else if (row == TabLayout::syncRow(mKind)) {
-        if (SyncViewController *sync = main->syncController())
+        if (SyncViewController *sync = main->syncController()) {
+            emit stepTaken(QStringLiteral("sync.onlineHelp"));
             sync->onlineHelp();
+        }
     } else if (row == TabLayout::settingsRow(mKind)) {
         if (SettingsViewController *settings = main->settingsViewController())
             settings->onlineHelp();

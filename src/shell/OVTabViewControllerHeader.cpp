@@ -230,8 +230,10 @@ void OVTabViewController::hideVisualHelp()
         hideLocalBackupVisualHelp();
         break;
     case 0:
-        if (BackupViewController *backup = main->mBackupViewController())
+        if (BackupViewController *backup = main->mBackupViewController()) {
+            emit stepTaken(QStringLiteral("backup.displayGuide:0"));
             backup->displayGuide(false);
+        }
         break;
     case 1:
         if (RemoteViewController *remote = main->mRemoteViewController()) {
@@ -272,8 +274,10 @@ void OVTabViewController::displayVisualHelp(bool on)
         trace(QStringLiteral("mRemoteGuideCalledOnce  displayVisualHelp  == NO"));
         break;
     case 0:
-        if (BackupViewController *backup = main->mBackupViewController())
+        if (BackupViewController *backup = main->mBackupViewController()) {
+            emit stepTaken(QStringLiteral("backup.displayGuide:1"));
             backup->displayGuide(true);
+        }
         displayGuide(true);
         break;
     default:

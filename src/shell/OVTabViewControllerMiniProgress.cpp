@@ -63,6 +63,7 @@ void OVTabViewController::showBackupProgress()
         if (container)
             container->isOnlineTab(true);
         showItem(0);
+        emit stepTaken(QStringLiteral("backup.showBackupProgress"));
         backup->showBackupProgress();
         if (container) {
             container->updateRadioButtonSelection(0);
@@ -71,8 +72,10 @@ void OVTabViewController::showBackupProgress()
         }
         setBackupMiniProgressHidden(true);
         if (container) {
-            if (backup->isNetworkDriveBackup())
+            if (backup->isNetworkDriveBackup()) {
+                emit stepTaken(QStringLiteral("container.showNetworkDriveBackupSet"));
                 container->showNetworkDriveBackupSet();
+            }
             container->reAdjustViews();
         }
     } else if (local && local->mBackupRunning()) {
@@ -88,6 +91,7 @@ void OVTabViewController::showBackupProgress()
         else
             showItem(TabLayout::localBackupItem(mKind));
         mLocalizablePlaceHolderValue = HCLocalizedString(QStringLiteral("Search your local disk"));
+        emit stepTaken(QStringLiteral("local.showBackupProgress"));
         local->showBackupProgress();
         setBackupMiniProgressHidden(true);
         if (container)
@@ -104,16 +108,22 @@ void OVTabViewController::showRestoreProgress()
         return;
     if (mIsSearchProgress) {
         displaySearchViewDuringRestore();
-        if (SearchViewController *search = main->searchViewController())
+        if (SearchViewController *search = main->searchViewController()) {
+            emit stepTaken(QStringLiteral("search.showProgressView"));
             search->showProgressView();
+        }
     } else if (mIsTrashSearchProgress) {
         displayTrashViewDuringRestore();
-        if (TrashViewController *trash = main->trashViewController())
+        if (TrashViewController *trash = main->trashViewController()) {
+            emit stepTaken(QStringLiteral("trash.showProgressView"));
             trash->showProgressView();
+        }
     } else if (mIsTrashTreeViewRestoreProgressFlag) {
         displayTrashViewDuringRestore();
-        if (TrashDeduplicationViewController *trash = main->DedupTrashViewController())
+        if (TrashDeduplicationViewController *trash = main->DedupTrashViewController()) {
+            emit stepTaken(QStringLiteral("dedupTrash.showProgressView"));
             trash->showProgressView();
+        }
     } else {
         RemoteViewController *remote = main->mRemoteViewController();
         if (remote)
@@ -138,6 +148,7 @@ void OVTabViewController::displayMiniProgressOnSelectionChange(int row)
     if (local && local->mBackupRunning()) {
         local->hideAndShowProgressBar(false);
         if (row == 0 && local->isCustomBtnTap()) {
+            emit stepTaken(QStringLiteral("local.showBackupProgress"));
             local->showBackupProgress();
             if (localSide)
                 setBackupMiniProgressHidden(true);
@@ -145,14 +156,18 @@ void OVTabViewController::displayMiniProgressOnSelectionChange(int row)
     }
     if (backup && backup->mBackupRunning()) {
         if (row == 0 && !localSide) {
+            emit stepTaken(QStringLiteral("backup.showBackupProgress"));
             backup->showBackupProgress();
             if (backup->isCustomBtnTap()) {
+                emit stepTaken(QStringLiteral("backup.toggleProgressView:0"));
                 backup->toggleProgressView(nullptr, false);
             } else {
                 setBackupMiniProgressHidden(false);
+                emit stepTaken(QStringLiteral("backup.toggleProgressView:1"));
                 backup->toggleProgressView(nullptr, true);
             }
         } else {
+            emit stepTaken(QStringLiteral("backup.toggleProgressView:1"));
             backup->toggleProgressView(nullptr, true);
         }
     }

@@ -107,8 +107,10 @@ void OVTabViewController::tableViewSelectionChanged(QObject *sender)
         mMainBGView->update();
         return;
     }
-    if (main && main->syncController())
+    if (main && main->syncController()) {
+        emit stepTaken(QStringLiteral("sync.updateSyncViewWithState:hideDisablebutton"));
         main->syncController()->updateSyncViewWithState(QStringLiteral("hideDisablebutton"));
+    }
     if (row != 2 && mIsEnableScheduledJobsButtonVisible) {
         hideEnableAllScheduleJobsWindow();
         if (mWindow)
@@ -163,10 +165,13 @@ void OVTabViewController::askToSaveSettings()
         }
         if (ExcludeViewController *exclude = main->mExcludeViewController()) {
             exclude->setIsExcludeSettingChanged(false);
+            emit stepTaken(QStringLiteral("exclude.loadExcludeSet"));
             exclude->loadExcludeSet();
         }
-        if (NetworkViewController *network = main->mNetworkViewController())
+        if (NetworkViewController *network = main->mNetworkViewController()) {
+            emit stepTaken(QStringLiteral("network.loadPrefrences"));
             network->loadPrefrences();
+        }
         if (settings) {
             settings->setIsDirtyWindow(false);
             settings->setIsArchiveCleanupNowDone(true);

@@ -5,6 +5,7 @@
 #include "EventLoopWait.h"
 #include "MountTableFixture.h"
 #include "QuestionClicks.h"
+#include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
 #include "account/LoginViewController.h"
@@ -95,6 +96,8 @@ QVariantMap accountDetails(Account account, const QString &planType = QString(),
     return ::testing::AssertionSuccess();
 }
 
+const QString kMachineDetailsPath = QStringLiteral("/cgi-bin/update_user_device_info.cgi");
+
 // The real main controller and views; the machine details go to the
 // web-service stand-in, questions are answered by the title clicked.
 class AccountSetUpTest : public ::testing::Test {
@@ -107,6 +110,7 @@ protected:
         HCUtility::setUserTypeWithDedupState(false);
         ASSERT_TRUE(server.start());
         server.pointServiceKeysAt(env);
+        server.setReply(kMachineDetailsPath, WebServiceStandIn::Reply::ok("done"));
         controller.setMBackupViewController(backup);
         controller.setMLocalBackupViewController(local);
         controller.setMRemoteViewController(remote);
@@ -138,9 +142,22 @@ protected:
     {
         HCUtility::setUserTypeWithDedupState(account == Account::Dedup);
         controller.setPvtKeyValidatedcalledOnce(true);
+        ServiceTestFiles::prepareTraceFolder();
+        const qsizetype updatesBefore = machineDetailsUpdates();
+        const qsizetype requestsBefore = server.requestsFor(kMachineDetailsPath).size();
         controller.loginSuccessfulWithDetails(userDetails(), accountValues);
         // A storage account's sequence waits for the utility's encodings.
         EXPECT_TRUE(waitForCondition([this] { return !controller.isWaitingForSignInEncodings(); }));
+        // The machine details go out on a worker of their own: the sign-in
+        // ends once they have arrived.
+        const qsizetype sent = machineDetailsUpdates() - updatesBefore;
+        EXPECT_TRUE(waitForCondition([this, requestsBefore, sent] {
+            return server.requestsFor(kMachineDetailsPath).size() >= requestsBefore + sent;
+        }));
+    }
+    static qsizetype machineDetailsUpdates()
+    {
+        return ServiceTestFiles::appInterfaceTrace().count(QStringLiteral("updating User Machine Details"));
     }
     void signIn(Account account) { signIn(account, accountDetails(account)); }
     // The account "alice" in a fresh root, with or without the online set
@@ -288,6 +305,7 @@ TEST_F(AccountSetUpTest, FirstSignInChecksTheOnlineSetByPlanAndAccount)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestEnvironment caseEnv;
+        server.pointServiceKeysAt(caseEnv);
         ASSERT_TRUE(prepareAccount(c.onlineSetExists));
         firstSignInHere();
         calls.clear();
@@ -311,6 +329,7 @@ TEST_F(AccountSetUpTest, KnownAccountWithoutOnlineSetFileGetsTheDefaultSelection
     for (const Case &c : {Case{"set file gone", false, true}, Case{"set file kept", true, false}}) {
         SCOPED_TRACE(c.name);
         TestEnvironment caseEnv;
+        server.pointServiceKeysAt(caseEnv);
         ASSERT_TRUE(prepareAccount(c.onlineSetExists));
         calls.clear();
         signIn(Account::Storage);

@@ -90,27 +90,27 @@ TEST_F(TabListTest, LocalBackupGuidesShowOnceAndGoAway)
 {
     install(Account::Storage);
     tabs()->showVisualHelpOfLocal();
-    EXPECT_TRUE(local->visualHelpHidden.isEmpty()) << "nothing before a first sign-in asks for them";
+    EXPECT_TRUE(visualHelpHidden.isEmpty()) << "nothing before a first sign-in asks for them";
 
     tabs()->setMShouldShowLocalVisualHelp(true);
     tabs()->showVisualHelpOfLocal();
-    ASSERT_FALSE(local->visualHelpHidden.isEmpty());
-    EXPECT_FALSE(local->visualHelpHidden.first()) << "shown first";
+    ASSERT_FALSE(visualHelpHidden.isEmpty());
+    EXPECT_FALSE(visualHelpHidden.first()) << "shown first";
     EXPECT_FALSE(tabs()->mShouldShowLocalVisualHelp());
-    ASSERT_TRUE(waitForCondition([&] { return local->visualHelpHidden.size() == 2; }));
-    EXPECT_TRUE(local->visualHelpHidden.last()) << "then hidden again";
+    ASSERT_TRUE(waitForCondition([&] { return visualHelpHidden.size() == 2; }));
+    EXPECT_TRUE(visualHelpHidden.last()) << "then hidden again";
 
     tabs()->showVisualHelpOfLocal();
-    EXPECT_EQ(local->visualHelpHidden.size(), 2) << "once only";
+    EXPECT_EQ(visualHelpHidden.size(), 2) << "once only";
 
     // Hiding visual help on row 4 hides the local guides too; other rows
     // leave them alone.
     for (const int row : {4, 2}) {
         SCOPED_TRACE(row);
         pick(row);
-        local->visualHelpHidden.clear();
+        visualHelpHidden.clear();
         tabs()->displayVisualHelp(false);
-        EXPECT_EQ(local->visualHelpHidden, row == 4 ? QList<bool>{true} : QList<bool>());
+        EXPECT_EQ(visualHelpHidden, row == 4 ? QList<bool>{true} : QList<bool>());
     }
 }
 

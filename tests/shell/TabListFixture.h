@@ -28,11 +28,25 @@
 #include <functional>
 #include <utility>
 
-// The tab list against a main controller whose feature views record what
-// they are asked.
+// The tab list against the real main controller and views; the settings
+// pane, the scheduler and the restore view record what they are asked until
+// they are filled.
 
 // What the views were asked, in order, across all of them.
 inline QStringList gCalls;
+
+// The steps the tab list takes toward the real views, by the names the
+// tests know them by; other steps are left out.
+inline const QMap<QString, QString> kStepNames{
+    {QStringLiteral("local.showBackupProgress"), QStringLiteral("local progress shown")},
+    {QStringLiteral("search.showProgressView"), QStringLiteral("search progress shown")},
+    {QStringLiteral("trash.showProgressView"), QStringLiteral("trash progress shown")},
+    {QStringLiteral("dedupTrash.showProgressView"), QStringLiteral("dedup trash progress shown")},
+    {QStringLiteral("exclude.loadExcludeSet"), QStringLiteral("exclusions reloaded")},
+    {QStringLiteral("network.loadPrefrences"), QStringLiteral("bandwidth reloaded")},
+    {QStringLiteral("sync.updateSyncViewWithState:hideDisablebutton"), QStringLiteral("sync hideDisablebutton")},
+    {QStringLiteral("sync.onlineHelp"), QStringLiteral("sync help")},
+};
 
 struct TabSettings : SettingsViewController {
     bool dirty = false;
@@ -73,19 +87,9 @@ struct TabScheduler : SchedulerController {
     void onlineHelp() override { gCalls << QStringLiteral("scheduler help"); }
 };
 
-struct TabExclude : ExcludeViewController {
-    void loadExcludeSet() override { gCalls << QStringLiteral("exclusions reloaded"); }
-};
-
-struct TabNetwork : NetworkViewController {
-    void loadPrefrences() override { gCalls << QStringLiteral("bandwidth reloaded"); }
-};
-
-struct TabSync : SyncViewController {
-    void updateSyncViewWithState(const QString &state) override { gCalls << QStringLiteral("sync ") + state; }
-    void onlineHelp() override { gCalls << QStringLiteral("sync help"); }
-};
-
+// The backup view's and the backup container's panel and pane answers are
+// still faked here: with the real ones the backup box tests do not yet pass
+// (the real container's radio state and the real backup view's progress box).
 struct TabBackup : BackupViewController {
     void showBackupProgress() override { gCalls << QStringLiteral("backup progress shown"); }
     void displayGuide(bool show) override { gCalls << (show ? QStringLiteral("backup guide on") : QStringLiteral("backup guide off")); }
@@ -96,25 +100,12 @@ struct TabBackup : BackupViewController {
     void onlineHelp() override { gCalls << QStringLiteral("backup help"); }
 };
 
-struct TabLocal : LocalBackupViewController {
-    void showBackupProgress() override { gCalls << QStringLiteral("local progress shown"); }
-    // The guide images' hidden state, in the order asked.
-    QList<bool> visualHelpHidden;
-    void hideAndShowVisualHelp(bool hidden) override { visualHelpHidden << hidden; }
-};
-
 struct TabContainer : DedupBackupContainerViewController {
     QString onlineBackupRadioButtonImageName() const override
     {
         return onlineTabShown() ? QStringLiteral("radio_btn_slctd") : QString();
     }
     void showNetworkDriveBackupSet() override { gCalls << QStringLiteral("network drive set shown"); }
-};
-
-template <typename View> struct ProgressRecorder : View {
-    QString name;
-    explicit ProgressRecorder(const char *shown) : name(QString::fromLatin1(shown)) {}
-    void showProgressView() override { gCalls << name; }
 };
 
 struct TabRemote : RecordingRemoteView {
@@ -143,17 +134,22 @@ protected:
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
         User::sharedUser()->setUserName(QStringLiteral("alice"));
         controller.setDelayScale(0);
-        controller.setSearchViewController(new ProgressRecorder<SearchViewController>("search progress shown"));
-        controller.setTrashViewController(new ProgressRecorder<TrashViewController>("trash progress shown"));
-        controller.setDedupTrashViewController(
-            new ProgressRecorder<TrashDeduplicationViewController>("dedup trash progress shown"));
+        QObject::connect(tabs(), &OVTabViewController::stepTaken, &recorder, [this](const QString &step) {
+            if (step.startsWith(QLatin1String("local.hideAndShowVisualHelp:")))
+                visualHelpHidden << step.endsWith(QLatin1Char('1'));
+            else if (kStepNames.contains(step))
+                gCalls << kStepNames.value(step);
+        });
+        controller.setSearchViewController(new SearchViewController);
+        controller.setTrashViewController(new TrashViewController);
+        controller.setDedupTrashViewController(new TrashDeduplicationViewController);
         controller.setMDedupBackupContainerViewController(new TabContainer);
         controller.setMBackupViewController(backup);
         controller.setMLocalBackupViewController(local);
         controller.setSchedulerController(scheduler);
         controller.setSettingsViewController(settings);
-        controller.setMExcludeViewController(new TabExclude);
-        controller.setMNetworkViewController(new TabNetwork);
+        controller.setMExcludeViewController(new ExcludeViewController);
+        controller.setMNetworkViewController(new NetworkViewController);
         controller.setMRemoteViewController(remote);
         controller.setIsLoginCompleted(true);
         ASSERT_TRUE(upgradeRequests.start(env));
@@ -172,7 +168,7 @@ protected:
     {
         becomes(account, deduplicated);
         if (account == Account::Storage && !controller.syncController())
-            controller.setSyncController(new TabSync);
+            controller.setSyncController(new SyncViewController);
         tabs()->setControllersForWindow(handedOver(account, deduplicated), nullptr);
     }
     // The signed-in account turns into one of the kind.
@@ -230,6 +226,9 @@ protected:
     TabScheduler *scheduler = new TabScheduler;
     TabRemote *remote = new TabRemote;
     TabBackup *backup = new TabBackup;
-    TabLocal *local = new TabLocal;
+    LocalBackupViewController *local = new LocalBackupViewController;
+    QObject recorder;
+    // The local guide images' hidden state, in the order asked.
+    QList<bool> visualHelpHidden;
 };
 

@@ -8,12 +8,6 @@
 
 namespace {
 
-// Records the quota requests instead of running them.
-struct RequestRecordingTabs : OVTabViewController {
-    QStringList requests;
-    void requestQuota(const QString &commandType) override { requests << commandType; }
-};
-
 void clickOn(QWidget *view)
 {
     const QPoint at(3, 3);
@@ -26,8 +20,15 @@ void clickOn(QWidget *view)
 
 TEST_F(TabListTest, QuotaClicksAskTheFileFirstThenLiveWithinFiveMinutes)
 {
-    auto *recording = new RequestRecordingTabs;
-    controller.setMTabViewController(recording);
+    // The quota requests the tab list has the controller run, by command type.
+    QStringList requests;
+    QObject::connect(&controller, &OVMainController::stepTaken, &controller, [&requests](const QString &step) {
+        if (step.startsWith(QLatin1String("calQuota:")))
+            requests << step.mid(int(qstrlen("calQuota:")));
+    });
+    // The live request runs no transfer utility here.
+    env.setKey(QStringLiteral("ExecuterPathZarn"), env.root() + QStringLiteral("/no-such-utility"));
+    OVTabViewController *recording = tabs();
     QDateTime now(QDate(2026, 12, 14), QTime(9, 0));
     recording->setClock([&] { return now; });
     install(Account::Storage);
@@ -40,13 +41,13 @@ TEST_F(TabListTest, QuotaClicksAskTheFileFirstThenLiveWithinFiveMinutes)
     now = now.addSecs(300);
     recording->showQuotaSpinner(false);
     clickOn(trigger);
-    EXPECT_EQ(recording->requests, (QStringList{QStringLiteral("FromFile"), QString(), QStringLiteral("FromFile")}));
+    EXPECT_EQ(requests, (QStringList{QStringLiteral("FromFile"), QString(), QStringLiteral("FromFile")}));
 
     // A calculation under way refuses, whatever the letter case.
     recording->showQuotaSpinner(true);
     recording->setQuotaText(QStringLiteral("CALCULATING Quota..."), QString());
     clickOn(trigger);
-    EXPECT_EQ(recording->requests.size(), 3);
+    EXPECT_EQ(requests.size(), 3);
 }
 
 TEST_F(TabListTest, LegacyRecalculationIsSentOnceADay)
