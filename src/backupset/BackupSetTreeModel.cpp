@@ -290,6 +290,9 @@ Qt::ItemFlags BackupSetTreeModel::flags(const QModelIndex &index) const
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    // Spares the view its per-row questions on children at each layout.
+    if (node->get() != mController->mController().mDummyNode().get() && isFileRow(index, *node))
+        flags |= Qt::ItemNeverHasChildren;
     if (index.column() == CheckColumn && node->get() != mController->mController().mDummyNode().get()) {
         flags |= Qt::ItemIsUserCheckable;
         if (!mController->isItemNotExcluded(*node))
