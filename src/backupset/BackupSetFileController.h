@@ -230,6 +230,9 @@ protected:
     // Runs work on the main thread later unless the tree was rebuilt since
     // generation.
     void onMainThread(quint64 generation, std::function<void()> work);
+    // Takes saved[from..] out of the saved set, a slice now and the rest on
+    // later turns while the generation lasts.
+    void takeSavedPaths(const std::shared_ptr<const QStringList> &saved, qsizetype from, quint64 generation);
     quint64 generation() const { return mGeneration.load(); }
     void startNewGeneration();
     void setUpRoot();

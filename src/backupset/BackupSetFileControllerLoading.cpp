@@ -506,17 +506,33 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         // In the saved set's order, for the one ordered pass that takes them.
         std::sort(load.savedChildren.begin(), load.savedChildren.end());
         const qsizetype listed = names->size();
-        onMainThread(generation, [this, folder, children, listed, saved = load.savedChildren] {
-            // Freeing a large folder's paths is left to a load thread.
-            auto taken = std::make_shared<std::vector<SavedPathSet::node_type>>(mTree.takeSavedPaths(saved));
-            if (!taken->empty())
-                mLoadPool.start([taken = std::move(taken)]() mutable { taken.reset(); });
+        onMainThread(generation, [this, folder, children, listed, generation,
+                                  saved = std::make_shared<const QStringList>(std::move(load.savedChildren))] {
+            takeSavedPaths(saved, 0, generation);
             installChildren(folder, children, listed);
         });
         installed = true;
     }();
     if (endLoad(folder, generation) && installed)
         reloadData();
+}
+
+// The nodes hold the listed folder's saved paths now: they leave the saved
+// set, a slice per turn of the event loop, as taking a large folder's at once
+// would freeze the window. Until then a path is in both, which every reader
+// allows and every toggle clears (it erases the paths at and below the node).
+void BackupSetFileController::takeSavedPaths(const std::shared_ptr<const QStringList> &saved, qsizetype from,
+                                             quint64 generation)
+{
+    constexpr qsizetype kSlice = 20000;
+    const qsizetype to = std::min(saved->size(), from + kSlice);
+    auto taken = std::make_shared<std::vector<SavedPathSet::node_type>>(
+        mTree.takeSavedPaths(from == 0 && to == saved->size() ? *saved : saved->mid(from, to - from)));
+    // Freeing a large folder's paths is left to a load thread.
+    if (!taken->empty())
+        mLoadPool.start([taken = std::move(taken)]() mutable { taken.reset(); });
+    if (to < saved->size())
+        onMainThread(generation, [this, saved, to, generation] { takeSavedPaths(saved, to, generation); });
 }
 
 // By name first, then by the outline's column: the name order breaks the

@@ -112,6 +112,11 @@ void BackupSetTreeModel::placeRows(const TreeViewNode *parent, int from) const
 {
     const QList<TreeViewNodePtr> &list = mShown[parent];
     const TreeViewNodePtr placeholder = mController->mController().mDummyNode();
+    // The rows from here on are other nodes now: their kinds are read again.
+    QByteArray &kinds = mRowKinds[parent];
+    kinds.resize(list.size());
+    if (from < kinds.size())
+        std::fill(kinds.begin() + from, kinds.end(), char(0));
     mPlace.reserve(mPlace.size() + (list.size() - from));
     for (int row = from; row < list.size(); ++row) {
         if (list.at(row) != placeholder)
@@ -186,6 +191,17 @@ int BackupSetTreeModel::columnCount(const QModelIndex &) const
     return ColumnCount;
 }
 
+bool BackupSetTreeModel::isFileRow(const QModelIndex &index, const TreeViewNodePtr &node) const
+{
+    const auto it = mRowKinds.find(static_cast<const TreeViewNode *>(index.internalPointer()));
+    if (it == mRowKinds.end() || index.row() >= it->size())
+        return node->isAFile();
+    char &kind = (*it)[index.row()];
+    if (kind == 0)
+        kind = node->isAFile() ? 1 : 2;
+    return kind == 1;
+}
+
 bool BackupSetTreeModel::hasChildren(const QModelIndex &parent) const
 {
     if (!parent.isValid())
@@ -194,6 +210,9 @@ bool BackupSetTreeModel::hasChildren(const QModelIndex &parent) const
         return false;
     const TreeViewNodePtr *node = shownNode(parent);
     if (!node || node->get() == mController->mController().mDummyNode().get())
+        return false;
+    // A file never has children, whatever else holds.
+    if (isFileRow(parent, *node))
         return false;
     return mController->isItemExpandable(*node) && mController->isItemNotExcluded(*node);
 }
@@ -271,6 +290,9 @@ Qt::ItemFlags BackupSetTreeModel::flags(const QModelIndex &index) const
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    // Spares the view its per-row questions on children at each layout.
+    if (node->get() != mController->mController().mDummyNode().get() && isFileRow(index, *node))
+        flags |= Qt::ItemNeverHasChildren;
     if (index.column() == CheckColumn && node->get() != mController->mController().mDummyNode().get()) {
         flags |= Qt::ItemIsUserCheckable;
         if (!mController->isItemNotExcluded(*node))
@@ -352,6 +374,7 @@ void BackupSetTreeModel::resetData()
     beginResetModel();
     mShown.clear();
     mPlace.clear();
+    mRowKinds.clear();
     mPending.clear();
     mPendingTimer->stop();
     mRoot.reset();
@@ -368,6 +391,7 @@ void BackupSetTreeModel::forget(const TreeViewNodePtr &node)
             forget(child);
     }
     mPlace.remove(node.get());
+    mRowKinds.remove(node.get());
     mPending.remove(node.get());
 }
 

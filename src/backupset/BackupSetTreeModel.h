@@ -67,6 +67,7 @@ private:
     QList<TreeViewNodePtr> currentChildren(const TreeViewNodePtr &parent) const;
     QModelIndex indexForParentKey(const TreeViewNode *parent) const;
     void placeRows(const TreeViewNode *parent, int from = 0) const;
+    bool isFileRow(const QModelIndex &index, const TreeViewNodePtr &node) const;
     void forget(const TreeViewNodePtr &node);
     void reconcile(const TreeViewNodePtr &parent);
     void removeGone(const TreeViewNodePtr &parent, const QSet<const TreeViewNode *> &wanted);
@@ -82,6 +83,11 @@ private:
     mutable TreeViewNodePtr mRoot;
     mutable QHash<const TreeViewNode *, QList<TreeViewNodePtr>> mShown;
     mutable QHash<const TreeViewNode *, Place> mPlace;
+    // Per shown row of each parent, whether it is a file (1), a folder (2)
+    // or not yet known (0): the view asks every row whether it has children
+    // at each layout, and reading that from the scattered nodes of a large
+    // folder costs more than the rest of the layout.
+    mutable QHash<const TreeViewNode *, QByteArray> mRowKinds;
     int mInsertBatch = 20000;
     // Rows this turn may still insert.
     int mBudget = 0;
