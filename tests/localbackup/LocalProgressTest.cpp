@@ -252,11 +252,17 @@ TEST_F(LocalBackupTest, CompletionsDecideTheSummary)
     };
     QVariantMap setChange = completion(2, stats);
     setChange.insert("IsBackupSetChange", true);
+    QVariantMap setChangeOfAnotherProfile = completion(2, stats, true, "someone");
+    setChangeOfAnotherProfile.insert("IsBackupSetChange", true);
+    QVariantMap setChangeWithoutSummary = completion(2, stats, false);
+    setChangeWithoutSummary.insert("IsBackupSetChange", true);
     const QList<Case> cases{
         {"success", completion(0, stats), true, false},
         {"failure", completion(1, stats), true, false},
         {"cancelled", completion(2, stats), true, false},
         {"cancelled for a set change", setChange, false, false},
+        {"set change of another profile", setChangeOfAnotherProfile, false, false},
+        {"set change without a summary asked for", setChangeWithoutSummary, false, false},
         {"another profile", completion(0, stats, true, "someone"), false, false},
         {"summary not asked for", completion(0, stats, false), false, false},
         {"encryption failure", completion(1, {{"errorString", "encryption verification failed"}}), false, true},
