@@ -271,6 +271,9 @@ private:
     void applyProgressData(const QVariantMap &progressData);
     void showSpinner();
     void showLevelBar();
+    // The first report of a job: the percentage once the files are
+    // counted, the spinner until then.
+    void showFileCountKnown(bool known);
     void backToIdleControls();
     // The progress fields of a start: emptied, the pop-up and the online
     // location button off, the status text shown.

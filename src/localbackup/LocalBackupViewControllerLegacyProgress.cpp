@@ -95,14 +95,7 @@ void LocalBackupViewController::operationDidReceiveData(const QVariantMap &data)
         mLocalStartBackupImmdtly.setEnabled(false);
         initOperationStart(text("Local backup is in progress..."));
         mOtherClientFlag = false;
-        if (data.contains(QStringLiteral("showPercentage"))) {
-            mShouldDisplayBackupPercentage = true;
-            mEstimated.show();
-            mPercentage.show();
-        } else {
-            mShouldDisplayBackupPercentage = false;
-            showSpinner();
-        }
+        showFileCountKnown(data.contains(QStringLiteral("showPercentage")));
     }
     if (data.contains(QStringLiteral("Pause"))) {
         mIsPaused = true;

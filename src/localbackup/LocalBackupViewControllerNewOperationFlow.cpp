@@ -332,6 +332,17 @@ void LocalBackupViewController::showSpinner()
     mIsProgressAnimating = true;
 }
 
+void LocalBackupViewController::showFileCountKnown(bool known)
+{
+    mShouldDisplayBackupPercentage = known;
+    if (known) {
+        mEstimated.show();
+        mPercentage.show();
+    } else {
+        showSpinner();
+    }
+}
+
 void LocalBackupViewController::showLevelBar()
 {
     mLevel.show();
@@ -367,14 +378,7 @@ void LocalBackupViewController::operationReceivedProgressDataWithData(const QVar
         // The first report of a job started elsewhere, or before the
         // daemon answered: the start display is built from it.
         resetViewPreBackup();
-        if (data.contains(QStringLiteral("enumCompleted"))) {
-            mShouldDisplayBackupPercentage = true;
-            mEstimated.show();
-            mPercentage.show();
-        } else {
-            mShouldDisplayBackupPercentage = false;
-            showSpinner();
-        }
+        showFileCountKnown(data.contains(QStringLiteral("enumCompleted")));
         mOtherClientFlag = false;
         mPauseBtn.show();
         mStopBtn.show();
