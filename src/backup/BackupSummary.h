@@ -1,24 +1,4 @@
 #pragma once
 
-#include <QString>
-#include <QVariant>
-#include <QVariantMap>
-
-// The texts of the backup summary panel, from the daemon's statistics of an
-// operation ("statsData") or from a legacy completion's data.
-namespace BackupSummary {
-
-// How the account counts files already in it.
-struct Account {
-    bool deduplicated = false;   // a device-bucket account
-    bool enumerationOn = false;  // its enumeration status
-};
-
-QString engineSummary(const QVariantMap &statistics, Account account);
-// endTime is the time of display ("MM-dd-yyyy HH:mm:ss").
-QString legacySummary(const QVariantMap &data, const QString &reason, const QString &endTime, Account account);
-
-// A localised format whose "%@" and "%ld" are filled in order.
-QString localisedFormat(const QString &key, const QStringList &arguments);
-
-} // namespace BackupSummary
+// The summary texts are shared with the local backup view now.
+#include "ui/BackupSummary.h"

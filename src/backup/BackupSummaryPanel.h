@@ -1,38 +1,4 @@
 #pragma once
 
-#include "backup/SwatchButton.h"
-
-#include <QDialog>
-
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-
-// The summary of a finished backup: a title, the summary text (plain: part
-// of it comes from the daemon), View Log and Close.
-class BackupSummaryPanel : public QDialog {
-    Q_OBJECT
-public:
-    explicit BackupSummaryPanel(QWidget *parent = nullptr);
-
-    void setSummaryText(const QString &text);
-    QString summaryText() const;
-    QPlainTextEdit *mBackupSummaryTextView() const { return mText; }
-    SwatchButton *ViewLogButton() const { return mViewLog; }
-    SwatchButton *CloseButton() const { return mClose; }
-    // Neither editable nor selectable; the vertical scroller stays but hidden.
-    void applyTextViewSettings();
-    // Centred on the main window's saved frame (on the screen without one),
-    // made key and brought to the front.
-    void present();
-
-signals:
-    void viewLogClicked();
-    void closeClicked();
-
-private:
-    QLabel *mSummaryLabel = nullptr;
-    QPlainTextEdit *mText = nullptr;
-    SwatchButton *mViewLog = nullptr;
-    SwatchButton *mClose = nullptr;
-};
+// The summary panel is shared with the local backup view now.
+#include "ui/BackupSummaryPanel.h"

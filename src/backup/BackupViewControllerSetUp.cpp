@@ -7,6 +7,7 @@
 #include "backupset/FileSystemController.h"
 #include "backupset/NetworkSystemController.h"
 #include "backup/ChangeButtonTitle.h"
+#include "ui/BackupSetLockLook.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -152,11 +153,7 @@ void BackupViewController::checkFoOnlineBackupsetLock()
 
 void BackupViewController::changeToLockButton(SwatchButton *button)
 {
-    if (!button)
-        return;
-    button->setEnabled(false);
-    button->setText(QString());
-    button->setImageColor(QColor(199, 223, 245));
+    BackupSetLockLook::changeToLockButton(button);
 }
 
 void BackupViewController::changeToUnlockButton()

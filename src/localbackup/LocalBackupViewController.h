@@ -1,31 +1,36 @@
 #pragma once
 
 #include "ui/OVViewController.h"
+#include "ui/ProgressBarView.h"
 #include "ui/SwatchButton.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
+class BackupSummaryPanel;
 class FileSystemController;
 class LocalTreeViewController;
+class OutletHostView;
+class QMenu;
+class QAction;
+class QTableWidget;
 
-// The local and Wi-Fi drive backup view.
+// The local and Wi-Fi drive backup view: the destination drive, the local
+// backup set, Backup Now and its checks, pause, resume and stop through the
+// daemon, progress from both of the daemon's progress paths, and the summary.
 class LocalBackupViewController : public OVViewController {
     Q_OBJECT
 public:
-    explicit LocalBackupViewController(QObject *parent = nullptr)
-        : OVViewController(QStringLiteral("DedupLocalBackup"), parent) {}
-    ~LocalBackupViewController() override
-    {
-        delete mVolumes.data();
-        delete mDestinationPath.data();
-        delete mFileTypeBox.data();
-        delete mProgressPathBox.data();
-    }
+    explicit LocalBackupViewController(QObject *parent = nullptr);
+    ~LocalBackupViewController() override;
 
     // Sign-in and account set-up.
     // The local set's tree: the local backup-set window's; none until the
@@ -35,6 +40,7 @@ public:
     LocalTreeViewController *localTreeViewController();
     // Opens the local backup-set window unless a local backup runs.
     virtual void changeBackupSet();
+    // Nothing to do at start-up: the view sets itself up when it is made.
     virtual void initializers() {}
     virtual void monitorVolumes() {}
     virtual void changeBackupType(int type) { Q_UNUSED(type); }
@@ -46,66 +52,124 @@ public:
     virtual void refreshFileSystemTree();
     virtual void readBackupSetFromFile() {}
     virtual void reloadData() {}
-    virtual void checkFoLocalBackupsetLock() {}
+    // The administrator's lock of the local set, read again and drawn.
+    virtual void checkFoLocalBackupsetLock();
     virtual void setLocalBackupUI(const QString &) {}
-    virtual void didreceiveProgressMessage(const QVariantList &) {}
 
+    // --- Progress (both daemon paths) ---
+    // The older typed "Progress": [data, state word].
+    virtual void didreceiveProgressMessage(const QVariantList &message);
     // The whole "operationProgress" object of a local backup.
-    virtual void didReceiveOperationProgress(const QVariantMap &) {}
-    // The daemon could not be asked to run the operation: back to idle, saying why.
-    virtual void didFailToSendCoreOperation(const QVariantMap &, const QString &message)
-    {
-        resetView();
-        setStatusMessage(message);
-    }
+    virtual void didReceiveOperationProgress(const QVariantMap &message);
+    // The daemon could not be asked to run the operation: the view goes
+    // back to what it showed before the request, and says why.
+    virtual void didFailToSendCoreOperation(const QVariantMap &operation, const QString &message);
 
     virtual void setProgressValueWithJobType(const QString &jobType) { mJobType = jobType; }
+    QString jobType() const { return mJobType; }
     virtual void setMInteractiveOperation(bool value) { mInteractiveOperationFlag = value; }
     bool mInteractiveOperation() const { return mInteractiveOperationFlag; }
     virtual void setMOtherClient(bool value) { mOtherClientFlag = value; }
     bool mOtherClient() const { return mOtherClientFlag; }
     virtual void setMBackupRunning(bool value) { mBackupRunningFlag = value; }
     bool mBackupRunning() const { return mBackupRunningFlag; }
-    virtual void resetView()
-    {
-        mBackupRunningFlag = false;
-        mOtherClientFlag = false;
-    }
+    // After sign-in and once per loss of the daemon link: back to idle.
+    virtual void resetView();
     virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
-    // Stops the running local backup.
-    virtual void stopLocalBackup() {}
+    // Stops the running local backup and hides its progress (sign-out,
+    // closing, an ejected destination, the stop button).
+    virtual void stopLocalBackup();
     // A sign-out collapses the progress box and stops the refresh timer.
-    virtual void collapseProgressBox() {}
+    virtual void collapseProgressBox();
     virtual void stopTimer() {}
     bool controlsStatus() const { return mControlsEnabled; }
 
+    // --- Requests ---
+    void backupNow();
+    void pauseLocalBackup();
+    void pauseProcess() { sendOperationToDaemonWithAction(1); }
+    void resumeProcess() { sendOperationToDaemonWithAction(2); }
+    // The scheduler's stop of a running scheduled local backup: the
+    // progress stays until the daemon reports the end.
+    void stopProcess();
+    // The scheduler's second stop, in the schedule's account name.
+    void sendScheduleStopForUser(const QString &userName);
+    void updateLocalSchedulerInBrowser();
+    void ViewLogClicked();
+    void CloseClicked();
+    // The local backup operation with this action (0 start ... 3 stop).
+    void sendOperationToDaemonWithAction(int action);
+    // The test of whether the destination may be written (tests play a
+    // drive without permission; the program runs as an ordinary user).
+    using WritabilityTest = std::function<bool(const QString &path)>;
+    void setWritabilityTest(WritabilityTest test) { mWritabilityTest = std::move(test); }
+
+    // --- Progress display ---
+    void resetViewPreBackup();
+    void resetViewPostBackup();
+    void initOperationStart(const QString &status);
+    // The summary of a job from the daemon's statistics.
+    void displaySummaryWithStatistics(const QVariantMap &statistics);
+    // The summary of the typed progress path.
+    void displayLocalBackupSummary(const QVariantMap &data, const QString &closing);
+    BackupSummaryPanel *mBackupCancelPanel();
+    qint64 totalFileCount() const { return mTotalFileCount; }
+    bool isPaused() const { return mIsPaused; }
+    bool shouldDisplayBackupPercentage() const { return mShouldDisplayBackupPercentage; }
+    bool isProgressAnimating() const { return mIsProgressAnimating; }
+    bool isBackupSetChange() const { return mIsBackupSetChange; }
+    bool isLocalBackupRunningChkForRefreshGuide() const { return mIsLocalBackupRunningChkForRefreshGuide; }
+    QString mCurrentDestinationDrive() const { return mCurrentDestination; }
+
+    // --- Members of the set and destination parts called here ---
+    // The remembered destination volume of the account, or nothing.
+    QString fetchVolumeName();
+    // Opens the Scheduler set to a local backup.
+    virtual void scheduleLocalBackupNow();
+    // The local backup set as the set table shows it (paths).
+    QStringList localBackupSetArray() const { return mLocalBackupSetArray; }
+    void setLocalBackupSetArray(const QStringList &paths);
+    void addRemoveDefaultMessage();
+    bool isLocalBackupButtonLocked() const { return mIsChangeButtonLocked; }
+
     // The destination drive: the volume pop-up, the chosen volume's name,
     // a remembered volume that is not mounted, and the path control.
-    virtual QComboBox *volumesPopUpButton()
-    {
-        if (!mVolumes)
-            mVolumes = new QComboBox;
-        return mVolumes;
-    }
+    virtual QComboBox *volumesPopUpButton() { return &mVolumes; }
     virtual void setMLocalVolume(const QString &name) { mLocalVolumeName = name; }
     QString mLocalVolume() const { return mLocalVolumeName; }
     virtual void addLastSelectedDestinationVolumeIfEjected(const QString &) {}
     virtual void selectVolumeRow() {}
-    virtual QWidget *localBackupDestinationPath()
-    {
-        if (!mDestinationPath)
-            mDestinationPath = new QLabel;
-        return mDestinationPath;
-    }
+    virtual QWidget *localBackupDestinationPath() { return &mDestinationPath; }
 
+    // --- Layout ---
     // Selects a cell of localBackupStateButton by tag (1 local backup).
-    virtual void selectLocalBackupStateCell(int) {}
+    virtual void selectLocalBackupStateCell(int tag);
     virtual void setIsCustomBtnTap(bool value) { mIsCustomBtnTap = value; }
     bool isCustomBtnTap() const { return mIsCustomBtnTap; }
-    virtual void showBackupProgress() {}
-    virtual void hideAndShowProgressBar(bool) {}
+    virtual void showBackupProgress();
+    void hideLocalProgress();
+    // The running job's progress moves from the pane to the tab list.
+    virtual void hideAndShowProgressBar(bool clearCustomTap);
     // Hides (YES) or shows the four guide images of the view.
-    virtual void hideAndShowVisualHelp(bool hidden) { Q_UNUSED(hidden); }
+    virtual void hideAndShowVisualHelp(bool hidden);
+    void hideFourthBoxCompletely();
+    void showFourthBoxCompletly();
+    void customProgressBtnAction();
+    void hideCircularProgress();
+    void showCircularProgress() {}
+    void pauseToResume();
+    void resumeToPause();
+    void isBackupRunningOrPaused();
+    void backupSummaryTextViewSettings();
+    // Each appearance: the lock, the titles and colours again.
+    void viewWillAppear();
+    void themeChanged() override { viewWillAppear(); }
+    // The set table: a click outside the rows clears the selection; the
+    // context menu's remove items follow the lock.
+    void singleClick();
+    // A right click on a row (-1: outside the rows) validates the menu.
+    void tableRightClicked(int row);
+    bool validateMenuItem(QAction *item);
 
     // What the backup-type container hosts and reads: the file-type box
     // (its header), the progress path box and the backup-type choice.
@@ -117,15 +181,7 @@ public:
         }
         return mFileTypeBox;
     }
-    QWidget *LocalbackupViewPath()
-    {
-        if (!mProgressPathBox) {
-            mProgressPathBox = new QWidget;
-            mProgressPathBox->setObjectName(QStringLiteral("LocalbackupViewPath"));
-            mProgressPathBox->hide();
-        }
-        return mProgressPathBox;
-    }
+    QWidget *LocalbackupViewPath() { return &mProgressPathBox; }
     QButtonGroup *localBackupStateButton() { return &mLocalBackupStateButton; }
     // The local set's "Change..." button and the lock shown while an
     // administrator locks the local set.
@@ -137,11 +193,38 @@ public:
     virtual void removeWifiDeviceFromList(const QString &networkName) { Q_UNUSED(networkName); }
     virtual void addWifiDeviceToList(const QString &networkName) { Q_UNUSED(networkName); }
     virtual void removeLastSeletedVolumeFromMenu() {}
-    // Opens the local-drive database the view browses (the account's, in listing mode).
+    // The local-drive database the view browses; the shell opens it on a
+    // destination change. There is no database of the view's own yet.
     virtual void returbDB() {}
     // The path button under the destination and the used-space text.
     QPushButton *mBackupPathBtn() { return &mBackupPathButton; }
     virtual void updateLocalBackupUsedSapce() {}
+
+    // --- Outlets ---
+    QWidget *startBackupView() { return &mStartBackupView; }
+    QWidget *localProgressView() { return &mLocalProgressView; }
+    QWidget *dummyView() { return &mDummyView; }
+    QWidget *mBoxFour() { return &mBoxFourView; }
+    QPushButton *localStartBackupImmdtly() { return &mLocalStartBackupImmdtly; }
+    QPushButton *scheduleBtn() { return &mScheduleBtn; }
+    QPushButton *mPauseButton() { return &mPauseBtn; }
+    QPushButton *mStopButton() { return &mStopBtn; }
+    QPushButton *localBackupLocationButton() { return &mLocalBackupLocationButton; }
+    ProgressBarView *customProgressBtn() { return &mCustomProgressBtn; }
+    QPushButton *backupIsinProgressBtn() { return &mBackupIsinProgressBtn; }
+    QProgressBar *mLevelIndicator() { return &mLevel; }
+    QProgressBar *mProgressIndicator() { return &mSpinner; }
+    QLabel *mPercentageLabel() { return &mPercentage; }
+    QLabel *mEstimatedTime() { return &mEstimated; }
+    QLabel *mElapsedTime() { return &mElapsed; }
+    QLabel *mSpeedTextLabel() { return &mSpeed; }
+    QLabel *mProcessStatusLabel() { return &mProcessStatus; }
+    QLabel *mFilePathLabel() { return &mFilePath; }
+    QLabel *mDefaultLabel() { return &mDefault; }
+    QTableWidget *mLocalBackupSetTableView() { return mSetTable; }
+    QAction *removeSelectedFromBackupSet() { return mRemoveSelected; }
+    QAction *removeAllFromBackupSet() { return mRemoveAll; }
+    QList<QWidget *> visualHelps();
 
 signals:
     // A destination drive was chosen, came back or was mounted over Wi-Fi
@@ -149,23 +232,134 @@ signals:
     void destinationDriveSelected(const QVariantMap &userInfo);
     // The local backup-set window asks the tab list to hide its unsaved-changes box.
     void saveChangesBoxHiddenRequested(bool hidden);
+    // Requests to the shell and to the views beside this one; the shell
+    // wires them. Each is named after the member it ends in.
+    void setBackupMiniProgressHiddenRequested(bool hidden);
+    void setBackupMiniPercentageRequested(const QString &text);
+    void selectRowRequested(int row);
+    void setDisplayRefreshGuideRequested(bool display);
+    void mpcNameTextEnabledRequested(bool enabled);
+    void loadTableViewsRequested();
+    // The online backup view's backup-location button.
+    void backupLocationButtonEnabledRequested(bool enabled);
+    // The backup container shows the pane of this tag (1 local).
+    void changeBackupTypeRequested(int tag);
+    void ShowAlertForEncryptionVerificationRequested();
+    void displaySchedulerViewRequested();
+    // The restore view lists its drive again.
+    void refreshRemoteViewRequested(const QVariant &argument);
+    void resetFDAControlFramesRequested(bool mappedBoxShown);
+
+protected:
+    QWidget *loadView() override;
 
 private:
-    QPointer<QWidget> mFileTypeBox;
-    QPointer<QWidget> mProgressPathBox;
-    QButtonGroup mLocalBackupStateButton;
-    QPointer<LocalTreeViewController> mLocalTreeView;
-    QPointer<QComboBox> mVolumes;
-    QPointer<QLabel> mDestinationPath;
-    QString mLocalVolumeName;
+    // 8.103 handlers.
+    void operationReceivedProgressDataWithData(const QVariantMap &data);
+    void operationEnumCompletedWithData();
+    void didReceiveCompleteOperationProgress(const QVariantMap &message);
+    bool shouldDisplaySummaryForOperationWithDetails(const QVariantMap &message) const;
+    // The typed path's callbacks.
+    void operationDidStart();
+    void backupsetSizeCalculationDidFinishSuccessfully();
+    void operationDidReceiveData(const QVariantMap &data);
+    void operationDidFinishSuccessfully(const QVariantMap &data);
+    void operationDidFailWithObject(const QVariantMap &data);
+    void operationDidCancel(const QVariantMap &data);
+    void operationDidFailWithOverQuota();
+    // Shared steps of both paths.
+    void applyProgressData(const QVariantMap &progressData);
+    void showSpinner();
+    void showLevelBar();
+    // The first report of a job: the percentage once the files are
+    // counted, the spinner until then.
+    void showFileCountKnown(bool known);
+    void backToIdleControls();
+    // The progress fields of a start: emptied, the pop-up and the online
+    // location button off, the status text shown.
+    void prepareProgressFields(const QString &status);
+    // The first steps of every end on the typed path.
+    void endTypedJob();
+    void failureReset();
+    void refreshAfterJob(bool dedupRefreshDelay);
+    void setOnlineBackupLocationByPlan();
+    void presentSummary(const QString &text);
+    void localDiskOperationActive(bool active);
+    QString currentDestinationDrive() const;
+    bool isWritable(const QString &path) const;
+    void trace(const QString &text) const;
+    void buildOutlets();
+    void applyColours();
+    QList<QWidget *> memberOutlets();
+    OutletHostView *buildPane();
+
+    // Running state.
     QString mJobType;
     bool mInteractiveOperationFlag = true;
     bool mOtherClientFlag = false;
     bool mBackupRunningFlag = false;
     bool mControlsEnabled = true;
     bool mIsCustomBtnTap = false;
+    bool mIsPaused = false;
+    bool mShouldDisplayBackupPercentage = false;
+    bool mIsProgressAnimating = false;
+    bool mIsBackupSetChange = false;
+    bool mIsLocalBackupRunningChkForRefreshGuide = false;
+    bool mIsWifiDevice = false;
+    bool mDisableUI = false;
+    bool mIsChangeButtonLocked = false;
+    qint64 mTotalFileCount = 0;
+    int mClickedRow = -1;
+    QString mLocalVolumeName;
+    QString mCurrentDestination;
+    QStringList mLocalBackupSetArray;
+    WritabilityTest mWritabilityTest;
+
+    // Outlets.
+    QPointer<LocalTreeViewController> mLocalTreeView;
+    QPointer<OutletHostView> mHostView;
+    QPointer<BackupSummaryPanel> mSummaryPanel;
+    // Hosted by the backup container in its header, apart from the pane.
+    QPointer<QWidget> mFileTypeBox;
+    QWidget mProgressPathBox;
+    QWidget mLocalProgressView;
+    QWidget mDummyView;
+    QWidget mStartBackupView;
+    QWidget mBoxOneView;
+    QWidget mBoxTwoView;
+    QWidget mBoxThreeView;
+    QWidget mBoxFourView;
+    QButtonGroup mLocalBackupStateButton;
+    QComboBox mVolumes;
+    QLabel mDestinationPath;
     SwatchButton mLocalChangeBackupSetButton{tr("Change...")};
     QLabel mLocalLockImage;
     QPushButton mBackupPathButton;
-    bool mIsChangeButtonLocked = false;
+    SwatchButton mLocalStartBackupImmdtly;
+    SwatchButton mScheduleBtn;
+    SwatchButton mPauseBtn;
+    SwatchButton mStopBtn;
+    QPushButton mLocalBackupLocationButton;
+    QPushButton mBackupNowButton;
+    QPushButton mHideProgressButton;
+    ProgressBarView mCustomProgressBtn;
+    QPushButton mBackupIsinProgressBtn;
+    QProgressBar mLevel;
+    QProgressBar mSpinner;
+    QLabel mPercentage;
+    QLabel mEstimated;
+    QLabel mElapsed;
+    QLabel mSpeed;
+    QLabel mProcessStatus;
+    QLabel mFilePath;
+    QLabel mDefault;
+    QLabel mSpaceUsed;
+    QLabel mLocalBackupSetVisualHelp;
+    QLabel mLocalDestinationPathVisualHelp;
+    QLabel mScheduleNowVisualHelp;
+    QLabel mBackupNowVisualHelp;
+    QTableWidget *mSetTable = nullptr;
+    QMenu *mTableMenu = nullptr;
+    QAction *mRemoveSelected = nullptr;
+    QAction *mRemoveAll = nullptr;
 };

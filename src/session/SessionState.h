@@ -121,7 +121,25 @@ public:
     void setDeleteControllerQuery(std::function<QObject *()> query) { mDeleteController = std::move(query); }
     QObject *deleteController() const { return mDeleteController ? mDeleteController() : nullptr; }
 
+    // --- Asked by the local backup view; the shell answers from the tab
+    // list, the backup container and the restore view.
+    // The selected row of the tab list (-1: none).
+    using RowQuery = std::function<int()>;
+    void setTabListSelectedRowQuery(RowQuery query) { mTabListSelectedRow = std::move(query); }
+    int tabListSelectedRow() const { return mTabListSelectedRow ? mTabListSelectedRow() : -1; }
+    // The backup container shows the local pane.
+    void setLocalPaneOnScreenQuery(Query query) { mLocalPaneOnScreen = std::move(query); }
+    bool isLocalPaneOnScreen() const { return mLocalPaneOnScreen && mLocalPaneOnScreen(); }
+    // The restore view's source is the online account, not a drive (yes
+    // without a restore view: there is no drive listing to refresh).
+    void setRestoreSourceIsOnlineAccountQuery(Query query) { mRestoreSourceIsOnlineAccount = std::move(query); }
+    bool restoreSourceIsOnlineAccount() const { return !mRestoreSourceIsOnlineAccount || mRestoreSourceIsOnlineAccount(); }
+    // --- end of the local backup view's questions
+
 private:
+    RowQuery mTabListSelectedRow;
+    Query mLocalPaneOnScreen;
+    Query mRestoreSourceIsOnlineAccount;
     Query mLocalBackupRunning;
     Query mScheduledBackupRunning;
     Query mBackupRunningQuery;

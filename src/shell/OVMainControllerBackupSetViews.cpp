@@ -5,9 +5,12 @@
 #include "shell/OVMainController.h"
 
 #include "backup/BackupViewController.h"
+#include "backup/DedupBackupContainerViewController.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/ExcludeViewController.h"
+#include "foundation/config/HCLocalizedString.h"
 #include "localbackup/LocalBackupViewController.h"
+#include "restore/RemoteViewController.h"
 #include "session/SessionState.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVTabViewController.h"
@@ -136,4 +139,63 @@ void OVMainController::wireView(LocalBackupViewController *local)
         if (OVTabViewController *tabs = mTabViewController())
             tabs->setSaveChangesBoxHidden(hidden);
     });
+    // --- The local backup view's progress, summary and start requests ---
+    using Local = LocalBackupViewController;
+    const auto tabs = [this] { return mTabViewController(); };
+    connect(local, &Local::setBackupMiniProgressHiddenRequested, this, [tabs](bool hidden) {
+        if (tabs())
+            tabs()->setBackupMiniProgressHidden(hidden);
+    });
+    connect(local, &Local::setBackupMiniPercentageRequested, this, [tabs](const QString &text) {
+        if (tabs())
+            tabs()->setBackupMiniPercentage(text);
+    });
+    connect(local, &Local::selectRowRequested, this, [tabs](int row) {
+        if (tabs())
+            tabs()->selectRow(row);
+    });
+    connect(local, &Local::setDisplayRefreshGuideRequested, this, [tabs](bool display) {
+        if (tabs())
+            tabs()->setDisplayRefreshGuide(display);
+    });
+    connect(local, &Local::displaySchedulerViewRequested, this, [tabs] {
+        if (tabs())
+            tabs()->displaySchedulerView();
+    });
+    connect(local, &Local::resetFDAControlFramesRequested, this, [tabs](bool mappedBoxShown) {
+        if (tabs())
+            tabs()->resetFDAControlFrames(mappedBoxShown);
+    });
+    connect(local, &Local::mpcNameTextEnabledRequested, this, [this](bool enabled) {
+        if (SettingsViewController *settings = settingsViewController())
+            settings->mpcNameText()->setEnabled(enabled);
+    });
+    connect(local, &Local::loadTableViewsRequested, this, [this] {
+        if (ExcludeViewController *exclusions = mExcludeViewController())
+            exclusions->loadTableViews();
+    });
+    connect(local, &Local::backupLocationButtonEnabledRequested, this, [this](bool enabled) {
+        if (BackupViewController *backup = mBackupViewController())
+            backup->backupLocationButton()->setEnabled(enabled);
+    });
+    connect(local, &Local::changeBackupTypeRequested, this, [this](int tag) {
+        if (DedupBackupContainerViewController *container = mDedupBackupContainerViewController())
+            container->changeBackupType(tag);
+    });
+    connect(local, &Local::ShowAlertForEncryptionVerificationRequested, this,
+            [this] { ShowAlertForEncryptionVerification(); });
+    connect(local, &Local::refreshRemoteViewRequested, this, [this](const QVariant &argument) {
+        if (RemoteViewController *remote = mRemoteViewController())
+            remote->refresh(argument);
+    });
+    mSessionState.setTabListSelectedRowQuery([tabs] { return tabs() ? tabs()->selectedRow() : -1; });
+    mSessionState.setLocalPaneOnScreenQuery([this] {
+        DedupBackupContainerViewController *container = mDedupBackupContainerViewController();
+        return container && container->onlineBackupRadioButtonImageName() != QLatin1String("radio_btn_slctd");
+    });
+    mSessionState.setRestoreSourceIsOnlineAccountQuery([this] {
+        RemoteViewController *remote = mRemoteViewController();
+        return !remote || remote->mDestinationTitle() == HCLocalizedString(QStringLiteral("Online Account"));
+    });
+    // --- end of the local backup view's wiring
 }

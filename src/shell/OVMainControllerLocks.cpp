@@ -12,6 +12,7 @@
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/PropertyList.h"
+#include "ui/BackupSetLockLook.h"
 #include "ui/OVNamedColors.h"
 #include "session/SessionValues.h"
 
@@ -23,7 +24,6 @@ namespace {
 using SessionValues::applicationFile;
 using SessionValues::trace;
 
-const char *kLockedTip = "This option has been locked by Administrator. Contact your Administrator to unlock it.";
 const char *kUnlockedTip = "Add / edit files for your backup";
 
 // A key counts only when present and true.
@@ -32,31 +32,11 @@ bool isLocked(const QVariantMap &locks, const QString &key)
     return locks.value(key).toBool();
 }
 
-void drawLock(QAbstractButton *button, QLabel *lockImage, bool locked)
-{
-    lockImage->setVisible(locked);
-    if (locked) {
-        button->setToolTip(OVMainController::tr(kLockedTip));
-        OVMainController::changeToLockButton(button);
-        OVMainController::setChangeBtnTitleAlignment(Qt::AlignRight, button);
-    } else {
-        button->setEnabled(true);
-        button->setToolTip(OVMainController::tr(kUnlockedTip));
-        OVMainController::changeToUnLockButton(button);
-        OVMainController::setChangeBtnTitleAlignment(Qt::AlignHCenter, button);
-    }
-}
-
 } // namespace
 
 void OVMainController::changeToLockButton(QAbstractButton *button)
 {
-    if (auto *swatch = qobject_cast<SwatchButton *>(button)) {
-        BackupViewController::changeToLockButton(swatch);
-    } else if (button) {
-        button->setEnabled(false);
-        button->setText(QString());
-    }
+    BackupSetLockLook::changeToLockButton(button);
 }
 
 void OVMainController::changeToUnLockButton(QAbstractButton *button)
@@ -79,19 +59,17 @@ void OVMainController::checkFoBackupsetLock()
         QFileInfo::exists(path) ? platform::PropertyList::readDictionary(path, &readable) : QVariantMap();
     // Without a readable file nothing is locked, whatever was locked before.
     const bool onlineLocked = readable && isLocked(locks, QStringLiteral("Default BackupSet"));
-    const bool localLocked = readable && isLocked(locks, QStringLiteral("LocalBackupSet"));
 
     if (online) {
         // The view keeps its own flag: an unlocked set must be usable again.
         online->setIsChangeButtonLocked(onlineLocked);
-        drawLock(online->changeBackupSetButton(), online->onlineLockImage(), onlineLocked);
+        BackupSetLockLook::drawLock(online->changeBackupSetButton(), online->onlineLockImage(), onlineLocked);
         if (!onlineLocked)
             online->changeBackupSetButtonMappedDrive()->setToolTip(OVMainController::tr(kUnlockedTip));
     }
-    if (local) {
-        local->setIsChangeButtonLocked(localLocked);
-        drawLock(local->localChangeBackupSetButton(), local->localLockImage(), localLocked);
-    }
+    // The local view reads the same list and draws its own lock.
+    if (local)
+        local->checkFoLocalBackupsetLock();
 }
 
 void OVMainController::writeDedupStatusInPlist()

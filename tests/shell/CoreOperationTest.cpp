@@ -297,9 +297,9 @@ TEST_F(LinkedControllerTest, CoreOperationNotDeliveredInTimeIsReportedToItsViewA
     ASSERT_EQ(recorded.notSent.size(), 2);
     EXPECT_EQ(recorded.notSent.at(0).value("operationDetailedType").toInt(), 0);
     EXPECT_EQ(recorded.notSent.at(1).value("actionType").toInt(), 3);
-    // Back to idle, saying why.
+    // Back to idle, saying why; a local backup whose stop was not sent goes on.
     EXPECT_FALSE(recorded.backup->mBackupRunning());
-    EXPECT_FALSE(recorded.local->mBackupRunning());
+    EXPECT_TRUE(recorded.local->mBackupRunning());
     EXPECT_TRUE(recorded.backup->statusMessage().contains("did not respond"));
     EXPECT_EQ(controller.daemonMessagesWaiting(), 0);
 

@@ -32,6 +32,7 @@ void FakeSession::showAlertAfterDaemonMessage(const QString &message, const QStr
 
 void FakeSession::afterDelay(int milliseconds, std::function<void()> step)
 {
+    requestedDelays.append(milliseconds);
     QTimer::singleShot(int(milliseconds * delayScale), this, std::move(step));
 }
 

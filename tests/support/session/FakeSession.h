@@ -51,6 +51,10 @@ public:
     // Request-file op codes with the set they carried (empty: none given).
     QList<QPair<QString, QVariantList>> notifiedOpCodes;
     QString machineFolder = QStringLiteral("/TestMachine");
+    // --- Local backup view tests ---
+    // Every delay asked for, unscaled, in the order asked.
+    QList<int> requestedDelays;
+    // --- end ---
 
     // --- Set and backup view tests ---
     // From now on each channel asked for also goes to the daemon as a

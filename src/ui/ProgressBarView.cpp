@@ -1,4 +1,4 @@
-#include "backup/ProgressBarView.h"
+#include "ui/ProgressBarView.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "backup/BackupSummaryPanel.h"
+#include "ui/BackupSummaryPanel.h"
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/widgets/HCUtilityStyling.h"
@@ -64,6 +64,23 @@ void BackupSummaryPanel::applyTextViewSettings()
 
 void BackupSummaryPanel::present()
 {
+    place();
+    show();
+    raise();
+    activateWindow();
+}
+
+void BackupSummaryPanel::presentWithoutFocus()
+{
+    place();
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    show();
+    raise();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void BackupSummaryPanel::place()
+{
     adjustSize();
     const QRectF frame = HCUtilityStyling::centerFrameForWindow(this);
     if (!frame.isEmpty()) {
@@ -72,7 +89,4 @@ void BackupSummaryPanel::present()
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
-    show();
-    raise();
-    activateWindow();
 }

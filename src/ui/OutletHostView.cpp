@@ -1,4 +1,4 @@
-#include "backup/OutletHostView.h"
+#include "ui/OutletHostView.h"
 
 OutletHostView::OutletHostView(const QString &name, QWidget *parent)
     : QWidget(parent)

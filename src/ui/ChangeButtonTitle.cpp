@@ -1,6 +1,6 @@
-#include "backup/ChangeButtonTitle.h"
+#include "ui/ChangeButtonTitle.h"
 
-#include "backup/SwatchButton.h"
+#include "ui/SwatchButton.h"
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "ui/OVNamedColors.h"
 
