@@ -79,15 +79,6 @@ struct SetEditingTab : RecordingBackupTab {
     void continueSync(const QVariant &) override { ++cleanupsStarted; }
 };
 
-// The scheduler with a running scheduled job of its own kind.
-struct RunningJobScheduler : SchedulerController {
-    bool inProgress = false;
-    int operationType = 0;
-    QVariantMap running;
-    bool isScheduleBackupInProgress() const override { return inProgress; }
-    int scheduleOperationType() const override { return operationType; }
-    QVariantMap getRunningScheduleOfCurrentUser() const override { return running; }
-};
 
 // The backup tab test with that tab and table.
 class SetEditingTest : public BackupTabTest {
@@ -110,7 +101,7 @@ protected:
         table = new RecordingSetTable;
         table->setParent(editing);
         editing->setBackupsetViewController(table);
-        jobs = new RunningJobScheduler;
+        jobs = new SchedulerController;
         main.setSchedulerController(jobs);
         // As the main controller does at start-up.
         editing->updateTimerDetails(QVariant());
@@ -184,6 +175,6 @@ protected:
 
     SetEditingTab *editing = nullptr;
     RecordingSetTable *table = nullptr;
-    RunningJobScheduler *jobs = nullptr;
+    SchedulerController *jobs = nullptr;
     int spinnerStops = 0;
 };

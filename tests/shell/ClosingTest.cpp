@@ -39,13 +39,8 @@ struct ClosingSettingsView : SettingsViewController {
     void savePreferences() override { ++saves; }
 };
 struct ClosingScheduler : SchedulerController {
-    bool dirty = false;
     int saves = 0;
-    int notificationWrites = 0;
-    bool isDirtyWindow() const override { return dirty; }
-    void setIsDirtyWindow(bool value) override { dirty = value; }
     void saveChanges() override { ++saves; }
-    void writeNotificationDetails() override { ++notificationWrites; }
 };
 
 // The real main controller with views that record what it asks of them; its
@@ -77,7 +72,12 @@ struct Closing {
             return clicks.answer(message, buttons);
         };
         main.neighbours.quit = [this] { ++terminations; };
+        QFile::remove(notificationDetails());
     }
+    // The scheduler's notification details of the account, which every way
+    // out leaves for the monitor.
+    static QString notificationDetails() { return SessionValues::keyPath("NotificationDetailsFilePath", "alice"); }
+    static bool notificationDetailsWritten() { return QFileInfo::exists(notificationDetails()); }
 };
 
 QVariantMap job(int type, int kind, int start, const QString &profile = HCUtility::currentConsoleUserName())
@@ -152,7 +152,7 @@ TEST_F(ClosingTest, JobQuestionsAndWhatEachAnswerStops)
         EXPECT_EQ(closing.backup->stops, c.backupStops);
         EXPECT_EQ(closing.remote->stops, c.restoreStops);
         EXPECT_EQ(closing.local->stops, c.localStops);
-        EXPECT_EQ(closing.scheduler->notificationWrites, 1);
+        EXPECT_TRUE(closing.notificationDetailsWritten());
     }
 
     // A signed-out account's jobs are not the user's concern any more.
@@ -170,7 +170,7 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         Closing closing;
     OVMainController &controller = closing.main;
         closing.settings->cleanupDone = false;
-        closing.scheduler->dirty = true;
+        closing.scheduler->setIsDirtyWindow(true);
         closing.clicks.script = {"Yes"};
         EXPECT_TRUE(controller.windowShouldClose());
         EXPECT_EQ(closing.questions, QStringList{kSaveQuestion});
@@ -210,7 +210,7 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         closing.clicks.script = {"Yes"};
         EXPECT_FALSE(controller.windowShouldClose());
         EXPECT_EQ(closing.terminations, 0);
-        EXPECT_EQ(closing.scheduler->notificationWrites, 1);
+        EXPECT_TRUE(closing.notificationDetailsWritten());
     }
 }
 

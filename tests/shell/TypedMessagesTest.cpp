@@ -80,10 +80,18 @@ struct Remote : RemoteViewController {
     void refresh(const QVariant &) override { note("remote.refresh"); }
     void setRestoreDestination(const QString &path) override { note("remote.destination:" + path); }
 };
-struct Scheduler : SchedulerController {
-    void lockSchedulerDetails() override { note("scheduler.lock"); }
-    void setSchedulerUIOnSelectionChange() override { note("scheduler.ui"); }
-};
+// The real scheduler; the editor's operations it is asked for are noted.
+SchedulerController *recordingScheduler()
+{
+    auto *scheduler = new SchedulerController;
+    QObject::connect(scheduler, &SchedulerController::formOperation, scheduler, [](const QString &name) {
+        if (name == QLatin1String("lockSchedulerDetails"))
+            note("scheduler.lock");
+        else if (name == QLatin1String("setSchedulerUIOnSelectionChange"))
+            note("scheduler.ui");
+    });
+    return scheduler;
+}
 struct Settings : SettingsViewController {
     void lockDetails() override { note("settings.lock"); }
     void updatePeriodicCleanupLock() override { note("settings.cleanupLock"); }
@@ -108,7 +116,7 @@ struct Controller : OVMainController {
         setMBackupViewController(new Backup);
         setMLocalBackupViewController(new Local);
         setMRemoteViewController(new Remote);
-        setSchedulerController(new Scheduler);
+        setSchedulerController(recordingScheduler());
         setSettingsViewController(new Settings);
         setMExcludeViewController(new Exclude);
         setMLoginViewController(login);
