@@ -4,7 +4,6 @@
 #include "account/LoginValidatorDelegateProtocol.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
-#include "foundation/core/CollectionExtensions.h"
 #include "foundation/core/ReplyValues.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
@@ -20,6 +19,7 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/ArchivedObject.h"
 #include "platform/PropertyList.h"
+#include "session/ScheduleArchive.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -574,15 +574,14 @@ QVariantMap LoginValidator::checkForLocalPrivateCloud(const QVariantMap &reply)
 bool LoginValidator::checkforAnyScheduledJobForUser(const QString &userName) const
 {
     const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(kScheduleArchiveFile);
-    const auto items = CollectionExtensions::initWithContentsOfArchivedFileWithKey(
-        path, QStringLiteral("Schedules"), {QStringLiteral("OrvaneScheduleItem")});
+    const auto items = ScheduleArchive::read(path);
     if (!items)
         return false;
     const QString console = HCUtility::currentConsoleUserName();
     for (const QVariant &item : *items) {
-        const QVariantMap fields = item.canConvert<platform::ArchivedObject>()
-                                       ? item.value<platform::ArchivedObject>().fields
-                                       : item.toMap();
+        if (!ScheduleArchive::isJob(item))
+            continue;
+        const QVariantMap fields = item.value<platform::ArchivedObject>().fields;
         if (fields.value(QStringLiteral("profileName")).toString() == console
             && fields.value(QStringLiteral("orvaneUserName")).toString() == userName)
             return true;

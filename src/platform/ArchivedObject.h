@@ -15,6 +15,8 @@ struct ArchivedObject {
     QString className;
     QStringList classChain; // most derived first; empty means {className, "NSObject"}
     QVariantMap fields;
+    // Fields written first and in this order; the others follow by name.
+    QStringList keyOrder;
 
     bool operator==(const ArchivedObject &other) const
     {

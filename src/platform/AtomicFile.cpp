@@ -44,6 +44,12 @@ bool makeFolders(const QString &folder, FileAccess access)
 bool AtomicFile::write(const QString &path, const QByteArray &content, FileAccess access,
                        QString *error)
 {
+    return writeWithMode(path, content, FileModes::fileMode(access), access, error);
+}
+
+bool AtomicFile::writeWithMode(const QString &path, const QByteArray &content, mode_t fileMode,
+                               FileAccess access, QString *error)
+{
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
@@ -58,7 +64,7 @@ bool AtomicFile::write(const QString &path, const QByteArray &content, FileAcces
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
-    if (::fchmod(file.handle(), FileModes::fileMode(access)) != 0) {
+    if (::fchmod(file.handle(), fileMode & 0777) != 0) {
         file.cancelWriting();
         return fail(QStringLiteral("cannot set the mode of %1").arg(path));
     }

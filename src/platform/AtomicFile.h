@@ -13,6 +13,10 @@ class AtomicFile {
 public:
     static bool write(const QString &path, const QByteArray &content,
                       FileAccess access = FileAccess::Shared, QString *error = nullptr);
+    // The same with a file mode of the caller's (a file others share by a
+    // group keeps its group bits); missing folders get the access kind's.
+    static bool writeWithMode(const QString &path, const QByteArray &content, mode_t fileMode,
+                              FileAccess folderAccess, QString *error = nullptr);
 };
 
 } // namespace platform

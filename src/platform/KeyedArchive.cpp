@@ -1,6 +1,7 @@
 #include "platform/KeyedArchive.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/OrderedDictionary.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -30,6 +31,7 @@ const QSet<QString> &standardClasses()
         QStringLiteral("NSString"),     QStringLiteral("NSMutableString"),
         QStringLiteral("NSData"),       QStringLiteral("NSMutableData"),
         QStringLiteral("NSDate"),       QStringLiteral("NSNumber"),
+        QStringLiteral("NSCalendarDate"),
         QStringLiteral("NSNull"),
     };
     return names;
@@ -168,24 +170,35 @@ private:
             return {};
         }
         const PlistUid self = reserve();
-        QVariantMap record;
+        // The object's own key order first, then the other fields by name.
+        QStringList keys;
+        for (const QString &key : object.keyOrder) {
+            if (object.fields.contains(key) && !keys.contains(key))
+                keys.append(key);
+        }
         for (auto it = object.fields.begin(); it != object.fields.end(); ++it) {
-            if (it.key().startsWith(QLatin1Char('$'))) {
+            if (!keys.contains(it.key()))
+                keys.append(it.key());
+        }
+        OrderedDictionary record;
+        for (const QString &key : std::as_const(keys)) {
+            if (key.startsWith(QLatin1Char('$'))) {
                 error = QStringLiteral("field names cannot start with $");
                 return {};
             }
-            if (isInlineNumber(it.value()))
-                record.insert(it.key(), it.value());
+            const QVariant value = object.fields.value(key);
+            if (isInlineNumber(value))
+                record.entries.append({key, value});
             else
-                record.insert(it.key(), QVariant::fromValue(encode(it.value(), depth + 1)));
+                record.entries.append({key, QVariant::fromValue(encode(value, depth + 1))});
             if (!error.isEmpty())
                 return {};
         }
         QStringList chain = object.classChain;
         if (chain.isEmpty())
             chain = {object.className, QStringLiteral("NSObject")};
-        record.insert(kClass, QVariant::fromValue(classRecord(chain)));
-        objects[int(self.value)] = record;
+        record.entries.append({kClass, QVariant::fromValue(classRecord(chain))});
+        objects[int(self.value)] = QVariant::fromValue(record);
         return self;
     }
 };
@@ -296,7 +309,7 @@ private:
             return record.value(QStringLiteral("NS.string")).toString();
         if (name == QLatin1String("NSMutableData") || name == QLatin1String("NSData"))
             return record.value(QStringLiteral("NS.data")).toByteArray();
-        if (name == QLatin1String("NSDate")) {
+        if (name == QLatin1String("NSDate") || name == QLatin1String("NSCalendarDate")) {
             const double seconds = record.value(QStringLiteral("NS.time")).toDouble();
             return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0) + kPlistEpochOffset * 1000,
                                                   QTimeZone::utc());
@@ -361,6 +374,16 @@ void setError(QString *error, const QString &text)
 }
 
 } // namespace
+
+QVariant KeyedArchive::calendarDate(const QDateTime &time)
+{
+    ArchivedObject date;
+    date.className = QStringLiteral("NSCalendarDate");
+    date.classChain = {QStringLiteral("NSCalendarDate"), QStringLiteral("NSDate"), QStringLiteral("NSObject")};
+    date.fields.insert(QStringLiteral("NS.time"),
+                       double(time.toMSecsSinceEpoch() - kPlistEpochOffset * 1000) / 1000.0);
+    return QVariant::fromValue(date);
+}
 
 QByteArray KeyedArchive::archive(const QVariant &root, const QString &topKey, PlistFormat format,
                                  QString *error)

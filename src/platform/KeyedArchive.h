@@ -4,6 +4,7 @@
 #include "platform/FileModes.h"
 #include "platform/PropertyList.h"
 
+#include <QDateTime>
 #include <QSet>
 
 namespace platform {
@@ -16,6 +17,10 @@ namespace platform {
 class KeyedArchive {
 public:
     static constexpr int kMaxObjects = 2'000'000;
+
+    // A time archived as a calendar date (NSCalendarDate); it decodes as a
+    // QDateTime, as a plain NSDate does.
+    static QVariant calendarDate(const QDateTime &time);
 
     static QByteArray archive(const QVariant &root, const QString &topKey = QStringLiteral("root"),
                               PlistFormat format = PlistFormat::Binary, QString *error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BinaryPropertyListReader.h"
+#include "platform/OrderedDictionary.h"
 #include "platform/XmlPropertyListCheck.h"
 
 #include <QDateTime>
@@ -167,6 +168,16 @@ plist_t fromVariant(const QVariant &value, int depth, QString &error)
     const int type = value.typeId();
     if (type == qMetaTypeId<PlistUid>())
         return plist_new_uid(value.value<PlistUid>().value);
+    if (type == qMetaTypeId<OrderedDictionary>()) {
+        PlistPtr dict(plist_new_dict());
+        for (const auto &[key, member] : value.value<OrderedDictionary>().entries) {
+            plist_t item = fromVariant(member, depth + 1, error);
+            if (!item)
+                return nullptr;
+            plist_dict_set_item(dict.get(), key.toUtf8().constData(), item);
+        }
+        return dict.release();
+    }
     switch (type) {
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash: {

@@ -115,6 +115,26 @@ public:
     {
         return mScheduleBackupInProgressForUser && mScheduleBackupInProgressForUser(userName);
     }
+    // The scheduler's answers on running scheduled jobs, for the restore and
+    // local backup views: the backupType of the first running job (0 when
+    // none runs, 3 for a restore or an odd type), and whether a job of the
+    // account for this console user runs. And the views' answers the
+    // scheduler's display asks: the online or local backup view, or the
+    // restore view, shows a run it did not start itself (a scheduled one).
+    void setRunningScheduleBackupTypeQuery(std::function<int()> query) { mRunningScheduleBackupType = std::move(query); }
+    int runningScheduleBackupType() const { return mRunningScheduleBackupType ? mRunningScheduleBackupType() : 0; }
+    void setScheduleBackupInProgressForAccountQuery(std::function<bool(const QString &)> query)
+    {
+        mScheduleBackupInProgressForAccount = std::move(query);
+    }
+    bool isScheduleBackupInProgressForUser(const QString &account) const
+    {
+        return mScheduleBackupInProgressForAccount && mScheduleBackupInProgressForAccount(account);
+    }
+    void setNonInteractiveBackupRunningQuery(Query query) { mNonInteractiveBackupRunning = std::move(query); }
+    bool isNonInteractiveBackupRunning() const { return mNonInteractiveBackupRunning && mNonInteractiveBackupRunning(); }
+    void setNonInteractiveRestoreRunningQuery(Query query) { mNonInteractiveRestoreRunning = std::move(query); }
+    bool isNonInteractiveRestoreRunning() const { return mNonInteractiveRestoreRunning && mNonInteractiveRestoreRunning(); }
     // The listing database of the sign-in and the remote delete controller.
     void setDbManagerQuery(std::function<OrvaneDBManager *()> query) { mDbManager = std::move(query); }
     OrvaneDBManager *dbManager() const { return mDbManager ? mDbManager() : nullptr; }
@@ -153,6 +173,10 @@ private:
     Query mDisconnected;
     Query mScheduledOnlineBackupRunning;
     std::function<bool(const QString &)> mScheduleBackupInProgressForUser;
+    std::function<int()> mRunningScheduleBackupType;
+    std::function<bool(const QString &)> mScheduleBackupInProgressForAccount;
+    Query mNonInteractiveBackupRunning;
+    Query mNonInteractiveRestoreRunning;
     std::function<OrvaneDBManager *()> mDbManager;
     std::function<QObject *()> mDeleteController;
 };

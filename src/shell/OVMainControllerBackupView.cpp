@@ -34,8 +34,8 @@ void OVMainController::wireBackupView(BackupViewController *view)
     session.setScheduledOnlineBackupRunningQuery([this] {
         if (!mScheduler || !mScheduler->isScheduleBackupInProgress() || mScheduler->scheduleOperationType() != 0)
             return false;
-        const QVariantMap running = mScheduler->getRunningScheduleOfCurrentUser();
-        return !running.isEmpty() && running.value(QStringLiteral("backupType")).toInt() == 0;
+        const auto running = mScheduler->getRunningScheduleOfCurrentUser();
+        return running && running->backupType == 0;
     });
     session.setScheduleBackupInProgressForUserQuery([this](const QString &userName) {
         return mScheduler && mScheduler->isScheduleBackupInProgressForUserIrrespectiveOfProfile(userName);

@@ -8,10 +8,16 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "session/AccountFiles.h"
 #include "session/SessionValues.h"
+#include "settings/SchedulerController.h"
 #include "sync/SyncViewController.h"
 
 void OVMainController::deleteScheduledJobsForUser(const QString &userName)
 {
+    // The scheduler also stops the account's running job.
+    if (mScheduler) {
+        mScheduler->removeAllScheduleJobsOfUser(userName);
+        return;
+    }
     const int removed = mAccountFiles.removeScheduledJobsOfAccount(
         SessionValues::applicationFile(ApplicationFile::SchedulerSettingsFile), userName,
         HCUtility::currentConsoleUserName());

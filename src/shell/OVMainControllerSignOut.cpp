@@ -136,8 +136,8 @@ void OVMainController::validatePasswordOfScheduledJobs()
     const auto items = mAccountFiles.readScheduleArchive(path);
     if (!items || items->isEmpty())
         return;
-    const QString owner = mUserDetails.value(QStringLiteral("OrvaneUsername")).toString() + QStringLiteral(": ")
-                          + consoleUserName();
+    const QString owner =
+        ScheduleArchive::ownerKey(mUserDetails.value(QStringLiteral("OrvaneUsername")).toString(), consoleUserName());
     const QString password = SessionValues::isTrue(mUserDetails.value(QStringLiteral("isZarn")))
                                  ? mUserDetails.value(QStringLiteral("EPassword")).toString()
                                  : mUserDetails.value(QStringLiteral("OrvanePassword")).toString();

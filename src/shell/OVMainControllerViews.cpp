@@ -78,7 +78,14 @@ void OVMainController::setSearchViewController(SearchViewController *controller)
 void OVMainController::setTrashViewController(TrashViewController *controller) { mTrashView = adopt(controller); }
 void OVMainController::setDedupTrashViewController(TrashDeduplicationViewController *controller) { mDedupTrashView = adopt(controller); }
 void OVMainController::setMLocalBackupViewController(LocalBackupViewController *controller) { mLocalBackupView = adopt(controller); }
-void OVMainController::setSchedulerController(SchedulerController *controller) { mScheduler = adopt(controller); }
+// The scheduler's requests and answers (OVMainControllerScheduler.cpp).
+void wireScheduler(OVMainController *main, SchedulerController *scheduler);
+void OVMainController::setSchedulerController(SchedulerController *controller)
+{
+    mScheduler = adopt(controller);
+    if (controller)
+        wireScheduler(this, controller);
+}
 void OVMainController::setSettingsViewController(SettingsViewController *controller) { mSettingsView = adopt(controller); }
 void OVMainController::setSyncController(SyncViewController *controller) { mSyncView = adopt(controller); }
 void OVMainController::setMLoginViewController(LoginViewController *controller)

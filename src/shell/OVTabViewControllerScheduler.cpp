@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "restore/RemoteViewController.h"
+#include "settings/OrvaneScheduleItem.h"
 #include "settings/SchedulerController.h"
 #include "ui/EventCatcherView.h"
 #include "shell/OVMainController.h"
@@ -34,16 +35,13 @@ std::optional<platform::ArchivedObject> OVTabViewController::GetScheduleItemForD
         return std::nullopt;
     const QString fullName = userName.contains(QLatin1String(": "))
                                  ? userName
-                                 : userName + QStringLiteral(": ") + HCUtility::currentConsoleUserName();
+                                 : ScheduleArchive::ownerKey(userName, HCUtility::currentConsoleUserName());
     for (const QVariant &entry : *items) {
-        if (!entry.canConvert<platform::ArchivedObject>())
+        if (!ScheduleArchive::isJob(entry))
             continue;
         const platform::ArchivedObject item = entry.value<platform::ArchivedObject>();
-        if (item.className.toLower().contains(QLatin1String("array")))
-            continue;
         const QString owner = item.fields.value(QStringLiteral("username")).toString();
-        if ((owner == fullName || owner == userName)
-            && item.fields.value(QStringLiteral("scheduleTimeString")).toString() == time)
+        if ((owner == fullName || owner == userName) && OrvaneScheduleItem::fromArchived(item).scheduleTimeString() == time)
             return item;
     }
     return std::nullopt;

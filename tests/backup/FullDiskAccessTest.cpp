@@ -4,7 +4,10 @@
 #include "NotificationListener.h"
 
 #include "backup/FullDiskAccessWindow.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "platform/PrivacyAccess.h"
+#include "session/ScheduleArchive.h"
+#include "session/SessionValues.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -201,6 +204,33 @@ TEST_F(FullDiskAccessTest, WarningControlsFollowTheStatusLineAndTheTables)
 
 namespace {
 
+// The scheduler's archive: a restore of another account running first
+// (operationType 1), then this user's job of the running kind, or another
+// account's online job when no kind is given.
+void writeScheduledJobs(bool scheduled, int operationType, const QVariantMap &running)
+{
+    const QString path = SessionValues::applicationFile(ApplicationFile::SchedulerSettingsFile);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVariantList jobs;
+    const auto runningJob = [](const QString &owner, const QString &account, int backupType) {
+        OrvaneScheduleItem item;
+        item.username = owner;
+        item.orvaneUserName = account;
+        item.backupType = backupType;
+        item.scheduleType = backupType == 3 ? 1 : 0;
+        item.status = 1;
+        return item.toVariant();
+    };
+    if (scheduled && operationType != 0)
+        jobs << runningJob(QStringLiteral("bob: x"), QStringLiteral("bob"), 3);
+    if (scheduled && !running.isEmpty())
+        jobs << runningJob(ScheduleArchive::ownerKey(User::sharedUser()->UserName(), HCUtility::currentConsoleUserName()),
+                           User::sharedUser()->UserName(), running.value(QStringLiteral("backupType")).toInt());
+    else if (scheduled)
+        jobs << runningJob(QStringLiteral("bob: x"), QStringLiteral("bob"), 0);
+    ASSERT_TRUE(ScheduleArchive::write(path, jobs));
+}
+
 struct AlertCase {
     const char *name;
     bool emptySet = false;
@@ -241,9 +271,7 @@ TEST_F(SetEditingTest, CleanupStartsOnlyWithoutAnEmptySetOrARunningBackup)
         writeOnlineSet(c.emptySet ? QStringList() : QStringList{"/Users/alice"});
         editing->setMBackupRunning(c.onlineRuns);
         editing->setIsNetworkDriveBackup(c.networkDriveRuns);
-        jobs->inProgress = c.scheduled;
-        jobs->operationType = c.operationType;
-        jobs->running = c.running;
+        writeScheduledJobs(c.scheduled, c.operationType, c.running);
         editing->cleanupCalled();
         const bool refused = !c.alert.isEmpty();
         // Started: its search runs.

@@ -29,15 +29,6 @@ struct RecordingSetTable : BackupsetViewController {
     void reloadData() override { note("reloadData"); }
 };
 
-// The scheduler with a running scheduled job of its own kind.
-struct RunningJobScheduler : SchedulerController {
-    bool inProgress = false;
-    int operationType = 0;
-    QVariantMap running;
-    bool isScheduleBackupInProgress() const override { return inProgress; }
-    int scheduleOperationType() const override { return operationType; }
-    QVariantMap getRunningScheduleOfCurrentUser() const override { return running; }
-};
 
 // The backup tab test with that tab and table.
 class SetEditingTest : public BackupTabTest {
@@ -60,7 +51,7 @@ protected:
         table = new RecordingSetTable;
         table->setParent(editing);
         editing->setBackupsetViewController(table);
-        jobs = new RunningJobScheduler;
+        jobs = new SchedulerController;
         main.setSchedulerController(jobs);
         // As the main controller does at start-up.
         editing->updateTimerDetails(QVariant());
@@ -146,6 +137,6 @@ protected:
     int listItem = 0;
     bool backupRowSelected = true;
     RecordingSetTable *table = nullptr;
-    RunningJobScheduler *jobs = nullptr;
+    SchedulerController *jobs = nullptr;
     int spinnerStops = 0;
 };

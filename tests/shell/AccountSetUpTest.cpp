@@ -26,6 +26,7 @@
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
+#include "session/ScheduleArchive.h"
 #include "session/SessionValues.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/ZarnDeleteController.h"
@@ -58,10 +59,32 @@ struct LogRemoteView : RemoteViewController {
     }
 };
 
-struct LogScheduler : SchedulerController {
-    void createDefaultSchedule() override { calls << QStringLiteral("scheduler.createDefaultSchedule"); }
-    void onLoginSuccessForUser(User *) override { calls << QStringLiteral("scheduler.onLoginSuccessForUser"); }
-};
+// The real scheduler; the form it is asked to show is noted: after the
+// default job's save, and after every sign-in.
+SchedulerController *loggingScheduler()
+{
+    auto *scheduler = new SchedulerController;
+    QObject::connect(scheduler, &SchedulerController::formOperation, scheduler, [](const QString &name) {
+        if (name == QLatin1String("setSchedulerUI"))
+            calls << QStringLiteral("scheduler.setSchedulerUI");
+    });
+    return scheduler;
+}
+
+// The scheduled jobs of "alice" the archive holds.
+int jobsOfAlice()
+{
+    int count = 0;
+    const auto elements = ScheduleArchive::read(SessionValues::applicationFile(ApplicationFile::SchedulerSettingsFile));
+    for (const QVariant &element : elements.value_or(QVariantList())) {
+        if (ScheduleArchive::isJob(element)
+            && ScheduleArchive::accountPart(
+                   element.value<platform::ArchivedObject>().fields.value(QStringLiteral("username")).toString())
+                   == QLatin1String("alice"))
+            ++count;
+    }
+    return count;
+}
 
 enum class Account { Storage, Dedup, Legacy };
 
@@ -186,7 +209,7 @@ protected:
     BackupViewController *backup = new BackupViewController;
     LocalBackupViewController *local = new LocalBackupViewController;
     LogRemoteView *remote = new LogRemoteView;
-    LogScheduler *scheduler = new LogScheduler;
+    SchedulerController *scheduler = loggingScheduler();
     SettingsViewController *settings = new SettingsViewController;
     BackupsetViewController *backupSet = new BackupsetViewController;
     OVTabViewController *tabs = new OVTabViewController;
@@ -248,8 +271,8 @@ TEST_F(AccountSetUpTest, SequenceAsksTheViewsInOrder)
     EXPECT_TRUE(inOrder({"onlineTree.setMPlanType:Unlimited", "onlineTree.monitorVolumes", "localTree.monitorVolumes",
                          "tabs.refreshTableViewPostLogin",
                          "remote.initializers", "local.changeBackupType:0", "remote.writeInRootDeviceInfoForUser:alice",
-                         "performSyncLogin", "scheduler.createDefaultSchedule", "remote.guideShown:0",
-                         "remote.writeInRootDeviceInfoForUser:", "scheduler.onLoginSuccessForUser",
+                         "performSyncLogin", "scheduler.setSchedulerUI", "remote.guideShown:0",
+                         "remote.writeInRootDeviceInfoForUser:", "scheduler.setSchedulerUI",
                          "local.startBackupSetTimer", "settings.resetSettingsTabZarnUser",
                          "tabs.setUpButtons", "tabs.setButtonFrameAccordingToUserTypeForAccoutType:Unlimited,1",
                          "shouldCheckFullDiskAccess"}));
@@ -257,6 +280,8 @@ TEST_F(AccountSetUpTest, SequenceAsksTheViewsInOrder)
     EXPECT_TRUE(waitForCondition([] { return calls.contains(QStringLiteral("backupSet.reloadBackupsetView")); }));
     EXPECT_FALSE(calls.contains(QStringLiteral("launchStunnel")));
     EXPECT_TRUE(controller.isFromLogin());
+    EXPECT_EQ(jobsOfAlice(), 1) << "the default job";
+    EXPECT_TRUE(scheduler->isDisplayTimerRunning());
 }
 
 TEST_F(AccountSetUpTest, UserKindOfTheTabArea)
@@ -310,7 +335,7 @@ TEST_F(AccountSetUpTest, FirstSignInChecksTheOnlineSetByPlanAndAccount)
         firstSignInHere();
         calls.clear();
         signIn(c.account, accountDetails(c.account, c.planType));
-        EXPECT_EQ(calls.contains(QStringLiteral("scheduler.createDefaultSchedule")), c.schedule);
+        EXPECT_EQ(jobsOfAlice(), c.schedule ? 1 : 0);
         EXPECT_EQ(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:1")), c.checks);
         EXPECT_FALSE(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:0")));
         if (c.checks) {

@@ -42,13 +42,8 @@ struct ClosingSettingsView : SettingsViewController {
     void savePreferences() override { ++saves; }
 };
 struct ClosingScheduler : SchedulerController {
-    bool dirty = false;
     int saves = 0;
-    int notificationWrites = 0;
-    bool isDirtyWindow() const override { return dirty; }
-    void setIsDirtyWindow(bool value) override { dirty = value; }
     void saveChanges() override { ++saves; }
-    void writeNotificationDetails() override { ++notificationWrites; }
 };
 
 // The real main controller and backup views, the steps it takes toward them
@@ -85,7 +80,12 @@ struct Closing {
             return clicks.answer(message, buttons);
         };
         main.neighbours.quit = [this] { ++terminations; };
+        QFile::remove(notificationDetails());
     }
+    // The scheduler's notification details of the account, which every way
+    // out leaves for the monitor.
+    static QString notificationDetails() { return SessionValues::keyPath("NotificationDetailsFilePath", "alice"); }
+    static bool notificationDetailsWritten() { return QFileInfo::exists(notificationDetails()); }
 };
 
 QVariantMap job(int type, int kind, int start, const QString &profile = HCUtility::currentConsoleUserName())
@@ -165,7 +165,7 @@ TEST_F(ClosingTest, JobQuestionsAndWhatEachAnswerStops)
         EXPECT_EQ(closing.backupStops(), c.backupStops);
         EXPECT_EQ(closing.remote->stops, c.restoreStops);
         EXPECT_EQ(closing.localStops(), c.localStops);
-        EXPECT_EQ(closing.scheduler->notificationWrites, 1);
+        EXPECT_TRUE(closing.notificationDetailsWritten());
     }
 
     // A signed-out account's jobs are not the user's concern any more.
@@ -183,7 +183,7 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         Closing closing;
     OVMainController &controller = closing.main;
         closing.settings->cleanupDone = false;
-        closing.scheduler->dirty = true;
+        closing.scheduler->setIsDirtyWindow(true);
         closing.clicks.script = {"Yes"};
         EXPECT_TRUE(controller.windowShouldClose());
         EXPECT_EQ(closing.questions, QStringList{kSaveQuestion});
@@ -223,7 +223,7 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         closing.clicks.script = {"Yes"};
         EXPECT_FALSE(controller.windowShouldClose());
         EXPECT_EQ(closing.terminations, 0);
-        EXPECT_EQ(closing.scheduler->notificationWrites, 1);
+        EXPECT_TRUE(closing.notificationDetailsWritten());
     }
 }
 

@@ -57,11 +57,15 @@ TEST_F(TabListTest, EachQuestionOfTheTabsDoesWhatTheClickedButtonSays)
         {"leaving the Scheduler",
          [&] {
              pick(2);
-             scheduler->dirty = true;
+             scheduler->setIsDirtyWindow(true);
+             scheduler->setStartImmediateJobButtonchanged(true);
              gCalls.clear();
              pick(0);
-             EXPECT_FALSE(scheduler->dirty) << "clean whatever the answer";
-             return gCalls.filter(QStringLiteral("scheduler")).join(QLatin1Char(','));
+             EXPECT_FALSE(scheduler->isDirtyWindow()) << "clean whatever the answer";
+             QStringList happened = gCalls.filter(QStringLiteral("scheduler"));
+             if (!scheduler->startImmediateJobButtonchanged())
+                 happened << QStringLiteral("scheduler discard");
+             return happened.join(QLatin1Char(','));
          }},
     };
     checkQuestionTable(clicks, ask,

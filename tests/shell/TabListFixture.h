@@ -75,14 +75,10 @@ struct TabSettings : SettingsViewController {
     void onlineHelp() override { gCalls << QStringLiteral("settings help"); }
 };
 
+// The real scheduler's dirty flag, start-immediately flag and backup type;
+// the editor's save, guide and help recorded until the editor has them.
 struct TabScheduler : SchedulerController {
-    bool dirty = false;
-    int typeTag = 0;
-    bool isDirtyWindow() const override { return dirty; }
-    void setIsDirtyWindow(bool value) override { dirty = value; }
     void saveChanges() override { gCalls << QStringLiteral("scheduler save"); }
-    void setStartImmediateJobButtonchanged(bool) override { gCalls << QStringLiteral("scheduler discard"); }
-    int backupTypeTag() const override { return typeTag; }
     void displaySchedulerGuide(bool) override { gCalls << QStringLiteral("scheduler guide"); }
     void onlineHelp() override { gCalls << QStringLiteral("scheduler help"); }
 };

@@ -276,12 +276,16 @@ TEST_F(TabListTest, LeavingTheSchedulerAsksToSaveItsChanges)
     };
     for (const Case c : {Case{"Yes", "scheduler save"}, Case{"No", "scheduler discard"}}) {
         pick(2);
-        scheduler->dirty = true;
+        scheduler->setIsDirtyWindow(true);
+        scheduler->setStartImmediateJobButtonchanged(true);
         gCalls.clear();
         clicks.script = {c.clicked};
         pick(0);
-        EXPECT_EQ(gCalls.filter(QStringLiteral("scheduler")), QStringList{QString::fromLatin1(c.expected)});
-        EXPECT_FALSE(scheduler->dirty);
+        QStringList happened = gCalls.filter(QStringLiteral("scheduler"));
+        if (!scheduler->startImmediateJobButtonchanged())
+            happened << QStringLiteral("scheduler discard");
+        EXPECT_EQ(happened, QStringList{QString::fromLatin1(c.expected)});
+        EXPECT_FALSE(scheduler->isDirtyWindow());
     }
 }
 
@@ -302,7 +306,7 @@ TEST_F(TabListTest, MobileOnlyPlanOffersTheUpgradeAndGoesBack)
     EXPECT_TRUE(waitForCondition([this] { return tabs()->selectedRow() == 1; }));
 
     // A scheduler on another backup type is not refused.
-    scheduler->typeTag = 1;
+    scheduler->mBackupTypePopUpButton()->setCurrentIndex(1);
     pick(2);
     EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(gCalls.contains(QStringLiteral("scheduler guide")));

@@ -4,20 +4,20 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/ArchivedObject.h"
 #include "platform/KeyedArchive.h"
+#include "settings/OrvaneScheduleItem.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-platform::ArchivedObject scheduleItem(const QString &owner, const QString &time, int backupType)
+platform::ArchivedObject scheduleItem(const QString &owner, const QDateTime &time, int backupType)
 {
-    platform::ArchivedObject item;
-    item.className = QStringLiteral("OrvaneScheduleItem");
-    item.fields = {{QStringLiteral("username"), owner},
-                   {QStringLiteral("scheduleTimeString"), time},
-                   {QStringLiteral("backupType"), backupType}};
-    return item;
+    OrvaneScheduleItem item;
+    item.username = owner;
+    item.scheduleTime = time;
+    item.backupType = backupType;
+    return item.toArchived();
 }
 
 struct MenuScheduler : TabScheduler {
@@ -30,11 +30,13 @@ struct MenuScheduler : TabScheduler {
 TEST_F(TabListTest, ScheduleItemLookupMatchesTheAccountForThisUser)
 {
     const QString console = HCUtility::currentConsoleUserName();
-    const QString time = QStringLiteral("Today 10:00 PM");
-    QVariantList items{QVariant::fromValue(scheduleItem(QStringLiteral("alice: someone-else"), time, 1)),
-                       QVariant::fromValue(scheduleItem(QStringLiteral("alice: ") + console, QStringLiteral("Tomorrow"), 1)),
-                       QVariant::fromValue(scheduleItem(QStringLiteral("alice"), time, 2)),
-                       QVariant::fromValue(scheduleItem(QStringLiteral("alice: ") + console, time, 1))};
+    // The line shows the job's time; the lookup compares the job's own text of it.
+    const QDateTime at(QDate(2026, 6, 1), QTime(22, 0));
+    const QString time = QStringLiteral("06/01/2026 10:00 PM");
+    QVariantList items{QVariant::fromValue(scheduleItem(QStringLiteral("alice: someone-else"), at, 1)),
+                       QVariant::fromValue(scheduleItem(QStringLiteral("alice: ") + console, at.addDays(1), 1)),
+                       QVariant::fromValue(scheduleItem(QStringLiteral("alice"), at, 2)),
+                       QVariant::fromValue(scheduleItem(QStringLiteral("alice: ") + console, at, 1))};
     const QString archive = HCLocalizedString(QStringLiteral("SchedulerSettingsFile"));
     QDir().mkpath(QFileInfo(archive).absolutePath());
     ASSERT_TRUE(platform::KeyedArchive::archiveToFile(archive, items, QStringLiteral("Schedules")));

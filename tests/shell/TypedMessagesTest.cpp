@@ -63,10 +63,18 @@ struct Remote : RemoteViewController {
     void refresh(const QVariant &) override { note("remote.refresh"); }
     void setRestoreDestination(const QString &path) override { note("remote.destination:" + path); }
 };
-struct Scheduler : SchedulerController {
-    void lockSchedulerDetails() override { note("scheduler.lock"); }
-    void setSchedulerUIOnSelectionChange() override { note("scheduler.ui"); }
-};
+// The real scheduler; the editor's operations it is asked for are noted.
+SchedulerController *recordingScheduler()
+{
+    auto *scheduler = new SchedulerController;
+    QObject::connect(scheduler, &SchedulerController::formOperation, scheduler, [](const QString &name) {
+        if (name == QLatin1String("lockSchedulerDetails"))
+            note("scheduler.lock");
+        else if (name == QLatin1String("setSchedulerUIOnSelectionChange"))
+            note("scheduler.ui");
+    });
+    return scheduler;
+}
 
 // The real main controller and views; its steps, questions (declined) and
 // monitor starts recorded.
@@ -80,7 +88,7 @@ struct Controller {
         main.setMBackupViewController(new BackupViewController);
         main.setMLocalBackupViewController(new LocalBackupViewController);
         main.setMRemoteViewController(new Remote);
-        main.setSchedulerController(new Scheduler);
+        main.setSchedulerController(recordingScheduler());
         main.setSettingsViewController(new SettingsViewController);
         main.setMExcludeViewController(new ExcludeViewController);
         main.setMLoginViewController(login);
