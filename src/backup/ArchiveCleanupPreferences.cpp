@@ -1,9 +1,7 @@
 #include "backup/ArchiveCleanupPreferences.h"
 
 #include "backupset/ExclusionStore.h"
-#include "foundation/config/ApplicationFile.h"
-#include "foundation/config/OVSupportFileManager.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 
 namespace {
 
@@ -52,6 +50,6 @@ bool ArchiveCleanupPreferences::save(const QString &userName, const Values &valu
 
 bool ArchiveCleanupPreferences::isAutomaticCleanupLocked()
 {
-    const QString file = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::lockDetailsPath);
-    return platform::PropertyList::readDictionary(file).value(QStringLiteral("arch_cleanup")).toBool();
+    // Read only, and asked where no session is at hand.
+    return AccountFiles::unattached().lockDetails().value(QStringLiteral("arch_cleanup")).toBool();
 }

@@ -552,9 +552,11 @@ public:
     static constexpr int kDismissSaveChangesMs = 2000;
     // The trees behind the windows: selection, save, reload from disk.
     virtual QSet<QString> onlineTreeSelection();
-    virtual bool saveOnlineTree();
+    // The save goes to the account files' worker; done hears whether the
+    // set file was written once it is on disk.
+    virtual void saveOnlineTree(std::function<void(bool written)> done);
     virtual void reloadOnlineTree();
-    virtual bool saveNetworkDriveTree();
+    virtual void saveNetworkDriveTree(std::function<void(bool written)> done);
     virtual void reloadNetworkDriveTree();
     // The network and external drive pane.
     virtual void changeBackupSetMappedDrive();
@@ -751,8 +753,11 @@ private:
     void closeSetWindow(BackupSetWindow *window);
     void scheduleDismissSaveChanges();
     void openSetWindow(bool networkDrive);
-    bool saveSetTree(BackupSetWindow *window, bool networkDrive);
+    // saved runs once the tree's files are on disk.
+    void saveSetTree(BackupSetWindow *window, bool networkDrive, std::function<void()> saved);
     void endSave(BackupSetWindow *window);
+    // The rest of the online set's Save once its files are on disk.
+    void onlineChangesSaved(BackupSetWindow *window, bool unchanged, bool dedup);
     void sendBackupSetChanged();
     BackupSetWindow *mBackupsetWindow = nullptr;
     BackupSetWindow *mNetworksetWindow = nullptr;

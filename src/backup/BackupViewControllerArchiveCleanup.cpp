@@ -24,7 +24,7 @@
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/MainBundle.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "session/DaemonClient.h"
@@ -98,7 +98,8 @@ QVariantMap BackupViewController::getBackupSetContents() const
     // is a folder.
     QVariantMap contents;
     const QVariantList paths = backupSet().isEmpty()
-        ? platform::PropertyList::readArray(mBackupSetFilePathValue)
+        ? AccountFiles::setContent(AccountFiles::of(session()).readSet(mBackupSetFilePathValue).value_or(QStringList()))
+              .toList()
         : backupSet();
     for (const QVariant &path : paths)
         contents.insert(path.toString(), HCUtility::isDirectory(path.toString()));

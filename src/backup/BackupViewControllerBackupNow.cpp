@@ -13,7 +13,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityParsers.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
@@ -43,13 +43,12 @@ QString applicationFullName()
 }
 
 // The set files hold property-list arrays of paths; duplicates count once.
-QStringList readSet(const QString &path)
+QStringList readSet(AccountFiles &files, const QString &path)
 {
     QStringList set;
     if (path.isEmpty())
         return set;
-    for (const QVariant &entry : platform::PropertyList::readArray(path)) {
-        const QString item = entry.toString();
+    for (const QString &item : files.readSet(path).value_or(QStringList())) {
         if (!set.contains(item))
             set.append(item);
     }
@@ -62,10 +61,13 @@ QVariantList accountJobs()
     return SessionState::readCurrentJobs().value(User::sharedUser()->UserName()).toList();
 }
 
-bool deduplicationEnabled()
+bool deduplicationEnabled(AccountFiles &files)
 {
-    const QVariantMap settings = platform::PropertyList::readDictionary(
-        SessionValues::keyPath(QStringLiteral("DeduplicationSettingFilePath"), User::sharedUser()->UserName()));
+    const QVariantMap settings =
+        files
+            .readDictionaryFile(
+                SessionValues::keyPath(QStringLiteral("DeduplicationSettingFilePath"), User::sharedUser()->UserName()))
+            .value_or(QVariantMap());
     return settings.value(QStringLiteral("deduplicationEnabled")).toInt() == 1;
 }
 
@@ -203,9 +205,10 @@ void BackupViewController::doNotAllowBackup()
 
 void BackupViewController::startBackupProcess()
 {
-    const QStringList online = readSet(mBackupSetFilePathValue);
-    const QStringList networkDrive =
-        readSet(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::networkDriveBackupSetPath));
+    AccountFiles &files = AccountFiles::of(session());
+    const QStringList online = readSet(files, mBackupSetFilePathValue);
+    const QStringList networkDrive = readSet(
+        files, OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::networkDriveBackupSetPath));
     const QStringList &set = mIsNetworkDriveBackup ? networkDrive : online;
     if (set.isEmpty() && !mIsChangeButtonLocked) {
         offerDefaultSelection();
@@ -387,7 +390,7 @@ bool BackupViewController::isAnyBackupRinning() const
             || job.value(QStringLiteral("profileName")).toString() != console
             || number(job, QStringLiteral("operationDetailedType")) != CoreOperation::OnlineBackupOp)
             continue;
-        if (number(job, QStringLiteral("operationStartType")) != 2 || deduplicationEnabled())
+        if (number(job, QStringLiteral("operationStartType")) != 2 || deduplicationEnabled(AccountFiles::of(session())))
             return true;
     }
     return false;
@@ -395,7 +398,7 @@ bool BackupViewController::isAnyBackupRinning() const
 
 bool BackupViewController::isCDPOfDedup() const
 {
-    if (!deduplicationEnabled())
+    if (!deduplicationEnabled(AccountFiles::of(session())))
         return false;
     for (const QVariant &entry : accountJobs()) {
         if (number(entry.toMap(), QStringLiteral("operationStartType")) == 2)

@@ -12,7 +12,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 #include "session/MonitorLogsRequest.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
@@ -347,10 +347,10 @@ void BackupViewController::backupSummaryTextViewSettings()
 
 namespace {
 
-QVariantMap accountBandwidthSettings()
+QVariantMap accountBandwidthSettings(AccountFiles &files)
 {
     const QVariantMap preferences =
-        platform::PropertyList::readDictionary(SessionValues::keyPath(QStringLiteral("DeamonPreferencePath")));
+        files.readDictionaryFile(SessionValues::keyPath(QStringLiteral("DeamonPreferencePath"))).value_or(QVariantMap());
     return preferences.value(User::sharedUser()->UserName()).toMap();
 }
 
@@ -358,7 +358,7 @@ QVariantMap accountBandwidthSettings()
 
 QString BackupViewController::getCurrentBandwidthThrottleValKey() const
 {
-    if (!SessionValues::isTrue(accountBandwidthSettings().value(QStringLiteral("EnableBandwidthThrottleKey"))))
+    if (!SessionValues::isTrue(accountBandwidthSettings(AccountFiles::of(session())).value(QStringLiteral("EnableBandwidthThrottleKey"))))
         return QStringLiteral("BandwidthThrottleKey");
     if (QFileInfo::exists(SessionValues::keyPath(QStringLiteral("SystemIdleStateFilePath"))))
         return QStringLiteral("BandwidthThrottleForIdleKey");
@@ -367,7 +367,7 @@ QString BackupViewController::getCurrentBandwidthThrottleValKey() const
 
 QString BackupViewController::getBandwidthThrottleVal() const
 {
-    const QVariant value = accountBandwidthSettings().value(getCurrentBandwidthThrottleValKey());
+    const QVariant value = accountBandwidthSettings(AccountFiles::of(session())).value(getCurrentBandwidthThrottleValKey());
     return value.isValid() ? value.toString() : QStringLiteral("100");
 }
 

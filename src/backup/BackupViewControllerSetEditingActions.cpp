@@ -13,7 +13,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,11 +21,9 @@
 namespace {
 
 // The local backup destination remembered for the account, if any.
-QString rememberedLocalDestination()
+QString rememberedLocalDestination(AccountFiles &files)
 {
-    const QString states =
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
-    const QString path = platform::PropertyList::readDictionary(states)
+    const QString path = files.multiplePCState()
                              .value(User::sharedUser()->UserName())
                              .toMap()
                              .value(QStringLiteral("LocalBackupPath"))
@@ -60,7 +58,7 @@ void BackupViewController::changeBackupType(int tag)
         emit setMLocalizablePlaceHolderRequested(HCLocalizedString(QStringLiteral("Search your local disk")));
     }
     dismissSaveChanges();
-    const QString destination = rememberedLocalDestination();
+    const QString destination = rememberedLocalDestination(AccountFiles::of(session()));
     if (!destination.isEmpty())
         emit localBackupDestinationPathRequested(destination);
     if (isLocalBackupRunning() || mBackupRunningFlag)

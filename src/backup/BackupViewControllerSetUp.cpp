@@ -12,7 +12,6 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
-#include "platform/PropertyList.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
@@ -198,7 +197,9 @@ QVariantList BackupViewController::backupSet() const
 {
     if (mBackupSetFilePathValue.isEmpty() || !QFileInfo::exists(mBackupSetFilePathValue))
         return {};
-    return platform::PropertyList::read(mBackupSetFilePathValue).toList();
+    return AccountFiles::setContent(
+               AccountFiles::of(session()).readSet(mBackupSetFilePathValue).value_or(QStringList()))
+        .toList();
 }
 
 void BackupViewController::setControlsStatus(bool enabled)

@@ -17,12 +17,12 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityVolumes.h"
-#include "platform/PropertyList.h"
 #include "session/AccountFiles.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSet>
 
 namespace {
@@ -46,10 +46,10 @@ QSet<QString> pathSet(const QVariantList &list)
 }
 
 // The keys of a size list: its paths, whatever their measured sizes.
-QSet<QString> sizeListPaths(const QString &path, bool *exists)
+QSet<QString> sizeListPaths(AccountFiles &files, const QString &path, bool *exists)
 {
     *exists = QFile::exists(path);
-    const QVariantMap list = platform::PropertyList::readDictionary(path);
+    const QVariantMap list = files.readList(path).value_or(QVariantMap());
     return QSet<QString>(list.keyBegin(), list.keyEnd());
 }
 
@@ -104,10 +104,12 @@ QSet<QString> BackupViewController::onlineTreeSelection()
     return tree ? tree->mController().getMaskedBackupSet() : QSet<QString>();
 }
 
-bool BackupViewController::saveOnlineTree()
+void BackupViewController::saveOnlineTree(std::function<void(bool written)> done)
 {
-    FileSystemController *tree = fileSystemController();
-    return tree && tree->saveDataToDisk();
+    if (FileSystemController *tree = fileSystemController())
+        tree->saveDataToDiskInBackground(std::move(done));
+    else
+        done(false);
 }
 
 void BackupViewController::reloadOnlineTree()
@@ -118,10 +120,12 @@ void BackupViewController::reloadOnlineTree()
     }
 }
 
-bool BackupViewController::saveNetworkDriveTree()
+void BackupViewController::saveNetworkDriveTree(std::function<void(bool written)> done)
 {
-    NetworkSystemController *tree = networkSystemController();
-    return tree && tree->saveDataToDisk();
+    if (NetworkSystemController *tree = networkSystemController())
+        tree->saveDataToDiskInBackground(std::move(done));
+    else
+        done(false);
 }
 
 void BackupViewController::reloadNetworkDriveTree()
@@ -206,18 +210,29 @@ void BackupViewController::openSetWindow(bool networkDrive)
 
 // Save stays off while the tree writes. Nothing written: the window, the
 // ticks and the daemon stay as they were, and the user can try again.
-bool BackupViewController::saveSetTree(BackupSetWindow *window, bool networkDrive)
+void BackupViewController::saveSetTree(BackupSetWindow *window, bool networkDrive, std::function<void()> saved)
 {
     mIsSaveChanges = true;
     window->SaveButton()->setEnabled(false);
-    if (networkDrive ? saveNetworkDriveTree() : saveOnlineTree())
-        return true;
-    trace(networkDrive ? QStringLiteral("Network-drive backup set not saved")
-                       : QStringLiteral("Online backup set not saved"));
-    mIsSaveChanges = false;
-    window->pleaseWait()->setText(HCLocalizedString(kSaveFailed));
-    window->SaveButton()->setEnabled(true);
-    return false;
+    const QPointer<BackupViewController> self(this);
+    const QPointer<BackupSetWindow> shown(window);
+    auto done = [self, shown, networkDrive, saved = std::move(saved)](bool written) {
+        if (!self || !shown)
+            return;
+        if (written) {
+            saved();
+            return;
+        }
+        trace(networkDrive ? QStringLiteral("Network-drive backup set not saved")
+                           : QStringLiteral("Online backup set not saved"));
+        self->mIsSaveChanges = false;
+        shown->pleaseWait()->setText(HCLocalizedString(kSaveFailed));
+        shown->SaveButton()->setEnabled(true);
+    };
+    if (networkDrive)
+        saveNetworkDriveTree(std::move(done));
+    else
+        saveOnlineTree(std::move(done));
 }
 
 // --- The online set ---
@@ -266,8 +281,11 @@ void BackupViewController::saveChanges()
             }
         }
     }
-    if (!saveSetTree(window, false))
-        return;
+    saveSetTree(window, false, [this, window, unchanged, dedup] { onlineChangesSaved(window, unchanged, dedup); });
+}
+
+void BackupViewController::onlineChangesSaved(BackupSetWindow *window, bool unchanged, bool dedup)
+{
     const QString sizeList = applicationFile(HCUtility::isDedupUser() ? ApplicationFile::DedupBackupsetSize
                                                                       : ApplicationFile::BackupsetSizePath);
     const bool sizeListRead = AccountFiles::of(session()).readList(sizeList).has_value();
@@ -344,17 +362,17 @@ void BackupViewController::saveNetworkDriveChanges()
     // move with the used bytes of each volume.
     const QString sizeList = applicationFile(ApplicationFile::networkDriveSizePath);
     bool existedBefore = false;
-    const QSet<QString> before = sizeListPaths(sizeList, &existedBefore);
-    if (!saveSetTree(window, true))
-        return;
-    reloadOnlineTree();
-    bool existsAfter = false;
-    const QSet<QString> after = sizeListPaths(sizeList, &existsAfter);
-    if (existsAfter && (!existedBefore || before != after))
-        sendBackupSetChanged();
-    emit updateDetailsServerRequested(QStringLiteral("OnlineBackupSet"));
-    scheduleDismissSaveChanges();
-    closeSetWindow(window);
+    const QSet<QString> before = sizeListPaths(AccountFiles::of(session()), sizeList, &existedBefore);
+    saveSetTree(window, true, [this, window, sizeList, before, existedBefore] {
+        reloadOnlineTree();
+        bool existsAfter = false;
+        const QSet<QString> after = sizeListPaths(AccountFiles::of(session()), sizeList, &existsAfter);
+        if (existsAfter && (!existedBefore || before != after))
+            sendBackupSetChanged();
+        emit updateDetailsServerRequested(QStringLiteral("OnlineBackupSet"));
+        scheduleDismissSaveChanges();
+        closeSetWindow(window);
+    });
 }
 
 void BackupViewController::cancelNetworkBackepSetWindow()

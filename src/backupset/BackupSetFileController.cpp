@@ -300,12 +300,20 @@ void BackupSetFileController::afterSetSaved(std::function<void()> saved, std::fu
 
 void BackupSetFileController::saveDataToDiskInBackground()
 {
+    saveDataToDiskInBackground(nullptr);
+}
+
+void BackupSetFileController::saveDataToDiskInBackground(std::function<void(bool written)> done)
+{
     mBackgroundSave.emplace();
     const bool made = saveDataToDisk();
     BackgroundSave save = std::move(*mBackgroundSave);
     mBackgroundSave.reset();
-    if (!made || save.writes.isEmpty())
+    if (!made || save.writes.isEmpty()) {
+        if (done)
+            done(made);
         return;
+    }
     // A save is known by its set file: a newer save of the same set wins.
     QString key = save.writes.constLast().path;
     for (const AccountFiles::FileWrite &write : std::as_const(save.writes)) {
@@ -314,13 +322,19 @@ void BackupSetFileController::saveDataToDiskInBackground()
             break;
         }
     }
+    if (done)
+        mSaveWaiters[key].append(std::move(done));
     files().saveLater(
         key, save.writes, &mMainContext,
-        [saved = std::move(save.saved), failed = std::move(save.failed)](bool written, const QString &) {
+        [this, key, saved = std::move(save.saved), failed = std::move(save.failed)](bool written, const QString &) {
             if (written && saved)
                 saved();
             else if (!written && failed)
                 failed();
+            // Those waiting for an older save of the set that this one
+            // replaced hear with it.
+            for (const std::function<void(bool)> &waiting : mSaveWaiters.take(key))
+                waiting(written);
         },
         mRetryDelayMs);
 }

@@ -9,6 +9,8 @@
 #include "platform/NotificationCenter.h"
 #include "storage/operations/folderEnumeratorDelegateProtocol.h"
 
+#include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -63,6 +65,10 @@ public:
     // the lists are made now, the writes leave the main thread, the last
     // save asked for wins and the owner hears of it once it is on disk.
     void saveDataToDiskInBackground() override;
+    // The same; done hears whether the set file was written, once it is on
+    // disk (at once when the save could not start). A save replaced by a
+    // newer one of the same set before it ran answers with the newer one.
+    void saveDataToDiskInBackground(std::function<void(bool written)> done);
     void clearBackupSet();
     void addPathForBackup(const QString &path, bool shouldSave);
     void isDummyNodePresent() override {}
@@ -308,6 +314,8 @@ private:
         std::function<void()> failed;
     };
     std::optional<BackgroundSave> mBackgroundSave;
+    // Who waits for the save of each set (by its key) to be on disk.
+    QHash<QString, QList<std::function<void(bool written)>>> mSaveWaiters;
     std::unique_ptr<NetworkDiskProbe> mProbe;
     TreeOutline *mOutline = nullptr;
     std::atomic<bool> mCancel{false};

@@ -8,14 +8,12 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/rules/AlertPanelRules.h"
-#include "platform/PropertyList.h"
 #include "session/SessionState.h"
 #include "session/Session.h"
 #include "ui/DraggableTableView.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -233,12 +231,12 @@ void BackupsetViewController::handleTimeMachinePathRemoval()
         return;
     if (mPendingPaths.isEmpty())
         tree->handleTimeMachine();
-    const QString listPath = tree->timeMachineListPath();
-    if (listPath.isEmpty() || !QFileInfo::exists(listPath))
+    const std::optional<QStringList> list = tree->readTimeMachineList();
+    if (!list)
         return;
-    for (const QVariant &entry : platform::PropertyList::readArray(listPath)) {
-        if (mPendingPaths.contains(entry.toString()))
-            tree->handleTimeMachinePath(entry.toString());
+    for (const QString &entry : *list) {
+        if (mPendingPaths.contains(entry))
+            tree->handleTimeMachinePath(entry);
     }
 }
 

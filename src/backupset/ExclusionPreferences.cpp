@@ -5,10 +5,9 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
-#include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityParsers.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 
 #include <QFileInfo>
 
@@ -27,7 +26,7 @@ QVariantMap allTrue(const QStringList &paths)
 QVariantMap monitorEntry(const QString &userName)
 {
     const QString file = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("MonitorPreferenceFile")));
-    return platform::PropertyList::readDictionary(file).value(userName).toMap();
+    return AccountFiles::unattached().readDictionaryFile(file).value_or(QVariantMap()).value(userName).toMap();
 }
 
 void appendRows(QList<SourceListNode> &rows, const QVariantMap &list)
@@ -40,9 +39,10 @@ void appendRows(QList<SourceListNode> &rows, const QVariantMap &list)
 
 bool onlineSetMentions(const QString &text)
 {
-    const QString file = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::BackupsetPath);
-    for (const QVariant &path : platform::PropertyList::readArray(file)) {
-        if (HCUtility::isStringContainsKeyString(path.toString(), text))
+    AccountFiles &files = AccountFiles::unattached();
+    const QStringList set = files.readSet(files.pathOf(ApplicationFile::BackupsetPath)).value_or(QStringList());
+    for (const QString &path : set) {
+        if (HCUtility::isStringContainsKeyString(path, text))
             return true;
     }
     return false;

@@ -1,15 +1,23 @@
 #include "backupset/ExclusionStore.h"
 
-#include "foundation/config/ApplicationFile.h"
-#include "foundation/config/OVSupportFileManager.h"
-#include "platform/PropertyList.h"
 #include "session/AccountFiles.h"
 
 #include <QFileInfo>
 
+namespace {
+
+// The store is asked for where no session is at hand: the account files of
+// the signed-in account's path table.
+AccountFiles &files()
+{
+    return AccountFiles::unattached();
+}
+
+} // namespace
+
 QString ExclusionStore::path()
 {
-    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings);
+    return files().settingsPath();
 }
 
 ExclusionStore::Contents ExclusionStore::read()
@@ -23,9 +31,8 @@ ExclusionStore::Contents ExclusionStore::read()
     }
     if (!QFileInfo::exists(file))
         return contents;
-    bool ok = false;
-    contents.store = platform::PropertyList::readDictionary(file, &ok);
-    if (ok) {
+    if (std::optional<QVariantMap> store = files().readSettings()) {
+        contents.store = std::move(*store);
         contents.status = Status::Ok;
     } else {
         contents.status = Status::Unreadable;
@@ -42,8 +49,7 @@ QVariantMap ExclusionStore::entry(const QVariantMap &store, const QString &userN
 bool ExclusionStore::write(const QVariantMap &store, QString *error)
 {
     QString reason;
-    if (platform::PropertyList::write(path(), store, platform::PlistFormat::Xml, platform::FileAccess::Shared,
-                                      &reason))
+    if (files().writeSettings(store, &reason))
         return true;
     if (error)
         *error = QStringLiteral("The settings file %1 cannot be written: %2").arg(path(), reason);

@@ -49,6 +49,9 @@ public:
     void handleTimeMachinePath(const QString &path);
     void handleTimeMachine();
     QString timeMachineListPath() const;
+    // The list; nothing when it is missing or cannot be read (traced, and
+    // then never written over).
+    std::optional<QStringList> readTimeMachineList() const;
 
 protected:
     // Tells the settings pane, over the session bus, that the list changed.
@@ -61,7 +64,7 @@ private:
     QStringList defaultSelection() const;
     // A default folder on disk whose node no load has made yet.
     bool defaultFoldersNeedWalk();
-    std::optional<QStringList> readTimeMachineList() const;
+    bool timeMachineListUnreadable(const std::optional<QStringList> &list) const;
     void writeTimeMachineList(const QStringList &list) const;
 
     // Lists last written before the probe answered for all their paths.

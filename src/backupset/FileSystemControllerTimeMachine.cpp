@@ -6,8 +6,8 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"
+#include "session/AccountFiles.h"
 
 #include <QFileInfo>
 
@@ -32,17 +32,20 @@ std::optional<QStringList> FileSystemController::readTimeMachineList() const
     const QString path = timeMachineListPath();
     if (path.isEmpty() || !QFileInfo::exists(path))
         return std::nullopt;
-    QStringList list;
-    for (const QVariant &entry : platform::PropertyList::readArray(path))
-        list << entry.toString();
-    return list;
+    // Nothing (traced) when it cannot be read.
+    return files().readSet(path);
+}
+
+bool FileSystemController::timeMachineListUnreadable(const std::optional<QStringList> &list) const
+{
+    return !list && QFileInfo::exists(timeMachineListPath());
 }
 
 void FileSystemController::writeTimeMachineList(const QStringList &list) const
 {
     const QString path = timeMachineListPath();
     if (!path.isEmpty())
-        platform::PropertyList::write(path, QVariantList(list.cbegin(), list.cend()));
+        files().writeSet(path, list);
 }
 
 void FileSystemController::postTimeMachineChange()
@@ -56,7 +59,9 @@ void FileSystemController::handleTimeMachineNode(const TreeViewNodePtr &node)
         return;
     const QString realPath = platform::StartupVolume::diskPath(node->fullPath());
     std::optional<QStringList> list = readTimeMachineList();
-    if (node->checkState() != 1) {
+    if (timeMachineListUnreadable(list)) {
+        // Left as it is: it may hold the folders of other sets.
+    } else if (node->checkState() != 1) {
         QStringList entries = list.value_or(QStringList());
         // One entry per folder.
         if (!entries.contains(realPath))

@@ -7,7 +7,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-#include "platform/PropertyList.h"
+#include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "ui/OVViewController.h"
 
@@ -146,6 +146,8 @@ void LocalTreeViewController::putBackOpeningSet()
 {
     const QString opening = applicationFile(ApplicationFile::TempLocalBackupsetPath);
     const QString set = applicationFile(ApplicationFile::LocalBackupsetPath);
+    // A save still on the worker lands first, not over the put-back set.
+    AccountFiles::of(session()).flush();
     if (opening.isEmpty() || set.isEmpty() || !QFile::exists(opening))
         return;
     // rename(2) replaces the set in one step; a stop half-way leaves one of
@@ -157,18 +159,42 @@ void LocalTreeViewController::putBackOpeningSet()
     }
 }
 
+std::optional<QVariantMap> LocalTreeViewController::savedSizeList(const QString &path) const
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return std::nullopt;
+    return AccountFiles::of(session()).readList(path);
+}
+
 void LocalTreeViewController::saveChanges()
 {
+    if (!mLocalFileSysController)
+        return;
     const QString sizesPath = applicationFile(ApplicationFile::LocalBackupsetSizePath);
-    bool hadOld = false;
-    const QVariantMap before = platform::PropertyList::readDictionary(sizesPath, &hadOld);
+    const std::optional<QVariantMap> before = savedSizeList(sizesPath);
+    // The files are written on the account files' worker; the window stays
+    // until they are on disk.
+    if (mSaveButton)
+        mSaveButton->setEnabled(false);
+    const QPointer<LocalTreeViewController> self(this);
+    mLocalFileSysController->saveDataToDiskInBackground([self, sizesPath, before](bool written) {
+        if (self)
+            self->changesSaved(written, sizesPath, before);
+    });
+}
+
+void LocalTreeViewController::changesSaved(bool written, const QString &sizesPath,
+                                           const std::optional<QVariantMap> &before)
+{
     // A set file that could not be written has been reported; the user's
     // ticks and the opening copy stay for another try or Cancel.
-    if (!mLocalFileSysController || !mLocalFileSysController->saveDataToDisk())
+    if (!written) {
+        if (mSaveButton)
+            mSaveButton->setEnabled(true);
         return;
-    bool hasNew = false;
-    const QVariantMap after = platform::PropertyList::readDictionary(sizesPath, &hasNew);
-    if (!sizesPath.isEmpty() && hasNew && (!hadOld || before != after))
+    }
+    const std::optional<QVariantMap> after = savedSizeList(sizesPath);
+    if (after && (!before || *before != *after))
         BackupSetNotices::sendBackupSetChanged(session(), QStringLiteral("Local"));
     closeWindow();
     QFile::remove(applicationFile(ApplicationFile::TempLocalBackupsetPath));

@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class BackupSetOutlineView;
 class FileSystemController;
@@ -63,6 +65,10 @@ private:
     // The daemon sends still go through the local view's main controller.
     Session *session() const;
     void closeWindow();
+    // The size list of the set; nothing when it is missing or unreadable.
+    std::optional<QVariantMap> savedSizeList(const QString &path) const;
+    // The rest of Save once the set's files are on disk (or failed).
+    void changesSaved(bool written, const QString &sizesPath, const std::optional<QVariantMap> &before);
     // File 23 back over file 22 in one rename; without file 23 the set
     // stays as it is.
     void putBackOpeningSet();

@@ -121,6 +121,26 @@ QVariantMap AccountFiles::lockDetails() const
     return readDictionary(pathOf(ApplicationFile::lockDetailsPath)).value_or(QVariantMap());
 }
 
+QString AccountFiles::settingsPath() const
+{
+    return pathOf(ApplicationFile::AppDefaultSettings);
+}
+
+std::optional<QVariantMap> AccountFiles::readSettings() const
+{
+    return readDictionary(settingsPath());
+}
+
+QVariantMap AccountFiles::multiplePCState() const
+{
+    return readDictionary(pathOf(ApplicationFile::MultiplePCStateFilePath)).value_or(QVariantMap());
+}
+
+std::optional<QVariantMap> AccountFiles::readDictionaryFile(const QString &path) const
+{
+    return readDictionary(path);
+}
+
 // --- Writing now.
 
 QVariant AccountFiles::setContent(const QStringList &paths)
@@ -132,10 +152,13 @@ QVariant AccountFiles::setContent(const QStringList &paths)
     return entries;
 }
 
-bool AccountFiles::writeNow(const QString &path, const QVariant &content)
+bool AccountFiles::writeNow(const QString &path, const QVariant &content, QString *error)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the file has no path");
         return false;
+    }
     {
         QMutexLocker locker(&mLock);
         // Older content queued for the file must not land after this one.
@@ -149,10 +172,12 @@ bool AccountFiles::writeNow(const QString &path, const QVariant &content)
         while (running())
             mChanged.wait(&mLock);
     }
-    QString error;
-    if (platform::PropertyList::write(path, content, platform::PlistFormat::Xml, platform::FileAccess::Shared, &error))
+    QString reason;
+    if (platform::PropertyList::write(path, content, platform::PlistFormat::Xml, platform::FileAccess::Shared, &reason))
         return true;
-    SessionValues::trace(QStringLiteral("Could not write %1: %2").arg(path, error));
+    SessionValues::trace(QStringLiteral("Could not write %1: %2").arg(path, reason));
+    if (error)
+        *error = reason;
     return false;
 }
 
@@ -164,6 +189,11 @@ bool AccountFiles::writeSet(const QString &path, const QStringList &paths)
 bool AccountFiles::writeList(const QString &path, const QVariantMap &list)
 {
     return writeNow(path, list);
+}
+
+bool AccountFiles::writeSettings(const QVariantMap &settings, QString *error)
+{
+    return writeNow(settingsPath(), settings, error);
 }
 
 bool AccountFiles::updateExpandFlags(const QVariantMap &changes)
@@ -202,6 +232,11 @@ bool AccountFiles::writeScheduleArchive(const QString &path, const QVariantList 
         return true;
     SessionValues::trace(QStringLiteral("Could not write %1").arg(path));
     return false;
+}
+
+int AccountFiles::removeScheduledJobsOfAccount(const QString &path, const QString &account, const QString &consoleUser)
+{
+    return ScheduleArchive::removeJobsOfAccount(path, account, consoleUser);
 }
 
 // --- Saving on the worker.

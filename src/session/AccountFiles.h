@@ -101,10 +101,31 @@ public:
     // --- The lock details ("Default BackupSet", "exclude"...): read only.
     QVariantMap lockDetails() const;
 
+    // --- The application settings file (every account's entry: exclusions,
+    // archive cleanup), shared with the settings panes and the daemon.
+    QString settingsPath() const;
+    // Empty when missing, nothing when unreadable.
+    std::optional<QVariantMap> readSettings() const;
+    // Whole and atomic; false with the reason when it failed.
+    bool writeSettings(const QVariantMap &settings, QString *error = nullptr);
+
+    // --- The computers' states (the local backup destination per account):
+    // read only; empty when missing or unreadable.
+    QVariantMap multiplePCState() const;
+
+    // --- Other dictionary files of the account found by their own path (the
+    // daemon's preferences, the deduplication settings, the monitor's
+    // preferences): read only; empty when missing, nothing when unreadable.
+    std::optional<QVariantMap> readDictionaryFile(const QString &path) const;
+
     // --- The scheduler's archive of jobs, at its configured path.
     QString scheduleArchivePath() const;
     std::optional<QVariantList> readScheduleArchive(const QString &path) const;
     bool writeScheduleArchive(const QString &path, const QVariantList &elements);
+    // Removes every job of the account (see ScheduleArchive); the number
+    // removed, -1 when the archive could not be read or written (it is then
+    // left as it was).
+    int removeScheduledJobsOfAccount(const QString &path, const QString &account, const QString &consoleUser);
 
 private:
     struct Save {
@@ -120,7 +141,7 @@ private:
     std::optional<QVariant> pendingContent(const QString &path) const;
     std::optional<QVariant> readContent(const QString &path) const;
     std::optional<QVariantMap> readDictionary(const QString &path) const;
-    bool writeNow(const QString &path, const QVariant &content);
+    bool writeNow(const QString &path, const QVariant &content, QString *error = nullptr);
     void runSaves();
 
     std::function<QString(int)> mPathOf;

@@ -237,6 +237,10 @@ signals:
     // not mounted, or to set up its volume row for a first destination.
     void localDestinationVolumeEjected(const QString &name);
     void localDestinationVolumeRowSelected();
+    // A step the controller takes toward a view or a neighbour in the sign-in
+    // sequence or in routing a daemon message, as "owner.member[:argument]",
+    // just before it is taken: the order of steps that show nothing else.
+    void stepTaken(const QString &step);
 
 public:
     virtual void checkDaemonFullDiskAccess(const QVariantList &message);

@@ -70,10 +70,14 @@ void OVMainController::initialiseAllObjects()
 {
     mCGIQuotaController = new CGIQuotaController(this);
     setUserAndProxyToObject(mCGIQuotaController.data());
-    if (mBackupView)
+    if (mBackupView) {
+        emit stepTaken(QStringLiteral("backup.loadPrefrences"));
         mBackupView->loadPrefrences();
-    if (mLocalBackupView)
+    }
+    if (mLocalBackupView) {
+        emit stepTaken(QStringLiteral("local.initializers"));
         mLocalBackupView->initializers();
+    }
     if (mRemoteView) {
         mRemoteView->initializers();
         mRemoteView->setMenuForRemoteView();
@@ -85,9 +89,12 @@ void OVMainController::initialiseAllObjects()
         mTrashView->initializers();
     if (mDedupTrashView)
         mDedupTrashView->initializers();
+    emit stepTaken(QStringLiteral("startQuotaAtSignIn"));
     startQuotaAtSignIn();
-    if (mBackupView)
+    if (mBackupView) {
+        emit stepTaken(QStringLiteral("backup.initializers"));
         mBackupView->initializers();
+    }
     initialiseFileSystemControllers(false);
     postEnablePreferences();
 }
@@ -99,7 +106,9 @@ void OVMainController::changeUserObject()
         mDeleteController->deleteLater();
     mDeleteController = nullptr;
     if (mBackupView) {
+        emit stepTaken(QStringLiteral("backup.backupInitialise"));
         mBackupView->backupInitialise();
+        emit stepTaken(QStringLiteral("backup.loadPrefrences"));
         mBackupView->loadPrefrences();
     }
     if (mRemoteView) {
@@ -117,6 +126,7 @@ void OVMainController::changeUserObject()
         mTrashView->initializersAfterDisconnect();
     if (mDedupTrashView)
         mDedupTrashView->initializersAfterDisconnect();
+    emit stepTaken(QStringLiteral("startQuotaAtSignIn"));
     startQuotaAtSignIn();
     initialiseFileSystemControllers(true);
     if (mTabViewControllerPtr)
@@ -215,11 +225,15 @@ void OVMainController::didLoginForFirstTime(bool)
         mScheduler->createDefaultSchedule();
     if (HCUtility::isDedupUser() && !mIsDedupUserLoginFirstTime)
         return;
-    if (mBackupView && mBackupView->fileSystemController())
+    if (mBackupView && mBackupView->fileSystemController()) {
+        emit stepTaken(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:1"));
         mBackupView->fileSystemController()->setDefaultBackupSetCheckStateToOne(true);
+    }
     afterDelay(kBackupSetReloadDelayMs, [this] {
-        if (mBackupsetView)
+        if (mBackupsetView) {
+            emit stepTaken(QStringLiteral("backupSet.reloadBackupsetView"));
             mBackupsetView->reloadBackupsetView();
+        }
     });
     afterDelay(kBackupSetReloadDelayMs, [this] {
         if (mNetworkDriveBackupSetView)
@@ -270,6 +284,8 @@ void OVMainController::CheckLocalizedLanguageForRSyncAccount()
         return;
     askUser(QStringLiteral("Relaunching the application as localization is not supported for this account."),
             {QStringLiteral("OK")});
-    if (mSettingsView)
+    if (mSettingsView) {
+        emit stepTaken(QStringLiteral("settings.ChangeLocalizedLanguageTo:English"));
         mSettingsView->ChangeLocalizedLanguageTo(QStringLiteral("English"));
+    }
 }

@@ -97,12 +97,16 @@ bool OVMainController::closeAfterQuestions()
         if (answer != AlertAnswer::kFirstButton && answer != AlertAnswer::kSecondButton)
             return false;
         if (answer == AlertAnswer::kSecondButton) {
-            if ((jobs.onlineBackup || jobs.networkDriveBackup) && mBackupView)
+            if ((jobs.onlineBackup || jobs.networkDriveBackup) && mBackupView) {
+                emit stepTaken(QStringLiteral("backup.stopProcess"));
                 mBackupView->stopProcess(nullptr);
+            }
             if (jobs.restore && mRemoteView)
                 mRemoteView->stopProcess();
-            if (jobs.localBackup && mLocalBackupView)
+            if (jobs.localBackup && mLocalBackupView) {
+                emit stepTaken(QStringLiteral("local.stopLocalBackup"));
                 mLocalBackupView->stopLocalBackup();
+            }
         }
         asked = true;
     } else if (mState.mIsReIndexInProgress) {

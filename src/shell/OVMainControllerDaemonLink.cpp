@@ -41,12 +41,16 @@ void OVMainController::resetViewsOfRunningOperations()
     const bool localBackupRunning = mLocalBackupView && mLocalBackupView->mBackupRunning();
     if (mSettingsView)
         mSettingsView->mpcNameText()->setEnabled(true);
-    if (backupRunning)
+    if (backupRunning) {
+        emit stepTaken(QStringLiteral("backup.resetView"));
         mBackupView->resetView();
+    }
     if (restoreRunning)
         mRemoteView->resetView();
-    if (localBackupRunning)
+    if (localBackupRunning) {
+        emit stepTaken(QStringLiteral("local.resetView"));
         mLocalBackupView->resetView();
+    }
     if (!mBackupView)
         return;
     if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist())

@@ -41,11 +41,15 @@ void OVMainController::tellViewCoreOperationNotSent(const QVariantMap &operation
     const std::optional<int> type = DaemonMessage::integerField(operation, kOperationType);
     const std::optional<int> kind = DaemonMessage::integerField(operation, kOperationDetailedType);
     if (kind == OnlineBackupOp || kind == OnlineBackupNetworkDriveOp) {
-        if (mBackupView)
+        if (mBackupView) {
+            emit stepTaken(QStringLiteral("backup.didFailToSendCoreOperation"));
             mBackupView->didFailToSendCoreOperation(operation, message);
+        }
     } else if (type == LocalBackup) {
-        if (mLocalBackupView)
+        if (mLocalBackupView) {
+            emit stepTaken(QStringLiteral("local.didFailToSendCoreOperation"));
             mLocalBackupView->didFailToSendCoreOperation(operation, message);
+        }
     } else if (type == OnlineRestore || type == LocalRestore) {
         if (mRemoteView)
             mRemoteView->didFailToSendCoreOperation(operation, message);
@@ -128,15 +132,20 @@ void OVMainController::routeProgress(const QVariantMap &message, const Operation
 {
     const int type = progress.type;
     const int kind = progress.kind;
+    const QString progressType = message.value(QStringLiteral("progressType")).toString();
     if (kind == OnlineBackupOp || kind == OnlineBackupNetworkDriveOp) {
-        if (mBackupView)
+        if (mBackupView) {
+            emit stepTaken(QStringLiteral("backup.didReceiveOperationProgress:") + progressType);
             mBackupView->didReceiveOperationProgress(message);
+        }
         return;
     }
     // Wi-Fi drive backups are local backups too; their view completes them.
     if (kind == LocalBackupOp || kind == LocalBackupWifiOp) {
-        if (mLocalBackupView)
+        if (mLocalBackupView) {
+            emit stepTaken(QStringLiteral("local.didReceiveOperationProgress:") + progressType);
             mLocalBackupView->didReceiveOperationProgress(message);
+        }
         return;
     }
     if (progress.versionRestore) {

@@ -116,7 +116,9 @@ void OVMainController::serializeNotification()
         mState.currentSSID = fresh;
     if ((fresh.isEmpty() && old.isEmpty()) || !mLocalBackupView)
         return;
+    emit stepTaken(QStringLiteral("local.removeWifiDeviceFromList:") + old);
     mLocalBackupView->removeWifiDeviceFromList(old);
+    emit stepTaken(QStringLiteral("local.addWifiDeviceToList:") + fresh);
     mLocalBackupView->addWifiDeviceToList(fresh);
 }
 
@@ -159,10 +161,14 @@ void OVMainController::destinationDriveDidChange(const QVariantMap &userInfo)
         // The drive went away.
         if (local && local->mBackupRunning()) {
             mState.mIsDiskEjectedWhileBackupIsInprogress = true;
+            emit stepTaken(QStringLiteral("local.stopLocalBackup"));
             local->stopLocalBackup();
         }
-        if (local && !old.isEmpty())
-            local->addLastSelectedDestinationVolumeIfEjected(platform::MountRoot::volumeName(old));
+        if (local && !old.isEmpty()) {
+            const QString name = platform::MountRoot::volumeName(old);
+            emit stepTaken(QStringLiteral("local.addLastSelectedDestinationVolumeIfEjected:") + name);
+            local->addLastSelectedDestinationVolumeIfEjected(name);
+        }
         return;
     }
     bool changed = false;
@@ -174,8 +180,10 @@ void OVMainController::destinationDriveDidChange(const QVariantMap &userInfo)
         changeBackupPathLableWithPath(fresh);
         return;
     }
-    if (local)
+    if (local) {
+        emit stepTaken(QStringLiteral("local.removeLastSeletedVolumeFromMenu"));
         local->removeLastSeletedVolumeFromMenu();
+    }
     platform::AtomicFile::write(destinationFile, fresh.toUtf8());
     files->setDestinationDriveIsChanged(fresh, &changed);
     updateDestinationPermissionFile(fresh);
@@ -195,8 +203,10 @@ void OVMainController::destinationDriveDidChange(const QVariantMap &userInfo)
     if (mRemoteView)
         mRemoteView->restoreInitialise();
     if (!mRemoteView || !mRemoteView->mIsLocalDiskRestore()) {
-        if (local)
+        if (local) {
+            emit stepTaken(QStringLiteral("local.returbDB"));
             local->returbDB();
+        }
     } else {
         mRemoteView->authList();
     }

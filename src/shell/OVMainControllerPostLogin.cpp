@@ -161,6 +161,7 @@ void OVMainController::showSignedInWindow(const SignInContext &context)
         tabs->enableScheduleEventButtons();
         tabs->mainBGView()->show();
         tabs->setIsExitFromViewLog(false);
+        emit stepTaken(QStringLiteral("tabs.refreshTableViewPostLogin"));
         tabs->refreshTableViewPostLogin();
     }
     if (mBackupView)
@@ -182,8 +183,10 @@ void OVMainController::showSignedInWindow(const SignInContext &context)
     // selection again. The local tree has no such selection: without its set
     // file it already shows everything unticked.
     if (!context.firstHere && !QFileInfo::exists(applicationFile(ApplicationFile::BackupsetPath)) && mBackupView
-        && mBackupView->fileSystemController())
+        && mBackupView->fileSystemController()) {
+        emit stepTaken(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:0"));
         mBackupView->fileSystemController()->setDefaultBackupSetCheckStateToOne(false);
+    }
     if (HCUtility::isDedupUser())
         seprateNetworkDriveData();
     else if (mBackupContainer)
@@ -195,8 +198,10 @@ void OVMainController::showSignedInWindow(const SignInContext &context)
     } else {
         initialiseAllObjects();
     }
-    if (mLocalBackupView)
+    if (mLocalBackupView) {
+        emit stepTaken(QStringLiteral("local.changeBackupType:0"));
         mLocalBackupView->changeBackupType(0);
+    }
     if (mLoginView)
         mLoginView->setIsDisconnected(false);
     if (mRemoteView)
@@ -219,6 +224,7 @@ void OVMainController::startAccountSession(const SignInContext &context)
         mState.isPerformSyncLogingCalledOnce = false;
         mState.handleSyncEnable = false;
         mIsFromLogin = true;
+        emit stepTaken(QStringLiteral("performSyncLogin"));
         performSyncLogin();
     }
     if (context.firstHere)
@@ -244,8 +250,10 @@ void OVMainController::startAccountSession(const SignInContext &context)
         mScheduler->onLoginSuccessForUser(User::sharedUser());
     if (mBackupsetView)
         mBackupsetView->startBackupSetTimer();
-    if (mLocalBackupView)
+    if (mLocalBackupView) {
+        emit stepTaken(QStringLiteral("local.startBackupSetTimer"));
         mLocalBackupView->startBackupSetTimer();
+    }
     if (mBackupsetView)
         mBackupsetView->setTableMenu();
     if (mNetworkDriveBackupSetView)
@@ -275,8 +283,10 @@ void OVMainController::finishSignIn(const SignInContext &context)
         mRemoteView->resetView();
     if (mBackupView && mBackupView->fileSystemController())
         mBackupView->fileSystemController()->resetView();
-    if (!context.zarn && shouldEnableSSL())
+    if (!context.zarn && shouldEnableSSL()) {
+        emit stepTaken(QStringLiteral("launchStunnel"));
         launchStunnel();
+    }
 
     createWhenMissing(SessionValues::keyPath(QStringLiteral("InstalledTimeFilePath")),
                       {{QStringLiteral("AppInstalledTime"), QDateTime::currentDateTimeUtc()}});
@@ -288,6 +298,8 @@ void OVMainController::finishSignIn(const SignInContext &context)
         }
     }
     if (mSettingsView) {
+        emit stepTaken(context.zarn ? QStringLiteral("settings.resetSettingsTabZarnUser")
+                                    : QStringLiteral("settings.resetSettingsTabRsyncUser"));
         if (context.zarn)
             mSettingsView->resetSettingsTabZarnUser();
         else
@@ -302,8 +314,10 @@ void OVMainController::finishSignIn(const SignInContext &context)
                               {QStringLiteral("block"), false},
                               {QStringLiteral("OnLogin"), true}}}},
                 0);
-    if (mTabViewControllerPtr)
+    if (mTabViewControllerPtr) {
+        emit stepTaken(QStringLiteral("tabs.setUpButtons"));
         mTabViewControllerPtr->setUpButtons();
+    }
     if (mLoginView) {
         mLoginView->updateUI();
         mLoginView->updateUIForSSOLogin();
@@ -317,12 +331,17 @@ void OVMainController::finishSignIn(const SignInContext &context)
         mTabViewControllerPtr->loadViewLog(true);
     if (QFile::remove(applicationFile(ApplicationFile::MachineAdoptStatus)))
         trace(QStringLiteral("Removed machineAdoptStatus plist"));
-    if (mTabViewControllerPtr)
+    if (mTabViewControllerPtr) {
+        emit stepTaken(QStringLiteral("tabs.setButtonFrameAccordingToUserTypeForAccoutType:%1,%2")
+                           .arg(userKind())
+                           .arg(isLoginCompleted()));
         mTabViewControllerPtr->setButtonFrameAccordingToUserTypeForAccoutType(userKind(), isLoginCompleted());
+    }
     afterDelay(kGuidesOffDelayMs, [this] { displayGuide(false); });
     if (mBackupView)
         mBackupView->setForcefullyClosedFDAWindow(false);
     mState.maxLimitForFDATimer = QDateTime::currentDateTimeUtc();
+    emit stepTaken(QStringLiteral("shouldCheckFullDiskAccess"));
     shouldCheckFullDiskAccess();
 }
 
@@ -359,10 +378,14 @@ void OVMainController::watchVolumes()
     }
     if (mLocalBackupView)
         mLocalBackupView->monitorVolumes();
-    if (mBackupView && mBackupView->fileSystemController())
+    if (mBackupView && mBackupView->fileSystemController()) {
+        emit stepTaken(QStringLiteral("onlineTree.monitorVolumes"));
         mBackupView->fileSystemController()->monitorVolumes();
-    if (mLocalBackupView && mLocalBackupView->fileSystemController())
+    }
+    if (mLocalBackupView && mLocalBackupView->fileSystemController()) {
+        emit stepTaken(QStringLiteral("localTree.monitorVolumes"));
         mLocalBackupView->fileSystemController()->monitorVolumes();
+    }
 }
 
 QString OVMainController::userKind() const

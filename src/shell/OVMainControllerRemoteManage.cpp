@@ -75,17 +75,24 @@ bool replaceLocalSetFromTemporary()
 
 void OVMainController::applyBackupSetLocks()
 {
+    emit stepTaken(QStringLiteral("checkFoBackupsetLock"));
     checkFoBackupsetLock();
-    if (mBackupView)
+    if (mBackupView) {
+        emit stepTaken(QStringLiteral("backup.checkFoOnlineBackupsetLock"));
         mBackupView->checkFoOnlineBackupsetLock();
-    if (mLocalBackupView)
+    }
+    if (mLocalBackupView) {
+        emit stepTaken(QStringLiteral("local.checkFoLocalBackupsetLock"));
         mLocalBackupView->checkFoLocalBackupsetLock();
+    }
 }
 
 void OVMainController::reloadOnlineSetViews()
 {
-    if (mBackupView)
+    if (mBackupView) {
+        emit stepTaken(QStringLiteral("backup.refreshFileSystemTree"));
         mBackupView->refreshFileSystemTree();
+    }
     if (mBackupsetView) {
         mBackupsetView->readBackupSetFromFile();
         mBackupsetView->reloadData();
@@ -96,6 +103,7 @@ void OVMainController::reloadLocalSetViews()
 {
     if (!mLocalBackupView)
         return;
+    emit stepTaken(QStringLiteral("local.refreshFileSystemTree"));
     mLocalBackupView->refreshFileSystemTree();
     mLocalBackupView->readBackupSetFromFile();
     mLocalBackupView->reloadData();
@@ -165,8 +173,10 @@ void OVMainController::updateClientUI(const QVariantMap &data)
     } else if (channel == QLatin1String("UpdateLockDetails")) {
         updateLocks(data.value(QStringLiteral("tabType")).toString());
     } else if (channel == QLatin1String("archivecleanup")) {
-        if (mSettingsView)
+        if (mSettingsView) {
+            emit stepTaken(QStringLiteral("settings.loadPrefrences"));
             mSettingsView->loadPrefrences();
+        }
     }
 }
 
@@ -176,6 +186,7 @@ void OVMainController::settingsPushed(const QString &settingType)
     if (mNetworkView)
         mNetworkView->loadPrefrences();
     if (mSettingsView) {
+        emit stepTaken(QStringLiteral("settings.loadPrefrences"));
         mSettingsView->loadPrefrences();
         const QVariantMap state =
             platform::PropertyList::readDictionary(applicationFile(ApplicationFile::MultiplePCStateFilePath));
@@ -184,8 +195,10 @@ void OVMainController::settingsPushed(const QString &settingType)
                                    .value(QStringLiteral("MultipleMacFolderName"))
                                    .toString();
         // The view moves its own request off the main thread.
-        if (folder != mSettingsView->mpcNameText()->text())
+        if (folder != mSettingsView->mpcNameText()->text()) {
+            emit stepTaken(QStringLiteral("settings.updateMPCName"));
             mSettingsView->updateMPCName();
+        }
         mSettingsView->showGeneralView();
         if (mSettingsView->advanceView())
             mSettingsView->advanceView()->loadPrefrences();
@@ -228,12 +241,18 @@ void OVMainController::updateLocks(const QString &tabType)
         applyBackupSetLocks();
     if ((all || tabType == QLatin1String("sch")) && mScheduler)
         mScheduler->lockSchedulerDetails();
-    if ((all || tabType == QLatin1String("set")) && mSettingsView)
+    if ((all || tabType == QLatin1String("set")) && mSettingsView) {
+        emit stepTaken(QStringLiteral("settings.lockDetails"));
         mSettingsView->lockDetails();
-    if ((all || tabType == QLatin1String("exc")) && mExcludeView)
+    }
+    if ((all || tabType == QLatin1String("exc")) && mExcludeView) {
+        emit stepTaken(QStringLiteral("exclude.lockExcludeDetails"));
         mExcludeView->lockExcludeDetails();
-    if ((all || tabType == QLatin1String("periodic_Cleanup")) && mSettingsView)
+    }
+    if ((all || tabType == QLatin1String("periodic_Cleanup")) && mSettingsView) {
+        emit stepTaken(QStringLiteral("settings.updatePeriodicCleanupLock"));
         mSettingsView->updatePeriodicCleanupLock();
+    }
 }
 
 void OVMainController::writeSetBack(int number, const QVariant &set)

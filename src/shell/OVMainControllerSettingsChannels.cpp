@@ -66,13 +66,17 @@ void OVMainController::reloadPreferences()
         applyBackupSetLocks();
     if (mScheduler)
         mScheduler->resetUI();
-    if (mSettingsView)
+    if (mSettingsView) {
+        emit stepTaken(QStringLiteral("settings.resetUI"));
         mSettingsView->resetUI();
+    }
     if (mExcludeView)
         mExcludeView->lockExcludeDetails();
     reloadRemoteDetailsClient();
     if (mSettingsView) {
+        emit stepTaken(QStringLiteral("settings.showGeneralView"));
         mSettingsView->showGeneralView();
+        emit stepTaken(QStringLiteral("settings.loadPrefrences"));
         mSettingsView->loadPrefrences();
     }
     if (mExcludeView) {
@@ -80,16 +84,21 @@ void OVMainController::reloadPreferences()
         mExcludeView->saveExcludePreference();
     }
     if (mSettingsView) {
+        emit stepTaken(QStringLiteral("settings.mpcNamefromFile"));
         mSettingsView->mpcNamefromFile();
-        if (zarn)
+        if (zarn) {
+            emit stepTaken(QStringLiteral("settings.lockDetails"));
             mSettingsView->lockDetails();
+        }
     }
     if (mAdvanceView)
         mAdvanceView->loadPrefrences();
     if (mNetworkView)
         mNetworkView->loadPrefrences();
-    if (mSettingsView)
+    if (mSettingsView) {
+        emit stepTaken(QStringLiteral("settings.saveSettings"));
         mSettingsView->saveSettings();
+    }
     if (mTabViewControllerPtr)
         mTabViewControllerPtr->enableBackupUnderwayButton();
     afterDelay(kChannelDelayMs, [this] { sendval(); });

@@ -83,11 +83,16 @@ void OVMainController::handOverSignIn()
         mFramesHeld = true;
         tabs->resetFramesBeforeUpdatingFrames();
     }
-    if (mBackupView && mBackupView->fileSystemController())
+    if (mBackupView && mBackupView->fileSystemController()) {
+        emit stepTaken(QStringLiteral("onlineTree.setMPlanType:") + text(accountDetails, "AccountPlanType"));
         mBackupView->fileSystemController()->setMPlanType(text(accountDetails, "AccountPlanType"));
+    }
     onSuccessfulLogin();
     if (OVTabViewController *tabs = mTabViewControllerPtr) {
         tabs->mLoginButton()->setToolTip(User::sharedUser()->UserName());
+        emit stepTaken(QStringLiteral("tabs.setButtonFrameAccordingToUserTypeForAccoutType:%1,%2")
+                           .arg(userKind())
+                           .arg(isLoginCompleted()));
         tabs->setButtonFrameAccordingToUserTypeForAccoutType(userKind(), isLoginCompleted());
     }
     if (mSettingsView)
@@ -110,6 +115,7 @@ void OVMainController::retrieveRsyncSettings()
         SessionValues::writeDictionary(path, preferences);
     }
     enableSSLForRsync();
+    emit stepTaken(QStringLiteral("launchStunnel"));
     launchStunnel();
 }
 
@@ -331,6 +337,7 @@ void OVMainController::loginFailed()
     if (mMainWindow)
         mMainWindow->setWindowTitle(QString());
     if (mLoginView) {
+        emit stepTaken(QStringLiteral("login.displayFloatingWindow"));
         mLoginView->displayFloatingWindow();
         mLoginView->enableUIForLogin();
     }

@@ -6,13 +6,13 @@
 #include "account/LoginViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "session/ScheduleArchive.h"
+#include "session/AccountFiles.h"
 #include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
 
 void OVMainController::deleteScheduledJobsForUser(const QString &userName)
 {
-    const int removed = ScheduleArchive::removeJobsOfAccount(
+    const int removed = mAccountFiles.removeScheduledJobsOfAccount(
         SessionValues::applicationFile(ApplicationFile::SchedulerSettingsFile), userName,
         HCUtility::currentConsoleUserName());
     if (removed < 0)

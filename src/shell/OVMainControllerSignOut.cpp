@@ -19,7 +19,7 @@
 #include "restore/RemoteViewController.h"
 #include "settings/SchedulerController.h"
 #include "shell/OVTabViewController.h"
-#include "session/ScheduleArchive.h"
+#include "session/AccountFiles.h"
 #include "session/ReadForRewrite.h"
 #include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
@@ -110,12 +110,15 @@ void OVMainController::stopProfileJobs(const std::function<bool(int type, int st
         const int type = job.value(QStringLiteral("operationType")).toInt(&ok);
         if (!ok || !shouldStop(type, startType))
             continue;
-        if (type == OnlineBackup && mBackupView)
+        if (type == OnlineBackup && mBackupView) {
+            emit stepTaken(QStringLiteral("backup.stopProcess"));
             mBackupView->stopProcess(nullptr);
-        else if ((type == OnlineRestore || type == LocalRestore) && mRemoteView)
+        } else if ((type == OnlineRestore || type == LocalRestore) && mRemoteView) {
             mRemoteView->stopProcess();
-        else if (type == LocalBackup && mLocalBackupView)
+        } else if (type == LocalBackup && mLocalBackupView) {
+            emit stepTaken(QStringLiteral("local.stopLocalBackup"));
             mLocalBackupView->stopLocalBackup();
+        }
     }
 }
 
@@ -130,7 +133,7 @@ void OVMainController::blockProfileFromWeb()
 void OVMainController::validatePasswordOfScheduledJobs()
 {
     const QString path = applicationFile(ApplicationFile::SchedulerSettingsFile);
-    const auto items = ScheduleArchive::read(path);
+    const auto items = mAccountFiles.readScheduleArchive(path);
     if (!items || items->isEmpty())
         return;
     const QString owner = mUserDetails.value(QStringLiteral("OrvaneUsername")).toString() + QStringLiteral(": ")
@@ -148,7 +151,7 @@ void OVMainController::validatePasswordOfScheduledJobs()
             continue;
         item.fields.insert(QStringLiteral("password"), password);
         list[i] = QVariant::fromValue(item);
-        if (!ScheduleArchive::write(path, list))
+        if (!mAccountFiles.writeScheduleArchive(path, list))
             trace(QStringLiteral("Could not write the schedule archive"));
     }
 }
@@ -246,8 +249,10 @@ void OVMainController::setUserData(const QString &userName)
 void OVMainController::willNeedToConfigureAccountForUser(const QString &userName)
 {
     Q_UNUSED(userName);
-    if (mLoginView)
+    if (mLoginView) {
+        emit stepTaken(QStringLiteral("login.displayFloatingWindow"));
         mLoginView->displayFloatingWindow();
+    }
 }
 
 void OVMainController::configureAccountFailedForUser(const QString &error, const QString &userName)

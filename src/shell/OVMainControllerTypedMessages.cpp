@@ -117,9 +117,12 @@ void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
     } else if (type == QLatin1String("logoutOnAdopt")) {
         trace(QStringLiteral("Received logoutOnAdopt message"));
         if (isForSignedInAccount(LogoutOrder::read(type, data).userName, true) && mLoginView) {
+            const QString notice = HCLocalizedString(
+                QStringLiteral("You have been logged out as this computer has been replaced by another computer."));
+            emit stepTaken(QStringLiteral("login.DisconnectAccount"));
             mLoginView->DisconnectAccount();
-            mLoginView->resetLoginWindowIfComputerIsAdopted(HCLocalizedString(
-                QStringLiteral("You have been logged out as this computer has been replaced by another computer.")));
+            emit stepTaken(QStringLiteral("login.resetLoginWindowIfComputerIsAdopted:") + notice);
+            mLoginView->resetLoginWindowIfComputerIsAdopted(notice);
         }
     } else if (type == QLatin1String("logoutOnMachineDelete")) {
         trace(QStringLiteral("Received logoutOnMachineDelete message"));
@@ -127,8 +130,10 @@ void OVMainController::didReceiveIPCMessage(const DaemonMessage &message)
             performLogoutOnComputerDeleteWithIPCMessage(false);
     } else if (type == QLatin1String("StopSyncOnLogout")) {
         trace(QStringLiteral("Received StopSyncOnLogout message"));
-        if (isForSignedInAccount(LogoutOrder::read(type, data).userName, false) && mSyncView)
+        if (isForSignedInAccount(LogoutOrder::read(type, data).userName, false) && mSyncView) {
+            emit stepTaken(QStringLiteral("sync.setSyncStatus"));
             mSyncView->setSyncStatus(QVariant());
+        }
     } else if (type == QLatin1String("FullDiskAccessCheck")) {
         trace(QStringLiteral("Received FullDiskAccessCheck message in Drive"));
         checkDaemonFullDiskAccess(message.positional());
@@ -192,6 +197,7 @@ void OVMainController::archiveCleanupState(const QString &state)
         QMetaObject::invokeMethod(mBackupView, [view = mBackupView] { if (view) view->orderOutFirstWindow(); },
                                   Qt::QueuedConnection);
     } else if (state == QLatin1String("FetchComplete") && mBackupView->isArchiveCleanupRunning()) {
+        emit stepTaken(QStringLiteral("backup.fetchFilesAndDisplayForArchiveCleanup"));
         mBackupView->fetchFilesAndDisplayForArchiveCleanup();
     }
 }
@@ -212,12 +218,17 @@ void OVMainController::olderJobProgress(const DaemonMessage &message)
     if (op == QLatin1String("IntBackup") || op == QLatin1String("SchOnlineBackup") || networkDrive) {
         if (!mBackupView)
             return;
-        if (networkDrive)
+        if (networkDrive) {
+            emit stepTaken(QStringLiteral("backup.setIsNetworkDriveBackup"));
             mBackupView->setIsNetworkDriveBackup(true);
+        }
+        emit stepTaken(QStringLiteral("backup.didreceiveProgressMessage:") + read->state.toString());
         mBackupView->didreceiveProgressMessage(progress);
     } else if (op == QLatin1String("IntLocalBackup") || op == QLatin1String("SchLocalBackup")) {
-        if (mLocalBackupView)
+        if (mLocalBackupView) {
+            emit stepTaken(QStringLiteral("local.didreceiveProgressMessage:") + read->state.toString());
             mLocalBackupView->didreceiveProgressMessage(progress);
+        }
     } else if (op == QLatin1String("IntRestore") || op == QLatin1String("SchRestore")
                || op == QLatin1String("IntLocalRestore")) {
         if (mRemoteView)
@@ -227,10 +238,12 @@ void OVMainController::olderJobProgress(const DaemonMessage &message)
 
 void OVMainController::prepareViewForOlderJob(const QString &op, const QString &nd, const QVariant &data)
 {
-    auto prepareBackup = [](auto *view, const QString &job, bool interactive) {
+    auto prepareBackup = [this](auto *view, const QString &owner, const QString &job, bool interactive) {
         if (!view)
             return;
+        emit stepTaken(owner + QStringLiteral(".setProgressValueWithJobType:") + job);
         view->setProgressValueWithJobType(job);
+        emit stepTaken(owner + QStringLiteral(".setMInteractiveOperation:%1").arg(interactive));
         view->setMInteractiveOperation(interactive);
         view->setMOtherClient(true);
     };
@@ -251,14 +264,14 @@ void OVMainController::prepareViewForOlderJob(const QString &op, const QString &
         if (mRemoteView && mRemoteView->RestoresetViewController())
             mRemoteView->RestoresetViewController()->updateRestoreSet();
     } else if (op == QLatin1String("IntBackup") || nd == QLatin1String("IntNetworkDriveBackup")) {
-        prepareBackup(mBackupView.data(), op, true);
+        prepareBackup(mBackupView.data(), QStringLiteral("backup"), op, true);
     } else if (op == QLatin1String("IntLocalBackup")) {
-        prepareBackup(mLocalBackupView.data(), op, true);
+        prepareBackup(mLocalBackupView.data(), QStringLiteral("local"), op, true);
     } else if (op == QLatin1String("SchOnlineBackup") || nd == QLatin1String("SchNetworkDriveBackup")) {
         launchMonitor();
-        prepareBackup(mBackupView.data(), op, false);
+        prepareBackup(mBackupView.data(), QStringLiteral("backup"), op, false);
     } else if (op == QLatin1String("SchLocalBackup")) {
-        prepareBackup(mLocalBackupView.data(), op, false);
+        prepareBackup(mLocalBackupView.data(), QStringLiteral("local"), op, false);
     } else if (op == QLatin1String("IntLocalRestore")) {
         prepareRestore(true, true);
         if (mRemoteView && mRemoteView->RestoresetViewController())
@@ -304,8 +317,10 @@ void OVMainController::performLogoutOnComputerDelete()
 void OVMainController::performLogoutOnComputerDeleteWithIPCMessage(bool tellDaemon)
 {
     const QString userName = User::sharedUser()->UserName();
-    if (mBackupView)
+    if (mBackupView) {
+        emit stepTaken(QStringLiteral("backup.detachFileSystemTree"));
         mBackupView->detachFileSystemTree();
+    }
     if (mLoginView)
         mLoginView->setIsMachineDeletedFromWeb(true);
     if (tellDaemon) {
@@ -315,16 +330,23 @@ void OVMainController::performLogoutOnComputerDeleteWithIPCMessage(bool tellDaem
                     0);
     }
     if (mLoginView) {
+        const QString notice =
+            HCLocalizedString(QStringLiteral("You have been logged out as this computer has been deleted"));
+        emit stepTaken(QStringLiteral("login.DisconnectAccount"));
         mLoginView->DisconnectAccount();
-        mLoginView->resetLoginWindowIfComputerIsAdopted(
-            HCLocalizedString(QStringLiteral("You have been logged out as this computer has been deleted")));
+        emit stepTaken(QStringLiteral("login.resetLoginWindowIfComputerIsAdopted:") + notice);
+        mLoginView->resetLoginWindowIfComputerIsAdopted(notice);
     }
-    if (mBackupView)
+    if (mBackupView) {
+        emit stepTaken(QStringLiteral("backup.initializeFileSystemTree"));
         mBackupView->initializeFileSystemTree();
+    }
     if (mLoginView)
         mLoginView->setIsMachineDeletedFromWeb(false);
-    if (mSyncView)
+    if (mSyncView) {
+        emit stepTaken(QStringLiteral("sync.setSyncStatus"));
         mSyncView->setSyncStatus(QVariant());
+    }
     if (tellDaemon) {
         sendDataTag({{QStringLiteral("type"), QStringLiteral("MachineDelete")},
                      {QStringLiteral("data"), QVariantMap{{QStringLiteral("orvaneUserName"), userName}}}},

@@ -12,7 +12,7 @@
 #include "settings/SchedulerController.h"
 #include "ui/EventCatcherView.h"
 #include "shell/OVMainController.h"
-#include "session/ScheduleArchive.h"
+#include "session/AccountFiles.h"
 
 #include <QDir>
 #include <QFrame>
@@ -27,7 +27,9 @@ const char *const kBackupStatusDisabled = "Backup status : Disabled";
 std::optional<platform::ArchivedObject> OVTabViewController::GetScheduleItemForDateAndTime(const QString &time,
                                                                                           const QString &userName)
 {
-    const auto items = ScheduleArchive::read(HCLocalizedString(QStringLiteral("SchedulerSettingsFile")));
+    // Static: asked where no session is at hand.
+    const auto items =
+        AccountFiles::unattached().readScheduleArchive(HCLocalizedString(QStringLiteral("SchedulerSettingsFile")));
     if (!items)
         return std::nullopt;
     const QString fullName = userName.contains(QLatin1String(": "))

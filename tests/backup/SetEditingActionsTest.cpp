@@ -1,4 +1,5 @@
 #include "SetEditingTestSupport.h"
+#include "EventLoopWait.h"
 #include "../foundation_widgets/ScreenshotFolder.h"
 
 #include "backup/BackupSetWindow.h"
@@ -106,9 +107,10 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         destination->clear();
         actions->setMBackupRunning(c.onlineRuns);
         localView->setMBackupRunning(c.localRuns);
-        // A network-drive Save leaves its delayed notice pending.
+        // A network-drive Save leaves its delayed notice pending once the
+        // set is written.
         actions->saveNetworkDriveChanges();
-        ASSERT_TRUE(actions->isDismissSaveChangesPending());
+        ASSERT_TRUE(waitForCondition([&] { return actions->isDismissSaveChangesPending(); }));
 
         actions->changeBackupType(c.tag);
 

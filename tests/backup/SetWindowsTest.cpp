@@ -31,24 +31,24 @@ struct WindowTab : BackupViewController {
     bool driveSizesWritten = true;
 
     QSet<QString> onlineTreeSelection() override { return QSet<QString>(selection.cbegin(), selection.cend()); }
-    bool saveOnlineTree() override
+    void saveOnlineTree(std::function<void(bool)> done) override
     {
         if (!saves)
-            return false;
+            return done(false);
         QStringList sorted = selection;
         sorted.sort();
-        return platform::PropertyList::write(mBackupSetFilePath(), list(sorted));
+        done(platform::PropertyList::write(mBackupSetFilePath(), list(sorted)));
     }
     void reloadOnlineTree() override { ++onlineReloads; }
-    bool saveNetworkDriveTree() override
+    void saveNetworkDriveTree(std::function<void(bool)> done) override
     {
         if (!saves)
-            return false;
+            return done(false);
         if (driveSizesWritten)
             platform::PropertyList::write(
                 OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::networkDriveSizePath),
                 driveSizes);
-        return true;
+        done(true);
     }
     void reloadNetworkDriveTree() override { ++driveReloads; }
     bool isAnyBackupRinning() const override { return anyBackupRuns; }

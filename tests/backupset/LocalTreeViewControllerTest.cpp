@@ -64,6 +64,7 @@ TEST_F(LocalSetWindow, SavingAnUnchangedSetAnnouncesItButTellsNoChange)
     open();
     const int before = reads;
     window->saveChanges();
+    session.files().flush();
     EXPECT_FALSE(window->window()->isVisible());
     EXPECT_FALSE(QFile::exists(file(23)));
     EXPECT_FALSE(window->saveButton()->isEnabled());
@@ -77,6 +78,7 @@ TEST_F(LocalSetWindow, SavingATickedFolderTellsTheDaemonOfALocalChange)
     open();
     tick(music);
     window->saveChanges();
+    session.files().flush();
     const QStringList saved = array(22);
     EXPECT_EQ(QSet<QString>(saved.cbegin(), saved.cend()), (QSet<QString>{docs, music}));
     ASSERT_TRUE(daemon.waitForMessages(1));
@@ -132,6 +134,7 @@ TEST_F(LocalSetWindow, AFailedSaveKeepsTheWindowTheTicksAndTheCopy)
     ASSERT_TRUE(QFile::remove(file(22)));
     ASSERT_TRUE(QDir().mkpath(file(22)));
     window->saveChanges();
+    session.files().flush();
     EXPECT_TRUE(window->window()->isVisible());
     EXPECT_TRUE(QFile::exists(file(23)));
     EXPECT_TRUE(window->saveButton()->isEnabled());

@@ -1,6 +1,7 @@
 #include "EventLoopWait.h"
 #include "LoadingTestSupport.h"
 #include "MountTableFixture.h"
+#include "ServiceTestFiles.h"
 
 #include "backupset/NetworkSystemController.h"
 #include "foundation/config/ApplicationFile.h"
@@ -187,6 +188,42 @@ TEST_F(TreeVolumesAndMenu, TheTimeMachineListHoldsEachCheckedFolderOnceAndEveryC
     controller.toggleCheckBoxState(backups);
     EXPECT_EQ(notices(), 4);
     EXPECT_EQ(entries(), QStringList({realPath}));
+}
+
+TEST_F(TreeVolumesAndMenu, AnUnreadableTimeMachineListIsTracedAndNeverWrittenOver)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    makeFolder(QStringLiteral("tm/Backups.backupdb"));
+    loadFolder(treePath(root() + QStringLiteral("/tm")), 0);
+    const TreeViewNodePtr backups = node(QStringLiteral("tm/Backups.backupdb"));
+    ASSERT_TRUE(backups);
+    const QString list = controller.timeMachineListPath();
+    QDir().mkpath(QFileInfo(list).path());
+    const QByteArray torn = QByteArrayLiteral("<?xml version=\"1.0\"?><plist><array><string>/Vol");
+    const auto bytes = [&] {
+        QFile f(list);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"tick", [&] { controller.toggleCheckBoxState(backups); }},
+        {"untick", [&] { controller.toggleCheckBoxState(backups); }},
+        {"removed path", [&] { controller.handleTimeMachinePath(root() + QStringLiteral("/tm/Backups.backupdb")); }},
+        {"emptied", [&] { controller.handleTimeMachine(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(torn);
+        f.close();
+        c.change();
+        EXPECT_EQ(bytes(), torn);
+    }
+    EXPECT_FALSE(controller.readTimeMachineList().has_value());
+    EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("Could not read %1").arg(list)));
 }
 
 TEST_F(TreeVolumesAndMenu, FolderSizesAreMeasuredAndVolumesShowUsedBytesAtOnce)

@@ -6,11 +6,11 @@
 #include "MountTableFixture.h"
 #include "QuestionClicks.h"
 #include "TestEnvironment.h"
+#include "WebServiceStandIn.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backupset/BackupsetViewController.h"
-#include "backupset/FileSystemController.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -37,38 +37,13 @@
 
 namespace {
 
-// Every recorded call, in order, as "owner.member" or "owner.member:argument".
+// Every step recorded, in order, as "owner.member" or "owner.member:argument":
+// the controller's steps toward the views, its questions and the calls the
+// restore view and the scheduler record.
 QStringList calls;
 
-struct LogTree : FileSystemController {
-    QString owner;
-    explicit LogTree(const QString &name) : owner(name) {}
-    void log(const QString &what) { calls << owner + QLatin1Char('.') + what; }
-    void monitorVolumes() override { log(QStringLiteral("monitorVolumes")); }
-    void setMPlanType(const QString &plan) override { log(QStringLiteral("setMPlanType:") + plan); }
-    void setDefaultBackupSetCheckStateToOne(bool firstLogin) override
-    {
-        log(QStringLiteral("setDefaultBackupSetCheckStateToOne:%1").arg(firstLogin ? 1 : 0));
-    }
-};
-
-struct LogBackupView : BackupViewController {
-    LogTree tree{QStringLiteral("onlineTree")};
-    FileSystemController *fileSystemController() const override { return const_cast<LogTree *>(&tree); }
-    void loadPrefrences() override { calls << QStringLiteral("backup.loadPrefrences"); }
-    void initializers() override { calls << QStringLiteral("backup.initializers"); }
-    void backupInitialise() override { calls << QStringLiteral("backup.backupInitialise"); }
-    void startEnumerationForFiles(const QVariant &) override { calls << QStringLiteral("backup.startEnumerationForFiles"); }
-};
-
-struct LogLocalView : LocalBackupViewController {
-    LogTree tree{QStringLiteral("localTree")};
-    FileSystemController *fileSystemController() const override { return const_cast<LogTree *>(&tree); }
-    void initializers() override { calls << QStringLiteral("local.initializers"); }
-    void changeBackupType(int type) override { calls << QStringLiteral("local.changeBackupType:%1").arg(type); }
-    void startBackupSetTimer() override { calls << QStringLiteral("local.startBackupSetTimer"); }
-};
-
+// The restore view and the scheduler are faked by their own developers'
+// tests until they are filled; here they only record what they are asked.
 struct LogRemoteView : RemoteViewController {
     void initializers() override { calls << QStringLiteral("remote.initializers"); }
     void restoreInitialise() override { calls << QStringLiteral("remote.restoreInitialise"); }
@@ -85,55 +60,6 @@ struct LogRemoteView : RemoteViewController {
 struct LogScheduler : SchedulerController {
     void createDefaultSchedule() override { calls << QStringLiteral("scheduler.createDefaultSchedule"); }
     void onLoginSuccessForUser(User *) override { calls << QStringLiteral("scheduler.onLoginSuccessForUser"); }
-};
-
-struct LogSettings : SettingsViewController {
-    void resetUI() override { calls << QStringLiteral("settings.resetUI"); }
-    void showGeneralView() override { calls << QStringLiteral("settings.showGeneralView"); }
-    void loadPrefrences() override { calls << QStringLiteral("settings.loadPrefrences"); }
-    void mpcNamefromFile() override { calls << QStringLiteral("settings.mpcNamefromFile"); }
-    void lockDetails() override { calls << QStringLiteral("settings.lockDetails"); }
-    void saveSettings() override { calls << QStringLiteral("settings.saveSettings"); }
-    void resetSettingsTabZarnUser() override { calls << QStringLiteral("settings.resetSettingsTabZarnUser"); }
-    void resetSettingsTabRsyncUser() override { calls << QStringLiteral("settings.resetSettingsTabRsyncUser"); }
-    void ChangeLocalizedLanguageTo(const QString &language) override
-    {
-        calls << QStringLiteral("settings.ChangeLocalizedLanguageTo:") + language;
-    }
-};
-
-struct LogBackupSetView : BackupsetViewController {
-    void reloadBackupsetView() override { calls << QStringLiteral("backupSet.reloadBackupsetView"); }
-};
-
-struct LogTabs : OVTabViewController {
-    void setButtonFrameAccordingToUserTypeForAccoutType(const QString &kind, bool storage) override
-    {
-        calls << QStringLiteral("tabs.setButtonFrame:%1,%2").arg(kind).arg(storage);
-    }
-    void setUpButtons() override { calls << QStringLiteral("tabs.setUpButtons"); }
-    void refreshTableViewPostLogin() override { calls << QStringLiteral("tabs.refreshTableViewPostLogin"); }
-};
-
-struct LogSignIn : LoginViewController {
-    bool firstHere = false;
-    bool isFirstTimeLogin() const override { return firstHere; }
-    void displayFloatingWindow() override { calls << QStringLiteral("signIn.displayFloatingWindow"); }
-};
-
-struct LogController : OVMainController {
-    // Quota has its own tests; here it only must not reach a server.
-    void startQuotaAtSignIn() override { calls << QStringLiteral("startQuotaAtSignIn"); }
-    void performSyncLogin() override { calls << QStringLiteral("performSyncLogin"); }
-    void launchStunnel() override { calls << QStringLiteral("launchStunnel"); }
-    void updateUserMachineDetails() override {}
-    void shouldCheckFullDiskAccess() override { calls << QStringLiteral("shouldCheckFullDiskAccess"); }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        calls << QStringLiteral("askUser:") + message;
-        return clicks.answer(message, buttons);
-    }
-    QuestionClicks clicks{QuestionClicks::declining()};
 };
 
 enum class Account { Storage, Dedup, Legacy };
@@ -169,6 +95,8 @@ QVariantMap accountDetails(Account account, const QString &planType = QString(),
     return ::testing::AssertionSuccess();
 }
 
+// The real main controller and views; the machine details go to the
+// web-service stand-in, questions are answered by the title clicked.
 class AccountSetUpTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -177,6 +105,8 @@ protected:
         User::sharedUser()->setUserName(QString());
         User::sharedUser()->setZarnUser(false);
         HCUtility::setUserTypeWithDedupState(false);
+        ASSERT_TRUE(server.start());
+        server.pointServiceKeysAt(env);
         controller.setMBackupViewController(backup);
         controller.setMLocalBackupViewController(local);
         controller.setMRemoteViewController(remote);
@@ -185,9 +115,18 @@ protected:
         controller.setMBackupsetViewController(backupSet);
         controller.setMTabViewController(tabs);
         controller.setMLoginViewController(signInView);
+        // The trees the sequence reaches through the views.
+        backup->loadTreeControllers();
+        local->localTreeViewController();
         controller.setReconnectBackoff(20, 80);
         controller.setDelayScale(0);
         controller.setLoggedInprofileName(QStringLiteral("tester"));
+        QObject::connect(&controller, &OVMainController::stepTaken, &receiver,
+                         [](const QString &step) { calls << step; });
+        controller.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            calls << QStringLiteral("askUser:") + message;
+            return clicks.answer(message, buttons);
+        };
     }
     void TearDown() override
     {
@@ -215,17 +154,26 @@ protected:
         QDir().mkpath(QFileInfo(onlineSet).absolutePath());
         return platform::PropertyList::write(onlineSet, QVariantList{});
     }
+    // A sign-in the view takes for this account's first one here.
+    void firstSignInHere()
+    {
+        signInView->view();
+        signInView->firstTimeLogin();
+    }
 
     TestEnvironment env;
-    LogController controller;
-    LogBackupView *backup = new LogBackupView;
-    LogLocalView *local = new LogLocalView;
+    WebServiceStandIn server;
+    OVMainController controller;
+    QObject receiver;
+    QuestionClicks clicks{QuestionClicks::declining()};
+    BackupViewController *backup = new BackupViewController;
+    LocalBackupViewController *local = new LocalBackupViewController;
     LogRemoteView *remote = new LogRemoteView;
     LogScheduler *scheduler = new LogScheduler;
-    LogSettings *settings = new LogSettings;
-    LogBackupSetView *backupSet = new LogBackupSetView;
-    LogTabs *tabs = new LogTabs;
-    LogSignIn *signInView = new LogSignIn;
+    SettingsViewController *settings = new SettingsViewController;
+    BackupsetViewController *backupSet = new BackupsetViewController;
+    OVTabViewController *tabs = new OVTabViewController;
+    LoginViewController *signInView = new LoginViewController;
 };
 
 TEST_F(AccountSetUpTest, ObjectsAreMadeAtTheFirstSignInAndRenewedAfterASignOut)
@@ -278,7 +226,7 @@ TEST_F(AccountSetUpTest, ObjectsAreMadeAtTheFirstSignInAndRenewedAfterASignOut)
 
 TEST_F(AccountSetUpTest, SequenceAsksTheViewsInOrder)
 {
-    signInView->firstHere = true;
+    firstSignInHere();
     signIn(Account::Storage, accountDetails(Account::Storage, QStringLiteral("Unlimited")));
     EXPECT_TRUE(inOrder({"onlineTree.setMPlanType:Unlimited", "onlineTree.monitorVolumes", "localTree.monitorVolumes",
                          "tabs.refreshTableViewPostLogin",
@@ -286,7 +234,8 @@ TEST_F(AccountSetUpTest, SequenceAsksTheViewsInOrder)
                          "performSyncLogin", "scheduler.createDefaultSchedule", "remote.guideShown:0",
                          "remote.writeInRootDeviceInfoForUser:", "scheduler.onLoginSuccessForUser",
                          "local.startBackupSetTimer", "settings.resetSettingsTabZarnUser",
-                         "tabs.setUpButtons", "tabs.setButtonFrame:Unlimited,1", "shouldCheckFullDiskAccess"}));
+                         "tabs.setUpButtons", "tabs.setButtonFrameAccordingToUserTypeForAccoutType:Unlimited,1",
+                         "shouldCheckFullDiskAccess"}));
     // The guides go off after their delay; the backup sets reload after theirs.
     EXPECT_TRUE(waitForCondition([] { return calls.contains(QStringLiteral("backupSet.reloadBackupsetView")); }));
     EXPECT_FALSE(calls.contains(QStringLiteral("launchStunnel")));
@@ -313,10 +262,11 @@ TEST_F(AccountSetUpTest, UserKindOfTheTabArea)
         SCOPED_TRACE(c.name);
         calls.clear();
         signIn(c.account, accountDetails(c.account, c.planType, c.subAccount));
-        const QStringList layouts = calls.filter(QStringLiteral("tabs.setButtonFrame:"));
+        const QStringList layouts =
+            calls.filter(QStringLiteral("tabs.setButtonFrameAccordingToUserTypeForAccoutType:"));
         ASSERT_FALSE(layouts.isEmpty());
         for (const QString &layout : layouts)
-            EXPECT_EQ(layout, QStringLiteral("tabs.setButtonFrame:%1,1").arg(c.kind));
+            EXPECT_EQ(layout, QStringLiteral("tabs.setButtonFrameAccordingToUserTypeForAccoutType:%1,1").arg(c.kind));
         EXPECT_EQ(tabs->mLoginButton()->toolTip(), QStringLiteral("alice"));
     }
 }
@@ -339,8 +289,8 @@ TEST_F(AccountSetUpTest, FirstSignInChecksTheOnlineSetByPlanAndAccount)
         SCOPED_TRACE(c.name);
         TestEnvironment caseEnv;
         ASSERT_TRUE(prepareAccount(c.onlineSetExists));
+        firstSignInHere();
         calls.clear();
-        signInView->firstHere = true;
         signIn(c.account, accountDetails(c.account, c.planType));
         EXPECT_EQ(calls.contains(QStringLiteral("scheduler.createDefaultSchedule")), c.schedule);
         EXPECT_EQ(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:1")), c.checks);
@@ -363,7 +313,6 @@ TEST_F(AccountSetUpTest, KnownAccountWithoutOnlineSetFileGetsTheDefaultSelection
         TestEnvironment caseEnv;
         ASSERT_TRUE(prepareAccount(c.onlineSetExists));
         calls.clear();
-        signInView->firstHere = false;
         signIn(Account::Storage);
         EXPECT_EQ(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:0")), c.selects);
         EXPECT_FALSE(calls.contains(QStringLiteral("onlineTree.setDefaultBackupSetCheckStateToOne:1")));
@@ -386,9 +335,12 @@ TEST_F(AccountSetUpTest, LegacySignInTurnsSslOnAndChecksTheLanguage)
     EXPECT_EQ(written.value(QStringLiteral("alice")).toMap().value(QStringLiteral("Bandwidth")).toInt(), 3);
     EXPECT_FALSE(written.value(QStringLiteral("bob")).toMap().contains(QStringLiteral("RsyncSettingsRetrieved")));
     EXPECT_TRUE(controller.shouldEnableSSL());
-    EXPECT_TRUE(inOrder({"askUser:Relaunching the application as localization is not supported for this account.",
-                         "settings.ChangeLocalizedLanguageTo:English", "settings.resetSettingsTabRsyncUser",
-                         "launchStunnel"}));
+    // The notice has nothing to choose: it waits until the sequence is done.
+    const QString notice =
+        QStringLiteral("askUser:Relaunching the application as localization is not supported for this account.");
+    EXPECT_TRUE(waitForCondition([&notice] { return calls.contains(notice); }));
+    EXPECT_TRUE(inOrder({"settings.ChangeLocalizedLanguageTo:English", "settings.resetSettingsTabRsyncUser",
+                         "launchStunnel", notice}));
     QSettings().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
 }
 
@@ -507,7 +459,7 @@ TEST_F(AccountSetUpTest, ThinClientTellsTheSessionAndQuits)
 TEST_F(AccountSetUpTest, FailedSignInShowsTheFloatingWindowAgain)
 {
     controller.loginFailed();
-    EXPECT_EQ(calls, QStringList{QStringLiteral("signIn.displayFloatingWindow")});
+    EXPECT_EQ(calls, QStringList{QStringLiteral("login.displayFloatingWindow")});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+// The settings pane is an empty skeleton whose unsaved-changes answers are
+// constant until it is filled: here it answers as a pane with changes would.
 struct ClosingSettingsView : SettingsViewController {
     bool dirty = false;
     bool cleanupDone = true;
@@ -48,23 +51,28 @@ struct ClosingScheduler : SchedulerController {
     void writeNotificationDetails() override { ++notificationWrites; }
 };
 
-// The real main controller with views that record what it asks of them; its
-// questions answered by the title clicked, its quit recorded.
+// The real main controller and backup views, the steps it takes toward them
+// recorded; its questions answered by the title clicked, its quit recorded.
 struct Closing {
     OVMainController main;
-    StopRecordingBackupView *backup = new StopRecordingBackupView;
+    BackupViewController *backup = new BackupViewController;
     StopRecordingRemoteView *remote = new StopRecordingRemoteView;
-    StopRecordingLocalView *local = new StopRecordingLocalView;
+    LocalBackupViewController *local = new LocalBackupViewController;
     ClosingSettingsView *settings = new ClosingSettingsView;
     ClosingScheduler *scheduler = new ClosingScheduler;
     LoginViewController *signIn = new LoginViewController;
     // Unscripted questions take the first button.
     QuestionClicks clicks;
     QStringList questions;
+    QStringList steps;
     int terminations = 0;
+    int backupStops() const { return int(steps.count(QStringLiteral("backup.stopProcess"))); }
+    int localStops() const { return int(steps.count(QStringLiteral("local.stopLocalBackup"))); }
 
     Closing()
     {
+        QObject::connect(&main, &OVMainController::stepTaken, &main,
+                         [this](const QString &step) { steps.append(step); });
         main.setMBackupViewController(backup);
         main.setMRemoteViewController(remote);
         main.setMLocalBackupViewController(local);
@@ -103,6 +111,11 @@ protected:
         User::sharedUser()->setUserName(QStringLiteral("alice"));
         User::sharedUser()->setZarnUser(true);
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
+        // The backup view's stop waits for the daemon link instead of failing.
+        const QString signInDetails =
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath);
+        QDir().mkpath(QFileInfo(signInDetails).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(signInDetails, QVariantMap{{"Username", "alice"}}));
     }
     void TearDown() override { User::sharedUser()->setUserName(QString()); }
 
@@ -149,9 +162,9 @@ TEST_F(ClosingTest, JobQuestionsAndWhatEachAnswerStops)
         EXPECT_EQ(controller.windowShouldClose(), c.closes);
         EXPECT_EQ(closing.questions, c.questions);
         EXPECT_EQ(closing.terminations, c.closes ? 1 : 0);
-        EXPECT_EQ(closing.backup->stops, c.backupStops);
+        EXPECT_EQ(closing.backupStops(), c.backupStops);
         EXPECT_EQ(closing.remote->stops, c.restoreStops);
-        EXPECT_EQ(closing.local->stops, c.localStops);
+        EXPECT_EQ(closing.localStops(), c.localStops);
         EXPECT_EQ(closing.scheduler->notificationWrites, 1);
     }
 

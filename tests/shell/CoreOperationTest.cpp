@@ -56,8 +56,7 @@ TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
         for (int progressType : {0, 1, 6}) {
             SCOPED_TRACE(QStringLiteral("type %1 kind %2 version %3 progress %4")
                              .arg(c.type).arg(c.kind).arg(c.versionRestoreType).arg(progressType).toStdString());
-            recorded.backup->progress.clear();
-            recorded.local->progress.clear();
+            recorded.steps.clear();
             recorded.remote->progress.clear();
             recorded.remote->versionProgress.clear();
             QVariantMap message = progress(c.type, c.kind, progressType);
@@ -70,14 +69,15 @@ TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
             const qsizetype typedBefore = recorded.typed.size();
             ASSERT_TRUE(waitForCondition([&] { return recorded.typed.size() > typedBefore; }));
             const QString view = QString::fromLatin1(c.view);
-            EXPECT_EQ(recorded.backup->progress.size(), view == "backup" ? 1 : 0);
-            EXPECT_EQ(recorded.local->progress.size(), view == "local" ? 1 : 0);
+            EXPECT_EQ(recorded.progressTo("backup").size(), view == "backup" ? 1 : 0);
+            EXPECT_EQ(recorded.progressTo("local").size(), view == "local" ? 1 : 0);
             EXPECT_EQ(recorded.remote->progress.size(), view == "restore" ? 1 : 0);
             EXPECT_EQ(recorded.remote->versionProgress.size(), view == "version" ? 1 : 0);
-            const QList<QVariantMap> got = recorded.backup->progress + recorded.local->progress
-                                           + recorded.remote->progress + recorded.remote->versionProgress;
+            QList<int> got = recorded.progressTo("backup") + recorded.progressTo("local");
+            for (const QVariantMap &handed : recorded.remote->progress + recorded.remote->versionProgress)
+                got.append(handed.value("progressType").toInt());
             if (!got.isEmpty()) {
-                EXPECT_EQ(got.first().value("progressType").toInt(), progressType);
+                EXPECT_EQ(got.first(), progressType);
             }
         }
     }
@@ -85,7 +85,8 @@ TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
 
 TEST_F(LinkedControllerTest, FirstScheduledNetworkDriveProgressPreparesTheBackupViewOnce)
 {
-    QVariantMap first = progress(0, 1, 0);
+    // A progress kind the view leaves alone: what it shows is the preparation.
+    QVariantMap first = progress(0, 1, 99);
     first.insert("operationStartType", 1);
     controller.didReceiveIPCMessageOperationForProgress(first);
     EXPECT_EQ(recorded.monitorLaunches, 1);
@@ -99,7 +100,7 @@ TEST_F(LinkedControllerTest, FirstScheduledNetworkDriveProgressPreparesTheBackup
     controller.didReceiveIPCMessageOperationForProgress(progress(0, 1, 1));
     EXPECT_EQ(recorded.monitorLaunches, 1);
     EXPECT_TRUE(recorded.backup->mInteractiveOperation());
-    EXPECT_EQ(recorded.backup->progress.size(), 2);
+    EXPECT_EQ(recorded.progressTo("backup").size(), 2);
     EXPECT_EQ(controller.currentProcess(), QStringList{"OnlineBackupNetworkDriveOp"});
 }
 
@@ -151,7 +152,7 @@ TEST_F(LinkedControllerTest, ProgressThatCannotBeTrustedIsDropped)
         controller.didReceiveIPCMessageOperationForProgress(message);
     controller.mLoginViewController()->setIsDisconnected(true);
     controller.didReceiveIPCMessageOperationForProgress(progress(0, 0));
-    EXPECT_TRUE(recorded.backup->progress.isEmpty());
+    EXPECT_TRUE(recorded.progressTo("backup").isEmpty());
     EXPECT_TRUE(controller.currentProcess().isEmpty());
 }
 
@@ -192,13 +193,16 @@ TEST_F(LinkedControllerTest, CoreOperationWithoutLoginDetailsIsNotSentAndItsView
 {
     OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
     link();
+    recorded.backup->setMBackupRunning(true);
     EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
     EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(2, 4, 0)));
     EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 0)));
-    EXPECT_EQ(recorded.backup->failures.size(), 1);
+    EXPECT_EQ(recorded.count("backup.didFailToSendCoreOperation"), 1);
     EXPECT_EQ(recorded.remote->failures.size(), 1);
-    EXPECT_EQ(recorded.local->failures.size(), 1);
-    EXPECT_EQ(recorded.backup->resets, 1);
+    EXPECT_EQ(recorded.count("local.didFailToSendCoreOperation"), 1);
+    // The backup view went back to idle once, saying the backup did not start.
+    EXPECT_FALSE(recorded.backup->mBackupRunning());
+    EXPECT_EQ(recorded.alerts.filter("The backup could not be started.").size(), 1);
     controller.sendDataTag({{"type", "Marker"}, {"data", QVariantMap{}}}, 0);
     ASSERT_TRUE(daemon.waitForMessages(1));
     EXPECT_TRUE(daemon.receivedOfType("clientCoreOperation").isEmpty());
@@ -259,7 +263,7 @@ TEST_F(LinkedControllerTest, CoreOperationSentWhileTheDaemonIsDownReachesItAfter
     ASSERT_TRUE(daemon.waitForMessages(2));
     EXPECT_EQ(daemon.received().at(0).value("type").toString(), "PingMessage");
     EXPECT_EQ(daemon.received().at(1).value("type").toString(), "clientCoreOperation");
-    EXPECT_TRUE(recorded.backup->failures.isEmpty());
+    EXPECT_EQ(recorded.count("backup.didFailToSendCoreOperation"), 0);
     EXPECT_TRUE(recorded.backup->mBackupRunning());
 }
 
@@ -275,10 +279,13 @@ TEST_F(LinkedControllerTest, CoreOperationNotDeliveredInTimeIsReportedToItsViewA
     // Accepted: it waits for the link.
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(0, 0, 0)));
     EXPECT_TRUE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 3)));
-    ASSERT_TRUE(waitForCondition([this] { return recorded.local->failures.size() == 1; }));
-    ASSERT_EQ(recorded.backup->failures.size(), 1);
-    EXPECT_EQ(recorded.backup->failures.first().value("operationDetailedType").toInt(), 0);
-    EXPECT_EQ(recorded.local->failures.first().value("actionType").toInt(), 3);
+    ASSERT_TRUE(waitForCondition([this] { return recorded.count("local.didFailToSendCoreOperation") == 1; }));
+    // Each view is told of its own operation, in the order they were given up.
+    EXPECT_EQ(recorded.steps.filter("didFailToSendCoreOperation"),
+              (QStringList{"backup.didFailToSendCoreOperation", "local.didFailToSendCoreOperation"}));
+    ASSERT_EQ(recorded.notSent.size(), 2);
+    EXPECT_EQ(recorded.notSent.at(0).value("operationDetailedType").toInt(), 0);
+    EXPECT_EQ(recorded.notSent.at(1).value("actionType").toInt(), 3);
     // Back to idle, saying why.
     EXPECT_FALSE(recorded.backup->mBackupRunning());
     EXPECT_FALSE(recorded.local->mBackupRunning());
@@ -329,8 +336,8 @@ TEST_F(LinkedControllerTest, ProgressWithNumbersThatAreNotWholeOrOutOfRangeIsRef
     daemon.sendRaw(DaemonStandIn::frame(QByteArray(
         R"({"type":"operationProgress","userName":"alice","progressType":0,)"
         R"("operationType":1.0,"operationDetailedType":8.0,"operationStartType":0})")));
-    ASSERT_TRUE(waitForCondition([this] { return recorded.local->progress.size() == 1; }));
-    EXPECT_TRUE(recorded.backup->progress.isEmpty());
+    ASSERT_TRUE(waitForCondition([this] { return recorded.progressTo("local").size() == 1; }));
+    EXPECT_TRUE(recorded.progressTo("backup").isEmpty());
     EXPECT_TRUE(recorded.remote->progress.isEmpty());
     EXPECT_TRUE(recorded.remote->versionProgress.isEmpty());
     EXPECT_EQ(recorded.monitorLaunches, 0);
@@ -362,5 +369,5 @@ TEST_F(LinkedControllerTest, ThinClientSendsEachCoreOperationOnANewConnectionWit
             lastConnection.append(message.value("type").toString());
     }
     EXPECT_EQ(lastConnection, (QStringList{"BackupSetChanged", "clientCoreOperation", "clientCoreOperation"}));
-    EXPECT_TRUE(recorded.backup->failures.isEmpty());
+    EXPECT_EQ(recorded.count("backup.didFailToSendCoreOperation"), 0);
 }

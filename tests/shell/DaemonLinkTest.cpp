@@ -27,9 +27,9 @@ TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDae
     ASSERT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() == 80; }));
     EXPECT_TRUE(controller.daemonRestarted());
     EXPECT_TRUE(controller.resetUICalledonce());
-    EXPECT_EQ(recorded.backup->resets, 1);
+    EXPECT_EQ(recorded.count("backup.resetView"), 1);
     EXPECT_EQ(recorded.remote->resets, 1);
-    EXPECT_EQ(recorded.local->resets, 0);
+    EXPECT_EQ(recorded.count("local.resetView"), 0);
     EXPECT_TRUE(controller.currentProcess().isEmpty());
     EXPECT_TRUE(controller.settingsViewController()->mpcNameText()->isEnabled());
     EXPECT_TRUE(recorded.backup->fileNameDisplayForEnum()->isHidden());
@@ -41,6 +41,6 @@ TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDae
     EXPECT_FALSE(controller.daemonRestarted());
     // The back-off starts again once the connection has stayed up.
     EXPECT_TRUE(waitForCondition([this] { return controller.nextReconnectDelay() == 20; }));
-    EXPECT_EQ(recorded.backup->resets, 1);
+    EXPECT_EQ(recorded.count("backup.resetView"), 1);
 }
 

@@ -4,7 +4,9 @@
 #include "EncodingWait.h"
 #include "EventLoopWait.h"
 #include "DaemonStandIn.h"
+#include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
+#include "WebServiceStandIn.h"
 #include "ZarnStandIn.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
@@ -37,19 +39,25 @@
 
 namespace {
 
-struct SignInView : LoginViewController {
-    bool automatic = false;
-    bool firstHere = false;
-    bool isAutoLogin() const override { return automatic; }
-    bool isFirstTimeLogin() const override { return firstHere; }
-};
+const QString kMachineDetailsPath = QStringLiteral("/cgi-bin/update_user_device_info.cgi");
 
-struct PostLoginController : OVMainController {
-    int machineDetailsUpdates = 0;
-    void updateUserMachineDetails() override { ++machineDetailsUpdates; }
-    // Quota has its own tests; here it only must not reach a server.
-    void startQuotaAtSignIn() override {}
-};
+// A sign-in view as the sign-in leaves it: automatic or typed, and the
+// account's first sign-in here or not.
+LoginViewController *signInView(bool automatic, bool firstHere)
+{
+    auto *view = new LoginViewController;
+    view->view();
+    view->setIsAutoLogin(automatic);
+    if (firstHere)
+        view->firstTimeLogin();
+    return view;
+}
+
+// The machine-details updates sent so far: the trace line each one starts with.
+int machineDetailsUpdates()
+{
+    return int(ServiceTestFiles::appInterfaceTrace().count(QStringLiteral("updating User Machine Details")));
+}
 
 enum class Account { Storage, Dedup, Legacy };
 
@@ -106,6 +114,10 @@ protected:
         User::sharedUser()->setUserName(QString());
         User::sharedUser()->setZarnUser(false);
         HCUtility::setUserTypeWithDedupState(false);
+        ServiceTestFiles::prepareTraceFolder();
+        ASSERT_TRUE(server.start());
+        server.pointServiceKeysAt(env);
+        server.setReply(kMachineDetailsPath, WebServiceStandIn::Reply::ok("done"));
         controller.setMLoginViewController(view);
         controller.setReconnectBackoff(20, 80);
         controller.setDelayScale(0.001);
@@ -136,9 +148,10 @@ protected:
     static QString userPath(const char *key) { return SessionValues::keyPath(QLatin1String(key), QStringLiteral("alice")); }
 
     TestEnvironment env;
+    WebServiceStandIn server;
     DaemonStandIn daemon;
-    PostLoginController controller;
-    SignInView *view = new SignInView;
+    OVMainController controller;
+    LoginViewController *view = new LoginViewController;
     int terminations = 0;
 };
 
@@ -173,13 +186,13 @@ TEST_F(PostLoginTest, SignInAnnouncementsReachTheDaemonInOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestEnvironment caseEnv;
+        WebServiceStandIn caseServer;
+        ASSERT_TRUE(caseServer.start());
+        caseServer.pointServiceKeysAt(caseEnv);
         DaemonStandIn caseDaemon;
         ASSERT_TRUE(caseDaemon.start(caseEnv.keys().value(QStringLiteral("TCPPortFile")).toString()));
-        PostLoginController caseController;
-        auto *caseView = new SignInView;
-        caseView->automatic = c.automatic;
-        caseView->firstHere = c.firstHere;
-        caseController.setMLoginViewController(caseView);
+        OVMainController caseController;
+        caseController.setMLoginViewController(signInView(c.automatic, c.firstHere));
         caseController.setDelayScale(0.001);
         HCUtility::setUserTypeWithDedupState(c.account == Account::Dedup);
         caseController.loginSuccessfulWithDetails(userDetails(c.account), accountDetails(c.account));
@@ -355,6 +368,7 @@ TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)
                             {"29 days with the marker", 29, true, false, 1},
                             {"29 days, first sign-in here", 29, false, true, 1},
                             {"no start", -1, false, false, 1}};
+    int sent = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QVariantMap content;
@@ -367,11 +381,13 @@ TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)
             QFile file(marker);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        view->firstHere = c.firstHere;
-        controller.machineDetailsUpdates = 0;
+        controller.setMLoginViewController(signInView(false, c.firstHere));
+        const int before = machineDetailsUpdates();
+        sent += c.updates;
         controller.setPvtKeyValidatedcalledOnce(true);
         signIn(Account::Storage);
-        EXPECT_EQ(controller.machineDetailsUpdates, c.updates);
+        EXPECT_EQ(machineDetailsUpdates() - before, c.updates);
+        EXPECT_TRUE(waitForCondition([this, sent] { return server.requestsFor(kMachineDetailsPath).size() >= sent; }));
         EXPECT_FALSE(QFileInfo::exists(marker));
         const QDateTime stored = platform::PropertyList::readDictionary(installed)
                                      .value(QStringLiteral("AppInstalledTime"))
@@ -379,6 +395,7 @@ TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)
         const bool renewed = c.daysAgo < 0 || c.daysAgo >= 30;
         EXPECT_EQ(stored.toLocalTime().date() == QDate::currentDate(), renewed || c.daysAgo == 0);
     }
+    EXPECT_EQ(server.requestsFor(kMachineDetailsPath).size(), sent);
 }
 
 TEST_F(PostLoginTest, SetUserDataFillsUserByAccountKind)
@@ -626,8 +643,11 @@ TEST_F(PostLoginTest, SignInWaitsForTheStringEncodingWithoutBlockingTheWindow)
         QStringList traces;
         const StorageTrace::Sink previous =
             StorageTrace::setSink([&traces](const QString &line, bool) { traces << line; });
-        PostLoginController caseController;
-        caseController.setMLoginViewController(new SignInView);
+        WebServiceStandIn caseServer;
+        ASSERT_TRUE(caseServer.start());
+        caseServer.pointServiceKeysAt(caseEnv);
+        OVMainController caseController;
+        caseController.setMLoginViewController(new LoginViewController);
         caseController.setDelayScale(0.001);
         int ticks = 0;
         QTimer window;

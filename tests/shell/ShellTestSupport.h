@@ -22,7 +22,8 @@
 #include <QString>
 #include <QVariantMap>
 
-// Views that record what the main controller asks of them.
+// The restore view and its set record what the main controller asks of them
+// until their own developer replaces them by the real views.
 template <typename View> struct RecordingView : View {
     QList<QVariantMap> progress;
     QList<QVariantMap> failures;
@@ -40,9 +41,6 @@ template <typename View> struct RecordingView : View {
     }
 };
 
-using RecordingBackupView = RecordingView<BackupViewController>;
-using RecordingLocalBackupView = RecordingView<LocalBackupViewController>;
-
 struct RecordingRemoteView : RecordingView<RemoteViewController> {
     QList<QVariantMap> versionProgress;
     void didReceiveOperationProgressForVersion(const QVariantMap &message) override { versionProgress.append(message); }
@@ -53,16 +51,20 @@ struct RecordingRestoreSet : RestoresetViewController {
     void updateRestoreSet() override { ++updates; }
 };
 
-// The recording views put into a real main controller without start-up, and
-// what else of its surroundings a test looks at: the typed daemon messages as
-// the daemon client reads them, the monitor's starts, and the questions
-// (those of the views declined, notices acknowledged).
+// The real backup and local views and the recording restore view put into a
+// real main controller without start-up, and what else of its surroundings a
+// test looks at: the steps it takes toward the views, the typed daemon
+// messages as the daemon client reads them, the core operations it reports
+// as not sent, the monitor's starts, and the questions (those of the views
+// declined, notices acknowledged).
 struct RecordingSurroundings {
-    RecordingBackupView *backup = new RecordingBackupView;
+    BackupViewController *backup = new BackupViewController;
     RecordingRemoteView *remote = new RecordingRemoteView;
-    RecordingLocalBackupView *local = new RecordingLocalBackupView;
+    LocalBackupViewController *local = new LocalBackupViewController;
     RecordingRestoreSet *restoreSet = new RecordingRestoreSet;
+    QStringList steps;
     QList<DaemonMessage> typed;
+    QList<QVariantMap> notSent;
     int monitorLaunches = 0;
     QStringList alerts;
     QuestionClicks viewClicks{QuestionClicks::declining()};
@@ -87,9 +89,27 @@ struct RecordingSurroundings {
             alerts.append(message);
             return viewClicks.answer(message, buttons);
         };
+        QObject::connect(&controller, &OVMainController::stepTaken, &context,
+                         [this](const QString &step) { steps.append(step); });
         QObject::connect(&controller.daemon(), &DaemonClient::message, &context,
                          [this](const DaemonMessage &message) { typed.append(message); });
+        QObject::connect(&controller.daemon(), &DaemonClient::coreOperationNotSent, &context,
+                         [this](const QVariantMap &operation, const QString &) { notSent.append(operation); });
     }
+
+    // The progress types handed to the backup or the local view ("backup",
+    // "local"), in order.
+    QList<int> progressTo(const QString &view) const
+    {
+        QList<int> types;
+        const QString prefix = view + QStringLiteral(".didReceiveOperationProgress:");
+        for (const QString &step : steps) {
+            if (step.startsWith(prefix))
+                types.append(step.mid(prefix.size()).toInt());
+        }
+        return types;
+    }
+    int count(const QString &step) const { return int(steps.count(step)); }
 };
 
 #include "DaemonStandIn.h"

@@ -4,6 +4,7 @@
 #include "DaemonStandIn.h"
 #include "EncodingWait.h"
 #include "EventLoopWait.h"
+#include "QuestionClicks.h"
 #include "StopRecordingViews.h"
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
@@ -32,11 +33,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct FloatingSignInView : LoginViewController {
-    int floatingShown = 0;
-    void displayFloatingWindow() override { ++floatingShown; }
-};
 
 QVariantMap job(const QString &profile, int type, int startType)
 {
@@ -69,6 +65,13 @@ protected:
         controller.setMLoginViewController(signIn);
         controller.setReconnectBackoff(20, 80);
         controller.setDelayScale(0);
+        QObject::connect(&controller, &OVMainController::stepTaken, &receiver,
+                         [this](const QString &step) { steps.append(step); });
+        // The views' questions (a stop that could not be sent) are declined.
+        controller.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            questions.append(message);
+            return clicks.answer(message, buttons);
+        };
         ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
     }
     void TearDown() override { User::sharedUser()->setUserName(QString()); }
@@ -99,13 +102,20 @@ protected:
 
     TestEnvironment env;
     DaemonStandIn daemon;
-    // The real main controller with views that count what it asks of them.
+    // The real main controller and views, the steps it takes toward them
+    // recorded; the restore view counts the stops it is asked for.
     OVMainController controller;
-    StopRecordingBackupView *backup = new StopRecordingBackupView;
+    QObject receiver;
+    QStringList steps;
+    QStringList questions;
+    QuestionClicks clicks{QuestionClicks::declining()};
+    BackupViewController *backup = new BackupViewController;
     StopRecordingRemoteView *remote = new StopRecordingRemoteView;
-    StopRecordingLocalView *local = new StopRecordingLocalView;
-    FloatingSignInView *signIn = new FloatingSignInView;
-    int stops() const { return backup->stops + remote->stops + local->stops; }
+    LocalBackupViewController *local = new LocalBackupViewController;
+    LoginViewController *signIn = new LoginViewController;
+    int backupStops() const { return int(steps.count(QStringLiteral("backup.stopProcess"))); }
+    int localStops() const { return int(steps.count(QStringLiteral("local.stopLocalBackup"))); }
+    int stops() const { return backupStops() + remote->stops + localStops(); }
 };
 
 } // namespace
@@ -123,9 +133,9 @@ TEST_F(SignOutTest, SignOutStopsOnlyThisProfilesInteractiveJobsAndLogsOut)
     controller.sendDataTag({{"type", "Stale"}}, 0);
 
     controller.onDisconnect();
-    EXPECT_EQ(backup->stops, 1);
+    EXPECT_EQ(backupStops(), 1);
     EXPECT_EQ(remote->stops, 2);
-    EXPECT_EQ(local->stops, 1);
+    EXPECT_EQ(localStops(), 1);
     EXPECT_FALSE(controller.isRsyncQuotaReloadRunning());
     EXPECT_EQ(contents(disconnectFile()), "1");
 
@@ -305,7 +315,7 @@ TEST_F(SignOutTest, SignInCallbacksRedisplayTheFloatingWindowAndStateFilesAreMad
     controller.willNeedToConfigureAccountForUser("alice");
     controller.configureAccountFailedForUser("failed", "alice");
     controller.willAcceptPrivatekeyForUser("alice");
-    EXPECT_EQ(signIn->floatingShown, 3);
+    EXPECT_EQ(steps.count(QStringLiteral("login.displayFloatingWindow")), 3);
 
     const QString zarnFile = SessionValues::applicationFile(ApplicationFile::ZarnUserDetails);
     QDir().mkpath(QFileInfo(zarnFile).absolutePath());

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "backup/BackupViewController.h"
-#include "localbackup/LocalBackupViewController.h"
 #include "restore/RemoteViewController.h"
 
-// Views that count the stop requests the main controller sends them, and
-// the restore view's trusted-device window and re-indexing stop.
-struct StopRecordingBackupView : BackupViewController {
-    int stops = 0;
-    void stopProcess(ProgressViewController *) override { ++stops; }
-};
+// The restore view counts the stop requests the main controller sends it,
+// and answers for its trusted-device window and re-indexing stop, until its
+// own developer replaces it by the real view.
 struct StopRecordingRemoteView : RemoteViewController {
     int stops = 0;
     int reindexStops = 0;
@@ -17,8 +12,4 @@ struct StopRecordingRemoteView : RemoteViewController {
     void stopProcess() override { ++stops; }
     void stopReIndexing() override { ++reindexStops; }
     bool isTrustedDeviceWindowVisible() const override { return trustedDeviceWindow; }
-};
-struct StopRecordingLocalView : LocalBackupViewController {
-    int stops = 0;
-    void stopLocalBackup() override { ++stops; }
 };

@@ -5,16 +5,19 @@
 
 #include "EventLoopWait.h"
 #include "MountTableFixture.h"
+#include "QuestionClicks.h"
 #include "ServiceTestFiles.h"
 #include "StopRecordingViews.h"
 #include "TestAccount.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
+#include "backup/BackupViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
+#include "localbackup/LocalBackupViewController.h"
 #include "session/OVWifi.h"
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -37,6 +40,9 @@
 
 namespace {
 
+const QString kRemoveLastSelected = QStringLiteral("local.removeLastSeletedVolumeFromMenu");
+const QString kOpenDatabase = QStringLiteral("local.returbDB");
+
 QString file(int number)
 {
     return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
@@ -53,36 +59,46 @@ struct ScriptedWifi : OVWifi {
     QString getWifiName1() override { return name; }
 };
 
-// The local backup view's answers to the drive and Wi-Fi changes.
-struct DriveRecordingLocalView : StopRecordingLocalView {
-    QStringList calls;
-    void removeWifiDeviceFromList(const QString &name) override { calls << QStringLiteral("remove:") + name; }
-    void addWifiDeviceToList(const QString &name) override { calls << QStringLiteral("add:") + name; }
-    void removeLastSeletedVolumeFromMenu() override { calls << QStringLiteral("removeLastSelected"); }
-    void returbDB() override { calls << QStringLiteral("openDatabase"); }
-    void addLastSelectedDestinationVolumeIfEjected(const QString &name) override
-    {
-        calls << QStringLiteral("ejected:") + name;
-    }
-};
-
 struct DriveRecordingRemoteView : StopRecordingRemoteView {
     QStringList calls;
     void restoreInitialise() override { calls << QStringLiteral("restoreInitialise"); }
     void authList() override { calls << QStringLiteral("authList"); }
 };
 
-// The real main controller with recording views; the language notices and
-// the permission window recorded through its signal and neighbours.
+// The real main controller and backup views with the recording restore view;
+// the steps it takes toward the views, the language notices and the
+// permission window recorded through its signals and neighbours, the views'
+// questions declined.
 struct ObservingController {
     OVMainController main;
-    StopRecordingBackupView *backup = new StopRecordingBackupView;
+    BackupViewController *backup = new BackupViewController;
     DriveRecordingRemoteView *remote = new DriveRecordingRemoteView;
-    DriveRecordingLocalView *local = new DriveRecordingLocalView;
+    LocalBackupViewController *local = new LocalBackupViewController;
     QList<QVariantMap> languageNotices;
+    QStringList steps;
+    QStringList questions;
+    QuestionClicks clicks{QuestionClicks::declining()};
     int fdaShown = 0;
+    // What the local view was asked about its drives and Wi-Fi lists.
+    QStringList localCalls() const
+    {
+        QStringList calls;
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1String("local.")) && step != QLatin1String("local.stopLocalBackup"))
+                calls << step;
+        }
+        return calls;
+    }
+    int backupStops() const { return int(steps.count(QStringLiteral("backup.stopProcess"))); }
+    int localStops() const { return int(steps.count(QStringLiteral("local.stopLocalBackup"))); }
     ObservingController()
     {
+        QObject::connect(&main, &OVMainController::stepTaken, &main,
+                         [this](const QString &step) { steps.append(step); });
+        main.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            questions.append(message);
+            return clicks.answer(message, buttons);
+        };
         main.setMBackupViewController(backup);
         main.setMRemoteViewController(remote);
         main.setMLocalBackupViewController(local);
@@ -143,9 +159,9 @@ TEST_F(SystemObserversTest, PowerOffStopsThisProfilesJobsButNotScheduledBackups)
     emit controller->sessionWatcher()->willPowerOff();
     // Interactive and monitor-started backups, both restores (even the
     // scheduled one), the monitor-started local backup.
-    EXPECT_EQ(controller.backup->stops, 2);
+    EXPECT_EQ(controller.backupStops(), 2);
     EXPECT_EQ(controller.remote->stops, 2);
-    EXPECT_EQ(controller.local->stops, 1);
+    EXPECT_EQ(controller.localStops(), 1);
 }
 
 TEST_F(SystemObserversTest, SessionSwitchesAreTracked)
@@ -175,10 +191,14 @@ TEST_F(SystemObserversTest, WifiNetworkChangesMoveTheWifiDriveList)
     };
     for (const Case &c : cases) {
         controller->setCurrentSSID(c.before);
-        controller.local->calls.clear();
+        controller.steps.clear();
         wifi->name = c.now;
         emit wifi->ssidDidChange(QStringLiteral("wlan0"));
-        EXPECT_EQ(controller.local->calls.join(QLatin1Char(' ')).toStdString(), c.calls.join(QLatin1Char(' ')).toStdString())
+        QStringList expected = c.calls;
+        expected.replaceInStrings(QStringLiteral("remove:"), QStringLiteral("local.removeWifiDeviceFromList:"));
+        expected.replaceInStrings(QStringLiteral("add:"), QStringLiteral("local.addWifiDeviceToList:"));
+        EXPECT_EQ(controller.localCalls().join(QLatin1Char(' ')).toStdString(),
+                  expected.join(QLatin1Char(' ')).toStdString())
             << c.name;
         EXPECT_EQ(controller->currentSSID().toStdString(), c.kept.toStdString()) << c.name;
     }
@@ -195,7 +215,7 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
         ASSERT_TRUE(platform::AtomicFile::write(destinationFile, current.toUtf8()));
         OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(current, nullptr);
         ASSERT_TRUE(platform::AtomicFile::write(restoreSet, "set"));
-        controller.local->calls.clear();
+        controller.steps.clear();
         controller.remote->calls.clear();
     };
 
@@ -205,7 +225,7 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
     EXPECT_EQ(readText(destinationFile), drive("ReadOnlyNew"));
     EXPECT_FALSE(QFileInfo::exists(permissionFile));
     EXPECT_FALSE(QFileInfo::exists(restoreSet));
-    EXPECT_EQ(controller.local->calls, (QStringList{"removeLastSelected", "openDatabase"}));
+    EXPECT_EQ(controller.localCalls(), (QStringList{kRemoveLastSelected, kOpenDatabase}));
     EXPECT_EQ(controller.remote->calls, QStringList{"restoreInitialise"});
     EXPECT_EQ(controller.local->mBackupPathBtn()->text(),
               drive("ReadOnlyNew") + QLatin1Char('/') + HCLocalizedString(QStringLiteral("ApplicationName")) + "Local");
@@ -213,13 +233,13 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
     // The same drive chosen again only relabels.
     seed(drive("ReadOnlyNew"));
     chooseDrive(QStringLiteral("ReadOnlyNew"));
-    EXPECT_EQ(controller.local->calls, QStringList{"removeLastSelected"});
+    EXPECT_EQ(controller.localCalls(), QStringList{kRemoveLastSelected});
     EXPECT_TRUE(QFileInfo::exists(restoreSet));
 
     // A Wi-Fi drive mounted again is opened again, same path or not.
     seed(drive("ReadOnlyNew"));
     chooseDrive(QStringLiteral("ReadOnlyNew"), {{"WifiVolumeMounted", true}});
-    EXPECT_EQ(controller.local->calls, (QStringList{"removeLastSelected", "openDatabase"}));
+    EXPECT_EQ(controller.localCalls(), (QStringList{kRemoveLastSelected, kOpenDatabase}));
 
     // During a local-disk restore the restore view lists again instead.
     seed(drive("ReadOnlyNew"));
@@ -233,7 +253,7 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
     seed(drive("Old"));
     OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(QString(), nullptr);
     chooseDrive(QStringLiteral("Old"), {{"UnmountedVolumnPath", drive("Old")}});
-    EXPECT_TRUE(controller.local->calls.isEmpty()) << controller.local->calls.join(' ').toStdString();
+    EXPECT_TRUE(controller.localCalls().isEmpty()) << controller.localCalls().join(' ').toStdString();
     EXPECT_EQ(OVSupportFileManager::ovFileManager()->destinationDrive(), drive("Old"));
     EXPECT_TRUE(QFileInfo::exists(restoreSet));
 }
@@ -311,14 +331,14 @@ TEST_F(SystemObserversTest, DriveGoneDuringABackupStopsItAndOffersTheOldOneAsEje
         int stops;
     };
     for (const Case &c : {Case{"backup running", true, 1}, Case{"idle", false, 0}}) {
-        controller.local->calls.clear();
-        controller.local->stops = 0;
+        controller.steps.clear();
         controller->setMIsDiskEjectedWhileBackupIsInprogress(false);
         controller.local->setMBackupRunning(c.running);
         chooseDrive(QStringLiteral("Gone"));
-        EXPECT_EQ(controller.local->stops, c.stops) << c.name;
+        EXPECT_EQ(controller.localStops(), c.stops) << c.name;
         EXPECT_EQ(controller->mIsDiskEjectedWhileBackupIsInprogress(), c.running) << c.name;
-        EXPECT_EQ(controller.local->calls, QStringList{"ejected:Old"}) << c.name;
+        EXPECT_EQ(controller.localCalls(), QStringList{"local.addLastSelectedDestinationVolumeIfEjected:Old"})
+            << c.name;
         EXPECT_EQ(readText(file(ApplicationFile::DestinationDrivePath)), drive("Old")) << c.name;
     }
 }

@@ -86,7 +86,7 @@ struct TabSync : SyncViewController {
     void onlineHelp() override { gCalls << QStringLiteral("sync help"); }
 };
 
-struct TabBackup : RecordingBackupView {
+struct TabBackup : BackupViewController {
     void showBackupProgress() override { gCalls << QStringLiteral("backup progress shown"); }
     void displayGuide(bool show) override { gCalls << (show ? QStringLiteral("backup guide on") : QStringLiteral("backup guide off")); }
     void toggleProgressView(ProgressViewController *, bool hidden) override
@@ -96,7 +96,7 @@ struct TabBackup : RecordingBackupView {
     void onlineHelp() override { gCalls << QStringLiteral("backup help"); }
 };
 
-struct TabLocal : RecordingLocalBackupView {
+struct TabLocal : LocalBackupViewController {
     void showBackupProgress() override { gCalls << QStringLiteral("local progress shown"); }
     // The guide images' hidden state, in the order asked.
     QList<bool> visualHelpHidden;

@@ -21,6 +21,7 @@
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "session/DaemonText.h"
+#include "session/OlderProgress.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
 #include "sync/SyncViewController.h"
@@ -35,7 +36,9 @@
 
 namespace {
 
-// Every view call the dispatcher makes, in order, as "view.call[:argument]".
+// Every step the dispatcher takes toward the views and neighbours, in order,
+// as "view.member[:argument]" (the restore view's and the scheduler's as
+// their recording fakes name them), "alert:" and the question, "monitor".
 QStringList gCalls;
 
 void note(const QString &call)
@@ -43,28 +46,8 @@ void note(const QString &call)
     gCalls << call;
 }
 
-struct Backup : BackupViewController {
-    void setProgressValueWithJobType(const QString &job) override { note("backup.prepare:" + job); }
-    void setMInteractiveOperation(bool value) override { note(QStringLiteral("backup.interactive:%1").arg(value)); }
-    void setIsNetworkDriveBackup(bool) override { note("backup.networkDrive"); }
-    void didreceiveProgressMessage(const QVariantList &p) override
-    {
-        lastProgress = p;
-        note("backup.progress:" + p.value(1).toString());
-    }
-    void checkFoOnlineBackupsetLock() override { note("backup.lock"); }
-    QVariantList lastProgress;
-    void refreshFileSystemTree() override { note("backup.tree"); }
-    void detachFileSystemTree() override { note("backup.detachTree"); }
-    void initializeFileSystemTree() override { note("backup.initTree"); }
-    void fetchFilesAndDisplayForArchiveCleanup() override { note("backup.fetchArchive"); }
-};
-struct Local : LocalBackupViewController {
-    void setProgressValueWithJobType(const QString &job) override { note("local.prepare:" + job); }
-    void didreceiveProgressMessage(const QVariantList &p) override { note("local.progress:" + p.value(1).toString()); }
-    void checkFoLocalBackupsetLock() override { note("local.lock"); }
-    void refreshFileSystemTree() override { note("local.tree"); }
-};
+// The restore view and the scheduler are faked by their own developers'
+// tests until they are filled; here they only record what they are asked.
 struct Remote : RemoteViewController {
     void didreceiveProgressMessage(const QVariantList &p) override { note("remote.progress:" + p.value(1).toString()); }
     void willStartVersionRestore(const QVariant &d) override { note("remote.versionStart:" + d.toString()); }
@@ -84,46 +67,37 @@ struct Scheduler : SchedulerController {
     void lockSchedulerDetails() override { note("scheduler.lock"); }
     void setSchedulerUIOnSelectionChange() override { note("scheduler.ui"); }
 };
-struct Settings : SettingsViewController {
-    void lockDetails() override { note("settings.lock"); }
-    void updatePeriodicCleanupLock() override { note("settings.cleanupLock"); }
-    void loadPrefrences() override { note("settings.load"); }
-    void updateMPCName() override { note("settings.mpcName"); }
-};
-struct Exclude : ExcludeViewController {
-    void lockExcludeDetails() override { note("exclude.lock"); }
-};
-struct Login : LoginViewController {
-    void DisconnectAccount() override { note("login.disconnect"); }
-    void resetLoginWindowIfComputerIsAdopted(const QString &text) override { note("login.reset:" + text); }
-};
-struct Sync : SyncViewController {
-    void setSyncStatus(const QVariant &) override { note("sync.off"); }
-};
 
-struct Controller : OVMainController {
-    Login *login = new Login;
+// The real main controller and views; its steps, questions (declined) and
+// monitor starts recorded.
+struct Controller {
+    OVMainController main;
+    LoginViewController *login = new LoginViewController;
+    QuestionClicks clicks{QuestionClicks::declining()};
+    QObject context;
     Controller()
     {
-        setMBackupViewController(new Backup);
-        setMLocalBackupViewController(new Local);
-        setMRemoteViewController(new Remote);
-        setSchedulerController(new Scheduler);
-        setSettingsViewController(new Settings);
-        setMExcludeViewController(new Exclude);
-        setMLoginViewController(login);
-        setSyncController(new Sync);
-        setMTabViewController(new OVTabViewController);
-        setLoggedInprofileName(QStringLiteral("tester"));
+        main.setMBackupViewController(new BackupViewController);
+        main.setMLocalBackupViewController(new LocalBackupViewController);
+        main.setMRemoteViewController(new Remote);
+        main.setSchedulerController(new Scheduler);
+        main.setSettingsViewController(new SettingsViewController);
+        main.setMExcludeViewController(new ExcludeViewController);
+        main.setMLoginViewController(login);
+        main.setSyncController(new SyncViewController);
+        main.setMTabViewController(new OVTabViewController);
+        main.setLoggedInprofileName(QStringLiteral("tester"));
+        QObject::connect(&main, &OVMainController::stepTaken, &context, [](const QString &step) { note(step); });
+        main.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
+            note("alert:" + message);
+            return clicks.answer(message, buttons);
+        };
+        main.neighbours.startMonitor = [] {
+            note("monitor");
+            return true;
+        };
     }
-    qint64 askUser(const QString &message, const QStringList &buttons) override
-    {
-        note("alert:" + message);
-        return clicks.answer(message, buttons);
-    }
-    QuestionClicks clicks{QuestionClicks::declining()};
-    void checkFoBackupsetLock() override { note("main.lock"); }
-    void launchMonitor() override { note("monitor"); }
+    OVMainController *operator->() { return &main; }
 };
 
 QVariantMap progress(const QString &user, const QString &operation, const QString &marker = QString())
@@ -162,9 +136,9 @@ protected:
     QStringList receive(const QVariantMap &object)
     {
         gCalls.clear();
-        controller.didReceiveIPCMessage(DaemonMessage(object));
+        controller->didReceiveIPCMessage(DaemonMessage(object));
         // Alerts are shown once the message has been handled.
-        EXPECT_TRUE(waitForCondition([this] { return controller.daemonAlertsWaiting() == 0; }));
+        EXPECT_TRUE(waitForCondition([this] { return controller->daemonAlertsWaiting() == 0; }));
         return gCalls;
     }
 
@@ -176,8 +150,8 @@ protected:
 
 TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
 {
-    const QString replaced = QStringLiteral(
-        "login.reset:You have been logged out as this computer has been replaced by another computer.");
+    const QString replaced = QStringLiteral("login.resetLoginWindowIfComputerIsAdopted:You have been logged out as "
+                                            "this computer has been replaced by another computer.");
     struct Case {
         const char *name;
         QVariantMap message;
@@ -186,11 +160,14 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
     };
     const QList<Case> cases{
         {"interactive backup on a network drive", progress("alice", "IntBackup", "IntNetworkDriveBackup"), false,
-         {"backup.prepare:IntBackup", "backup.interactive:1", "backup.networkDrive", "backup.progress:s1"}},
+         {"backup.setProgressValueWithJobType:IntBackup", "backup.setMInteractiveOperation:1",
+          "backup.setIsNetworkDriveBackup", "backup.didreceiveProgressMessage:s1"}},
         {"scheduled online backup launches the monitor", progress("alice", "SchOnlineBackup"), false,
-         {"monitor", "backup.prepare:SchOnlineBackup", "backup.interactive:0", "backup.progress:s1"}},
+         {"monitor", "backup.setProgressValueWithJobType:SchOnlineBackup", "backup.setMInteractiveOperation:0",
+          "backup.didreceiveProgressMessage:s1"}},
         {"local backup", progress("alice", "IntLocalBackup"), false,
-         {"local.prepare:IntLocalBackup", "local.progress:s1"}},
+         {"local.setProgressValueWithJobType:IntLocalBackup", "local.setMInteractiveOperation:1",
+          "local.didreceiveProgressMessage:s1"}},
         {"restore", progress("alice", "SchRestore"), false, {"remote.progress:s1"}},
         {"unknown job", progress("alice", "Mystery"), false, {}},
         {"another account", progress("bob", "IntBackup"), false, {}},
@@ -206,9 +183,9 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
         {"adopted elsewhere, another account", {{"type", "logoutOnAdopt"}, {"data", QVariantMap{{"UserName", "bob"}}}},
          false, {}},
         {"adopted elsewhere", {{"type", "logoutOnAdopt"}, {"data", QVariantMap{{"UserName", "alice"}}}}, false,
-         {"login.disconnect", replaced}},
+         {"login.DisconnectAccount", replaced}},
         {"sync stops", {{"type", "StopSyncOnLogout"}, {"data", QVariantMap{{"UserName", "alice"}}}}, false,
-         {"sync.off"}},
+         {"sync.setSyncStatus"}},
         {"archive fetch while no cleanup runs",
          {{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}}, false, {}},
         {"scheduler update", {{"type", "SchedulerViewUpdate"}}, false, {"scheduler.ui", "scheduler.lock"}},
@@ -217,10 +194,11 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
          {"alert:Archive cleanup DB Recreation complete."}},
         {"backup restarts", {{"type", "BackupWillRestart"}}, false, {"alert:Backup is about to restart.Try later."}},
         {"locks of the backup sets", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "bck"}}), false,
-         {"main.lock", "backup.lock", "local.lock"}},
+         {"checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock", "local.checkFoLocalBackupsetLock"}},
         {"every lock", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "AllTabs"}}), false,
-         {"main.lock", "backup.lock", "local.lock", "scheduler.lock", "settings.lock", "exclude.lock",
-          "settings.cleanupLock"}},
+         {"checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock", "local.checkFoLocalBackupsetLock",
+          "scheduler.lock", "settings.lockDetails", "exclude.lockExcludeDetails",
+          "settings.updatePeriodicCleanupLock"}},
         {"unknown lock", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "zzz"}}), false, {}},
         {"restore tree, unknown device",
          remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-x"}}), true,
@@ -232,12 +210,13 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
          remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-b"}}), false,
          {"remote.refresh"}},
         {"online set pushed", remoteManage({{"ChannelType", "OnlineBackupSet"}}), false,
-         {"backup.tree", "main.lock", "backup.lock", "local.lock"}},
+         {"backup.refreshFileSystemTree", "checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock",
+          "local.checkFoLocalBackupsetLock"}},
         {"unknown type", {{"type", "Nonsense"}}, false, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        controller.setCurrentProcess({});
+        controller->setCurrentProcess({});
         HCUtility::setUserTypeWithDedupState(c.dedup);
         EXPECT_EQ(receive(c.message), c.expected);
     }
@@ -263,7 +242,9 @@ TEST_F(TypedMessagesTest, ProgressIsReadByKeyAndRefusedWithoutItsKeys)
     };
     const QList<Case> cases{
         {"marker under a later key", with(backup, "newOperation", "IntNetworkDriveBackup"),
-         {"backup.prepare:IntBackup", "backup.interactive:1", "backup.networkDrive", "backup.progress:s1"}, {}},
+         {"backup.setProgressValueWithJobType:IntBackup", "backup.setMInteractiveOperation:1",
+          "backup.setIsNetworkDriveBackup", "backup.didreceiveProgressMessage:s1"},
+         {}},
         {"no job name: the profile is no job name", with(without(backup, "operation"), "profile", "IntBackup"), {},
          "\"operation\" is missing"},
         {"no state", without(backup, "State"), {}, "\"State\" is missing"},
@@ -275,7 +256,7 @@ TEST_F(TypedMessagesTest, ProgressIsReadByKeyAndRefusedWithoutItsKeys)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        controller.setCurrentProcess({});
+        controller->setCurrentProcess({});
         EXPECT_EQ(receive(c.message), c.expected);
         if (!c.traced.isEmpty()) {
             EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains("Refusing daemon message Progress: " + c.traced));
@@ -289,16 +270,20 @@ TEST_F(TypedMessagesTest, ProgressTextsAreCappedWhereTheMessageIsRead)
     QVariantMap message = progress("alice", "IntBackup");
     message.insert("data", QVariantMap{{"progressData", QVariantMap{{"filename", name}, {"filesize", "1 KB"}}}});
     message.insert("State", QString(100'000, QLatin1Char('s')));
-    receive(message);
-    auto *view = static_cast<Backup *>(controller.mBackupViewController());
-    ASSERT_EQ(view->lastProgress.size(), 2);
-    const QVariantMap data = view->lastProgress.at(0).toMap().value("progressData").toMap();
+    // The view is handed the state cut, and the data as the reader gives it.
+    const QString handed = QStringLiteral("backup.didreceiveProgressMessage:");
+    const QStringList handedOver = receive(message).filter(handed);
+    ASSERT_EQ(handedOver.size(), 1);
+    const std::optional<OlderProgress> read = OlderProgress::read(DaemonMessage(message));
+    ASSERT_TRUE(read);
+    const QVariantMap data = read->data.toMap().value("progressData").toMap();
     const QString shown = data.value("filename").toString();
     EXPECT_LE(shown.size(), DaemonText::kMaxLength);
     EXPECT_TRUE(shown.startsWith("/home/alice/"));
     EXPECT_TRUE(shown.endsWith(".txt"));
     EXPECT_EQ(data.value("filesize").toString(), "1 KB");
-    EXPECT_LE(view->lastProgress.at(1).toString().size(), DaemonText::kMaxLength);
+    EXPECT_LE(read->state.toString().size(), DaemonText::kMaxLength);
+    EXPECT_EQ(handedOver.first(), handed + read->state.toString());
 }
 
 TEST(DaemonText, ProgressPanelShowsACutFileName)
@@ -350,8 +335,8 @@ TEST_F(TypedMessagesTest, SecondProgressOfAJobRoutesWithoutPreparingAgain)
 {
     receive(progress("alice", "IntBackup", "IntNetworkDriveBackup"));
     EXPECT_EQ(receive(progress("alice", "IntBackup", "IntNetworkDriveBackup")),
-              (QStringList{"backup.networkDrive", "backup.progress:s1"}));
-    EXPECT_EQ(controller.currentProcess(), QStringList{"IntBackup"});
+              (QStringList{"backup.setIsNetworkDriveBackup", "backup.didreceiveProgressMessage:s1"}));
+    EXPECT_EQ(controller->currentProcess(), QStringList{"IntBackup"});
 }
 
 TEST_F(TypedMessagesTest, AccountOrdersAreIgnoredWhileSignedOut)
@@ -362,7 +347,7 @@ TEST_F(TypedMessagesTest, AccountOrdersAreIgnoredWhileSignedOut)
     EXPECT_TRUE(receive({{"type", "logoutOnMachineDelete"}, {"data", QVariantMap{{"UserName", "alice"}}}}).isEmpty());
     // Sync is stopped whatever the sign-in state.
     EXPECT_EQ(receive({{"type", "StopSyncOnLogout"}, {"data", QVariantMap{{"UserName", "alice"}}}}),
-              QStringList{"sync.off"});
+              QStringList{"sync.setSyncStatus"});
 }
 
 TEST_F(TypedMessagesTest, PushedLocalSetReplacesTheSetOnlyWhenTheTemporaryExists)
@@ -389,8 +374,8 @@ TEST_F(TypedMessagesTest, PushedLocalSetReplacesTheSetOnlyWhenTheTemporaryExists
 
 TEST_F(TypedMessagesTest, PushedSetsRefreshTheirSizeLists)
 {
-    controller.mBackupViewController()->loadTreeControllers();
-    controller.mLocalBackupViewController()->localTreeViewController();
+    controller->mBackupViewController()->loadTreeControllers();
+    controller->mLocalBackupViewController()->localTreeViewController();
     struct Case {
         const char *channel;
         int set;
@@ -421,31 +406,33 @@ TEST_F(TypedMessagesTest, PushedSettingsKeepTheLanguageAndAskForTheComputerName)
         appFile(25), QVariantMap{{QStringLiteral("alice"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")}}}}));
 
     const QStringList calls = receive(remoteManage({{"ChannelType", "Settings"}}));
-    EXPECT_TRUE(calls.contains(QStringLiteral("settings.mpcName")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("settings.updateMPCName")));
     QSettings settings;
     EXPECT_TRUE(settings.value(QStringLiteral("RetainLogs")).toBool());
     EXPECT_EQ(settings.value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("fr")});
 
-    controller.settingsViewController()->mpcNameText()->setText(QStringLiteral("Desk"));
-    EXPECT_FALSE(receive(remoteManage({{"ChannelType", "Settings"}})).contains(QStringLiteral("settings.mpcName")));
+    controller->settingsViewController()->mpcNameText()->setText(QStringLiteral("Desk"));
+    EXPECT_FALSE(
+        receive(remoteManage({{"ChannelType", "Settings"}})).contains(QStringLiteral("settings.updateMPCName")));
 }
 
 TEST_F(TypedMessagesTest, ComputerDeletedTellsTheDaemonOnlyWhenItDidNotGiveTheOrder)
 {
     DaemonStandIn daemon;
     ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
-    controller.connectToDaemon();
+    controller->connectToDaemon();
     ASSERT_TRUE(daemon.waitForMessages(1));
     daemon.clearReceived();
 
     gCalls.clear();
     daemon.send({{"type", "logoutOnMachineDelete"}, {"data", QVariantMap{{"UserName", "alice"}}}});
-    ASSERT_TRUE(waitForCondition([] { return gCalls.contains(QStringLiteral("sync.off")); }));
-    EXPECT_EQ(gCalls, (QStringList{"backup.detachTree", "login.disconnect",
-                                   "login.reset:You have been logged out as this computer has been deleted",
-                                   "backup.initTree", "sync.off"}));
+    ASSERT_TRUE(waitForCondition([] { return gCalls.contains(QStringLiteral("sync.setSyncStatus")); }));
+    EXPECT_EQ(gCalls, (QStringList{"backup.detachFileSystemTree", "login.DisconnectAccount",
+                                   "login.resetLoginWindowIfComputerIsAdopted:You have been logged out as this "
+                                   "computer has been deleted",
+                                   "backup.initializeFileSystemTree", "sync.setSyncStatus"}));
 
-    controller.performLogoutOnComputerDelete();
+    controller->performLogoutOnComputerDelete();
     ASSERT_TRUE(daemon.waitForMessages(2));
     const QList<QVariantMap> sent = daemon.received();
     ASSERT_EQ(sent.size(), 2);
@@ -460,7 +447,7 @@ TEST_F(TypedMessagesTest, WrongPrivateKeyAlertDisablesTheViewsAndMarksTheNextSig
 {
     EXPECT_EQ(receive({{"type", "IncorrectEncryptionKey"}}),
               QStringList{"alert:Unable to continue the operation as the private encryption key verification has failed."});
-    EXPECT_TRUE(controller.isEncyptionVerificationFailed());
+    EXPECT_TRUE(controller->isEncyptionVerificationFailed());
 }
 
 } // namespace
