@@ -55,7 +55,7 @@ public:
     virtual void checkForFileCountAndSize();
     // The daemon's totals; any thread.
     virtual void updateFileCount(const QVariantMap &details);
-    virtual void startScanning(const QString &text) { Q_UNUSED(text); }
+    virtual void startScanning(const QString &text) { emit scanningStarted(text); }
     virtual void stopScanning();
     virtual void displayGuide(bool show);
     virtual void setTableMenu();
@@ -120,6 +120,8 @@ signals:
     void stopScanningRequested();
     // The guide joins the backup view beside its Backup Now button.
     void displayGuideRequested(QWidget *guide);
+    // The daemon's count of the set began (the text to show while it runs).
+    void scanningStarted(const QString &text);
     void SelArchieveCleanupRequested(const QVariantMap &paths);
     void openExcludeSettingsRequested();
     void enumNowRequested(bool enumerate);

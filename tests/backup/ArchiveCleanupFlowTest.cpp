@@ -26,15 +26,14 @@
 
 namespace {
 
-// The backup view with the cleanup's neighbours recorded.
+// The backup view with the cleanup's neighbours that reach the main
+// controller's request file, computer folder, listing database and session
+// record recorded.
 struct CleanupTab : BackupViewController {
     QVariantMap setContents{{"/Users/tester/Docs", true}};
     QStringList notices;
-    QStringList signOuts;
     QStringList rowsRemoved;
     QStringList sessionRecords;
-    QObject *deleter = nullptr;
-    int spinnerStops = 0;
 
     QVariantMap getBackupSetContents() const override { return setContents; }
     void notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths) override
@@ -42,12 +41,7 @@ struct CleanupTab : BackupViewController {
         notices << (paths ? "bckp:" + QVariant(*paths).toStringList().join(',') : QStringLiteral("bckp"));
     }
     QString mpcNameForCleanup() const override { return QStringLiteral("/Mac"); }
-    QObject *cleanupDeleteController() const override { return deleter; }
     void addFileToDelete(const QString &path) override { rowsRemoved << path; }
-    void stopIndicatorAnimation() override { ++spinnerStops; }
-    void performLogOutOnAccountCancel() override { signOuts << "cancelled"; }
-    void logoutOnMachineAdopt() override { signOuts << "adopted"; }
-    void performLogoutOnComputerDelete() override { signOuts << "deleted"; }
     void sendSessionLogInformation(const QString &operation, qint64 total, const QString &, const QString &) override
     {
         sessionRecords << QStringLiteral("%1:%2").arg(operation).arg(total);
@@ -93,10 +87,23 @@ protected:
         cleanup->setBackupsetViewController(new BackupsetViewController(cleanup));
         cleanup->setPageOpener([this](const QUrl &page) { pages.append(page); });
         adoptTab(cleanup);
+        // The delete controller the main controller hands out.
+        main.state().setDeleteControllerQuery([this] { return deleterInUse; });
+        // The settings view's spinner and the sign-outs, as the tab asks
+        // the main controller for them.
+        using View = BackupViewController;
+        QObject::disconnect(cleanup, &View::stopCleanupProgressIndRequested, &main, nullptr);
+        QObject::connect(cleanup, &View::stopCleanupProgressIndRequested, cleanup, [this] { ++spinnerStops; });
+        for (const auto &[signal, name] : {std::pair{&View::onDisconnectRequested, "cancelled"},
+                                           {&View::logoutOnMachineAdoptRequested, "adopted"},
+                                           {&View::performLogoutOnComputerDeleteRequested, "deleted"}}) {
+            QObject::disconnect(cleanup, signal, &main, nullptr);
+            QObject::connect(cleanup, signal, cleanup, [this, name = name] { signOuts << QLatin1String(name); });
+        }
         lists = ArchiveCleanupPreparation::Lists::forUser("Alice");
         QDir().mkpath(QFileInfo(lists.cleanupList).absolutePath());
         deleter.setExecutorPath(ZarnStandIn::executablePath());
-        cleanup->deleter = &deleter;
+        deleterInUse = &deleter;
     }
     void TearDown() override
     {
@@ -122,6 +129,9 @@ protected:
     bool listShown() const { return cleanup->otlSyncDeleteListWindow()->isVisible(); }
 
     CleanupTab *cleanup = nullptr;
+    QObject *deleterInUse = nullptr;
+    int spinnerStops = 0;
+    QStringList signOuts;
     ArchiveCleanupPreparation::Lists lists;
     ZarnStandIn zarn{env};
     ZarnDeleteController deleter;
@@ -183,7 +193,7 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     daemon.send({{"type", "archiveCleanup"}, {"data", QVariantMap{{"state", "FetchComplete"}}}});
     ASSERT_TRUE(waitForCondition([this] { return listShown(); }));
     EXPECT_FALSE(cleanup->otlSyncMsgWindow()->isVisible());
-    EXPECT_EQ(cleanup->spinnerStops, 1);
+    EXPECT_EQ(spinnerStops, 1);
     const QString shown = cleanup->otlSyncDeleteListWindow()->otlSyncListforDelete->toPlainText();
     EXPECT_TRUE(shown.contains(gone + "/a.txt") && shown.contains(gone + "/b.txt")) << shown.toStdString();
     EXPECT_TRUE(questions.isEmpty());
@@ -393,7 +403,7 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
-        cleanup->signOuts.clear();
+        signOuts.clear();
         cleanup->sessionRecords.clear();
         requests.calls.clear();
         questions.clear();
@@ -402,7 +412,7 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
         writeTestFile(lists.cleanupList, "/x\n");
         OnlineLogController::SharedOnlineLogController()->setOperationStatus("InProgress");
         cleanup->deleteDidFailWithError(c.error);
-        EXPECT_EQ(cleanup->signOuts, c.signOuts);
+        EXPECT_EQ(signOuts, c.signOuts);
         EXPECT_EQ(cleanup->sessionRecords.size(), c.logged ? 1 : 0);
         EXPECT_EQ(OnlineLogController::SharedOnlineLogController()->operationStatus(), c.logged ? "Failure" : "InProgress");
         EXPECT_EQ(requests.called("encryptionAlert"), c.encryptionAlert);
@@ -474,7 +484,7 @@ protected:
         user->setWebServerIP(server.hostAndPort());
         user->setLoggedUserName("Alice");
         user->setLoggedPassword("pw");
-        cleanup->deleter = &rsync;
+        deleterInUse = &rsync;
 
         data = env.root() + "/data";
         cleanup->setContents = {{data, true}};
@@ -538,7 +548,7 @@ TEST_F(ArchiveCleanupLegacyTest, TheSearchFindsWhatIsGoneAndTheLimitDecides)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         questions.clear();
-        cleanup->spinnerStops = 0;
+        spinnerStops = 0;
         if (c.allOnDisk) {
             writeTestFile(data + "/gone.txt", "x");
             writeTestFile(data + "/sub/old.txt", "x");
@@ -559,7 +569,7 @@ TEST_F(ArchiveCleanupLegacyTest, TheSearchFindsWhatIsGoneAndTheLimitDecides)
             ASSERT_EQ(questions.size(), 1);
             EXPECT_TRUE(questions.first().message.endsWith(c.alert)) << questions.first().message.toStdString();
         }
-        EXPECT_EQ(cleanup->spinnerStops, 1);
+        EXPECT_EQ(spinnerStops, 1);
         EXPECT_FALSE(cleanup->otlSyncMsgWindow()->isVisible());
         EXPECT_TRUE(cleanup->otlSyncMsgWindow()->mCleanupNowButton->isEnabled());
         EXPECT_FALSE(cleanup->isArchiveCleanupSearchPending());
@@ -702,7 +712,7 @@ TEST_F(ArchiveCleanupLegacyTest, TheListShownIsTheListDeleted)
         User::sharedUser()->setZarnUser(c.zarn);
         // The storage service's older listing database is not searched here.
         main.setDBManager(c.zarn ? nullptr : manager.get());
-        cleanup->deleter = c.zarn ? static_cast<QObject *>(&deleter) : &rsync;
+        deleterInUse = c.zarn ? static_cast<QObject *>(&deleter) : &rsync;
         cleanup->setContents = c.set;
         if (c.zarn) {
             writeDaemonLists(c.considered, c.deleted);

@@ -137,10 +137,23 @@ TEST_F(SetEditingTest, TheOnlineRingFollowsTheDaemonsPercentageUntilTheBackupEnd
 // The guide and the enabling of the controls reach the set table too.
 TEST_F(SetEditingTest, TheGuideAndTheControlsStatusReachTheSetTable)
 {
-    table->calls.clear();
+    QStringList steps;
+    QWidget *guide = nullptr;
+    QObject::connect(table, &BackupsetViewController::displayGuideRequested, table, [&](QWidget *shown) {
+        guide = shown;
+        steps.append("displayGuide:yes");
+    });
+    const auto controls = [&] { steps.append(table->controlsStatus() ? "controls:on" : "controls:off"); };
     editing->displayGuide(true);
     editing->setControlsStatus(false);
+    controls();
+    ASSERT_NE(guide, nullptr);
+    // Shown, so that its hiding is seen.
+    guide->show();
     editing->displayGuide(false);
+    if (guide->isHidden())
+        steps.append("displayGuide:no");
     editing->setControlsStatus(true);
-    EXPECT_EQ(table->calls, QStringList({"displayGuide:yes", "controls:off", "displayGuide:no", "controls:on"}));
+    controls();
+    EXPECT_EQ(steps, QStringList({"displayGuide:yes", "controls:off", "displayGuide:no", "controls:on"}));
 }

@@ -70,7 +70,7 @@ TEST_F(SetEditingTest, EnumerationRequestFollowsListFlagsAndAccount)
     for (const EnumerationCase &c : cases) {
         SCOPED_TRACE(c.name);
         setDedupAccount(c.dedup, c.statusOn);
-        table->calls.clear();
+        tableSteps.clear();
         editing->setIsBackupsetEnumerationInProgress(false);
         editing->setEnumNow(c.enumNow);
         editing->setIsCallFromSetting(c.fromSetting);
@@ -78,7 +78,7 @@ TEST_F(SetEditingTest, EnumerationRequestFollowsListFlagsAndAccount)
         const QList<QVariantMap> seen = enumerations();
         if (c.sent.isEmpty()) {
             EXPECT_TRUE(seen.isEmpty());
-            EXPECT_TRUE(table->calls.isEmpty());
+            EXPECT_TRUE(tableSteps.isEmpty());
             EXPECT_EQ(editing->enumNow(), c.enumNow);
             continue;
         }
@@ -90,9 +90,9 @@ TEST_F(SetEditingTest, EnumerationRequestFollowsListFlagsAndAccount)
         EXPECT_EQ(seen.first(), expected);
         EXPECT_FALSE(editing->enumNow());
         EXPECT_EQ(editing->isCallFromSetting(), c.fromSettingAfter);
-        EXPECT_EQ(table->calls.contains("startScanning:Scanning..."), c.scanning);
+        EXPECT_EQ(tableSteps.contains("startScanning:Scanning..."), c.scanning);
         EXPECT_EQ(editing->isBackupsetEnumerationInProgress(), c.scanning);
-        EXPECT_EQ(table->calls.contains("updateFileCount:0:0.0 bytes"), c.countsReset);
+        EXPECT_EQ(tableSteps.contains("totals:Total: 0 Files / 0.0 bytes"), c.countsReset) << tableSteps.join('|').toStdString();
         EXPECT_TRUE(editing->timerInfoButton()->isHidden());
     }
 }
@@ -113,8 +113,8 @@ TEST_F(SetEditingTest, EnumerationRequestsFromAWorkerArriveInOrder)
     ASSERT_EQ(seen.size(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(seen[i].value("fileEnumeration").toList(), strings({QStringLiteral("/Users/%1").arg(i)}));
-    EXPECT_FALSE(table->offMainThread);
-    EXPECT_EQ(table->calls.count("startScanning:Scanning..."), 5);
+    EXPECT_FALSE(tableOffMainThread);
+    EXPECT_EQ(tableSteps.count("startScanning:Scanning..."), 5);
 }
 
 // The dedup size list keeps its paths and only their kinds: from disk for

@@ -230,10 +230,8 @@ TEST_F(SetEditingActionsTest, BandwidthWindow)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
 
-    table->calls.clear();
-    window->close();
+    EXPECT_TRUE(tableReadsSetFile([&] { window->close(); }));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(table->calls, (QStringList{"readBackupSetFromFile", "reloadData"}));
 }
 
 // The pane's view is only lent: when the tab goes, the bandwidth pane keeps

@@ -6,29 +6,6 @@
 #include <QTextDocumentFragment>
 #include <QThread>
 
-// The online set table, recording what the backup view asks of it and on
-// which thread.
-struct RecordingSetTable : BackupsetViewController {
-    QStringList calls;
-    bool offMainThread = false;
-    void note(const QString &call)
-    {
-        if (QThread::currentThread() != qApp->thread())
-            offMainThread = true;
-        calls.append(call);
-    }
-    void startScanning(const QString &text) override { note("startScanning:" + text); }
-    void updateFileCount(const QVariantMap &counts) override
-    {
-        note(QStringLiteral("updateFileCount:%1:%2")
-                 .arg(counts.value("fileCount").toString(), counts.value("fileSize").toString()));
-    }
-    void readBackupSetFromFile() override { note("readBackupSetFromFile"); }
-    void displayGuide(bool show) override { note(show ? "displayGuide:yes" : "displayGuide:no"); }
-    void setControlsStatus(bool enabled) override { note(enabled ? "controls:on" : "controls:off"); }
-    void reloadData() override { note("reloadData"); }
-};
-
 
 // The backup tab test with that tab and table.
 class SetEditingTest : public BackupTabTest {
@@ -48,9 +25,20 @@ protected:
         countSpinnerStops(editing);
         editing->setProgressViewController(new ProgressViewController(editing));
         editing->setPageOpener([this](const QUrl &page) { pages.append(page); });
-        table = new RecordingSetTable;
+        table = new BackupsetViewController;
         table->setParent(editing);
         editing->setBackupsetViewController(table);
+        // What the set table shows of the daemon's count, and on which thread.
+        QObject::connect(
+            table, &BackupsetViewController::scanningStarted, table,
+            [this](const QString &text) {
+                if (QThread::currentThread() != qApp->thread())
+                    tableOffMainThread = true;
+                tableSteps.append("startScanning:" + text);
+            },
+            Qt::DirectConnection);
+        QObject::connect(table, &BackupsetViewController::totalBackupSizeTextRequested, table,
+                         [this](const QString &text) { tableSteps.append("totals:" + text); });
         jobs = new SchedulerController;
         main.setSchedulerController(jobs);
         // As the main controller does at start-up.
@@ -95,6 +83,17 @@ protected:
         QObject::connect(view, &BackupViewController::stopCleanupProgressIndRequested, view, [this] { ++spinnerStops; });
     }
 
+    // Whether the step has the set table read the set file again: the file
+    // is emptied first, and the table's empty-set label shows once read.
+    bool tableReadsSetFile(const std::function<void()> &step)
+    {
+        table->view();
+        writeApplicationFile(ApplicationFile::BackupsetPath, QVariantList{});
+        table->mDefaultLabel()->hide();
+        step();
+        return !table->mDefaultLabel()->isHidden();
+    }
+
     static QString applicationFile(int number)
     {
         return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
@@ -136,7 +135,9 @@ protected:
     int listRow = 0;
     int listItem = 0;
     bool backupRowSelected = true;
-    RecordingSetTable *table = nullptr;
+    BackupsetViewController *table = nullptr;
+    QStringList tableSteps;
+    bool tableOffMainThread = false;
     SchedulerController *jobs = nullptr;
     int spinnerStops = 0;
 };

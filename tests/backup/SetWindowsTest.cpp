@@ -234,18 +234,16 @@ TEST_F(SetWindowsTest, CancelReloadsTheTreeAndClosesTheWindow)
 {
     windows->changeBackupset();
     const int reloads = windows->onlineReloads;
-    table->calls.clear();
     // Without expand flags the container writes them when it lays its
     // panes out again.
     const QString expandFlags = applicationFile(ApplicationFile::ExpendCollapse);
     QCoreApplication::processEvents();
     QFile::remove(expandFlags);
     windows->backupsetWindow()->pleaseWait()->setText("Please wait...");
-    windows->backupsetWindow()->CancelButton()->click();
+    EXPECT_TRUE(tableReadsSetFile([&] { windows->backupsetWindow()->CancelButton()->click(); }));
     EXPECT_EQ(windows->onlineReloads, reloads + 1);
     EXPECT_FALSE(windows->backupsetWindow()->isVisible());
     EXPECT_EQ(windows->backupsetWindow()->pleaseWait()->text(), "");
-    EXPECT_TRUE(table->calls.contains("readBackupSetFromFile"));
     EXPECT_TRUE(waitForCondition([&] { return QFileInfo::exists(expandFlags); }));
     EXPECT_EQ(daemonTypes(), QStringList());
 }
