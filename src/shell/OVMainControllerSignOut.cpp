@@ -21,6 +21,7 @@
 #include "shell/OVTabViewController.h"
 #include "session/AccountFiles.h"
 #include "session/ReadForRewrite.h"
+#include "session/ScheduleArchive.h"
 #include "session/SessionValues.h"
 #include "sync/SyncViewController.h"
 

@@ -14,6 +14,7 @@
 #include "ui/EventCatcherView.h"
 #include "shell/OVMainController.h"
 #include "session/AccountFiles.h"
+#include "session/ScheduleArchive.h"
 
 #include <QDir>
 #include <QFrame>
