@@ -11,6 +11,8 @@
 #include "backup/CleanupListText.h"
 #include "backup/CleanupListWindow.h"
 #include "backup/SelectiveCleanupWindow.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "session/AccountFiles.h"
 #include "session/OnlineLogController.h"
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/operations/ZarnDeleteController.h"
@@ -21,31 +23,23 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimer>
 
 namespace {
 
 // The backup view with the cleanup's neighbours that reach the main
-// controller's request file, computer folder, listing database and session
-// record recorded.
+// controller's request file and listing database recorded.
 struct CleanupTab : BackupViewController {
-    QVariantMap setContents{{"/Users/tester/Docs", true}};
     QStringList notices;
     QStringList rowsRemoved;
-    QStringList sessionRecords;
 
-    QVariantMap getBackupSetContents() const override { return setContents; }
     void notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths) override
     {
         notices << (paths ? "bckp:" + QVariant(*paths).toStringList().join(',') : QStringLiteral("bckp"));
     }
-    QString mpcNameForCleanup() const override { return QStringLiteral("/Mac"); }
     void addFileToDelete(const QString &path) override { rowsRemoved << path; }
-    void sendSessionLogInformation(const QString &operation, qint64 total, const QString &, const QString &) override
-    {
-        sessionRecords << QStringLiteral("%1:%2").arg(operation).arg(total);
-    }
 };
 
 QByteArray readAll(const QString &path)
@@ -104,6 +98,45 @@ protected:
         QDir().mkpath(QFileInfo(lists.cleanupList).absolutePath());
         deleter.setExecutorPath(ZarnStandIn::executablePath());
         deleterInUse = &deleter;
+        // The computer's folder the main controller names from the account's
+        // state file.
+        const QString computers =
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
+        QDir().mkpath(QFileInfo(computers).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(computers, QVariantMap{{"Alice", QVariantMap{{"MultipleMacFolderName", "Mac"}}}}));
+        // The session records go to the trace.
+        QDir().mkpath(QFileInfo(traceFile()).absolutePath());
+        useSet({{"/Users/tester/Docs", true}});
+    }
+    // The saved set the tab reads; whether a path is a folder is what the
+    // disk says.
+    void useSet(const QVariantMap &contents)
+    {
+        const QString setFile =
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::BackupsetPath);
+        QDir().mkpath(QFileInfo(setFile).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(setFile, AccountFiles::setContent(contents.keys())));
+        cleanup->setMBackupSetFilePath(setFile);
+    }
+    QString traceFile() const { return env.keys().value("AppInterfaceTraceFilePath").toString(); }
+    // The session records traced since the last clearSessionRecords, as
+    // "operation:files".
+    QStringList sessionRecords()
+    {
+        HCBackupProgressLogger::progressLogger()->flushAll();
+        QStringList records;
+        static const QRegularExpression record("Session record of (.+): (\\d+) files,");
+        for (const QString &line : QString::fromUtf8(readAll(traceFile())).split('\n')) {
+            const QRegularExpressionMatch match = record.match(line);
+            if (match.hasMatch())
+                records << match.captured(1) + ':' + match.captured(2);
+        }
+        return records.mid(recordsCleared);
+    }
+    void clearSessionRecords()
+    {
+        recordsCleared = 0;
+        recordsCleared = sessionRecords().size();
     }
     void TearDown() override
     {
@@ -131,6 +164,7 @@ protected:
     CleanupTab *cleanup = nullptr;
     QObject *deleterInUse = nullptr;
     int spinnerStops = 0;
+    qsizetype recordsCleared = 0;
     QStringList signOuts;
     ArchiveCleanupPreparation::Lists lists;
     ZarnStandIn zarn{env};
@@ -156,7 +190,7 @@ TEST_F(ArchiveCleanupFlowTest, OpeningIsRefusedForAnEmptySetAndWhileAnOnlineBack
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         questions.clear();
-        cleanup->setContents = c.emptySet ? QVariantMap() : QVariantMap{{"/Users/tester/Docs", true}};
+        useSet(c.emptySet ? QVariantMap() : QVariantMap{{"/Users/tester/Docs", true}});
         cleanup->setMBackupRunning(c.running);
         cleanup->setIsNetworkDriveBackup(c.networkDrive);
         if (c.selective)
@@ -213,7 +247,7 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
     EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
     EXPECT_EQ(cleanup->notices, (QStringList{"bckp", "bckp"}));
-    EXPECT_EQ(cleanup->sessionRecords, QStringList{"Archive Cleanup:2"});
+    EXPECT_EQ(sessionRecords(), QStringList{"Archive Cleanup:2"});
     const QString session = cleanup->archiveCleanupSessionFilePath();
     EXPECT_TRUE(session.contains("/Archive Cleanup/"));
     const QString log = QString::fromUtf8(readAll(session));
@@ -404,7 +438,7 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
         signOuts.clear();
-        cleanup->sessionRecords.clear();
+        clearSessionRecords();
         requests.calls.clear();
         questions.clear();
         cleanup->setIsArchiveCleanupRunning(true);
@@ -413,7 +447,7 @@ TEST_F(ArchiveCleanupFlowTest, FailuresSignOutOrAreLoggedAndAlwaysCloseTheList)
         OnlineLogController::SharedOnlineLogController()->setOperationStatus("InProgress");
         cleanup->deleteDidFailWithError(c.error);
         EXPECT_EQ(signOuts, c.signOuts);
-        EXPECT_EQ(cleanup->sessionRecords.size(), c.logged ? 1 : 0);
+        EXPECT_EQ(sessionRecords().size(), c.logged ? 1 : 0);
         EXPECT_EQ(OnlineLogController::SharedOnlineLogController()->operationStatus(), c.logged ? "Failure" : "InProgress");
         EXPECT_EQ(requests.called("encryptionAlert"), c.encryptionAlert);
         EXPECT_FALSE(listShown());
@@ -487,7 +521,7 @@ protected:
         deleterInUse = &rsync;
 
         data = env.root() + "/data";
-        cleanup->setContents = {{data, true}};
+        useSet({{data, true}});
         writeTestFile(data + "/kept.txt", "x");
         QFile::link(data + "/nowhere", data + "/link");
         manager = std::make_unique<OrvaneDBManager>();
@@ -603,7 +637,7 @@ TEST_F(ArchiveCleanupLegacyTest, DeletingGoesThroughTheWebServiceAndEndsOnce)
         SCOPED_TRACE(c.name);
         questions.clear();
         cleanup->rowsRemoved.clear();
-        cleanup->sessionRecords.clear();
+        clearSessionRecords();
         server.clearRequests();
         server.setReply(kDeleteScript, WebServiceStandIn::Reply::ok(c.reply));
         cleanupNow();
@@ -618,7 +652,7 @@ TEST_F(ArchiveCleanupLegacyTest, DeletingGoesThroughTheWebServiceAndEndsOnce)
         EXPECT_EQ(sent, candidates());
         EXPECT_EQ(requests.first().formFields().value("user"), "Alice");
         EXPECT_EQ(questionTexts(), c.alerts);
-        EXPECT_EQ(cleanup->sessionRecords, QStringList{"Archive Cleanup:3"});
+        EXPECT_EQ(sessionRecords(), QStringList{"Archive Cleanup:3"});
         EXPECT_EQ(OnlineLogController::SharedOnlineLogController()->operationStatus(), c.status);
         EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
         EXPECT_TRUE(cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->isEnabled());
@@ -713,7 +747,7 @@ TEST_F(ArchiveCleanupLegacyTest, TheListShownIsTheListDeleted)
         // The storage service's older listing database is not searched here.
         main.setDBManager(c.zarn ? nullptr : manager.get());
         deleterInUse = c.zarn ? static_cast<QObject *>(&deleter) : &rsync;
-        cleanup->setContents = c.set;
+        useSet(c.set);
         if (c.zarn) {
             writeDaemonLists(c.considered, c.deleted);
             writeTestFile(lists.daemonThumbnails, (c.thumbnails.join('\n') + '\n').toUtf8());

@@ -1,9 +1,13 @@
 #include "SetEditingTestSupport.h"
 
+#include "MountTableFixture.h"
 #include "SavedMainWindowFrame.h"
 
 #include "backup/BackupSetWindow.h"
+#include "backupset/FileSystemController.h"
+#include "backupset/NetworkSystemController.h"
 #include "foundation/widgets/HCUtilityStyling.h"
+#include "platform/StartupVolume.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,52 +22,18 @@ QVariantList list(const QStringList &items)
     return values;
 }
 
-// The tab with its two trees played by the test: the selection a tree
-// holds, and whether saving it writes its files.
-struct WindowTab : BackupViewController {
-    QStringList selection;
-    bool saves = true;
-    int onlineReloads = 0;
-    int driveReloads = 0;
-    bool anyBackupRuns = false;
-    // What the network-drive tree's save leaves in the drives' size list.
-    QVariantMap driveSizes;
-    bool driveSizesWritten = true;
-
-    QSet<QString> onlineTreeSelection() override { return QSet<QString>(selection.cbegin(), selection.cend()); }
-    void saveOnlineTree(std::function<void(bool)> done) override
-    {
-        if (!saves)
-            return done(false);
-        QStringList sorted = selection;
-        sorted.sort();
-        done(platform::PropertyList::write(mBackupSetFilePath(), list(sorted)));
-    }
-    void reloadOnlineTree() override { ++onlineReloads; }
-    void saveNetworkDriveTree(std::function<void(bool)> done) override
-    {
-        if (!saves)
-            return done(false);
-        if (driveSizesWritten)
-            platform::PropertyList::write(
-                OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::networkDriveSizePath),
-                driveSizes);
-        done(true);
-    }
-    void reloadNetworkDriveTree() override { ++driveReloads; }
-    bool isAnyBackupRinning() const override { return anyBackupRuns; }
-    bool isCDPOfDedup() const override { return false; }
-};
-
 } // namespace
 
 class SetWindowsTest : public SetEditingTest {
 protected:
+    // The tab with its own trees, as the main controller loads them.
     void SetUp() override
     {
         SetEditingTest::SetUp();
-        windows = new WindowTab;
-        replaceTab(windows);
+        windows = editing;
+        windows->loadTreeControllers();
+        windows->fileSystemController()->setRetryDelayMs(0);
+        windows->networkSystemController()->setRetryDelayMs(0);
         // The tab's own pane lays out in the shell's container.
         windows->setDedupContainerView(container);
         windows->setMBackupSetFilePath(applicationFile(ApplicationFile::BackupsetPath));
@@ -91,25 +61,56 @@ protected:
             types.append(message.value("type").toString());
         return types;
     }
+    // The user's ticks in a tree, as its window shows them.
+    static void tick(BackupSetFileController *tree, const QStringList &paths)
+    {
+        SavedPathSet set;
+        for (const QString &path : paths)
+            set.insert(platform::StartupVolume::treePath(path));
+        tree->mController().setMBackupSet(set);
+    }
+    static QSet<QString> ticked(BackupSetFileController *tree) { return tree->mController().getMaskedBackupSet(); }
+    // Save, and the tree's write on the account files' worker: the window
+    // closes, or offers Save again when the write failed.
+    static void clickSave(BackupSetWindow *window)
+    {
+        window->SaveButton()->click();
+        EXPECT_TRUE(waitForCondition([window] { return !window->isVisible() || window->SaveButton()->isEnabled(); }));
+    }
+    // The running-jobs file the busy queries read: the account's online
+    // backup of the console user, or none.
+    void writeRunningOnlineBackup(bool runs)
+    {
+        const QString jobsPath = env.keys().value("CurrentJobs").toString();
+        QDir().mkpath(QFileInfo(jobsPath).absolutePath());
+        QVariantList jobs;
+        if (runs)
+            jobs.append(QVariantMap{{"operationType", 0}, {"operationDetailedType", 0}, {"operationStartType", 0},
+                                    {"profileName", "tester"}});
+        ASSERT_TRUE(platform::PropertyList::write(jobsPath, QVariantMap{{User::sharedUser()->UserName(), jobs}}));
+    }
 
-    // The two set windows: how each opens, the window, and its tree's reloads.
+    // The two set windows: how each opens, the window, its tree and the file
+    // that tree saves.
     struct SetWindowCase {
         const char *name;
         std::function<void()> open;
         std::function<BackupSetWindow *()> window;
-        int *reloads;
+        BackupSetFileController *tree;
+        int setFile;
     };
     QList<SetWindowCase> setWindowCases()
     {
         return {
             {"online set", [this] { windows->changeBackupset(); }, [this] { return windows->backupsetWindow(); },
-             &windows->onlineReloads},
+             windows->fileSystemController(), ApplicationFile::BackupsetPath},
             {"network-drive set", [this] { windows->changeBackupSetMappedDrive(); },
-             [this] { return windows->networksetWindow(); }, &windows->driveReloads},
+             [this] { return windows->networksetWindow(); }, windows->networkSystemController(),
+             ApplicationFile::networkDriveBackupSetPath},
         };
     }
 
-    WindowTab *windows = nullptr;
+    BackupViewController *windows = nullptr;
     QList<QVariantMap> lastReceived;
 };
 
@@ -157,15 +158,20 @@ TEST_F(SetWindowsTest, SaveTellsTheDaemonWhatTheSelectionChanged)
         const int sizeFile = c.dedup ? ApplicationFile::DedupBackupsetSize : ApplicationFile::BackupsetSizePath;
         removeApplicationFile(ApplicationFile::DedupBackupsetSize);
         removeApplicationFile(ApplicationFile::BackupsetSizePath);
-        if (c.sizeList)
-            writeApplicationFile(sizeFile, QVariantMap{});
-        windows->selection = c.selection;
-        windows->anyBackupRuns = c.backupRuns;
+        // The tree writes its size list with the set; a folder in its place
+        // leaves none to read.
+        QDir(applicationFile(sizeFile)).removeRecursively();
+        if (!c.sizeList)
+            QDir().mkpath(applicationFile(sizeFile));
+        writeRunningOnlineBackup(c.backupRuns);
         questions.clear();
         clicks.script = c.clicks;
         windows->changeBackupset();
         ASSERT_TRUE(windows->backupsetWindow()->isVisible());
-        windows->backupsetWindow()->SaveButton()->click();
+        // The window opens on the saved set; the user ticks the selection.
+        EXPECT_EQ(ticked(windows->fileSystemController()), QSet<QString>(c.saved.cbegin(), c.saved.cend()));
+        tick(windows->fileSystemController(), c.selection);
+        clickSave(windows->backupsetWindow());
         EXPECT_FALSE(windows->backupsetWindow()->isVisible());
         EXPECT_EQ(questions.size(), c.clicks.size());
         EXPECT_EQ(daemonTypes(), c.sent);
@@ -180,7 +186,9 @@ TEST_F(SetWindowsTest, SaveTellsTheDaemonWhatTheSelectionChanged)
             EXPECT_EQ(enumerations.first().value("data").toMap().value("type"), c.enumerationType);
         }
         EXPECT_TRUE(windows->backupSetFiles().isEmpty());
+        QDir(applicationFile(sizeFile)).removeRecursively();
     }
+    writeRunningOnlineBackup(false);
 }
 
 // A set saved empty stops the last-minute countdown before the daemon is
@@ -193,9 +201,11 @@ TEST_F(SetWindowsTest, SetSavedEmptyStopsTheCountdownFirst)
     windows->backupTimer()->setIntervalMs(24 * 3600 * 1000);
     windows->updateTimerDetails(QVariantMap{{"timerCount", 1}});
     ASSERT_TRUE(windows->backupTimer()->isRunning());
-    windows->selection = {};
     windows->changeBackupset();
+    tick(windows->fileSystemController(), {});
     windows->saveChanges();
+    EXPECT_TRUE(waitForCondition([this] { return !windows->backupsetWindow()->isVisible(); }));
+    EXPECT_TRUE(savedSet().isEmpty());
     EXPECT_FALSE(windows->backupTimer()->isRunning());
     EXPECT_EQ(shown(tabLabel()), "");
     EXPECT_TRUE(daemonTypes().contains("Enumeration"));
@@ -208,23 +218,35 @@ TEST_F(SetWindowsTest, SaveThatCannotWriteKeepsTheWindowAndSendsNothing)
     setDedupAccount(true);
     saveSet({"/Users/alice/a"});
     writeApplicationFile(ApplicationFile::DedupBackupsetSize, QVariantMap{});
-    windows->saves = false;
-    windows->selection = {"/Users/alice/b"};
     for (const SetWindowCase &c : setWindowCases()) {
         SCOPED_TRACE(c.name);
+        const bool online = c.setFile == ApplicationFile::BackupsetPath;
+        // A folder where the tree's set file goes: its write fails.
+        const QString setFile = applicationFile(c.setFile);
+        QFile::remove(setFile);
+        ASSERT_TRUE(QDir().mkpath(setFile));
         c.open();
-        const int reloads = *c.reloads;
         BackupSetWindow *window = c.window();
-        window->SaveButton()->click();
+        tick(c.tree, {"/Users/alice/b"});
+        clickSave(window);
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->SaveButton()->isEnabled());
         EXPECT_FALSE(window->pleaseWait()->text().isEmpty());
-        EXPECT_EQ(*c.reloads, reloads);
+        // The tree was not read again: the user's ticks stay.
+        EXPECT_EQ(ticked(c.tree), QSet<QString>{"/Users/alice/b"});
         EXPECT_FALSE(windows->isSaveChanges());
         EXPECT_EQ(daemonTypes(), QStringList());
-        EXPECT_EQ(savedSet(), QStringList{"/Users/alice/a"});
+        // Nothing replaced the set file; the online set is as saved.
+        if (online) {
+            EXPECT_TRUE(QFileInfo(setFile).isDir());
+        } else {
+            EXPECT_EQ(savedSet(), QStringList{"/Users/alice/a"});
+        }
         window->CancelButton()->click();
         EXPECT_FALSE(window->isVisible());
+        ASSERT_TRUE(QDir(setFile).removeRecursively());
+        if (online)
+            saveSet({"/Users/alice/a"});
     }
 }
 
@@ -232,8 +254,9 @@ TEST_F(SetWindowsTest, SaveThatCannotWriteKeepsTheWindowAndSendsNothing)
 // their files again.
 TEST_F(SetWindowsTest, CancelReloadsTheTreeAndClosesTheWindow)
 {
+    saveSet({"/Users/alice/a"});
     windows->changeBackupset();
-    const int reloads = windows->onlineReloads;
+    tick(windows->fileSystemController(), {"/Users/alice/a", "/Users/alice/b"});
     // Without expand flags the container writes them when it lays its
     // panes out again.
     const QString expandFlags = applicationFile(ApplicationFile::ExpendCollapse);
@@ -241,7 +264,9 @@ TEST_F(SetWindowsTest, CancelReloadsTheTreeAndClosesTheWindow)
     QFile::remove(expandFlags);
     windows->backupsetWindow()->pleaseWait()->setText("Please wait...");
     EXPECT_TRUE(tableReadsSetFile([&] { windows->backupsetWindow()->CancelButton()->click(); }));
-    EXPECT_EQ(windows->onlineReloads, reloads + 1);
+    // The tree shows the set file again (the table step emptied it): the
+    // unsaved ticks are gone.
+    EXPECT_TRUE(ticked(windows->fileSystemController()).isEmpty());
     EXPECT_FALSE(windows->backupsetWindow()->isVisible());
     EXPECT_EQ(windows->backupsetWindow()->pleaseWait()->text(), "");
     EXPECT_TRUE(waitForCondition([&] { return QFileInfo::exists(expandFlags); }));
@@ -249,42 +274,64 @@ TEST_F(SetWindowsTest, CancelReloadsTheTreeAndClosesTheWindow)
 }
 
 // The network-drive Save: only a change of the drives' paths is announced;
-// sizes that move with the volumes' used bytes are not a change.
+// sizes that move with the volumes' used bytes are not a change. Opening
+// the window has the tree write the list for the saved set; the user then
+// ticks the drives.
 TEST_F(SetWindowsTest, NetworkDriveSaveAnnouncesOnlyAChangedSet)
 {
     setDedupAccount(true);
-    const QString drive = "/Volumes/Share";
+    MountTableFixture mounts(env.root() + "/mounts");
+    const QString drive = env.mountRoot() + "/Share";
+    const QString usb = env.mountRoot() + "/USB";
+    mounts.addNetwork(drive, "cifs", "//nas/share");
+    mounts.addNetwork(usb, "nfs", "nas:/usb");
+    mounts.install();
+    const QString sizeList = applicationFile(ApplicationFile::networkDriveSizePath);
     const struct {
         const char *name;
-        QVariant before;
-        QVariantMap after;
+        QStringList saved;
+        QVariantMap listAtSave;
+        QStringList ticks;
         bool written = true;
         QStringList sent;
     } cases[] = {
-        {"unchanged", QVariantMap{{drive, "100"}}, {{drive, "100"}}, true, {"RemoteManage"}},
-        {"used bytes changed", QVariantMap{{drive, "100"}}, {{drive, "250"}}, true, {"RemoteManage"}},
-        {"drive added", QVariantMap{{drive, "100"}}, {{drive, "100"}, {"/Volumes/USB", "5"}}, true,
-         {"BackupSetChanged", "RemoteManage"}},
-        {"first drive", QVariant(), {{drive, "100"}}, true, {"BackupSetChanged", "RemoteManage"}},
-        {"no list after", QVariant(), {}, false, {"RemoteManage"}},
+        {"unchanged", {drive}, {}, {drive}, true, {"RemoteManage"}},
+        {"used bytes changed", {drive}, {{drive, "1"}}, {drive}, true, {"RemoteManage"}},
+        {"drive added", {drive}, {}, {drive, usb}, true, {"BackupSetChanged", "RemoteManage"}},
+        {"first drive", {}, {}, {drive}, true, {"BackupSetChanged", "RemoteManage"}},
+        {"no list after", {}, {}, {drive}, false, {"RemoteManage"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        removeApplicationFile(ApplicationFile::networkDriveSizePath);
-        if (c.before.isValid())
-            writeApplicationFile(ApplicationFile::networkDriveSizePath, c.before);
-        windows->driveSizes = c.after;
-        windows->driveSizesWritten = c.written;
+        QDir(sizeList).removeRecursively();
+        QFile::remove(sizeList);
+        // A folder in its place: no list can be written or read.
+        if (!c.written) {
+            ASSERT_TRUE(QDir().mkpath(sizeList));
+        }
+        writeApplicationFile(ApplicationFile::networkDriveBackupSetPath, list(c.saved));
         windows->changeBackupSetMappedDrive();
-        windows->networksetWindow()->SaveButton()->click();
+        ASSERT_TRUE(windows->session()->files().flush(kEventWaitMs));
+        if (!c.listAtSave.isEmpty())
+            writeApplicationFile(ApplicationFile::networkDriveSizePath, c.listAtSave);
+        tick(windows->networkSystemController(), c.ticks);
+        clickSave(windows->networksetWindow());
         EXPECT_FALSE(windows->networksetWindow()->isVisible());
         EXPECT_EQ(daemonTypes(), c.sent);
+        if (c.written) {
+            const QVariantMap after = platform::PropertyList::readDictionary(sizeList);
+            EXPECT_EQ(QStringList(after.keys()), c.ticks);
+            if (!c.listAtSave.isEmpty()) {
+                EXPECT_NE(after, c.listAtSave);
+            }
+        }
         EXPECT_TRUE(windows->isDismissSaveChangesPending());
         // The next Change runs the pending one at once.
         windows->changeBackupSetMappedDrive();
         EXPECT_FALSE(windows->isDismissSaveChangesPending());
         windows->networksetWindow()->close();
     }
+    QDir(sizeList).removeRecursively();
 }
 
 // The network-drive Save's delayed dismissal runs by itself: the notice
@@ -295,7 +342,7 @@ TEST_F(SetWindowsTest, NetworkDriveSaveDismissesTheNoticeWhenItsDelayEnds)
     windows->changeBackupSetMappedDrive();
     BackupSetWindow *window = windows->networksetWindow();
     window->SaveButton()->click();
-    ASSERT_TRUE(windows->isDismissSaveChangesPending());
+    ASSERT_TRUE(waitForCondition([this] { return windows->isDismissSaveChangesPending(); }));
     EXPECT_FALSE(window->SaveButton()->isEnabled());
     main.tabViewController()->setSaveChangesBoxHidden(false);
     EXPECT_TRUE(waitForCondition([this] { return main.tabViewController()->mSaveChangesNotifyBox()->isHidden(); }));
@@ -306,13 +353,16 @@ TEST_F(SetWindowsTest, NetworkDriveSaveDismissesTheNoticeWhenItsDelayEnds)
 TEST_F(SetWindowsTest, NetworkDriveChangeDuringItsBackupOnlyAlerts)
 {
     setDedupAccount(true);
+    writeApplicationFile(ApplicationFile::networkDriveBackupSetPath, QVariantList{});
+    tick(windows->networkSystemController(), {"/Volumes/Share"});
     windows->setIsNetworkDriveBackupRunning(true);
     windows->changeBackupSetMappedDrive();
     EXPECT_FALSE(windows->networksetWindow()->isVisible());
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions.first().message.startsWith("Network and External drive backup is in progress."));
     EXPECT_EQ(questions.first().buttons, QStringList{"OK"});
-    EXPECT_EQ(windows->driveReloads, 0);
+    // The tree was not read again from its (empty) set file.
+    EXPECT_EQ(ticked(windows->networkSystemController()), QSet<QString>{"/Volumes/Share"});
 }
 
 // Expand keeps the other flags of the shared file and sets "IsExpanded".
