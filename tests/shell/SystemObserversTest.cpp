@@ -84,7 +84,10 @@ struct ObservingController {
     {
         QStringList calls;
         for (const QString &step : steps) {
-            if (step.startsWith(QLatin1String("local.")) && step != QLatin1String("local.stopLocalBackup"))
+            // The stop and what comes of it (no daemon here, so it is not
+            // sent) are counted by localStops.
+            if (step.startsWith(QLatin1String("local.")) && step != QLatin1String("local.stopLocalBackup")
+                && step != QLatin1String("local.didFailToSendCoreOperation"))
                 calls << step;
         }
         return calls;

@@ -96,10 +96,21 @@ TEST_F(HCUtilityAccount, PortArgumentPrefersThePortFile)
     EXPECT_EQ(HCUtility::portParam(), QStringLiteral("--port=8443"));
     HCUtility::writePort(QStringLiteral("9000"));
     EXPECT_EQ(HCUtility::portParam(), QStringLiteral("--port=9000"));
-    // A garbage port file is still passed through as the file holds it; the
-    // utility rejects it, and nothing here crashes.
-    platform::AtomicFile::write(env.keys().value(QStringLiteral("PortFilePath")).toString(), "\x01junk");
-    EXPECT_EQ(HCUtility::portParam(), QStringLiteral("--port=\x01junk"));
+    // The file's line end and blanks are not part of the port; anything that
+    // is not a port gives the server's.
+    const QString portFile = env.keys().value(QStringLiteral("PortFilePath")).toString();
+    const struct {
+        QByteArray content;
+        const char *argument;
+    } cases[] = {
+        {"9001\n", "--port=9001"}, {" 9002 \r\n", "--port=9002"}, {"\x01junk", "--port=8443"},
+        {"0", "--port=8443"},        {"65536", "--port=8443"},       {"", "--port=8443"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        platform::AtomicFile::write(portFile, c.content);
+        EXPECT_EQ(HCUtility::portParam(), QString::fromLatin1(c.argument));
+    }
 }
 
 TEST_F(HCUtilityAccount, UserAgentUsesTheBundleVersion)

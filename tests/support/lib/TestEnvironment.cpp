@@ -28,6 +28,9 @@ TestEnvironment::TestEnvironment()
             value = appRoot() + value.mid(appRootPrefix.size());
         mKeys.insert(it.key(), value);
     }
+    // The real tunnel listens on a fixed port and outlives the process that
+    // starts it: a test that wants it names it itself.
+    mKeys.insert(QStringLiteral("STunnelPath"), QStringLiteral("/bin/true"));
     qputenv("HOME", QFile::encodeName(home()));
     qputenv("ORVANE_RESOURCES_DIR", QFile::encodeName(resourcesDir()));
     platform::MountRoot::setOverride(mountRoot());
