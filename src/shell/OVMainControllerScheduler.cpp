@@ -58,12 +58,15 @@ void wireScheduler(OVMainController *main, SchedulerController *scheduler)
             remote()->stopProcess();
         }
     });
-    QObject::connect(scheduler, &S::sendScheduleStopForUserRequested, main, [backup](int backupType, const QString &userName) {
-        // The local backup and restore views send their stops once they
-        // have a sender of their own.
-        if ((backupType == 0 || backupType == 2) && backup())
-            backup()->sendScheduleStopForUser(userName);
-    });
+    QObject::connect(scheduler, &S::sendScheduleStopForUserRequested, main,
+                     [backup, local](int backupType, const QString &userName) {
+                         // The restore view sends its stop once it has a
+                         // sender of its own.
+                         if ((backupType == 0 || backupType == 2) && backup())
+                             backup()->sendScheduleStopForUser(userName);
+                         else if (backupType == 1 && local())
+                             local()->sendScheduleStopForUser(userName);
+                     });
     QObject::connect(scheduler, &S::launchMonitorRequested, main, [guarded] {
         if (guarded)
             guarded->launchMonitor();

@@ -162,12 +162,12 @@ TEST_F(SchedulerControlTest, AStopGoesToTheViewOfTheJobsKindAndToTheMonitor)
     struct Case {
         const char *name;
         int backupType;
-        bool throughTheBackupView;
+        bool sentByAView;
     };
     const Case cases[] = {
         {"online", 0, true},
         {"network drive: the online backup view", 2, true},
-        {"local", 1, false},
+        {"local: the local backup view", 1, true},
         {"restore", 3, false},
     };
     for (const Case &c : cases) {
@@ -180,7 +180,7 @@ TEST_F(SchedulerControlTest, AStopGoesToTheViewOfTheJobsKindAndToTheMonitor)
         EXPECT_EQ(listener.seenNamed(stopNotice).first().info.value(QStringLiteral("State")).toString(),
                   QStringLiteral("stop"));
         EXPECT_EQ(monitorStarts, startsBefore + 1);
-        if (c.throughTheBackupView) {
+        if (c.sentByAView) {
             ASSERT_TRUE(waitForCondition([this] { return stopsAtDaemon().contains(QStringLiteral("carol/3")); }));
         } else {
             // Everything the backup view would have sent has arrived by now.
