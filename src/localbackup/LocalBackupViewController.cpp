@@ -8,6 +8,7 @@
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 #include "ui/BackupSetLockLook.h"
 #include "ui/BackupSummaryPanel.h"
 #include "ui/OVNamedColors.h"
@@ -58,6 +59,7 @@ LocalBackupViewController::LocalBackupViewController(QObject *parent)
     , mSetTable(new QTableWidget(0, 1))
     , mTableMenu(new QMenu)
 {
+    mFileListDbQuery = std::make_unique<LocalOVDatabaseWrapper>();
     buildOutlets();
     // Every outlet sits in the pane from the start, so that none is ever
     // shown as a window of its own; the pane is handed out on first use.

@@ -14,9 +14,11 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class BackupSummaryPanel;
 class FileSystemController;
+class LocalOVDatabaseWrapper;
 class LocalTreeViewController;
 class OutletHostView;
 class QMenu;
@@ -193,9 +195,9 @@ public:
     virtual void removeWifiDeviceFromList(const QString &networkName) { Q_UNUSED(networkName); }
     virtual void addWifiDeviceToList(const QString &networkName) { Q_UNUSED(networkName); }
     virtual void removeLastSeletedVolumeFromMenu() {}
-    // The local-drive database the view browses; the shell opens it on a
-    // destination change. There is no database of the view's own yet.
-    virtual void returbDB() {}
+    // The local-drive database wrapper the view makes at set-up; the shell
+    // asks for it on a destination change.
+    LocalOVDatabaseWrapper *returbDB() const { return mFileListDbQuery.get(); }
     // The path button under the destination and the used-space text.
     QPushButton *mBackupPathBtn() { return &mBackupPathButton; }
     virtual void updateLocalBackupUsedSapce() {}
@@ -254,7 +256,8 @@ protected:
     QWidget *loadView() override;
 
 private:
-    // 8.103 handlers.
+    std::unique_ptr<LocalOVDatabaseWrapper> mFileListDbQuery;
+    // The progress messages of the daemon.
     void operationReceivedProgressDataWithData(const QVariantMap &data);
     void operationEnumCompletedWithData();
     void didReceiveCompleteOperationProgress(const QVariantMap &message);
