@@ -304,6 +304,12 @@ void AccountFiles::saveLater(const QString &key, const QList<FileWrite> &writes,
     mChanged.wakeAll();
 }
 
+void AccountFiles::setSaveStartHook(std::function<void()> hook)
+{
+    QMutexLocker locker(&mLock);
+    mSaveStartHook = std::move(hook);
+}
+
 void AccountFiles::runSaves()
 {
     QMutexLocker locker(&mLock);
@@ -315,7 +321,10 @@ void AccountFiles::runSaves()
         mRunning = mQueued.takeFirst();
         const QList<FileWrite> writes = mRunning->writes;
         const int pause = mRunning->retryPauseMs;
+        const std::function<void()> hook = mSaveStartHook;
         locker.unlock();
+        if (hook)
+            hook();
 
         QString failedPath;
         QStringList errors;

@@ -97,6 +97,9 @@ public:
     // runs on this object's thread unless context is gone by then.
     void saveLater(const QString &key, const QList<FileWrite> &writes, QObject *context, SaveDone done,
                    int retryPauseMs = 0);
+    // Runs on the worker as each save begins: tests hold a save there to see
+    // what queues behind it.
+    void setSaveStartHook(std::function<void()> hook);
     // Waits until every queued save is written (or the time-out, -1: none)
     // and delivers the answers due to this thread. False on time-out.
     bool flush(int timeoutMs = -1);
@@ -163,6 +166,7 @@ private:
     QWaitCondition mChanged;
     QList<Save> mQueued;
     std::optional<Save> mRunning;
+    std::function<void()> mSaveStartHook;
     bool mStopping = false;
     std::unique_ptr<QThread> mWorker;
 };

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -83,10 +85,23 @@ TEST_F(SetSavesTest, LargeSaveLeavesTheMainThreadAnswering)
 
 TEST_F(SetSavesTest, TheLastOfSeveralSavesWinsAndQueuedOlderOnesAreDropped)
 {
+    // The first save is held on the worker until the other two are queued.
+    QSemaphore started;
+    QSemaphore proceed;
+    files.setSaveStartHook([&] {
+        started.release();
+        proceed.acquire();
+    });
+    const auto unhook = qScopeGuard([&] {
+        proceed.release(3);
+        files.setSaveStartHook({});
+    });
     QList<int> answered;
     save(manyPaths(50000, QStringLiteral("first")), [&](bool, const QString &) { answered.append(1); });
+    ASSERT_TRUE(started.tryAcquire(1, kEventWaitMs));
     save({QStringLiteral("/second")}, [&](bool, const QString &) { answered.append(2); });
     save({QStringLiteral("/third")}, [&](bool ok, const QString &) { answered.append(ok ? 3 : -3); });
+    proceed.release(3);
 
     EXPECT_EQ(files.readSet(setFile()), std::optional<QStringList>(QStringList{QStringLiteral("/third")}));
     ASSERT_TRUE(waitForCondition([&] { return answered.contains(3) || answered.contains(-3); }));
