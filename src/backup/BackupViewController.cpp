@@ -4,7 +4,7 @@
 #include "backup/BackupViewController.h"
 
 #include "backup/BackupSetWindow.h"
-#include "backup/BackupSummaryPanel.h"
+#include "ui/BackupSummaryPanel.h"
 #include "backup/BackupViewTreeOwner.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backupset/ExcludeViewController.h"

@@ -24,8 +24,8 @@
 
 #include "backup/BackupCountdown.h"
 #include "backup/BackupViewColors.h"
-#include "backup/OutletHostView.h"
-#include "backup/ProgressBarView.h"
+#include "ui/OutletHostView.h"
+#include "ui/ProgressBarView.h"
 #include "backup/ProgressViewController.h"
 #include "backup/SwatchButton.h"
 #include "backup/ProgressViewDelegateProtocol.h"

@@ -7,7 +7,7 @@
 #include "backup/ArchiveCleanupState.h"
 #include "backup/ArchiveCleanupWindow.h"
 #include "backup/BackupSetWindow.h"
-#include "backup/BackupSummaryPanel.h"
+#include "ui/BackupSummaryPanel.h"
 #include "backup/CleanupListWindow.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backup/SelectiveCleanupWindow.h"

@@ -3,8 +3,8 @@
 
 #include "backup/BackupViewController.h"
 
-#include "backup/BackupSummary.h"
-#include "backup/BackupSummaryPanel.h"
+#include "ui/BackupSummary.h"
+#include "ui/BackupSummaryPanel.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"

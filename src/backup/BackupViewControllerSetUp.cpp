@@ -6,7 +6,7 @@
 
 #include "backupset/FileSystemController.h"
 #include "backupset/NetworkSystemController.h"
-#include "backup/ChangeButtonTitle.h"
+#include "ui/ChangeButtonTitle.h"
 #include "ui/BackupSetLockLook.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "foundation/config/ApplicationFile.h"

@@ -10,7 +10,7 @@
 #include <QScrollArea>
 
 #include "backup/BackupViewController.h"
-#include "backup/OutletHostView.h"
+#include "ui/OutletHostView.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "shell/OVMainController.h"
 
 #include "backup/BackupViewController.h"
-#include "backup/ChangeButtonTitle.h"
+#include "ui/ChangeButtonTitle.h"
 #include "backup/SwatchButton.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/User.h"

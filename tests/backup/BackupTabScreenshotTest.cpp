@@ -1,7 +1,7 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "BackupTestSupport.h"
 
-#include "backup/BackupSummaryPanel.h"
+#include "ui/BackupSummaryPanel.h"
 #include "backup/DedupBackupContainerViewController.h"
 
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "TestEnvironment.h"
 
 #include "account/LoginViewController.h"
-#include "backup/BackupSummaryPanel.h"
+#include "ui/BackupSummaryPanel.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backup/ProgressViewController.h"

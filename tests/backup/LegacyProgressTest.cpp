@@ -1,7 +1,7 @@
 #include "BackupTestSupport.h"
 #include "NotificationListener.h"
 
-#include "backup/BackupSummary.h"
+#include "ui/BackupSummary.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "session/SessionValues.h"
 

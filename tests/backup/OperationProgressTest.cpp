@@ -1,6 +1,6 @@
 #include "BackupTestSupport.h"
 
-#include "backup/BackupSummary.h"
+#include "ui/BackupSummary.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "session/SessionValues.h"
 

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "backup/BackupViewController.h"
-#include "backup/ProgressBarView.h"
+#include "ui/ProgressBarView.h"
 #include "backup/ProgressIndicatorCell.h"
 #include "backup/ProgressViewController.h"
 #include "backup/ProgressViewDelegateProtocol.h"

@@ -1,8 +1,8 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "TestEnvironment.h"
 
-#include "backup/BackupSummary.h"
-#include "backup/BackupSummaryPanel.h"
+#include "ui/BackupSummary.h"
+#include "ui/BackupSummaryPanel.h"
 
 #include <QApplication>
 #include <QImage>

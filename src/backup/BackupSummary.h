@@ -1,4 +1,0 @@
-#pragma once
-
-// The summary texts are shared with the local backup view now.
-#include "ui/BackupSummary.h"

@@ -1,4 +1,0 @@
-#pragma once
-
-// The summary panel is shared with the local backup view now.
-#include "ui/BackupSummaryPanel.h"

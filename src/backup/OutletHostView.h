@@ -1,4 +1,0 @@
-#pragma once
-
-// The outlet host is one of the shared custom views now.
-#include "ui/OutletHostView.h"
