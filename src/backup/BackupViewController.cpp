@@ -260,13 +260,15 @@ void BackupViewController::setProgressView(ProgressViewController *panel)
         mProgressViewController = panel;
     if (!mProgressViewController)
         return;
-    mProgressViewController->displayBandWidthThrottle(true);
     mProgressViewController->setDelegate(this);
+    mProgressViewWaiting = waitsForView();
+    if (mProgressViewWaiting)
+        return;
+    mProgressViewController->displayBandWidthThrottle(true);
     if (!mBackupRunningFlag)
         mProgressViewController->onOperationStart();
     const bool networkDrive = mIsNetworkDriveBackup || mIsNetworkDriveBackupRunning;
     QWidget *box = networkDrive ? &mBackupPathViewBoxMappedDrive : &mBackupPathViewBox;
-    ensureView();
     setSplitViewShouldDrag(false);
     embed(mProgressViewController->view(), box);
     mLegacyBackupButton.setHidden(true);

@@ -837,6 +837,10 @@ private:
     QList<QWidget *> memberOutlets();
     // Builds the view unless it is being built.
     void ensureView();
+    // The page is built when its tab is first shown: what is handed over
+    // before then is placed in the view once it exists.
+    void viewDidLoad() override;
+    bool waitsForView() const { return !isViewLoaded() && !mBuilding; }
     void layOutSummaryPane(QBoxLayout *column);
     void layOutNetworkDrivePane();
     void setUpLocationRow();
@@ -853,6 +857,9 @@ private:
     QString mOpLabelName;
     bool mAwake = false;
     bool mBuilding = false;
+    bool mSetViewWaiting = false;
+    bool mNetworkDriveSetViewWaiting = false;
+    bool mProgressViewWaiting = false;
     bool mSetViewExtended = false;
     QFrame mHeaderBox;
     QLabel mHeaderLabel;

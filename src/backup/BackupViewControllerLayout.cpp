@@ -19,6 +19,8 @@
 #include <QBoxLayout>
 #include <QStyle>
 
+#include <utility>
+
 namespace {
 
 QHBoxLayout *rowOf(QWidget *host)
@@ -309,14 +311,8 @@ void BackupViewController::awakeFromNib()
     mStartBackUpView.show();
     mStartBackupViewMappedDrive.show();
 
-    mIsNetworkDriveBackupRunning = false;
-    mIsNetworkDriveBackup = false;
-    mOtherClientFlag = false;
-    mBackupRunningFlag = false;
-    mIsBackupRunningChkForRefreshGuide = false;
-    mIsPaused = false;
-    mInteractiveOperationFlag = true;
-    mJobType.clear();
+    // The run's flags start at their initial values and are left alone here:
+    // a backup may already be running when the page is first built.
 
     HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
         &mLegacyBackupButton, HCLocalizedString(QStringLiteral("Backup Now")), Qt::white, QStringLiteral("Helvetica"),
@@ -367,8 +363,10 @@ void BackupViewController::setBackupsetViewController(BackupsetViewController *c
 
 void BackupViewController::setBackupsetView()
 {
-    ensureView();
     if (!mBackupsetViewController)
+        return;
+    mSetViewWaiting = waitsForView();
+    if (mSetViewWaiting)
         return;
     OVSplitView *split = ensureSplitView();
     split->setShouldDrag(true);
@@ -386,9 +384,21 @@ void BackupViewController::setBackupsetView()
 void BackupViewController::setNetworkDriveBackupSetView(NetworkDriveBackupSetViewController *table)
 {
     mNetworkDriveBackupSetViewController = table;
-    ensureView();
-    if (table)
+    mNetworkDriveSetViewWaiting = table && waitsForView();
+    if (table && !mNetworkDriveSetViewWaiting)
         embed(table->view(), &mDummyViewMappedDrive);
+}
+
+void BackupViewController::viewDidLoad()
+{
+    if (std::exchange(mSetViewWaiting, false))
+        setBackupsetView();
+    if (std::exchange(mNetworkDriveSetViewWaiting, false))
+        setNetworkDriveBackupSetView(mNetworkDriveBackupSetViewController);
+    if (std::exchange(mProgressViewWaiting, false))
+        setProgressView(nullptr);
+    if (mGuideShown)
+        displayGuide(true);
 }
 
 void BackupViewController::loadBackupType()
@@ -409,7 +419,9 @@ void BackupViewController::resetBackupViewFrame()
 void BackupViewController::displayGuide(bool show)
 {
     mGuideShown = show;
-    ensureView();
+    // Shown with the page when it is built.
+    if (waitsForView())
+        return;
     if (show)
         placeGuideImages();
     for (QLabel &image : mGuideImages) {

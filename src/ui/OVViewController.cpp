@@ -16,8 +16,10 @@ OVViewController::~OVViewController()
 
 QWidget *OVViewController::view()
 {
-    if (!mView)
+    if (!mView) {
         mView = loadView();
+        viewDidLoad();
+    }
     return mView;
 }
 

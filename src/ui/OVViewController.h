@@ -41,6 +41,9 @@ public:
 protected:
     // Builds the view; the default is an empty one named after the nib.
     virtual QWidget *loadView();
+    // Called once the built view is the controller's, for the work that
+    // waited for it.
+    virtual void viewDidLoad() {}
 
 private:
     QString mNibName;

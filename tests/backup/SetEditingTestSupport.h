@@ -23,6 +23,8 @@ protected:
         main.setMDedupBackupContainerViewController(container);
         showOnlinePane(true);
         countSpinnerStops(editing);
+        // The tab shown: its page is built, as the tab list builds it.
+        editing->view();
         editing->setProgressViewController(new ProgressViewController(editing));
         editing->setPageOpener([this](const QUrl &page) { pages.append(page); });
         table = new BackupsetViewController;
@@ -58,6 +60,7 @@ protected:
         adoptTab(replacement);
         answerTabList(replacement);
         countSpinnerStops(replacement);
+        replacement->view();
         replacement->setProgressViewController(new ProgressViewController(replacement));
         replacement->setPageOpener([this](const QUrl &page) { pages.append(page); });
         replacement->setBackupsetViewController(table);

@@ -252,7 +252,12 @@ TEST_F(StartedApplication, TheViewsOwnTheirTreesAndTheSetTableWaitsForASignIn)
     EXPECT_EQ(local->owner()->ownerKind(), BackupSetOwnerKind::LocalBackupSetWindow);
     EXPECT_EQ(local->contextMenuTitle(), "LocalMenu");
 
+    // The page is built when its tab is first shown; the set table goes in
+    // then.
     BackupsetViewController *table = controller.mBackupsetViewController();
+    EXPECT_FALSE(backup->isViewLoaded());
+    EXPECT_FALSE(table->isViewLoaded());
+    backup->view();
     ASSERT_NE(backup->splitView(), nullptr);
     EXPECT_EQ(table->view()->parentWidget(), backup->splitView());
     EXPECT_FALSE(backup->splitView()->mShouldDrag());

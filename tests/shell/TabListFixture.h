@@ -38,6 +38,13 @@ inline QStringList gCalls;
 // The steps the tab list takes toward the real views, by the names the
 // tests know them by; other steps are left out.
 inline const QMap<QString, QString> kStepNames{
+    {QStringLiteral("backup.showBackupProgress"), QStringLiteral("backup progress shown")},
+    {QStringLiteral("backup.displayGuide:0"), QStringLiteral("backup guide off")},
+    {QStringLiteral("backup.displayGuide:1"), QStringLiteral("backup guide on")},
+    {QStringLiteral("backup.toggleProgressView:0"), QStringLiteral("backup panel shown")},
+    {QStringLiteral("backup.toggleProgressView:1"), QStringLiteral("backup panel hidden")},
+    {QStringLiteral("backup.onlineHelp"), QStringLiteral("backup help")},
+    {QStringLiteral("container.showNetworkDriveBackupSet"), QStringLiteral("network drive set shown")},
     {QStringLiteral("local.showBackupProgress"), QStringLiteral("local progress shown")},
     {QStringLiteral("search.showProgressView"), QStringLiteral("search progress shown")},
     {QStringLiteral("trash.showProgressView"), QStringLiteral("trash progress shown")},
@@ -83,27 +90,6 @@ struct TabScheduler : SchedulerController {
     void onlineHelp() override { gCalls << QStringLiteral("scheduler help"); }
 };
 
-// The backup view's and the backup container's panel and pane answers are
-// still faked here: with the real ones the backup box tests do not yet pass
-// (the real container's radio state and the real backup view's progress box).
-struct TabBackup : BackupViewController {
-    void showBackupProgress() override { gCalls << QStringLiteral("backup progress shown"); }
-    void displayGuide(bool show) override { gCalls << (show ? QStringLiteral("backup guide on") : QStringLiteral("backup guide off")); }
-    void toggleProgressView(ProgressViewController *, bool hidden) override
-    {
-        gCalls << (hidden ? QStringLiteral("backup panel hidden") : QStringLiteral("backup panel shown"));
-    }
-    void onlineHelp() override { gCalls << QStringLiteral("backup help"); }
-};
-
-struct TabContainer : DedupBackupContainerViewController {
-    QString onlineBackupRadioButtonImageName() const override
-    {
-        return onlineTabShown() ? QStringLiteral("radio_btn_slctd") : QString();
-    }
-    void showNetworkDriveBackupSet() override { gCalls << QStringLiteral("network drive set shown"); }
-};
-
 struct TabRemote : RecordingRemoteView {
     int radioTag = 0;
     void showProgressView() override { gCalls << QStringLiteral("restore progress shown"); }
@@ -139,7 +125,7 @@ protected:
         controller.setSearchViewController(new SearchViewController);
         controller.setTrashViewController(new TrashViewController);
         controller.setDedupTrashViewController(new TrashDeduplicationViewController);
-        controller.setMDedupBackupContainerViewController(new TabContainer);
+        controller.setMDedupBackupContainerViewController(new DedupBackupContainerViewController);
         controller.setMBackupViewController(backup);
         controller.setMLocalBackupViewController(local);
         controller.setSchedulerController(scheduler);
@@ -221,7 +207,7 @@ protected:
     TabSettings *settings = new TabSettings;
     TabScheduler *scheduler = new TabScheduler;
     TabRemote *remote = new TabRemote;
-    TabBackup *backup = new TabBackup;
+    BackupViewController *backup = new BackupViewController;
     LocalBackupViewController *local = new LocalBackupViewController;
     QObject recorder;
     // The local guide images' hidden state, in the order asked.
