@@ -9,6 +9,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/MainThread.h"
 #include "session/AccountFiles.h"
+#include "session/TimerDetails.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -194,16 +195,16 @@ QString BackupViewController::timerStringText(qint64 count, bool inSeconds)
 
 void BackupViewController::updateTimerDetails(const QVariant &details)
 {
-    if (!details.isValid() || details.toMap().isEmpty()) {
+    const TimerDetails read = TimerDetails::read(details);
+    if (!read.present) {
         invalidateSecondsTimer();
         mContainerTimerDisplay.setHidden(false);
         if (QLabel *tab = tabTimerDisplay())
             tab->setHidden(true);
         return;
     }
-    const QVariantMap map = details.toMap();
-    const qint64 count = map.value(QStringLiteral("timerCount")).toLongLong();
-    const bool inSeconds = count == 0 || map.contains(QStringLiteral("inSeconds"));
+    const qint64 count = read.timerCount;
+    const bool inSeconds = read.inSeconds;
     if (count == 1 && !inSeconds && !mBackupTimer.isRunning() && !onlineBackupRuns()) {
         if (isLocalBackupRunning()) {
             invalidateSecondsTimer();

@@ -7,6 +7,7 @@
 #include "backup/BackupViewController.h"
 #include "backup/FullDiskAccessWindow.h"
 #include "foundation/config/User.h"
+#include "session/FullDiskAccessCheck.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
 #include "session/SessionValues.h"
@@ -78,11 +79,9 @@ bool OVMainController::isFullDiskTimerRunning() const
 
 void OVMainController::checkDaemonFullDiskAccess(const QVariantList &message)
 {
-    const QVariantMap data = message.value(1).toMap();
-    trace(QStringLiteral("Daemon FullDiskAccess :: %1")
-              .arg(data.value(QStringLiteral("IsDaemonFullDiskAccess")).toBool() ? QStringLiteral("1")
-                                                                                 : QStringLiteral("0")));
-    if (!data.value(QStringLiteral("IsDaemonFullDiskAccess")).toBool()) {
+    const FullDiskAccessCheck check = FullDiskAccessCheck::read(message);
+    trace(QStringLiteral("Daemon FullDiskAccess :: %1").arg(check.daemonHasAccess ? QStringLiteral("1") : QStringLiteral("0")));
+    if (!check.daemonHasAccess) {
         presentFullDiskAccessWindow();
         return;
     }

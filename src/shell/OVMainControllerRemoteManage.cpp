@@ -19,6 +19,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
+#include "session/RemoteManagePush.h"
 #include "settings/NetworkViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
@@ -111,8 +112,9 @@ void OVMainController::reloadLocalSetViews()
 
 void OVMainController::updateClientUI(const QVariantMap &data)
 {
-    const QString propChannel = data.value(QStringLiteral("PropChannelType")).toString();
-    if (data.contains(QStringLiteral("PropChannelType"))) {
+    const RemoteManagePush push = RemoteManagePush::read(data);
+    const QString &propChannel = push.propChannelType;
+    if (push.propagated) {
         if (propChannel == QLatin1String("OnlineBackupSet")) {
             if (HCUtility::isDedupServer()) {
                 reloadOnlineSetViews();
@@ -135,7 +137,7 @@ void OVMainController::updateClientUI(const QVariantMap &data)
         applyBackupSetLocks();
         return;
     }
-    const QString channel = data.value(QStringLiteral("ChannelType")).toString();
+    const QString &channel = push.channelType;
     if (channel == QLatin1String("OnlineBackupSet")) {
         reloadOnlineSetViews();
         applyBackupSetLocks();
@@ -144,7 +146,7 @@ void OVMainController::updateClientUI(const QVariantMap &data)
         reloadLocalSetViews();
         applyBackupSetLocks();
     } else if (channel == QLatin1String("Settings")) {
-        settingsPushed(data.value(QStringLiteral("settingType")).toString());
+        settingsPushed(push.settingType);
     } else if (channel == QLatin1String("Scheduler")) {
         if (mScheduler) {
             mScheduler->setSchedulerUIOnSelectionChange();

@@ -4,8 +4,11 @@
 #include "session/ArchiveCleanupDBRecreation.h"
 #include "session/ArchiveCleanupMessage.h"
 #include "session/FileCountUpdate.h"
+#include "session/FullDiskAccessCheck.h"
 #include "session/LogoutOrder.h"
+#include "session/RemoteManagePush.h"
 #include "session/ScanningStatus.h"
+#include "session/TimerDetails.h"
 #include "session/VersionRestoreProgress.h"
 
 #include <QVariantList>
@@ -41,6 +44,26 @@ QString versionRestore(const QVariantMap &object)
     return QStringLiteral("%1|%2|%3|%4")
         .arg(read->userName, read->op, read->destination.toString(),
              read->details.isValid() ? read->details.toString() : QStringLiteral("-"));
+}
+
+QString timer(const QVariant &details)
+{
+    const TimerDetails read = TimerDetails::read(details);
+    if (!read.present)
+        return QStringLiteral("ends");
+    return QStringLiteral("%1|%2").arg(read.timerCount).arg(read.inSeconds ? "s" : "min");
+}
+
+QString remoteManage(const QVariantMap &data)
+{
+    const RemoteManagePush push = RemoteManagePush::read(data);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(push.propagated ? "propagated" : "-", push.propChannelType, push.channelType, push.settingType);
+}
+
+QString diskAccess(const QVariantMap &data)
+{
+    return FullDiskAccessCheck::read({QStringLiteral("FullDiskAccessCheck"), data}).daemonHasAccess ? "yes" : "no";
 }
 
 QVariantMap restoreMessage(std::initializer_list<std::pair<QString, QVariant>> changes,
@@ -117,6 +140,30 @@ TEST(TypedDaemonMessages, ReadByKeyWithDefaultsAndATraceLineForABadKey)
          "Online|1|0|1", "Daemon message UpdateFileCount: \"fileSize\" is not a text"},
         {"count not a count", [] { return fileCount({{"fileCount", "many"}}); }, "|0|0|1",
          "Daemon message UpdateFileCount: \"fileCount\" is not a count"},
+        {"countdown in minutes", [] { return timer(QVariantMap{{"timerCount", 5}}); }, "5|min", {}},
+        {"countdown in seconds", [] { return timer(QVariantMap{{"timerCount", 30}, {"inSeconds", 0}}); }, "30|s", {}},
+        {"countdown ends", [] { return timer(QVariant()); }, "ends", {}},
+        {"countdown ends, empty", [] { return timer(QVariantMap{}); }, "ends", {}},
+        {"countdown without its count", [] { return timer(QVariantMap{{"inSeconds", 1}}); }, "0|s",
+         "Daemon message updateTimerDetails: \"timerCount\" is missing"},
+        {"countdown count a text", [] { return timer(QVariantMap{{"timerCount", "soon"}}); }, "0|s",
+         "Daemon message updateTimerDetails: \"timerCount\" is not a count"},
+        {"countdown count a fraction", [] { return timer(QVariantMap{{"timerCount", 2.5}}); }, "0|s",
+         "Daemon message updateTimerDetails: \"timerCount\" is not a count"},
+        {"set propagated", [] { return remoteManage({{"PropChannelType", "LocalBackupSet"}}); },
+         "propagated|LocalBackupSet||", {}},
+        {"settings pushed", [] { return remoteManage({{"ChannelType", "Settings"}, {"settingType", "Bandwidth"}}); },
+         "-||Settings|Bandwidth", {}},
+        {"channel not a text", [] { return remoteManage({{"ChannelType", QVariantList{"Scheduler"}}}); }, "-|||",
+         "Daemon message RemoteManage: \"ChannelType\" is not a text"},
+        {"propagated kind not a text", [] { return remoteManage({{"PropChannelType", 3}}); }, "propagated|||",
+         "Daemon message RemoteManage: \"PropChannelType\" is not a text"},
+        {"daemon has full disk access", [] { return diskAccess({{"IsDaemonFullDiskAccess", true}}); }, "yes", {}},
+        {"daemon has full disk access, as a text", [] { return diskAccess({{"IsDaemonFullDiskAccess", "YES"}}); },
+         "yes", {}},
+        {"daemon lacks full disk access", [] { return diskAccess({{"IsDaemonFullDiskAccess", false}}); }, "no", {}},
+        {"full disk access unsaid", [] { return diskAccess({}); }, "no",
+         "Daemon message FullDiskAccessCheck: \"IsDaemonFullDiskAccess\" is missing"},
         {"version restore starts", [] { return versionRestore(restoreMessage({})); },
          "alice|versionWillStart|/d|-", {}},
         {"version restore finishes with its details",
