@@ -22,25 +22,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileSystemWatcher>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimer>
 
 namespace {
-
-// The backup view with the cleanup's neighbours that reach the main
-// controller's request file and listing database recorded.
-struct CleanupTab : BackupViewController {
-    QStringList notices;
-    QStringList rowsRemoved;
-
-    void notifyDaemonOfBackupSet(const std::optional<QVariantList> &paths) override
-    {
-        notices << (paths ? "bckp:" + QVariant(*paths).toStringList().join(',') : QStringLiteral("bckp"));
-    }
-    void addFileToDelete(const QString &path) override { rowsRemoved << path; }
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -77,12 +65,21 @@ protected:
     void SetUp() override
     {
         BackupTabTest::SetUp();
-        cleanup = new CleanupTab;
+        cleanup = new BackupViewController;
         cleanup->setBackupsetViewController(new BackupsetViewController(cleanup));
         cleanup->setPageOpener([this](const QUrl &page) { pages.append(page); });
         adoptTab(cleanup);
-        // The delete controller the main controller hands out.
+        // The delete controller and the listing database the main
+        // controller hands out.
         main.state().setDeleteControllerQuery([this] { return deleterInUse; });
+        main.setDBManager(&listing);
+        // The daemon takes each request of the request file once written.
+        requestFile = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::BGFilePath);
+        QDir().mkpath(QFileInfo(requestFile).absolutePath());
+        QFile::remove(requestFile);
+        requestWatcher.addPath(QFileInfo(requestFile).absolutePath());
+        QObject::connect(&requestWatcher, &QFileSystemWatcher::directoryChanged, &requestWatcher,
+                         [this] { takeRequest(); });
         // The settings view's spinner and the sign-outs, as the tab asks
         // the main controller for them.
         using View = BackupViewController;
@@ -140,6 +137,7 @@ protected:
     }
     void TearDown() override
     {
+        main.setDBManager(nullptr);
         adoptTab(tab);
         delete cleanup;
         BackupTabTest::TearDown();
@@ -161,7 +159,39 @@ protected:
     }
     bool listShown() const { return cleanup->otlSyncDeleteListWindow()->isVisible(); }
 
-    CleanupTab *cleanup = nullptr;
+    // The account's pending request, taken off the request file as the
+    // daemon takes it: "bckp", or "bckp:" and the set it carried.
+    void takeRequest()
+    {
+        if (!QFileInfo::exists(requestFile))
+            return;
+        const QVariantMap request = platform::PropertyList::readDictionary(requestFile).value("Alice").toMap();
+        QFile::remove(requestFile);
+        const QStringList set = request.value("backupset").toStringList();
+        const QString opCode = request.value("OpCode").toString();
+        notices << (set.isEmpty() ? opCode : opCode + ':' + set.join(','));
+    }
+    // The requests the daemon has taken so far.
+    QStringList taken()
+    {
+        takeRequest();
+        return notices;
+    }
+    // The listing rows queued to leave the database, once.
+    QStringList rowsRemoved()
+    {
+        QStringList rows = main.state().dbManager()->queuedDeletes();
+        rows.removeIf([this](const QString &row) { return rowsBefore.contains(row); });
+        return rows;
+    }
+    void clearRowsRemoved() { rowsBefore = main.state().dbManager()->queuedDeletes(); }
+
+    BackupViewController *cleanup = nullptr;
+    OrvaneDBManager listing;
+    QStringList rowsBefore;
+    QString requestFile;
+    QFileSystemWatcher requestWatcher;
+    QStringList notices;
     QObject *deleterInUse = nullptr;
     int spinnerStops = 0;
     qsizetype recordsCleared = 0;
@@ -243,10 +273,11 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     EXPECT_EQ(readAll(data.value("filePath").toString()), (gone + "/a.txt\n" + gone + "/b.txt").toUtf8());
 
     // Only the deleted item leaves the listing; the one that failed stays.
-    EXPECT_EQ(cleanup->rowsRemoved, QStringList{"/Mac" + gone + "/a.txt"});
+    EXPECT_EQ(rowsRemoved(), QStringList{"/Mac" + gone + "/a.txt"});
     EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
     EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));
-    EXPECT_EQ(cleanup->notices, (QStringList{"bckp", "bckp"}));
+    // The set goes with each request, at the start and once deleted.
+    EXPECT_EQ(taken(), QStringList(2, "bckp:/Users/tester/Docs"));
     EXPECT_EQ(sessionRecords(), QStringList{"Archive Cleanup:2"});
     const QString session = cleanup->archiveCleanupSessionFilePath();
     EXPECT_TRUE(session.contains("/Archive Cleanup/"));
@@ -273,7 +304,7 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
 TEST_F(ArchiveCleanupFlowTest, SelectiveCleanupSendsTheChosenRowsAsChosen)
 {
     cleanup->SelArchieveCleanup({{"/Users/tester/Docs", true}, {"/Users/tester/a.txt", false}});
-    EXPECT_EQ(cleanup->notices, QStringList{"bckp:/Users/tester/Docs,/Users/tester/a.txt"});
+    EXPECT_EQ(taken(), QStringList{"bckp:/Users/tester/Docs,/Users/tester/a.txt"});
     cleanup->mselectiveARC()->selectivecleanup->click();
     ASSERT_TRUE(waitForCondition([this] { return !daemon.receivedOfType("ArchiveCleanup").isEmpty(); }));
     const QVariantMap data = daemon.receivedOfType("ArchiveCleanup").first().value("data").toMap();
@@ -542,11 +573,6 @@ protected:
                 false, true, nullptr);
         wrapper.closeDatabase();
     }
-    void TearDown() override
-    {
-        main.setDBManager(nullptr);
-        ArchiveCleanupFlowTest::TearDown();
-    }
     // "Cleanup Now" of the cleanup window, then the search's outcome: the
     // list window or an alert.
     void cleanupNow()
@@ -636,7 +662,7 @@ TEST_F(ArchiveCleanupLegacyTest, DeletingGoesThroughTheWebServiceAndEndsOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         questions.clear();
-        cleanup->rowsRemoved.clear();
+        clearRowsRemoved();
         clearSessionRecords();
         server.clearRequests();
         server.setReply(kDeleteScript, WebServiceStandIn::Reply::ok(c.reply));
@@ -657,7 +683,7 @@ TEST_F(ArchiveCleanupLegacyTest, DeletingGoesThroughTheWebServiceAndEndsOnce)
         EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
         EXPECT_TRUE(cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->isEnabled());
         // Only what the service reported deleted leaves the listing.
-        QStringList removed = cleanup->rowsRemoved;
+        QStringList removed = rowsRemoved();
         removed.sort();
         EXPECT_EQ(removed, c.removed);
         const QString log = QString::fromUtf8(readAll(cleanup->archiveCleanupSessionFilePath()));
@@ -675,17 +701,19 @@ TEST_F(ArchiveCleanupFlowTest, APushedFolderRenamesTheWholeListDeleted)
     ASSERT_TRUE(waitForCondition([this] { return listShown(); }));
     cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
     ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
-    EXPECT_EQ(cleanup->rowsRemoved, (QStringList{"/NewMac/x/a.txt", "/NewMac/x/b.txt"}));
-    EXPECT_EQ(cleanup->notices, (QStringList{"bckp", "bckp", "bckp"}));
+    EXPECT_EQ(rowsRemoved(), (QStringList{"/NewMac/x/a.txt", "/NewMac/x/b.txt"}));
+    // The rename's request and the end's are written in one turn: the
+    // second finds the first still pending, and the daemon takes one.
+    EXPECT_EQ(taken(), QStringList(2, "bckp:/Users/tester/Docs"));
     const QString log = QString::fromUtf8(readAll(cleanup->archiveCleanupSessionFilePath()));
     EXPECT_TRUE(log.contains("File: NewMac/x/b.txt")) << log.toStdString();
     EXPECT_TRUE(questions.isEmpty());
 
     // Without a deletion under way there is no list to rename: it stops.
-    cleanup->rowsRemoved.clear();
+    clearRowsRemoved();
     cleanup->deleteFilesForRenamedmpc("/Other");
     EXPECT_EQ(questionTexts(), QStringList{"Unable to perform the delete operation."});
-    EXPECT_TRUE(cleanup->rowsRemoved.isEmpty());
+    EXPECT_TRUE(rowsRemoved().isEmpty());
 }
 
 

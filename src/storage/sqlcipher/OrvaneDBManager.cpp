@@ -131,6 +131,14 @@ void OrvaneDBManager::addFileToDelete(const QString &path)
     mFilesToDelete.insert(path);
 }
 
+QStringList OrvaneDBManager::queuedDeletes() const
+{
+    QMutexLocker locker(&mDLock);
+    QStringList paths(mFilesToDelete.begin(), mFilesToDelete.end());
+    paths.sort();
+    return paths;
+}
+
 int OrvaneDBManager::queuedBackupCount() const
 {
     QMutexLocker locker(&mBLock);

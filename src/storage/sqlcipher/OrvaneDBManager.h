@@ -34,6 +34,8 @@ public:
     void addFileToDelete(const QString &path);
     int queuedBackupCount() const;
     int queuedDeleteCount() const;
+    // The paths waiting to leave the listing, in path order.
+    QStringList queuedDeletes() const;
 
     void updaterTimer() override;
     // True when the batch reached the database; a batch that did not is put
