@@ -9,10 +9,9 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
-#include "session/DaemonText.h"
+#include "session/BackupProgressData.h"
 #include "daemonlink/CoreOperation.h"
 #include "session/DaemonClient.h"
-#include "session/Session.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "session/SessionValues.h"
@@ -160,15 +159,11 @@ void BackupViewController::operationReceivedProgressDataWithData(const QVariantM
 void BackupViewController::showProgressData(const QVariantMap &progressData, bool ringOfNetworkDrive)
 {
     ProgressViewController *panel = mProgressViewController;
-    // The daemon's texts, cut to what a label shows before a label lays them out.
-    const auto shown = [&progressData](const char *key) {
-        return DaemonText::elided(progressData.value(QLatin1String(key)).toString());
-    };
+    const BackupProgressData figures = BackupProgressData::read(progressData);
     if (panel)
-        panel->setElapsedTime(shown("elapsedtime"));
-    const auto percentage = progressData.constFind(QStringLiteral("percentage"));
-    if (percentage != progressData.constEnd() && mShouldDisplayBackupPercentage) {
-        const QString text = DaemonText::elided(percentage->toString());
+        panel->setElapsedTime(figures.elapsedTime);
+    if (figures.percentage && mShouldDisplayBackupPercentage) {
+        const QString &text = *figures.percentage;
         const int value = text.toInt();
         if (value > 0) {
             showPaneProgress(ringOfNetworkDrive, value);
@@ -181,20 +176,20 @@ void BackupViewController::showProgressData(const QVariantMap &progressData, boo
     }
     if (!panel)
         return;
-    if (progressData.contains(QStringLiteral("dedupCompletedFiles")))
-        panel->setCompletedFiles(shown("dedupCompletedFiles"));
-    if (progressData.contains(QStringLiteral("dedupRemainingFiles")))
-        panel->setRemaingFiles(shown("dedupRemainingFiles"));
-    if (progressData.contains(QStringLiteral("estimatedTime")))
-        panel->setEstimatedTime(shown("estimatedTime"));
-    if (progressData.contains(QStringLiteral("filename"))) {
-        const QString mode = shown("tansferMode");
+    if (figures.dedupCompletedFiles)
+        panel->setCompletedFiles(*figures.dedupCompletedFiles);
+    if (figures.dedupRemainingFiles)
+        panel->setRemaingFiles(*figures.dedupRemainingFiles);
+    if (figures.estimatedTime)
+        panel->setEstimatedTime(*figures.estimatedTime);
+    if (figures.fileName) {
+        const QString &mode = figures.transferMode;
         const QString label = mode.toLower().contains(QLatin1String("sync")) ? QString() : HCLocalizedString(mode);
-        panel->setFilePath(QStringLiteral("%1 %2  (%3)").arg(label, shown("filename"), shown("filesize")));
-        mTotalFileCount = progressData.value(QStringLiteral("totalFileCount")).toLongLong();
+        panel->setFilePath(QStringLiteral("%1 %2  (%3)").arg(label, *figures.fileName, figures.fileSize));
+        mTotalFileCount = figures.totalFileCount;
     }
-    if (progressData.contains(QStringLiteral("transferSpeed")))
-        panel->setSpeedtext(shown("transferSpeed"));
+    if (figures.transferSpeed)
+        panel->setSpeedtext(*figures.transferSpeed);
 }
 
 void BackupViewController::resetViewPreBackup()

@@ -3,6 +3,7 @@
 #include "daemonlink/DaemonMessage.h"
 #include "session/ArchiveCleanupDBRecreation.h"
 #include "session/ArchiveCleanupMessage.h"
+#include "session/BackupProgressData.h"
 #include "session/FileCountUpdate.h"
 #include "session/FullDiskAccessCheck.h"
 #include "session/LogoutOrder.h"
@@ -52,6 +53,15 @@ QString timer(const QVariant &details)
     if (!read.present)
         return QStringLiteral("ends");
     return QStringLiteral("%1|%2").arg(read.timerCount).arg(read.inSeconds ? "s" : "min");
+}
+
+QString backupFigures(const QVariantMap &data)
+{
+    const BackupProgressData read = BackupProgressData::read(data);
+    const auto shown = [](const std::optional<QString> &value) { return value ? *value : QStringLiteral("-"); };
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(read.elapsedTime, shown(read.percentage), shown(read.fileName), read.fileSize, read.transferMode)
+        .arg(read.totalFileCount);
 }
 
 QString remoteManage(const QVariantMap &data)
@@ -150,6 +160,15 @@ TEST(TypedDaemonMessages, ReadByKeyWithDefaultsAndATraceLineForABadKey)
          "Daemon message updateTimerDetails: \"timerCount\" is not a count"},
         {"countdown count a fraction", [] { return timer(QVariantMap{{"timerCount", 2.5}}); }, "0|s",
          "Daemon message updateTimerDetails: \"timerCount\" is not a count"},
+        {"backup figures",
+         [] {
+             return backupFigures({{"elapsedtime", "00:01"}, {"percentage", 40}, {"filename", "/a.txt"},
+                                   {"filesize", "2 KB"}, {"tansferMode", "Sync"}, {"totalFileCount", 7}});
+         },
+         "00:01|40|/a.txt|2 KB|Sync|7", {}},
+        {"backup figures without a file", [] { return backupFigures({{"percentage", "5"}}); }, "|5|-|||0", {}},
+        {"percentage a list", [] { return backupFigures({{"percentage", QVariantList{40}}}); }, "|-|-|||0",
+         "Daemon message operationProgress: \"percentage\" is neither a text nor a number"},
         {"set propagated", [] { return remoteManage({{"PropChannelType", "LocalBackupSet"}}); },
          "propagated|LocalBackupSet||", {}},
         {"settings pushed", [] { return remoteManage({{"ChannelType", "Settings"}, {"settingType", "Bandwidth"}}); },
