@@ -709,7 +709,7 @@ private:
     void applyBackupSetLocks();
     void reloadOnlineSetViews();
     void reloadLocalSetViews();
-    void writeSetBack(int number, const QVariant &set);
+    void writeSetBack(int number, const std::optional<QStringList> &set);
     void settingsPushed(const QString &settingType);
     void refreshRestoreTree(const QVariantMap &data);
     void updateLocks(const QString &tabType);

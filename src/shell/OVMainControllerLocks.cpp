@@ -53,12 +53,9 @@ void OVMainController::checkFoBackupsetLock()
 {
     BackupViewController *online = mBackupView;
     LocalBackupViewController *local = mLocalBackupView;
-    const QString path = applicationFile(ApplicationFile::lockDetailsPath);
-    bool readable = false;
-    const QVariantMap locks =
-        QFileInfo::exists(path) ? platform::PropertyList::readDictionary(path, &readable) : QVariantMap();
     // Without a readable file nothing is locked, whatever was locked before.
-    const bool onlineLocked = readable && isLocked(locks, QStringLiteral("Default BackupSet"));
+    const QVariantMap locks = files().lockDetails();
+    const bool onlineLocked = isLocked(locks, QStringLiteral("Default BackupSet"));
 
     if (online) {
         // The view keeps its own flag: an unlocked set must be usable again.

@@ -124,12 +124,13 @@ void OVMainController::updateClientUI(const QVariantMap &data)
                     mBackupContainer->setMainUI();
             } else {
                 // The tree's refresh may rewrite the set; the pushed one stays.
-                const QVariant set = platform::PropertyList::read(applicationFile(ApplicationFile::BackupsetPath));
+                const std::optional<QStringList> set = files().readSet(applicationFile(ApplicationFile::BackupsetPath));
                 reloadOnlineSetViews();
                 writeSetBack(ApplicationFile::BackupsetPath, set);
             }
         } else if (propChannel == QLatin1String("LocalBackupSet")) {
-            const QVariant set = platform::PropertyList::read(applicationFile(ApplicationFile::LocalBackupsetPath));
+            const std::optional<QStringList> set =
+                files().readSet(applicationFile(ApplicationFile::LocalBackupsetPath));
             replaceLocalSetFromTemporary();
             reloadLocalSetViews();
             writeSetBack(ApplicationFile::LocalBackupsetPath, set);
@@ -257,17 +258,18 @@ void OVMainController::updateLocks(const QString &tabType)
     }
 }
 
-void OVMainController::writeSetBack(int number, const QVariant &set)
+void OVMainController::writeSetBack(int number, const std::optional<QStringList> &set)
 {
-    if (!set.isValid())
+    // Nothing to put back when the pushed set could not be read.
+    if (!set)
         return;
-    if (!platform::PropertyList::write(applicationFile(number), set))
+    if (!files().writeSet(applicationFile(number), *set))
         trace(QStringLiteral("Could not write the backup set back"));
     // The set's tree keeps its size list and the daemon's size flag in step.
     if (number != ApplicationFile::LocalBackupsetPath)
-        saveBackupSetForSizeCalculation(set, false);
+        saveBackupSetForSizeCalculation(*set, false);
     else if (FileSystemController *tree = mLocalBackupView ? mLocalBackupView->fileSystemController() : nullptr)
-        tree->saveBackupSetForSizeCalculation(set.toStringList(), false);
+        tree->saveBackupSetForSizeCalculation(*set, false);
 }
 
 void OVMainController::saveBackupSetForSizeCalculation(const QVariant &set, bool isNetworkDrive)
