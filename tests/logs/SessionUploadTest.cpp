@@ -359,6 +359,8 @@ TEST_F(SessionUploadTest, DayRecordsGoToTheDayOfTheirTime)
     EXPECT_EQ(modeOf(folder + "/12-14-2026.xml"), 0644);
     const QByteArray late = readAll(folder + "/12-14-2026.xml");
     EXPECT_TRUE(late.contains("<datetime>12-14-2026 23:59:59</datetime>"));
+    // The end time reads like the start time: 24 hours, whatever the clock.
+    EXPECT_TRUE(late.contains("Delete End Time : 12-14-2026 23:59:59!!!"));
     EXPECT_FALSE(late.contains("<duration>"));
     EXPECT_TRUE(late.contains("<files>3</files>\n    <filesinsync>0</filesinsync>"));
     EXPECT_TRUE(late.contains("<lpath>No File</lpath>    <logfile>No File</logfile>"));
