@@ -333,9 +333,8 @@ public:
     virtual void performLogOutOnAccountCancel();
     virtual void logoutOnMachineAdopt();
     virtual void performLogoutOnComputerDelete();
-    virtual void sessionLogsUploadWithOperationsDetails(const QVariantMap &details);
-    virtual void sendSessionLogInformation(const QString &operation, qint64 totalFileCount, const QString &sessionFile,
-                                           const QString &duration);
+    // The session upload and the day's record of the cleanup's deletion.
+    void recordCleanupSession(qint64 totalFileCount, const QString &sessionFile, const QString &duration);
 
     // --- State other views read and set ---
 

@@ -149,15 +149,11 @@ void BackupViewController::performLogoutOnComputerDelete()
     emit performLogoutOnComputerDeleteRequested();
 }
 
-void BackupViewController::sessionLogsUploadWithOperationsDetails(const QVariantMap &details)
+void BackupViewController::recordCleanupSession(qint64 totalFileCount, const QString &sessionFile, const QString &duration)
 {
-    trace(QStringLiteral("Session upload of %1 is not available").arg(details.value(QStringLiteral("opType")).toString()));
-}
-
-void BackupViewController::sendSessionLogInformation(const QString &operation, qint64 totalFileCount,
-                                                     const QString &sessionFile, const QString &duration)
-{
-    trace(QStringLiteral("Session record of %1: %2 files, %3, %4").arg(operation).arg(totalFileCount).arg(sessionFile, duration));
+    if (session())
+        session()->sendSessionLogInformationWithOperation(QStringLiteral("Archive Cleanup"), totalFileCount, 0, sessionFile,
+                                                          duration, false);
 }
 
 // --- Opening the windows ---

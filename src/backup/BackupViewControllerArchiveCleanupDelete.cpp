@@ -288,9 +288,10 @@ void BackupViewController::deleteDidFinishSuccessfully()
     trace(QStringLiteral("Deleted successfully"));
     sessionRecord()->AppendOperationMessage(QStringLiteral("Deleted successfully"));
     sessionRecord()->setOperationStatus(QStringLiteral("Success"));
-    sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Delete")}});
-    sendSessionLogInformation(QStringLiteral("Archive Cleanup"), state->totalFileCount, state->sessionFilePath,
-                              HCUtility::getSessionDurationWithStartDateAndEndDate(sessionRecord()->operationStartTime(), end));
+    if (session())
+        session()->sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Delete")}});
+    recordCleanupSession(state->totalFileCount, state->sessionFilePath,
+                         HCUtility::getSessionDurationWithStartDateAndEndDate(sessionRecord()->operationStartTime(), end));
     endCleanupDeletion();
 }
 
@@ -319,12 +320,13 @@ void BackupViewController::deleteDidFailWithError(const QString &error)
             HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, true);
             sessionRecord()->AppendOperationMessage(line);
             sessionRecord()->setOperationStatus(QStringLiteral("Failure"));
-            sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Delete")}});
+            if (session())
+                session()->sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Delete")}});
             const QString end = nowText();
             writeCleanupSessionLine(QStringLiteral("\nEnd Time: %1").arg(HCUtility::getSessionLogTime()), true);
-            sendSessionLogInformation(QStringLiteral("Archive Cleanup"), state->totalFileCount, state->sessionFilePath,
-                                      HCUtility::getSessionDurationWithStartDateAndEndDate(
-                                          sessionRecord()->operationStartTime(), end));
+            recordCleanupSession(state->totalFileCount, state->sessionFilePath,
+                                 HCUtility::getSessionDurationWithStartDateAndEndDate(sessionRecord()->operationStartTime(),
+                                                                                      end));
             if (!HCUtility::isStringContainsKeyString(error, QStringLiteral("encryption verification failed")))
                 alertCleanup(error);
         }

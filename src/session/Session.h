@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -53,4 +54,20 @@ public:
     virtual void afterDelay(int milliseconds, std::function<void()> step) = 0;
     // This computer's folder on the account: "/" followed by its name.
     virtual QString mpcName() const = 0;
+
+    // --- Session logs and records ---
+    // The day's record of a finished remote operation; counts as "-" when
+    // asked, an empty path or duration leaves its element out.
+    virtual void sendSessionLogInformationWithOperation(const QString &operation, qint64 totalFileCount,
+                                                        qint64 syncFileCount, const QString &sessionLogFilePath,
+                                                        const QString &duration, bool isDisplayMinusInsteadOfZero) = 0;
+    // The same from a request ("opType", "TotalFileCount" or "FileCount",
+    // "SyncFileCount", "logFilePath", "duration").
+    virtual void sessionLogInformation(const QVariantMap &request) = 0;
+    // The session upload of a finished remote operation ({"opType": name}).
+    virtual void sessionLogsUploadWithOperationsDetails(const QVariantMap &details) = 0;
+    // Called at an operation's start and end; the report has nothing to add.
+    virtual void updateDesktopBackupReport(const QString &operation) = 0;
+    virtual void updateFinalStatusSummaryInDesktopBackupReport(const QString &operation) = 0;
+    // --- end ---
 };

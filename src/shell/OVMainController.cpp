@@ -172,20 +172,11 @@ void OVMainController::removeThinClientDetailsPlist()
 
 void OVMainController::fillOperationTypes()
 {
-    mOperationTypes = {{QStringLiteral("Backup"), QStringLiteral("1")},
-                       {QStringLiteral("Scheduled Backup"), QStringLiteral("2")},
-                       {QStringLiteral("Restore"), QStringLiteral("3")},
-                       {QStringLiteral("Search"), QStringLiteral("4")},
-                       {QStringLiteral("Delete"), QStringLiteral("5")},
-                       {QStringLiteral("Rename"), QStringLiteral("6")},
-                       {QStringLiteral("Continuous Backup"), QStringLiteral("7")},
-                       {QStringLiteral("Archive Cleanup"), QStringLiteral("8")},
-                       {QStringLiteral("PutBack"), QStringLiteral("9")},
-                       {QStringLiteral("Periodic Cleanup"), QStringLiteral("10")},
-                       {QStringLiteral("Local Backup"), QStringLiteral("13")},
-                       {QStringLiteral("Local Scheduled Backup"), QStringLiteral("14")},
-                       {QStringLiteral("Local Restore"), QStringLiteral("15")},
-                       {QStringLiteral("Local Delete"), QStringLiteral("16")}};
+    // The day records' codes, kept here as a dictionary for its readers.
+    mOperationTypes.clear();
+    const QHash<QString, QString> &types = SessionRecord::operationTypes();
+    for (auto it = types.cbegin(); it != types.cend(); ++it)
+        mOperationTypes.insert(it.key(), it.value());
 }
 
 bool OVMainController::awakeFromNib()

@@ -6,6 +6,7 @@
 #include "daemonlink/DaemonSocket.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
+#include "logs/SessionLogs.h"
 #include "restore/searchViewDelegateProtocol.h"
 #include "session/AccountFiles.h"
 #include "session/DaemonClient.h"
@@ -889,4 +890,24 @@ private:
     // (operation type, start type or -1 when missing).
     void stopProfileJobs(const std::function<bool(int type, int startType)> &shouldStop);
     void updateDestinationPermissionFile(const QString &drive);
+
+public:
+    // --- Session logs and records (OVMainControllerSessionLogs.cpp) ---
+    void sendSessionLogInformationWithOperation(const QString &operation, qint64 totalFileCount, qint64 syncFileCount,
+                                                const QString &sessionLogFilePath, const QString &duration,
+                                                bool isDisplayMinusInsteadOfZero) override;
+    void sessionLogInformation(const QVariantMap &request) override;
+    void sessionLogsUploadWithOperationsDetails(const QVariantMap &details) override;
+    void updateDesktopBackupReport(const QString &operation) override;
+    void updateFinalStatusSummaryInDesktopBackupReport(const QString &operation) override;
+    void appendSessionXmlLogMessage(const QString &record);
+    QString logXmlFilePath() const;
+    QString operationType(const QString &name) const;
+    bool getTimeFormat() const;
+    // The session text file the last upload step saw, or "No File".
+    QString onlineLogSessionFiles() const;
+
+private:
+    SessionLogs mSessionLogs{[this] { return mpcName(); }};
+    // --- end ---
 };

@@ -12,6 +12,7 @@
 #include "backup/CleanupListWindow.h"
 #include "backup/SelectiveCleanupWindow.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "logs/SessionUpload.h"
 #include "session/AccountFiles.h"
 #include "session/OnlineLogController.h"
 #include "storage/legacy/RSyncDeleteController.h"
@@ -45,11 +46,28 @@ QStringList shownLines(CleanupListWindow *window)
     return lines;
 }
 
+// A session upload's run of the utility, not one of the cleanup's.
+bool isSessionUpload(const ZarnStandIn::Received &run)
+{
+    return run.effectiveArguments().contains("--backup-log");
+}
+
+// The cleanup's runs of the utility, once the session uploads have ended.
+QList<ZarnStandIn::Received> cleanupRuns(const ZarnStandIn &zarn)
+{
+    EXPECT_TRUE(SessionUpload::shared()->waitForDone(kEventWaitMs));
+    QList<ZarnStandIn::Received> runs = zarn.received();
+    runs.removeIf(isSessionUpload);
+    return runs;
+}
+
 // The items of every batch the utility was given to delete, in order.
 QStringList zarnDeleted(const ZarnStandIn &zarn)
 {
     QStringList items;
     for (const ZarnStandIn::Received &run : zarn.received()) {
+        if (isSessionUpload(run))
+            continue;
         for (const QString &argument : run.effectiveArguments()) {
             if (argument.startsWith("--files-from="))
                 items += QString::fromUtf8(readAll(argument.mid(13))).split('\n', Qt::SkipEmptyParts);
@@ -101,7 +119,6 @@ protected:
             OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
         QDir().mkpath(QFileInfo(computers).absolutePath());
         ASSERT_TRUE(platform::PropertyList::write(computers, QVariantMap{{"Alice", QVariantMap{{"MultipleMacFolderName", "Mac"}}}}));
-        // The session records go to the trace.
         QDir().mkpath(QFileInfo(traceFile()).absolutePath());
         useSet({{"/Users/tester/Docs", true}});
     }
@@ -116,17 +133,21 @@ protected:
         cleanup->setMBackupSetFilePath(setFile);
     }
     QString traceFile() const { return env.keys().value("AppInterfaceTraceFilePath").toString(); }
-    // The session records traced since the last clearSessionRecords, as
+    // The records of the day files since the last clearSessionRecords, as
     // "operation:files".
     QStringList sessionRecords()
     {
-        HCBackupProgressLogger::progressLogger()->flushAll();
+        const QString folder =
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::SessionLogsNewFolderPath)
+            + "/LOGXML";
         QStringList records;
-        static const QRegularExpression record("Session record of (.+): (\\d+) files,");
-        for (const QString &line : QString::fromUtf8(readAll(traceFile())).split('\n')) {
-            const QRegularExpressionMatch match = record.match(line);
-            if (match.hasMatch())
+        static const QRegularExpression record("Files considered for (.+?): (\\d+)!!!");
+        for (const QString &day : QDir(folder).entryList({"*.xml"}, QDir::Files, QDir::Name)) {
+            QRegularExpressionMatchIterator matches = record.globalMatch(QString::fromUtf8(readAll(folder + '/' + day)));
+            while (matches.hasNext()) {
+                const QRegularExpressionMatch match = matches.next();
                 records << match.captured(1) + ':' + match.captured(2);
+            }
         }
         return records.mid(recordsCleared);
     }
@@ -242,8 +263,10 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
 {
     const QString gone = env.root() + "/gone";
     writeDaemonLists({gone + "/a.txt", gone + "/b.txt", env.root() + "/kept.txt"}, {gone + "/a.txt", gone + "/b.txt"});
+    // The session upload after the deletion fails, so its text file stays.
     zarn.script({ZarnStandIn::Run::printing({"<item op=\"deleted\" fname=\"/Mac" + (gone + "/a.txt").toUtf8() + "\" />\n"
-                                             "IOERROR [/Mac" + (gone + "/b.txt").toUtf8() + "] Reason: Permission denied\n"})});
+                                             "IOERROR [/Mac" + (gone + "/b.txt").toUtf8() + "] Reason: Permission denied\n"}),
+                 ZarnStandIn::Run::failing("", 1)});
     cleanup->onSync();
     cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
     cleanup->continueSync(cleanup->otlSyncMsgWindow()->mCleanupNowButton);
@@ -264,7 +287,7 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
 
     cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
     ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
-    ASSERT_EQ(zarn.received().size(), 1);
+    ASSERT_EQ(cleanupRuns(zarn).size(), 1);
     const QList<QVariantMap> deleted = settledMessages("ArchiveCleanup");
     ASSERT_EQ(deleted.size(), 1);
     const QVariantMap data = deleted.first().value("data").toMap();
@@ -287,14 +310,28 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     EXPECT_TRUE(log.contains("Failed deleting file: /Mac" + gone + "/b.txt"));
     EXPECT_TRUE(log.contains("Deleted successfully"));
 
-    // The shared session record: its status and the text file for the upload.
+    // The shared session record: its status, and the text file the upload
+    // took and, as it failed, put back.
     OnlineLogController *record = OnlineLogController::SharedOnlineLogController();
     EXPECT_EQ(record->operationStatus(), "Success");
     EXPECT_FALSE(record->operationStartTime().isEmpty());
-    const QString sessionText = record->OperationSessionFile();
-    EXPECT_EQ(QFileInfo(sessionText).absolutePath(),
-              OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::RootUserFolder)
-                  + "/SessionUpload/Int");
+    EXPECT_TRUE(record->OperationSessionFile().isEmpty());
+    const QList<ZarnStandIn::Received> runs = zarn.received();
+    ASSERT_EQ(runs.size(), 2);
+    ASSERT_TRUE(isSessionUpload(runs.last()));
+    EXPECT_EQ(runs.last().effectiveArguments().last(), "alice@" + User::sharedUser()->ZarnServerIP()
+                                                           + "::home/backup_restore_logs_do_not_delete/");
+    const QString sessionFolder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::RootUserFolder) + "/SessionUpload";
+    const QStringList texts = QDir(sessionFolder + "/Int").entryList(QDir::Files);
+    ASSERT_EQ(texts.size(), 1);
+    const QString sessionText = sessionFolder + "/Int/" + texts.first();
+    // The day's compact record is staged for the next upload.
+    const QStringList staged = QDir(sessionFolder + "/Mac").entryList({"*.xml"}, QDir::Files);
+    ASSERT_EQ(staged.size(), 1);
+    const QString compact = QString::fromUtf8(readAll(sessionFolder + "/Mac/" + staged.first()));
+    EXPECT_TRUE(compact.contains("<status>Success</status>")) << compact.toStdString();
+    EXPECT_TRUE(compact.contains("<optype>Delete</optype><lpath>" + texts.first() + "</lpath>"));
     const QStringList recorded = QString::fromUtf8(readAll(sessionText)).split("\r\n");
     ASSERT_EQ(recorded.size(), 3) << recorded.join('|').toStdString();
     EXPECT_TRUE(recorded.at(0).startsWith("Deleted [") && recorded.at(0).endsWith("] File: Mac" + gone + "/a.txt"));

@@ -281,6 +281,7 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
     *started = false;
     mDidCrash = false;
     mDidFail = false;
+    mExitCode = -1;
     if (!prepareLaunch(&program, &arguments, &refusal)) {
         mDidFail = true;
         *errorText = refusal;
@@ -291,6 +292,8 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
     }
+    if (mHasEnvironment)
+        process.setProcessEnvironment(mEnvironment);
     process.start(program, arguments);
     mActiveProcess = &process;
     emit childLaunched(qint32(process.processId()));
@@ -336,6 +339,8 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
     takeOutput(outDecoder.flush());
     error += errDecoder.flush();
     mActiveProcess = nullptr;
+    if (process.exitStatus() == QProcess::NormalExit)
+        mExitCode = process.exitCode();
     if (process.exitStatus() == QProcess::CrashExit && !mStopped.load()) {
         mDidCrash = true;
         mDidFail = true;

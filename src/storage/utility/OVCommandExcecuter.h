@@ -51,8 +51,8 @@ public:
     // Not owned; a QObject delegate that is destroyed is never called.
     void setDelegate(OVCommandDelegate *delegate);
     void setPassword(const QString &password) { mPasswordStr = password; }
-    // The environment of the asynchronous run's child, instead of this
-    // process's own (a secret for the child alone goes here).
+    // The environment of the child, instead of this process's own (a secret
+    // for the child alone goes here).
     void setProcessEnvironment(const QProcessEnvironment &environment)
     {
         mEnvironment = environment;
@@ -83,6 +83,9 @@ public:
     // written into the chunk files (then the lines not written stay in
     // outStr()). errorStr() says which.
     bool didFail() const { return mDidFail; }
+    // The exit code of the last synchronous run's child; -1 when it did not
+    // exit by itself (a crash, a stop, no start).
+    int exitCode() const { return mExitCode; }
 
     // From the start call until the run's end, reruns included.
     bool isRunning() const;
@@ -148,6 +151,7 @@ private:
     int mRetryCount = 0;
     bool mDidCrash = false;
     bool mDidFail = false;
+    int mExitCode = -1;
     // The chunk file could not be written: the rest of the run's output
     // stays in mOutStr.
     bool mChunkWriteFailed = false;

@@ -136,6 +136,7 @@ QList<ZarnStandIn::Received> ZarnStandIn::received() const
         run.argumentFile = entry.value(QStringLiteral("argumentFile")).toString();
         run.argumentFileContent = entry.value(QStringLiteral("argumentFileContent")).toString();
         run.argumentFileMode = entry.value(QStringLiteral("argumentFileMode")).toInt(-1);
+        run.rsyncPassword = entry.value(QStringLiteral("rsyncPassword")).toString();
         runs << run;
     }
     return runs;

@@ -51,6 +51,7 @@ public:
         QString argumentFile;           // the "--utf8-cmd=" file; empty when none
         QString argumentFileContent;    // read at start, before it could be removed
         int argumentFileMode = -1;      // permission bits of that file
+        QString rsyncPassword;          // "RSYNC_PASSWORD" of its environment
         // The arguments the utility acts on: the lines of the argument file
         // in the argument-file form, else the vector itself.
         QStringList effectiveArguments() const;

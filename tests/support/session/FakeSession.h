@@ -8,6 +8,8 @@
 #include "session/Session.h"
 #include "session/SessionState.h"
 
+#include "logs/SessionLogs.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -41,6 +43,26 @@ public:
                                      std::function<void()> afterAnswer = {}) override;
     void openPage(const QUrl &page) override { openedPages.append(page); }
     void afterDelay(int milliseconds, std::function<void()> step) override;
+    // --- Session logs: the real day records and session upload ---
+    void sendSessionLogInformationWithOperation(const QString &operation, qint64 totalFileCount, qint64 syncFileCount,
+                                                const QString &sessionLogFilePath, const QString &duration,
+                                                bool isDisplayMinusInsteadOfZero) override
+    {
+        sessionLogs.sendSessionLogInformationWithOperation(operation, totalFileCount, syncFileCount, sessionLogFilePath,
+                                                           duration, isDisplayMinusInsteadOfZero);
+    }
+    void sessionLogInformation(const QVariantMap &request) override { sessionLogs.sessionLogInformation(request); }
+    void sessionLogsUploadWithOperationsDetails(const QVariantMap &details) override
+    {
+        sessionLogs.sessionLogsUploadWithOperationsDetails(details);
+    }
+    void updateDesktopBackupReport(const QString &operation) override { sessionLogs.updateDesktopBackupReport(operation); }
+    void updateFinalStatusSummaryInDesktopBackupReport(const QString &operation) override
+    {
+        sessionLogs.updateFinalStatusSummaryInDesktopBackupReport(operation);
+    }
+    SessionLogs sessionLogs{[this] { return mpcName(); }};
+    // --- end ---
 
     QuestionClicks clicks{QuestionClicks::declining()};
     // Titles given with askUserWithTitle, in the order asked (null for askUser).

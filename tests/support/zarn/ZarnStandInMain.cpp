@@ -12,6 +12,8 @@
 //       named by the "--o=" and "--e=" arguments ("outFile" also into the
 //       one named by "--out-file=", where string encoding answers);
 //   "exit": the exit code; "hang": wait until killed; "crash": abort.
+// "errFile" goes into the legacy "--errlog-from=" file too, and the entry
+// records the "RSYNC_PASSWORD" the run was given ("rsyncPassword").
 // With "encodings" {input: answer} in the script, a string-encoding run
 // writes the answer given for its "--string-encode=" input (nothing for one
 // not given) and exits 0; it takes no turn of "runs".
@@ -123,6 +125,7 @@ int main(int argc, char **argv)
     } else {
         entry.insert(QStringLiteral("argumentFile"), QJsonValue::Null);
     }
+    entry.insert(QStringLiteral("rsyncPassword"), qEnvironmentVariable("RSYNC_PASSWORD"));
 
     QJsonObject script;
     QFile scriptFile(qEnvironmentVariable("ORVANE_ZARN_SCRIPT"));
@@ -146,6 +149,8 @@ int main(int argc, char **argv)
 
     const int pauseMs = run.value(QStringLiteral("pauseMs")).toInt(30);
     writeFileChunks(optionValue(effective, QStringLiteral("--e=")), run.value(QStringLiteral("errFile")).toArray(), pauseMs);
+    writeFileChunks(optionValue(effective, QStringLiteral("--errlog-from=")), run.value(QStringLiteral("errFile")).toArray(),
+                    pauseMs);
     writeFileChunks(optionValue(effective, QStringLiteral("--o=")), run.value(QStringLiteral("outFile")).toArray(), pauseMs);
     writeFileChunks(optionValue(effective, QStringLiteral("--out-file=")), run.value(QStringLiteral("outFile")).toArray(),
                     pauseMs);
