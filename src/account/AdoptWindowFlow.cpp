@@ -1,7 +1,7 @@
 #include "account/AdoptWindowFlow.h"
 
 #include "account/AdoptWindowMainController.h"
-#include "account/DeviceNickname.h"
+#include "session/DeviceNickname.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/TextFormat.h"

@@ -15,7 +15,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityMachine.h"
 #include "storage/utility/DeviceIdentifier.h"
-#include "account/DeviceArguments.h"
+#include "session/DeviceArguments.h"
 
 OVDeviceController::OVDeviceController(DeviceCheckHost *host, QObject *parent)
     : QObject(parent), mHost(host)

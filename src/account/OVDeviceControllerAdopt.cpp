@@ -3,7 +3,7 @@
 
 #include "account/OVDeviceController.h"
 
-#include "account/DeviceArguments.h"
+#include "session/DeviceArguments.h"
 #include "account/DeviceCheckHost.h"
 #include "account/DeviceListing.h"
 #include "storage/operations/ZarnDeviceJob.h"

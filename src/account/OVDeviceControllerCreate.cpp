@@ -4,10 +4,10 @@
 #include "account/OVDeviceController.h"
 
 #include "account/CredentialFieldEncoder.h"
-#include "account/DeviceArguments.h"
+#include "session/DeviceArguments.h"
 #include "account/DeviceCheckHost.h"
 #include "account/DeviceListing.h"
-#include "account/DeviceNickname.h"
+#include "session/DeviceNickname.h"
 #include "storage/operations/ZarnDeviceJob.h"
 #include "account/DirectRequest.h"
 #include "foundation/config/HCLocalizedString.h"

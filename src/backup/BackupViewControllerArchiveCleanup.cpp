@@ -8,7 +8,7 @@
 #include "backup/ArchiveCleanupCandidates.h"
 #include "backup/ArchiveCleanupDeleteDelegate.h"
 #include "backup/ArchiveCleanupLimit.h"
-#include "backup/ArchiveCleanupPreferences.h"
+#include "foundation/config/ArchiveCleanupPreferences.h"
 #include "backup/ArchiveCleanupPreparation.h"
 #include "backup/ArchiveCleanupState.h"
 #include "backup/ArchiveCleanupWindow.h"

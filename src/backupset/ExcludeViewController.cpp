@@ -2,7 +2,7 @@
 
 #include "backupset/ExclusionNotices.h"
 #include "backupset/ExclusionPreferences.h"
-#include "backupset/ExclusionStore.h"
+#include "foundation/config/ExclusionStore.h"
 #include "backupset/ExclusionTableModel.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"

@@ -1,7 +1,7 @@
 #include "backupset/ExclusionLists.h"
 
 #include "backupset/ExclusionDefaults.h"
-#include "backupset/ExclusionStore.h"
+#include "foundation/config/ExclusionStore.h"
 #include "foundation/core/TextExtensions.h"
 #include "platform/StartupVolume.h"
 

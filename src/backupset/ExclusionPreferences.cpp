@@ -1,7 +1,7 @@
 #include "backupset/ExclusionPreferences.h"
 
 #include "backupset/ExclusionDefaults.h"
-#include "backupset/ExclusionStore.h"
+#include "foundation/config/ExclusionStore.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"

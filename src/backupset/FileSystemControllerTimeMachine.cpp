@@ -19,21 +19,12 @@ const QString kTimeMachineFolder = QStringLiteral("Backups.backupdb");
 
 QString FileSystemController::timeMachineListPath() const
 {
-    if (mUserNameText.isEmpty())
-        return QString();
-    const QString format = HCLocalizedString(QStringLiteral("TimeMachineBakcupFilePath"));
-    if (format == QLatin1String("TimeMachineBakcupFilePath"))
-        return QString();
-    return TextFormat::standardizedPath(QString(format).replace(QStringLiteral("%@"), mUserNameText));
+    return AccountFiles::timeMachineListPath(mUserNameText);
 }
 
 std::optional<QStringList> FileSystemController::readTimeMachineList() const
 {
-    const QString path = timeMachineListPath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return std::nullopt;
-    // Nothing (traced) when it cannot be read.
-    return files().readSet(path);
+    return files().readTimeMachineList(mUserNameText);
 }
 
 bool FileSystemController::timeMachineListUnreadable(const std::optional<QStringList> &list) const
@@ -43,9 +34,7 @@ bool FileSystemController::timeMachineListUnreadable(const std::optional<QString
 
 void FileSystemController::writeTimeMachineList(const QStringList &list) const
 {
-    const QString path = timeMachineListPath();
-    if (!path.isEmpty())
-        files().writeSet(path, list);
+    files().writeTimeMachineList(mUserNameText, list);
 }
 
 void FileSystemController::postTimeMachineChange()

@@ -1,7 +1,10 @@
 #include "session/AccountFiles.h"
 
+#include "foundation/config/AdminLocks.h"
 #include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "session/ReadForRewrite.h"
@@ -116,7 +119,10 @@ QVariantMap AccountFiles::expandFlags() const
 
 QVariantMap AccountFiles::lockDetails() const
 {
-    return readDictionary(pathOf(ApplicationFile::lockDetailsPath)).value_or(QVariantMap());
+    const AdminLocks locks = AdminLocks::read(pathOf(ApplicationFile::lockDetailsPath));
+    if (!locks.error().isEmpty())
+        SessionValues::trace(locks.error());
+    return locks.keys();
 }
 
 QString AccountFiles::settingsPath() const
@@ -195,6 +201,30 @@ bool AccountFiles::writeList(const QString &path, const QVariantMap &list)
 bool AccountFiles::writeSettings(const QVariantMap &settings, QString *error)
 {
     return writeNow(settingsPath(), settings, error);
+}
+
+QString AccountFiles::timeMachineListPath(const QString &userName)
+{
+    if (userName.isEmpty())
+        return QString();
+    const QString format = HCLocalizedString(QStringLiteral("TimeMachineBakcupFilePath"));
+    if (format == QLatin1String("TimeMachineBakcupFilePath"))
+        return QString();
+    return TextFormat::standardizedPath(QString(format).replace(QStringLiteral("%@"), userName));
+}
+
+std::optional<QStringList> AccountFiles::readTimeMachineList(const QString &userName) const
+{
+    const QString path = timeMachineListPath(userName);
+    if (path.isEmpty() || (!QFileInfo::exists(path) && !pendingContent(path)))
+        return std::nullopt;
+    return readSet(path);
+}
+
+bool AccountFiles::writeTimeMachineList(const QString &userName, const QStringList &list)
+{
+    const QString path = timeMachineListPath(userName);
+    return !path.isEmpty() && writeSet(path, list);
 }
 
 std::optional<QVariantList> AccountFiles::readArray(const QString &path) const

@@ -132,6 +132,15 @@ public:
     // preferences): read only; empty when missing, nothing when unreadable.
     std::optional<QVariantMap> readDictionaryFile(const QString &path) const;
 
+    // --- The Time Machine folders of the account's set (an array of paths),
+    // shared by the set tree and the advanced settings. Its path is empty
+    // without an account or a configured key.
+    static QString timeMachineListPath(const QString &userName);
+    // Nothing when it is missing or cannot be read (traced, and then never
+    // written over).
+    std::optional<QStringList> readTimeMachineList(const QString &userName) const;
+    bool writeTimeMachineList(const QString &userName, const QStringList &list);
+
     // --- The scheduler's archive of jobs, at its configured path.
     QString scheduleArchivePath() const;
     std::optional<QVariantList> readScheduleArchive(const QString &path) const;

@@ -156,7 +156,14 @@ public:
     bool restoreSourceIsOnlineAccount() const { return !mRestoreSourceIsOnlineAccount || mRestoreSourceIsOnlineAccount(); }
     // --- end of the local backup view's questions
 
+    // --- Asked by the settings pane: the backup tab's continuous
+    // protection of an account that is not deduplicated runs.
+    void setCDPOfNonDedupQuery(Query query) { mCDPOfNonDedup = std::move(query); }
+    bool isCDPOfNonDedup() const { return mCDPOfNonDedup && mCDPOfNonDedup(); }
+    // --- end of the settings pane's questions
+
 private:
+    Query mCDPOfNonDedup;
     RowQuery mTabListSelectedRow;
     Query mLocalPaneOnScreen;
     Query mRestoreSourceIsOnlineAccount;

@@ -8,6 +8,7 @@
 #include "backup/DedupBackupContainerViewController.h"
 #include "backup/ProgressViewController.h"
 #include "backupset/BackupsetViewController.h"
+#include "account/OVDeviceController.h"
 #include "backupset/ExcludeViewController.h"
 #include "backupset/LocalTreeViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
@@ -455,6 +456,37 @@ void OVMainController::createViewControllers()
     mAdvanceView = adopt(new AdvanceViewController);
     mAdvanceView->initialize();
     mSettingsView->setAdvanceView(mAdvanceView);
+    // --- The settings pane: its embedded bandwidth pane and what it asks of
+    // the other views.
+    mSettingsView->setNetworkViewController(mNetworkView);
+    connect(mSettingsView, &SettingsViewController::loadTableViewsRequested, this, [this] {
+        if (mExcludeView)
+            mExcludeView->loadTableViews();
+    });
+    connect(mSettingsView, &SettingsViewController::saveExcludeSettingsRequested, this, [this] {
+        if (mExcludeView)
+            mExcludeView->saveExcludeSettings();
+    });
+    connect(mSettingsView, &SettingsViewController::setMTotalPercentageOfFilesRequested, this, [this](qint64 value) {
+        if (BackupViewController *backup = mBackupViewController())
+            backup->setMTotalPercentageOfFiles(value);
+    });
+    connect(mSettingsView, &SettingsViewController::createDBPathsXMLRequested, this,
+            [this](const QString &wrappedId, const QString &serverRoot) {
+                if (mRemoteView && mRemoteView->deviceController()->createDBPathsXML(wrappedId, serverRoot))
+                    mRemoteView->getNickName();
+            });
+    connect(mSettingsView, &SettingsViewController::refreshRequested, this, [this](const QVariant &reason) {
+        if (mRemoteView)
+            mRemoteView->refresh(reason);
+    });
+    connect(mSettingsView, &SettingsViewController::relaunchRequested, this, [this] {
+        if (relaunchApplication())
+            terminateApplication();
+        else
+            SessionValues::trace(QStringLiteral("The application could not be started again; it keeps running"));
+    });
+    // --- end of the settings pane
 
     setMDedupBackupContainerViewController(new DedupBackupContainerViewController);
     mBackupContainer->setDelegate(this);

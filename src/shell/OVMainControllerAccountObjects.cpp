@@ -13,6 +13,7 @@
 #include "backupset/NetworkDriveBackupSetViewController.h"
 #include "backupset/NetworkSystemController.h"
 #include "foundation/config/ApplicationFile.h"
+#include "foundation/config/VerifySelectionSettings.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
@@ -244,18 +245,13 @@ void OVMainController::didLoginForFirstTime(bool)
 void OVMainController::writeEnumerationVerifySelectionSettingsPlist()
 {
     const QString userName = User::sharedUser()->UserName();
-    const QString path = SessionValues::applicationFile(ApplicationFile::EnumerationVerifySelectionSettings);
-    std::optional<QVariantMap> read = SessionValues::readForRewrite(path);
-    if (!read || userName.isEmpty() || read->contains(userName))
+    if (userName.isEmpty() || VerifySelectionSettings::entry(userName))
         return;
-    QVariantMap &settings = *read;
-    // To the second, in local time.
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-    settings.insert(userName, QVariantMap{{QStringLiteral("VerifySelection"), QStringLiteral("1")},
-                                          {QStringLiteral("EnumerationFrequency"), QStringLiteral("Days")},
-                                          {QStringLiteral("EnumerationTime"), now},
-                                          {QStringLiteral("LastEnumeratedTime"), now}});
-    SessionValues::writeDictionary(path, settings);
+    // The settings pane's writer: the defaults under the account, other
+    // accounts kept, a file that cannot be read left as it is.
+    QString error;
+    if (!VerifySelectionSettings::writeDefault(userName, QDateTime::currentDateTime(), &error))
+        SessionValues::trace(error);
 }
 
 void OVMainController::enableSSLForRsync()

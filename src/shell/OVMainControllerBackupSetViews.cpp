@@ -30,6 +30,7 @@ void OVMainController::answerBackupTabQueries()
     mSessionState.setNetworkDriveBackupRunningQuery(ask(&BackupViewController::isNetworkDriveBackupRunning));
     mSessionState.setAnyBackupRunningQuery(ask(&BackupViewController::isAnyBackupRinning));
     mSessionState.setCDPOfDedupQuery(ask(&BackupViewController::isCDPOfDedup));
+    mSessionState.setCDPOfNonDedupQuery(ask(&BackupViewController::isCDPOfNonDedup));
     mSessionState.setChangeButtonLockedQuery(ask(&BackupViewController::isChangeButtonLocked));
     mSessionState.setEnumNowQuery(ask(&BackupViewController::enumNow));
 }

@@ -3,7 +3,8 @@
 
 #include "shell/OVMainController.h"
 
-#include "account/DeviceArguments.h"
+#include "session/DeduplicationState.h"
+#include "session/DeviceArguments.h"
 #include "account/DeviceUtilityRun.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/User.h"
@@ -33,21 +34,6 @@ const int kDatabaseTypeColumns = 5;
 void daemonTrace(const QString &text)
 {
     HCBackupProgressLogger::progressLogger()->logDaemonTraceFlush(text, true);
-}
-
-// The device record of this computer: the user's, else the computer-wide one.
-std::optional<QVariantMap> deviceRecord()
-{
-    bool ok = false;
-    QVariantMap record =
-        platform::PropertyList::readDictionary(SessionValues::applicationFile(ApplicationFile::DeviceInfoPath), &ok);
-    if (ok)
-        return record;
-    const QString root = SessionValues::applicationFile(ApplicationFile::RootDeviceInfoPath);
-    if (!QFileInfo::exists(root))
-        return std::nullopt;
-    record = platform::PropertyList::readDictionary(root, &ok);
-    return ok ? std::optional<QVariantMap>(record) : std::nullopt;
 }
 
 QString overrideText(const QString &userName)
@@ -145,21 +131,17 @@ void OVMainController::writeDeduplicationFlowValueIfItIsEnabledInLogin(const QVa
 
 void OVMainController::sendDedupMessageToDaemonNew(bool deduplication)
 {
-    const std::optional<QVariantMap> device = deviceRecord();
-    if (!device) {
+    const bool newBucket = mRemoteView && mRemoteView->isNewlyBucketCreated();
+    const std::optional<QVariantMap> message = DeduplicationState::message(
+        deduplication, newBucket ? QVariantMap{{QStringLiteral("isNewlyBucketCreated"), true}} : QVariantMap());
+    if (!message) {
         trace(QStringLiteral("No device record: the deduplication state is not sent"));
         return;
     }
-    QVariantMap data{{QStringLiteral("Profile"), consoleUserName()},
-                     {QStringLiteral("UserName"), User::sharedUser()->UserName()},
-                     {QStringLiteral("Deduplication"), deduplication},
-                     {QStringLiteral("DeviceId"), device->value(QStringLiteral("device_id"))}};
-    if (mRemoteView && mRemoteView->isNewlyBucketCreated()) {
-        data.insert(QStringLiteral("isNewlyBucketCreated"), true);
+    if (newBucket)
         daemonTrace(QStringLiteral("--- NEW-DEDUP-FLOW: Sending NewlyBucketCreated message to Daemon"));
-    }
     daemonTrace(QStringLiteral("--- Sending New-Deduplication message from Orvane to Daemon ----"));
-    if (mRemoteView && mRemoteView->isNewlyBucketCreated())
+    if (newBucket)
         mRemoteView->setIsNewlyBucketCreated(false);
-    sendDataTag({{QStringLiteral("type"), QStringLiteral("DeduplicationState")}, {QStringLiteral("data"), data}}, 0);
+    sendDataTag(*message, 0);
 }

@@ -153,7 +153,7 @@ void OVMainController::wireRemoteView(RemoteViewController *remote)
     });
     connect(remote, &RemoteViewController::updateMPCNameInTextFieldRequested, this, [this](const QString &name) {
         if (SettingsViewController *settings = settingsViewController())
-            settings->mpcNameText()->setText(name);
+            settings->updateMPCNameInTextField(name);
     });
     connect(remote, &RemoteViewController::startEnumerationForFilesRequested, this, [this](const QStringList &reasons) {
         if (BackupViewController *backup = mBackupViewController())

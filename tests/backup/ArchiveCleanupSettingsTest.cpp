@@ -1,7 +1,7 @@
 // The archive-cleanup settings in the shared settings file, and what the
 // list window shows of a candidate list.
 
-#include "backup/ArchiveCleanupPreferences.h"
+#include "foundation/config/ArchiveCleanupPreferences.h"
 #include "backup/CleanupListText.h"
 
 #include "TestAccount.h"

@@ -3,7 +3,7 @@
 #include "TestAccount.h"
 #include "TestEnvironment.h"
 
-#include "backupset/ExclusionStore.h"
+#include "foundation/config/ExclusionStore.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
 #include "platform/StartupVolume.h"

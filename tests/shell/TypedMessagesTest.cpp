@@ -414,7 +414,10 @@ TEST_F(TypedMessagesTest, PushedSettingsKeepTheLanguageAndAskForTheComputerName)
         appFile(25), QVariantMap{{QStringLiteral("alice"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Desk")}}}}));
 
     const QStringList calls = receive(remoteManage({{"ChannelType", "Settings"}}));
-    EXPECT_TRUE(calls.contains(QStringLiteral("settings.updateMPCName")));
+    // The pane's load shows the stored name, so a push that leaves it as it
+    // is asks the service for nothing.
+    EXPECT_FALSE(calls.contains(QStringLiteral("settings.updateMPCName")));
+    EXPECT_EQ(controller->settingsViewController()->mpcNameText()->text(), QStringLiteral("Desk"));
     QSettings settings;
     EXPECT_TRUE(settings.value(QStringLiteral("RetainLogs")).toBool());
     EXPECT_EQ(settings.value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("fr")});

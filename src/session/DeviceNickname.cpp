@@ -1,4 +1,4 @@
-#include "account/DeviceNickname.h"
+#include "session/DeviceNickname.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"

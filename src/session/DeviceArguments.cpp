@@ -1,4 +1,4 @@
-#include "account/DeviceArguments.h"
+#include "session/DeviceArguments.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-enum Type { Listing = 0, Create = 11, Link = 12 };
+enum Type { Listing = 0, NicknameUpdate = 1, Create = 11, Link = 12 };
 
 QStringList build(int type, QVariantMap options)
 {
@@ -49,4 +49,11 @@ QStringList DeviceArguments::link(const QString &nickname, const QString &bareId
     QVariantMap options = machineOptions(nickname);
     options.insert(QStringLiteral("deviceid"), bareId);
     return build(Link, options);
+}
+
+QStringList DeviceArguments::nicknameUpdate(const QString &nickname, const QString &wrappedId)
+{
+    return build(NicknameUpdate, {{QStringLiteral("nickname"), nickname},
+                                  {QStringLiteral("deviceid"), wrappedId},
+                                  {QStringLiteral("version"), QStringLiteral("Mac OS X ") + HCUtility::systemVersion().toString()}});
 }

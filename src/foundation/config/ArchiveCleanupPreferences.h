@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 // The archive-cleanup settings of the account's entry of the application
 // settings file (shared with the settings panes and the daemon: every other
@@ -24,4 +25,9 @@ public:
     static bool save(const QString &userName, const Values &values, QString *error = nullptr);
     // "arch_cleanup" of the lock file.
     static bool isAutomaticCleanupLocked();
+
+    // The same keys of an entry already read, and into one about to be
+    // written (the settings pane writes them with the rest of the entry).
+    static Values fromEntry(const QVariantMap &entry);
+    static void storeInto(const Values &values, QVariantMap &entry);
 };

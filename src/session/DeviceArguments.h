@@ -13,5 +13,7 @@ QStringList forOperationType(int type);
 QStringList create(const QString &nickname);
 // bareId: the chosen device's identifier (the builder wraps it).
 QStringList link(const QString &nickname, const QString &bareId);
+// The new nickname of this computer's device; wrappedId as stored.
+QStringList nicknameUpdate(const QString &nickname, const QString &wrappedId);
 
 } // namespace DeviceArguments

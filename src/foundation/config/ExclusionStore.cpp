@@ -1,23 +1,13 @@
-#include "backupset/ExclusionStore.h"
+#include "foundation/config/ExclusionStore.h"
 
-#include "session/AccountFiles.h"
-
-#include <QFileInfo>
-
-namespace {
-
-// The store is asked for where no session is at hand: the account files of
-// the signed-in account's path table.
-AccountFiles &files()
-{
-    return AccountFiles::unattached();
-}
-
-} // namespace
+#include "foundation/config/AdminLocks.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/DictionaryFile.h"
+#include "foundation/config/OVSupportFileManager.h"
 
 QString ExclusionStore::path()
 {
-    return files().settingsPath();
+    return OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings);
 }
 
 ExclusionStore::Contents ExclusionStore::read()
@@ -29,14 +19,18 @@ ExclusionStore::Contents ExclusionStore::read()
         contents.error = QStringLiteral("The settings file has no path");
         return contents;
     }
-    if (!QFileInfo::exists(file))
-        return contents;
-    if (std::optional<QVariantMap> store = files().readSettings()) {
-        contents.store = std::move(*store);
+    DictionaryFile::Read<QVariantMap> read = DictionaryFile::read(file);
+    switch (read.status) {
+    case DictionaryFile::Status::Missing:
+        break;
+    case DictionaryFile::Status::Ok:
+        contents.store = std::move(read.content);
         contents.status = Status::Ok;
-    } else {
+        break;
+    case DictionaryFile::Status::Unreadable:
         contents.status = Status::Unreadable;
         contents.error = QStringLiteral("The settings file %1 cannot be read").arg(file);
+        break;
     }
     return contents;
 }
@@ -49,7 +43,7 @@ QVariantMap ExclusionStore::entry(const QVariantMap &store, const QString &userN
 bool ExclusionStore::write(const QVariantMap &store, QString *error)
 {
     QString reason;
-    if (files().writeSettings(store, &reason))
+    if (DictionaryFile::write(path(), store, &reason))
         return true;
     if (error)
         *error = QStringLiteral("The settings file %1 cannot be written: %2").arg(path(), reason);
@@ -92,10 +86,5 @@ QStringList ExclusionStore::activeKeys(const QVariantMap &list)
 
 std::optional<bool> ExclusionStore::excludeLock()
 {
-    // Read only, and asked where no session is at hand.
-    const QVariantMap locks = AccountFiles::unattached().lockDetails();
-    const auto found = locks.constFind(QStringLiteral("exclude"));
-    if (found == locks.constEnd())
-        return std::nullopt;
-    return found->toBool();
+    return AdminLocks::read().state(QStringLiteral("exclude"));
 }
