@@ -432,7 +432,7 @@ void SyncAccount::writeSyncPlist()
             mSyncViewController->displayFolderOnSidebar();
     }
     trace(QStringLiteral("Sync plist, sync folder reference information are written successfully"));
-    afterInstallation(folder, enabled);
+    afterInstallation(enabled);
 
     if (!stateFiles.read(SyncStateFiles::Details).contains(QStringLiteral("USEDQUOTASIZE"))) {
         SessionValues::postNotification(HCLocalizedString(QStringLiteral("RecalQuotaForSync")));
@@ -440,7 +440,7 @@ void SyncAccount::writeSyncPlist()
     }
 }
 
-void SyncAccount::afterInstallation(const QString &folder, bool enabled)
+void SyncAccount::afterInstallation(bool enabled)
 {
     const QString marker = SyncStateFiles::keyPath(QStringLiteral("pluginInstal"));
     if (marker.isEmpty() || !QFileInfo::exists(marker)) {
@@ -451,8 +451,9 @@ void SyncAccount::afterInstallation(const QString &folder, bool enabled)
     // modes it needs.
     QFile::remove(marker);
     trace(QStringLiteral("removed installer files stated injuct plugin "));
-    trace(QStringLiteral("dict:%1 user:%2 isSyncEnabled:%3")
-              .arg(folder, userName().toLower())
+    trace(QStringLiteral("dict entries:%1 user:%2 isSyncEnabled:%3")
+              .arg(files().read(SyncStateFiles::EnableState).size())
+              .arg(userName().toLower())
               .arg(enabled ? 1 : 0));
     if (enabled) {
         trace(QStringLiteral("Killing Old FinderPluginApp called"));

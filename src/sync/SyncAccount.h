@@ -85,7 +85,7 @@ private:
     QString userName() const;
     QString keyForRequests() const;
     void trace(const QString &text) const;
-    void afterInstallation(const QString &folder, bool enabled);
+    void afterInstallation(bool enabled);
 
     Session *mSession = nullptr;
     QPointer<SyncViewController> mSyncViewController;
