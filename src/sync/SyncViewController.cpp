@@ -89,6 +89,7 @@ QWidget *SyncViewController::loadView()
 {
     auto *view = new QWidget;
     view->setObjectName(nibName());
+    view->setAttribute(Qt::WA_StyledBackground, true);
     auto *column = new QVBoxLayout(view);
 
     headingLabelTextField = label(QStringLiteral("Cloud Drive"), view);
@@ -1022,7 +1023,6 @@ void SyncViewController::startMoveWhenIdle(const QString &source, const QString 
 bool SyncViewController::setMoveProgressUI()
 {
     view();
-    moveFolderModalWindow->setParent(view()->window(), moveFolderModalWindow->windowFlags() | Qt::Sheet);
     moveFolderModalWindow->show();
     setAnimating(moveFolderProgressIndicator, true);
     const QString source = files().read(SyncStateFiles::FolderMap).value(userName().toLower()).toString();
