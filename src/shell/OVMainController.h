@@ -56,6 +56,7 @@ class SchedulerController;
 class SearchViewController;
 class SettingsViewController;
 class SyncViewController;
+class SyncAccount;
 class TrashDeduplicationViewController;
 class TrashViewController;
 struct URLRequest;
@@ -373,7 +374,8 @@ public:
     void setBackupOrDeleteInProgress(bool inProgress) { mState.isBackupOrDeleteInProgress = inProgress; }
     bool isBackupOrDeleteInProgress() const { return mState.isBackupOrDeleteInProgress; }
     bool isDedupUserLoginFirstTime() const { return mIsDedupUserLoginFirstTime; }
-    bool isFromLogin() const { return mIsFromLogin; }
+    // The running sync sign-in was started by the account sign-in.
+    bool isFromLogin() const;
     // Storage accounts ask for their quota at once; legacy accounts show the
     // stored quota and reload it every 30 s.
     virtual void startQuotaAtSignIn();
@@ -382,7 +384,7 @@ public:
     virtual void writeDedupStatusInPlist();
     virtual void createCheckSums();
     virtual void launchStunnel();
-    virtual void performSyncLogin() {}
+    virtual void performSyncLogin();
     virtual void resetThinClientWindow();
 
     // --- Views ---
@@ -797,6 +799,11 @@ private:
     void wireView(BackupsetViewController *table);
     void wireView(ExcludeViewController *exclusions);
     void wireView(LocalBackupViewController *local);
+    // The Cloud Drive: the account side kept for the program's life and
+    // handed to each Cloud Drive view (OVMainControllerSync.cpp).
+    void wireView(SyncViewController *sync);
+    SyncAccount &syncAccount();
+    SyncAccount *mSyncAccount = nullptr;
     // The backup tab's state the set views consult, answered from the backup view.
     void answerBackupTabQueries();
     // The requests of the sign-in and restore views to the views around

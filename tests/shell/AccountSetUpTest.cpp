@@ -279,7 +279,8 @@ TEST_F(AccountSetUpTest, SequenceAsksTheViewsInOrder)
     // The guides go off after their delay; the backup sets reload after theirs.
     EXPECT_TRUE(waitForCondition([] { return calls.contains(QStringLiteral("backupSet.reloadBackupsetView")); }));
     EXPECT_FALSE(calls.contains(QStringLiteral("launchStunnel")));
-    EXPECT_TRUE(controller.isFromLogin());
+    // The sync sign-in started; its failed request has cleared its mark.
+    EXPECT_TRUE(controller.isPerformSyncLogingCalledOnce());
     EXPECT_EQ(jobsOfAlice(), 1) << "the default job";
     EXPECT_TRUE(scheduler->isDisplayTimerRunning());
 }

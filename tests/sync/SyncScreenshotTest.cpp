@@ -1,0 +1,61 @@
+#include "../foundation_widgets/ScreenshotFolder.h"
+#include "SyncTestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// Renders the Cloud Drive view in its three states, the password window of
+// an unlinked computer and the move sheet offscreen to PNGs a person can
+// look at (kept in ORVANE_SCREENSHOT_DIR when it is set).
+
+namespace {
+
+void save(QWidget *window, const ScreenshotFolder &folder, const QString &name, int minimumWidth)
+{
+    window->show();
+    QApplication::processEvents();
+    const QString path = folder.filePath(name);
+    ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
+    EXPECT_GE(QImage(path).width(), minimumWidth);
+}
+
+using SyncScreenshot = SyncFixture;
+
+} // namespace
+
+TEST_F(SyncScreenshot, RendersTheThreeStatesThePasswordWindowAndTheMoveSheet)
+{
+    const ScreenshotFolder folder;
+    pane.view()->resize(720, 420);
+    pane.syncClicked(nullptr);
+    ASSERT_EQ(pane.locateSyncFolder->text(), QStringLiteral("Enable Sync"));
+    save(pane.view(), folder, QStringLiteral("sync-activate.png"), 400);
+
+    write(SyncStateFiles::Details, {{"OrvaneSync username", "su1"}, {"OrvaneSync password", "x"},
+                                    {"Sync container path", homeFolder()}, {"USEDQUOTASIZE", 2.5e9},
+                                    {"TOTALQUOTASIZE", 10e9}});
+    write(SyncStateFiles::EnableState, {{"alice", true}});
+    pane.syncClicked(nullptr);
+    ASSERT_EQ(pane.locateSyncFolderTag(), SyncPaneRules::kEnabledTag);
+    save(pane.view(), folder, QStringLiteral("sync-enabled.png"), 400);
+
+    pane.setSyncStatus(QVariant());
+    ASSERT_EQ(pane.locateSyncFolderTag(), SyncPaneRules::kDisabledTag);
+    save(pane.view(), folder, QStringLiteral("sync-disabled.png"), 400);
+
+    SyncDaemonStandIn::setUnlinkMark(pathOf(SyncStateFiles::Unlink), QStringLiteral("Alice"), true);
+    pane.enableSync();
+    ASSERT_TRUE(pane.syncLoginWindow->isVisible());
+    pane.syncPassword->setText(QStringLiteral("typed"));
+    pane.validateSyncUser(0);
+    ASSERT_EQ(pane.errorMessage->text(), QStringLiteral("Invalid password"));
+    save(pane.syncLoginWindow, folder, QStringLiteral("sync-password-window.png"), 200);
+
+    pane.moveFolderModalWindow->resize(360, 90);
+    save(pane.moveFolderModalWindow, folder, QStringLiteral("sync-move-sheet.png"), 200);
+    pane.closeMoveSheet();
+}
