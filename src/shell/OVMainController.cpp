@@ -6,7 +6,7 @@
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
-#include "backup/ProgressViewController.h"
+#include "ui/ProgressViewController.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "backupset/LocalTreeViewController.h"
