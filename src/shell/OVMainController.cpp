@@ -453,6 +453,9 @@ void OVMainController::createViewControllers()
             &TrashDeduplicationViewController::setMRestoreDeviceId);
     connect(mRemoteView, &RemoteViewController::mRestoreNickNameChanged, mDedupTrashView,
             &TrashDeduplicationViewController::setMRestoreNickName);
+    mRemoteView->setSearchViewController(mSearchView);
+    mRemoteView->setTrashViewController(mTrashView);
+    mRemoteView->setTrashDeduplicationViewController(mDedupTrashView);
 
     setSchedulerController(new SchedulerController);
     setMLocalBackupViewController(new LocalBackupViewController);
