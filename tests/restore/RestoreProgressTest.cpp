@@ -301,3 +301,47 @@ TEST(RestoreCellName, RefusedCharactersKeepThePreviousName)
     EXPECT_EQ(view.controlTextDidChange("Docs2"), "Docs2");
     EXPECT_EQ(view.controlTextDidChange("Docs2|"), "Docs2");
 }
+
+// The summary window and the view with its progress panel, rendered
+// offscreen so that a person can look at them. Set ORVANE_SCREENSHOT_DIR to
+// keep the pictures (scripts/screenshot-restore).
+TEST_F(RestoreRequests, SummaryAndProgressRenderOffscreen)
+{
+    QTemporaryDir scratch;
+    const QString keep = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    const QDir folder(keep.isEmpty() ? scratch.path() : keep);
+    QDir().mkpath(folder.path());
+
+    deliver(progressMessage(0));
+    deliver(progressMessage(2));
+    deliver(progressMessage(1, {{"progressData", QVariantMap{{"elapsedtime", "00:00:42"},
+                                                             {"percentage", "63"},
+                                                             {"estimatedTime", "00:00:25"},
+                                                             {"transferSpeed", "2.1 MB/s"},
+                                                             {"filename", "Documents/report.pdf"},
+                                                             {"tansferMode", "Restoring"},
+                                                             {"filesize", "1.2 MB"}}}}));
+    view.showProgressView();
+    QWidget *shown = view.view();
+    shown->resize(760, 460);
+    shown->show();
+    const QImage running = shown->grab().toImage();
+    ASSERT_FALSE(running.isNull());
+    EXPECT_TRUE(view.isProgressViewShown());
+    EXPECT_TRUE(running.save(folder.filePath(QStringLiteral("restore-progress.png"))));
+
+    deliver(progressMessage(6, {{"completionStatus", 0},
+                                {"shouldShowDisplaySummary", true},
+                                {"statsData", QVariantMap{{"startTime", "Jan 15 10:00:00"},
+                                                          {"endTime", "Jan 15 10:01:07"},
+                                                          {"fileCountConsideredForEngine", 12},
+                                                          {"fileCountSyncForEngine", 2},
+                                                          {"fileCountSuccessForEngine", 10},
+                                                          {"totalBackedUpFileSizeForEngine", 1234567}}}}));
+    BackupSummaryPanel *summary = view.mRestoreSummaryPanel();
+    ASSERT_TRUE(summary->isVisible());
+    const QImage picture = summary->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(folder.filePath(QStringLiteral("restore-summary.png"))));
+    summary->close();
+}

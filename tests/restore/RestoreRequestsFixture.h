@@ -25,7 +25,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <QTimer>
 
