@@ -195,7 +195,7 @@ public:
     // Selects the cell of the restore-kind radio group with the tag.
     virtual void selectRadioBtnCellWithTag(int) {}
     // The local database re-indexing.
-    virtual void stopReIndexing() {}
+    virtual void stopReIndexing() { emit stepTaken(QStringLiteral("remote.stopReIndexing")); }
     // What a sign-out resets here; the restore view fills them.
     virtual void removeVersionView();
     virtual void cancelAllListings();
@@ -412,6 +412,9 @@ signals:
     void treeRebuilt();
     // A listing has ended, whatever its ending.
     void listingEnded();
+    // What the program around the view asked of it, as "remote.member"
+    // (tests record it).
+    void stepTaken(const QString &step);
 
 protected:
     QWidget *loadView() override;

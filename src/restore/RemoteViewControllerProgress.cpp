@@ -148,6 +148,7 @@ void RemoteViewController::removeVersionView()
 
 void RemoteViewController::showProgressView()
 {
+    emit stepTaken(QStringLiteral("remote.showProgressView"));
     mShouldRestoreSetViewHidden = true;
     ensureControls();
     if (mProgressViewController) {
@@ -605,6 +606,7 @@ void RemoteViewController::stopProcess(ProgressViewController *)
 
 void RemoteViewController::stopProcess()
 {
+    emit stepTaken(QStringLiteral("remote.stopProcess"));
     Session *session = this->session();
     const bool thinClient = session && session->state().isThinClient();
     if (!mProgressState.isRestoreRunning && !thinClient)
@@ -618,6 +620,7 @@ void RemoteViewController::stopProcess()
 
 void RemoteViewController::sendScheduleStopForUser(const QString &userName)
 {
+    emit stepTaken(QStringLiteral("remote.sendScheduleStopForUser:") + userName);
     trace(QStringLiteral("Sending Schedule Stop For OOperationType = EOnlineBackup For User %1").arg(userName));
     const QString loginDetails =
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LoginDetailsFilePath);

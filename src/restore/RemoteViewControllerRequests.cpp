@@ -102,6 +102,7 @@ RestoreRequest::Inputs RemoteViewController::requestInputs(bool snapshot) const
 
 void RemoteViewController::sendDaemonOperationDataFortype(int kind)
 {
+    emit stepTaken(QStringLiteral("remote.sendDaemonOperationDataFortype:%1").arg(kind));
     mRestoreOperationType = kind;
     switch (kind) {
     case 1:
@@ -272,6 +273,7 @@ void RemoteViewController::undoWaitingRestore()
 
 void RemoteViewController::resetRestoreControls()
 {
+    emit stepTaken(QStringLiteral("remote.resetRestoreControls"));
     TrustedDeviceCheck *check = trustedDeviceCheck();
     if (TrustedDeviceWindow *window = check->twoStepVerificationWindow()) {
         window->twoStepVerificationErrorLabel->setAnimatedText(QStringLiteral(""));
