@@ -26,9 +26,9 @@
 #include "backup/BackupViewColors.h"
 #include "ui/OutletHostView.h"
 #include "ui/ProgressBarView.h"
-#include "backup/ProgressViewController.h"
+#include "ui/ProgressViewController.h"
 #include "backup/SwatchButton.h"
-#include "backup/ProgressViewDelegateProtocol.h"
+#include "ui/ProgressViewDelegateProtocol.h"
 #include "backupset/BackupsetViewController.h"
 #include "backupset/NetworkDriveBackupSetViewController.h"
 
@@ -209,6 +209,7 @@ public:
     virtual void showBackupsetView();
     virtual void removeProgressUI();
     void setIsCustomBtnTap(bool value) override { mIsCustomBtnTap = value; }
+    bool isOnlineBackupView() const override { return true; }
     bool isCustomBtnTap() const { return mIsCustomBtnTap; }
 
     // The daemon could not be asked to run the operation: what the user

@@ -13,7 +13,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QWidget>
 
 
@@ -64,6 +67,8 @@ QWidget *RemoteViewController::loadView()
     connect(c->mRefreshButton, &QPushButton::clicked, this,
             [this] { refresh(QVariant::fromValue<QObject *>(mControls->mRefreshButton)); });
     c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
+    c->mRestoreButton->installEventFilter(&mRestoreClickFilter);
+    connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { RstoreFileFromServer(); });
     c->backButton = new QPushButton(HCLocalizedString(QStringLiteral("Snapshots")), view);
     c->backButton->hide();
     c->changeDateBtn = new QPushButton(HCLocalizedString(QStringLiteral("Change Date")), view);
@@ -81,6 +86,18 @@ QWidget *RemoteViewController::loadView()
     c->mImgViewRefreshGuide->hide();
     c->mOutputLabel = new QLabel(view);
     c->mOpLabel = new QLabel(view);
+    c->mContinuousProgress = new QProgressBar(view);
+    c->mContinuousProgress->setRange(0, 0);
+    c->mContinuousProgress->hide();
+    c->mainContainerBox = new QWidget(view);
+    auto *box = new QVBoxLayout(c->mainContainerBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    c->mSplitView = new QSplitter(Qt::Horizontal, c->mainContainerBox);
+    c->mTreeArea = new QWidget(c->mSplitView);
+    c->mSplitView->addWidget(c->mTreeArea);
+    box->addWidget(c->mSplitView, 1);
+    auto *layout = new QVBoxLayout(view);
+    layout->addWidget(c->mainContainerBox, 1);
     delete mControls;
     mControls = c;
     return view;
@@ -292,14 +309,4 @@ void RemoteViewController::DisplayMessage(const QString &text)
 void RemoteViewController::setOperationName(const QString &text)
 {
     mOpLabel()->setText(text);
-}
-
-void RemoteViewController::showRestoresetView()
-{
-    mRestoresetViewShown = true;
-}
-
-void RemoteViewController::removeRestoresetView()
-{
-    mRestoresetViewShown = false;
 }

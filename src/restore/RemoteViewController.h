@@ -11,16 +11,29 @@
 #include <optional>
 
 #include "backupset/TreeViewController.h"
+#include "restore/RestoreProgressState.h"
+#include "restore/RestoreRequest.h"
 #include "restore/RestoreSetFiles.h"
 #include "restore/RestoreSetOwner.h"
 #include "restore/RestoresetViewController.h"
+#include "restore/SearchViewController.h"
+#include "restore/TrashDeduplicationViewController.h"
+#include "restore/TrashViewController.h"
 #include "restore/VersionViewController.h"
 #include "storage/legacy/RSyncListingControllerDelegateProtocol.h"
 #include "storage/operations/RemoteOperationView.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
 #include "storage/rest/ZarnRESTListingControllerDelegateProtocol.h"
+#include "ui/BackupSummaryPanel.h"
+#include "ui/ProgressViewController.h"
+#include "ui/ProgressViewDelegateProtocol.h"
 
+class BackupSummaryPanel;
 class ExclusionFilePanel;
+class ProgressViewController;
+class SearchViewController;
+class TrashDeduplicationViewController;
+class TrashViewController;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -32,6 +45,18 @@ class AdoptModalRunner;
 class OVDeviceController;
 class RemoteViewControllerAdopt;
 
+// Sees the double click on Restore Now, so that the click it ends with is
+// dropped.
+class RestoreButtonClickFilter : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The click to drop, once.
+    bool takeIgnoredClick();
+
+private:
+    bool mIgnoreNextClick = false;
+};
+
 // The restore view: browses the account and drives and runs restores.
 class RemoteViewController : public OVViewController,
                              public ZarnListingControllerDelegateProtocol,
@@ -40,7 +65,8 @@ class RemoteViewController : public OVViewController,
                              public TreeViewControllerProtocol,
                              public SavesOnToggleDelegate,
                              public RemoteOperationView,
-                             public RestoreSetOwner {
+                             public RestoreSetOwner,
+                             public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
     explicit RemoteViewController(QObject *parent = nullptr);
@@ -61,17 +87,23 @@ public:
         Q_UNUSED(info);
     }
 
-    void setProgressViewController(OVViewController *controller) { mProgressViewController = controller; }
+    void setProgressViewController(ProgressViewController *controller) { mProgressViewController = controller; }
+    ProgressViewController *progressViewController() const { return mProgressViewController; }
+    // The views whose restores end here.
+    void setSearchViewController(SearchViewController *view) { mSearchView = view; }
+    void setTrashViewController(TrashViewController *view) { mTrashView = view; }
+    void setTrashDeduplicationViewController(TrashDeduplicationViewController *view) { mDedupTrashView = view; }
     void setRestoresetViewController(::RestoresetViewController *controller) { mRestoresetViewController = controller; }
     ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }
     void setVersionViewController(VersionViewController *controller) { mVersionViewController = controller; }
 
     // Asked by the daemon's typed messages.
     virtual void didreceiveProgressMessage(const QVariantList &) {}
-    virtual void willStartVersionRestore(const QVariant &) {}
-    virtual void didFinishVersionRestore(const QVariant &, const QVariant &) {}
-    virtual void didDownloadLatestVersionForFile() {}
-    virtual void versionRestoreDidCancel() {}
+    virtual void willStartVersionRestore(const QVariant &destination);
+    // details: the profile to tell, or the finished operation itself.
+    virtual void didFinishVersionRestore(const QVariant &destination, const QVariant &details);
+    virtual void didDownloadLatestVersionForFile();
+    virtual void versionRestoreDidCancel();
     virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime);
     virtual void addDestinationsToPopupButton() {}
     // Lists the restore tree again from the account's listing.
@@ -120,32 +152,29 @@ public:
     virtual void setRefreshButtonEnabled(bool enabled);
 
     // The whole "operationProgress" object of a restore.
-    virtual void didReceiveOperationProgress(const QVariantMap &) {}
-    virtual void didReceiveOperationProgressForVersion(const QVariantMap &) {}
-    // The daemon could not be asked to run the operation: back to idle, saying why.
-    virtual void didFailToSendCoreOperation(const QVariantMap &, const QString &message)
-    {
-        resetView();
-        setStatusMessage(message);
-    }
+    virtual void didReceiveOperationProgress(const QVariantMap &message);
+    virtual void didReceiveOperationProgressForVersion(const QVariantMap &message);
+    // The daemon could not be asked: a start goes back to idle, a stop shows
+    // the restore running again; both say why.
+    virtual void didFailToSendCoreOperation(const QVariantMap &operation, const QString &message);
 
     virtual void setIsTrashTreeViewRestoreRunning(bool value) { mIsTrashTreeViewRestoreRunning = value; }
     bool isTrashTreeViewRestoreRunning() const { return mIsTrashTreeViewRestoreRunning; }
-    virtual void setMOtherClient(bool value) { mOtherClientFlag = value; }
-    bool mOtherClient() const { return mOtherClientFlag; }
+    virtual void setMOtherClient(bool value) { mProgressState.mOtherClient = value; }
+    bool mOtherClient() const { return mProgressState.mOtherClient; }
     virtual void setMIsLocalDiskRestore(bool value) { mIsLocalDiskRestoreFlag = value; }
     bool mIsLocalDiskRestore() const { return mIsLocalDiskRestoreFlag; }
     virtual void setIsOnlineRestoreRunning(bool value) { mIsOnlineRestoreRunning = value; }
     bool isOnlineRestoreRunning() const { return mIsOnlineRestoreRunning; }
-    virtual void setIsInteractive(bool value) { mIsInteractive = value; }
-    bool isInteractive() const { return mIsInteractive; }
-    virtual void setIsRestoreRunning(bool value) { mIsRestoreRunning = value; }
-    bool isRestoreRunning() const { return mIsRestoreRunning; }
+    virtual void setIsInteractive(bool value) { mProgressState.isInteractive = value; }
+    bool isInteractive() const { return mProgressState.isInteractive; }
+    virtual void setIsRestoreRunning(bool value) { mProgressState.isRestoreRunning = value; }
+    bool isRestoreRunning() const { return mProgressState.isRestoreRunning; }
     virtual void resetView()
     {
-        mIsRestoreRunning = false;
+        mProgressState.isRestoreRunning = false;
         mIsOnlineRestoreRunning = false;
-        mOtherClientFlag = false;
+        mProgressState.mOtherClient = false;
     }
 
     // The device (and its nickname) chosen for restore on deduplicated accounts.
@@ -159,26 +188,50 @@ public:
     void setIsSnapShotRestoreRunning(bool value) { mIsSnapShotRestoreRunning = value; }
     virtual void backButtonAction(const QString &) { mIsSnapShotForDedup = false; }
     void reloadData() override;
-    // Stops the running restore.
-    virtual void stopProcess() {}
+    // Stops the running restore (sign-out, closing, the scheduler).
+    virtual void stopProcess();
+    // Stops a scheduled restore of the account user.
+    virtual void sendScheduleStopForUser(const QString &userName);
     // Selects the cell of the restore-kind radio group with the tag.
     virtual void selectRadioBtnCellWithTag(int) {}
     // The local database re-indexing.
-    virtual void stopReIndexing() {}
+    virtual void stopReIndexing() { emit stepTaken(QStringLiteral("remote.stopReIndexing")); }
     // What a sign-out resets here; the restore view fills them.
-    virtual void removeVersionView() {}
+    virtual void removeVersionView();
     virtual void cancelAllListings();
     virtual void setSelectedMenuTitle(const QString &) {}
     virtual void setRestoreSetLocalRemote(bool local);
     virtual void shouldHideButtons(bool) {}
     // The trusted-device window of a restore is open.
-    virtual bool isTrustedDeviceWindowVisible() const { return false; }
+    virtual bool isTrustedDeviceWindowVisible() const;
 
     // An online restore asks the account to trust this computer first.
     void startRestoreOperationWithType(int kind);
     TrustedDeviceCheck *trustedDeviceCheck();
-    virtual void sendDaemonOperationDataFortype(int kind) { Q_UNUSED(kind); }
-    virtual void resetRestoreControls() {}
+    virtual void sendDaemonOperationDataFortype(int kind);
+    // An abandoned restore: the code window's texts and countdown cleared
+    // and, unless the computer was trusted, the waiting restore undone.
+    virtual void resetRestoreControls();
+    // Completes a description (none: the mode's own) and sends it.
+    void sendOperationToDaemonWithDetails(const std::optional<QVariantMap> &details, int action);
+    // Restore Now.
+    void RstoreFileFromServer();
+    // Tree items dropped on a folder.
+    void restoreFileFrom(const QList<TreeViewNodePtr> &nodes, const QString &dropFolder);
+    void startRestoreForDraggedFiles();
+    bool isSearchRestore() const { return mIsSearchRestore; }
+    void setIsSearchRestore(bool value) { mIsSearchRestore = value; }
+    bool isTrashSearchRestore() const { return mIsTrashSearchRestore; }
+    void setIsTrashSearchRestore(bool value) { mIsTrashSearchRestore = value; }
+    bool isDragDropRestore() const { return mIsDragDropRestore; }
+    QString dragDropRestoreLocation() const { return mDragDropRestoreLocation; }
+    int draggedFileCount() const { return int(mDraggedFiles.size()); }
+    qint64 selectedTag() const { return mSelectedTag; }
+    void setSelectedTag(qint64 tag) { mSelectedTag = tag; }
+    int restoreOperationType() const { return mRestoreOperationType; }
+    bool shouldDisplayRestorePercentage() const { return mProgressState.shouldDisplayRestorePercentage; }
+    qint64 mTotalFileCount() const { return mTotalFileCountValue; }
+    QString mRestoreSessionFilePath() const { return mRestoreSessionFilePathValue; }
 
     // Asked by the tab list.
     virtual void displayRefreshGuide(bool) {}
@@ -187,10 +240,31 @@ public:
     virtual void onlineHelp() {}
     // The title of the source chosen in mDestination.
     virtual QString mDestinationTitle() const;
-    virtual void showProgressView() {}
+    virtual void showProgressView();
+    void removeProgressView();
+    void showVersionView();
+    void showAndHideRestoreSetView();
+    bool isProgressViewShown() const { return mProgressViewShown; }
+    bool isVersionViewShown() const { return mVersionViewShown; }
+    // ProgressViewDelegateProtocol
+    void toggleProgressView(ProgressViewController *panel, bool hidden) override;
+    void pauseProcess(ProgressViewController *panel) override;
+    void resumeProcess(ProgressViewController *panel) override;
+    void stopProcess(ProgressViewController *panel) override;
+    // The summary window of a finished restore and its buttons.
+    BackupSummaryPanel *mRestoreSummaryPanel();
+    void CloseClicked();
+    void ViewLogClicked();
+    void LocateClicked();
+    // Text fields: a tree cell's name keeps no "/", "\", ":", "*", "<",
+    // ">" or "|"; such an edit gives the previous name back.
+    static QString cellNameAfterEdit(const QString &text, const QString &previous);
+    void controlTextDidBeginEditing(const QString &text);
+    // The text the cell keeps.
+    QString controlTextDidChange(const QString &text);
     // The tag of the source chosen in radioBtn (0 the online account).
     virtual int radioBtnTag() const { return 0; }
-    virtual void toggleProgressView(bool hidden) { Q_UNUSED(hidden); }
+    virtual void toggleProgressView(bool hidden);
     // --- Listing the restore tree (RemoteViewControllerListing.cpp) ---
     // The port argument of the transfer utility.
     static QString portParam();
@@ -324,10 +398,23 @@ signals:
     void setDisplayGuideRequested(bool display);
     // The account is connected: the tab list's sign-in container may go.
     void hideLoginContainerViewRequested();
+    // ... and of a restore's progress: the tab list, the scheduler and the
+    // main controller.
+    void setRestoreMiniProgressHiddenRequested(bool hidden);
+    void setRestoreMiniPercentageRequested(const QString &text);
+    void showRestoreProgressRequested();
+    void setSearchInProgressRequested(bool value);
+    void setTrashSearchInProgressRequested(bool value);
+    void setMIsTrashTreeViewRestoreProgressRequested(bool value);
+    void displayNextScheduleRequested();
+    void ShowAlertForEncryptionVerificationRequested();
     // The restore tree was listed again from its root (tests wait on it).
     void treeRebuilt();
     // A listing has ended, whatever its ending.
     void listingEnded();
+    // What the program around the view asked of it, as "remote.member"
+    // (tests record it).
+    void stepTaken(const QString &step);
 
 protected:
     QWidget *loadView() override;
@@ -358,6 +445,31 @@ private:
     bool driveSourceChosen() const;
     RestoreSetFiles::Mode restoreMode() const;
     void ensureControls();
+    // Requests and progress (RemoteViewControllerRequests.cpp,
+    // RemoteViewControllerProgress.cpp).
+    void alert(const QString &message, const QString &title = QString());
+    RestoreRequest::Inputs requestInputs(bool snapshot) const;
+    void readyProgressPanelForStart();
+    void undoWaitingRestore();
+    void setRestoreControlsShown(bool shown);
+    bool restoreSetFileExists() const;
+    void takeProgressViewOut();
+    void resetProgressUI();
+    void showRunningRestore();
+    void resetViewPreBackup();
+    void operationReceivedProgressDataWithData(const QVariantMap &data);
+    void resetViewPostBackup(const QString &status);
+    bool isAccountDisconnected() const;
+    void didReceiveCompleteOperationProgress(const QVariantMap &message);
+    void removeJobOfKind(std::optional<int> kind);
+    void operationCompletedSuccessFullyWithObject(const QVariantMap &message);
+    void operationCompletedWithFailureWithObject(const QVariantMap &message);
+    void operationCompletedWithCancelllationWithObject(const QVariantMap &message);
+    void displaySummaryWithStatistics(const QVariantMap &statistics);
+    void endVersionRestoreDisplay(bool resetPercentages);
+    void finishVersionRestore(const QString &destination, const QString &profile,
+                              const std::optional<QVariantMap> &operation);
+    void sendPauseOrResume(const QString &state);
 
     std::unique_ptr<TreeViewController> mController;
     QList<Listing> mListings;
@@ -388,7 +500,24 @@ private:
     qint64 mRefreshBtnTag = 0;
     bool mShouldCallSuccessfulLogin = false;
     bool mGetResponse = false;
-    QPointer<OVViewController> mProgressViewController;
+    QPointer<ProgressViewController> mProgressViewController;
+    QPointer<SearchViewController> mSearchView;
+    QPointer<TrashViewController> mTrashView;
+    QPointer<TrashDeduplicationViewController> mDedupTrashView;
+    QPointer<BackupSummaryPanel> mSummaryPanel;
+    RestoreButtonClickFilter mRestoreClickFilter;
+    RestoreProgressState mProgressState;
+    QList<TreeViewNodePtr> mDraggedFiles;
+    QString mDragDropRestoreLocation;
+    QString mRestoreSessionFilePathValue;
+    QString mOldCellName;
+    qint64 mSelectedTag = 0;
+    qint64 mTotalFileCountValue = 0;
+    bool mIsSearchRestore = false;
+    bool mIsTrashSearchRestore = false;
+    bool mIsDragDropRestore = false;
+    bool mProgressViewShown = false;
+    bool mVersionViewShown = false;
     QPointer<::RestoresetViewController> mRestoresetViewController;
     QPointer<VersionViewController> mVersionViewController;
     QString mRestoreDeviceIdValue;
@@ -396,11 +525,8 @@ private:
     QPointer<TrustedDeviceCheck> mTrustedDeviceCheck;
     int mRestoreOperationType = 0;
     bool mIsTrashTreeViewRestoreRunning = false;
-    bool mOtherClientFlag = false;
     bool mIsLocalDiskRestoreFlag = false;
     bool mIsOnlineRestoreRunning = false;
-    bool mIsInteractive = true;
-    bool mIsRestoreRunning = false;
     bool mIsSnapShotForDedup = false;
     bool mIsSnapShotRestoreRunning = false;
 };

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 
 // The controls of the restore view. The restore tab lays them out; until
 // then they are children of the view, in no layout.
@@ -25,4 +27,11 @@ struct RemoteViewController::Controls {
     QLabel *mImgViewRefreshGuide = nullptr;
     QLabel *mOutputLabel = nullptr;
     QLabel *mOpLabel = nullptr;
+    // The busy indicator of listings.
+    QProgressBar *mContinuousProgress = nullptr;
+    // The box of the split view and, below it, the progress panel; the
+    // split view holds the tree and at most one side panel.
+    QWidget *mainContainerBox = nullptr;
+    QSplitter *mSplitView = nullptr;
+    QWidget *mTreeArea = nullptr;
 };

@@ -41,7 +41,7 @@ void RemoteViewController::setRestoreDestination(const QString &path)
 
 void RemoteViewController::setRestoreDestinationUI()
 {
-    mRestoreButton()->setEnabled(!mIsRestoreRunning);
+    mRestoreButton()->setEnabled(!mProgressState.isRestoreRunning);
     AccountFiles &files = AccountFiles::of(session());
     const QString file = destinationFile(files);
     const std::optional<QString> stored = files.readText(file);

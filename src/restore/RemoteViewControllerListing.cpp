@@ -362,7 +362,7 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
             emit hideLoginContainerViewRequested();
     }
     if (mController && mController->mRootItem()) {
-        if (!mIsRestoreRunning && mRestoresetViewController && !mRestoresetViewController->restoreFiles().isEmpty())
+        if (!mProgressState.isRestoreRunning && mRestoresetViewController && !mRestoresetViewController->restoreFiles().isEmpty())
             showRestoresetView();
     } else {
         removeRestoresetView();

@@ -74,7 +74,7 @@ void RemoteViewController::saveEmptyDataToDisk()
 
 void RemoteViewController::toggleCheckBoxState(const TreeViewNodePtr &node)
 {
-    if (mIsRestoreRunning)
+    if (mProgressState.isRestoreRunning)
         toggleProgressView(true);
     if (!mController || !node)
         return;

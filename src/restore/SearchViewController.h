@@ -47,9 +47,25 @@ public:
     QString searchedRoot() const { return mSearchedRoot; }
 
     virtual void showProgressView() {}
+    virtual void removeProgressView() {}
+    // How a restore it started ended; the restore view tells it. The
+    // search and trash views act on it; until then each end is announced.
+    virtual void operationDidFinishSuccessfully(const QVariantMap &message)
+    {
+        emit restoreEnded(QStringLiteral("success"), message);
+    }
+    virtual void operationDidFailWithError(const QString &error, const QVariantMap &message)
+    {
+        Q_UNUSED(message);
+        emit restoreEnded(QStringLiteral("failure"), error);
+    }
+    virtual void operationDidCancel(const QVariant &object) { emit restoreEnded(QStringLiteral("cancel"), object); }
 
     // The searched location: "[Location: ...]".
     QLabel *mBackupPathLabel() { return &mBackupPathLabelField; }
+signals:
+    void restoreEnded(const QString &how, const QVariant &detail);
+
 private:
     QLabel mBackupPathLabelField;
     searchViewDelegateProtocol *mDelegate = nullptr;

@@ -34,6 +34,25 @@ public:
     bool isShown() const { return mShown; }
 
     virtual void showProgressView() {}
+    virtual void toggleProgressView(bool hidden) { Q_UNUSED(hidden); }
+    virtual void removeProgressView() {}
+    // An abandoned restore of its tree.
+    virtual void resetDedupTrashUI() { emit restoreEnded(QStringLiteral("reset"), QVariant()); }
+    // How a restore it started ended; the restore view tells it. The
+    // search and trash views act on it; until then each end is announced.
+    virtual void operationDidFinishSuccessfully(const QVariantMap &message)
+    {
+        emit restoreEnded(QStringLiteral("success"), message);
+    }
+    virtual void operationDidFailWithError(const QString &error, const QVariantMap &message)
+    {
+        Q_UNUSED(message);
+        emit restoreEnded(QStringLiteral("failure"), error);
+    }
+    virtual void operationDidCancel(const QVariant &object) { emit restoreEnded(QStringLiteral("cancel"), object); }
+signals:
+    void restoreEnded(const QString &how, const QVariant &detail);
+
 private:
     searchViewDelegateProtocol *mDelegate = nullptr;
     QPointer<RestoresetViewController> mRestoresetViewController;

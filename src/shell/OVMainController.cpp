@@ -6,7 +6,7 @@
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
-#include "backup/ProgressViewController.h"
+#include "ui/ProgressViewController.h"
 #include "backupset/BackupsetViewController.h"
 #include "account/OVDeviceController.h"
 #include "backupset/ExcludeViewController.h"
@@ -445,6 +445,9 @@ void OVMainController::createViewControllers()
             &TrashDeduplicationViewController::setMRestoreDeviceId);
     connect(mRemoteView, &RemoteViewController::mRestoreNickNameChanged, mDedupTrashView,
             &TrashDeduplicationViewController::setMRestoreNickName);
+    mRemoteView->setSearchViewController(mSearchView);
+    mRemoteView->setTrashViewController(mTrashView);
+    mRemoteView->setTrashDeduplicationViewController(mDedupTrashView);
 
     setSchedulerController(new SchedulerController);
     setMLocalBackupViewController(new LocalBackupViewController);

@@ -59,13 +59,16 @@ void wireScheduler(OVMainController *main, SchedulerController *scheduler)
         }
     });
     QObject::connect(scheduler, &S::sendScheduleStopForUserRequested, main,
-                     [backup, local](int backupType, const QString &userName) {
-                         // The restore view sends its stop once it has a
-                         // sender of its own.
-                         if ((backupType == 0 || backupType == 2) && backup())
-                             backup()->sendScheduleStopForUser(userName);
-                         else if (backupType == 1 && local())
-                             local()->sendScheduleStopForUser(userName);
+                     [backup, local, remote](int backupType, const QString &userName) {
+                         if (backupType == 0 || backupType == 2) {
+                             if (backup())
+                                 backup()->sendScheduleStopForUser(userName);
+                         } else if (backupType == 1) {
+                             if (local())
+                                 local()->sendScheduleStopForUser(userName);
+                         } else if (remote()) {
+                             remote()->sendScheduleStopForUser(userName);
+                         }
                      });
     QObject::connect(scheduler, &S::launchMonitorRequested, main, [guarded] {
         if (guarded)

@@ -14,6 +14,7 @@
 #include "restore/RemoteViewController.h"
 #include "restore/SearchViewController.h"
 #include "restore/TrashViewController.h"
+#include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVTabViewController.h"
 
@@ -201,4 +202,40 @@ void OVMainController::wireRemoteView(RemoteViewController *remote)
         if (OVTabViewController *tabs = tabViewController(); tabs && tabs->mLoginContainerView()->isVisible())
             tabs->mLoginContainerView()->hide();
     });
+    // A restore's progress: the tab list's mini progress and the view that
+    // shows it, the scheduler's next job, the key alert; and the views whose
+    // restores end through the restore view.
+    connect(remote, &RemoteViewController::setRestoreMiniProgressHiddenRequested, this, [this](bool hidden) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setRestoreMiniProgressHidden(hidden);
+    });
+    connect(remote, &RemoteViewController::setRestoreMiniPercentageRequested, this, [this](const QString &text) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setRestoreMiniPercentage(text);
+    });
+    connect(remote, &RemoteViewController::showRestoreProgressRequested, this, [this] {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->showRestoreProgress();
+    });
+    connect(remote, &RemoteViewController::setSearchInProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setSearchInProgress(value);
+    });
+    connect(remote, &RemoteViewController::setTrashSearchInProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setTrashSearchInProgress(value);
+    });
+    connect(remote, &RemoteViewController::setMIsTrashTreeViewRestoreProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setMIsTrashTreeViewRestoreProgress(value);
+    });
+    connect(remote, &RemoteViewController::displayNextScheduleRequested, this, [this] {
+        if (SchedulerController *scheduler = schedulerController())
+            scheduler->displayNextSchedule();
+    });
+    connect(remote, &RemoteViewController::ShowAlertForEncryptionVerificationRequested, this,
+            [this] { ShowAlertForEncryptionVerification(); });
+    remote->setSearchViewController(mSearchView);
+    remote->setTrashViewController(mTrashView);
+    remote->setTrashDeduplicationViewController(mDedupTrashView);
 }

@@ -31,7 +31,13 @@ BackupSummaryPanel::BackupSummaryPanel(QWidget *parent)
     mClose->setObjectName(QStringLiteral("CloseButton"));
     mClose->setDefault(true);
 
+    // The restore summary's: opens the restored folder.
+    mLocate = new SwatchButton(HCLocalizedString(QStringLiteral("Locate")), this);
+    mLocate->setObjectName(QStringLiteral("LocateButton"));
+    mLocate->hide();
+
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(mLocate);
     buttons->addStretch();
     buttons->addWidget(mViewLog);
     buttons->addWidget(mClose);
@@ -42,7 +48,18 @@ BackupSummaryPanel::BackupSummaryPanel(QWidget *parent)
 
     connect(mViewLog, &QPushButton::clicked, this, &BackupSummaryPanel::viewLogClicked);
     connect(mClose, &QPushButton::clicked, this, &BackupSummaryPanel::closeClicked);
+    connect(mLocate, &QPushButton::clicked, this, &BackupSummaryPanel::locateClicked);
     applyTextViewSettings();
+}
+
+void BackupSummaryPanel::setTitleText(const QString &title)
+{
+    mSummaryLabel->setText(title);
+}
+
+void BackupSummaryPanel::setLocateButtonShown(bool shown)
+{
+    mLocate->setVisible(shown);
 }
 
 void BackupSummaryPanel::setSummaryText(const QString &text)

@@ -20,6 +20,10 @@ public:
     QPlainTextEdit *mBackupSummaryTextView() const { return mText; }
     SwatchButton *ViewLogButton() const { return mViewLog; }
     SwatchButton *CloseButton() const { return mClose; }
+    SwatchButton *LocateButton() const { return mLocate; }
+    // The restore summary: its own title and a Locate button.
+    void setTitleText(const QString &title);
+    void setLocateButtonShown(bool shown);
     // Neither editable nor selectable; the vertical scroller stays but hidden.
     void applyTextViewSettings();
     // Centred on the main window's saved frame (on the screen without one),
@@ -31,6 +35,7 @@ public:
 signals:
     void viewLogClicked();
     void closeClicked();
+    void locateClicked();
 
 private:
     // Centred on the main window's saved frame, else on the screen.
@@ -40,4 +45,5 @@ private:
     QPlainTextEdit *mText = nullptr;
     SwatchButton *mViewLog = nullptr;
     SwatchButton *mClose = nullptr;
+    SwatchButton *mLocate = nullptr;
 };

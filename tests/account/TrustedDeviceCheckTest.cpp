@@ -26,11 +26,22 @@ const QString kCheck = QStringLiteral("/orvane/login/trusted/check/ip");
 const QString kSend = QStringLiteral("/orvane/login/trusted/send/otp");
 const QString kVerify = QStringLiteral("/orvane/login/trusted/verify/otp");
 
-struct RecordingRestore : RemoteViewController {
+// The restore types the real restore view went on to send and its resets
+// of the restore controls, from its steps.
+struct RestoreSteps {
     QList<int> started;
     int resets = 0;
-    void sendDaemonOperationDataFortype(int kind) override { started << kind; }
-    void resetRestoreControls() override { ++resets; }
+    QObject context;
+    explicit RestoreSteps(RemoteViewController *view)
+    {
+        const QString sent = QStringLiteral("remote.sendDaemonOperationDataFortype:");
+        QObject::connect(view, &RemoteViewController::stepTaken, &context, [this, sent](const QString &step) {
+            if (step.startsWith(sent))
+                started << step.mid(sent.size()).toInt();
+            else if (step == QLatin1String("remote.resetRestoreControls"))
+                ++resets;
+        });
+    }
 };
 
 QByteArray answer(const char *message, const QJsonValue &desc)
@@ -62,7 +73,8 @@ protected:
     TestEnvironment env;
     WebServiceStandIn server;
     FakeSession session;
-    RecordingRestore restore;
+    RemoteViewController restore;
+    RestoreSteps steps{&restore};
 };
 
 } // namespace
@@ -100,20 +112,20 @@ TEST_F(TrustedDevice, RestoreStartsAtOnceOnATrustedComputerAndNeverForALocalDisk
 {
     server.setReply(kCheck, Reply::ok(answer("SUCCESS", QJsonObject{{"is_trusted", true}})));
     restore.startRestoreOperationWithType(2);
-    EXPECT_EQ(restore.started, QList<int>{2});
+    EXPECT_EQ(steps.started, QList<int>{2});
 
     server.clearRequests();
     restore.setMIsLocalDiskRestore(true);
     restore.startRestoreOperationWithType(3);
-    EXPECT_EQ(restore.started, (QList<int>{2, 3}));
+    EXPECT_EQ(steps.started, (QList<int>{2, 3}));
     EXPECT_TRUE(server.requests().isEmpty());
 
     restore.setMIsLocalDiskRestore(false);
     server.setReply(kCheck, Reply::ok(answer("SUCCESS", QJsonObject{{"is_trusted", false}})));
     restore.startRestoreOperationWithType(4);
-    EXPECT_EQ(restore.started, (QList<int>{2, 3}));
+    EXPECT_EQ(steps.started, (QList<int>{2, 3}));
     EXPECT_EQ(session.clicks.messages(), QStringList{"Failed to continue with restore. Try again."});
-    EXPECT_EQ(restore.resets, 1);
+    EXPECT_EQ(steps.resets, 1);
 }
 
 TEST_F(TrustedDevice, FailedFirstSendStillOpensTheWindowAndAGoodCodeStartsTheKeptRestoreOnce)
@@ -138,8 +150,8 @@ TEST_F(TrustedDevice, FailedFirstSendStillOpensTheWindowAndAGoodCodeStartsTheKep
     });
     restore.startRestoreOperationWithType(7);
 
-    EXPECT_EQ(restore.started, QList<int>{7});
-    EXPECT_EQ(restore.resets, 0);
+    EXPECT_EQ(steps.started, QList<int>{7});
+    EXPECT_EQ(steps.resets, 0);
     EXPECT_FALSE(restore.trustedDeviceCheck()->twoStepVerificationWindow()->isVisible());
     const QJsonObject sent = QJsonDocument::fromJson(server.requestsFor(kSend).first().body).object();
     EXPECT_EQ(sent.value("resend").toString(), "false");
@@ -179,8 +191,8 @@ TEST_F(TrustedDevice, CancelDropsTheRestoreAndExpiryLeavesOnlyResendAndCancel)
     });
     restore.startRestoreOperationWithType(7);
 
-    EXPECT_TRUE(restore.started.isEmpty());
-    EXPECT_EQ(restore.resets, 1);
+    EXPECT_TRUE(steps.started.isEmpty());
+    EXPECT_EQ(steps.resets, 1);
     EXPECT_FALSE(restore.trustedDeviceCheck()->countdown()->isRunning());
     EXPECT_TRUE(server.requestsFor(kVerify).isEmpty());
 }

@@ -10,7 +10,7 @@
 #include "ui/BackupSummaryPanel.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
-#include "backup/ProgressViewController.h"
+#include "ui/ProgressViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"

@@ -2,9 +2,9 @@
 
 #include "backup/BackupViewController.h"
 #include "ui/ProgressBarView.h"
-#include "backup/ProgressIndicatorCell.h"
-#include "backup/ProgressViewController.h"
-#include "backup/ProgressViewDelegateProtocol.h"
+#include "ui/ProgressIndicatorCell.h"
+#include "ui/ProgressViewController.h"
+#include "ui/ProgressViewDelegateProtocol.h"
 #include "backup/SwatchButton.h"
 #include "foundation/config/HCUtilityAccount.h"
 

@@ -1,7 +1,7 @@
 #include "SetTableTestSupport.h"
 
 #include "backup/DedupBackupContainerViewController.h"
-#include "backup/ProgressViewController.h"
+#include "ui/ProgressViewController.h"
 #include "backupset/LocalTreeViewController.h"
 #include "backupset/NetworkSystemController.h"
 #include "localbackup/LocalBackupViewController.h"

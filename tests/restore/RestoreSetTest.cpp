@@ -99,7 +99,8 @@ TEST_F(RestoreSet, FilesPerMode)
         EXPECT_EQ(modeOf(appFile(c.setFile)), 0644);
         EXPECT_EQ(modeOf(appFile(c.sizeFile)), 0644);
         EXPECT_EQ(panel.restoreFiles(), (QStringList{"Docs/b.txt", "a.txt"}));
-        EXPECT_TRUE(view.isRestoresetViewShown());
+        // A deduplicated account's panel stays out of the split view.
+        EXPECT_EQ(view.isRestoresetViewShown(), !c.snapshot);
         // Unchecking the last item deletes the pair and hides the panel.
         toggle("Docs/b.txt");
         toggle("a.txt");

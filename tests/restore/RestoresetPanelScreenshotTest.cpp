@@ -19,6 +19,8 @@ TEST_F(RestoreViewTest, RestoresetPanelRendersOffscreen)
     panel.updateRestoreSet();
     ASSERT_EQ(panel.restoreFiles().size(), 4);
     QWidget *shown = panel.view();
+    // Alone, out of the restore view's split view.
+    shown->setParent(nullptr);
     shown->resize(360, 280);
     shown->show();
     const QImage picture = shown->grab().toImage();

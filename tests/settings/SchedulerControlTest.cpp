@@ -168,7 +168,7 @@ TEST_F(SchedulerControlTest, AStopGoesToTheViewOfTheJobsKindAndToTheMonitor)
         {"online", 0, true},
         {"network drive: the online backup view", 2, true},
         {"local: the local backup view", 1, true},
-        {"restore", 3, false},
+        {"restore: the restore view", 3, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

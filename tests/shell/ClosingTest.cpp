@@ -7,6 +7,8 @@
 #include "StopRecordingViews.h"
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
+#include "account/TrustedDeviceCheck.h"
+#include "account/TrustedDeviceWindow.h"
 #include "backup/BackupViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -51,7 +53,8 @@ struct ClosingScheduler : SchedulerController {
 struct Closing {
     OVMainController main;
     BackupViewController *backup = new BackupViewController;
-    StopRecordingRemoteView *remote = new StopRecordingRemoteView;
+    RemoteViewController *remote = new RemoteViewController;
+    RemoteStops remoteStops{remote};
     LocalBackupViewController *local = new LocalBackupViewController;
     ClosingSettingsView *settings = new ClosingSettingsView;
     ClosingScheduler *scheduler = new ClosingScheduler;
@@ -163,7 +166,7 @@ TEST_F(ClosingTest, JobQuestionsAndWhatEachAnswerStops)
         EXPECT_EQ(closing.questions, c.questions);
         EXPECT_EQ(closing.terminations, c.closes ? 1 : 0);
         EXPECT_EQ(closing.backupStops(), c.backupStops);
-        EXPECT_EQ(closing.remote->stops, c.restoreStops);
+        EXPECT_EQ(closing.remoteStops.stops, c.restoreStops);
         EXPECT_EQ(closing.localStops(), c.localStops);
         EXPECT_TRUE(closing.notificationDetailsWritten());
     }
@@ -211,7 +214,7 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         closing.clicks.script = {yes ? "Yes" : "No"};
         EXPECT_EQ(controller.windowShouldClose(), yes);
         EXPECT_EQ(closing.questions, QStringList{kReindexQuestion});
-        EXPECT_EQ(closing.remote->reindexStops, yes ? 1 : 0);
+        EXPECT_EQ(closing.remoteStops.reindexStops, yes ? 1 : 0);
         EXPECT_EQ(closing.terminations, yes ? 1 : 0);
     }
     {
@@ -219,7 +222,7 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         Closing closing;
     OVMainController &controller = closing.main;
         writeJobs({job(2, 2, 0)});
-        closing.remote->trustedDeviceWindow = true;
+        closing.remote->trustedDeviceCheck()->twoStepVerificationWindow()->show();
         closing.clicks.script = {"Yes"};
         EXPECT_FALSE(controller.windowShouldClose());
         EXPECT_EQ(closing.terminations, 0);

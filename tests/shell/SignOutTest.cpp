@@ -110,12 +110,13 @@ protected:
     QStringList questions;
     QuestionClicks clicks{QuestionClicks::declining()};
     BackupViewController *backup = new BackupViewController;
-    StopRecordingRemoteView *remote = new StopRecordingRemoteView;
+    RemoteViewController *remote = new RemoteViewController;
+    RemoteStops remoteStops{remote};
     LocalBackupViewController *local = new LocalBackupViewController;
     LoginViewController *signIn = new LoginViewController;
     int backupStops() const { return int(steps.count(QStringLiteral("backup.stopProcess"))); }
     int localStops() const { return int(steps.count(QStringLiteral("local.stopLocalBackup"))); }
-    int stops() const { return backupStops() + remote->stops + localStops(); }
+    int stops() const { return backupStops() + remoteStops.stops + localStops(); }
 };
 
 } // namespace
@@ -134,7 +135,7 @@ TEST_F(SignOutTest, SignOutStopsOnlyThisProfilesInteractiveJobsAndLogsOut)
 
     controller.onDisconnect();
     EXPECT_EQ(backupStops(), 1);
-    EXPECT_EQ(remote->stops, 2);
+    EXPECT_EQ(remoteStops.stops, 2);
     EXPECT_EQ(localStops(), 1);
     EXPECT_FALSE(controller.isRsyncQuotaReloadRunning());
     EXPECT_EQ(contents(disconnectFile()), "1");

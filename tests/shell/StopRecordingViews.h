@@ -2,14 +2,21 @@
 
 #include "restore/RemoteViewController.h"
 
-// The restore view counts the stop requests the main controller sends it,
-// and answers for its trusted-device window and re-indexing stop, until its
-// own developer replaces it by the real view.
-struct StopRecordingRemoteView : RemoteViewController {
+#include <QObject>
+
+// Counts, from the real restore view's steps, the stops the main controller
+// asks of it and the re-index stops.
+struct RemoteStops {
     int stops = 0;
     int reindexStops = 0;
-    bool trustedDeviceWindow = false;
-    void stopProcess() override { ++stops; }
-    void stopReIndexing() override { ++reindexStops; }
-    bool isTrustedDeviceWindowVisible() const override { return trustedDeviceWindow; }
+    QObject context;
+    explicit RemoteStops(RemoteViewController *view)
+    {
+        QObject::connect(view, &RemoteViewController::stepTaken, &context, [this](const QString &step) {
+            if (step == QLatin1String("remote.stopProcess"))
+                ++stops;
+            else if (step == QLatin1String("remote.stopReIndexing"))
+                ++reindexStops;
+        });
+    }
 };

@@ -59,7 +59,9 @@ struct ScriptedWifi : OVWifi {
     QString getWifiName1() override { return name; }
 };
 
-struct DriveRecordingRemoteView : StopRecordingRemoteView {
+// The listing's entries are recorded here; stops come from the real view's steps.
+struct DriveRecordingRemoteView : RemoteViewController {
+    RemoteStops remoteStops{this};
     QStringList calls;
     void restoreInitialise() override { calls << QStringLiteral("restoreInitialise"); }
     void authList() override { calls << QStringLiteral("authList"); }
@@ -163,7 +165,7 @@ TEST_F(SystemObserversTest, PowerOffStopsThisProfilesJobsButNotScheduledBackups)
     // Interactive and monitor-started backups, both restores (even the
     // scheduled one), the monitor-started local backup.
     EXPECT_EQ(controller.backupStops(), 2);
-    EXPECT_EQ(controller.remote->stops, 2);
+    EXPECT_EQ(controller.remote->remoteStops.stops, 2);
     EXPECT_EQ(controller.localStops(), 1);
 }
 

@@ -9,7 +9,7 @@
 #include "TestEnvironment.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
-#include "backup/ProgressViewController.h"
+#include "ui/ProgressViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "daemonlink/DaemonMessage.h"
 #include "foundation/config/HCUtilityAccount.h"

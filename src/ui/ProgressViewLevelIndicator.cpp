@@ -1,6 +1,6 @@
-#include "backup/ProgressViewLevelIndicator.h"
+#include "ui/ProgressViewLevelIndicator.h"
 
-#include "backup/ProgressIndicatorCell.h"
+#include "ui/ProgressIndicatorCell.h"
 
 #include <QPainter>
 

@@ -1,9 +1,8 @@
-#include "backup/ProgressViewController.h"
+#include "ui/ProgressViewController.h"
 
-#include "backup/BackupViewController.h"
-#include "backup/ProgressViewDelegateProtocol.h"
-#include "backup/ProgressViewLevelIndicator.h"
-#include "backup/SwatchButton.h"
+#include "ui/ProgressViewDelegateProtocol.h"
+#include "ui/ProgressViewLevelIndicator.h"
+#include "ui/SwatchButton.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/TextFormat.h"
@@ -447,7 +446,7 @@ void ProgressViewController::displayBandWidthThrottle(bool show)
 void ProgressViewController::progressStatuViewHideShow()
 {
     Outlets &o = outlets();
-    const bool dedupRow = HCUtility::isDedupServer() && dynamic_cast<BackupViewController *>(mDelegateObject);
+    const bool dedupRow = HCUtility::isDedupServer() && mDelegateObject && mDelegateObject->isOnlineBackupView();
     o.statusRow->setHidden(dedupRow);
     o.dedupRow->setHidden(!dedupRow);
 }
@@ -491,7 +490,7 @@ void ProgressViewController::toggle()
 {
     if (!mDelegateObject)
         return;
-    if (dynamic_cast<BackupViewController *>(mDelegateObject))
+    if (mDelegateObject->isOnlineBackupView())
         mDelegateObject->setIsCustomBtnTap(false);
     mDelegateObject->toggleProgressView(this, true);
 }

@@ -14,4 +14,7 @@ public:
     virtual void sendBandwidthchaged(int) {}
     // Before a Hide; only the backup view answers it.
     virtual void setIsCustomBtnTap(bool) {}
+    // The online backup view: the only owner told of Hide and shown the
+    // deduplicated status row.
+    virtual bool isOnlineBackupView() const { return false; }
 };

@@ -1,4 +1,4 @@
-#include "backup/ProgressIndicatorCell.h"
+#include "ui/ProgressIndicatorCell.h"
 
 #include <QPainter>
 
