@@ -280,6 +280,11 @@ public:
     void handleFDAControls();
     void OnlineHelp();
     void openLocalBkpDirectory();
+    void restoreNow() { emit restoreNowRequested(); }
+    // The scheduler's form without choosing the local backup type.
+    void scheduleNow() { emit displaySchedulerViewRequested(); }
+    void localBackupSetting() { emit localBackupSettingRequested(); }
+    void sendErrorReport() { emit sendErrorReportRequested(); }
 
     // --- Destinations ---
     QList<QVariantMap> volumesDetails() const;
@@ -321,6 +326,9 @@ signals:
     void getNickNameRequested();
     // After displaySchedulerViewRequested: the scheduler's local backup form.
     void scheduleLocalBackupNowRequested();
+    void restoreNowRequested();
+    void localBackupSettingRequested();
+    void sendErrorReportRequested();
     // A destination drive was chosen, came back or was mounted over Wi-Fi
     // ("UnmountedVolumnPath", "WifiVolumeMounted").
     void destinationDriveSelected(const QVariantMap &userInfo);

@@ -4,6 +4,7 @@
 
 #include "shell/OVMainController.h"
 
+#include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backupset/BackupsetViewController.h"
@@ -232,6 +233,18 @@ void OVMainController::wireView(LocalBackupViewController *local)
             scheduler->SelectOnlineMenuItem(1);
             scheduler->showBackupButton();
         }
+    });
+    connect(local, &Local::restoreNowRequested, this, [tabs] {
+        if (tabs())
+            tabs()->displayRestoreView();
+    });
+    connect(local, &Local::localBackupSettingRequested, this, [tabs] {
+        if (tabs())
+            tabs()->displaySettingView();
+    });
+    connect(local, &Local::sendErrorReportRequested, this, [this] {
+        if (LoginViewController *login = mLoginViewController())
+            login->sendErrorReport();
     });
     mSessionState.setWifiControllerQuery([this] { return mOVWifi.data(); });
     // --- end of the local backup view's wiring
