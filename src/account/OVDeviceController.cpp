@@ -4,7 +4,7 @@
 #include "account/OVDeviceController.h"
 
 #include "account/DeviceCheckHost.h"
-#include "account/DeviceDBPathsWriter.h"
+#include "session/DeviceDBPathsWriter.h"
 #include "account/DeviceListing.h"
 #include "storage/operations/ZarnDeviceJob.h"
 #include "foundation/config/HCLocalizedString.h"

@@ -140,7 +140,7 @@ Listing sizeListRows(AccountFiles &files, const SizeListSource &source)
     const QVariantMap sizes = prunedToSet(files, source.sizeFile, set);
     const QVariantMap dedupSizes = readDictionary(files, ApplicationFile::DedupBackupsetSize);
     const QVariantMap statuses = source.readFileStatus
-                                     ? readDictionary(files, ApplicationFile::NewOnlineBackupsetSizePath)
+                                     ? readDictionary(files, source.statusFile)
                                                        : QVariantMap();
     for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
         const QString &path = it.key();

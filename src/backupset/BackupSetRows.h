@@ -51,6 +51,8 @@ struct SizeListSource {
     int sizeFile = 0;
     // Present paths take "fileStatus" from the merged list (file 127).
     bool readFileStatus = true;
+    // The list "fileStatus" is read from (the local set has its own).
+    int statusFile = 127;
     // A missing path shows the generic text in the size column only.
     bool genericMissingText = false;
     bool emptyWritesList = true;

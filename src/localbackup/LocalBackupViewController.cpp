@@ -8,6 +8,8 @@
 #include "foundation/widgets/HCUtilityStyling.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
+#include "session/SessionState.h"
+#include "storage/operations/ZarnFolderSizeController.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 #include "ui/BackupSetLockLook.h"
 #include "ui/BackupSummaryPanel.h"
@@ -21,7 +23,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStyle>
-#include <QTableWidget>
+#include "backupset/BackupSetTableModel.h"
+#include "localbackup/LocalBackupLocationWindow.h"
+#include "localbackup/LocalDestinationModel.h"
+#include "ui/DraggableTableView.h"
 #include <QVBoxLayout>
 
 namespace {
@@ -56,10 +61,12 @@ void styleBox(QWidget *box)
 
 LocalBackupViewController::LocalBackupViewController(QObject *parent)
     : OVViewController(QStringLiteral("DedupLocalBackup"), parent)
-    , mSetTable(new QTableWidget(0, 1))
+    , mSetTable(new DraggableTableView)
     , mTableMenu(new QMenu)
 {
     mFileListDbQuery = std::make_unique<LocalOVDatabaseWrapper>();
+    mSetModel = new BackupSetTableModel(this);
+    mDestinations = new LocalDestinationModel(this);
     buildOutlets();
     // Every outlet sits in the pane from the start, so that none is ever
     // shown as a window of its own; the pane is handed out on first use.
@@ -106,7 +113,8 @@ QList<QWidget *> LocalBackupViewController::memberOutlets()
             &mPauseBtn,          &mStopBtn,           &mLocalBackupLocationButton, &mHideProgressButton,
             &mCustomProgressBtn, &mBackupIsinProgressBtn, &mLevel,        &mSpinner,
             &mPercentage,        &mEstimated,         &mElapsed,           &mSpeed,
-            &mProcessStatus,     &mFilePath,          &mDefault,           &mSpaceUsed,
+            &mProcessStatus,     &mFilePath,          &mDefault,           &mSpaceUsedLabel, &mEstimatedLocalBackupSetSizeLabelView,
+            &mLocalBackupSpaceProgressIndicator, &mMountProgress,
             &mLocalBackupSetVisualHelp, &mLocalDestinationPathVisualHelp, &mScheduleNowVisualHelp,
             &mBackupNowVisualHelp};
 }
@@ -159,7 +167,18 @@ void LocalBackupViewController::buildOutlets()
     mLocalLockImage.setProperty("imageName", QStringLiteral("lock_new"));
     mLocalLockImage.setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
     mLocalLockImage.hide();
-    mSetTable->horizontalHeader()->hide();
+    mSetTable->setModel(mSetModel);
+    mSetTable->setDelegate(this);
+    // Two columns: the name and the size; the file counts are the online table's.
+    mSetTable->setColumnHidden(BackupSetTableModel::CountColumn, true);
+    mSetTable->setSortingEnabled(true);
+    mSetTable->setDragDropMode(QAbstractItemView::DropOnly);
+    mSetTable->setAcceptDrops(true);
+    mSetModel->setEnumeratedMode([] { return false; });
+    mSetModel->setMarksUnreadable([this] { return session() && session()->state().isFDAControlsSupported(); });
+    mSetModel->setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
+                               [this](const QMimeData *data) { return acceptDrop(data); });
+    mSetModel->setSortHandler([this](const QString &key, bool ascending) { sortSetTable(key, ascending); });
     mSetTable->verticalHeader()->hide();
     mSetTable->horizontalHeader()->setStretchLastSection(true);
     mSetTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -167,11 +186,29 @@ void LocalBackupViewController::buildOutlets()
     mSetTable->setContextMenuPolicy(Qt::CustomContextMenu);
     mRemoveSelected = mTableMenu->addAction(text("Remove Selected"));
     mRemoveAll = mTableMenu->addAction(text("Remove All"));
-    connect(mSetTable, &QTableWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    connect(mSetTable, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
         tableRightClicked(mSetTable->rowAt(at.y()));
-        mTableMenu->popup(mSetTable->viewport()->mapToGlobal(at));
+        if (mTableMenuAttached)
+            mTableMenu->popup(mSetTable->viewport()->mapToGlobal(at));
     });
-    connect(mSetTable, &QTableWidget::cellClicked, this, [this] { singleClick(); });
+    connect(mSetTable, &QTableView::clicked, this, [this] { singleClick(); });
+    connect(mRemoveSelected, &QAction::triggered, this, [this] { removeSelectedItems(); });
+    connect(mRemoveAll, &QAction::triggered, this, [this] { removeAllItems(); });
+    connect(&mSetTimer, &QTimer::timeout, this, [this] { UpdateLocalBackupSetSize(false); });
+    connect(&mVolumes, &QComboBox::activated, this, [this](int index) { popUpItemChosen(index); });
+    connect(&mLocalBackupLocationButton, &QPushButton::clicked, this, [this] { localBackupVolumes(); });
+    mVolumes.setObjectName(QStringLiteral("mVolumes"));
+    mEstimatedLocalBackupSetSizeLabelView.setObjectName(QStringLiteral("mEstimatedLocalBackupSetSizeLabel"));
+    mEstimatedLocalBackupSetSizeLabelView.hide();
+    mSpaceUsedLabel.setObjectName(QStringLiteral("mSpaceUsed"));
+    for (QProgressBar *busy : {&mLocalBackupSpaceProgressIndicator, &mMountProgress}) {
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setMaximumWidth(60);
+        busy->hide();
+    }
+    mLocalBackupSpaceProgressIndicator.setObjectName(QStringLiteral("localBackupSpaceProgressIndicator"));
+    mMountProgress.setObjectName(QStringLiteral("mountProgress"));
 
     const struct {
         QLabel *help;
@@ -225,13 +262,16 @@ OutletHostView *LocalBackupViewController::buildPane()
     auto *destination = new QHBoxLayout(&mBoxOneView);
     destination->addWidget(&mVolumes, 1);
     destination->addWidget(&mBackupPathButton, 2);
-    destination->addWidget(&mSpaceUsed);
+    destination->addWidget(&mMountProgress);
+    destination->addWidget(&mSpaceUsedLabel);
+    destination->addWidget(&mLocalBackupSpaceProgressIndicator);
     destination->addWidget(&mLocalBackupLocationButton);
     // Box two: the set, its lock and the Change button.
     auto *set = new QVBoxLayout(&mBoxTwoView);
     set->addWidget(&mLocalDestinationPathVisualHelp);
     set->addWidget(mSetTable, 1);
     set->addWidget(&mDefault);
+    set->addWidget(&mEstimatedLocalBackupSetSizeLabelView);
     set->addWidget(&mLocalBackupSetVisualHelp);
     auto *setButtons = new QHBoxLayout;
     setButtons->addStretch();
@@ -281,7 +321,7 @@ OutletHostView *LocalBackupViewController::buildPane()
     column->addWidget(&mBoxFourView);
     for (QWidget *box : {&mBoxOneView, &mBoxTwoView, &mBoxThreeView, &mProgressPathBox})
         styleBox(box);
-    mSetTable->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
+    mSetTable->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
     root->setStyleSheet(QStringLiteral("#%1 { background: white; }").arg(nibName()));
     return root;
 }
@@ -395,23 +435,14 @@ void LocalBackupViewController::checkFoLocalBackupsetLock()
 
 // --- The set table ---
 
-void LocalBackupViewController::setLocalBackupSetArray(const QStringList &paths)
-{
-    mLocalBackupSetArray = paths;
-    mSetTable->setRowCount(int(paths.size()));
-    for (int row = 0; row < paths.size(); ++row)
-        mSetTable->setItem(row, 0, new QTableWidgetItem(paths.at(row)));
-    addRemoveDefaultMessage();
-}
-
 void LocalBackupViewController::addRemoveDefaultMessage()
 {
-    mDefault.setHidden(!mLocalBackupSetArray.isEmpty());
+    mDefault.setHidden(mSetModel->rowCount() > 0);
 }
 
 void LocalBackupViewController::singleClick()
 {
-    if (mSetTable->currentRow() < 0 || mSetTable->selectedItems().isEmpty())
+    if (!mSetTable->currentIndex().isValid() || mSetTable->selectedRowIndexes().isEmpty())
         mSetTable->clearSelection();
 }
 
@@ -491,7 +522,7 @@ void LocalBackupViewController::applyColours()
     // The destination's path: its own colour, cut in the middle.
     mBackupPathButton.setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }")
                                         .arg(kBlue.name()));
-    mSpaceUsed.setStyleSheet(QStringLiteral("color: %1;").arg(kBlue.name()));
+    mSpaceUsedLabel.setStyleSheet(QStringLiteral("color: %1;").arg(kBlue.name()));
 }
 
 void LocalBackupViewController::viewWillAppear()

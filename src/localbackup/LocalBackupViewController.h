@@ -3,6 +3,9 @@
 #include "ui/OVViewController.h"
 #include "ui/ProgressBarView.h"
 #include "ui/SwatchButton.h"
+#include "platform/MountWatcher.h"
+#include "storage/operations/FileSystemNode.h"
+#include "storage/operations/ZarnFolderSizeControllerDelegateProtocol.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -11,12 +14,23 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
 
+class AccountFiles;
+class BackupSetTableModel;
 class BackupSummaryPanel;
+class DraggableTableView;
+class LocalBackupLocationWindow;
+class LocalDestinationModel;
+class OVWifi;
+class QDialog;
+class QMimeData;
+class QPlainTextEdit;
+class ZarnFolderSizeController;
 class FileSystemController;
 class LocalOVDatabaseWrapper;
 class LocalTreeViewController;
@@ -28,7 +42,7 @@ class QTableWidget;
 // The local and Wi-Fi drive backup view: the destination drive, the local
 // backup set, Backup Now and its checks, pause, resume and stop through the
 // daemon, progress from both of the daemon's progress paths, and the summary.
-class LocalBackupViewController : public OVViewController {
+class LocalBackupViewController : public OVViewController, public ZarnFolderSizeControllerDelegateProtocol {
     Q_OBJECT
 public:
     explicit LocalBackupViewController(QObject *parent = nullptr);
@@ -44,19 +58,24 @@ public:
     virtual void changeBackupSet();
     // Nothing to do at start-up: the view sets itself up when it is made.
     virtual void initializers() {}
-    virtual void monitorVolumes() {}
-    virtual void changeBackupType(int type) { Q_UNUSED(type); }
-    virtual void startBackupSetTimer() {}
-    virtual void setTableMenu() {}
+    // Mounts and unmounts under the mount root are followed from sign-in on.
+    virtual void monitorVolumes();
+    // The online / local choice (tag 0 online).
+    virtual void changeBackupType(int tag);
+    // The set table's refresh every 6 seconds.
+    virtual void startBackupSetTimer();
+    virtual void setTableMenu();
 
     // Asked by the daemon's typed messages.
     // The local set was replaced from outside: the window's tree reads it.
     virtual void refreshFileSystemTree();
-    virtual void readBackupSetFromFile() {}
-    virtual void reloadData() {}
+    // A refresh of the set table that rebuilds its rows.
+    virtual void readBackupSetFromFile();
+    virtual void reloadData();
     // The administrator's lock of the local set, read again and drawn.
     virtual void checkFoLocalBackupsetLock();
-    virtual void setLocalBackupUI(const QString &) {}
+    // The daemon names the destination: it is shown, chosen and selected.
+    virtual void setLocalBackupUI(const QString &path);
 
     // --- Progress (both daemon paths) ---
     // The older typed "Progress": [data, state word].
@@ -77,13 +96,13 @@ public:
     bool mBackupRunning() const { return mBackupRunningFlag; }
     // After sign-in and once per loss of the daemon link: back to idle.
     virtual void resetView();
-    virtual void setControlsStatus(bool enabled) { mControlsEnabled = enabled; }
+    virtual void setControlsStatus(bool enabled);
     // Stops the running local backup and hides its progress (sign-out,
     // closing, an ejected destination, the stop button).
     virtual void stopLocalBackup();
     // A sign-out collapses the progress box and stops the refresh timer.
     virtual void collapseProgressBox();
-    virtual void stopTimer() {}
+    virtual void stopTimer();
     bool controlsStatus() const { return mControlsEnabled; }
 
     // --- Requests ---
@@ -129,8 +148,11 @@ public:
     // Opens the Scheduler set to a local backup.
     virtual void scheduleLocalBackupNow();
     // The local backup set as the set table shows it (paths).
-    QStringList localBackupSetArray() const { return mLocalBackupSetArray; }
+    QStringList localBackupSetArray() const;
+    QList<FileSystemNode> localBackupSetRows() const;
+    // Rows of paths without sizes (the set before its first refresh).
     void setLocalBackupSetArray(const QStringList &paths);
+    void setBackupSetArray(const QList<FileSystemNode> &rows);
     void addRemoveDefaultMessage();
     bool isLocalBackupButtonLocked() const { return mIsChangeButtonLocked; }
 
@@ -139,8 +161,8 @@ public:
     virtual QComboBox *volumesPopUpButton() { return &mVolumes; }
     virtual void setMLocalVolume(const QString &name) { mLocalVolumeName = name; }
     QString mLocalVolume() const { return mLocalVolumeName; }
-    virtual void addLastSelectedDestinationVolumeIfEjected(const QString &) {}
-    virtual void selectVolumeRow() {}
+    virtual void addLastSelectedDestinationVolumeIfEjected(const QString &name);
+    virtual void selectVolumeRow();
     virtual QWidget *localBackupDestinationPath() { return &mDestinationPath; }
 
     // --- Layout ---
@@ -192,15 +214,15 @@ public:
     void setIsChangeButtonLocked(bool value) { mIsChangeButtonLocked = value; }
     bool isChangeButtonLocked() const { return mIsChangeButtonLocked; }
     // The Wi-Fi drives offered as destinations follow the network's name.
-    virtual void removeWifiDeviceFromList(const QString &networkName) { Q_UNUSED(networkName); }
-    virtual void addWifiDeviceToList(const QString &networkName) { Q_UNUSED(networkName); }
-    virtual void removeLastSeletedVolumeFromMenu() {}
+    virtual void removeWifiDeviceFromList(const QString &networkName);
+    virtual void addWifiDeviceToList(const QString &networkName);
+    virtual void removeLastSeletedVolumeFromMenu();
     // The local-drive database wrapper the view makes at set-up; the shell
     // asks for it on a destination change.
     LocalOVDatabaseWrapper *returbDB() const { return mFileListDbQuery.get(); }
     // The path button under the destination and the used-space text.
     QPushButton *mBackupPathBtn() { return &mBackupPathButton; }
-    virtual void updateLocalBackupUsedSapce() {}
+    virtual void updateLocalBackupUsedSapce();
 
     // --- Outlets ---
     QWidget *startBackupView() { return &mStartBackupView; }
@@ -223,12 +245,90 @@ public:
     QLabel *mProcessStatusLabel() { return &mProcessStatus; }
     QLabel *mFilePathLabel() { return &mFilePath; }
     QLabel *mDefaultLabel() { return &mDefault; }
-    QTableWidget *mLocalBackupSetTableView() { return mSetTable; }
+    DraggableTableView *mLocalBackupSetTableView() { return mSetTable; }
     QAction *removeSelectedFromBackupSet() { return mRemoveSelected; }
     QAction *removeAllFromBackupSet() { return mRemoveAll; }
     QList<QWidget *> visualHelps();
 
+    // --- The set table ---
+    // A refresh of the rows: forced, or by the timer's rule.
+    void UpdateLocalBackupSetSize(bool forced);
+    QTimer *mTimer() { return &mSetTimer; }
+    BackupSetTableModel *setTableModel() const { return mSetModel; }
+    QLabel *mEstimatedLocalBackupSetSizeLabel() { return &mEstimatedLocalBackupSetSizeLabelView; }
+    bool showFDAControls() const { return mShowFDAControls; }
+    void setMLocalBackupSetTableViewBGColor();
+    void sortSetTable(const QString &key, bool ascending);
+    bool validateDrop(const QMimeData *data) const;
+    bool acceptDrop(const QMimeData *data);
+    void removeSelectedItems();
+    void removeAllItems();
+    void deleteIndexes(const QList<int> &rows);
+    void deleteChosenItems();
+    void doNotDeleteSelectedItems();
+    void doNotAllowBackupsetModification();
+    void SendBackupSetChangeMessageToDaemon();
+    void updateLocalDataPersistance();
+    QDialog *mFileListingPanel();
+    QStringList mFilesPathsToBeDeleted() const { return mPathsToBeDeleted; }
+    // Used space on the destination.
+    QLabel *mSpaceUsed() { return &mSpaceUsedLabel; }
+    void FolderSizeCalculationDidFinishSuccessfullyWithOutput(ZarnFolderSizeController *controller,
+                                                              const QVariantMap &output) override;
+    void FolderSizeCalculationDidFailWithError(const QString &error, ZarnFolderSizeController *controller) override;
+    void setSizeToTextField(const QString &text);
+    void handleFDAControls();
+    void OnlineHelp();
+    void openLocalBkpDirectory();
+    void restoreNow() { emit restoreNowRequested(); }
+    // The scheduler's form without choosing the local backup type.
+    void scheduleNow() { emit displaySchedulerViewRequested(); }
+    void localBackupSetting() { emit localBackupSettingRequested(); }
+    void sendErrorReport() { emit sendErrorReportRequested(); }
+
+    // --- Destinations ---
+    QList<QVariantMap> volumesDetails() const;
+    LocalDestinationModel *volumesController() const { return mDestinations; }
+    QList<QVariantMap> wifiDevices() const { return mWifiDevices; }
+    QString mLastUnmountedDevice() const { return mLastUnmounted; }
+    QString latestDrive() const { return mLatestDrive; }
+    bool mIsWifiVolumeClicked() const { return mWifiVolumeClicked; }
+    bool fromWifi() const { return mFromWifi; }
+    QProgressBar *mountProgress() { return &mMountProgress; }
+    void addVolumesToPopupButton();
+    void addWifiNameToList();
+    void updateVolumes(bool mounted, const QVariantMap &userInfo);
+    platform::MountWatcher *mountWatcher() const { return mMountWatcher; }
+    // A pop-up choice: its title becomes the destination, then clickedDestMenu.
+    void popUpItemChosen(int index);
+    void clickedDestMenu();
+    // The location window (made on first use) and its actions.
+    LocalBackupLocationWindow *localBackupLocation();
+    void localBackupVolumes();
+    void showLocalBackupLocation();
+    void selectVolume();
+    void closeVolumeWindow();
+    // Wi-Fi drives found on the network (the drive search fills it).
+    virtual void routerConnectedWifiDevices();
+    void createDBPathsXML(const QString &wrappedId, const QString &serverRoot);
+    void expendCollapseBtnAction();
+
 signals:
+    // --- Set table and destinations: the shell wires them.
+    void showFDAControlsRequested(bool show);
+    // The chosen destination was unmounted: a running restore learns of it,
+    // the drive's re-index and a running drive search stop.
+    void destinationVolumeEjected();
+    // Online backup chosen in the online / local choice.
+    void onlineBackupTypeChosen();
+    void expandOnlineBoxRequested();
+    // The restore view reads the drive's device list again.
+    void getNickNameRequested();
+    // After displaySchedulerViewRequested: the scheduler's local backup form.
+    void scheduleLocalBackupNowRequested();
+    void restoreNowRequested();
+    void localBackupSettingRequested();
+    void sendErrorReportRequested();
     // A destination drive was chosen, came back or was mounted over Wi-Fi
     // ("UnmountedVolumnPath", "WifiVolumeMounted").
     void destinationDriveSelected(const QVariantMap &userInfo);
@@ -257,6 +357,46 @@ protected:
 
 private:
     std::unique_ptr<LocalOVDatabaseWrapper> mFileListDbQuery;
+    // Set table and destinations.
+    AccountFiles &files() const;
+    OVWifi *wifiController() const;
+    bool refusesEdit();
+    FileSystemController *setTree();
+    bool restoreSetFromCopy();
+    void closeListingPanel();
+    void handleTimeMachinePathRemoval(const QStringList &removed);
+    void stopUsedSpaceIndicator();
+    void addMenuItem(const QString &title, bool wifi);
+    void removeMenuItems(const QString &title);
+    void selectMenuItem(const QString &title);
+    static bool containsRow(const QList<QVariantMap> &rows, const QString &name);
+    void addNewWifiDeviceItem(const QString &networkName);
+    void removeWifiItem(const QString &networkName);
+    void volumeDidMount(const QString &name);
+    void volumeDidUnmount(const QString &name, const QString &devicePath);
+    void setMountingControlsEnabled(bool enabled);
+    void wifiMountEnded(bool mounted);
+    QTimer mSetTimer;
+    BackupSetTableModel *mSetModel = nullptr;
+    bool mTableMenuAttached = false;
+    bool mShowFDAControls = false;
+    QStringList mPathsToBeDeleted;
+    QPointer<QDialog> mPanel;
+    QPointer<QPlainTextEdit> mTheTextView;
+    QPointer<QPushButton> mDeleteSelectedFiles;
+    std::unique_ptr<ZarnFolderSizeController> mFolderSizeController;
+    QLabel mEstimatedLocalBackupSetSizeLabelView;
+    QProgressBar mLocalBackupSpaceProgressIndicator;
+    LocalDestinationModel *mDestinations = nullptr;
+    QList<QVariantMap> mWifiDevices;
+    QString mLastUnmounted;
+    QString mLatestDrive;
+    bool mWifiVolumeClicked = false;
+    bool mFromWifi = false;
+    QVariantMap mWifiDriveName;
+    QProgressBar mMountProgress;
+    QPointer<platform::MountWatcher> mMountWatcher;
+    QPointer<LocalBackupLocationWindow> mLocationWindow;
     // The progress messages of the daemon.
     void operationReceivedProgressDataWithData(const QVariantMap &data);
     void operationEnumCompletedWithData();
@@ -315,7 +455,6 @@ private:
     int mClickedRow = -1;
     QString mLocalVolumeName;
     QString mCurrentDestination;
-    QStringList mLocalBackupSetArray;
     WritabilityTest mWritabilityTest;
 
     // Outlets.
@@ -356,12 +495,12 @@ private:
     QLabel mProcessStatus;
     QLabel mFilePath;
     QLabel mDefault;
-    QLabel mSpaceUsed;
+    QLabel mSpaceUsedLabel;
     QLabel mLocalBackupSetVisualHelp;
     QLabel mLocalDestinationPathVisualHelp;
     QLabel mScheduleNowVisualHelp;
     QLabel mBackupNowVisualHelp;
-    QTableWidget *mSetTable = nullptr;
+    DraggableTableView *mSetTable = nullptr;
     QMenu *mTableMenu = nullptr;
     QAction *mRemoveSelected = nullptr;
     QAction *mRemoveAll = nullptr;

@@ -43,6 +43,9 @@ void LocalBackupViewController::refreshFileSystemTree()
 
 void LocalBackupViewController::changeBackupSet()
 {
+    // The administrator's lock guards the set from every button, not only its own.
+    if (mIsChangeButtonLocked)
+        return;
     if (mBackupRunning()) {
         if (Session *session = this->session())
             session->askUserWithTitle(HCLocalizedString(QStringLiteral(

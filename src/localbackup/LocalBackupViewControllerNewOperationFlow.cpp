@@ -4,9 +4,11 @@
 
 #include "localbackup/LocalBackupViewController.h"
 
+#include "backupset/BackupSetTableModel.h"
 #include "daemonlink/CoreOperation.h"
 #include "daemonlink/DaemonMessage.h"
 #include "foundation/config/ApplicationFile.h"
+#include "localbackup/LocalBackupLocationWindow.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -88,13 +90,15 @@ QString LocalBackupViewController::fetchVolumeName()
     const QVariantMap states = AccountFiles::of(session())
                                    .readList(SessionValues::applicationFile(ApplicationFile::MultiplePCStateFilePath))
                                    .value_or(QVariantMap());
+    if (mLocationWindow)
+        mLocationWindow->selectRow(-1);
     return states.value(User::sharedUser()->UserName()).toMap().value(QStringLiteral("LocalBackupPath")).toString();
 }
 
 void LocalBackupViewController::scheduleLocalBackupNow()
 {
-    // The scheduler's local entry and its form are the set part's to pick.
     emit displaySchedulerViewRequested();
+    emit scheduleLocalBackupNowRequested();
 }
 
 // --- Backup Now ---
@@ -123,7 +127,7 @@ void LocalBackupViewController::backupNow()
     LocalBackupNowChecks::Facts facts;
     facts.onlineBackupRunning = state.mBackupRunning() || state.isNetworkDriveBackupRunning();
     facts.reIndexInProgress = state.flags.mIsReIndexInProgress;
-    facts.setEmpty = mLocalBackupSetArray.isEmpty();
+    facts.setEmpty = mSetModel->rowCount() == 0;
     facts.setLocked = mIsChangeButtonLocked;
     facts.destinationName = currentDestinationDrive();
     facts.popUpTitle = mVolumes.currentText();

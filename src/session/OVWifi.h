@@ -1,19 +1,50 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
-// The Wi-Fi interface: network name, default gateway and its changes.
+#include <functional>
+
+namespace platform {
+class ShareMounter;
+}
+
+// The Wi-Fi interface: its name, the network it is joined to, the default
+// gateway reached through it (the Wi-Fi router, also the address of the
+// Wi-Fi backup device), and the mount of a Wi-Fi drive's share. Each query
+// reads the system again and remembers only the last answer.
 class OVWifi : public QObject {
     Q_OBJECT
 public:
-    explicit OVWifi(QObject *parent = nullptr) : QObject(parent) {}
+    explicit OVWifi(QObject *parent = nullptr);
+    ~OVWifi() override;
 
+    QString getWiFiInterfaceName();
     // Whether a Wi-Fi interface with a default gateway exists.
-    virtual bool isWifiDeviceExists() { return false; }
+    virtual bool isWifiDeviceExists();
     // The current network name; null without one.
-    virtual QString getWifiName1() { return QString(); }
-    virtual QString getdefaultgateway() { return QString(); }
+    virtual QString getWifiName1();
+    virtual QString getdefaultgateway();
+    QString wifiName() const { return mWifiName; }
+    QString gateWay() const { return mGateWay; }
+
+    // The host of the discovered Wi-Fi drive to mount; empty for the router.
+    QString selectedWifiDevice() const { return mSelectedWifiDevice; }
+    void setSelectedWifiDevice(const QString &host) { mSelectedWifiDevice = host; }
+
+    // Mounts the share of the selected drive (empty password) or of the
+    // router (the default password) in the background; done runs once on
+    // this object's thread with whether a new volume came up. A host that
+    // is not an IPv4 address or a plain host name is refused.
+    using MountDone = std::function<void(bool mounted)>;
+    virtual void mountDevice(MountDone done);
+    bool isMounting() const;
+    static bool isAcceptableShareHost(const QString &host);
+    // Tests shorten the mount's time limit and the network-name polling.
+    void setMountTimeLimit(int milliseconds) { mMountTimeLimitMs = milliseconds; }
+    QTimer *ssidTimer() { return &mSsidTimer; }
 
     // The Wi-Fi backup device at the default gateway: its sign-in with the
     // factory administrator (true when it accepts) and the scan for the
@@ -28,5 +59,22 @@ public:
     virtual void scanWifiNetwork() {}
 
 signals:
+    // The network name changed (read again on ssidTimer while anybody listens).
     void ssidDidChange(const QString &interfaceName);
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+
+private:
+    void checkSsid();
+    void trace(const QString &text) const;
+
+    QString mWifiName;
+    QString mGateWay;
+    QString mSelectedWifiDevice;
+    QString mLastSsid;
+    bool mSsidRead = false;
+    QTimer mSsidTimer;
+    QPointer<platform::ShareMounter> mMounter;
+    int mMountTimeLimitMs = 0;
 };

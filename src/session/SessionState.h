@@ -9,6 +9,7 @@
 #include <functional>
 
 class OrvaneDBManager;
+class OVWifi;
 
 // What the signed-in session is: its flags, the account details of the
 // sign-in, the running jobs, and the questions views ask about each other's
@@ -154,6 +155,9 @@ public:
     // without a restore view: there is no drive listing to refresh).
     void setRestoreSourceIsOnlineAccountQuery(Query query) { mRestoreSourceIsOnlineAccount = std::move(query); }
     bool restoreSourceIsOnlineAccount() const { return !mRestoreSourceIsOnlineAccount || mRestoreSourceIsOnlineAccount(); }
+    // The main controller's Wi-Fi interface (none before start-up).
+    void setWifiControllerQuery(std::function<OVWifi *()> query) { mWifiController = std::move(query); }
+    OVWifi *wifiController() const { return mWifiController ? mWifiController() : nullptr; }
     // --- end of the local backup view's questions
 
     // --- Asked by the settings pane: the backup tab's continuous
@@ -186,4 +190,5 @@ private:
     Query mNonInteractiveRestoreRunning;
     std::function<OrvaneDBManager *()> mDbManager;
     std::function<QObject *()> mDeleteController;
+    std::function<OVWifi *()> mWifiController;
 };

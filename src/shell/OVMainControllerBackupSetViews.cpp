@@ -4,6 +4,7 @@
 
 #include "shell/OVMainController.h"
 
+#include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backupset/BackupsetViewController.h"
@@ -11,12 +12,17 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "restore/RemoteViewController.h"
+#include "restore/SearchViewController.h"
+#include "settings/SchedulerController.h"
+#include "foundation/config/User.h"
+#include "session/OVWifi.h"
 #include "session/SessionState.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVTabViewController.h"
 #include "ui/OVSplitView.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 void OVMainController::answerBackupTabQueries()
 {
@@ -198,5 +204,49 @@ void OVMainController::wireView(LocalBackupViewController *local)
         RemoteViewController *remote = mRemoteViewController();
         return !remote || remote->mDestinationTitle() == HCLocalizedString(QStringLiteral("Online Account"));
     });
+    // --- The local set table and destinations
+    connect(local, &Local::showFDAControlsRequested, this, [this](bool show) { showFDAControls(show); });
+    connect(local, &Local::destinationVolumeEjected, this, [this] {
+        RemoteViewController *remote = mRemoteViewController();
+        if (remote && remote->isRestoreRunning())
+            mSessionState.flags.mIsDiskEjectedWhileBackupIsInprogress = true;
+        if (User::sharedUser()->isZarnUser()) {
+            if (remote)
+                remote->stopReIndexing();
+            if (SearchViewController *search = searchViewController())
+                search->cancelSearch();
+        }
+    });
+    connect(local, &Local::onlineBackupTypeChosen, this, [this, tabs] {
+        if (BackupViewController *backup = mBackupViewController())
+            backup->selectBackupStateCell(0);
+        if (tabs()) {
+            tabs()->selectRow(0);
+            tabs()->mSearchField()->setPlaceholderText(HCLocalizedString(QStringLiteral("Search your account")));
+        }
+    });
+    connect(local, &Local::getNickNameRequested, this, [this] {
+        if (RemoteViewController *remote = mRemoteViewController())
+            remote->getNickName();
+    });
+    connect(local, &Local::scheduleLocalBackupNowRequested, this, [this] {
+        if (SchedulerController *scheduler = schedulerController()) {
+            scheduler->SelectOnlineMenuItem(1);
+            scheduler->showBackupButton();
+        }
+    });
+    connect(local, &Local::restoreNowRequested, this, [tabs] {
+        if (tabs())
+            tabs()->displayRestoreView();
+    });
+    connect(local, &Local::localBackupSettingRequested, this, [tabs] {
+        if (tabs())
+            tabs()->displaySettingView();
+    });
+    connect(local, &Local::sendErrorReportRequested, this, [this] {
+        if (LoginViewController *login = mLoginViewController())
+            login->sendErrorReport();
+    });
+    mSessionState.setWifiControllerQuery([this] { return mOVWifi.data(); });
     // --- end of the local backup view's wiring
 }

@@ -1,6 +1,6 @@
 #include "DeviceTestSupport.h"
 
-#include "account/DeviceDBPathsWriter.h"
+#include "session/DeviceDBPathsWriter.h"
 #include "account/DeviceFiles.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"

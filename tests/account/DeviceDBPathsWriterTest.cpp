@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "account/DeviceDBPathsWriter.h"
+#include "session/DeviceDBPathsWriter.h"
 
 #include <QDir>
 #include <QFile>

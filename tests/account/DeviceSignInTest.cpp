@@ -4,7 +4,7 @@
 #include "SignInDelegateRecorder.h"
 
 #include "account/AdoptAnotherComputerViewController.h"
-#include "account/DeviceDBPathsWriter.h"
+#include "session/DeviceDBPathsWriter.h"
 #include "account/DeviceFiles.h"
 #include "account/KeyEntryView.h"
 #include "account/LoginViewController.h"

@@ -1,7 +1,9 @@
 #include "LocalBackupTestSupport.h"
 
+#include "ui/DraggableTableView.h"
+
 #include <QAction>
-#include <QTableWidget>
+#include <QTableView>
 
 // The administrator's lock of the local set, read afresh on each check:
 // missing, unreadable, false, true, and unlocked again.
@@ -53,7 +55,7 @@ TEST_F(LocalBackupTest, TheSetTablesClicksAndMenu)
 {
     view->setLocalBackupSetArray({"/a", "/b", "/c"});
     EXPECT_TRUE(view->mDefaultLabel()->isHidden());
-    QTableWidget *table = view->mLocalBackupSetTableView();
+    QTableView *table = view->mLocalBackupSetTableView();
     table->selectRow(0);
     view->tableRightClicked(2);
     EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);

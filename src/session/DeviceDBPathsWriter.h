@@ -14,6 +14,8 @@ public:
         QString deviceId; // bare
         QString dbPath;
         QString nickname;
+        // The stored identifier had its wrapper (8 characters or more).
+        bool identified = true;
     };
 
     // The index's path: "dbpaths.xml" in the parent of the local-database folder.
@@ -21,10 +23,13 @@ public:
     // The entry of this device for the account.
     static Entry entryFor(const QString &wrappedId, const QString &serverRoot, const QString &userName,
                           const QString &mpcName);
-    // Entries of an earlier index that another server root owns, in file order.
+    // Entries of an earlier index that another server root owns, in file
+    // order; only those whose database path is "/LDBNEW/<server root>/<plain
+    // name>.hcenc" are kept, as that path is opened on the drive later.
     static QList<Entry> keptEntries(const QString &previousText, const QString &serverRoot);
     static QString compose(const QList<Entry> &kept, const Entry &entry);
     // Reads the index at path, composes and writes it whole (0644); a
-    // folder created for it gets 0755. False when it could not be written.
+    // folder created for it gets 0755. False when it could not be written;
+    // an entry without an identifier writes nothing.
     static bool write(const QString &path, const Entry &entry, QString *error = nullptr);
 };

@@ -1,4 +1,4 @@
-#include "account/DeviceDBPathsWriter.h"
+#include "session/DeviceDBPathsWriter.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -6,6 +6,7 @@
 #include "foundation/net/HCXMLParserController.h"
 #include "platform/AtomicFile.h"
 #include "storage/utility/DeviceIdentifier.h"
+#include "storage/sqlcipher/StorageTrace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,18 @@ QString attributes(const DeviceDBPathsWriter::Entry &entry)
         .arg(escaped(entry.serverRoot), escaped(entry.deviceId), escaped(entry.dbPath), escaped(entry.nickname));
 }
 
+// "/LDBNEW/<root>/<name>.hcenc" with both parts one plain path component
+// ("_Dedup" names are the older form of the same file).
+bool isOwnDatabasePath(const QString &dbPath, const QString &serverRoot)
+{
+    const QString prefix = QStringLiteral("/LDBNEW/") + serverRoot + QLatin1Char('/');
+    const QString suffix = QStringLiteral(".hcenc");
+    if (!TextFormat::isPlainPathComponent(serverRoot) || !dbPath.startsWith(prefix) || !dbPath.endsWith(suffix))
+        return false;
+    const QString name = dbPath.mid(prefix.size(), dbPath.size() - prefix.size() - suffix.size());
+    return TextFormat::isPlainPathComponent(name);
+}
+
 } // namespace
 
 QString DeviceDBPathsWriter::indexPath()
@@ -49,6 +62,7 @@ DeviceDBPathsWriter::Entry DeviceDBPathsWriter::entryFor(const QString &wrappedI
     Entry entry;
     entry.serverRoot = serverRoot;
     entry.deviceId = DeviceIdentifier::unwrap(wrappedId);
+    entry.identified = wrappedId.size() >= 8;
     entry.dbPath = TextFormat::standardizedPath(QStringLiteral("/LDBNEW/%1/%2.hcenc").arg(serverRoot, userName));
     entry.nickname = mpcName.startsWith(QLatin1Char('/')) ? mpcName.mid(1) : mpcName;
     return entry;
@@ -58,6 +72,7 @@ QList<DeviceDBPathsWriter::Entry> DeviceDBPathsWriter::keptEntries(const QString
                                                                     const QString &serverRoot)
 {
     QList<Entry> kept;
+    bool dropped = false;
     const QStringList lines = previousText.split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         HCXMLParserController parser(line.toUtf8());
@@ -69,10 +84,17 @@ QList<DeviceDBPathsWriter::Entry> DeviceDBPathsWriter::keptEntries(const QString
             const QString root = a.value(QStringLiteral("serverroot")).toString();
             if (root == serverRoot)
                 continue;
+            if (!isOwnDatabasePath(a.value(QStringLiteral("dbpath")).toString(), root)) {
+                dropped = true;
+                continue;
+            }
             kept.append({root, a.value(QStringLiteral("deviceid")).toString(),
                          a.value(QStringLiteral("dbpath")).toString(), a.value(QStringLiteral("nickname")).toString()});
         }
     }
+    if (dropped)
+        StorageTrace::appInterface(QStringLiteral("dbpaths.xml: an entry whose database path is not its own was dropped"),
+                                   true);
     return kept;
 }
 
@@ -89,6 +111,12 @@ QString DeviceDBPathsWriter::compose(const QList<Entry> &kept, const Entry &entr
 
 bool DeviceDBPathsWriter::write(const QString &path, const Entry &entry, QString *error)
 {
+    if (!entry.identified) {
+        StorageTrace::appInterface(QStringLiteral("dbpaths.xml not written: the device identifier is too short"), true);
+        if (error)
+            *error = QStringLiteral("the device identifier is too short");
+        return false;
+    }
     QString previous;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))

@@ -1,0 +1,157 @@
+#include "session/OVWifi.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
+#include "platform/MountRoot.h"
+#include "platform/ShareMounter.h"
+#include "platform/WifiNetwork.h"
+#include "session/SessionValues.h"
+
+#include <QHostAddress>
+#include <QMetaMethod>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+// A configuration key's value, or the default when the dictionary lacks it.
+QString setting(const QString &key, const QString &fallback)
+{
+    const QString value = HCLocalizedString(key);
+    return value.isEmpty() || value == key ? fallback : value;
+}
+
+QString nmcliPath()
+{
+    return setting(QStringLiteral("NmcliPath"), QStringLiteral("/usr/bin/nmcli"));
+}
+
+} // namespace
+
+OVWifi::OVWifi(QObject *parent)
+    : QObject(parent)
+{
+    mSsidTimer.setInterval(5000);
+    connect(&mSsidTimer, &QTimer::timeout, this, &OVWifi::checkSsid);
+}
+
+OVWifi::~OVWifi() = default;
+
+void OVWifi::trace(const QString &text) const
+{
+    SessionValues::trace(text);
+}
+
+QString OVWifi::getWiFiInterfaceName()
+{
+    return platform::WifiNetwork::interfaceName();
+}
+
+QString OVWifi::getdefaultgateway()
+{
+    return platform::WifiNetwork::defaultGateway(getWiFiInterfaceName());
+}
+
+bool OVWifi::isWifiDeviceExists()
+{
+    mGateWay = getdefaultgateway();
+    return !mGateWay.isEmpty();
+}
+
+QString OVWifi::getWifiName1()
+{
+    const QString interface = getWiFiInterfaceName();
+    mWifiName = interface.isEmpty() ? QString() : platform::WifiNetwork::currentSsid(nmcliPath(), interface);
+    return mWifiName;
+}
+
+void OVWifi::connectNotify(const QMetaMethod &signal)
+{
+    // The network name is polled only while somebody listens for changes.
+    if (signal == QMetaMethod::fromSignal(&OVWifi::ssidDidChange) && !mSsidTimer.isActive())
+        mSsidTimer.start();
+}
+
+void OVWifi::checkSsid()
+{
+    const QString interface = getWiFiInterfaceName();
+    const QString ssid = interface.isEmpty() ? QString() : platform::WifiNetwork::currentSsid(nmcliPath(), interface);
+    if (!mSsidRead) {
+        mSsidRead = true;
+        mLastSsid = ssid;
+        return;
+    }
+    if (ssid == mLastSsid)
+        return;
+    mLastSsid = ssid;
+    emit ssidDidChange(interface);
+}
+
+bool OVWifi::isAcceptableShareHost(const QString &host)
+{
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    QHostAddress address;
+    if (address.setAddress(host))
+        return address.protocol() == QHostAddress::IPv4Protocol
+               && QRegularExpression(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$")).match(host).hasMatch();
+    // A plain host name: labels of letters, digits and inner hyphens.
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    return name.match(host).hasMatch();
+}
+
+bool OVWifi::isMounting() const
+{
+    return mMounter && mMounter->isRunning();
+}
+
+void OVWifi::mountDevice(MountDone done)
+{
+    const auto endNow = [this, done](bool mounted) {
+        QMetaObject::invokeMethod(this, [done, mounted] { if (done) done(mounted); }, Qt::QueuedConnection);
+    };
+    if (isMounting()) {
+        trace(QStringLiteral("Wi-Fi drive mount refused: another mount is running"));
+        endNow(false);
+        return;
+    }
+    if (!isWifiDeviceExists()) {
+        trace(QStringLiteral("Wi-Fi drive mount: no default gateway on the Wi-Fi interface"));
+        endNow(false);
+        return;
+    }
+    const bool drive = !mSelectedWifiDevice.isEmpty();
+    const QString host = drive ? mSelectedWifiDevice : mGateWay;
+    if (!isAcceptableShareHost(host)) {
+        trace(QStringLiteral("Wi-Fi drive mount refused: the host is not an IPv4 address or a plain host name"));
+        endNow(false);
+        return;
+    }
+    const QString user = setting(QStringLiteral("WifiDriveUserName"), QStringLiteral("admin"));
+    platform::ShareMounter::Request request;
+    request.command = QProcess::splitCommand(setting(QStringLiteral("ShareMountCommand"), QStringLiteral("gio mount")));
+    request.url = QStringLiteral("smb://%1@%2/").arg(QString::fromLatin1(QUrl::toPercentEncoding(user)), host);
+    request.password = drive ? QString() : setting(QStringLiteral("WifiDriveDefaultPassword"), QStringLiteral("vexor"));
+    request.mountRoot = platform::MountRoot::path();
+    request.timeLimitMs = mMountTimeLimitMs > 0
+                              ? mMountTimeLimitMs
+                              : setting(QStringLiteral("ShareMountTimeLimit"), QStringLiteral("60")).toInt() * 1000;
+    if (request.timeLimitMs <= 0)
+        request.timeLimitMs = 60000;
+    if (!mMounter)
+        mMounter = new platform::ShareMounter(this);
+    mMounter->disconnect(this);
+    connect(mMounter, &platform::ShareMounter::finished, this, [this, done, host](bool mounted, const QString &reason) {
+        if (!mounted)
+            trace(QStringLiteral("Wi-Fi drive mount of %1 failed: %2").arg(host, reason));
+        if (done)
+            done(mounted);
+    });
+    trace(QStringLiteral("Wi-Fi drive mount of %1 started").arg(host));
+    if (!mMounter->start(request)) {
+        trace(QStringLiteral("Wi-Fi drive mount of %1 failed: no mount command").arg(host));
+        endNow(false);
+    }
+}

@@ -1,0 +1,162 @@
+#include "CommandStandIn.h"
+#include "EventLoopWait.h"
+
+#include "platform/ShareMounter.h"
+#include "platform/WifiNetwork.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::ShareMounter;
+using platform::WifiNetwork;
+
+namespace {
+
+const QByteArray kHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+
+// One route line: the addresses as the kernel prints them (network order
+// read as a little-endian word).
+QByteArray route(const char *iface, const char *destination, const char *gateway, const char *flags = "0003")
+{
+    return QByteArray(iface) + '\t' + destination + '\t' + gateway + '\t' + flags
+           + "\t0\t0\t100\t00000000\t0\t0\t0\n";
+}
+
+void write(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+TEST(WifiNetwork, GatewayOfTheWifiInterfacesLastDefaultRoute)
+{
+    struct Case {
+        const char *name;
+        QByteArray table;
+        QString expected;
+    } cases[] = {
+        {"Ethernet and Wi-Fi defaults",
+         kHeader + route("eth0", "00000000", "0101A8C0") + route("wlan0", "00000000", "0100000A")
+             + route("wlan0", "0000A8C0", "00000000", "0001"),
+         "10.0.0.1"},
+        {"Ethernet only", kHeader + route("eth0", "00000000", "0101A8C0"), ""},
+        {"a later default route wins",
+         kHeader + route("wlan0", "00000000", "0100000A") + route("wlan0", "00000000", "FE01A8C0"), "192.168.1.254"},
+        {"a route that is not a default or has no gateway",
+         kHeader + route("wlan0", "0000000A", "0100000A") + route("wlan0", "00000000", "00000000", "0001"), ""},
+        {"garbage lines", kHeader + "wlan0\tzz\tyy\n\nwlan0\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WifiNetwork::gatewayFromRouteTable(c.table, QStringLiteral("wlan0")), c.expected);
+    }
+}
+
+TEST(WifiNetwork, InterfaceAndGatewayFromTheFixtureRoots)
+{
+    QTemporaryDir dir;
+    const QString net = dir.path() + "/net";
+    QDir().mkpath(net + "/eth0");
+    QDir().mkpath(net + "/lo");
+    write(dir.path() + "/route", kHeader + route("eth0", "00000000", "0101A8C0"));
+    WifiNetwork::setRootsOverride(net, dir.path() + "/route");
+    EXPECT_EQ(WifiNetwork::interfaceName(), QString());
+    EXPECT_EQ(WifiNetwork::defaultGateway(WifiNetwork::interfaceName()), QString());
+
+    QDir().mkpath(net + "/wlp2s0/phy80211");
+    write(dir.path() + "/route", kHeader + route("eth0", "00000000", "0101A8C0") + route("wlp2s0", "00000000", "0100000A"));
+    EXPECT_EQ(WifiNetwork::interfaceName(), QStringLiteral("wlp2s0"));
+    EXPECT_EQ(WifiNetwork::defaultGateway(QStringLiteral("wlp2s0")), QStringLiteral("10.0.0.1"));
+    WifiNetwork::clearRootsOverride();
+}
+
+TEST(WifiNetwork, NetworkNameFromTheClient)
+{
+    QTemporaryDir dir;
+    CommandStandIn nmcli(dir.path() + "/nmcli");
+    struct Case {
+        const char *name;
+        QByteArray output;
+        int exit;
+        QString expected;
+    } cases[] = {
+        {"active network", "no:Other\nyes:Home\\:Net\n", 0, "Home:Net"},
+        {"none active", "no:Other\n", 0, QString()},
+        {"client fails", "yes:Home\n", 8, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        nmcli.script("-t", c.output);
+        nmcli.scriptExit("-t", c.exit);
+        EXPECT_EQ(WifiNetwork::currentSsid(CommandStandIn::program(), "wlan0"), c.expected);
+    }
+    const QList<CommandStandIn::Call> calls = nmcli.calls();
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.first().args, (QStringList{"-t", "-f", "ACTIVE,SSID", "device", "wifi", "list", "ifname", "wlan0",
+                                               "--rescan", "no"}));
+    // No client, or no interface: no Wi-Fi, and nothing run.
+    nmcli.clearCalls();
+    EXPECT_TRUE(WifiNetwork::currentSsid(dir.path() + "/missing-nmcli", "wlan0").isNull());
+    EXPECT_TRUE(WifiNetwork::currentSsid(CommandStandIn::program(), QString()).isNull());
+    EXPECT_TRUE(nmcli.calls().isEmpty());
+}
+
+TEST(WifiNetwork, TerseFieldsUndoTheirEscapes)
+{
+    EXPECT_EQ(WifiNetwork::terseFields("yes:a\\:b\\\\c:"), (QStringList{"yes", "a:b\\c", ""}));
+}
+
+// The mount command: password on standard input only; a mount is a new
+// folder under the mount root after an exit of 0.
+TEST(ShareMounter, EndsOnceByExitAndNewVolume)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/Volumes";
+    QDir().mkpath(root + "/Existing");
+    CommandStandIn command(dir.path() + "/mount");
+    struct Case {
+        const char *name;
+        int exit;
+        bool makesVolume;
+        bool mounted;
+    } cases[] = {
+        {"mounted", 0, true, true},
+        {"command fails", 2, true, false},
+        {"succeeds without a new volume", 0, false, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        command.clearScript("mount");
+        command.clearCalls();
+        command.scriptExit("mount", c.exit);
+        const QString volume = root + QStringLiteral("/share%1").arg(n++);
+        if (c.makesVolume)
+            command.scriptMkdir("mount", volume);
+        ShareMounter mounter;
+        QList<QPair<bool, QString>> finished;
+        QObject::connect(&mounter, &ShareMounter::finished, &mounter,
+                         [&finished](bool mounted, const QString &reason) { finished.append({mounted, reason}); });
+        ShareMounter::Request request{{CommandStandIn::program(), "mount"}, "smb://admin@10.0.0.1/", "s3cret", root, 1500};
+        ASSERT_TRUE(mounter.start(request));
+        EXPECT_FALSE(mounter.start(request)) << "one mount at a time";
+        ASSERT_TRUE(waitForCondition([&] { return finished.size() == 1; }, 10000));
+        EXPECT_EQ(finished.first().first, c.mounted);
+        if (c.mounted) {
+            EXPECT_EQ(mounter.mountedName(), QFileInfo(volume).fileName());
+        }
+        EXPECT_FALSE(finished.first().second.contains("s3cret"));
+        const QList<CommandStandIn::Call> calls = command.calls();
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls.first().args, (QStringList{"mount", "smb://admin@10.0.0.1/"}));
+        EXPECT_EQ(calls.first().input, "s3cret\n");
+        EXPECT_FALSE(mounter.isRunning());
+    }
+}
