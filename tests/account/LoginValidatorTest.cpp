@@ -50,10 +50,10 @@ protected:
     }
 
     // Runs one sign-in pass to its outcome.
-    void signIn(const QString &user, const QString &password = QStringLiteral("pa&ss=1"))
+    void signIn(const QString &user, const QString &password = QStringLiteral("pa&ss=1"), int timeoutMs = kEventWaitMs)
     {
         validator.validateLoginPassword(user, password);
-        EXPECT_TRUE(waitForCondition([&] { return form.outcomes() > 0; }));
+        EXPECT_TRUE(waitForCondition([&] { return form.outcomes() > 0; }, timeoutMs));
     }
 
     QString savedReplyPath() const
@@ -558,7 +558,9 @@ TEST_F(SignInRequests, OversizedReplyFailsWithTheGenericTextAndIsNotSaved)
     // A well-formed accepted reply, padded past the limit of every reply.
     const QByteArray padding(URLRequest::kDefaultMaxReplyBytes, ' ');
     server.setReply(kDetails, Reply::ok("<root><login " + kGood + padding + "/></root>"));
-    signIn(QStringLiteral("ann"));
+    // The reply moves 16 MiB over TLS before it is refused, which
+    // takes seconds on a loaded machine.
+    signIn(QStringLiteral("ann"), QStringLiteral("pa&ss=1"), 8 * kEventWaitMs);
     EXPECT_EQ(form.events, QStringList{QStringLiteral("failed")});
     EXPECT_EQ(form.failures, QStringList{kGeneric});
     EXPECT_FALSE(QFileInfo::exists(savedReplyPath()));
