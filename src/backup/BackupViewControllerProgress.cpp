@@ -229,18 +229,18 @@ void BackupViewController::didReceiveCompleteOperationProgress(const QVariantMap
     trace(QStringLiteral("received online backup completion with data %1").arg(described(message)));
     mIsNetworkDriveBackupRunning = false;
     const QVariant status = message.value(kOperationData).toMap().value(QStringLiteral("completionStatus"));
-    switch (integerOf(status).value_or(-1)) {
-    case 2:
+    switch (CoreOperation::completionOf(status)) {
+    case CoreOperation::Completion::Cancelled:
         mIsBackupSetChange = message.contains(QStringLiteral("IsBackupSetChange"));
         operationCompletedWithCancelllationWithObject(message);
         break;
-    case 1:
+    case CoreOperation::Completion::Failure:
         operationCompletedWithFailureWithObject(message);
         break;
-    case 0:
+    case CoreOperation::Completion::Success:
         operationCompletedSuccessFullyWithObject(message);
         break;
-    default:
+    case CoreOperation::Completion::Unknown:
         trace(QStringLiteral("ProgressIssue Couldn't recognize completionCode %1 %2").arg(status.toString(), described(message)));
     }
     refreshRestoreOnlineView();

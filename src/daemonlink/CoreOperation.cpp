@@ -7,6 +7,24 @@
 
 namespace CoreOperation {
 
+Completion completionOf(const QVariant &status)
+{
+    bool ok = false;
+    const int value = status.toInt(&ok);
+    if (!status.isValid() || !ok)
+        return Completion::Unknown;
+    switch (value) {
+    case 0:
+        return Completion::Success;
+    case 1:
+        return Completion::Failure;
+    case 2:
+        return Completion::Cancelled;
+    default:
+        return Completion::Unknown;
+    }
+}
+
 QString messageType()
 {
     return QStringLiteral("clientCoreOperation");

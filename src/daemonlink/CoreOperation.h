@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 // Core operations: the backups and restores the daemon runs for the views.
@@ -34,6 +35,11 @@ constexpr int kLastStartType = 3;
 // progressType of "operationProgress".
 enum ProgressType { Started = 0, ProgressData = 1, EnumerationCompleted = 2, Retrying = 3,
                     Paused = 4, Resumed = 5, Completed = 6 };
+// "completionStatus" of a completed operation.
+enum class Completion { Success, Failure, Cancelled, Unknown };
+// The status as the daemon writes it: 0, 1 or 2, as a number or a text;
+// Unknown for anything else.
+Completion completionOf(const QVariant &status);
 
 // The message type of a core operation.
 QString messageType();

@@ -83,24 +83,6 @@ Shown read(const QVariantMap &data, bool showPercentage)
     return shown;
 }
 
-Completion completion(const QVariant &status)
-{
-    bool ok = false;
-    const int value = status.toInt(&ok);
-    if (!ok)
-        return Completion::Unknown;
-    switch (value) {
-    case 0:
-        return Completion::Success;
-    case 1:
-        return Completion::Failure;
-    case 2:
-        return Completion::Cancelled;
-    default:
-        return Completion::Unknown;
-    }
-}
-
 bool isEncryptionFailure(const QString &text)
 {
     return text.contains(QLatin1String("encryption verification failed"), Qt::CaseInsensitive);

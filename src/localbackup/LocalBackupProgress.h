@@ -34,10 +34,6 @@ QString percentageText(const QVariant &value);
 
 Shown read(const QVariantMap &data, bool showPercentage);
 
-// "completionStatus" of a finished job.
-enum class Completion { Success, Failure, Cancelled, Unknown };
-Completion completion(const QVariant &status);
-
 // The failure the private-key alert answers instead of a summary.
 bool isEncryptionFailure(const QString &text);
 

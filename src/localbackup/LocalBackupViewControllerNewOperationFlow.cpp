@@ -457,17 +457,17 @@ void LocalBackupViewController::didReceiveCompleteOperationProgress(const QVaria
     const QVariantMap data = message.value(QStringLiteral("operationData")).toMap();
     const QVariantMap statistics = data.value(QStringLiteral("statsData")).toMap();
     const QVariant status = data.value(QStringLiteral("completionStatus"));
-    switch (LocalBackupProgress::completion(status)) {
-    case LocalBackupProgress::Completion::Cancelled:
+    switch (CoreOperation::completionOf(status)) {
+    case CoreOperation::Completion::Cancelled:
         mIsBackupSetChange = message.contains(QStringLiteral("IsBackupSetChange"));
         [[fallthrough]];
-    case LocalBackupProgress::Completion::Success:
+    case CoreOperation::Completion::Success:
         resetViewPostBackup();
         if (shouldDisplaySummaryForOperationWithDetails(message))
             displaySummaryWithStatistics(statistics);
         backupSummaryTextViewSettings();
         break;
-    case LocalBackupProgress::Completion::Failure:
+    case CoreOperation::Completion::Failure:
         resetViewPostBackup();
         if (LocalBackupProgress::isEncryptionFailure(statistics.value(QStringLiteral("errorString")).toString()))
             emit ShowAlertForEncryptionVerificationRequested();
@@ -475,7 +475,7 @@ void LocalBackupViewController::didReceiveCompleteOperationProgress(const QVaria
             displaySummaryWithStatistics(statistics);
         backupSummaryTextViewSettings();
         break;
-    case LocalBackupProgress::Completion::Unknown:
+    case CoreOperation::Completion::Unknown:
         trace(QStringLiteral("ProgressIssue Couldn't recognize completionCode %1 %2")
                   .arg(status.toString(), OperationProgress::serialised(message)));
         break;

@@ -42,18 +42,7 @@ RestoreProgressState::Step RestoreProgressState::stepOf(const QVariantMap &messa
 
 RestoreProgressState::Completion RestoreProgressState::completionOf(const QVariantMap &message)
 {
-    const QVariantMap data = message.value(kOperationData).toMap();
-    const std::optional<int> status = DaemonMessage::integerField(data, QStringLiteral("completionStatus"));
-    switch (status.value_or(-1)) {
-    case 0:
-        return Completion::Success;
-    case 1:
-        return Completion::Failure;
-    case 2:
-        return Completion::Cancelled;
-    default:
-        return Completion::Unknown;
-    }
+    return CoreOperation::completionOf(message.value(kOperationData).toMap().value(QStringLiteral("completionStatus")));
 }
 
 QString RestoreProgressState::completionText(Completion completion)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daemonlink/CoreOperation.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -13,7 +15,7 @@ public:
     enum class Step { Started, ProgressData, EnumerationCompleted, Retrying, Completed, Ignored };
     static Step stepOf(const QVariantMap &message);
 
-    enum class Completion { Success, Failure, Cancelled, Unknown };
+    using Completion = CoreOperation::Completion;
     static Completion completionOf(const QVariantMap &message);
     // The status line a completion leaves.
     static QString completionText(Completion completion);

@@ -1,3 +1,4 @@
+#include "daemonlink/CoreOperation.h"
 #include "daemonlink/DaemonMessage.h"
 
 #include "TestEnvironment.h"
@@ -62,4 +63,30 @@ TEST(DaemonMessage, NumbersAreWholeAndInRangeOrNothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DaemonMessage::integerIn(c.value, 0, 11), c.expected);
     }
+}
+
+// One reading of "completionStatus" for the backup, local and restore views:
+// the daemon's number, or the same number as a text; anything else is no
+// known ending.
+TEST(CoreOperationCompletion, StatusesAsTheDaemonWritesThem)
+{
+    using Completion = CoreOperation::Completion;
+    const struct {
+        const char *name;
+        QVariant status;
+        Completion expected;
+    } cases[] = {
+        {"done", 0, Completion::Success},
+        {"failed", 1, Completion::Failure},
+        {"cancelled", 2, Completion::Cancelled},
+        {"cancelled, as a text", QStringLiteral("2"), Completion::Cancelled},
+        {"done, as a whole double", 0.0, Completion::Success},
+        {"unknown number", 3, Completion::Unknown},
+        {"negative", -1, Completion::Unknown},
+        {"missing", QVariant(), Completion::Unknown},
+        {"a word", QStringLiteral("done"), Completion::Unknown},
+        {"a list", QVariantList{0}, Completion::Unknown},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CoreOperation::completionOf(c.status), c.expected) << c.name;
 }
