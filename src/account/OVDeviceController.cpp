@@ -327,8 +327,6 @@ bool OVDeviceController::createDBPathsXML(const QString &wrappedId, const QStrin
         DeviceDBPathsWriter::entryFor(wrappedId, serverRoot, User::sharedUser()->UserName(), mHost->mpcName());
     QString error;
     const bool written = DeviceDBPathsWriter::write(path, entry, &error);
-    HCBackupProgressLogger::progressLogger()->logInteractiveTraceFlush(
-        QStringLiteral("======databasePathInfo 2 %1").arg(path), true);
     if (!written)
         trace(QStringLiteral("Could not write the drive index: %1").arg(error));
     return written;

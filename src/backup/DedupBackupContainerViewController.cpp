@@ -583,6 +583,16 @@ void DedupBackupContainerViewController::expendCollapseBtnAction()
     reAdjustViews();
 }
 
+// The local pane's expand button: the online set takes its expanded place.
+void DedupBackupContainerViewController::expandOnlineBox()
+{
+    ensureView();
+    mOnlineBox.hide();
+    if (mBackupView)
+        host(mBackupView->view(), &mOnlineExpandedBox);
+    mOnlineExpandedBox.show();
+}
+
 void DedupBackupContainerViewController::reAdjustViews()
 {
     ensureView();

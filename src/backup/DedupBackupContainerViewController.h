@@ -90,6 +90,7 @@ public:
     virtual void isNetworkDriveBanckupSetExpanded(bool expanded);
     virtual void customizeBackupSetInterface(bool collapsed);
     virtual void expendCollapseBtnAction();
+    void expandOnlineBox();
     virtual void reAdjustViews();
     virtual void resetMainUI();
     // Expands the network-drive part while its backup runs.

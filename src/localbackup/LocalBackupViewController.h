@@ -322,6 +322,8 @@ signals:
     // Online backup chosen in the online / local choice.
     void onlineBackupTypeChosen();
     void expandOnlineBoxRequested();
+    // An online backup runs while the type changes: its progress gives way.
+    void onlineProgressHiddenRequested();
     // The restore view reads the drive's device list again.
     void getNickNameRequested();
     // After displaySchedulerViewRequested: the scheduler's local backup form.

@@ -470,6 +470,8 @@ void LocalBackupViewController::changeBackupType(int tag)
     }
     if (mLocalTreeView)
         mLocalTreeView->dismissSaveChanges();
+    if (session() && session()->state().mBackupRunning())
+        emit onlineProgressHiddenRequested();
     if (mBackupRunningFlag) {
         mLocalProgressView.hide();
         mDummyView.show();

@@ -3,6 +3,7 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/HCXMLParserController.h"
 #include "platform/AtomicFile.h"
 #include "storage/utility/DeviceIdentifier.h"
@@ -98,11 +99,18 @@ QList<DeviceDBPathsWriter::Entry> DeviceDBPathsWriter::keptEntries(const QString
     return kept;
 }
 
-QString DeviceDBPathsWriter::compose(const QList<Entry> &kept, const Entry &entry)
+// The index up to this device's entry: the start tag and the kept entries.
+static QString keptPart(const QList<DeviceDBPathsWriter::Entry> &kept)
 {
     QString text = QStringLiteral("<dbpaths> \n");
-    for (const Entry &old : kept)
+    for (const DeviceDBPathsWriter::Entry &old : kept)
         text += QStringLiteral(" \n <dbpathinfo %1  />\n ").arg(attributes(old));
+    return text;
+}
+
+QString DeviceDBPathsWriter::compose(const QList<Entry> &kept, const Entry &entry)
+{
+    QString text = keptPart(kept);
     text += QStringLiteral(" \n  <dbpathinfo  %1  />\n </dbpaths> ").arg(attributes(entry));
     // Every drive database of a deduplicated account is named without the suffix.
     text.replace(QLatin1String("_Dedup.hcenc"), QLatin1String(".hcenc"));
@@ -121,6 +129,9 @@ bool DeviceDBPathsWriter::write(const QString &path, const Entry &entry, QString
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         previous = QString::fromUtf8(file.readAll());
-    const QString text = compose(keptEntries(previous, entry.serverRoot), entry);
+    const QList<Entry> kept = keptEntries(previous, entry.serverRoot);
+    HCBackupProgressLogger::progressLogger()->logInteractiveTraceFlush(
+        QStringLiteral("======databasePathInfo 2 %1").arg(keptPart(kept)), true);
+    const QString text = compose(kept, entry);
     return platform::AtomicFile::write(path, text.toUtf8(), platform::FileAccess::Shared, error);
 }

@@ -225,6 +225,14 @@ void OVMainController::wireView(LocalBackupViewController *local)
             tabs()->mSearchField()->setPlaceholderText(HCLocalizedString(QStringLiteral("Search your account")));
         }
     });
+    connect(local, &Local::onlineProgressHiddenRequested, this, [this] {
+        if (BackupViewController *backup = mBackupViewController())
+            backup->toggleProgressView(backup->progressViewController(), true);
+    });
+    connect(local, &Local::expandOnlineBoxRequested, this, [this] {
+        if (DedupBackupContainerViewController *container = mDedupBackupContainerViewController())
+            container->expandOnlineBox();
+    });
     connect(local, &Local::getNickNameRequested, this, [this] {
         if (RemoteViewController *remote = mRemoteViewController())
             remote->getNickName();
