@@ -673,6 +673,8 @@ public:
     // The exclusion window (not modal) and the bandwidth window (modal); none
     // on a deduplicated account.
     virtual void openExcludeSettings();
+    // The exclusion settings in their window, brought to the front.
+    void showExcludeWindow();
     virtual void openBandwidthTrottle();
     ViewHostWindow *excludeWindow();
     ViewHostWindow *bandwidthWindow();

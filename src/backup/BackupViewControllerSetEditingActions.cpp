@@ -130,6 +130,11 @@ void BackupViewController::openExcludeSettings()
 {
     if (HCUtility::isDedupServer())
         return;
+    showExcludeWindow();
+}
+
+void BackupViewController::showExcludeWindow()
+{
     ViewHostWindow *window = excludeWindow();
     if (window->isVisible()) {
         window->raise();

@@ -285,6 +285,8 @@ public:
     void scheduleNow() { emit displaySchedulerViewRequested(); }
     void localBackupSetting() { emit localBackupSettingRequested(); }
     void sendErrorReport() { emit sendErrorReportRequested(); }
+    // The exclusion settings, in the one window that hosts them.
+    void ViewExclude() { emit ViewExcludeRequested(); }
 
     // --- Destinations ---
     QList<QVariantMap> volumesDetails() const;
@@ -331,6 +333,7 @@ signals:
     void restoreNowRequested();
     void localBackupSettingRequested();
     void sendErrorReportRequested();
+    void ViewExcludeRequested();
     // A destination drive was chosen, came back or was mounted over Wi-Fi
     // ("UnmountedVolumnPath", "WifiVolumeMounted").
     void destinationDriveSelected(const QVariantMap &userInfo);

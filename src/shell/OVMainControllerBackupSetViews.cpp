@@ -251,6 +251,10 @@ void OVMainController::wireView(LocalBackupViewController *local)
         if (tabs())
             tabs()->displaySettingView();
     });
+    connect(local, &Local::ViewExcludeRequested, this, [this] {
+        if (BackupViewController *backup = mBackupViewController())
+            backup->showExcludeWindow();
+    });
     connect(local, &Local::sendErrorReportRequested, this, [this] {
         if (LoginViewController *login = mLoginViewController())
             login->sendErrorReport();

@@ -2,6 +2,8 @@
 
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
+#include "backup/ViewHostWindow.h"
+#include "backupset/ExcludeViewController.h"
 #include "localbackup/LocalBackupViewController.h"
 
 // Requests one view makes that change what another shows.
@@ -58,4 +60,16 @@ TEST_F(TabListTest, AnOnlineRefreshListsTheRestoreTabOnceWhenNextShown)
     pick(0);
     pick(1);
     EXPECT_EQ(gCalls.count(QStringLiteral("restore refresh")), before + 1);
+}
+
+TEST_F(TabListTest, TheLocalPaneShowsTheExclusionsInTheirOneWindow)
+{
+    install(Account::Storage, true);
+
+    local->ViewExclude();
+
+    ViewHostWindow *window = backup->excludeWindow();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->contentView(), controller.mExcludeViewController()->view());
+    window->close();
 }
