@@ -200,14 +200,17 @@ void OVMainController::destinationDriveDidChange(const QVariantMap &userInfo)
     QFile::remove(applicationFile(ApplicationFile::LocalRestoresetPath));
     QFile::remove(applicationFile(ApplicationFile::LocalRestoreSetSizePath));
     changeBackupPathLableWithPath(fresh);
-    if (mRemoteView)
+    if (mRemoteView) {
+        emit stepTaken(QStringLiteral("remote.restoreInitialise"));
         mRemoteView->restoreInitialise();
+    }
     if (!mRemoteView || !mRemoteView->mIsLocalDiskRestore()) {
         if (local) {
             emit stepTaken(QStringLiteral("local.returbDB"));
             local->returbDB();
         }
     } else {
+        emit stepTaken(QStringLiteral("remote.authList"));
         mRemoteView->authList();
     }
 }

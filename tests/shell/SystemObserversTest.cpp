@@ -59,22 +59,14 @@ struct ScriptedWifi : OVWifi {
     QString getWifiName1() override { return name; }
 };
 
-// The listing's entries are recorded here; stops come from the real view's steps.
-struct DriveRecordingRemoteView : RemoteViewController {
-    RemoteStops remoteStops{this};
-    QStringList calls;
-    void restoreInitialise() override { calls << QStringLiteral("restoreInitialise"); }
-    void authList() override { calls << QStringLiteral("authList"); }
-};
-
-// The real main controller and backup views with the recording restore view;
-// the steps it takes toward the views, the language notices and the
-// permission window recorded through its signals and neighbours, the views'
-// questions declined.
+// The real main controller, backup and restore views; the steps it takes
+// toward the views, the language notices and the permission window recorded
+// through its signals and neighbours, the views' questions declined.
 struct ObservingController {
     OVMainController main;
     BackupViewController *backup = new BackupViewController;
-    DriveRecordingRemoteView *remote = new DriveRecordingRemoteView;
+    RemoteViewController *remote = new RemoteViewController;
+    RemoteStops remoteStops{remote};
     LocalBackupViewController *local = new LocalBackupViewController;
     QList<QVariantMap> languageNotices;
     QStringList steps;
@@ -90,6 +82,16 @@ struct ObservingController {
             // sent) are counted by localStops.
             if (step.startsWith(QLatin1String("local.")) && step != QLatin1String("local.stopLocalBackup")
                 && step != QLatin1String("local.didFailToSendCoreOperation"))
+                calls << step;
+        }
+        return calls;
+    }
+    // What the restore view was asked when the drive changed.
+    QStringList remoteCalls() const
+    {
+        QStringList calls;
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1String("remote.")))
                 calls << step;
         }
         return calls;
@@ -165,7 +167,7 @@ TEST_F(SystemObserversTest, PowerOffStopsThisProfilesJobsButNotScheduledBackups)
     // Interactive and monitor-started backups, both restores (even the
     // scheduled one), the monitor-started local backup.
     EXPECT_EQ(controller.backupStops(), 2);
-    EXPECT_EQ(controller.remote->remoteStops.stops, 2);
+    EXPECT_EQ(controller.remoteStops.stops, 2);
     EXPECT_EQ(controller.localStops(), 1);
 }
 
@@ -221,7 +223,6 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
         OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(current, nullptr);
         ASSERT_TRUE(platform::AtomicFile::write(restoreSet, "set"));
         controller.steps.clear();
-        controller.remote->calls.clear();
     };
 
     // A new drive: the local-drive database and the restore set start afresh.
@@ -231,7 +232,7 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
     EXPECT_FALSE(QFileInfo::exists(permissionFile));
     EXPECT_FALSE(QFileInfo::exists(restoreSet));
     EXPECT_EQ(controller.localCalls(), (QStringList{kRemoveLastSelected, kOpenDatabase}));
-    EXPECT_EQ(controller.remote->calls, QStringList{"restoreInitialise"});
+    EXPECT_EQ(controller.remoteCalls(), QStringList{"remote.restoreInitialise"});
     EXPECT_EQ(controller.local->mBackupPathBtn()->text(),
               drive("ReadOnlyNew") + QLatin1Char('/') + HCLocalizedString(QStringLiteral("ApplicationName")) + "Local");
 
@@ -250,7 +251,7 @@ TEST_F(SystemObserversTest, DestinationDriveChanges)
     seed(drive("ReadOnlyNew"));
     controller.remote->setMIsLocalDiskRestore(true);
     chooseDrive(QStringLiteral("Old"));
-    EXPECT_EQ(controller.remote->calls, (QStringList{"restoreInitialise", "authList"}));
+    EXPECT_EQ(controller.remoteCalls(), (QStringList{"remote.restoreInitialise", "remote.authList"}));
     EXPECT_TRUE(QFileInfo::exists(permissionFile));
     controller.remote->setMIsLocalDiskRestore(false);
 
