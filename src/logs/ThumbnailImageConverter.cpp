@@ -99,21 +99,21 @@ bool ThumbnailImageConverter::crop(const QStringList &arguments)
 bool ThumbnailImageConverter::scale(const QStringList &arguments)
 {
     QString source, target;
-    const bool shape = arguments.size() >= 9 && arguments.at(1) == QLatin1String("format") &&
+    const bool shape = arguments.size() >= 8 && arguments.at(1) == QLatin1String("format") &&
                        arguments.at(2) == QLatin1String("jpeg") && arguments.at(3) == QLatin1String("formatOptions");
     bool okQuality = false;
     const int quality = arguments.value(4).toInt(&okQuality);
     if (!shape || !okQuality || !sourceAndTarget(arguments, &source, &target))
         return fail(QStringLiteral("malformed scale: %1").arg(arguments.join(QLatin1Char(' '))));
     QSize box;
-    if (arguments.size() == 11 && arguments.at(5) == QLatin1String("-Z")) {
+    if (arguments.size() == 10 && arguments.at(5) == QLatin1String("-Z")) {
         const QStringList sides = arguments.at(6).split(QLatin1Char('x'));
         bool okW = false, okH = false;
         const double bw = sides.value(0).toDouble(&okW), bh = sides.value(1).toDouble(&okH);
         if (sides.size() != 2 || !okW || !okH || bw < 1 || bh < 1)
             return fail(QStringLiteral("malformed box: %1").arg(arguments.at(6)));
         box = QSize(static_cast<int>(std::lround(bw)), static_cast<int>(std::lround(bh)));
-    } else if (arguments.size() != 9) {
+    } else if (arguments.size() != 8) {
         return fail(QStringLiteral("malformed scale: %1").arg(arguments.join(QLatin1Char(' '))));
     }
     QString error;
