@@ -1,0 +1,191 @@
+#include "engines/ZarnBackupManager.h"
+
+#include "engines/ZarnBackupRestoreHandlerProtocol.h"
+#include "engines/ZarnThrottle.h"
+
+#include "foundation/core/TextExtensions.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/net/ProxyController.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileModes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+// Only this program and its utility read the working folder.
+void makePrivateFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    platform::FileModes::apply(folder, platform::FileAccess::Secret);
+}
+
+} // namespace
+
+ZarnBackupManager::ZarnBackupManager()
+    : mEngineOne(std::make_unique<OrvaneProcessLib>(this)), mEngineTwo(std::make_unique<OrvaneProcessLib>(this))
+{
+}
+
+ZarnBackupManager::~ZarnBackupManager()
+{
+    for (OrvaneProcessLib *engine : {mEngineOne.get(), mEngineTwo.get()})
+        if (engine->isRunning()) {
+            engine->stopProcess();
+            engine->waitUntilExit();
+        }
+}
+
+void ZarnBackupManager::setProxyObjectWithSettingsFile(const QString &path)
+{
+    mProxyArgument = ProxyController::initWithProxyDetailsFilePath(path).proxyArgument();
+}
+
+QString ZarnBackupManager::operationFolderName() const
+{
+    return isRestore ? QStringLiteral("Restore") : QStringLiteral("Backup");
+}
+
+void ZarnBackupManager::writeControl(const QString &path, const QString &text) const
+{
+    makePrivateFolder(QFileInfo(path).path());
+    platform::AtomicFile::write(path, text.toUtf8(), platform::FileAccess::Secret);
+}
+
+void ZarnBackupManager::createTempFilePaths()
+{
+    QDir().mkpath(mApplicationSupportFolderPath);
+    QDir().mkpath(mApplicationSupportFolderPath + QStringLiteral("/Operation"));
+    mBackupZarnTempPath = QStringLiteral("%1/Operation/%2/").arg(mApplicationSupportFolderPath, operationFolderName());
+    makePrivateFolder(mBackupZarnTempPath);
+    mBackupTempSourceFilePath = mBackupZarnTempPath + QStringLiteral("File");
+    mSourceA = mBackupZarnTempPath + QStringLiteral("SourceA");
+    mSourceB = mBackupZarnTempPath + QStringLiteral("SourceB");
+    mErrorA = mBackupZarnTempPath + QStringLiteral("ErrorA");
+    mErrorB = mBackupZarnTempPath + QStringLiteral("ErrorB");
+    mCheckForFile = mBackupZarnTempPath + QStringLiteral("intCancel");
+    mBandwidthThrottleFilePath = mBackupZarnTempPath + QStringLiteral("HCThrottle");
+    setCancel(false);
+    if (!isRestore)
+        setBandwidthThrottle();
+}
+
+void ZarnBackupManager::removeTempFilePaths()
+{
+    QDir(QStringLiteral("%1/Operation/%2").arg(mApplicationSupportFolderPath, operationFolderName())).removeRecursively();
+}
+
+void ZarnBackupManager::deleteTempFilePaths()
+{
+    if (!mBackupZarnTempPath.isEmpty())
+        QDir(mBackupZarnTempPath).removeRecursively();
+}
+
+void ZarnBackupManager::setCancel(bool cancel)
+{
+    mCheckForFile = mBackupZarnTempPath + QStringLiteral("intCancel");
+    writeControl(mCheckForFile, cancel ? QStringLiteral("3") : QStringLiteral("0"));
+}
+
+void ZarnBackupManager::startRSyncOperation()
+{
+    writeControl(mCheckForFile, QStringLiteral("1"));
+}
+
+void ZarnBackupManager::stopRSyncOperation()
+{
+    writeControl(mCheckForFile, QStringLiteral("3"));
+    if (!isRestore)
+        return;
+    for (OrvaneProcessLib *engine : {mEngineTwo.get(), mEngineOne.get()})
+        if (engine->isRunning())
+            engine->stopProcessForRestore();
+}
+
+QString ZarnBackupManager::getCurrentBandwidthThrottleValeKey() const
+{
+    return ZarnThrottle::keyFor(ZarnThrottle::accountEntry(), ZarnThrottle::idleStateFileExists());
+}
+
+QString ZarnBackupManager::getBandwidthThrottleVale() const
+{
+    return ZarnThrottle::valueFor(ZarnThrottle::accountEntry(), getCurrentBandwidthThrottleValeKey());
+}
+
+void ZarnBackupManager::setBandwidthThrottleValue(const QString &value)
+{
+    mBandwidthThrottleFilePath = mBackupZarnTempPath + QStringLiteral("HCThrottle");
+    writeControl(mBandwidthThrottleFilePath, value);
+}
+
+QString ZarnBackupManager::bandWidthThrottleValue() const
+{
+    QFile file(mBandwidthThrottleFilePath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void ZarnBackupManager::setBandwidthThrottle()
+{
+    if (mPauseState)
+        return;
+    const QVariantMap entry = ZarnThrottle::accountEntry();
+    const QString key = ZarnThrottle::keyFor(entry, ZarnThrottle::idleStateFileExists());
+    const QString value = ZarnThrottle::valueFor(entry, key);
+    if (value == mPreviousThrottleValue && key == mCurrentThrottleValueKey)
+        return;
+    mPreviousThrottleValue = value;
+    mCurrentThrottleValueKey = key;
+    setBandwidthThrottleValue(value);
+    if (mDelegate)
+        mDelegate->bandwidthThrottleValueDidChanged(value, key);
+}
+
+void ZarnBackupManager::initBandwidthThrottle()
+{
+    const QVariantMap entry = ZarnThrottle::accountEntry();
+    mCurrentThrottleValueKey = ZarnThrottle::keyFor(entry, ZarnThrottle::idleStateFileExists());
+    mPreviousThrottleValue = ZarnThrottle::valueFor(entry, mCurrentThrottleValueKey);
+    if (mDelegate)
+        mDelegate->bandwidthThrottleValueDidChanged(mPreviousThrottleValue, mCurrentThrottleValueKey);
+    setBandwidthThrottleValue(mPreviousThrottleValue);
+    trace(QStringLiteral("initBandwidthThrottle:  Bandwidth Throttle Value %1").arg(mPreviousThrottleValue));
+}
+
+void ZarnBackupManager::writeFile(const QString &fileName, const QString &contents)
+{
+    makePrivateFolder(QFileInfo(mBackupTempSourceFilePath).path());
+    platform::AtomicFile::write(fileName, contents.toUtf8(), platform::FileAccess::Secret);
+}
+
+void ZarnBackupManager::setSourceFileContents(const QString &listPath, int engine)
+{
+    QFile list(listPath);
+    if (!list.exists())
+        return;
+    const QString source = engine == 1 ? mSourceA : mSourceB;
+    QFile::remove(source);
+    if (!list.open(QIODevice::ReadOnly))
+        return;
+    QString text = QString::fromUtf8(list.readAll());
+    if (isRestore && !mIsMirrorRestore) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        mFolderForRelativeRestoreRead = end < 0 ? text : text.left(end);
+        text = end < 0 ? QString() : text.mid(end + 1);
+    }
+    writeControl(source, text);
+}
+
+QString ZarnBackupManager::privateKeyValueForUser(const QString &userName) const
+{
+    QFile file(QStringLiteral("%1/%2/HCKey.txt").arg(mApplicationSupportFolderPath, userName));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return TextExtensions::decryptedString(QString::fromUtf8(file.readAll()));
+}

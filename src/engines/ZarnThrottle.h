@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// Which bandwidth setting of the account applies, and its value: the idle
+// or the auto-pause value while throttling is switched on, else the plain
+// one; 100 when the setting is missing.
+namespace ZarnThrottle {
+
+QString keyFor(const QVariantMap &accountEntry, bool idleStateFileExists);
+QString valueFor(const QVariantMap &accountEntry, const QString &key);
+// The signed-in account's entry of the daemon preference file.
+QVariantMap accountEntry();
+bool idleStateFileExists();
+
+} // namespace ZarnThrottle
