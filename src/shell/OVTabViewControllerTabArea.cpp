@@ -1,6 +1,7 @@
 #include "shell/OVTabViewController.h"
 
 #include "account/LoginViewController.h"
+#include "backupset/ExclusionFilePanel.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -107,8 +108,27 @@ void OVTabViewController::loadViewLogFromNotification(const QVariantMap &userInf
 
 void OVTabViewController::viewLog()
 {
-    if (!mLogViewController)
+    if (!mLogViewController) {
         mLogViewController = new LogViewController(this);
+        // --- Log viewer: the owner's answers ---
+        mLogViewController->setSession(mainController());
+        connect(mLogViewController, &LogViewController::presentFullDiskAccessWindow, this, [this] {
+            if (mainController())
+                mainController()->presentFullDiskAccessWindow();
+        });
+        connect(mLogViewController, &LogViewController::manageSchedules, this, [this] { showSchedulerScreen(nullptr); });
+        connect(mLogViewController, &LogViewController::showLogsWindow, this, [this] {
+            if (QWidget *window = view()->window()) {
+                window->raise();
+                window->activateWindow();
+            }
+        });
+        mLogViewController->folderChooser = [](QWidget *parent, const QString &startFolder) {
+            QtExclusionFilePanel panel;
+            return panel.chooseFolder(parent, {QString(), QString(), HCLocalizedString(QStringLiteral("OK")), startFolder});
+        };
+        // --- end ---
+    }
     QSettings().setValue(QStringLiteral("logsFrom"), 0);
     mLogViewController->DisplayLogsFrom(QSettings().value(QStringLiteral("logsFrom"), 0).toInt());
     QWidget *logs = mLogViewController->view();
