@@ -16,6 +16,7 @@
 #include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "session/SessionValues.h"
+#include "sync/SelectiveSyncViewController.h"
 #include "sync/SyncAccount.h"
 #include "sync/SyncFolderRules.h"
 #include "ui/OVLevelIndicator.h"
@@ -845,25 +846,36 @@ void SyncViewController::openWebPage(const QString &path)
 
 void SyncViewController::selectiveSync()
 {
-    QObject *controller = getSelectiveSyncController();
-    if (auto *window = qobject_cast<QWidget *>(controller)) {
-        window->show();
-        window->raise();
+    SelectiveSyncViewController *controller = getSelectiveSyncController();
+    if (!controller) {
+        controller = new SelectiveSyncViewController(view()->window(), this);
+        if (mShareSession)
+            mShareSession(controller);
+        controller->initializers();
+        selectionViewController = controller;
+        controller->themeChanged();
+    } else if (controller->shouldRefreshSWindow()) {
+        controller->setRefreshSWindow(false);
+        controller->CheckForChangesInTree();
     }
+    QWidget *window = controller->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    controller->checkForRefresh();
 }
 
-QObject *SyncViewController::getSelectiveSyncController()
+SelectiveSyncViewController *SyncViewController::getSelectiveSyncController()
 {
-    // The selective-sync window is not built yet: nothing to hand over.
-    return selectionViewController.data();
+    return qobject_cast<SelectiveSyncViewController *>(selectionViewController.data());
 }
 
 void SyncViewController::removeSSChildWindowOnDisconnect()
 {
-    if (QObject *controller = selectionViewController.data()) {
-        if (auto *window = qobject_cast<QWidget *>(controller))
-            window->close();
-        controller->deleteLater();
+    if (SelectiveSyncViewController *controller = getSelectiveSyncController()) {
+        if (controller->isViewLoaded())
+            controller->window()->hide();
+        delete controller;
     }
     selectionViewController = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class OVLevelIndicator;
@@ -21,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class SelectiveSyncViewController;
 
 // The Cloud Drive view: sync on, off or not yet activated, the switch, the
 // main button, the sync quota, the sync daemon's desktop notifications, the
@@ -33,6 +35,18 @@ class SyncViewController : public OVViewController {
 public:
     explicit SyncViewController(QObject *parent = nullptr);
     ~SyncViewController() override;
+
+    // The session, kept to hand on to the selective-sync window it makes.
+    template <class SessionObject>
+    void setSession(SessionObject *session)
+    {
+        OVViewController::setSession(session);
+        const QPointer<QObject> alive(session);
+        mShareSession = [alive, session](OVViewController *controller) {
+            if (alive)
+                controller->setSession(session);
+        };
+    }
 
     // The main controller's Cloud Drive account side; not owned.
     void setSyncAccount(SyncAccount *account) { mAccount = account; }
@@ -68,7 +82,8 @@ public:
     // Tag 0 is OK, any other Cancel.
     void validateSyncUser(int tag);
     void selectiveSync();
-    QObject *getSelectiveSyncController();
+    // The selective-sync window's controller, when one is made.
+    SelectiveSyncViewController *getSelectiveSyncController();
     void calculateSyncQuota();
     void ChangeNotificationStatus();
     void onlineTourAction();
@@ -176,6 +191,7 @@ private:
 
     QPointer<SyncAccount> mAccount;
     QPointer<QObject> selectionViewController;
+    std::function<void(OVViewController *)> mShareSession;
     QPointer<QWidget> showDisableSyncWindow;
     std::unique_ptr<SyncFolderPanel> mFolderPanel;
     std::unique_ptr<SyncFolderMove> mMover;
