@@ -215,3 +215,22 @@ qint64 ZarnTransferSpeed::calculateEstimatedTime(qint64 elapsed, double remainin
     // A long estimate is shown as computed.
     return static_cast<qint64>(x);
 }
+
+ZarnProgressShare ZarnProgressShare::of(double total, double doneBytes)
+{
+    ZarnProgressShare share;
+    if (total == 0) {
+        share.total = kUnknownTotal;
+        return share;
+    }
+    share.total = total;
+    share.done = std::min(doneBytes, total);
+    share.percentage = std::min(share.done / total * 100.0, 100.0);
+    if (share.percentage > 99 && share.percentage < 100)
+        share.percentage = 99;
+    if (share.percentage >= 100) {
+        share.complete = true;
+        share.done = total;
+    }
+    return share;
+}

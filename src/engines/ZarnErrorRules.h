@@ -65,3 +65,18 @@ private:
     QStringList mTransferSpeedValueArray;
     qint64 transferSpeedAddCounter = 0;
 };
+
+// The run's percentage from its total and the bytes done (in sync plus
+// transferred). A total of 0 stands for an unknown one and shows nothing
+// done; just under 100 shows as 99, so 100 means finished.
+struct ZarnProgressShare {
+    static constexpr double kUnknownTotal = 1053741824.0;
+
+    double total = 0;
+    double done = 0;
+    double percentage = 0;
+    bool complete = false;
+
+    static ZarnProgressShare of(double total, double doneBytes);
+    QString percentageText() const { return QString::asprintf("%.0f", percentage); }
+};

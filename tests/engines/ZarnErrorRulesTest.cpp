@@ -120,3 +120,28 @@ TEST(ZarnErrorRulesTest, SpeedIsTheMeanOfTheSamplesAndEstimatesAreComputed)
     EXPECT_EQ(ZarnTransferSpeed::calculateEstimatedTime(10, 150, 100), 15);
     EXPECT_EQ(ZarnTransferSpeed::calculateEstimatedTime(100, 1000, 1), 100000);
 }
+
+TEST(ZarnErrorRulesTest, ThePercentageNeverShowsHundredBeforeTheEnd)
+{
+    struct Case {
+        double total, done;
+        const char *shown;
+        double shownDone, shownTotal;
+        bool complete;
+    };
+    const QList<Case> cases = {
+        {0, 500, "0", 0, 1053741824.0, false},
+        {1000, 996, "99", 996, 1000, false},
+        {1000, 994, "99", 994, 1000, false},
+        {1000, 1000, "100", 1000, 1000, true},
+        {1000, 1500, "100", 1000, 1000, true},
+        {1000, 250, "25", 250, 1000, false},
+    };
+    for (const Case &c : cases) {
+        const ZarnProgressShare share = ZarnProgressShare::of(c.total, c.done);
+        EXPECT_EQ(share.percentageText(), QString(c.shown)) << c.total << " " << c.done;
+        EXPECT_EQ(share.done, c.shownDone);
+        EXPECT_EQ(share.total, c.shownTotal);
+        EXPECT_EQ(share.complete, c.complete);
+    }
+}
