@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/ZarnCommandLine.h"
+#include "engines/ZarnExclusionFilter.h"
 
 #include "storage/utility/OrvaneProcessLib.h"
 #include "storage/utility/OrvaneProcessLibController.h"
@@ -81,6 +82,18 @@ public:
     // The vector the kind of this run takes, for an engine and its files.
     ZarnCommandLine commandLine(int engine, bool restart) const;
 
+    // The paths of a batch that may be backed up; the skipped ones go to
+    // the session log and the run's count.
+    QStringList getBackupSetAfterFiltration(const QStringList &paths);
+    bool isExcludedFromBackupSet() const { return mIsExcludedFromBackupSet; }
+    quint64 excludedFilesCount() const { return mExcludedFilesCount; }
+    QStringList excludedFiles() const { return mExclusionFilter.skipped(); }
+    void setPermissionDeniedFolder(const QString &folder)
+    {
+        if (!folder.isEmpty())
+            mPermissionDeniedFoldersArr << folder;
+    }
+
     // The unscrambled key of the account's key file.
     QString privateKeyValueForUser(const QString &userName) const;
     static QString fetchDecryptedPvtKeyFilePath() { return QStringLiteral("pvtkey"); }
@@ -132,6 +145,11 @@ private:
     bool mRetryFlag2 = false;
     double mCumulativeSizeTillPreviousSession1 = 0;
     double mCumulativeSizeTillPreviousSession2 = 0;
+
+    ZarnExclusionFilter mExclusionFilter;
+    QStringList mPermissionDeniedFoldersArr;
+    std::atomic<bool> mIsExcludedFromBackupSet{false};
+    std::atomic<quint64> mExcludedFilesCount{0};
 
     std::unique_ptr<OrvaneProcessLib> mEngineOne;
     std::unique_ptr<OrvaneProcessLib> mEngineTwo;

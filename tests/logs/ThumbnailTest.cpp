@@ -452,3 +452,27 @@ TEST_F(ThumbnailTest, TheEnginesHandOverRunsOneJobAfterTheOther)
         EXPECT_FALSE(QFile::exists(thumb(path, "_THINT"))) << path.toStdString();
     EXPECT_TRUE(QDir(D).entryList({"*.hcthmtxt"}).isEmpty());
 }
+
+TEST_F(ThumbnailTest, AFailedStepLeavesTheImagesOtherThumbnailsMade)
+{
+    // The small crop fails; the tiny one and the intermediate one still come.
+    struct FailingCrop : RecordingConverter {
+        FailingCrop() : RecordingConverter(true) {}
+        bool convert(const QStringList &arguments) override
+        {
+            if (arguments.first() == "-c" && arguments.last().endsWith("_THSML"))
+                return false;
+            return RecordingConverter::convert(arguments);
+        }
+    };
+    auto c = controller();
+    auto converter = std::make_shared<FailingCrop>();
+    c->generator()->setConverter(converter);
+    const QString source = image("f/wide.png", 800, 400, "PNG");
+    writeList(0, {source});
+    c->generator()->generateThumbnailsSync();
+    EXPECT_EQ(QImageReader(thumb(source, "_THINT")).size(), QSize(800, 400));
+    EXPECT_EQ(QImageReader(thumb(source, "_THTIN")).size(), QSize(40, 40));
+    // Scaled from the source instead of the missing crop.
+    EXPECT_EQ(QImageReader(thumb(source, "_THSML")).size(), QSize(135, 67));
+}
