@@ -9,12 +9,10 @@
 
 QString LogParseOperation::logFileFromText(const QString &text)
 {
-    if (QFileInfo::exists(text))
-        return text;
     const QString home = QDir::homePath();
     // The folder that holds the user's home folder plays the part of "/Users/".
     const QString usersRoot = QFileInfo(home).path() + QLatin1Char('/');
-    if (text.contains(usersRoot))
+    if (text.contains(usersRoot) || QFileInfo::exists(text))
         return text;
     return TextFormat::standardizedPath(QStringLiteral("~") + text);
 }

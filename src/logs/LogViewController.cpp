@@ -199,6 +199,11 @@ void LogViewController::DisplayLogsFrom(int period)
             mLogMgrInst->fetchAllLogs();
     }
     if (mPopupButton) {
+        // The archived logs are offered while some exist.
+        if (isOldSessionLogsFolderExist())
+            showArchiveLogButton();
+        else if (period != LogViewRows::Archived)
+            hideArchiveLogButton();
         const int index = mPopupButton->findData(period);
         if (index >= 0)
             mPopupButton->setCurrentIndex(index);

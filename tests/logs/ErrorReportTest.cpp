@@ -16,6 +16,7 @@
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/PropertyList.h"
+#include "platform/SystemInfo.h"
 #include "session/SessionValues.h"
 
 #include <QDir>
@@ -70,6 +71,27 @@ TEST_F(ErrorReportTest, TheFormIsCheckedBeforeAnythingIsSent)
         f.message = QLatin1String(c.message);
         EXPECT_EQ(ErrorReport::validationMessage(f), c.refusal) << c.email << "/" << c.message;
     }
+}
+
+TEST_F(ErrorReportTest, TheSystemsNameAndVersion)
+{
+    const struct {
+        QByteArray file;
+        const char *name;
+        const char *version;
+    } cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nVERSION=\"12 (bookworm)\"\nID=debian\n", "Debian GNU/Linux", "12 (bookworm)"},
+        {"ID=x\nNAME=Plain\n", "Plain", ""},
+        {"garbage without equals\n=\n", "", ""},
+    };
+    for (const auto &c : cases) {
+        const QString path = env.root() + "/os-release";
+        writeFile(path, c.file);
+        const platform::SystemInfo::OsRelease release = platform::SystemInfo::osRelease(path);
+        EXPECT_EQ(release.name, QLatin1String(c.name));
+        EXPECT_EQ(release.version, QLatin1String(c.version));
+    }
+    EXPECT_TRUE(platform::SystemInfo::osRelease(env.root() + "/missing").name.isEmpty());
 }
 
 TEST_F(ErrorReportTest, TheReportCarriesTheDetailsAndTheLogTails)

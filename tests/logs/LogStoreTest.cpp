@@ -181,6 +181,37 @@ TEST_F(LogStoreTest, OtherDaysComeFromTheCacheAndTodayIsReadAgain)
     EXPECT_EQ(master.deliveries.last()->size(), 2);
 }
 
+TEST_F(LogStoreTest, ADeliveryIsCachedWhateverTheLastRequestWas)
+{
+    writeFile(folder + "/11-01-2026.xml", dayFile({record("11-01-2026 10:00:00", "1")}));
+    writeFile(folder + "/11-02-2026.xml", dayFile({record("11-02-2026 10:00:00", "1")}));
+    store->parseXmlFile(QStringLiteral("11-02-2026"));
+    ASSERT_TRUE(settle());
+    // A parse, then a cached answer before the parse is delivered.
+    store->parseXmlFile(QStringLiteral("11-01-2026"));
+    store->parseXmlFile(QStringLiteral("11-02-2026"));
+    EXPECT_FALSE(store->isParsed());
+    ASSERT_TRUE(settle());
+    store->parseXmlFile(QStringLiteral("11-01-2026"));
+    EXPECT_FALSE(store->isParsed());
+    EXPECT_EQ(master.deliveries.size(), 4);
+}
+
+TEST_F(LogStoreTest, MarkupInAValueKeepsTheDayFileWhole)
+{
+    LogNode node;
+    node.datetime = "12-01-2026 10:00:00";
+    node.optype = "5";
+    node.content = "a</content><mpc>x</mpc> & <b>";
+    node.logname = "12-01-2026";
+    const QString text = node.flattenSelfToXML();
+    EXPECT_TRUE(text.contains("\t<content>a&lt;/content&gt;&lt;mpc&gt;x&lt;/mpc&gt; &amp; &lt;b&gt;</content>\n"));
+    const std::optional<LogNodes> read = LogParseOperation(LogManager::getXMLfromNodes({node}).toUtf8()).parse();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1);
+    EXPECT_EQ(read->at(0).content, node.content);
+}
+
 TEST_F(LogStoreTest, FetchingAPeriodRequestsEveryDayBeforeTheEnd)
 {
     for (const char *day : {"11-30-2026", "12-01-2026", "12-02-2026", "12-03-2026"})

@@ -9,6 +9,7 @@
 
 #include "EventLoopWait.h"
 #include "FakeSession.h"
+#include "NotificationListener.h"
 #include "TestEnvironment.h"
 
 #include "foundation/core/EncryptedZip.h"
@@ -298,6 +299,19 @@ TEST_F(LogViewerTest, AWeekOfRecordsNewestFirstWithTheirLogs)
     viewer->onlineHelp();
     ASSERT_EQ(session.openedPages.size(), 2);
     EXPECT_TRUE(session.openedPages[1].toString().endsWith("/help/Mac/log.htm"));
+}
+
+TEST_F(LogViewerTest, LinksPostTheirNotifications)
+{
+    NotificationListener listener;
+    viewer->linkClicked("Preferences");
+    ASSERT_TRUE(waitForCondition([&] { return !listener.seenNamed("OpenPreferencesNotification", "ViewExclude").isEmpty(); }));
+    Count schedules(viewer.get(), &LogViewController::manageSchedules);
+    viewer->linkClicked("Scheduler");
+    // This program is not the monitor: the monitor is asked to manage schedules.
+    ASSERT_TRUE(waitForCondition([&] { return !listener.seenNamed("ManageScheduledJobsNotification").isEmpty(); }));
+    EXPECT_EQ(schedules.size(), 0);
+    EXPECT_TRUE(session.openedPages.isEmpty());
 }
 
 TEST_F(LogViewerTest, DeletingSelectedRowsLastToFirst)
