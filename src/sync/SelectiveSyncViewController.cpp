@@ -86,9 +86,8 @@ SelectiveSyncViewController::~SelectiveSyncViewController()
     }
     if (mTokenConnection)
         mTokenConnection->deleteLater();
-    if (mModel)
-        mModel->resetWith([this] { mTree.reset(); });
-    // The window is a child of the main window: it goes with its controller.
+    // The window is a child of the main window: it goes with its controller,
+    // before the tree its outline shows.
     if (isViewLoaded())
         delete view();
 }

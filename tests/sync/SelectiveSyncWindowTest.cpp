@@ -317,9 +317,12 @@ TEST_F(SelectiveSyncWindow, SignOutTakesTheWindowDownAndTheNextOpeningStartsAgai
     click(window, "/a");
 
     pane.removeSSChildWindowOnDisconnect();
+    EXPECT_EQ(pane.getSelectiveSyncController(), nullptr);
+    EXPECT_FALSE(shown->isVisible());
+    // It goes when the main loop comes back round.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(shown.isNull());
-    EXPECT_EQ(pane.getSelectiveSyncController(), nullptr);
 
     SelectiveSyncViewController *again = open();
     ASSERT_TRUE(again);
