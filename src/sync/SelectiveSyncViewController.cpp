@@ -18,6 +18,7 @@
 #include "sync/SyncStateFiles.h"
 #include "ui/CustomNSTableColumn.h"
 #include "ui/ImageAndTextCell.h"
+#include "ui/OVNamedColors.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -213,15 +214,17 @@ void SelectiveSyncViewController::themeChanged()
 {
     if (!isViewLoaded())
         return;
-    // One light look: a white window, filled primary button.
+    // One light look from the named colours.
+    const auto named = [](const char *name) { return OVNamedColors::color(QString::fromLatin1(name)).name(); };
     view()->setStyleSheet(
-        QStringLiteral("#SelectiveSync { background-color: white; }"
-                       "QPushButton { background-color: rgb(0, 113, 188); color: white; border-radius: 2px; "
-                       "padding: 4px 14px; }"
-                       "QPushButton:pressed { background-color: rgb(0, 73, 122); }"
-                       "QPushButton:disabled { background-color: rgb(160, 190, 210); }"
+        QStringLiteral("#SelectiveSync { background-color: %1; }"
+                       "QPushButton { background-color: %2; color: white; border-radius: 2px; padding: 4px 14px; }"
+                       "QPushButton:pressed { background-color: %3; }"
+                       "QPushButton:disabled { background-color: %4; }"
                        "#mErrMessage { color: rgb(200, 30, 30); }"
-                       "QTreeView::item { min-height: 22px; }"));
+                       "QTreeView::item { min-height: 22px; }")
+            .arg(named("BGColor"), named("PrimaryButtonsColor"), named("PrimaryAlternateButtonsColor"),
+                 named("ViewLogAlternateBGC")));
 }
 
 QString SelectiveSyncViewController::mapPath() const
