@@ -236,6 +236,14 @@ TEST_F(SelectiveSyncWindow, DaemonsUpdateNoticeRelistsAtTheNextShowing)
     window = open();
     EXPECT_FALSE(window->shouldRefreshSWindow());
     EXPECT_EQ(childNames(window->mController()->mRootItem()), QStringList({"a", "b"}));
+
+    // "Refresh" on no row lists the whole tree again from a new root.
+    server.setReply(kBrowse, Reply::ok(listingOf({"c"})));
+    window->refreshSelectedNode(nullptr);
+    EXPECT_EQ(node(window, "/a"), nullptr);
+    EXPECT_TRUE(window->isPlaceholder(window->mController()->mRootItem()->childAtIndex(0)));
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(childNames(window->mController()->mRootItem()), QStringList({"c"}));
 }
 
 TEST_F(SelectiveSyncWindow, OpenFolderOnlyForAnExistingFolderInsideTheCloudDriveFolder)
@@ -272,6 +280,8 @@ TEST_F(SelectiveSyncWindow, WebAccessSendsTheEscapedFormAndOpensOnlyASuccessfulT
     window->webAcess("ann@x.com", "p&ss=1", "/Docs & more");
     ASSERT_TRUE(waitForCondition([&] { return !session.openedPages.isEmpty(); }));
     const WebServiceStandIn::Request request = server.requestsFor(kToken).first();
+    EXPECT_FALSE(request.body.contains("p&ss")) << request.body.toStdString();
+    EXPECT_FALSE(request.body.contains(" ")) << request.body.toStdString();
     const QMap<QString, QString> fields = request.formFields();
     EXPECT_EQ(fields.value("uid"), "ann@x.com");
     EXPECT_EQ(fields.value("pwd"), "p&ss=1");
