@@ -18,6 +18,7 @@
 #include "sync/SyncStateFiles.h"
 #include "ui/CustomNSTableColumn.h"
 #include "ui/ImageAndTextCell.h"
+#include "ui/OVNamedColors.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,9 +87,8 @@ SelectiveSyncViewController::~SelectiveSyncViewController()
     }
     if (mTokenConnection)
         mTokenConnection->deleteLater();
-    if (mModel)
-        mModel->resetWith([this] { mTree.reset(); });
-    // The window is a child of the main window: it goes with its controller.
+    // The window is a child of the main window: it goes with its controller,
+    // before the tree its outline shows.
     if (isViewLoaded())
         delete view();
 }
@@ -102,8 +102,23 @@ void SelectiveSyncViewController::initializers()
     mTree->setDelegate(this);
     mTree->setDummyNodeWithMessage(kLoading);
     view();
-    startAuthListing(QStringLiteral("/"));
+    mModel = new SelectiveSyncTreeModel(*mTree, this);
+    mModel->isPlaceholder = [this](const SyncTreeViewNode *node) { return isPlaceholder(node); };
+    mModel->onToggle = [this](SyncTreeViewNode *node) { toggleCheckBoxState(node); };
+    mModel->beforeCheckState = [this](SyncTreeViewNode *node) {
+        // A folder without an entry takes its parent's definite state.
+        SyncTreeViewNode *parent = node->parentNode();
+        if (!parent || mStates.hasEntry(node->fullPath()))
+            return;
+        if (parent->checkState() == 0 || parent->checkState() == 1)
+            node->setCheckBoxState(parent->checkState());
+    };
+    mModel->folderIcon = mFolderIcon;
+    mModel->fileIcon = mFileIcon;
+    // The root is there before the listing starts: a listing refused at
+    // once still finds its folder.
     mModel->resetWith([this] { buildRoot(); });
+    startAuthListing(QStringLiteral("/"));
     mOutline->setModel(mModel);
     // "Loading..." rows are drawn by a plain cell; the others show their icon.
     mCell = new QStyledItemDelegate(this);
@@ -148,6 +163,7 @@ QWidget *SelectiveSyncViewController::loadView()
     mOutline->setExpandsOnDoubleClick(false);
     mOutline->setContextMenuPolicy(Qt::CustomContextMenu);
     mOutline->setUniformRowHeights(true);
+    mOutline->setIconSize(QSize(16, 16));
     layout->addWidget(mOutline, 1);
 
     mEmptyLabel = new QLabel(QStringLiteral("There are no folders in your Cloud Drive."), window);
@@ -192,35 +208,23 @@ void SelectiveSyncViewController::buildRoot()
     mTree->setRootNodeWithPath(QStringLiteral("/"));
     putPlaceholderUnder(mTree->mRootItem());
     mTree->mRootItem()->setIsExpanded(false);
-    if (!mModel) {
-        mModel = new SelectiveSyncTreeModel(*mTree, this);
-        mModel->isPlaceholder = [this](const SyncTreeViewNode *node) { return isPlaceholder(node); };
-        mModel->onToggle = [this](SyncTreeViewNode *node) { toggleCheckBoxState(node); };
-        mModel->beforeCheckState = [this](SyncTreeViewNode *node) {
-            // A folder without an entry takes its parent's definite state.
-            SyncTreeViewNode *parent = node->parentNode();
-            if (!parent || mStates.hasEntry(node->fullPath()))
-                return;
-            if (parent->checkState() == 0 || parent->checkState() == 1)
-                node->setCheckBoxState(parent->checkState());
-        };
-        mModel->folderIcon = mFolderIcon;
-        mModel->fileIcon = mFileIcon;
-    }
 }
 
 void SelectiveSyncViewController::themeChanged()
 {
     if (!isViewLoaded())
         return;
-    // One light look: a white window, filled primary button.
+    // One light look from the named colours.
+    const auto named = [](const char *name) { return OVNamedColors::color(QString::fromLatin1(name)).name(); };
     view()->setStyleSheet(
-        QStringLiteral("#SelectiveSync { background-color: white; }"
-                       "QPushButton { background-color: rgb(0, 113, 188); color: white; border-radius: 2px; "
-                       "padding: 4px 14px; }"
-                       "QPushButton:pressed { background-color: rgb(0, 73, 122); }"
-                       "QPushButton:disabled { background-color: rgb(160, 190, 210); }"
-                       "#mErrMessage { color: rgb(200, 30, 30); }"));
+        QStringLiteral("#SelectiveSync { background-color: %1; }"
+                       "QPushButton { background-color: %2; color: white; border-radius: 2px; padding: 4px 14px; }"
+                       "QPushButton:pressed { background-color: %3; }"
+                       "QPushButton:disabled { background-color: %4; }"
+                       "#mErrMessage { color: rgb(200, 30, 30); }"
+                       "QTreeView::item { min-height: 22px; }")
+            .arg(named("BGColor"), named("PrimaryButtonsColor"), named("PrimaryAlternateButtonsColor"),
+                 named("ViewLogAlternateBGC")));
 }
 
 QString SelectiveSyncViewController::mapPath() const
@@ -261,11 +265,18 @@ void SelectiveSyncViewController::startParallelAuthList(const QString &path)
 void SelectiveSyncViewController::setUpAndStart(SyncRESTListingController *listing, const QString &path)
 {
     mListings.append(listing);
-    listing->setPathRoot(path);
+    // The service is asked for the folder without its leading "/".
+    listing->setPathRoot(path.startsWith(QLatin1Char('/')) ? path.mid(1) : path);
     listing->setDelegate(this);
     listing->setFilter(true);
     listing->setFilterToUrlType(SelectiveSyncStateList::kOutOfBox, QStringLiteral("D"));
     listing->startListing();
+}
+
+QString SelectiveSyncViewController::listedFolder(const SyncRESTListingController *listing)
+{
+    const QString root = listing->rootPath();
+    return root.startsWith(QLatin1Char('/')) ? root : QLatin1Char('/') + root;
 }
 
 void SelectiveSyncViewController::cancelAllListings()
@@ -299,15 +310,24 @@ void SelectiveSyncViewController::fileListingDidFinishSuccessfully(SyncRESTListi
     trace(QStringLiteral("fileListingDidFinishSuccessfully"));
     mErrorLabel->clear();
     forget(listing);
-    SyncTreeViewNode *parent = mTree ? mTree->getNodeForPath(listing->rootPath()) : nullptr;
+    SyncTreeViewNode *parent = mTree ? mTree->getNodeForPath(listedFolder(listing)) : nullptr;
     if (!parent) {
         // Its folder was refreshed or the tree rebuilt meanwhile.
         trace(QStringLiteral("Selective sync: the listing of a folder no longer shown ended"));
         return;
     }
     parent->setIsExpanded(true);
+    // Rows below a sub-folder come named without the leading "/".
+    QVariantList rows = listing->fileList();
+    for (QVariant &row : rows) {
+        QVariantMap fields = row.toMap();
+        const QString name = fields.value(QStringLiteral("FileName")).toString();
+        if (!name.startsWith(QLatin1Char('/')))
+            fields.insert(QStringLiteral("FileName"), QLatin1Char('/') + name);
+        row = fields;
+    }
     SyncTreeViewNode::Children nodes =
-        mStates.addListedRows(*mTree, parent, listing->fileList(), [this](const QString &line) { trace(line); });
+        mStates.addListedRows(*mTree, parent, rows, [this](const QString &line) { trace(line); });
     forgetPlaceholdersUnder(parent);
     mModel->replaceChildren(parent, std::move(nodes));
     reloadData();
@@ -317,7 +337,7 @@ void SelectiveSyncViewController::fileListingDidFinishSuccessfully(SyncRESTListi
 void SelectiveSyncViewController::fileListingDidFailWithError(const QString &error, SyncRESTListingController *listing)
 {
     forget(listing);
-    SyncTreeViewNode *parent = mTree ? mTree->getNodeForPath(listing->rootPath()) : nullptr;
+    SyncTreeViewNode *parent = mTree ? mTree->getNodeForPath(listedFolder(listing)) : nullptr;
     if (!parent) {
         trace(QStringLiteral("Selective sync: the failed listing of a folder no longer shown changes nothing"));
         return;
@@ -530,8 +550,10 @@ void SelectiveSyncViewController::refresh()
         mTree->clearAllNodes();
         mDummyNodeSet.clear();
     });
-    startAuthListing(QStringLiteral("/"));
+    // The root is there before the listing starts: a listing refused at
+    // once still finds its folder.
     mModel->resetWith([this] { buildRoot(); });
+    startAuthListing(QStringLiteral("/"));
 }
 
 void SelectiveSyncViewController::refreshSelectedNode(SyncTreeViewNode *clicked)
@@ -542,8 +564,8 @@ void SelectiveSyncViewController::refreshSelectedNode(SyncTreeViewNode *clicked)
             mTree->clearAllNodes();
             mDummyNodeSet.clear();
         });
-        startAuthListing(QStringLiteral("/"));
         mModel->resetWith([this] { buildRoot(); });
+        startAuthListing(QStringLiteral("/"));
         return;
     }
     if (isPlaceholder(clicked) || clicked->isAFile())

@@ -116,6 +116,8 @@ private:
     void startAuthListing(const QString &path);
     void startParallelAuthList(const QString &path);
     void setUpAndStart(SyncRESTListingController *listing, const QString &path);
+    // The full remote path of the folder a listing lists.
+    static QString listedFolder(const SyncRESTListingController *listing);
     void cancelAllListings();
     void forget(SyncRESTListingController *listing);
     // A "Loading..." row as the only child of node.

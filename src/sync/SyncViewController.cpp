@@ -875,7 +875,9 @@ void SyncViewController::removeSSChildWindowOnDisconnect()
     if (SelectiveSyncViewController *controller = getSelectiveSyncController()) {
         if (controller->isViewLoaded())
             controller->window()->hide();
-        delete controller;
+        // Later: this may be asked while the controller is still on the
+        // stack (an alert of its own waiting for an answer).
+        controller->deleteLater();
     }
     selectionViewController = nullptr;
 }

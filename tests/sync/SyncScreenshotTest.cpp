@@ -1,6 +1,8 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "SyncTestSupport.h"
 
+#include "sync/SelectiveSyncViewController.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -10,7 +12,7 @@
 
 // Renders the Cloud Drive view in its three states, the password window of
 // an unlinked computer and the move sheet offscreen to PNGs a person can
-// look at (kept in ORVANE_SCREENSHOT_DIR when it is set).
+// look at, and the selective-sync window (kept in ORVANE_SCREENSHOT_DIR when it is set).
 
 namespace {
 
@@ -58,4 +60,38 @@ TEST_F(SyncScreenshot, RendersTheThreeStatesThePasswordWindowAndTheMoveSheet)
     pane.moveFolderModalWindow->resize(360, 90);
     save(pane.moveFolderModalWindow, folder, QStringLiteral("sync-move-sheet.png"), 200);
     pane.closeMoveSheet();
+}
+
+TEST_F(SyncScreenshot, RendersTheSelectiveSyncWindowWithCheckedUncheckedMixedAndLoadingRows)
+{
+    const ScreenshotFolder folder;
+    write(SyncStateFiles::Details, {{"OrvaneSync username", "su1"}, {"zarnwebserver", server.hostAndPort()},
+                                    {"zarnwebsrvrip", server.hostAndPort()}});
+    const auto listing = [](std::initializer_list<const char *> names) {
+        QByteArray body = R"(<?xml version="1.0"?><tree message="SUCCESS">)";
+        for (const char *name : names)
+            body += R"(<item resname=")" + QByteArray(name)
+                    + R"(" ver="2" size="0" restype="0" lmd="2024/03/09 17:45:00" thumb="0"/>)";
+        return WebServiceStandIn::Reply::ok(body + "</tree>");
+    };
+    server.setReply(QStringLiteral("/sc/zarn/browseFolder"), listing({"Documents", "Music", "Photos", "Projects"}));
+    pane.view()->resize(720, 420);
+    pane.selectiveSync();
+    SelectiveSyncViewController *window = pane.getSelectiveSyncController();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitForCondition([&] { return window->runningListings() == 0; }));
+    SyncTreeViewController *tree = window->mController();
+
+    server.setReply(QStringLiteral("/sc/zarn/browseFolder"), listing({"Drafts", "Invoices"}));
+    window->expandeNode(tree->getNodeForPath(QStringLiteral("/Documents")));
+    ASSERT_TRUE(waitForCondition([&] { return window->runningListings() == 0; }));
+    window->toggleCheckBoxState(tree->getNodeForPath(QStringLiteral("/Documents/Drafts")));
+    window->toggleCheckBoxState(tree->getNodeForPath(QStringLiteral("/Music")));
+    // A folder still being listed shows its "Loading..." row.
+    server.setReply(QStringLiteral("/sc/zarn/browseFolder"), WebServiceStandIn::Reply::delayed(60000, {}));
+    window->expandeNode(tree->getNodeForPath(QStringLiteral("/Projects")));
+    ASSERT_TRUE(window->isPlaceholder(tree->getNodeForPath(QStringLiteral("/Projects"))->childAtIndex(0)));
+
+    save(window->window(), folder, QStringLiteral("selective-sync.png"), 400);
+    pane.removeSSChildWindowOnDisconnect();
 }
