@@ -22,6 +22,7 @@
 #include "restore/VersionViewController.h"
 #include "storage/legacy/RSyncListingControllerDelegateProtocol.h"
 #include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/ZarnFolderSizeControllerDelegateProtocol.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
 #include "storage/rest/ZarnRESTListingControllerDelegateProtocol.h"
 #include "ui/BackupSummaryPanel.h"
@@ -66,7 +67,8 @@ class RemoteViewController : public OVViewController,
                              public SavesOnToggleDelegate,
                              public RemoteOperationView,
                              public RestoreSetOwner,
-                             public ProgressViewDelegateProtocol {
+                             public ProgressViewDelegateProtocol,
+                             public ZarnFolderSizeControllerDelegateProtocol {
     Q_OBJECT
 public:
     explicit RemoteViewController(QObject *parent = nullptr);
@@ -405,6 +407,20 @@ public:
     // The folder version chosen (tag 3 for the 4th most recent).
     virtual void restoreFolderVersion(int tag) { emit stepTaken(QStringLiteral("remote.restoreFolderVersion:%1").arg(tag)); }
 
+    // --- The tree's drag-out and folder sizes (RemoteViewControllerOutline.cpp) ---
+    // Items dropped on a folder (the "Restore to..." item): the placeholder
+    // and a folder without write permission are refused; otherwise the
+    // restore starts 5 s later. Answers the promised names.
+    QStringList restoreDroppedItems(const QList<TreeViewNodePtr> &nodes, const QString &folder);
+    // The size of a folder of the tree ("" for none clicked).
+    void getFolderSize(const QString &fullPath);
+    void FolderSizeCalculationDidFinishSuccessfullyWithOutput(ZarnFolderSizeController *controller,
+                                                             const QVariantMap &output) override;
+    void FolderSizeCalculationDidFailWithError(const QString &error, ZarnFolderSizeController *controller) override;
+    void cleanupTempFolderSizeFolder();
+    qint64 foldersizeIndex() const { return mFoldersizeIndex; }
+    qint64 getFolderSizeCallCount() const { return mGetFolderSizeCallCount; }
+
 signals:
     // The search field's placeholder and the tab list's previous row follow
     // the source (row -1 leaves it).
@@ -522,6 +538,8 @@ private:
     bool mRefreshGuideShown = false;
     bool mIsTrackingDone = false;
     bool mRemoteGuideCalledOnce = false;
+    qint64 mFoldersizeIndex = 0;
+    qint64 mGetFolderSizeCallCount = 0;
 
     std::unique_ptr<TreeViewController> mController;
     QList<Listing> mListings;

@@ -534,3 +534,64 @@ TEST_F(RestoreDevices, TabRendersOffscreenForEachSource)
     keepPicture(view.view(), QStringLiteral("restore-tab-legacy.png"));
     User::sharedUser()->setZarnUser(true);
 }
+
+// --- Drag-out and folder sizes
+
+TEST_F(RestoreSources, DroppedItemsAreRefusedForThePlaceholderAndAnUnwritableFolder)
+{
+    TreeViewController *tree = view.treeViewController();
+    ASSERT_TRUE(tree);
+    const TreeViewNodePtr placeholder = tree->mDummyNode();
+    const QList<TreeViewNodePtr> rows{std::make_shared<TreeViewNode>(QStringLiteral("Docs"), nullptr, 0, true,
+                                                                     QStringLiteral("0"), QStringLiteral("1"), QVariant())};
+
+    session.requestedDelays.clear();
+    EXPECT_TRUE(view.restoreDroppedItems({rows.first(), placeholder}, env.root()).isEmpty());
+    EXPECT_FALSE(session.requestedDelays.contains(5000));
+
+    view.setWritabilityTest([](const QString &) { return false; });
+    EXPECT_TRUE(view.restoreDroppedItems({rows.first()}, env.root()).isEmpty());
+    EXPECT_EQ(questions(), QStringList{"The destination folder selected does not have write permission"});
+    EXPECT_EQ(session.titles, QStringList{"Permission denied!"});
+    EXPECT_FALSE(session.requestedDelays.contains(5000));
+
+    view.setWritabilityTest([](const QString &) { return true; });
+    EXPECT_EQ(view.restoreDroppedItems({rows.first()}, env.root()), QStringList{rows.first()->fullPath()});
+    EXPECT_TRUE(session.requestedDelays.contains(5000));
+}
+
+TEST_F(RestoreSources, FolderSizeRequestsCountTheirIndexesUntilTheLastEnds)
+{
+    view.getFolderSize(QStringLiteral("Docs"));
+    view.getFolderSize(QStringLiteral("Music"));
+    EXPECT_EQ(view.foldersizeIndex(), 2);
+    EXPECT_EQ(view.getFolderSizeCallCount(), 2);
+    ASSERT_TRUE(waitForCondition([&] { return view.getFolderSizeCallCount() == 0; }));
+    EXPECT_EQ(view.foldersizeIndex(), 0);
+
+    // A failure's line goes again after 5 s.
+    view.FolderSizeCalculationDidFailWithError(QStringLiteral("no answer"), nullptr);
+    EXPECT_EQ(view.mOutputLabel()->text(), QStringLiteral("Unable to fetch folder size. Try later."));
+    EXPECT_TRUE(waitForCondition([&] { return view.mOutputLabel()->text().isEmpty(); }));
+
+    // A result tells the size, or signs a cancelled account out without a word.
+    session.clicks.asked.clear();
+    int signOuts = 0;
+    QObject context;
+    QObject::connect(&view, &RemoteViewController::performLogOutOnAccountCancelRequested, &context, [&] { ++signOuts; });
+    view.FolderSizeCalculationDidFinishSuccessfullyWithOutput(nullptr, {{"fileSize", -3}});
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_TRUE(questions().isEmpty());
+    view.FolderSizeCalculationDidFinishSuccessfullyWithOutput(nullptr, {{"fileSize", 1234567}, {"FileCount", 42}});
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_TRUE(questions().first().endsWith("\nFile Count: 42"));
+}
+
+TEST_F(RestoreSources, FolderSizeIsRefusedForAnEjectedDrive)
+{
+    view.setMIsLocalDiskRestore(true);
+    view.getFolderSize(QStringLiteral("Docs"));
+    EXPECT_EQ(questions(), QStringList{kEjected});
+    EXPECT_EQ(view.getFolderSizeCallCount(), 0);
+    view.setMIsLocalDiskRestore(false);
+}
