@@ -51,8 +51,8 @@ QHBoxLayout *sourceRow(RemoteViewController::Controls *c)
 QHBoxLayout *commandRow(RemoteViewController::Controls *c)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(c->mDestination);
     row->addWidget(c->mRestoreLabelForNonDedup);
+    row->addWidget(c->mDestination);
     row->addWidget(c->mSelectDeviceLbl);
     row->addWidget(c->mNickName);
     row->addWidget(c->mRefreshButton);

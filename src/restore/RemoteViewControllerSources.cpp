@@ -143,6 +143,11 @@ void RemoteViewController::buildSourceControls(QWidget *view, Controls *c)
     c->xtraRestoreOpt->setCurrentIndex(-1);
     c->xtraRestoreOpt->hide();
     connect(c->xtraRestoreOpt, &QComboBox::activated, this, [this](int index) { comboBoxSelectionDidChange(index); });
+    // Room for a device or drive name, whatever the menu holds now.
+    for (QComboBox *popup : {c->mNickName, c->selectLocalRestoreDevicePopup}) {
+        popup->setMinimumContentsLength(18);
+        popup->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     connect(c->mDestination, &QComboBox::activated, this, [this] { clickedDestMenu(); });
     connect(c->selectLocalRestoreDevicePopup, &QComboBox::activated, this, [this] { clickedLocalRestoreDestMenu(); });
     connect(c->mNickName, &QComboBox::activated, this, [this](int index) { machineIdChanged(index); });
