@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -28,6 +29,55 @@ constexpr int kRefreshButtonTag = 1001;
 QString onlineAccountTitle()
 {
     return HCLocalizedString(QStringLiteral("Online Account"));
+}
+
+} // namespace
+
+namespace {
+
+QHBoxLayout *sourceRow(RemoteViewController::Controls *c)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(c->mRestoreFileFromOrvaneButton);
+    row->addWidget(c->radioBtn);
+    row->addSpacing(16);
+    row->addWidget(c->mRestoreFromLocalButton);
+    row->addWidget(c->secondRadioBtn);
+    row->addWidget(c->selectLocalRestoreDevicePopup);
+    row->addStretch(1);
+    return row;
+}
+
+QHBoxLayout *commandRow(RemoteViewController::Controls *c)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(c->mRestoreLabelForNonDedup);
+    row->addWidget(c->mDestination);
+    row->addWidget(c->mSelectDeviceLbl);
+    row->addWidget(c->mNickName);
+    row->addWidget(c->mRefreshButton);
+    row->addWidget(c->mShareFileBUtton);
+    row->addWidget(c->mDeleteFileFromServerButton);
+    row->addStretch(1);
+    row->addWidget(c->backButton);
+    row->addWidget(c->changeDateBtn);
+    row->addWidget(c->snapShotForDedup);
+    row->addWidget(c->mViewTrashButton);
+    return row;
+}
+
+QHBoxLayout *destinationRow(QWidget *view, RemoteViewController::Controls *c)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view));
+    row->addWidget(c->mRestoreDestinationLabel, 1);
+    row->addWidget(c->mrRestoreDestinationButton);
+    row->addWidget(c->mContinuousProgress);
+    row->addWidget(c->mOpLabel);
+    row->addWidget(c->mOutputLabel);
+    row->addStretch(1);
+    row->addWidget(c->mRestoreButton);
+    return row;
 }
 
 } // namespace
@@ -96,10 +146,15 @@ QWidget *RemoteViewController::loadView()
     c->mTreeArea = new QWidget(c->mSplitView);
     c->mSplitView->addWidget(c->mTreeArea);
     box->addWidget(c->mSplitView, 1);
+    buildSourceControls(view, c);
     auto *layout = new QVBoxLayout(view);
+    layout->addLayout(sourceRow(c));
+    layout->addLayout(commandRow(c));
     layout->addWidget(c->mainContainerBox, 1);
+    layout->addLayout(destinationRow(view, c));
     delete mControls;
     mControls = c;
+    showSourceChoicesForAccount();
     return view;
 }
 
@@ -226,6 +281,9 @@ void RemoteViewController::restoreInitialise()
     ensureControls();
     const bool dedup = HCUtility::isDedupServer();
     mControls->mNickName->setVisible(dedup);
+    mControls->mSelectDeviceLbl->setVisible(dedup);
+    mControls->mRestoreLabelForNonDedup->setVisible(!dedup);
+    showSourceChoicesForAccount();
     if (dedup) {
         mControls->mRefreshButton->show();
         mControls->snapShotForDedup->setVisible(!mIsLocalDiskRestoreFlag);

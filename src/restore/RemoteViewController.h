@@ -22,6 +22,7 @@
 #include "restore/VersionViewController.h"
 #include "storage/legacy/RSyncListingControllerDelegateProtocol.h"
 #include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/ZarnFolderSizeControllerDelegateProtocol.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
 #include "storage/rest/ZarnRESTListingControllerDelegateProtocol.h"
 #include "ui/BackupSummaryPanel.h"
@@ -66,7 +67,8 @@ class RemoteViewController : public OVViewController,
                              public SavesOnToggleDelegate,
                              public RemoteOperationView,
                              public RestoreSetOwner,
-                             public ProgressViewDelegateProtocol {
+                             public ProgressViewDelegateProtocol,
+                             public ZarnFolderSizeControllerDelegateProtocol {
     Q_OBJECT
 public:
     explicit RemoteViewController(QObject *parent = nullptr);
@@ -76,16 +78,12 @@ public:
     virtual void initializers();
     virtual void restoreInitialise();
     virtual void setMenuForRemoteView();
-    virtual void resetOnlieRestoreUI() {}
+    virtual void resetOnlieRestoreUI();
     virtual void setRestoreDestinationUI();
     virtual void setTableColumnHeader();
-    virtual void setRemoteGuideCalledOnce(bool shown) { Q_UNUSED(shown); }
+    virtual void setRemoteGuideCalledOnce(bool shown);
     // Tells the daemon the account's root device; none: the device listed last.
-    virtual void writeInRootDeviceInfoForUser(const QString &user, const QVariant &info)
-    {
-        Q_UNUSED(user);
-        Q_UNUSED(info);
-    }
+    virtual void writeInRootDeviceInfoForUser(const QString &user, const QVariant &info);
 
     void setProgressViewController(ProgressViewController *controller) { mProgressViewController = controller; }
     ProgressViewController *progressViewController() const { return mProgressViewController; }
@@ -105,7 +103,7 @@ public:
     virtual void didDownloadLatestVersionForFile();
     virtual void versionRestoreDidCancel();
     virtual void checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime);
-    virtual void addDestinationsToPopupButton() {}
+    virtual void addDestinationsToPopupButton();
     // Lists the restore tree again from the account's listing.
     virtual void authList();
     virtual void setRestoreDestination(const QString &path);
@@ -142,9 +140,9 @@ public:
     bool getResponse() const { return mGetResponse; }
     void setGetResponse(bool value) { mGetResponse = value; }
     // The restore view's parts the device check touches; the view fills them.
-    virtual void setNickNameMenu() {}
+    virtual void setNickNameMenu();
     virtual void noData();
-    virtual void getNickName() {}
+    virtual void getNickName();
     // Starts listing one folder: type 0 the account, 1 the backup drive.
     virtual void fetchFilesFromServerAtPath(const QString &path, int type);
     virtual void setSnapShotForDedupEnabled(bool enabled);
@@ -170,12 +168,8 @@ public:
     bool isInteractive() const { return mProgressState.isInteractive; }
     virtual void setIsRestoreRunning(bool value) { mProgressState.isRestoreRunning = value; }
     bool isRestoreRunning() const { return mProgressState.isRestoreRunning; }
-    virtual void resetView()
-    {
-        mProgressState.isRestoreRunning = false;
-        mIsOnlineRestoreRunning = false;
-        mProgressState.mOtherClient = false;
-    }
+    // The running state back to idle (the daemon link dropped).
+    virtual void resetView();
 
     // The device (and its nickname) chosen for restore on deduplicated accounts.
     void setMRestoreDeviceId(const QString &value);
@@ -193,15 +187,15 @@ public:
     // Stops a scheduled restore of the account user.
     virtual void sendScheduleStopForUser(const QString &userName);
     // Selects the cell of the restore-kind radio group with the tag.
-    virtual void selectRadioBtnCellWithTag(int) {}
+    virtual void selectRadioBtnCellWithTag(int tag);
     // The local database re-indexing.
     virtual void stopReIndexing() { emit stepTaken(QStringLiteral("remote.stopReIndexing")); }
     // What a sign-out resets here; the restore view fills them.
     virtual void removeVersionView();
     virtual void cancelAllListings();
-    virtual void setSelectedMenuTitle(const QString &) {}
+    virtual void setSelectedMenuTitle(const QString &title);
     virtual void setRestoreSetLocalRemote(bool local);
-    virtual void shouldHideButtons(bool) {}
+    virtual void shouldHideButtons(bool hide);
     // The trusted-device window of a restore is open.
     virtual bool isTrustedDeviceWindowVisible() const;
 
@@ -234,10 +228,10 @@ public:
     QString mRestoreSessionFilePath() const { return mRestoreSessionFilePathValue; }
 
     // Asked by the tab list.
-    virtual void displayRefreshGuide(bool) {}
-    virtual void displayGuide(bool) {}
+    virtual void displayRefreshGuide(bool show);
+    virtual void displayGuide(bool show);
     // The help page of the view; the main window's help button while it is in front.
-    virtual void onlineHelp() {}
+    virtual void onlineHelp();
     // The title of the source chosen in mDestination.
     virtual QString mDestinationTitle() const;
     virtual void showProgressView();
@@ -263,7 +257,7 @@ public:
     // The text the cell keeps.
     QString controlTextDidChange(const QString &text);
     // The tag of the source chosen in radioBtn (0 the online account).
-    virtual int radioBtnTag() const { return 0; }
+    virtual int radioBtnTag() const;
     virtual void toggleProgressView(bool hidden);
     // --- Listing the restore tree (RemoteViewControllerListing.cpp) ---
     // The port argument of the transfer utility.
@@ -373,7 +367,65 @@ public:
     int versionColumnWidth() const { return 65; }
     int versionColumnMinimumWidth() const { return 20; }
 
+    // --- Restore sources (RemoteViewControllerSources.cpp) ---
+    // The two source choices: tag 0 the online account, 1 a drive.
+    void changeRestoreSet(int tag);
+    void selectLocalRestoreDestination();
+    void clickedLocalRestoreDestMenu();
+    void clickedDestMenu();
+    // A device item of mNickName chosen.
+    void machineIdChanged(int index);
+    void resetMenuItemsOfOnlineRestoreZarnAccount();
+    void resetMenuItemsOfLocalRestoreZarnAccount();
+    void resetMenuItemsOfOnlineRestoreDedupAccount();
+    void resetMenuItemsOfLocalRestoreDedupAccount();
+    // Sets the Restore button's enabled state to the flag.
+    void shouldDisableRestoreButton(bool enabled);
+    // The image a source choice shows: "radio_btn_slctd" or "folder_icon".
+    QString restoreChoiceImage(int tag) const;
+    QString selectedMenuTitle() const { return mSelectedMenuTitle; }
+    quint64 restoreType() const { return mRestoreType; }
+    // The drives of the account's device list, [server root, nickname].
+    QVariantList localDiskDetailArray() const { return mLocalDiskDetailArray; }
+    QString mpcNameUpdateFromWeb() const { return mMpcNameUpdateFromWeb; }
+    bool isFirstRunGuideShown() const { return mGuideShown; }
+    bool isRefreshGuideShown() const { return mRefreshGuideShown; }
+    QPushButton *mViewTrashButton();
+    QPushButton *mShareFileBUtton();
+    QPushButton *mDeleteFileFromServerButton();
+    QComboBox *xtraRestoreOpt();
+    // The guide offset of a language in the layout table; none for others.
+    static std::optional<int> guideOffsetForLanguage(const QString &language);
+    // Moves the guide once per process by the interface language's offset;
+    // later calls do nothing. Answers whether a move happened.
+    bool layoutGuidesForLanguageOnce(const QString &language);
+    // --- The "More ..." version chooser of the context menu
+    // The context menu ended its tracking: a choice may now count.
+    void menuDidEndTracking();
+    // The chooser's entry chosen (0 the 4th most recent).
+    void comboBoxSelectionDidChange(int index);
+    // The folder version chosen (tag 3 for the 4th most recent).
+    virtual void restoreFolderVersion(int tag) { emit stepTaken(QStringLiteral("remote.restoreFolderVersion:%1").arg(tag)); }
+
+    // --- The tree's drag-out and folder sizes (RemoteViewControllerOutline.cpp) ---
+    // Items dropped on a folder (the "Restore to..." item): the placeholder
+    // and a folder without write permission are refused; otherwise the
+    // restore starts 5 s later. Answers the promised names.
+    QStringList restoreDroppedItems(const QList<TreeViewNodePtr> &nodes, const QString &folder);
+    // The size of a folder of the tree ("" for none clicked).
+    void getFolderSize(const QString &fullPath);
+    void FolderSizeCalculationDidFinishSuccessfullyWithOutput(ZarnFolderSizeController *controller,
+                                                             const QVariantMap &output) override;
+    void FolderSizeCalculationDidFailWithError(const QString &error, ZarnFolderSizeController *controller) override;
+    void cleanupTempFolderSizeFolder();
+    qint64 foldersizeIndex() const { return mFoldersizeIndex; }
+    qint64 getFolderSizeCallCount() const { return mGetFolderSizeCallCount; }
+
 signals:
+    // The search field's placeholder and the tab list's previous row follow
+    // the source (row -1 leaves it).
+    void searchPlaceholderRequested(const QString &placeholder, int lastSelectedRow);
+    void setBackupOrDeleteInProgressRequested(bool value);
     void mRestoreDeviceIdChanged(const QString &value);
     void mRestoreNickNameChanged(const QString &value);
 
@@ -471,6 +523,24 @@ private:
                               const std::optional<QVariantMap> &operation);
     void sendPauseOrResume(const QString &state);
 
+    void applySourceChoice(int tag);
+    void showSourceChoicesForAccount();
+    void applyButtonLayout(bool drive);
+    QString driveNameFromFile(int number) const;
+    QString localDeviceTitle(const QString &volume) const;
+    bool reindexRefused();
+    QString mSelectedMenuTitle;
+    quint64 mRestoreType = ~quint64(0);
+    QVariantList mLocalDiskDetailArray;
+    QString mMpcNameUpdateFromWeb;
+    QString mDriveChoiceImage = QStringLiteral("folder_icon");
+    bool mGuideShown = false;
+    bool mRefreshGuideShown = false;
+    bool mIsTrackingDone = false;
+    bool mRemoteGuideCalledOnce = false;
+    qint64 mFoldersizeIndex = 0;
+    qint64 mGetFolderSizeCallCount = 0;
+
     std::unique_ptr<TreeViewController> mController;
     QList<Listing> mListings;
     quint64 mTreeGeneration = 0;
@@ -490,7 +560,12 @@ private:
     QStringList mOutlineColumns;
     std::shared_ptr<ExclusionFilePanel> mFolderPanel;
     std::function<bool(const QString &)> mWritabilityTest;
+public:
+    // The widgets of the tab (RemoteViewControllerControls.h).
     struct Controls;
+
+private:
+    void buildSourceControls(QWidget *view, Controls *c);
     Controls *mControls = nullptr;
 
     RemoteViewControllerAdopt *adoptHost();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 
 // The controls of the restore view. The restore tab lays them out; until
@@ -34,4 +35,17 @@ struct RemoteViewController::Controls {
     QWidget *mainContainerBox = nullptr;
     QSplitter *mSplitView = nullptr;
     QWidget *mTreeArea = nullptr;
+    // The source choices with their images, and the command buttons.
+    QRadioButton *radioBtn = nullptr;
+    QRadioButton *secondRadioBtn = nullptr;
+    QLabel *mRestoreFileFromOrvaneButton = nullptr;
+    QLabel *mRestoreFromLocalButton = nullptr;
+    QLabel *mSelectDeviceLbl = nullptr;
+    QLabel *mRestoreLabelForNonDedup = nullptr;
+    QPushButton *mDeleteFileFromServerButton = nullptr;
+    QPushButton *mShareFileBUtton = nullptr;
+    QPushButton *mViewTrashButton = nullptr;
+    QLabel *mImgView1 = nullptr;
+    // "More ..." of the context menu: the 4th to 21th most recent versions.
+    QComboBox *xtraRestoreOpt = nullptr;
 };

@@ -40,9 +40,11 @@ QString attributes(const DeviceDBPathsWriter::Entry &entry)
 // ("_Dedup" names are the older form of the same file).
 bool isOwnDatabasePath(const QString &dbPath, const QString &serverRoot)
 {
-    const QString prefix = QStringLiteral("/LDBNEW/") + serverRoot + QLatin1Char('/');
+    // Server roots come with or without their leading "/".
+    const QString root = serverRoot.startsWith(QLatin1Char('/')) ? serverRoot.mid(1) : serverRoot;
+    const QString prefix = QStringLiteral("/LDBNEW/") + root + QLatin1Char('/');
     const QString suffix = QStringLiteral(".hcenc");
-    if (!TextFormat::isPlainPathComponent(serverRoot) || !dbPath.startsWith(prefix) || !dbPath.endsWith(suffix))
+    if (!TextFormat::isPlainPathComponent(root) || !dbPath.startsWith(prefix) || !dbPath.endsWith(suffix))
         return false;
     const QString name = dbPath.mid(prefix.size(), dbPath.size() - prefix.size() - suffix.size());
     return TextFormat::isPlainPathComponent(name);
@@ -90,7 +92,8 @@ QList<DeviceDBPathsWriter::Entry> DeviceDBPathsWriter::keptEntries(const QString
                 continue;
             }
             kept.append({root, a.value(QStringLiteral("deviceid")).toString(),
-                         a.value(QStringLiteral("dbpath")).toString(), a.value(QStringLiteral("nickname")).toString()});
+                         a.value(QStringLiteral("dbpath")).toString(), a.value(QStringLiteral("nickname")).toString(),
+                         true, a.contains(QStringLiteral("nickname"))});
         }
     }
     if (dropped)

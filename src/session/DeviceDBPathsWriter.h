@@ -16,6 +16,8 @@ public:
         QString nickname;
         // The stored identifier had its wrapper (8 characters or more).
         bool identified = true;
+        // The element carried a "nickname" (the restore view lists only those).
+        bool named = true;
     };
 
     // The index's path: "dbpaths.xml" in the parent of the local-database folder.
@@ -24,7 +26,8 @@ public:
     static Entry entryFor(const QString &wrappedId, const QString &serverRoot, const QString &userName,
                           const QString &mpcName);
     // Entries of an earlier index that another server root owns, in file
-    // order; only those whose database path is "/LDBNEW/<server root>/<plain
+    // order; only those whose server root, less one leading "/", is one
+    // plain name and whose database path is "/LDBNEW/<that name>/<plain
     // name>.hcenc" are kept, as that path is opened on the drive later.
     static QList<Entry> keptEntries(const QString &previousText, const QString &serverRoot);
     static QString compose(const QList<Entry> &kept, const Entry &entry);

@@ -166,8 +166,18 @@ public:
     bool isCDPOfNonDedup() const { return mCDPOfNonDedup && mCDPOfNonDedup(); }
     // --- end of the settings pane's questions
 
+    // --- Asked by the restore view: the local backup view's destination
+    // list ({"path": name} per drive), and the settings pane's computer name.
+    void setVolumesDetailsQuery(std::function<QList<QVariantMap>()> query) { mVolumesDetails = std::move(query); }
+    QList<QVariantMap> volumesDetails() const { return mVolumesDetails ? mVolumesDetails() : QList<QVariantMap>(); }
+    void setMpcNameFieldTextQuery(std::function<QString()> query) { mMpcNameFieldText = std::move(query); }
+    QString mpcNameFieldText() const { return mMpcNameFieldText ? mMpcNameFieldText() : QString(); }
+    // --- end of the restore view's questions
+
 private:
     Query mCDPOfNonDedup;
+    std::function<QList<QVariantMap>()> mVolumesDetails;
+    std::function<QString()> mMpcNameFieldText;
     RowQuery mTabListSelectedRow;
     Query mLocalPaneOnScreen;
     Query mRestoreSourceIsOnlineAccount;

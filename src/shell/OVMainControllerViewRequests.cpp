@@ -235,6 +235,29 @@ void OVMainController::wireRemoteView(RemoteViewController *remote)
     });
     connect(remote, &RemoteViewController::ShowAlertForEncryptionVerificationRequested, this,
             [this] { ShowAlertForEncryptionVerification(); });
+    // --- The restore tab's sources: the search field, the backup flag, the
+    // drive list and the computer name it reads.
+    connect(remote, &RemoteViewController::searchPlaceholderRequested, this,
+            [this](const QString &placeholder, int lastRow) {
+                OVTabViewController *tabs = tabViewController();
+                if (!tabs)
+                    return;
+                tabs->mSearchField()->setPlaceholderText(placeholder);
+                tabs->setMLocalizablePlaceHolder(placeholder);
+                if (lastRow >= 0)
+                    tabs->setMLastSelectedIndex(lastRow);
+            });
+    connect(remote, &RemoteViewController::setBackupOrDeleteInProgressRequested, this,
+            [this](bool value) { setBackupOrDeleteInProgress(value); });
+    mSessionState.setVolumesDetailsQuery([this] {
+        LocalBackupViewController *local = mLocalBackupViewController();
+        return local ? local->volumesDetails() : QList<QVariantMap>();
+    });
+    mSessionState.setMpcNameFieldTextQuery([this] {
+        SettingsViewController *settings = settingsViewController();
+        return settings ? settings->mpcNameText()->text() : QString();
+    });
+    // --- end of the restore tab's sources
     remote->setSearchViewController(mSearchView);
     remote->setTrashViewController(mTrashView);
     remote->setTrashDeduplicationViewController(mDedupTrashView);

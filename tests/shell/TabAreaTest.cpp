@@ -115,7 +115,7 @@ TEST_F(TabListTest, SearchFieldStartsOneSearchOfNonBlankText)
     EXPECT_EQ(tabs()->selectedTabItem(), 4);
 
     // Re-indexing a local source refuses with a message.
-    remote->radioTag = 1;
+    remote->selectRadioBtnCellWithTag(1);
     controller.setMIsReIndexInProgress(true);
     pick(2);
     tabs()->mSearchField()->setText(QStringLiteral("tax"));

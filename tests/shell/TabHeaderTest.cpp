@@ -204,7 +204,7 @@ TEST_F(TabListTest, VisualHelpShowsTheGuideOfTheTabInFrontUnlessAJobRuns)
     };
     const Case cases[] = {
         {"backup", 0, "backup guide on"},
-        {"restore", 1, "restore guide on"},
+        {"restore", 1, nullptr},
         {"scheduler", 2, "scheduler guide"},
         {"settings", 4, nullptr},
     };
@@ -215,12 +215,16 @@ TEST_F(TabListTest, VisualHelpShowsTheGuideOfTheTabInFrontUnlessAJobRuns)
         tabs()->displayVisualHelp(true);
         const QStringList expected = c.guide ? QStringList{QString::fromLatin1(c.guide)} : QStringList();
         EXPECT_EQ(gCalls, expected);
+        if (c.row == 1) {
+            EXPECT_TRUE(remote->isFirstRunGuideShown());
+        }
     }
     // Turning it off hides the guide of the tab in front.
     pick(1);
     gCalls.clear();
     tabs()->displayVisualHelp(false);
-    EXPECT_EQ(gCalls, QStringList{QStringLiteral("restore guide off")});
+    EXPECT_TRUE(gCalls.isEmpty());
+    EXPECT_FALSE(remote->isFirstRunGuideShown());
     EXPECT_FALSE(tabs()->visualHelpButton()->isChecked());
 
     // A running backup leaves the guides alone.

@@ -90,14 +90,11 @@ struct TabScheduler : SchedulerController {
     void onlineHelp() override { gCalls << QStringLiteral("scheduler help"); }
 };
 
+// The real restore view's source choice, guides and help; its progress
+// panel and refresh recorded.
 struct TabRemote : RecordingRemoteView {
-    int radioTag = 0;
     void showProgressView() override { gCalls << QStringLiteral("restore progress shown"); }
-    int radioBtnTag() const override { return radioTag; }
     void refresh(const QVariant &) override { gCalls << QStringLiteral("restore refresh"); }
-    void displayRefreshGuide(bool) override { gCalls << QStringLiteral("restore refresh guide"); }
-    void displayGuide(bool show) override { gCalls << (show ? QStringLiteral("restore guide on") : QStringLiteral("restore guide off")); }
-    void onlineHelp() override { gCalls << QStringLiteral("restore help"); }
 };
 
 enum class Account { Storage, PrivateCloud, Legacy };

@@ -192,12 +192,13 @@ TEST_F(TabListTest, FirstRestoreVisitOfADeduplicatedAccountRefreshesOnce)
     tabs()->setMDisplayRefreshGuide(true);
     pick(1);
     EXPECT_EQ(gCalls.count(QStringLiteral("restore refresh")), 1);
-    EXPECT_EQ(gCalls.count(QStringLiteral("restore refresh guide")), 1);
+    EXPECT_TRUE(remote->isRefreshGuideShown());
     EXPECT_EQ(tabs()->mLocalizablePlaceHolder(), QStringLiteral("Search your account"));
+    remote->displayRefreshGuide(false);
     pick(0);
     pick(1);
     EXPECT_EQ(gCalls.count(QStringLiteral("restore refresh")), 1);
-    EXPECT_EQ(gCalls.count(QStringLiteral("restore refresh guide")), 1);
+    EXPECT_FALSE(remote->isRefreshGuideShown());
 }
 
 TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
