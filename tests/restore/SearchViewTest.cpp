@@ -3,6 +3,7 @@
 #include "restore/SearchRows.h"
 #include "restore/SearchViewController.h"
 #include "storage/operations/ZarnSearchController.h"
+#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
@@ -491,6 +492,86 @@ TEST_F(SearchViewTest, ADriveSearchWithoutItsDriveIsNeverStuck)
     runSearch([&] { search.searchforPathWithRoot("a*b", ""); });
     EXPECT_TRUE(search.mContinuousProgress()->isHidden());
     EXPECT_EQ(search.mOutputLabel()->text(), ZarnSearchController::kDriveMissingError);
+}
+
+// A drive search over the restore drive's database: the typed pattern is
+// passed on, only "*" is a wildcard, and the rows come by parent folder.
+TEST_F(SearchViewTest, DriveSearchesMatchTheTypedPatternInTheDatabase)
+{
+    bool changed = false;
+    OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Drive",
+                                                                                    &changed);
+    view.selectLocalRestoreDevicePopup()->addItem("Drive");
+    QDir().mkpath(platform::MountRoot::volumePath("Drive"));
+    const QString folder = appFile(ApplicationFile::LDBLocalRestoreFolder);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        LocalOVDatabaseWrapper wrapper;
+        ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, "Alice", 1, nullptr));
+        wrapper.initializeReIndex();
+        for (const char *parent : {"/Mac/Zed", "/Mac/Docs"}) {
+            wrapper.addFolderToDatabase({{"FilePath", parent}, {"FileModificationTime", "05/01/2024 10:00:00"},
+                                         {"FileSize", "1024"}});
+            QVariantList files;
+            for (const char *name : {"alpha-b.txt", "100%.doc", "r_port.txt", "report.txt"})
+                files << QVariantMap{{"FilePath", name}, {"FileModificationTime", "05/01/2024 10:20:30"},
+                                     {"FileSize", "100"}, {"VersionNumber", 1}, {"folderID", "F1"},
+                                     {"mpcName", "Mac"}, {"encFilename", QString("enc-") + name}};
+            wrapper.addFilesToDatabaseWithParent(files, parent);
+        }
+        wrapper.concludeReIndex();
+        wrapper.closeDatabase();
+    }
+    search.setIsLocalSearch(true);
+    search.hideVersionColumnForLocalSearch();
+    const QList<std::pair<QString, QStringList>> cases = {
+        {"a*b", {"/Mac/Docs/alpha-b.txt", "/Mac/Zed/alpha-b.txt"}},
+        {"100%", {"/Mac/Docs/100%.doc", "/Mac/Zed/100%.doc"}},
+        {"r_p", {"/Mac/Docs/r_port.txt", "/Mac/Zed/r_port.txt"}},
+    };
+    for (const auto &[pattern, expected] : cases) {
+        SCOPED_TRACE(pattern.toStdString());
+        runSearch([&] { search.searchforPathWithRoot(pattern, ""); });
+        QStringList files;
+        for (const FileSystemNode &node : search.mSearchResult())
+            if (node.isAFile())
+                files << node.fullPath();
+        EXPECT_EQ(files, expected);
+        EXPECT_TRUE(search.checkAllButton()->isHidden());
+        EXPECT_TRUE(search.mContinuousProgress()->isHidden());
+    }
+    // The destination's database is not the one searched: a drive that
+    // holds none still searches the restore drive.
+    EXPECT_FALSE(search.mIsDBConnectionFailed());
+}
+
+// A legacy account searches with the rsync dry run and never pages.
+TEST_F(SearchViewTest, LegacySearchesListRowsUnderTheRoot)
+{
+    const QString standIn = env.root() + "/rsync-standin";
+    QDir().mkpath(standIn);
+    qputenv("ORVANE_RSYNC_STANDIN_DIR", QFile::encodeName(standIn));
+    env.setKey("SearchRefFilePath", env.home() + "/.orvane/SearchRef");
+    env.setKey("ExecuterPathZarn", QStringLiteral(ORVANE_STANDINS_DIR "/orvane-rsync-search-standin"));
+    QFile out(standIn + "/stdout.txt");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<item fname=\"Docs/report.txt\" size=\" 12 \" mod_time=\"2024/01/02 03:04:05\" perm=\"-rw-r--r--\" "
+              "restype=\"F\"/>\n<item fname=\"Docs/other.pdf\" size=\"1\" mod_time=\"2024/01/02 03:04:05\" "
+              "perm=\"-rw-r--r--\" restype=\"F\"/>\n");
+    out.close();
+    User *user = User::sharedUser();
+    user->setZarnUser(false);
+    user->setLoggedUserName("ann");
+    user->setZarnServerIP("legacy.example");
+    search.initializers();
+    runSearch([&] { search.searchforPathWithRoot("*report*", "/"); });
+    qunsetenv("ORVANE_RSYNC_STANDIN_DIR");
+    ASSERT_EQ(search.mSearchResult().size(), 1);
+    EXPECT_EQ(search.mSearchResult().first().fullPath(), "/Docs/report.txt");
+    EXPECT_EQ(search.mOutputLabel()->text(), "1 item found");
+    EXPECT_TRUE(search.itemsPlaceHolder()->isHidden());
+    EXPECT_TRUE(search.nextPageButton()->parentWidget()->isHidden());
+    EXPECT_EQ(search.mBackupPathLabel()->text(), "");
 }
 
 // The search view with a second page, a drive search, no result and a
