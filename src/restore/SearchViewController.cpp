@@ -293,6 +293,11 @@ void SearchViewController::makeEngine()
     mEngine->setProxyObjectWithSettingsFile(proxy);
 }
 
+void SearchViewController::setRemoteView(RemoteViewController *remote)
+{
+    mRemoteView = remote;
+}
+
 ZarnSearchController *SearchViewController::zarnSearchController() const
 {
     return qobject_cast<ZarnSearchController *>(mEngine);

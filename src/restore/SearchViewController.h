@@ -61,7 +61,7 @@ public:
     void setVersionView(VersionViewController *controller);
     VersionViewController *versionView() const { return mVersionView; }
     // The restore view restores the results and shows their progress.
-    void setRemoteView(RemoteViewController *remote) { mRemoteView = remote; }
+    void setRemoteView(RemoteViewController *remote);
 
     virtual void setIsLocalSearch(bool value) { mIsLocalSearch = value; }
     bool isLocalSearch() const { return mIsLocalSearch; }
