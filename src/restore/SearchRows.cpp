@@ -4,7 +4,8 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityFiles.h"
 
-#include <QDateTime>
+#include <QDate>
+#include <QTime>
 #include <QSet>
 
 namespace SearchRows {
@@ -20,10 +21,34 @@ QString itemWord(qsizetype count)
     return HCLocalizedString(count < 2 ? QStringLiteral("item") : QStringLiteral("items"));
 }
 
+// "yyyy/MM/dd HH:mm:ss" rewritten as "MM/dd/yyyy HH:mm:ss"; anything else is
+// no date. Rearranged as text: a search page holds a thousand dates, and a
+// calendar conversion per date costs more than the rest of the row.
 QString shownDate(const QString &received)
 {
-    const QDateTime date = QDateTime::fromString(received, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    return date.isValid() ? date.toString(QString::fromLatin1(FileSystemNode::kDateFormat)) : QString();
+    if (received.size() != 19 || received.at(4) != QLatin1Char('/') || received.at(7) != QLatin1Char('/')
+        || received.at(10) != QLatin1Char(' ') || received.at(13) != QLatin1Char(':')
+        || received.at(16) != QLatin1Char(':'))
+        return QString();
+    const auto number = [&received](int from, int length, bool *ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const QChar c = received.at(i);
+            if (!c.isDigit() || c.unicode() > '9') {
+                *ok = false;
+                return 0;
+            }
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const int year = number(0, 4, &ok), month = number(5, 2, &ok), day = number(8, 2, &ok);
+    const int hour = number(11, 2, &ok), minute = number(14, 2, &ok), second = number(17, 2, &ok);
+    if (!ok || !QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
+        return QString();
+    return received.mid(5, 2) + QLatin1Char('/') + received.mid(8, 2) + QLatin1Char('/') + received.left(4)
+           + received.mid(10);
 }
 
 QString lastComponent(const QString &path)

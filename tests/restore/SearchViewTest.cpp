@@ -170,6 +170,12 @@ TEST(SearchRowsTable, SortKeysAndPageTexts)
     EXPECT_EQ(SearchRows::pageCountText(1, 999), "Showing 1001 - 1999 items");
     EXPECT_EQ(SearchRows::pageCountText(0, 1), "Showing 1 - 1 item");
     EXPECT_EQ(SearchRows::foundText(3), "3 items found");
+    for (const char *bad : {"2024/13/01 10:00:00", "2024/02/30 10:00:00", "2024/01/01 24:00:00", "2024-01-01 10:00:00"})
+    {
+        QVariantMap row = engineRow("/x", "1", "F");
+        row.insert("FileModificationDate", QString::fromLatin1(bad));
+        EXPECT_EQ(SearchRows::convert(row, {}).modificationDate().toString(), "") << bad;
+    }
 }
 
 // The search view of a signed-in storage-service account, hooked to the
