@@ -88,7 +88,13 @@ public:
     void setProgressViewController(ProgressViewController *controller) { mProgressViewController = controller; }
     ProgressViewController *progressViewController() const { return mProgressViewController; }
     // The views whose restores end here.
-    void setSearchViewController(SearchViewController *view) { mSearchView = view; }
+    void setSearchViewController(SearchViewController *view)
+    {
+        mSearchView = view;
+        // The search view restores its results through this view.
+        if (view)
+            view->setRemoteView(this);
+    }
     void setTrashViewController(TrashViewController *view) { mTrashView = view; }
     void setTrashDeduplicationViewController(TrashDeduplicationViewController *view) { mDedupTrashView = view; }
     void setRestoresetViewController(::RestoresetViewController *controller) { mRestoresetViewController = controller; }

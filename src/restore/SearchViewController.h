@@ -4,31 +4,70 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
+#include <QVariantList>
+#include <QVariantMap>
 
+#include <functional>
+#include <memory>
+
+#include "restore/SearchRows.h"
 #include "restore/VersionViewController.h"
+#include "storage/legacy/RSyncSearchControllerDelegateProtocol.h"
+#include "storage/operations/FileSystemNode.h"
+#include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
+#include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
+#include "ui/ProgressViewDelegateProtocol.h"
 
+class ExclusionFilePanel;
+class OVAnimatedTextField;
+class OVSplitView;
+class ProgressViewController;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QCheckBox;
+class ZarnUtilityOperation;
+class ZarnVersionHistoryController;
+class QLineEdit;
+class QTableView;
+class RSyncSearchController;
+class RemoteViewController;
+class SearchResultModel;
+class ZarnSearchController;
 class searchViewDelegateProtocol;
 
-// Search in the account or on the local backup drive.
-class SearchViewController : public OVViewController {
+// Search in the account or on the local backup drive: the result table,
+// its pages, check boxes and the restores of the results.
+class SearchViewController : public OVViewController,
+                             public ZarnSearchControllerDelegateProtocol,
+                             public RSyncSearchControllerDelegateProtocol,
+                             public RemoteOperationView,
+                             public ZarnVersionHistoryControllerDelegateProtocol,
+                             public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
-    explicit SearchViewController(QObject *parent = nullptr)
-        : OVViewController(QStringLiteral("SearchView"), parent) {}
+    explicit SearchViewController(QObject *parent = nullptr);
+    ~SearchViewController() override;
 
     // Sign-in and account set-up.
-    virtual void initializers() {}
-    virtual void initializersAfterDisconnect() {}
+    virtual void initializers();
+    virtual void initializersAfterDisconnect();
     // Stops the running search (a sign-out).
-    virtual void cancelSearch() {}
+    virtual void cancelSearch();
 
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
-    void setVersionView(VersionViewController *controller) { mVersionView = controller; }
+    void setVersionView(VersionViewController *controller);
+    VersionViewController *versionView() const { return mVersionView; }
+    // The restore view restores the results and shows their progress.
+    void setRemoteView(RemoteViewController *remote);
 
     virtual void setIsLocalSearch(bool value) { mIsLocalSearch = value; }
     bool isLocalSearch() const { return mIsLocalSearch; }
-    virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceId = value; }
-    QString mRestoreDeviceIdValue() const { return mRestoreDeviceId; }
+    virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceIdField = value; }
+    QString mRestoreDeviceId() const override { return mRestoreDeviceIdField; }
+    QString mRestoreDeviceIdValue() const { return mRestoreDeviceIdField; }
     virtual void setMRestoreNickName(const QString &value) { mRestoreNickName = value; }
     QString mRestoreNickNameValue() const { return mRestoreNickName; }
     virtual void setIsSnapShot(bool value) { mIsSnapShot = value; }
@@ -37,45 +76,210 @@ public:
     bool mIsGlobalSearch() const { return mIsGlobalSearchFlag; }
     virtual void setContextualMenuLocalSearchFlag(bool value) { mContextualMenuLocalSearchFlag = value; }
     bool contextualMenuLocalSearchFlag() const { return mContextualMenuLocalSearchFlag; }
-    virtual void hideVersionColumnForLocalSearch() {}
-    virtual void searchforPathWithRoot(const QString &path, const QString &root)
-    {
-        mSearchedPath = path;
-        mSearchedRoot = root;
-    }
+    void setMIsDBConnectionFailed(bool failed) override { mDBConnectionFailed = failed; }
+    bool mIsDBConnectionFailed() const { return mDBConnectionFailed; }
+    virtual void hideVersionColumnForLocalSearch();
+    virtual void searchforPathWithRoot(const QString &path, const QString &root);
     QString searchedPath() const { return mSearchedPath; }
     QString searchedRoot() const { return mSearchedRoot; }
+    void setMachineName();
 
-    virtual void showProgressView() {}
-    virtual void removeProgressView() {}
-    // How a restore it started ended; the restore view tells it. The
-    // search and trash views act on it; until then each end is announced.
-    virtual void operationDidFinishSuccessfully(const QVariantMap &message)
-    {
-        emit restoreEnded(QStringLiteral("success"), message);
-    }
-    virtual void operationDidFailWithError(const QString &error, const QVariantMap &message)
-    {
-        Q_UNUSED(message);
-        emit restoreEnded(QStringLiteral("failure"), error);
-    }
-    virtual void operationDidCancel(const QVariant &object) { emit restoreEnded(QStringLiteral("cancel"), object); }
+    // The busy state and the two lines.
+    void startAnimation();
+    void stopAnimation();
+    void DisplayMessage(const QString &text);
+    void setOperationName(const QString &text);
+    // Back to the restore view.
+    void DisplayRemoteView();
+    void onlineHelp();
 
-    // The searched location: "[Location: ...]".
-    QLabel *mBackupPathLabel() { return &mBackupPathLabelField; }
+    // ZarnSearchControllerDelegateProtocol
+    void searchDidStart(ZarnSearchController *controller) override;
+    void searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *controller) override;
+    void searchDidFinishSuccessfully(ZarnSearchController *controller) override;
+    void searchDidFailWithError(const QString &error, ZarnSearchController *controller) override;
+    void searchDidCancel(ZarnSearchController *controller) override;
+    // RSyncSearchControllerDelegateProtocol
+    void searchDidStart(RSyncSearchController *controller) override;
+    void searchDidReceiveDataWithObject(const QVariantList &rows, RSyncSearchController *controller) override;
+    void searchDidFinishSuccessfully(RSyncSearchController *controller) override;
+    void searchDidFailWithError(const QString &error, RSyncSearchController *controller) override;
+    void searchDidCancel(RSyncSearchController *controller) override;
+    void searchDidRetry() override {}
+
+    // --- The result table
+    const QList<FileSystemNode> &mSearchResult() const;
+    QSet<QString> checkedItems() const { return mCheckedItems; }
+    // The check box of a row (the table's toggle).
+    void toggleCheckBoxState(int row);
+    // The three-state box: a mixed box becomes checked.
+    void checkUncheckAllTreeNodes();
+    SearchRows::CheckAll checkAllButtonState() const;
+    void tableViewSortDescriptorsDidChange(const QString &key, bool ascending);
+    int selectedRow() const;
+    void selectRow(int row);
+    // The name column's text of a row.
+    QString nameTitle(const FileSystemNode &node) const;
+    // Which items the context menu offers for a clicked row (-1: none).
+    struct MenuState {
+        bool restoreEnabled = false;
+        bool versionsEnabled = false;
+        bool versionsVisible = true;
+        bool deleteEnabled = false;
+        bool deleteVisible = true;
+        bool shareVisible = true;
+    };
+    MenuState validateMenuItems(int clickedRow) const;
+
+    // --- Paging
+    // Direction 1 next, 0 previous.
+    void NavigateContent(int direction);
+    void fetchFromFileOrServer(int page);
+    void showPageCount();
+    ZarnSearchController *zarnSearchController() const;
+    ZarnUtilityOperation *mSearchController() const { return mEngine; }
+
+    // --- Restores
+    void DownloadFileMenu(int clickedRow);
+    void DownloadButton();
+    bool saveDataToDisk();
+    void setRestoreDestination(const QString &path);
+    QString restoreDestination() const;
+    void openPanel();
+    void setFolderPanel(std::shared_ptr<ExclusionFilePanel> panel) { mFolderPanel = std::move(panel); }
+    void setWritabilityTest(std::function<bool(const QString &)> test) { mWritabilityTest = std::move(test); }
+    void startFileVersionRestore();
+    void ShowVersionHistory(int clickedRow);
+    // The version request's file path and label ("Versions of file: %@").
+    QString versionFilePath() const { return mVersionFilePath; }
+    QString versionLabel() const { return mVersionLabel; }
+    QList<FileSystemNode> versionRows() const { return mVersionRows; }
+
+    void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
+                                                           const QList<FileSystemNode> &versions) override;
+    void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
+
+    // --- Embedded panels
+    void showVersionView();
+    void removeVersionView();
+    bool isVersionViewShown() const { return mVersionViewShown; }
+    virtual void showProgressView();
+    virtual void removeProgressView();
+    bool isProgressViewShown() const { return mProgressViewShown; }
+    void displayOperationViews();
+    void hideOperationViews();
+
+    // How a restore it started ended; the restore view tells it.
+    virtual void operationDidFinishSuccessfully(const QVariantMap &message);
+    virtual void operationDidFailWithError(const QString &error, const QVariantMap &message);
+    virtual void operationDidCancel(const QVariant &object);
+    void operationDidFailWithOverQuota();
+    void operationDidReceiveErrors();
+    void willStartVersionRestore();
+    void didDownloadLatestVersionForFile();
+    void versionRestoreDidCancel();
+    // ProgressViewDelegateProtocol
+    void toggleProgressView(ProgressViewController *panel, bool hidden) override;
+    void pauseProcess(ProgressViewController *) override {}
+    void resumeProcess(ProgressViewController *) override {}
+    void stopProcess(ProgressViewController *panel) override;
+
+    // The controls.
+    QLabel *mBackupPathLabel();
+    QLabel *mMachineName();
+    QTableView *mTableView();
+    QPushButton *mRestoreButton();
+    QCheckBox *checkAllButton();
+    QPushButton *previousPageButton();
+    QPushButton *nextPageButton();
+    QPushButton *mBackButton();
+    QPushButton *mSearchDeleteButton();
+    QPushButton *mSearchShareButton();
+    QLineEdit *mRestoreDestinationLabel();
+    QLabel *mOutputLabel();
+    QLabel *mOpLabel();
+    QLabel *itemsPlaceHolder();
+    QProgressBar *mContinuousProgress();
+    QMenu *tableMenu();
+    // The restore set last written.
+    QVariantMap mSearchRestoreSetSizeDict() const { return mSearchRestoreSetSizeDictValue; }
+    QVariantList mSearchRestoreSetArray() const { return mSearchRestoreSetArrayValue; }
+    // Rows skipped on the current page (hidden names, attribute lists).
+    int skippedOnPage() const { return mSkippedOnPage; }
+
 signals:
     void restoreEnded(const QString &how, const QVariant &detail);
+    // What the view asks of the main window; the shell connects them.
+    void displaySearchViewWithRootRequested(const QString &path, const QString &root);
+    void clearSearchFieldRequested();
+    void setSearchInProgressRequested(bool value);
+    void setTrashSearchInProgressRequested(bool value);
+    void setMIsTrashTreeViewRestoreProgressRequested(bool value);
+    void setRestoreMiniProgressHiddenRequested(bool hidden);
+    void setHelpButtonHiddenRequested(bool hidden);
+    void performLogOutOnAccountCancelRequested();
+    void performLogoutOnComputerDeleteRequested();
+    void ShowAlertForEncryptionVerificationRequested();
+    void checkForDevicesRequested(bool isLoginTime);
+    // A search has ended, whatever its ending (tests wait on it).
+    void searchEnded();
+
+protected:
+    QWidget *loadView() override;
 
 private:
-    QLabel mBackupPathLabelField;
+    struct Controls;
+    Controls *controls();
+    void makeEngine();
+    bool isOnlineZarnSearch() const;
+    bool driveEjected() const;
+    void alert(const QString &message, const QString &title = QString());
+    SearchRows::Inputs conversionInputs() const;
+    void receiveRows(const QVariantList &rows, bool online);
+    void finishSearch();
+    void failSearch(const QString &error);
+    void cancelled();
+    void emptyRows();
+    void reload();
+    void updateCheckAllButton();
+    void setPageButtons(bool previous, bool next);
+    bool borrowProgressPanel();
+    void markRestoreView();
+    void restoreEnd(bool removePanel);
+    void setControlStateWhenShowProgress(bool hidden);
+    void archiveCurrentPage();
+
+    Controls *mControls = nullptr;
+    SearchResultModel *mModel = nullptr;
     searchViewDelegateProtocol *mDelegate = nullptr;
     QPointer<VersionViewController> mVersionView;
-    QString mRestoreDeviceId;
+    QPointer<RemoteViewController> mRemoteView;
+    QPointer<ProgressViewController> mProgressViewController;
+    ZarnUtilityOperation *mEngine = nullptr;
+    QPointer<ZarnVersionHistoryController> mVersionRequest;
+    std::shared_ptr<ExclusionFilePanel> mFolderPanel;
+    std::function<bool(const QString &)> mWritabilityTest;
+    QSet<QString> mCheckedItems;
+    QVariantMap mSearchRestoreSetSizeDictValue;
+    QVariantList mSearchRestoreSetArrayValue;
+    QString mRestoreDeviceIdField;
     QString mRestoreNickName;
     QString mSearchedPath;
     QString mSearchedRoot;
+    QString lastRefId;
+    QString currRefId;
+    QString lastFileType;
+    int mSkippedOnPage = 0;
     bool mIsLocalSearch = false;
     bool mIsSnapShot = false;
     bool mIsGlobalSearchFlag = false;
     bool mContextualMenuLocalSearchFlag = false;
+    bool mDBConnectionFailed = false;
+    bool mLastSearchWasDrive = false;
+    bool mSearchRestoreMarked = false;
+    bool mVersionViewShown = false;
+    bool mProgressViewShown = false;
+    QString mVersionFilePath;
+    QString mVersionLabel;
+    QList<FileSystemNode> mVersionRows;
 };

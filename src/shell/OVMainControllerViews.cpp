@@ -74,7 +74,54 @@ void OVMainController::setMRemoteViewController(RemoteViewController *controller
         wireRemoteView(controller);
     mRemoteView = adopt(controller);
 }
-void OVMainController::setSearchViewController(SearchViewController *controller) { mSearchView = adopt(controller); }
+void OVMainController::setSearchViewController(SearchViewController *controller)
+{
+    mSearchView = adopt(controller);
+    if (!controller)
+        return;
+    // --- What the search view asks of the main window and the other views.
+    using Search = SearchViewController;
+    connect(controller, &Search::displaySearchViewWithRootRequested, this,
+            [this](const QString &path, const QString &root) { displaySearchViewWithRoot(path, root); });
+    connect(controller, &Search::clearSearchFieldRequested, this, [this] {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->mSearchField()->clear();
+    });
+    connect(controller, &Search::setSearchInProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setSearchInProgress(value);
+    });
+    connect(controller, &Search::setTrashSearchInProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setTrashSearchInProgress(value);
+    });
+    connect(controller, &Search::setMIsTrashTreeViewRestoreProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setMIsTrashTreeViewRestoreProgress(value);
+    });
+    connect(controller, &Search::setRestoreMiniProgressHiddenRequested, this, [this](bool hidden) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setRestoreMiniProgressHidden(hidden);
+    });
+    connect(controller, &Search::setHelpButtonHiddenRequested, this, [this](bool hidden) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->visualHelpButton()->setHidden(hidden);
+    });
+    connect(controller, &Search::performLogOutOnAccountCancelRequested, this, [this] {
+        if (LoginViewController *login = mLoginViewController())
+            login->performLogOutOnAccountCancel();
+    });
+    connect(controller, &Search::performLogoutOnComputerDeleteRequested, this,
+            [this] { performLogoutOnComputerDelete(); });
+    connect(controller, &Search::ShowAlertForEncryptionVerificationRequested, this,
+            [this] { ShowAlertForEncryptionVerification(); });
+    connect(controller, &Search::checkForDevicesRequested, this, [this](bool isLoginTime) {
+        if (RemoteViewController *remote = mRemoteViewController())
+            remote->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
+    });
+    if (mRemoteView)
+        mRemoteView->setSearchViewController(controller);
+}
 void OVMainController::setTrashViewController(TrashViewController *controller) { mTrashView = adopt(controller); }
 void OVMainController::setDedupTrashViewController(TrashDeduplicationViewController *controller) { mDedupTrashView = adopt(controller); }
 void OVMainController::setMLocalBackupViewController(LocalBackupViewController *controller) { mLocalBackupView = adopt(controller); }

@@ -1,0 +1,225 @@
+#include "restore/SearchRows.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/system/HCUtilityFiles.h"
+
+#include <QDate>
+#include <QTime>
+#include <QSet>
+
+namespace SearchRows {
+
+namespace {
+
+const QString kFileName = QStringLiteral("FileName");
+const QString kFileSize = QStringLiteral("FileSize");
+const QString kFileType = QStringLiteral("FileType");
+
+QString itemWord(qsizetype count)
+{
+    return HCLocalizedString(count < 2 ? QStringLiteral("item") : QStringLiteral("items"));
+}
+
+// "yyyy/MM/dd HH:mm:ss" rewritten as "MM/dd/yyyy HH:mm:ss"; anything else is
+// no date. Rearranged as text: a search page holds a thousand dates, and a
+// calendar conversion per date costs more than the rest of the row.
+QString shownDate(const QString &received)
+{
+    if (received.size() != 19 || received.at(4) != QLatin1Char('/') || received.at(7) != QLatin1Char('/')
+        || received.at(10) != QLatin1Char(' ') || received.at(13) != QLatin1Char(':')
+        || received.at(16) != QLatin1Char(':'))
+        return QString();
+    const auto number = [&received](int from, int length, bool *ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const QChar c = received.at(i);
+            if (!c.isDigit() || c.unicode() > '9') {
+                *ok = false;
+                return 0;
+            }
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const int year = number(0, 4, &ok), month = number(5, 2, &ok), day = number(8, 2, &ok);
+    const int hour = number(11, 2, &ok), minute = number(14, 2, &ok), second = number(17, 2, &ok);
+    if (!ok || !QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
+        return QString();
+    return received.mid(5, 2) + QLatin1Char('/') + received.mid(8, 2) + QLatin1Char('/') + received.left(4)
+           + received.mid(10);
+}
+
+QString lastComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A template with "%ld" numbers first and then "%@" words.
+QString fillCounts(const QString &key, const QList<qint64> &numbers, const QString &word)
+{
+    QString text = HCLocalizedString(key);
+    for (qint64 number : numbers) {
+        const qsizetype at = text.indexOf(QLatin1String("%ld"));
+        if (at < 0)
+            break;
+        text.replace(at, 3, QString::number(number));
+    }
+    return TextFormat::fill(text, {word});
+}
+
+} // namespace
+
+FileSystemNode convert(const QVariantMap &row, const Inputs &in)
+{
+    const QString name = row.value(kFileName).toString();
+    const QString sizeText = row.value(kFileSize).toString();
+    const QString version = row.value(QStringLiteral("VersionInfo")).toString();
+    const QString date = row.value(QStringLiteral("FileModificationDate")).toString();
+    const qint64 bytes = sizeText.toLongLong();
+    if (!in.storageService) {
+        QString root = in.legacyRoot;
+        if (root.contains(QLatin1String("BackUp_nightly.")) && !in.signInName.isEmpty())
+            root.replace(in.signInName, in.storageUserName);
+        FileSystemNode node(root + name, HCUtility::formatedFileSizeForOutlineView(bytes), shownDate(date),
+                            !name.endsWith(QLatin1Char('/')), version);
+        node.setMSize(bytes);
+        node.setSizeInBytes(bytes);
+        return node;
+    }
+    const bool folder = row.value(kFileType).toString() == QLatin1String("D") && sizeText == QLatin1String("-");
+    const QString shownSize = folder ? QStringLiteral("-") : HCUtility::formatedFileSizeForOutlineView(bytes);
+    FileSystemNode node(name, shownSize, in.driveMode ? date : shownDate(date), !folder, version);
+    node.setMSize(bytes);
+    // Kept in the archived form, so that a page shown again restores with its sizes.
+    node.setSizeInBytes(bytes);
+    node.setEncFileName(row.value(QStringLiteral("encFilename")).toString());
+    node.setFolderID(row.value(QStringLiteral("folderID")).toString());
+    node.setMpcName(in.deduplicated ? in.nickName : row.value(QStringLiteral("mpcName")).toString());
+    return node;
+}
+
+QList<FileSystemNode> convertAll(const QVariantList &rows, const Inputs &in)
+{
+    QList<FileSystemNode> out;
+    out.reserve(rows.size());
+    for (const QVariant &row : rows)
+        out.append(convert(row.toMap(), in));
+    return out;
+}
+
+bool isSkipped(const QVariantMap &row, bool showHidden)
+{
+    const QString name = row.value(kFileName).toString();
+    if (!showHidden && lastComponent(name).startsWith(QLatin1Char('.')))
+        return true;
+    return name.endsWith(QLatin1String(".idxlist"));
+}
+
+qint64 byteSize(const FileSystemNode &node)
+{
+    if (node.mSize() != 0)
+        return node.mSize();
+    return node.sizeInBytes().toLongLong();
+}
+
+bool isRootRow(const FileSystemNode &node)
+{
+    return node.fullPath() == QLatin1String("/") && node.relativePath() == QLatin1String("/");
+}
+
+QVariantMap sizeEntry(const FileSystemNode &node, bool driveMode)
+{
+    QString name = node.fullPath();
+    if (driveMode) {
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('/')))
+            name.remove(0, 1);
+        if (!node.isAFile() && name.size() >= 2 && name.endsWith(QLatin1Char('/')))
+            name.chop(1);
+    }
+    return {{kFileName, name},
+            {kFileType, node.isAFile() ? QStringLiteral("File") : QStringLiteral("Folder")},
+            {QStringLiteral("fileSize"), QString::number(byteSize(node))}};
+}
+
+CheckAll checkAllState(const QList<FileSystemNode> &rows)
+{
+    bool on = false;
+    bool other = false;
+    for (const FileSystemNode &row : rows) {
+        // The root row can never be checked: it leaves the box as the others make it.
+        if (isRootRow(row))
+            continue;
+        (row.checkBoxState() == 1 ? on : other) = true;
+        if (on && other)
+            return CheckAll::Mixed;
+    }
+    return on ? CheckAll::On : CheckAll::Off;
+}
+
+QList<FileSystemNode> onlineRestoreSelection(const QList<FileSystemNode> &rows)
+{
+    QStringList folders;
+    for (const FileSystemNode &row : rows) {
+        if (row.checkBoxState() == 1 && !row.isAFile()) {
+            QString folder = row.fullPath();
+            if (!folder.endsWith(QLatin1Char('/')))
+                folder += QLatin1Char('/');
+            folders << folder;
+        }
+    }
+    const auto under = [&folders](const QString &path) {
+        for (const QString &folder : folders) {
+            if (path != folder && path.startsWith(folder))
+                return true;
+        }
+        return false;
+    };
+    QList<FileSystemNode> out;
+    for (const FileSystemNode &row : rows) {
+        if (row.checkBoxState() == 1 && !under(row.fullPath()))
+            out.append(row);
+    }
+    return out;
+}
+
+QString nameTitle(const FileSystemNode &node, bool dedupDrive, const QString &nickName)
+{
+    const QString path = node.fullPath();
+    if (!dedupDrive || !path.startsWith(QLatin1Char('/')))
+        return path;
+    const qsizetype second = path.indexOf(QLatin1Char('/'), 1);
+    if (second < 0)
+        return path;
+    return nickName + path.mid(second);
+}
+
+QString foundText(qsizetype count)
+{
+    return fillCounts(QStringLiteral("%ld %@ found"), {qint64(count)}, itemWord(count));
+}
+
+QString pageCountText(int pageIndex, qsizetype shown)
+{
+    const qint64 first = qint64(pageIndex) * 1000 + 1;
+    const qint64 last = qint64(pageIndex) * 1000 + shown;
+    return fillCounts(QStringLiteral("Showing %ld - %ld %@"), {first, last}, itemWord(shown));
+}
+
+FileSystemNode::Comparator comparatorFor(const QString &key, bool ascending)
+{
+    if (key == QLatin1String("Size"))
+        return ascending ? &FileSystemNode::compareSizeForSearchAscending : &FileSystemNode::compareSizeForSearchDescending;
+    if (key == QLatin1String("Version"))
+        return ascending ? &FileSystemNode::compareVersionForSearchAscending
+                         : &FileSystemNode::compareVersionForSearchDescending;
+    if (key == QLatin1String("modificationDate"))
+        return ascending ? &FileSystemNode::compareDateAscending : &FileSystemNode::compareDateDescending;
+    return ascending ? &FileSystemNode::compareNameAscending : &FileSystemNode::compareNameDescending;
+}
+
+} // namespace SearchRows

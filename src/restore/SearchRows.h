@@ -1,0 +1,66 @@
+#pragma once
+
+#include "storage/operations/FileSystemNode.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// The rules of the search results that need no window: turning an engine's
+// row into a result row, which rows are skipped, the restore-set entries of
+// the checked rows, the check-all state and the texts of the message line.
+namespace SearchRows {
+
+// What the conversion needs to know of the account and the search.
+struct Inputs {
+    bool storageService = true;
+    // The rows come from a backup drive's database (dates kept as stored).
+    bool driveMode = false;
+    bool deduplicated = false;
+    // The device searched on a deduplicated account.
+    QString nickName;
+    // Legacy accounts: the engine's root and the two user names.
+    QString legacyRoot;
+    QString signInName;
+    QString storageUserName;
+};
+
+FileSystemNode convert(const QVariantMap &row, const Inputs &in);
+QList<FileSystemNode> convertAll(const QVariantList &rows, const Inputs &in);
+
+// A row is not shown: a hidden name while hidden files are not shown, or a
+// Time Machine attribute list.
+bool isSkipped(const QVariantMap &row, bool showHidden);
+
+// Bytes of a row: its live byte size, else the archived one.
+qint64 byteSize(const FileSystemNode &node);
+
+// The root row (full and relative path "/") is never checked or deleted.
+bool isRootRow(const FileSystemNode &node);
+
+// One entry of the restore set's size list. A drive search lists the path
+// without its leading "/" and a folder without its trailing "/".
+QVariantMap sizeEntry(const FileSystemNode &node, bool driveMode);
+
+enum class CheckAll { Off, On, Mixed };
+CheckAll checkAllState(const QList<FileSystemNode> &rows);
+
+// The checked rows of an online restore, in table order, without any row
+// that lies under another checked folder row (whatever their order).
+QList<FileSystemNode> onlineRestoreSelection(const QList<FileSystemNode> &rows);
+
+// The name column: the full path, or on a deduplicated drive search the
+// device's nickname in place of the device folder.
+QString nameTitle(const FileSystemNode &node, bool dedupDrive, const QString &nickName);
+
+// "%ld %@ found" and "Showing %ld - %ld %@".
+QString foundText(qsizetype count);
+QString pageCountText(int pageIndex, qsizetype shown);
+
+// The comparator of a sort key ("Size", "Version", "modificationDate",
+// anything else the name).
+FileSystemNode::Comparator comparatorFor(const QString &key, bool ascending);
+
+} // namespace SearchRows

@@ -1,0 +1,1366 @@
+#include "restore/SearchViewController.h"
+
+#include "restore/RemoteViewController.h"
+#include "restore/RestoreSetFiles.h"
+#include "restore/RestoreSourceVolume.h"
+#include "restore/RestoresetViewController.h"
+#include "restore/SearchResultModel.h"
+#include "restore/searchViewDelegateProtocol.h"
+
+#include "backupset/ExclusionFilePanel.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/system/HCUtilityMachine.h"
+#include "platform/ArchivedObject.h"
+#include "platform/MountRoot.h"
+#include "session/AccountFiles.h"
+#include "session/Session.h"
+#include "storage/legacy/RSyncSearchController.h"
+#include "storage/operations/ZarnSearchController.h"
+#include "storage/operations/ZarnVersionHistoryController.h"
+#include "ui/OVAnimatedTextField.h"
+#include "ui/OVSplitView.h"
+#include "ui/ImageAndTextAndCheckBox.h"
+#include "ui/ProgressViewController.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kEjected = QStringLiteral("Unable to proceed as destination volume ejected.");
+const QString kItemsNotFound = QStringLiteral("Items not found");
+const QString kSearching = QStringLiteral("Searching...");
+const QString kRestoreFiles = QStringLiteral("Restore files");
+
+QString restorePathFile(const AccountFiles &files)
+{
+    return files.pathOf(ApplicationFile::UserFolder) + QStringLiteral("/RestorePath");
+}
+
+} // namespace
+
+struct SearchViewController::Controls {
+    QTableView *mTableView = nullptr;
+    QMenu *menu = nullptr;
+    QAction *restoreItem = nullptr;
+    QAction *deleteItem = nullptr;
+    QAction *shareItem = nullptr;
+    QAction *separatorItem = nullptr;
+    QAction *versionsItem = nullptr;
+    QProgressBar *mContinuousProgress = nullptr;
+    OVAnimatedTextField *mOutputLabel = nullptr;
+    OVAnimatedTextField *mOpLabel = nullptr;
+    OVSplitView *mSplitView = nullptr;
+    QWidget *mainContanierBox = nullptr;
+    QPushButton *mSearchDeleteButton = nullptr;
+    QPushButton *mSearchShareButton = nullptr;
+    QPushButton *mBackButton = nullptr;
+    QPushButton *mrRestoreDestinationButton = nullptr;
+    QLineEdit *mRestoreDestinationLabel = nullptr;
+    QCheckBox *checkAllButton = nullptr;
+    QPushButton *mRestoreButton = nullptr;
+    QLabel *mMachineName = nullptr;
+    QWidget *msegCtrl = nullptr;
+    QPushButton *previous = nullptr;
+    QPushButton *next = nullptr;
+    QLabel *mBackupPathLabel = nullptr;
+    QLabel *locationLabel = nullptr;
+    QLabel *itemsPlaceHolder = nullptr;
+};
+
+SearchViewController::SearchViewController(QObject *parent)
+    : OVViewController(QStringLiteral("SearchView"), parent), mModel(new SearchResultModel(this))
+{
+    mModel->setTitle([this](const FileSystemNode &node) { return nameTitle(node); });
+    mModel->setToggle([this](int row) { toggleCheckBoxState(row); });
+}
+
+SearchViewController::~SearchViewController()
+{
+    delete mControls;
+}
+
+// ------------------------------------------------------------------ controls
+
+QWidget *SearchViewController::loadView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(nibName());
+    auto *c = new Controls;
+    mControls = c;
+    auto *outer = new QVBoxLayout(view);
+
+    auto *header = new QHBoxLayout;
+    c->mBackButton = new QPushButton(HCLocalizedString(QStringLiteral("Back")), view);
+    connect(c->mBackButton, &QPushButton::clicked, this, [this] { DisplayRemoteView(); });
+    c->mMachineName = new QLabel(view);
+    c->mBackupPathLabel = new QLabel(view);
+    c->locationLabel = c->mBackupPathLabel;
+    c->msegCtrl = new QWidget(view);
+    auto *segments = new QHBoxLayout(c->msegCtrl);
+    segments->setContentsMargins(0, 0, 0, 0);
+    c->previous = new QPushButton(QStringLiteral("<"), c->msegCtrl);
+    c->previous->setProperty("tag", 0);
+    c->next = new QPushButton(QStringLiteral(">"), c->msegCtrl);
+    c->next->setProperty("tag", 1);
+    segments->addWidget(c->previous);
+    segments->addWidget(c->next);
+    connect(c->previous, &QPushButton::clicked, this, [this] { NavigateContent(0); });
+    connect(c->next, &QPushButton::clicked, this, [this] { NavigateContent(1); });
+    header->addWidget(c->mBackButton);
+    header->addWidget(c->mMachineName);
+    header->addWidget(c->mBackupPathLabel, 1);
+    header->addWidget(c->msegCtrl);
+    outer->addLayout(header);
+
+    auto *lines = new QHBoxLayout;
+    c->checkAllButton = new QCheckBox(view);
+    connect(c->checkAllButton, &QCheckBox::clicked, this, [this] {
+        // The box follows the rows: all checked turns all off, anything else all on.
+        const bool allOn = checkAllButtonState() == SearchRows::CheckAll::On;
+        mControls->checkAllButton->setTristate(false);
+        mControls->checkAllButton->setCheckState(allOn ? Qt::Unchecked : Qt::Checked);
+        checkUncheckAllTreeNodes();
+    });
+    c->mContinuousProgress = new QProgressBar(view);
+    c->mContinuousProgress->setRange(0, 0);
+    c->mContinuousProgress->setMaximumWidth(60);
+    c->mContinuousProgress->hide();
+    c->mOpLabel = new OVAnimatedTextField(view);
+    c->mOutputLabel = new OVAnimatedTextField(view);
+    lines->addWidget(c->checkAllButton);
+    lines->addWidget(c->mContinuousProgress);
+    lines->addWidget(c->mOpLabel);
+    lines->addWidget(c->mOutputLabel, 1);
+    outer->addLayout(lines);
+
+    c->mainContanierBox = new QWidget(view);
+    auto *box = new QVBoxLayout(c->mainContanierBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    c->mSplitView = new OVSplitView(Qt::Vertical, c->mainContanierBox);
+    auto *tableArea = new QWidget(c->mSplitView);
+    auto *tableLayout = new QVBoxLayout(tableArea);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    c->mTableView = new QTableView(tableArea);
+    c->mTableView->setModel(mModel);
+    c->mTableView->setItemDelegateForColumn(0, new ImageAndTextAndCheckBox(c->mTableView));
+    c->mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    c->mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    c->mTableView->setSortingEnabled(false);
+    c->mTableView->horizontalHeader()->setSectionsClickable(true);
+    c->mTableView->horizontalHeader()->setSortIndicatorShown(true);
+    c->mTableView->horizontalHeader()->setStretchLastSection(true);
+    c->mTableView->setColumnWidth(0, 420);
+    c->mTableView->verticalHeader()->hide();
+    c->mTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c->mTableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                tableViewSortDescriptorsDidChange(mModel->sortKey(column), order == Qt::AscendingOrder);
+            });
+    connect(c->mTableView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateCheckAllButton(); });
+    c->itemsPlaceHolder = new QLabel(HCLocalizedString(kItemsNotFound), tableArea);
+    c->itemsPlaceHolder->setAlignment(Qt::AlignCenter);
+    c->itemsPlaceHolder->hide();
+    tableLayout->addWidget(c->mTableView);
+    tableLayout->addWidget(c->itemsPlaceHolder);
+    c->mSplitView->addWidget(tableArea);
+    c->mSplitView->setShouldDrag(false);
+    box->addWidget(c->mSplitView, 1);
+    outer->addWidget(c->mainContanierBox, 1);
+
+    c->menu = new QMenu(view);
+    c->restoreItem = c->menu->addAction(HCLocalizedString(QStringLiteral("Restore")));
+    c->versionsItem = c->menu->addAction(HCLocalizedString(QStringLiteral("Show Versions")));
+    c->deleteItem = c->menu->addAction(HCLocalizedString(QStringLiteral("Delete")));
+    c->separatorItem = c->menu->addSeparator();
+    c->shareItem = c->menu->addAction(HCLocalizedString(QStringLiteral("Share")));
+    connect(c->mTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = mControls->mTableView->indexAt(at);
+        const int row = index.isValid() ? index.row() : -1;
+        if (row < 0)
+            mControls->mTableView->clearSelection();
+        const MenuState state = validateMenuItems(row);
+        mControls->restoreItem->setEnabled(state.restoreEnabled);
+        mControls->versionsItem->setEnabled(state.versionsEnabled);
+        mControls->versionsItem->setVisible(state.versionsVisible);
+        mControls->deleteItem->setEnabled(state.deleteEnabled);
+        mControls->deleteItem->setVisible(state.deleteVisible);
+        mControls->separatorItem->setVisible(state.shareVisible);
+        mControls->shareItem->setVisible(state.shareVisible);
+        mControls->shareItem->setEnabled(row >= 0);
+        QAction *chosen = mControls->menu->exec(mControls->mTableView->viewport()->mapToGlobal(at));
+        if (chosen == mControls->restoreItem)
+            DownloadFileMenu(row);
+        else if (chosen == mControls->versionsItem)
+            ShowVersionHistory(row);
+    });
+
+    auto *footer = new QHBoxLayout;
+    c->mSearchDeleteButton = new QPushButton(HCLocalizedString(QStringLiteral("Delete")), view);
+    c->mSearchShareButton = new QPushButton(HCLocalizedString(QStringLiteral("Share")), view);
+    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
+    connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
+    c->mRestoreDestinationLabel = new QLineEdit(view);
+    c->mRestoreDestinationLabel->setReadOnly(true);
+    c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
+    c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
+    connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { DownloadButton(); });
+    footer->addWidget(c->mSearchDeleteButton);
+    footer->addWidget(c->mSearchShareButton);
+    footer->addWidget(c->mRestoreDestinationLabel, 1);
+    footer->addWidget(c->mrRestoreDestinationButton);
+    footer->addWidget(c->mRestoreButton);
+    outer->addLayout(footer);
+    return view;
+}
+
+SearchViewController::Controls *SearchViewController::controls()
+{
+    if (!mControls)
+        view();
+    return mControls;
+}
+
+QLabel *SearchViewController::mBackupPathLabel() { return controls()->mBackupPathLabel; }
+QLabel *SearchViewController::mMachineName() { return controls()->mMachineName; }
+QTableView *SearchViewController::mTableView() { return controls()->mTableView; }
+QPushButton *SearchViewController::mRestoreButton() { return controls()->mRestoreButton; }
+QCheckBox *SearchViewController::checkAllButton() { return controls()->checkAllButton; }
+QPushButton *SearchViewController::previousPageButton() { return controls()->previous; }
+QPushButton *SearchViewController::nextPageButton() { return controls()->next; }
+QPushButton *SearchViewController::mBackButton() { return controls()->mBackButton; }
+QPushButton *SearchViewController::mSearchDeleteButton() { return controls()->mSearchDeleteButton; }
+QPushButton *SearchViewController::mSearchShareButton() { return controls()->mSearchShareButton; }
+QLineEdit *SearchViewController::mRestoreDestinationLabel() { return controls()->mRestoreDestinationLabel; }
+QLabel *SearchViewController::mOutputLabel() { return controls()->mOutputLabel; }
+QLabel *SearchViewController::mOpLabel() { return controls()->mOpLabel; }
+QLabel *SearchViewController::itemsPlaceHolder() { return controls()->itemsPlaceHolder; }
+QProgressBar *SearchViewController::mContinuousProgress() { return controls()->mContinuousProgress; }
+QMenu *SearchViewController::tableMenu() { return controls()->menu; }
+
+const QList<FileSystemNode> &SearchViewController::mSearchResult() const { return mModel->rows(); }
+
+// -------------------------------------------------------------------- set-up
+
+void SearchViewController::setVersionView(VersionViewController *controller)
+{
+    if (controller)
+        mVersionView = controller;
+}
+
+void SearchViewController::makeEngine()
+{
+    if (mEngine) {
+        // A running search ends on its own; its answers go nowhere.
+        if (auto *zarn = qobject_cast<ZarnSearchController *>(mEngine)) {
+            zarn->setDelegate(nullptr);
+            zarn->cancelSearch();
+        } else if (auto *rsync = qobject_cast<RSyncSearchController *>(mEngine)) {
+            rsync->setDelegate(nullptr);
+            rsync->cancelSearch();
+        }
+        ZarnUtilityOperation *old = mEngine;
+        mEngine = nullptr;
+        if (!old->isRunning())
+            old->deleteLater();
+    }
+    const QString proxy = AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting);
+    if (User::sharedUser()->isZarnUser()) {
+        auto *zarn = new ZarnSearchController(this);
+        zarn->setDelegate(this);
+        mEngine = zarn;
+    } else {
+        auto *rsync = new RSyncSearchController(this);
+        rsync->setDelegate(this);
+        mEngine = rsync;
+    }
+    mEngine->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    mEngine->setProxyObjectWithSettingsFile(proxy);
+}
+
+void SearchViewController::setRemoteView(RemoteViewController *remote)
+{
+    mRemoteView = remote;
+}
+
+ZarnSearchController *SearchViewController::zarnSearchController() const
+{
+    return qobject_cast<ZarnSearchController *>(mEngine);
+}
+
+void SearchViewController::initializers()
+{
+    Controls *c = controls();
+    const bool zarn = User::sharedUser()->isZarnUser();
+    lastRefId.clear();
+    currRefId.clear();
+    lastFileType.clear();
+    mSkippedOnPage = 0;
+    if (zarn) {
+        mIsLocalSearch = false;
+        mContextualMenuLocalSearchFlag = false;
+        c->msegCtrl->show();
+    } else {
+        c->msegCtrl->hide();
+    }
+    makeEngine();
+    mModel->setVersionColumnShown(zarn);
+    c->checkAllButton->setTristate(false);
+    c->checkAllButton->setCheckState(Qt::Unchecked);
+    c->mRestoreButton->setText(HCLocalizedString(QStringLiteral("Restore Now")));
+    c->mrRestoreDestinationButton->show();
+    setMachineName();
+    c->itemsPlaceHolder->setText(HCLocalizedString(kItemsNotFound));
+}
+
+void SearchViewController::initializersAfterDisconnect()
+{
+    emptyRows();
+    initializers();
+}
+
+void SearchViewController::setMachineName()
+{
+    const AccountFiles &files = AccountFiles::of(session());
+    QString name;
+    name = files.multiplePCState()
+               .value(User::sharedUser()->UserName())
+               .toMap()
+               .value(QStringLiteral("MultipleMacFolderName"))
+               .toString();
+    if (name.isEmpty())
+        name = HCUtility::machineName();
+    controls()->mMachineName->setText(TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {name}));
+}
+
+void SearchViewController::hideVersionColumnForLocalSearch()
+{
+    if (mIsLocalSearch)
+        mModel->setVersionColumnShown(false);
+    else if (User::sharedUser()->isZarnUser())
+        mModel->setVersionColumnShown(true);
+}
+
+bool SearchViewController::isOnlineZarnSearch() const
+{
+    return User::sharedUser()->isZarnUser() && !mIsLocalSearch;
+}
+
+// The drive restored from is the restore view's source volume, not the
+// local backup's destination.
+bool SearchViewController::driveEjected() const
+{
+    return isRestoreSourceVolumeEjected(mRemoteView ? mRemoteView->getLocalRestoreSourceVolume() : QString());
+}
+
+void SearchViewController::alert(const QString &message, const QString &title)
+{
+    Session *session = this->session();
+    if (!session)
+        return;
+    const QStringList ok{HCLocalizedString(QStringLiteral("OK"))};
+    if (title.isEmpty())
+        session->askUser(HCLocalizedString(message), ok);
+    else
+        session->askUserWithTitle(HCLocalizedString(message), HCLocalizedString(title), ok);
+}
+
+// ------------------------------------------------------------------ searches
+
+void SearchViewController::searchforPathWithRoot(const QString &path, const QString &root)
+{
+    // Before sign-in there is nothing to search.
+    if (!mEngine) {
+        mSearchedPath = path;
+        mSearchedRoot = root;
+        return;
+    }
+    if (mIsLocalSearch && driveEjected()) {
+        alert(kEjected);
+        return;
+    }
+    if (path.isEmpty())
+        return;
+    mSearchedPath = path;
+    mSearchedRoot = root;
+    Controls *c = controls();
+    if (mEngine->isRunning())
+        makeEngine();
+    if (mVersionViewShown)
+        removeVersionView();
+    else if (mProgressViewShown)
+        toggleProgressView(nullptr, true);
+    mCheckedItems.clear();
+    startAnimation();
+    setOperationName(HCLocalizedString(kSearching));
+    emptyRows();
+    DisplayMessage(QString());
+    c->checkAllButton->setTristate(false);
+    c->checkAllButton->setCheckState(Qt::Unchecked);
+    if (ZarnSearchController *zarn = zarnSearchController()) {
+        zarn->setPathRoot(root);
+        c->msegCtrl->show();
+        setPageButtons(false, true);
+        zarn->deleteTempSearchFolder();
+        currRefId = QStringLiteral("0");
+        lastRefId = QStringLiteral("0");
+        lastFileType.clear();
+        mSkippedOnPage = 0;
+        zarn->setMIsGlobalSearch(false);
+        if (mIsLocalSearch) {
+            c->checkAllButton->hide();
+            zarn->setLocalSearchKey(path);
+            zarn->setContextualMenuSearchFlag(mContextualMenuLocalSearchFlag);
+            zarn->startLocalSearch(ZarnSearchController::DriveFallback::StructureTree);
+            const AccountFiles &files = AccountFiles::of(session());
+            const std::optional<QString> drive =
+                files.readText(files.pathOf(ApplicationFile::LocalRestoreDestinationDrivePath));
+            if (drive && !drive->isEmpty() && QFileInfo::exists(*drive))
+                c->mBackupPathLabel->setText(
+                    TextFormat::fill(HCLocalizedString(QStringLiteral("[Location: %@]")), {*drive}));
+        } else {
+            zarn->setSearchKey(path);
+            zarn->startPaginationSearch();
+            c->mBackupPathLabel->setText(HCLocalizedString(QStringLiteral("[Location: Online Account]")));
+        }
+    } else if (auto *rsync = qobject_cast<RSyncSearchController *>(mEngine)) {
+        rsync->setPathRoot(root);
+        c->mBackupPathLabel->clear();
+        rsync->setSearchKey(path);
+        c->msegCtrl->hide();
+        rsync->startSearch();
+    }
+    const AccountFiles &files = AccountFiles::of(session());
+    const std::optional<QString> destination = files.readText(restorePathFile(files));
+    if (destination)
+        setRestoreDestination(*destination);
+}
+
+void SearchViewController::cancelSearch()
+{
+    if (auto *zarn = zarnSearchController())
+        zarn->cancelSearch();
+    else if (auto *rsync = qobject_cast<RSyncSearchController *>(mEngine))
+        rsync->cancelSearch();
+}
+
+SearchRows::Inputs SearchViewController::conversionInputs() const
+{
+    SearchRows::Inputs in;
+    User *user = User::sharedUser();
+    in.storageService = user->isZarnUser();
+    in.driveMode = mIsLocalSearch;
+    in.deduplicated = HCUtility::isDedupServer();
+    in.nickName = mRestoreNickName;
+    if (auto *rsync = qobject_cast<RSyncSearchController *>(mEngine))
+        in.legacyRoot = rsync->rootPath();
+    in.signInName = user->LoggedUserName();
+    in.storageUserName = user->UserName();
+    return in;
+}
+
+void SearchViewController::searchDidStart(ZarnSearchController *)
+{
+    Controls *c = controls();
+    c->itemsPlaceHolder->hide();
+    const bool online = isOnlineZarnSearch();
+    c->mSearchShareButton->setVisible(online);
+    c->msegCtrl->setVisible(online);
+}
+
+void SearchViewController::searchDidStart(RSyncSearchController *)
+{
+    Controls *c = controls();
+    c->itemsPlaceHolder->hide();
+    c->mSearchShareButton->hide();
+    c->msegCtrl->hide();
+}
+
+void SearchViewController::receiveRows(const QVariantList &rows, bool online)
+{
+    const bool showHidden = HCUtility::ShowHiddenFilesKey();
+    if (!mIsLocalSearch && mModel->rows().isEmpty())
+        emit displaySearchViewWithRootRequested(QString(), QStringLiteral("/"));
+    const SearchRows::Inputs in = conversionInputs();
+    QList<FileSystemNode> shown;
+    shown.reserve(rows.size());
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        if (online) {
+            currRefId = row.value(QStringLiteral("RefId")).toString();
+            const QString type = row.value(QStringLiteral("FileType")).toString();
+            if (!type.isEmpty())
+                lastFileType = type;
+        }
+        if (SearchRows::isSkipped(row, showHidden)) {
+            ++mSkippedOnPage;
+            continue;
+        }
+        shown.append(SearchRows::convert(row, in));
+    }
+    mModel->append(shown);
+    if (!mModel->rows().isEmpty())
+        DisplayMessage(SearchRows::foundText(mModel->rows().size()));
+}
+
+void SearchViewController::searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *)
+{
+    receiveRows(rows, isOnlineZarnSearch());
+}
+
+void SearchViewController::searchDidReceiveDataWithObject(const QVariantList &rows, RSyncSearchController *)
+{
+    receiveRows(rows, false);
+}
+
+void SearchViewController::archiveCurrentPage()
+{
+    ZarnSearchController *zarn = zarnSearchController();
+    QVariantList archived;
+    archived.reserve(mModel->rows().size());
+    for (const FileSystemNode &node : mModel->rows())
+        archived.append(QVariant::fromValue(node.encodeWithCoder()));
+    zarn->dumpSearchInfoFileWithRefId(archived, lastRefId.toInt());
+}
+
+void SearchViewController::finishSearch()
+{
+    Controls *c = controls();
+    c->itemsPlaceHolder->hide();
+    const qsizetype count = mModel->rows().size();
+    ZarnSearchController *zarn = zarnSearchController();
+    if (zarn && mIsLocalSearch) {
+        if (count > 0) {
+            DisplayMessage(SearchRows::foundText(count));
+        } else {
+            c->itemsPlaceHolder->show();
+            DisplayMessage(HCLocalizedString(kItemsNotFound));
+        }
+        FileSystemNode::sortNodes(mModel->rows(), &FileSystemNode::compareParentFolderPath);
+    } else if (zarn) {
+        if (count > 0) {
+            showPageCount();
+            // Skipped rows were delivered too: the page is full at 1000 of both.
+            const qsizetype delivered = count + mSkippedOnPage;
+            if (delivered < ZarnSearchController::kPageSize) {
+                zarn->setMSearchShouldContinue(false);
+                c->next->setEnabled(false);
+            } else if (delivered == ZarnSearchController::kPageSize) {
+                zarn->setMSearchShouldContinue(true);
+            }
+            archiveCurrentPage();
+        } else {
+            const int page = zarn->mCurrentPageIndex();
+            zarn->setMSearchShouldContinue(false);
+            if (page > 0) {
+                // An empty page after a full one: the previous page is the last.
+                zarn->setMCurrentPageIndex(page - 1);
+                zarn->setMMaxPageIndex(page - 1);
+                fetchFromFileOrServer(page - 1);
+                c->next->setEnabled(false);
+            } else {
+                setPageButtons(false, false);
+                DisplayMessage(HCLocalizedString(kItemsNotFound));
+                c->itemsPlaceHolder->show();
+            }
+        }
+    } else {
+        if (count > 0) {
+            DisplayMessage(SearchRows::foundText(count));
+        } else {
+            c->itemsPlaceHolder->show();
+            DisplayMessage(HCLocalizedString(kItemsNotFound));
+        }
+    }
+    reload();
+    stopAnimation();
+    if (zarn && mIsLocalSearch)
+        c->checkAllButton->hide();
+    emit searchEnded();
+}
+
+void SearchViewController::searchDidFinishSuccessfully(ZarnSearchController *controller)
+{
+    if (controller != mEngine)
+        return;
+    finishSearch();
+}
+
+void SearchViewController::searchDidFinishSuccessfully(RSyncSearchController *controller)
+{
+    if (controller != mEngine)
+        return;
+    finishSearch();
+}
+
+void SearchViewController::failSearch(const QString &error)
+{
+    if (!mModel->rows().isEmpty()) {
+        if (!User::sharedUser()->isZarnUser())
+            DisplayMessage(SearchRows::foundText(mModel->rows().size()));
+        reload();
+    }
+    if (error.contains(QLatin1String("account has been cancelled")))
+        emit performLogOutOnAccountCancelRequested();
+    if (error.contains(QLatin1String("failed to get the device information"))
+        || error.contains(QLatin1String("Invalid device id")))
+        emit checkForDevicesRequested(false);
+    if (error.contains(QLatin1String("device is deleted/removed")))
+        emit performLogoutOnComputerDeleteRequested();
+    if (error.contains(QLatin1String("encryption verification failed")))
+        emit ShowAlertForEncryptionVerificationRequested();
+    // A drive search that cannot run says why instead of ending silently.
+    if (mIsLocalSearch && (error == ZarnSearchController::kDriveMissingError || error == ZarnSearchController::kDatabaseError))
+        DisplayMessage(HCLocalizedString(error));
+    stopAnimation();
+    emit searchEnded();
+}
+
+void SearchViewController::searchDidFailWithError(const QString &error, ZarnSearchController *controller)
+{
+    if (controller != mEngine)
+        return;
+    failSearch(error);
+}
+
+void SearchViewController::searchDidFailWithError(const QString &error, RSyncSearchController *controller)
+{
+    if (controller != mEngine)
+        return;
+    failSearch(error);
+}
+
+void SearchViewController::cancelled()
+{
+    emptyRows();
+    reload();
+    stopAnimation();
+    emit searchEnded();
+}
+
+void SearchViewController::searchDidCancel(ZarnSearchController *controller)
+{
+    if (controller != mEngine)
+        return;
+    cancelled();
+}
+
+void SearchViewController::searchDidCancel(RSyncSearchController *controller)
+{
+    if (controller != mEngine)
+        return;
+    cancelled();
+}
+
+void SearchViewController::emptyRows()
+{
+    mModel->setRows({});
+}
+
+void SearchViewController::reload()
+{
+    mModel->refresh();
+    updateCheckAllButton();
+}
+
+// ---------------------------------------------------------------- busy state
+
+void SearchViewController::startAnimation()
+{
+    Controls *c = controls();
+    c->checkAllButton->hide();
+    if (User::sharedUser()->isZarnUser())
+        c->msegCtrl->setEnabled(false);
+    c->mContinuousProgress->setVisible(c->mSplitView->count() < 2);
+}
+
+void SearchViewController::stopAnimation()
+{
+    Controls *c = controls();
+    c->checkAllButton->setVisible(!mIsLocalSearch);
+    if (User::sharedUser()->isZarnUser())
+        c->msegCtrl->setEnabled(true);
+    c->mContinuousProgress->hide();
+    static_cast<OVAnimatedTextField *>(c->mOpLabel)->setAnimatedText(QString());
+    c->mOpLabel->clear();
+}
+
+void SearchViewController::DisplayMessage(const QString &text)
+{
+    Controls *c = controls();
+    c->mOutputLabel->setAnimatedText(text);
+    c->mOutputLabel->setHidden(c->mSplitView->count() >= 2);
+}
+
+void SearchViewController::setOperationName(const QString &text)
+{
+    Controls *c = controls();
+    c->mOpLabel->setAnimatedText(text);
+    c->mOpLabel->setHidden(c->mSplitView->count() >= 2);
+}
+
+void SearchViewController::DisplayRemoteView()
+{
+    if (mRemoteView)
+        mRemoteView->mImgViewRefreshGuide()->hide();
+    if (mEngine && mEngine->isRunning()) {
+        cancelSearch();
+        if (mDelegate)
+            mDelegate->stopAnimation();
+    }
+    if (!mSearchRestoreMarked)
+        emptyRows();
+    if (mDelegate)
+        mDelegate->displayRemoteView();
+    emit clearSearchFieldRequested();
+    if (mRemoteView)
+        mRemoteView->refresh(QVariant());
+}
+
+void SearchViewController::onlineHelp()
+{
+    Session *session = this->session();
+    if (!session)
+        return;
+    QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    session->openPage(QUrl(base + QStringLiteral("/help/Mac/search.htm")));
+}
+
+// --------------------------------------------------------------------- table
+
+QString SearchViewController::nameTitle(const FileSystemNode &node) const
+{
+    return SearchRows::nameTitle(node, HCUtility::isDedupServer() && mIsLocalSearch, mRestoreNickName);
+}
+
+void SearchViewController::updateCheckAllButton()
+{
+    if (!mControls)
+        return;
+    QCheckBox *box = mControls->checkAllButton;
+    switch (checkAllButtonState()) {
+    case SearchRows::CheckAll::Mixed:
+        box->setCheckState(Qt::PartiallyChecked);
+        break;
+    case SearchRows::CheckAll::On:
+        box->setTristate(false);
+        box->setCheckState(Qt::Checked);
+        break;
+    case SearchRows::CheckAll::Off:
+        box->setTristate(false);
+        box->setCheckState(Qt::Unchecked);
+        break;
+    }
+    // The box sits over the name column: hidden while the table is scrolled sideways.
+    const QScrollBar *bar = mControls->mTableView->horizontalScrollBar();
+    const bool scrolled = bar->maximum() > 0 && bar->value() != 0;
+    if (scrolled)
+        box->hide();
+    else if (!mIsLocalSearch && !mControls->mContinuousProgress->isVisible())
+        box->show();
+}
+
+SearchRows::CheckAll SearchViewController::checkAllButtonState() const
+{
+    return SearchRows::checkAllState(mModel->rows());
+}
+
+void SearchViewController::toggleCheckBoxState(int row)
+{
+    QList<FileSystemNode> &rows = mModel->rows();
+    if (row < 0 || row >= rows.size() || SearchRows::isRootRow(rows.at(row)))
+        return;
+    FileSystemNode &node = rows[row];
+    node.setCheckBoxState(node.checkBoxState() == 0 ? 1 : 0);
+    if (node.checkBoxState() == 1)
+        mCheckedItems.insert(node.fullPath());
+    else
+        mCheckedItems.remove(node.fullPath());
+    reload();
+}
+
+void SearchViewController::checkUncheckAllTreeNodes()
+{
+    QCheckBox *box = controls()->checkAllButton;
+    if (box->checkState() == Qt::PartiallyChecked) {
+        box->setTristate(false);
+        box->setCheckState(Qt::Checked);
+    }
+    const int state = box->checkState() == Qt::Checked ? 1 : 0;
+    if (state == 0)
+        mCheckedItems.clear();
+    for (FileSystemNode &node : mModel->rows()) {
+        if (SearchRows::isRootRow(node))
+            continue;
+        node.setCheckBoxState(state);
+        if (state != 0)
+            mCheckedItems.insert(node.fullPath());
+    }
+    reload();
+}
+
+int SearchViewController::selectedRow() const
+{
+    if (!mControls)
+        return -1;
+    const QModelIndexList rows = mControls->mTableView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void SearchViewController::selectRow(int row)
+{
+    QTableView *table = controls()->mTableView;
+    if (row < 0)
+        table->clearSelection();
+    else
+        table->selectRow(row);
+}
+
+void SearchViewController::tableViewSortDescriptorsDidChange(const QString &key, bool ascending)
+{
+    const int selected = selectedRow();
+    const QString selectedPath = selected >= 0 ? mModel->rows().value(selected).fullPath() : QString();
+    FileSystemNode::sortNodes(mModel->rows(), SearchRows::comparatorFor(key, ascending));
+    mModel->refresh();
+    if (selected < 0)
+        return;
+    for (int i = 0; i < mModel->rows().size(); ++i) {
+        if (mModel->rows().at(i).fullPath() == selectedPath) {
+            selectRow(i);
+            return;
+        }
+    }
+}
+
+SearchViewController::MenuState SearchViewController::validateMenuItems(int clickedRow) const
+{
+    MenuState state;
+    state.shareVisible = !mIsLocalSearch;
+    if (clickedRow < 0 || clickedRow >= mModel->rows().size()) {
+        state.versionsVisible = !mIsLocalSearch;
+        return state;
+    }
+    const FileSystemNode &node = mModel->rows().at(clickedRow);
+    state.restoreEnabled = true;
+    state.deleteEnabled = true;
+    state.deleteVisible = !SearchRows::isRootRow(node);
+    // Decided afresh for every row, so that an earlier row's hiding does not stick.
+    if (User::sharedUser()->isZarnUser() && node.fileVersion().toInt() > 1) {
+        state.versionsEnabled = true;
+        state.versionsVisible = true;
+    } else {
+        state.versionsEnabled = false;
+        state.versionsVisible = !mIsLocalSearch;
+    }
+    return state;
+}
+
+// -------------------------------------------------------------------- paging
+
+void SearchViewController::setPageButtons(bool previous, bool next)
+{
+    Controls *c = controls();
+    c->previous->setEnabled(previous);
+    c->next->setEnabled(next);
+}
+
+void SearchViewController::showPageCount()
+{
+    ZarnSearchController *zarn = zarnSearchController();
+    if (!zarn || mModel->rows().isEmpty())
+        return;
+    DisplayMessage(SearchRows::pageCountText(zarn->mCurrentPageIndex(), mModel->rows().size()));
+}
+
+void SearchViewController::NavigateContent(int direction)
+{
+    ZarnSearchController *zarn = zarnSearchController();
+    if (!zarn || zarn->isRunning())
+        return;
+    Controls *c = controls();
+    const int current = zarn->mCurrentPageIndex();
+    const int highest = zarn->mMaxPageIndex();
+    if (!zarn->mSearchShouldContinue() && direction == 1 && current >= highest) {
+        c->next->setEnabled(false);
+        return;
+    }
+    c->checkAllButton->setTristate(false);
+    c->checkAllButton->setCheckState(Qt::Unchecked);
+    startAnimation();
+    setOperationName(HCLocalizedString(kSearching));
+    DisplayMessage(QString());
+    if (direction == 1) {
+        mCheckedItems.clear();
+        c->previous->setEnabled(true);
+        zarn->setMCurrentPageIndex(current + 1);
+        if (current >= highest)
+            zarn->setMMaxPageIndex(current + 1);
+        fetchFromFileOrServer(current + 1);
+        return;
+    }
+    if (current < 1) {
+        c->previous->setEnabled(false);
+        stopAnimation();
+        setOperationName(QString());
+        showPageCount();
+        return;
+    }
+    mCheckedItems.clear();
+    if (current <= highest)
+        c->next->setEnabled(true);
+    zarn->setMCurrentPageIndex(current - 1);
+    fetchFromFileOrServer(current - 1);
+}
+
+void SearchViewController::fetchFromFileOrServer(int page)
+{
+    ZarnSearchController *zarn = zarnSearchController();
+    if (!zarn)
+        return;
+    const std::optional<QVariantMap> archived = zarn->loadArchivedFile(page);
+    if (archived) {
+        QList<FileSystemNode> rows;
+        const QVariantList stored = archived->isEmpty() ? QVariantList() : archived->first().toList();
+        rows.reserve(stored.size());
+        for (const QVariant &row : stored)
+            rows.append(FileSystemNode::initWithCoder(row.value<platform::ArchivedObject>()));
+        mModel->setRows(std::move(rows));
+        showPageCount();
+        stopAnimation();
+        reload();
+        return;
+    }
+    lastRefId = currRefId;
+    emptyRows();
+    mSkippedOnPage = 0;
+    if (!lastFileType.isEmpty())
+        zarn->setMLastFileType(lastFileType);
+    zarn->searchRow(currRefId.toInt());
+}
+
+// ------------------------------------------------------------------ restores
+
+bool SearchViewController::borrowProgressPanel()
+{
+    if (mRemoteView)
+        mProgressViewController = mRemoteView->progressViewController();
+    return mProgressViewController;
+}
+
+void SearchViewController::markRestoreView()
+{
+    if (!mRemoteView)
+        return;
+    if (mIsLocalSearch)
+        mRemoteView->setMIsLocalDiskRestore(true);
+    else if (User::sharedUser()->isZarnUser())
+        mRemoteView->setMIsLocalDiskRestore(false);
+}
+
+void SearchViewController::DownloadFileMenu(int clickedRow)
+{
+    if (mIsLocalSearch && driveEjected()) {
+        alert(kEjected);
+        return;
+    }
+    if (mRemoteView && mRemoteView->isRestoreRunning()) {
+        alert(QStringLiteral("Unable to proceed as another instance of the restore operation is underway."),
+              QStringLiteral("Restore in progress"));
+        return;
+    }
+    borrowProgressPanel();
+    if (clickedRow < 0 || clickedRow >= mModel->rows().size() || !mRemoteView)
+        return;
+    if (mProgressViewController) {
+        mProgressViewController->setHiddenPauseButton(true);
+        mProgressViewController->setPercentage(QStringLiteral("0"));
+    }
+    mSearchRestoreMarked = true;
+    emit setSearchInProgressRequested(true);
+    if (mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion()) {
+        mVersionView->performVersionRestore();
+        return;
+    }
+    const FileSystemNode node = mModel->rows().at(clickedRow);
+    mSearchRestoreSetSizeDictValue = {{node.fullPath(), node.isAFile()}};
+    mSearchRestoreSetArrayValue = {SearchRows::sizeEntry(node, mIsLocalSearch)};
+    markRestoreView();
+    mRemoteView->setIsSearchRestore(true);
+    saveDataToDisk();
+    mRemoteView->startRestoreOperationWithType(6);
+}
+
+void SearchViewController::DownloadButton()
+{
+    if (mIsLocalSearch && driveEjected()) {
+        alert(kEjected);
+        return;
+    }
+    if (!mRemoteView)
+        return;
+    if (mRemoteView->isRestoreRunning()) {
+        alert(QStringLiteral("Unable to proceed as another instance of the restore operation is underway."),
+              QStringLiteral("Restore in progress"));
+        return;
+    }
+    borrowProgressPanel();
+    if (mProgressViewController) {
+        mProgressViewController->setHiddenPauseButton(true);
+        mProgressViewController->setPercentage(QStringLiteral("0"));
+    }
+    const QString destination = mRemoteView->restoreDestination();
+    if (!destination.isEmpty() && !QFileInfo::exists(destination))
+        QDir().mkpath(destination);
+    if (mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion()) {
+        mSearchRestoreMarked = true;
+        emit setSearchInProgressRequested(true);
+        mRemoteView->setIsRestoreRunning(true);
+        mVersionView->performVersionRestore();
+        return;
+    }
+    QVariantMap set;
+    QVariantList sizes;
+    const QList<FileSystemNode> chosen =
+        mIsLocalSearch ? [this] {
+            QList<FileSystemNode> checked;
+            for (const FileSystemNode &node : mModel->rows())
+                if (node.checkBoxState() == 1)
+                    checked.append(node);
+            return checked;
+        }()
+                       : SearchRows::onlineRestoreSelection(mModel->rows());
+    for (const FileSystemNode &node : chosen) {
+        set.insert(node.fullPath(), node.isAFile());
+        sizes.append(SearchRows::sizeEntry(node, mIsLocalSearch));
+    }
+    // Refused before anything is marked, so that nothing waits for a restore.
+    if (sizes.isEmpty()) {
+        alert(QStringLiteral("Please select a file that you wish to restore."));
+        return;
+    }
+    markRestoreView();
+    mRemoteView->setIsSearchRestore(true);
+    mSearchRestoreSetSizeDictValue = set;
+    mSearchRestoreSetArrayValue = sizes;
+    saveDataToDisk();
+    mSearchRestoreMarked = true;
+    emit setSearchInProgressRequested(true);
+    emit setTrashSearchInProgressRequested(false);
+    emit setMIsTrashTreeViewRestoreProgressRequested(false);
+    Controls *c = controls();
+    c->mRestoreButton->setEnabled(false);
+    c->mRestoreButton->setToolTip(HCLocalizedString(QStringLiteral("Restore in progress")));
+    mRemoteView->startRestoreOperationWithType(7);
+}
+
+bool SearchViewController::saveDataToDisk()
+{
+    AccountFiles &files = AccountFiles::of(session());
+    const RestoreSetFiles::Mode mode = mIsLocalSearch ? RestoreSetFiles::Mode::Drive : RestoreSetFiles::Mode::Online;
+    const QString volume = mRemoteView ? mRemoteView->getLocalRestoreSourceVolume() : QString();
+    const bool written =
+        RestoreSetFiles::write(files, mode, {mSearchRestoreSetSizeDictValue, mSearchRestoreSetArrayValue}, volume);
+    if (mRemoteView) {
+        if (!mRemoteView->shouldRestoreSetViewHiddenFn())
+            mRemoteView->showRestoresetView();
+        if (::RestoresetViewController *panel = mRemoteView->RestoresetViewController())
+            panel->setMIsLocalRemoteView(mIsLocalSearch);
+    }
+    return written;
+}
+
+void SearchViewController::setRestoreDestination(const QString &path)
+{
+    QLineEdit *label = controls()->mRestoreDestinationLabel;
+    label->setText(path);
+    label->setToolTip(path);
+}
+
+QString SearchViewController::restoreDestination() const
+{
+    return mControls ? mControls->mRestoreDestinationLabel->text() : QString();
+}
+
+void SearchViewController::openPanel()
+{
+    if (!mFolderPanel)
+        mFolderPanel = std::make_shared<QtExclusionFilePanel>();
+    ExclusionFilePanel::FolderChoice choice;
+    choice.title = HCLocalizedString(QStringLiteral("Where to Restore?"));
+    choice.nameLabel = HCLocalizedString(QStringLiteral("Restore to:"));
+    choice.prompt = HCLocalizedString(QStringLiteral("Choose"));
+    choice.directory = restoreDestination();
+    const std::optional<QString> chosen = mFolderPanel->chooseFolder(view(), choice);
+    AccountFiles &files = AccountFiles::of(session());
+    if (!chosen || chosen->isEmpty()) {
+        const QString kept = mRemoteView ? mRemoteView->restoreDestination() : restoreDestination();
+        setRestoreDestination(kept);
+        if (!kept.isEmpty())
+            files.writeText(restorePathFile(files), kept);
+        return;
+    }
+    const QFileInfo info(*chosen);
+    const bool usable = mWritabilityTest ? mWritabilityTest(*chosen) : (info.isWritable() && info.isReadable());
+    if (!usable) {
+        alert(QStringLiteral("The destination folder selected does not have write permission"),
+              QStringLiteral("Permission denied!"));
+        return;
+    }
+    setRestoreDestination(*chosen);
+    if (mRemoteView)
+        mRemoteView->setRestoreDestination(*chosen);
+    files.writeText(restorePathFile(files), *chosen);
+}
+
+void SearchViewController::startFileVersionRestore()
+{
+    if (mVersionView)
+        mVersionView->startFileVersionRestore();
+}
+
+// ------------------------------------------------------------------ versions
+
+void SearchViewController::ShowVersionHistory(int clickedRow)
+{
+    if (clickedRow < 0 || clickedRow >= mModel->rows().size())
+        return;
+    const FileSystemNode node = mModel->rows().at(clickedRow);
+    auto *request = new ZarnVersionHistoryController(this);
+    if (mIsLocalSearch) {
+        const QString path = QStringLiteral("/%1/%2").arg(node.folderID(), node.encFileName());
+        request->setFilePath(path);
+        request->setMpcName(node.mpcName());
+        const QString volume = mRemoteView ? mRemoteView->getLocalRestoreSourceVolume() : QString();
+        request->setDestination(QStringLiteral("%1/%2Local/%3/%4")
+                                    .arg(platform::MountRoot::volumePath(volume),
+                                         HCLocalizedString(QStringLiteral("ApplicationName")),
+                                         User::sharedUser()->UserName(), node.mpcName()));
+        request->setMIsLocalDiskOperation(true);
+        mVersionFilePath = path;
+    } else {
+        QString path = node.fullPath();
+        if (!path.startsWith(QLatin1Char('/')))
+            path.prepend(QLatin1Char('/'));
+        request->setFilePath(path);
+        request->setMIsLocalDiskOperation(false);
+        request->setDeviceId(mRestoreDeviceIdField);
+        mVersionFilePath = path;
+    }
+    mVersionLabel = TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")),
+                                     {mIsLocalSearch ? node.fullPath() : mVersionFilePath});
+    request->setDelegate(this);
+    request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    request->setProxyObjectWithSettingsFile(AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting));
+    mVersionRows.clear();
+    if (mVersionRequest)
+        mVersionRequest->setDelegate(nullptr);
+    mVersionRequest = request;
+    request->StartVersionHistory();
+    removeVersionView();
+    showVersionView();
+}
+
+void SearchViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
+                                                                             const QList<FileSystemNode> &versions)
+{
+    if (controller == mVersionRequest)
+        mVersionRows = versions;
+    controller->deleteLater();
+}
+
+void SearchViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
+{
+    if (controller == mVersionRequest) {
+        mVersionLabel = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
+        mVersionRows.clear();
+    }
+    controller->deleteLater();
+}
+
+// ------------------------------------------------------------ embedded panels
+
+void SearchViewController::showVersionView()
+{
+    Controls *c = controls();
+    if (mVersionView) {
+        QWidget *panel = mVersionView->view();
+        panel->setFixedHeight(220);
+        if (c->mSplitView->indexOf(panel) < 0)
+            c->mSplitView->addWidget(panel);
+        panel->show();
+    }
+    mVersionViewShown = true;
+    emit setRestoreMiniProgressHiddenRequested(true);
+    hideOperationViews();
+}
+
+void SearchViewController::removeVersionView()
+{
+    if (mVersionView && mVersionView->isViewLoaded()) {
+        QWidget *panel = mVersionView->view();
+        panel->hide();
+        panel->setParent(nullptr);
+    }
+    mVersionViewShown = false;
+    displayOperationViews();
+}
+
+void SearchViewController::setControlStateWhenShowProgress(bool hidden)
+{
+    Controls *c = controls();
+    c->mRestoreButton->setHidden(hidden);
+    c->locationLabel->setHidden(hidden);
+    c->mRestoreDestinationLabel->setHidden(hidden);
+    c->mrRestoreDestinationButton->setHidden(hidden);
+}
+
+void SearchViewController::showProgressView()
+{
+    Controls *c = controls();
+    DisplayMessage(QString());
+    borrowProgressPanel();
+    if (mProgressViewController) {
+        mProgressViewController->setDelegate(this);
+        QWidget *panel = mProgressViewController->view();
+        panel->setFixedHeight(140);
+        if (c->mainContanierBox->layout()->indexOf(panel) < 0)
+            c->mainContanierBox->layout()->addWidget(panel);
+        panel->show();
+    }
+    mProgressViewShown = true;
+    c->msegCtrl->hide();
+    emit setHelpButtonHiddenRequested(true);
+    emit setRestoreMiniProgressHiddenRequested(true);
+    hideOperationViews();
+    setControlStateWhenShowProgress(true);
+}
+
+void SearchViewController::removeProgressView()
+{
+    Controls *c = controls();
+    if (mProgressViewController && mProgressViewController->isViewLoaded()) {
+        QWidget *panel = mProgressViewController->view();
+        if (c->mainContanierBox->layout()->indexOf(panel) >= 0) {
+            c->mainContanierBox->layout()->removeWidget(panel);
+            panel->hide();
+        }
+    }
+    mProgressViewShown = false;
+    setControlStateWhenShowProgress(false);
+    emit setHelpButtonHiddenRequested(false);
+    displayOperationViews();
+}
+
+void SearchViewController::toggleProgressView(ProgressViewController *, bool hidden)
+{
+    if (!hidden)
+        return;
+    removeProgressView();
+    emit setRestoreMiniProgressHiddenRequested(false);
+}
+
+void SearchViewController::displayOperationViews()
+{
+    Controls *c = controls();
+    if (User::sharedUser()->isZarnUser()) {
+        c->msegCtrl->setVisible(!mIsLocalSearch);
+        showPageCount();
+    }
+    c->mOutputLabel->show();
+    c->mOpLabel->show();
+}
+
+void SearchViewController::hideOperationViews()
+{
+    Controls *c = controls();
+    c->mContinuousProgress->hide();
+    c->mOutputLabel->hide();
+    c->mOpLabel->hide();
+    if (User::sharedUser()->isZarnUser())
+        c->msegCtrl->hide();
+}
+
+// ----------------------------------------------------------- restore endings
+
+void SearchViewController::restoreEnd(bool removePanel)
+{
+    Controls *c = controls();
+    c->mRestoreButton->setEnabled(true);
+    c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
+    if (removePanel) {
+        mSearchRestoreMarked = false;
+        removeProgressView();
+    }
+}
+
+void SearchViewController::operationDidFinishSuccessfully(const QVariantMap &message)
+{
+    restoreEnd(true);
+    emit restoreEnded(QStringLiteral("success"), message);
+}
+
+void SearchViewController::operationDidFailWithError(const QString &error, const QVariantMap &)
+{
+    restoreEnd(true);
+    emit restoreEnded(QStringLiteral("failure"), error);
+}
+
+void SearchViewController::operationDidCancel(const QVariant &object)
+{
+    restoreEnd(true);
+    emit restoreEnded(QStringLiteral("cancel"), object);
+}
+
+void SearchViewController::operationDidFailWithOverQuota()
+{
+    restoreEnd(true);
+}
+
+void SearchViewController::operationDidReceiveErrors()
+{
+    restoreEnd(false);
+}
+
+void SearchViewController::stopProcess(ProgressViewController *panel)
+{
+    restoreEnd(false);
+    if (mRemoteView && mRemoteView->isRestoreRunning())
+        mRemoteView->stopProcess(panel);
+}
+
+void SearchViewController::willStartVersionRestore()
+{
+    emit setRestoreMiniProgressHiddenRequested(false);
+}
+
+void SearchViewController::didDownloadLatestVersionForFile()
+{
+    toggleProgressView(nullptr, true);
+    emit setRestoreMiniProgressHiddenRequested(true);
+    if (mRemoteView)
+        mRemoteView->setIsRestoreRunning(false);
+    mSearchRestoreMarked = false;
+    removeProgressView();
+}
+
+void SearchViewController::versionRestoreDidCancel()
+{
+    didDownloadLatestVersionForFile();
+}
