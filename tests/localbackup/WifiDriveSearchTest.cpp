@@ -1,3 +1,4 @@
+#include "../foundation_widgets/ScreenshotFolder.h"
 #include "LocalBackupTestSupport.h"
 #include "PlainHttpStandIn.h"
 #include "SsdpDeviceStandIn.h"
@@ -7,6 +8,8 @@
 #include "localbackup/WifiDriveReplies.h"
 #include "localbackup/WifiDriveSearch.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
@@ -336,4 +339,22 @@ TEST_F(WifiDriveSearchTest, NoProxyIsUsed)
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     qunsetenv("http_proxy");
     EXPECT_TRUE(rowNames().contains("Kitchen"));
+}
+
+// The location window with a drive the search found, still searching.
+TEST_F(WifiDriveSearchTest, ScreenshotOfTheLocationWindowWithAFoundDrive)
+{
+    const ScreenshotFolder folder;
+    http.setReply("/rootDesc.xml", PlainHttpStandIn::Reply::ok(description("Living Room Drive")));
+    drives.setReplies({{SsdpDeviceStandIn::replyNaming({location()}), {}}});
+    view->routerConnectedWifiDevices();
+    view->showLocalBackupLocation();
+    ASSERT_TRUE(waitForCondition([this] { return rowNames().contains("Living Room Drive"); }));
+    LocalBackupLocationWindow *window = view->localBackupLocation();
+    window->selectRow(view->volumesController()->indexOf("Living Room Drive"));
+    QApplication::processEvents();
+    EXPECT_FALSE(window->locationRefresh()->isEnabled());
+    const QString path = folder.filePath(QStringLiteral("local-backup-location-wifi-drive.png"));
+    ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
+    EXPECT_EQ(QImage(path).size(), window->size());
 }
