@@ -11,6 +11,8 @@
 #include <QMetaMethod>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QCoreApplication>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -154,4 +156,46 @@ void OVWifi::mountDevice(MountDone done)
         trace(QStringLiteral("Wi-Fi drive mount of %1 failed: no mount command").arg(host));
         endNow(false);
     }
+}
+
+QList<QVariantMap> OVWifi::networksFromScan(const QByteArray &terseOutput)
+{
+    QList<QVariantMap> networks;
+    for (const QString &line : QString::fromUtf8(terseOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = platform::WifiNetwork::terseFields(line);
+        QVariantMap network;
+        if (!fields.value(0).isEmpty())
+            network.insert(QStringLiteral("network"), fields.at(0));
+        if (!fields.value(1).isEmpty())
+            network.insert(QStringLiteral("macid"), fields.at(1));
+        if (!network.isEmpty())
+            networks << network;
+    }
+    return networks;
+}
+
+void OVWifi::scanWifiNetwork()
+{
+    // The scan can take seconds: it runs off this thread.
+    const QString client = nmcliPath();
+    QPointer<OVWifi> guard(this);
+    QThread *worker = QThread::create([guard, client] {
+        QByteArray output;
+        QString problem;
+        const bool ran = platform::WifiNetwork::runClient(
+            client,
+            {QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("SSID,BSSID"), QStringLiteral("device"),
+             QStringLiteral("wifi"), QStringLiteral("list"), QStringLiteral("--rescan"), QStringLiteral("yes")},
+            &output, &problem, 20000);
+        const QList<QVariantMap> networks = ran ? networksFromScan(output) : QList<QVariantMap>();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, networks, ran, problem] {
+            if (!guard)
+                return;
+            if (!ran)
+                guard->trace(QStringLiteral("Wi-Fi scan: no networks: %1").arg(problem));
+            emit guard->networksScanned(networks);
+        }, Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -56,11 +57,17 @@ public:
         Q_UNUSED(password);
         return false;
     }
-    virtual void scanWifiNetwork() {}
+    // The Wi-Fi networks around this computer, scanned in the background
+    // with the network client; networksScanned tells them on the main
+    // thread, one map each with "network" (SSID) and "macid" (BSSID) when
+    // the scan gives them. No network client means no networks.
+    virtual void scanWifiNetwork();
+    static QList<QVariantMap> networksFromScan(const QByteArray &terseOutput);
 
 signals:
     // The network name changed (read again on ssidTimer while anybody listens).
     void ssidDidChange(const QString &interfaceName);
+    void networksScanned(const QList<QVariantMap> &networks);
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
