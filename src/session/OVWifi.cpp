@@ -6,6 +6,7 @@
 #include "platform/ShareMounter.h"
 #include "platform/WifiNetwork.h"
 #include "session/SessionValues.h"
+#include "session/WifiDeviceConversation.h"
 
 #include <QHostAddress>
 #include <QMetaMethod>
@@ -198,4 +199,14 @@ void OVWifi::scanWifiNetwork()
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
+}
+
+void OVWifi::checkDeviceCredentials(const QString &userName, const QString &password,
+                                    std::function<void(bool accepted)> done)
+{
+    auto *conversation = new WifiDeviceConversation(QString(), this);
+    conversation->wifiDefaultAuthentication(userName, password, [conversation, done](bool accepted) {
+        conversation->deleteLater();
+        done(accepted);
+    });
 }

@@ -62,6 +62,11 @@ public:
     // thread, one map each with "network" (SSID) and "macid" (BSSID) when
     // the scan gives them. No network client means no networks.
     virtual void scanWifiNetwork();
+    // The device's credentials checked without blocking (password check,
+    // then the administrator's user lock); done runs once with the answer.
+    // The sign-in view is to move to it from wifiDefaultAuthentication.
+    virtual void checkDeviceCredentials(const QString &userName, const QString &password,
+                                        std::function<void(bool accepted)> done);
     static QList<QVariantMap> networksFromScan(const QByteArray &terseOutput);
 
 signals:

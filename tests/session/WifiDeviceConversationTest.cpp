@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "session/OVWifi.h"
 #include "session/WifiDeviceConversation.h"
 
 #include <QDir>
@@ -181,4 +182,17 @@ TEST_F(WifiDeviceConversationTest, NoProxyIsUsed)
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     qunsetenv("http_proxy");
     EXPECT_EQ(accepted, true);
+}
+
+// The Wi-Fi object asks the device at the configured address (with its port).
+TEST_F(WifiDeviceConversationTest, TheWifiObjectChecksTheDeviceWithoutBlocking)
+{
+    answers = {{"security/pwdchk", errnoReply("pwdchk", "0")}, {"security/userlock", errnoReply("userlock", "0")}};
+    OVWifi wifi;
+    std::optional<bool> accepted;
+    wifi.checkDeviceCredentials("admin", "", [&accepted](bool ok) { accepted = ok; });
+    EXPECT_FALSE(accepted.has_value());
+    ASSERT_TRUE(waitForCondition([&accepted] { return accepted.has_value(); }));
+    EXPECT_EQ(accepted, true);
+    EXPECT_EQ(steps, (QStringList{"security/pwdchk", "security/userlock"}));
 }
