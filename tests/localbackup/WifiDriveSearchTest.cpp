@@ -20,8 +20,8 @@ namespace {
 
 QByteArray description(const QByteArray &name, const QByteArray &type = "urn:schemas-upnp-org:device:MediaServer:1")
 {
-    return "<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\"><specVersion><major>1</major>"
-           "</specVersion><device><deviceType>"
+    return "<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\"><URLBase>x</URLBase>"
+           "<device><deviceType>"
         + type + "</deviceType><friendlyName>" + name + "</friendlyName></device></root>\n";
 }
 
