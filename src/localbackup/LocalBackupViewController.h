@@ -27,6 +27,7 @@ class DraggableTableView;
 class LocalBackupLocationWindow;
 class LocalDestinationModel;
 class OVWifi;
+class WifiDriveSearch;
 class QDialog;
 class QMimeData;
 class QPlainTextEdit;
@@ -310,8 +311,11 @@ public:
     void showLocalBackupLocation();
     void selectVolume();
     void closeVolumeWindow();
-    // Wi-Fi drives found on the network (the drive search fills it).
+    // Wi-Fi drives found on the network: a search adds each drive whose
+    // name is not listed yet; the location window's refresh starts another.
     virtual void routerConnectedWifiDevices();
+    void refreshWifiDeviceLocation();
+    WifiDriveSearch *wifiDriveSearch();
     void createDBPathsXML(const QString &wrappedId, const QString &serverRoot);
     void expendCollapseBtnAction();
 
@@ -381,6 +385,9 @@ private:
     void volumeDidUnmount(const QString &name, const QString &devicePath);
     void setMountingControlsEnabled(bool enabled);
     void wifiMountEnded(bool mounted);
+    void wifiDriveFound(const QVariantMap &row);
+    void showWifiDriveSearching(bool searching);
+    WifiDriveSearch *mWifiDriveSearch = nullptr;
     QTimer mSetTimer;
     BackupSetTableModel *mSetModel = nullptr;
     bool mTableMenuAttached = false;

@@ -14,6 +14,7 @@
 #include "localbackup/LocalBackupLocationWindow.h"
 #include "localbackup/LocalDestinationModel.h"
 #include "localbackup/LocalDriveFiles.h"
+#include "localbackup/WifiDriveSearch.h"
 #include "platform/AtomicFile.h"
 #include "platform/MountRoot.h"
 #include "platform/MountWatcher.h"
@@ -191,9 +192,41 @@ void LocalBackupViewController::removeWifiItem(const QString &networkName)
                        mWifiDevices.end());
 }
 
+WifiDriveSearch *LocalBackupViewController::wifiDriveSearch()
+{
+    if (!mWifiDriveSearch) {
+        mWifiDriveSearch = new WifiDriveSearch(this);
+        connect(mWifiDriveSearch, &WifiDriveSearch::driveFound, this, [this](const QVariantMap &row) { wifiDriveFound(row); });
+        connect(mWifiDriveSearch, &WifiDriveSearch::searchingChanged, this,
+                [this](bool searching) { showWifiDriveSearching(searching); });
+    }
+    return mWifiDriveSearch;
+}
+
 void LocalBackupViewController::routerConnectedWifiDevices()
 {
-    // Discovery of Wi-Fi drives on the network belongs to the drive search.
+    wifiDriveSearch()->routerConnectedWifiDevices();
+}
+
+void LocalBackupViewController::refreshWifiDeviceLocation()
+{
+    routerConnectedWifiDevices();
+}
+
+void LocalBackupViewController::wifiDriveFound(const QVariantMap &row)
+{
+    const QString name = LocalDestinationModel::nameOf(row);
+    if (containsRow(mDestinations->rows(), name))
+        return;
+    mDestinations->append(row);
+}
+
+void LocalBackupViewController::showWifiDriveSearching(bool searching)
+{
+    if (!mLocationWindow)
+        return;
+    mLocationWindow->locationRefresh()->setEnabled(!searching);
+    mLocationWindow->refreshIndicator()->setVisible(searching);
 }
 
 // --- Mounts and unmounts ---
@@ -374,7 +407,8 @@ LocalBackupLocationWindow *LocalBackupViewController::localBackupLocation()
         connect(mLocationWindow, &QDialog::accepted, this, [this] { selectVolume(); });
         connect(mLocationWindow, &QDialog::rejected, this, [this] { closeVolumeWindow(); });
         connect(mLocationWindow, &LocalBackupLocationWindow::refreshRequested, this,
-                [this] { routerConnectedWifiDevices(); });
+                [this] { refreshWifiDeviceLocation(); });
+        showWifiDriveSearching(mWifiDriveSearch && mWifiDriveSearch->isSearching());
     }
     return mLocationWindow;
 }
@@ -400,6 +434,8 @@ void LocalBackupViewController::selectVolume()
     LocalBackupLocationWindow *window = localBackupLocation();
     const int row = window->selectedRow();
     window->hide();
+    if (mWifiDriveSearch)
+        mWifiDriveSearch->closeconnection();
     if (row < 0)
         return;
     mLocalVolumeName = LocalDestinationModel::nameOf(mDestinations->rows().at(row));
@@ -427,6 +463,8 @@ void LocalBackupViewController::selectVolume()
 
 void LocalBackupViewController::closeVolumeWindow()
 {
+    if (mWifiDriveSearch)
+        mWifiDriveSearch->closeconnection();
     if (mLocationWindow) {
         mLocationWindow->volumesTableView()->clearSelection();
         mLocationWindow->hide();

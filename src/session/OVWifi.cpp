@@ -3,14 +3,19 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/MountRoot.h"
+#include "platform/PrivateTempDir.h"
 #include "platform/ShareMounter.h"
 #include "platform/WifiNetwork.h"
 #include "session/SessionValues.h"
+#include "session/WifiDeviceConversation.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMetaMethod>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QCoreApplication>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -154,4 +159,107 @@ void OVWifi::mountDevice(MountDone done)
         trace(QStringLiteral("Wi-Fi drive mount of %1 failed: no mount command").arg(host));
         endNow(false);
     }
+}
+
+QList<QVariantMap> OVWifi::networksFromScan(const QByteArray &terseOutput)
+{
+    QList<QVariantMap> networks;
+    for (const QString &line : QString::fromUtf8(terseOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = platform::WifiNetwork::terseFields(line);
+        QVariantMap network;
+        if (!fields.value(0).isEmpty())
+            network.insert(QStringLiteral("network"), fields.at(0));
+        if (!fields.value(1).isEmpty())
+            network.insert(QStringLiteral("macid"), fields.at(1));
+        if (!network.isEmpty())
+            networks << network;
+    }
+    return networks;
+}
+
+void OVWifi::scanWifiNetwork()
+{
+    // The scan can take seconds: it runs off this thread.
+    const QString client = nmcliPath();
+    QPointer<OVWifi> guard(this);
+    QThread *worker = QThread::create([guard, client] {
+        QByteArray output;
+        QString problem;
+        const bool ran = platform::WifiNetwork::runClient(
+            client,
+            {QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("SSID,BSSID"), QStringLiteral("device"),
+             QStringLiteral("wifi"), QStringLiteral("list"), QStringLiteral("--rescan"), QStringLiteral("yes")},
+            &output, &problem, 20000);
+        const QList<QVariantMap> networks = ran ? networksFromScan(output) : QList<QVariantMap>();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, networks, ran, problem] {
+            if (!guard)
+                return;
+            if (!ran)
+                guard->trace(QStringLiteral("Wi-Fi scan: no networks: %1").arg(problem));
+            emit guard->networksScanned(networks);
+        }, Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void OVWifi::checkDeviceCredentials(const QString &userName, const QString &password,
+                                    std::function<void(bool accepted)> done)
+{
+    auto *conversation = new WifiDeviceConversation(QString(), this);
+    conversation->wifiDefaultAuthentication(userName, password, [conversation, done](bool accepted) {
+        conversation->deleteLater();
+        done(accepted);
+    });
+}
+
+void OVWifi::joinWifiNetwork(const QString &ssid, const QString &bssid, const QString &key,
+                             std::function<void(bool joined)> done)
+{
+    const QString client = nmcliPath();
+    QPointer<OVWifi> guard(this);
+    QThread *worker = QThread::create([guard, client, ssid, bssid, key, done] {
+        QString problem;
+        const bool joined = [&] {
+            const QString interface = platform::WifiNetwork::interfaceName();
+            if (interface.isEmpty() || ssid.isEmpty() || !WifiDeviceConversation::isBssid(bssid)) {
+                problem = QStringLiteral("no Wi-Fi interface, no network name or a malformed BSSID");
+                return false;
+            }
+            // Not joined to anything is fine: the disconnect may fail.
+            platform::WifiNetwork::runClient(client, {QStringLiteral("device"), QStringLiteral("disconnect"), interface},
+                                             nullptr, nullptr, 20000);
+            const QString name = QStringLiteral("Orvane Wi-Fi backup device network");
+            platform::WifiNetwork::runClient(client, {QStringLiteral("connection"), QStringLiteral("delete"), name},
+                                             nullptr, nullptr, 20000);
+            if (!platform::WifiNetwork::runClient(
+                    client,
+                    {QStringLiteral("connection"), QStringLiteral("add"), QStringLiteral("type"), QStringLiteral("wifi"),
+                     QStringLiteral("ifname"), interface, QStringLiteral("con-name"), name, QStringLiteral("ssid"), ssid,
+                     QStringLiteral("802-11-wireless.bssid"), bssid, QStringLiteral("wifi-sec.key-mgmt"),
+                     QStringLiteral("wpa-psk")},
+                    nullptr, &problem, 20000))
+                return false;
+            const QString keyFile = platform::PrivateTempDir::createUniqueFile(QStringLiteral("passwd-XXXXXX"));
+            QFile file(keyFile);
+            if (keyFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                problem = QStringLiteral("no private file for the network key");
+                return false;
+            }
+            file.write("802-11-wireless-security.psk:" + key.toUtf8() + "\n");
+            file.close();
+            const bool up = platform::WifiNetwork::runClient(
+                client, {QStringLiteral("connection"), QStringLiteral("up"), name, QStringLiteral("passwd-file"), keyFile},
+                nullptr, &problem, 60000);
+            QFile::remove(keyFile);
+            return up;
+        }();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, joined, problem, done] {
+            if (guard && !joined)
+                guard->trace(QStringLiteral("Wi-Fi join failed: %1").arg(problem));
+            done(joined);
+        }, Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }

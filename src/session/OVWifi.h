@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -56,11 +57,29 @@ public:
         Q_UNUSED(password);
         return false;
     }
-    virtual void scanWifiNetwork() {}
+    // The Wi-Fi networks around this computer, scanned in the background
+    // with the network client; networksScanned tells them on the main
+    // thread, one map each with "network" (SSID) and "macid" (BSSID) when
+    // the scan gives them. No network client means no networks.
+    virtual void scanWifiNetwork();
+    // The device's credentials checked without blocking (password check,
+    // then the administrator's user lock); done runs once with the answer.
+    // The sign-in view is to move to it from wifiDefaultAuthentication.
+    // Moves this computer onto the network: the Wi-Fi interface
+    // disconnected, then a connection to that SSID and BSSID brought up by
+    // the network client with the key in a 0600 file of the private folder
+    // (never in an argument), removed afterwards. In the background; done
+    // runs once on the main thread with whether the connection came up.
+    virtual void joinWifiNetwork(const QString &ssid, const QString &bssid, const QString &key,
+                                 std::function<void(bool joined)> done);
+    virtual void checkDeviceCredentials(const QString &userName, const QString &password,
+                                        std::function<void(bool accepted)> done);
+    static QList<QVariantMap> networksFromScan(const QByteArray &terseOutput);
 
 signals:
     // The network name changed (read again on ssidTimer while anybody listens).
     void ssidDidChange(const QString &interfaceName);
+    void networksScanned(const QList<QVariantMap> &networks);
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
