@@ -1,4 +1,5 @@
 #include "settings/SchedulerController.h"
+#include "settings/SchedulerForm.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -63,46 +64,6 @@ private:
 
 } // namespace
 
-struct SchedulerController::Form {
-    std::unique_ptr<QDateTimeEdit> scheduleTimeField{new QDateTimeEdit};
-    std::unique_ptr<QCheckBox> desktopNotification{new QCheckBox};
-    std::unique_ptr<QCheckBox> emailNotification{new QCheckBox};
-    std::unique_ptr<QRadioButton> notifyAlways{new QRadioButton};
-    std::unique_ptr<QRadioButton> notifyOnFailure{new QRadioButton};
-    std::unique_ptr<QButtonGroup> notifyMe{new QButtonGroup};
-    std::unique_ptr<QLineEdit> emailField{new QLineEdit};
-    std::unique_ptr<QCheckBox> missedJob{new QCheckBox};
-    std::unique_ptr<QCheckBox> daily{new QCheckBox};
-    std::unique_ptr<QCheckBox> startImmediate{new QCheckBox};
-    std::unique_ptr<QCheckBox> cutoff{new QCheckBox};
-    std::unique_ptr<QDateTimeEdit> cutoffTime{new QDateTimeEdit};
-    QList<QCheckBox *> days;
-
-    Form()
-    {
-        scheduleTimeField->setObjectName(QStringLiteral("scheduleTimeField"));
-        desktopNotification->setObjectName(QStringLiteral("desktopNotificationButton"));
-        emailNotification->setObjectName(QStringLiteral("enableEmailIDNotificationForScheduleJobPreferenceButton"));
-        emailField->setObjectName(QStringLiteral("mUserEmailField"));
-        missedJob->setObjectName(QStringLiteral("shouldStartMissedScheduleBackupButton"));
-        daily->setObjectName(QStringLiteral("dailyScheduleJobButton"));
-        startImmediate->setObjectName(QStringLiteral("startImmediateJobButton"));
-        cutoff->setObjectName(QStringLiteral("enableCutoffForScheduleJobPreferenceButton"));
-        cutoffTime->setObjectName(QStringLiteral("cutoffTime"));
-        notifyMe->addButton(notifyAlways.get(), 0);
-        notifyMe->addButton(notifyOnFailure.get(), 1);
-        notifyAlways->setChecked(true);
-        for (int day = 0; day < 7; ++day) {
-            auto *cell = new QCheckBox;
-            cell->setObjectName(QStringLiteral("mDayMatrix%1").arg(day));
-            cell->setProperty("tag", day);
-            days.append(cell);
-        }
-        cutoffTime->setDateTime(HCUtility::getDefault5AMDateValue());
-    }
-    ~Form() { qDeleteAll(days); }
-};
-
 SchedulerController::SchedulerController(QObject *parent)
     : OVViewController(QStringLiteral("SchedulerView"), parent)
 {
@@ -111,6 +72,7 @@ SchedulerController::SchedulerController(QObject *parent)
 SchedulerController::~SchedulerController()
 {
     delete mBackupTypes.data();
+    delete mLocalBackupTypes.data();
 }
 
 // --- Owner ---
@@ -1027,12 +989,6 @@ void SchedulerController::ImmidiatelyRunSchedule(QAbstractButton *sender)
 
 // --- The form ---
 
-void SchedulerController::ensureForm()
-{
-    if (!mForm)
-        mForm = std::make_unique<Form>();
-}
-
 QDateTimeEdit *SchedulerController::scheduleTimeField() { ensureForm(); return mForm->scheduleTimeField.get(); }
 QCheckBox *SchedulerController::desktopNotificationButton() { ensureForm(); return mForm->desktopNotification.get(); }
 QCheckBox *SchedulerController::enableEmailIDNotificationForScheduleJobPreferenceButton()
@@ -1081,22 +1037,6 @@ QString SchedulerController::mBackupTypePopUpButtonTitle() const
     return mBackupTypes ? mBackupTypes->currentText() : QStringLiteral("Online Backup");
 }
 
-void SchedulerController::setSchedulerUI(const QList<ScheduleItemPtr> &items)
-{
-    Q_UNUSED(items);
-    emit formOperation(QStringLiteral("setSchedulerUI"));
-}
-
-void SchedulerController::setRestoreScheduleerUI()
-{
-    emit formOperation(QStringLiteral("setRestoreScheduleerUI"));
-}
-
-void SchedulerController::refreshView()
-{
-    emit formOperation(QStringLiteral("refreshView"));
-}
-
 void SchedulerController::resetAllDays(bool selected)
 {
     ensureForm();
@@ -1105,13 +1045,3 @@ void SchedulerController::resetAllDays(bool selected)
     emit formOperation(QStringLiteral("resetAllDays"));
 }
 
-void SchedulerController::setSchedulerUIOnSelectionChange()
-{
-    emit formOperation(QStringLiteral("setSchedulerUIOnSelectionChange"));
-}
-
-bool SchedulerController::lockSchedulerDetails()
-{
-    emit formOperation(QStringLiteral("lockSchedulerDetails"));
-    return false;
-}
