@@ -480,6 +480,7 @@ void SettingsViewController::connectControls()
     connect(c.SaveSettingsButton, &QAbstractButton::clicked, this,
             [this] { saveSettings(mControls.SaveSettingsButton); });
     connect(mCleanupNowButton, &QAbstractButton::clicked, this, &SettingsViewController::cleanupNowAction);
+    connect(mNowButton, &QAbstractButton::clicked, this, &SettingsViewController::nowAction);
     connect(mKnowMoreButton, &QAbstractButton::clicked, this, [this] {
         if (session())
             session()->openPage(QUrl(HCLocalizedString(QStringLiteral("WebSiteURL"))
@@ -583,6 +584,23 @@ void SettingsViewController::refreshView()
     }
     if (isViewLoaded())
         view()->update();
+}
+
+void SettingsViewController::nowAction()
+{
+    Session *current = session();
+    if (!current)
+        return;
+    if (current->state().mBackupRunning()
+        && current->askUser(text("Backup is in progress. Click on 'Yes' if you wish to restart the ongoing backup, "
+                                 "click 'No' otherwise."),
+                            {text("Yes"), text("No")})
+               != AlertAnswer::kFirstButton)
+        return;
+    current->askUser(text("Your online backup set will be scanned and the files in the backup set will be updated for "
+                          "backup."),
+                     {text("OK")});
+    emit verifyNowRequested();
 }
 
 // --- Archive cleanup ---

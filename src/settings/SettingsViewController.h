@@ -124,6 +124,8 @@ public:
     void cdpCheckboxSelected();
     void enableNotification();
     void cleanupNowAction();
+    // Verify Now: the backup set is scanned again by the backup tab.
+    void nowAction();
     void setCDPUI(bool enabled);
     void setVetifyNowUI(bool enabled);
     void refreshView();
@@ -208,6 +210,8 @@ signals:
     void upgradeRequested();
     // The exclusion view drops its unsaved changes and reloads its set.
     void reloadExcludeSetRequested();
+    // The backup tab scans the backup set now, as asked from this pane.
+    void verifyNowRequested();
 
 protected:
     QWidget *loadView() override;

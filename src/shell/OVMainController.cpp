@@ -514,6 +514,13 @@ void OVMainController::createViewControllers()
             mExcludeView->loadExcludeSet();
         }
     });
+    connect(mSettingsView, &SettingsViewController::verifyNowRequested, this, [this] {
+        if (BackupViewController *backup = mBackupViewController()) {
+            backup->setEnumNow(true);
+            backup->setIsCallFromSetting(true);
+            backup->startEnumerationForFiles(QVariant());
+        }
+    });
     // --- end of the settings pane's tabs
 
     setMDedupBackupContainerViewController(new DedupBackupContainerViewController);

@@ -321,3 +321,36 @@ TEST_F(SettingsPaneControlsTest, RendersTheSubTabs)
     pane->view()->hide();
     pane->setNetworkViewController(nullptr);
 }
+
+TEST_F(SettingsPaneControlsTest, VerifyNowAsksWhileABackupRuns)
+{
+    int scans = 0;
+    QObject context;
+    QObject::connect(pane, &SettingsViewController::verifyNowRequested, &context, [&scans] { ++scans; });
+    const QString restart = "Backup is in progress. Click on 'Yes' if you wish to restart the ongoing backup, click "
+                            "'No' otherwise.";
+    const QString notice = "Your online backup set will be scanned and the files in the backup set will be updated "
+                           "for backup.";
+    struct Case {
+        const char *name;
+        bool running;
+        QStringList clicks;
+        QStringList asked;
+        int scans;
+    };
+    const Case cases[] = {
+        {"no backup", false, {}, {notice}, 1},
+        {"a backup, Yes", true, {"Yes"}, {restart, notice}, 1},
+        {"a backup, No", true, {"No"}, {restart}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scans = 0;
+        session.clicks.asked.clear();
+        session.clicks.script = c.clicks;
+        session.state().setBackupRunningQuery([&c] { return c.running; });
+        pane->nowAction();
+        EXPECT_EQ(session.clicks.messages(), c.asked);
+        EXPECT_EQ(scans, c.scans);
+    }
+}
