@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -67,6 +68,15 @@ private:
 SchedulerController::SchedulerController(QObject *parent)
     : OVViewController(QStringLiteral("SchedulerView"), parent)
 {
+    // The monitor starts from the application's preferences; a copy it
+    // already has is its own and stays.
+    const QString source = SessionValues::keyPath(QStringLiteral("ApplicationPreferenceFile"));
+    const QString target = SessionValues::keyPath(QStringLiteral("MonitorPreferenceFile"));
+    if (QFileInfo::exists(source) && !QFileInfo::exists(target) && !QFile::copy(source, target))
+        SessionValues::trace(QStringLiteral("The monitor's preferences were not copied to %1").arg(target));
+    // Written out for the monitor, never cleared.
+    QSettings().sync();
+    reloadAllConfiguredSchedules();
 }
 
 SchedulerController::~SchedulerController()

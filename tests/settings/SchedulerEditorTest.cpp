@@ -481,3 +481,16 @@ TEST_F(SchedulerEditorTest, RendersTheForms)
     save("scheduler-local-locked.png");
     scheduler().view()->hide();
 }
+
+TEST_F(SchedulerEditorTest, TheMonitorGetsTheApplicationsPreferencesOnce)
+{
+    const QString source = SessionValues::keyPath("ApplicationPreferenceFile");
+    const QString target = SessionValues::keyPath("MonitorPreferenceFile");
+    writePlist(source, {{"from", "application"}});
+    QFile::remove(target);
+    { SchedulerController first; }
+    EXPECT_EQ(platform::PropertyList::readDictionary(target).value("from"), "application");
+    writePlist(target, {{"from", "monitor"}});
+    { SchedulerController second; }
+    EXPECT_EQ(platform::PropertyList::readDictionary(target).value("from"), "monitor") << "an existing copy stays";
+}
