@@ -15,27 +15,44 @@ bool MonitorLogsRequest::isMonitorRunning()
            != 0;
 }
 
+namespace {
+
+const MonitorLogsRequest::Request kViewLogs{QStringLiteral("ViewLogs"), QStringLiteral("viewLogs"),
+                                            QByteArrayLiteral("ViewLogs"), QStringLiteral("View log")};
+
+} // namespace
+
 bool MonitorLogsRequest::writeViewLogsFile()
 {
+    return writeMarkerFile(kViewLogs);
+}
+
+bool MonitorLogsRequest::writeMarkerFile(const Request &request)
+{
     const QString folder = SessionValues::keyPath(QStringLiteral("ApplicationRootFolderPath"));
-    const QString path = folder + QStringLiteral("/viewLogs");
+    const QString path = folder + QLatin1Char('/') + request.fileName;
     QString error = QStringLiteral("no absolute folder configured");
     // A missing key gives the key back: never a file relative to wherever
     // the application was started.
     if (QDir::isAbsolutePath(folder)
-        && platform::AtomicFile::write(path, QByteArrayLiteral("ViewLogs"), platform::FileAccess::Shared, &error))
+        && platform::AtomicFile::write(path, request.fileText, platform::FileAccess::Shared, &error))
         return true;
-    SessionValues::trace(QStringLiteral("View log request not written to %1: %2").arg(path, error));
+    SessionValues::trace(QStringLiteral("%1 request not written to %2: %3").arg(request.what, path, error));
     return false;
 }
 
 void MonitorLogsRequest::ask(const std::function<void()> &startMonitor)
 {
+    askMonitor(kViewLogs, startMonitor);
+}
+
+void MonitorLogsRequest::askMonitor(const Request &request, const std::function<void()> &startMonitor)
+{
     if (isMonitorRunning()) {
-        SessionValues::postNotification(HCLocalizedString(QStringLiteral("ViewLogs")));
+        SessionValues::postNotification(HCLocalizedString(request.notificationKey));
         return;
     }
-    writeViewLogsFile();
+    writeMarkerFile(request);
     if (startMonitor)
         startMonitor();
 }

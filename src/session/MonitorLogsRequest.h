@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
 #include <functional>
 
 // Asks the monitor application to show its logs. A running monitor (one of
@@ -13,5 +16,18 @@ bool isMonitorRunning();
 bool writeViewLogsFile();
 // The notification, or the file and then startMonitor.
 void ask(const std::function<void()> &startMonitor);
+
+// A request of the monitor: the notification (a localized key) a running
+// monitor hears, or the marker file (in the application's root folder,
+// whole and readable by the monitor) it finds when it starts.
+struct Request {
+    QString notificationKey;
+    QString fileName;
+    QByteArray fileText;
+    // What the trace of a failed write calls it.
+    QString what;
+};
+bool writeMarkerFile(const Request &request);
+void askMonitor(const Request &request, const std::function<void()> &startMonitor);
 
 } // namespace MonitorLogsRequest

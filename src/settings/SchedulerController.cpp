@@ -1,4 +1,5 @@
 #include "settings/SchedulerController.h"
+#include "settings/SchedulerForm.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -63,54 +65,24 @@ private:
 
 } // namespace
 
-struct SchedulerController::Form {
-    std::unique_ptr<QDateTimeEdit> scheduleTimeField{new QDateTimeEdit};
-    std::unique_ptr<QCheckBox> desktopNotification{new QCheckBox};
-    std::unique_ptr<QCheckBox> emailNotification{new QCheckBox};
-    std::unique_ptr<QRadioButton> notifyAlways{new QRadioButton};
-    std::unique_ptr<QRadioButton> notifyOnFailure{new QRadioButton};
-    std::unique_ptr<QButtonGroup> notifyMe{new QButtonGroup};
-    std::unique_ptr<QLineEdit> emailField{new QLineEdit};
-    std::unique_ptr<QCheckBox> missedJob{new QCheckBox};
-    std::unique_ptr<QCheckBox> daily{new QCheckBox};
-    std::unique_ptr<QCheckBox> startImmediate{new QCheckBox};
-    std::unique_ptr<QCheckBox> cutoff{new QCheckBox};
-    std::unique_ptr<QDateTimeEdit> cutoffTime{new QDateTimeEdit};
-    QList<QCheckBox *> days;
-
-    Form()
-    {
-        scheduleTimeField->setObjectName(QStringLiteral("scheduleTimeField"));
-        desktopNotification->setObjectName(QStringLiteral("desktopNotificationButton"));
-        emailNotification->setObjectName(QStringLiteral("enableEmailIDNotificationForScheduleJobPreferenceButton"));
-        emailField->setObjectName(QStringLiteral("mUserEmailField"));
-        missedJob->setObjectName(QStringLiteral("shouldStartMissedScheduleBackupButton"));
-        daily->setObjectName(QStringLiteral("dailyScheduleJobButton"));
-        startImmediate->setObjectName(QStringLiteral("startImmediateJobButton"));
-        cutoff->setObjectName(QStringLiteral("enableCutoffForScheduleJobPreferenceButton"));
-        cutoffTime->setObjectName(QStringLiteral("cutoffTime"));
-        notifyMe->addButton(notifyAlways.get(), 0);
-        notifyMe->addButton(notifyOnFailure.get(), 1);
-        notifyAlways->setChecked(true);
-        for (int day = 0; day < 7; ++day) {
-            auto *cell = new QCheckBox;
-            cell->setObjectName(QStringLiteral("mDayMatrix%1").arg(day));
-            cell->setProperty("tag", day);
-            days.append(cell);
-        }
-        cutoffTime->setDateTime(HCUtility::getDefault5AMDateValue());
-    }
-    ~Form() { qDeleteAll(days); }
-};
-
 SchedulerController::SchedulerController(QObject *parent)
     : OVViewController(QStringLiteral("SchedulerView"), parent)
 {
+    // The monitor starts from the application's preferences; a copy it
+    // already has is its own and stays.
+    const QString source = SessionValues::keyPath(QStringLiteral("ApplicationPreferenceFile"));
+    const QString target = SessionValues::keyPath(QStringLiteral("MonitorPreferenceFile"));
+    if (QFileInfo::exists(source) && !QFileInfo::exists(target) && !QFile::copy(source, target))
+        SessionValues::trace(QStringLiteral("The monitor's preferences were not copied to %1").arg(target));
+    // Written out for the monitor, never cleared.
+    QSettings().sync();
+    reloadAllConfiguredSchedules();
 }
 
 SchedulerController::~SchedulerController()
 {
     delete mBackupTypes.data();
+    delete mLocalBackupTypes.data();
 }
 
 // --- Owner ---
@@ -1027,12 +999,6 @@ void SchedulerController::ImmidiatelyRunSchedule(QAbstractButton *sender)
 
 // --- The form ---
 
-void SchedulerController::ensureForm()
-{
-    if (!mForm)
-        mForm = std::make_unique<Form>();
-}
-
 QDateTimeEdit *SchedulerController::scheduleTimeField() { ensureForm(); return mForm->scheduleTimeField.get(); }
 QCheckBox *SchedulerController::desktopNotificationButton() { ensureForm(); return mForm->desktopNotification.get(); }
 QCheckBox *SchedulerController::enableEmailIDNotificationForScheduleJobPreferenceButton()
@@ -1081,22 +1047,6 @@ QString SchedulerController::mBackupTypePopUpButtonTitle() const
     return mBackupTypes ? mBackupTypes->currentText() : QStringLiteral("Online Backup");
 }
 
-void SchedulerController::setSchedulerUI(const QList<ScheduleItemPtr> &items)
-{
-    Q_UNUSED(items);
-    emit formOperation(QStringLiteral("setSchedulerUI"));
-}
-
-void SchedulerController::setRestoreScheduleerUI()
-{
-    emit formOperation(QStringLiteral("setRestoreScheduleerUI"));
-}
-
-void SchedulerController::refreshView()
-{
-    emit formOperation(QStringLiteral("refreshView"));
-}
-
 void SchedulerController::resetAllDays(bool selected)
 {
     ensureForm();
@@ -1105,13 +1055,3 @@ void SchedulerController::resetAllDays(bool selected)
     emit formOperation(QStringLiteral("resetAllDays"));
 }
 
-void SchedulerController::setSchedulerUIOnSelectionChange()
-{
-    emit formOperation(QStringLiteral("setSchedulerUIOnSelectionChange"));
-}
-
-bool SchedulerController::lockSchedulerDetails()
-{
-    emit formOperation(QStringLiteral("lockSchedulerDetails"));
-    return false;
-}

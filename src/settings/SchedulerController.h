@@ -18,7 +18,9 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimer;
 class User;
 
@@ -46,16 +48,22 @@ public:
     QDateTime now() const { return mClock ? mClock() : QDateTime::currentDateTime(); }
 
     // --- Sign-in and account set-up ---
-    virtual void resetUI() {}
+    // Every control of the form enabled, every lock icon hidden: the locks
+    // are applied again after the sign-in.
+    virtual void resetUI();
     // At an account's first sign-in: a daily job at a recommended evening
     // time, unless the current owner has jobs already.
     virtual void createDefaultSchedule();
     // After every sign-in: the form gets the owner's jobs, the display
     // timer starts and the outside request to reload the form is observed.
     virtual void onLoginSuccessForUser(User *user);
-    virtual void setNetworkDriveScheduleDuringOverInstallation() {}
-    virtual void loadBackupType() {}
-    virtual void setMSchedulerGuideCalledOnce(bool shown) { Q_UNUSED(shown); }
+    // After an installation over an older version: the online jobs get a
+    // network-drive twin, once.
+    virtual void setNetworkDriveScheduleDuringOverInstallation();
+    // Which backup-type menu the account has.
+    virtual void loadBackupType();
+    virtual void setMSchedulerGuideCalledOnce(bool shown) { mGuideCalledOnce = shown; }
+    bool mSchedulerGuideCalledOnce() const { return mGuideCalledOnce; }
 
     // --- The account name and owner key of the signed-in account ---
     static QString accountName();
@@ -162,18 +170,71 @@ public:
     bool isRestoreTab() const { return mIsRestoreTab; }
     virtual void setIsRestoreTab(bool restore) { mIsRestoreTab = restore; }
 
-    // --- Left to the editor ---
-    virtual void saveChanges() {}
-    virtual void hideBackButton() {}
-    virtual void showBackupButton() {}
+    // --- The editor ---
+    // The Save button's action: checks the addresses, writes the jobs and
+    // files, tells the daemon and shows the saved-changes box for a second.
+    virtual void saveChanges();
+    virtual void hideBackButton();
+    virtual void showBackupButton();
+    // Selects the local backup type (tag 1).
+    void setLocalTag();
     // Selects the network-drive backup type (tag 2).
-    virtual void setNetworkDriveTag() {}
-    virtual void displaySchedulerGuide(bool) {}
+    virtual void setNetworkDriveTag();
+    virtual void displaySchedulerGuide(bool show);
+    void hideSchedulerGuide();
     // The help page of the scheduler; the main window's help button while it is in front.
-    virtual void onlineHelp() {}
+    virtual void onlineHelp();
     // Selects the backup-type item with the tag (0 online).
-    virtual void SelectOnlineMenuItem(int) {}
-    virtual void setIsScheduleRestore(bool) {}
+    virtual void SelectOnlineMenuItem(int tag);
+    virtual void setIsScheduleRestore(bool restore) { mIsScheduleRestore = restore; }
+    bool isScheduleRestore() const { return mIsScheduleRestore; }
+    void backToLocalBackupTab();
+    // The backup-type menu's action.
+    void backupSetSelection();
+    void setCutOffUI();
+    void setDaysUI(const OrvaneScheduleItem &item);
+    void setDailyJobTitle(qsizetype days);
+    void resetSchedulerUI();
+    void setNotifyMeToolTit();
+    // The addresses of the e-mail field, checked when e-mail notices are on.
+    bool shouldValidEmail();
+    static bool isValidEmail(const QString &address);
+    static QString removeStartSpaceFrom(const QString &text);
+    void dismissSaveChanges();
+    // The monitor's list of scheduled jobs.
+    void viewManageScheduleJobs();
+    // --- The form's edit actions ---
+    void sendEmailNotificationButtonStateToggle();
+    void notifyMeAction();
+    void editNotifyMeOnDesktop();
+    void editStartMissedScheduleJob();
+    void editCutOffTime();
+    void enableCutoffTime();
+    void getSelectedDays();
+    void setDailyJob();
+    void editSchedule();
+    void emailEditingBegan();
+    void emailTextChanged();
+    bool notifyMeChanged() const { return mNotifyMeChanged; }
+    bool startMissedJobChanged() const { return mStartMissedJobChanged; }
+    // The form's other controls, by their names.
+    QLabel *timeLock();
+    QLabel *frequencyLock();
+    QLabel *cutoffLock();
+    QLabel *emailLock();
+    QLabel *notifyLock();
+    QLabel *missSchLock();
+    QLabel *mStartTimeLabel();
+    QLabel *mScheduleTypeTextField();
+    QLabel *mBackupTypeLabel();
+    QPushButton *notifyToolTipBtn();
+    QPushButton *cutoffTimeHelperBtn();
+    QPushButton *SaveChangesButton();
+    QPushButton *manageSchJobs();
+    QPushButton *mBackToLocalBackupButton();
+    QList<QLabel *> guideImages();
+    // Shown instead of mBackupTypePopUpButton to legacy and private-cloud accounts.
+    QComboBox *mLocalBackupTypePopUpButton();
 
 signals:
     // The tab list's scheduler texts and header button.
@@ -191,9 +252,33 @@ signals:
     void launchMonitorRequested();
     // An operation of the editor was asked for (its name).
     void formOperation(const QString &name);
+    // The tab list shows the scheduler for the restore job.
+    void showSchedulerScreenRequested();
+    // The tab list's box that confirms saved changes.
+    void saveChangesBoxHiddenRequested(bool hidden);
+    // The online backup tab comes to the front.
+    void displayBackupViewRequested();
+    // The plan-upgrade page.
+    void upgradeRequested();
+    // The tab list's search field placeholder (English text, remembered).
+    void searchPlaceholderRequested(const QString &text);
+
+protected:
+    QWidget *loadView() override;
 
 private:
     void ensureForm();
+    // The running job when it concerns the form's kind.
+    std::optional<OrvaneScheduleItem> runningJobOfForm();
+    // Writes "3" to the state file, then stops the job.
+    void stopRunning(const OrvaneScheduleItem &running);
+    void enableTimeWhenUnlocked();
+    bool locksFileExists() const;
+    // The locks of lockSchedulerDetails, for the form's own reloads.
+    bool applyLocks();
+    void sendRegisterAlerts();
+    // The form loads the stored jobs again.
+    void reloadForm() { setSchedulerUI(orvaneSchedulerDetailsForCurrentUser()); }
     bool isBackupForm() const { return !mIsRestoreTab; }
     // A question through the session; timer ticks wait for its answer.
     qint64 ask(const QString &message, const QStringList &buttons);
@@ -218,6 +303,11 @@ private:
     bool mIsDirtyWindow = false;
     bool mStartImmediateJobButtonchanged = false;
     bool mIsRestoreTab = false;
+    bool mIsScheduleRestore = false;
+    bool mGuideCalledOnce = false;
+    bool mNotifyMeChanged = false;
+    bool mStartMissedJobChanged = false;
+    QString mUserEmailStr;
     int mQuestionsOpen = 0;
     int mTicksWhileAsking = 0;
     bool mRefreshOwed = false;
@@ -225,4 +315,5 @@ private:
     struct Form;
     std::unique_ptr<Form> mForm;
     QPointer<QComboBox> mBackupTypes;
+    QPointer<QComboBox> mLocalBackupTypes;
 };

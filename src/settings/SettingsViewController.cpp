@@ -1,6 +1,8 @@
 #include "settings/SettingsViewController.h"
 
+#include "foundation/config/AdminLocks.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -11,7 +13,14 @@
 #include "ui/OVMPCNameTextField.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QToolButton>
 #include <QEvent>
 #include <QSettings>
 #include <QSpinBox>
@@ -53,6 +62,58 @@ SettingsViewController::SettingsViewController(QObject *parent)
     , mControls(mControlsHost.get())
 {
     new EditingStart(this, mControls.mpcNameText);
+    QWidget *host = mControlsHost.get();
+    for (const char *name : {"cdpLock", "cdpDedupLock", "daysAlertSchLock", "wakeUpLock", "pwrOffLock",
+                             "notifyUpdateLock", "notifyFailureLock", "notifySpecialFailureLock",
+                             "notifyDeduplicationLock", "verifyNowLock", "multiChunkUploadLock",
+                             "monitorSystemStartLock", "blackAndWhiteIconLock", "showHiddenLock", "batteryLowLock",
+                             "periodicCleanupLock"}) {
+        auto *icon = new QLabel(QStringLiteral("\U0001F512"), host);
+        icon->setObjectName(QString::fromLatin1(name));
+        icon->setToolTip(QString::fromLatin1(AdminLocks::kLockedToolTip));
+        icon->hide();
+        mLockIcons.insert(QString::fromLatin1(name), icon);
+    }
+    mHelpBtn = new QPushButton(QStringLiteral("?"), host);
+    mHelpBtn->setToolTip(HCLocalizedString(QStringLiteral(
+        "\nThe Continuous Data Protection feature backs up files and folders in frequent intervals, on detecting "
+        "changes in the files. It is not a replacement for the schedule backup operation - which backs up all the "
+        "files in your Backup set and takes place even if you have enabled Continuous Data Protection.\n\n"
+        "Continuous Data Protection will be skipped if immediate or scheduled backup is running and resume once the "
+        "ongoing backup job is complete.")));
+    mVerifyLabel = new QLabel(HCLocalizedString(QStringLiteral("Verify backup set every")), host);
+    mAtLabel = new QLabel(HCLocalizedString(QStringLiteral("at")), host);
+    mOrLabel = new QLabel(HCLocalizedString(QStringLiteral("or")), host);
+    mNowButton = new QPushButton(HCLocalizedString(QStringLiteral("Verify Now")), host);
+    mFailureLabel = new QLabel(HCLocalizedString(QStringLiteral("Notify as failure when failed files exceed")), host);
+    mPeriodicCleanupOnOffLabel = new QLabel(QStringLiteral("OFF"), host);
+    mCleanupNowButton = new QPushButton(HCLocalizedString(QStringLiteral("Cleanup Now")), host);
+    mCleanupNowButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgb(243, 95, 92); color: white; font-weight: bold; padding: 6px 14px;"
+        " border-radius: 4px; } QPushButton:pressed { background: rgb(191, 58, 55); }"));
+    mCleanupToolTipButton = new QPushButton(QStringLiteral("i"), host);
+    mPreparingFileListIndicator = new QProgressBar(host);
+    mPreparingFileListIndicator->hide();
+    mPrepareSyncListLabel = new QLabel(HCLocalizedString(QStringLiteral("Preparing file list...")), host);
+    mPrepareSyncListLabel->hide();
+    mCleanupWarningTextLabel = new QLabel(
+        HCLocalizedString(QStringLiteral(
+            "WARNING: The Archive Cleanup feature permanently deletes data from your account, by matching them one "
+            "to one to the data in your current backup set. It is useful to free up space in your account as it "
+            "deletes data from your account that no longer exists on your computer. Know More")),
+        host);
+    mCleanupWarningTextLabel->setWordWrap(true);
+    mKnowMoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Know more")), host);
+    mKnowMoreButton->setFlat(true);
+    mKnowMoreButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 113, 188); border: none; }"));
+    mCdpPanel = std::make_unique<QLabel>(mHelpBtn->toolTip().trimmed());
+    mCdpPanel->setObjectName(QStringLiteral("cdpPanel"));
+    mCdpPanel->setWindowFlags(Qt::Tool);
+    mCdpPanel->setWordWrap(true);
+    mCdpPanel->setMaximumWidth(420);
+    mControls.automaticSyncButtonForZarn->setProperty("tag", 1010);
+    mControls.cdpFrequencyPopUp->setEnabled(false);
+    connectControls();
     // The language the application runs in, as the menu shows it.
     const QString first = QSettings().value(QStringLiteral("AppleLanguages")).toStringList().value(0);
     const qsizetype index = kLanguageCodes.indexOf(first);
@@ -147,12 +208,14 @@ QString percentText(qint64 value)
 void SettingsViewController::setMNumberOfDays(qint64 value)
 {
     mNumberOfDaysValue = value;
+    const QSignalBlocker quiet(mControls.numberOfDayStepper);
     mControls.numberOfDayStepper->setValue(int(value));
 }
 
 void SettingsViewController::setMPercentageOfFiles(qint64 value)
 {
     mPercentageOfFilesValue = value;
+    const QSignalBlocker quiet(mControls.percentageOfFilesStepper);
     mControls.percentageOfFilesStepper->setValue(int(value));
     mControls.mPercentageOfFilesTextfield->setText(percentText(value));
 }
@@ -166,6 +229,7 @@ void SettingsViewController::setMTotalPercentageOfFiles(qint64 value)
 void SettingsViewController::setMNumberOfNotifyFailure(qint64 value)
 {
     mNumberOfNotifyFailureValue = value;
+    const QSignalBlocker quiet(mControls.mNotifyFailureStepper);
     mControls.mNotifyFailureStepper->setValue(int(value));
     mControls.mNotifyFailureTextField->setText(percentText(value));
 }
@@ -173,6 +237,7 @@ void SettingsViewController::setMNumberOfNotifyFailure(qint64 value)
 void SettingsViewController::setMNumberOfNotifySpecialFailure(qint64 value)
 {
     mNumberOfNotifySpecialFailureValue = value;
+    const QSignalBlocker quiet(mControls.mNotifySpecialFailureStepper);
     mControls.mNotifySpecialFailureStepper->setValue(int(value));
     mControls.mNotifySpecialFailureTextField->setText(percentText(value));
 }
@@ -180,6 +245,7 @@ void SettingsViewController::setMNumberOfNotifySpecialFailure(qint64 value)
 void SettingsViewController::setBatteryStatusCount(qint64 value)
 {
     mBatteryStatusCount = value;
+    const QSignalBlocker quiet(mControls.batteryPercentageStepper);
     mControls.batteryPercentageStepper->setValue(int(value));
     mControls.batteryPercentage->setText(percentText(value));
 }
@@ -188,16 +254,49 @@ void SettingsViewController::setBatteryStatusCount(qint64 value)
 
 void SettingsViewController::setSwitchButtonState(bool on, QAbstractButton *button)
 {
-    if (button)
-        button->setChecked(on);
+    if (!button)
+        return;
+    button->setChecked(on);
+    if (button->property("tag").toInt() == 1010 && mPeriodicCleanupOnOffLabel)
+        mPeriodicCleanupOnOffLabel->setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
 
 void SettingsViewController::verifySelectionChanged()
 {
     emit formOperation(QStringLiteral("verifySelectionChanged"));
+    const bool first = mControls.verifySelectionPopup->currentIndex() <= 0;
+    mAtLabel->setVisible(first);
+    mControls.verifySelectionDatePicker->setVisible(first);
+    if (mControls.verifySelectionPopup->currentText() == HCLocalizedString(QStringLiteral("Days"))) {
+        if (mControls.verifySelectionTextField->text().toLongLong() >= 30)
+            mControls.verifySelectionTextField->setText(QStringLiteral("30"));
+        mControls.verifySelectionStepper->setMaximum(30);
+    }
+    // The run inside a load only arms the marking.
+    if (verifySelectionDirtyArmed())
+        setIsDirtyWindow(true);
+    else
+        setVerifySelectionDirtyArmed(true);
 }
 
 void SettingsViewController::resetAllSettingViewContainerDuringExpendCollapse()
 {
     emit formOperation(QStringLiteral("resetAllSettingViewContainerDuringExpendCollapse"));
+    SettingsControls &c = mControls;
+    if (!User::sharedUser()->isZarnUser()) {
+        if (!c.cdpContainerBox->isHidden()) {
+            c.cdpContainerBox->hide();
+            c.mStartBackupTimerTextField->hide();
+            c.verifyBackupSetContinerBox->hide();
+        }
+        return;
+    }
+    c.cdpContainerBox->show();
+    const bool verifying = HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist();
+    c.mStartBackupTimerTextField->setVisible(verifying);
+    c.verifyBackupSetContinerBox->setVisible(verifying);
+    for (const char *name : {"cdpLock", "cdpDedupLock"}) {
+        if (verifying)
+            lockIcon(QLatin1String(name))->hide();
+    }
 }

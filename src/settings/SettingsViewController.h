@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -19,6 +20,11 @@
 
 
 class QAbstractButton;
+class QButtonGroup;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
 
 // The settings panes: the store's load and save over the pane's controls,
 // the computer nickname and the interface language. What it asks of other
@@ -32,14 +38,21 @@ public:
     // Sign-in and account set-up.
     virtual void setIsLoginSuccessForVerifySucess(bool success) { mIsLoginSuccessForVerifySucess = success; }
     bool isLoginSuccessForVerifySucess() const { return mIsLoginSuccessForVerifySucess; }
-    virtual void resetUI() {}
-    // The expanded settings tab, collapsed at sign-out.
-    virtual void setShouldExpandTab(bool) {}
-    virtual void updateExpandedHeaders() {}
+    // Every lockable control enabled and every lock icon hidden, before the
+    // locks are applied again after the sign-in.
+    virtual void resetUI();
+    // The sections in their default state; cleared at sign-out so that
+    // updateExpandedHeaders restores them.
+    virtual void setShouldExpandTab(bool expand) { mShouldExpandTab = expand; }
+    bool shouldExpandTab() const { return mShouldExpandTab; }
+    virtual void updateExpandedHeaders();
     virtual void mpcNamefromFile();
-    virtual void saveSettings() {}
-    virtual void resetSettingsTabZarnUser() {}
-    virtual void resetSettingsTabRsyncUser() {}
+    // The main controller's save: no saved-changes box, no nickname push.
+    virtual void saveSettings() { saveSettings(nullptr); }
+    // The Save button's action (tag 10001 shows the saved-changes box).
+    void saveSettings(QAbstractButton *sender);
+    virtual void resetSettingsTabZarnUser();
+    virtual void resetSettingsTabRsyncUser();
     virtual void ChangeLocalizedLanguageTo(const QString &language);
 
     void setAdvanceView(AdvanceViewController *controller);
@@ -52,26 +65,70 @@ public:
     QLabel *excludeLockIcon() { return mControls.excludeLockIcon; }
     virtual void loadPrefrences();
     virtual void updateMPCName();
-    virtual void lockDetails() {}
-    virtual void setIsDirtyWindow(bool) {}
-    virtual void showGeneralView() {}
-    virtual void updatePeriodicCleanupLock() {}
+    // The administrator locks of the general section (a missing file
+    // leaves the controls as they are), then the bandwidth pane's.
+    virtual void lockDetails();
+    virtual void setIsDirtyWindow(bool dirty) { mIsDirtyWindow = dirty; }
+    // The General sub-tab.
+    virtual void showGeneralView();
+    virtual void updatePeriodicCleanupLock();
     // Unsaved settings.
-    virtual bool isDirtyWindow() const { return false; }
+    virtual bool isDirtyWindow() const { return mIsDirtyWindow; }
     virtual void savePreferences();
     // False while a changed archive-cleanup setting waits to be applied.
-    virtual bool isArchiveCleanupNowDone() const { return true; }
-    // Stops the spinner of Cleanup Now.
-    virtual void stopCleanupProgressInd() {}
-    virtual void setIsArchiveCleanupNowDone(bool) {}
+    virtual bool isArchiveCleanupNowDone() const { return mIsArchiveCleanupNowDone; }
+    // Stops the spinner of Cleanup Now; from any thread.
+    virtual void stopCleanupProgressInd();
+    virtual void setIsArchiveCleanupNowDone(bool done) { mIsArchiveCleanupNowDone = done; }
 
     // Asked by the tab list when the Settings row is left or picked.
-    virtual void dismissSaveChanges() {}
-    virtual bool isCdpPanelVisible() const { return false; }
-    virtual void removeCdpHelpPanel() {}
+    virtual void dismissSaveChanges();
+    virtual bool isCdpPanelVisible() const;
+    virtual void removeCdpHelpPanel();
     virtual void loadPrefrences(bool) { loadPrefrences(); }
     // The help page of the pane; the main window's help button while it is in front.
-    virtual void onlineHelp() {}
+    virtual void onlineHelp();
+
+    // --- Sub-tabs and sections ---
+    void generalSetting();
+    void exclusionsSetting();
+    void archiveCleanupSetting();
+    void bandwidthThrottleSetting();
+    void updateTabButtons();
+    void windowDidResize();
+    int tabbedButton() const { return mTabbedButton; }
+    QStackedWidget *settingContainerBox() { view(); return mSettingContainerBox; }
+    // The exclusion view to show in its sub-tab, and whether the backup
+    // tab's exclusion window holds it now (then it stays there).
+    void setExcludeViewSource(std::function<QWidget *()> source) { mExcludeViewSource = std::move(source); }
+    void setExclusionWindowVisibleQuery(std::function<bool()> query) { mExclusionWindowVisible = std::move(query); }
+    // The tab buttons' x and width for the main background's width, in
+    // the order General, Exclusions, Archive Cleanup, Bandwidth.
+    static QList<std::pair<double, double>> tabButtonFrames(double mainWidth);
+    // Sections: 0 general, 1 exclusions, 2 bandwidth, 3 archive cleanup.
+    bool isSectionExpanded(int index);
+    void toggleSection(int index);
+    QWidget *mpcContainerBox() { view(); return mMpcContainerBox; }
+
+    // --- Controls ---
+    QLabel *lockIcon(const QString &name) const;
+    bool hideBatteryText() const { return mHideBatteryText; }
+    QPushButton *mCleanupNowButtonControl() const { return mCleanupNowButton; }
+    bool isCleanupProgressShown() const;
+    QLabel *periodicCleanupOnOffLabel() const { return mPeriodicCleanupOnOffLabel; }
+    QWidget *cdpPanel() const { return mCdpPanel.get(); }
+    void notifyFailureStepper(int value);
+    void notifySpecialFailureStepper(int value);
+    void verificationDaysTextChanged();
+    void automaticSync();
+    void cdpCheckboxSelected();
+    void enableNotification();
+    void cleanupNowAction();
+    // Verify Now: the backup set is scanned again by the backup tab.
+    void nowAction();
+    void setCDPUI(bool enabled);
+    void setVetifyNowUI(bool enabled);
+    void refreshView();
 
     // --- The store.
     SettingsControls &controls() { return mControls; }
@@ -145,8 +202,29 @@ signals:
     void relaunchRequested();
     // A nickname run of the transfer utility ended (tests wait for it).
     void mpcNameUpdateFinished();
+    // The backup tab runs the archive cleanup now.
+    void cleanupCalledRequested();
+    // The tab list's box that confirms saved changes.
+    void saveChangesBoxHiddenRequested(bool hidden);
+    // The plan-upgrade page.
+    void upgradeRequested();
+    // The exclusion view drops its unsaved changes and reloads its set.
+    void reloadExcludeSetRequested();
+    // The backup tab scans the backup set now, as asked from this pane.
+    void verifyNowRequested();
+
+protected:
+    QWidget *loadView() override;
+    void viewDidLoad() override;
 
 private:
+    void markDirty();
+    void connectControls();
+    void setUpView();
+    void selectTab(int index);
+    QToolButton *sectionHeader(int index);
+    void setSectionExpanded(int index, bool expanded);
+    void applyDefaultSections();
     QString userName() const;
     void traceApp(const QString &text) const;
     void reportUnreadable(const QString &error);
@@ -189,4 +267,40 @@ private:
     QString mPreferenceLanguage;
     // Files found unreadable by the save under way; each is reported once.
     QStringList mReported;
+
+    bool mIsDirtyWindow = false;
+    // A load runs: the controls it sets mark nothing.
+    bool mLoading = false;
+    bool mIsArchiveCleanupNowDone = true;
+    bool mShouldExpandTab = true;
+    bool mShouldUpdateACValue = true;
+    bool mHideBatteryText = false;
+    int mTabbedButton = 0;
+    std::function<QWidget *()> mExcludeViewSource;
+    std::function<bool()> mExclusionWindowVisible;
+    QMap<QString, QLabel *> mLockIcons;
+    // Made with the controls, laid out by the view.
+    QPushButton *mHelpBtn = nullptr;
+    QLabel *mVerifyLabel = nullptr;
+    QLabel *mAtLabel = nullptr;
+    QLabel *mOrLabel = nullptr;
+    QPushButton *mNowButton = nullptr;
+    QLabel *mFailureLabel = nullptr;
+    QLabel *mPeriodicCleanupOnOffLabel = nullptr;
+    QPushButton *mCleanupNowButton = nullptr;
+    QPushButton *mCleanupToolTipButton = nullptr;
+    QProgressBar *mPreparingFileListIndicator = nullptr;
+    QLabel *mPrepareSyncListLabel = nullptr;
+    QLabel *mCleanupWarningTextLabel = nullptr;
+    QPushButton *mKnowMoreButton = nullptr;
+    // The protection help, a panel of its own.
+    std::unique_ptr<QLabel> mCdpPanel;
+    // The view's parts.
+    QWidget *mMpcContainerBox = nullptr;
+    QButtonGroup *mTabButtons = nullptr;
+    QStackedWidget *mSettingContainerBox = nullptr;
+    QWidget *mExclusionPage = nullptr;
+    QWidget *mBandwidthPage = nullptr;
+    QPointer<QToolButton> mSectionHeaders[4];
+    QPointer<QWidget> mSectionBoxes[4];
 };

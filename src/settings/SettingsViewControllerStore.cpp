@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -301,6 +302,8 @@ void SettingsViewController::loadBattery(const QVariantMap &entry)
 
 void SettingsViewController::loadPrefrences()
 {
+    // What the load sets is no change of the user's.
+    const QScopedValueRollback<bool> loading(mLoading, true);
     const bool storageAccount = User::sharedUser()->isZarnUser();
     const bool deduplicated = HCUtility::isDedupServer();
     const QString user = userName();

@@ -3,6 +3,8 @@
 
 #include "shell/OVMainController.h"
 
+#include "backup/ViewHostWindow.h"
+
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
@@ -490,6 +492,36 @@ void OVMainController::createViewControllers()
             SessionValues::trace(QStringLiteral("The application could not be started again; it keeps running"));
     });
     // --- end of the settings pane
+    // --- The settings pane's tabs: the exclusion view it borrows, Cleanup
+    // Now, the saved-changes box and the upgrade page.
+    mSettingsView->setExcludeViewSource([this]() -> QWidget * { return mExcludeView ? mExcludeView->view() : nullptr; });
+    mSettingsView->setExclusionWindowVisibleQuery([this] {
+        BackupViewController *backup = mBackupViewController();
+        return backup && backup->excludeWindow() && backup->excludeWindow()->isVisible();
+    });
+    connect(mSettingsView, &SettingsViewController::cleanupCalledRequested, this, [this] {
+        if (BackupViewController *backup = mBackupViewController())
+            backup->cleanupCalled();
+    });
+    connect(mSettingsView, &SettingsViewController::saveChangesBoxHiddenRequested, this, [this](bool hidden) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setSaveChangesBoxHidden(hidden);
+    });
+    connect(mSettingsView, &SettingsViewController::upgradeRequested, this, [this] { upgrade(); });
+    connect(mSettingsView, &SettingsViewController::reloadExcludeSetRequested, this, [this] {
+        if (mExcludeView) {
+            mExcludeView->setIsExcludeSettingChanged(false);
+            mExcludeView->loadExcludeSet();
+        }
+    });
+    connect(mSettingsView, &SettingsViewController::verifyNowRequested, this, [this] {
+        if (BackupViewController *backup = mBackupViewController()) {
+            backup->setEnumNow(true);
+            backup->setIsCallFromSetting(true);
+            backup->startEnumerationForFiles(QVariant());
+        }
+    });
+    // --- end of the settings pane's tabs
 
     setMDedupBackupContainerViewController(new DedupBackupContainerViewController);
     mBackupContainer->setDelegate(this);

@@ -4,6 +4,8 @@
 
 #include "shell/OVMainController.h"
 
+#include "foundation/config/HCLocalizedString.h"
+
 #include "backup/BackupViewController.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "restore/RemoteViewController.h"
@@ -74,6 +76,31 @@ void wireScheduler(OVMainController *main, SchedulerController *scheduler)
         if (guarded)
             guarded->launchMonitor();
     });
+    // --- The schedule editor's requests of the tab list and the main window.
+    QObject::connect(scheduler, &S::showSchedulerScreenRequested, main, [tabs] {
+        if (tabs())
+            tabs()->showSchedulerScreen(nullptr);
+    });
+    QObject::connect(scheduler, &S::saveChangesBoxHiddenRequested, main, [tabs](bool hidden) {
+        if (tabs())
+            tabs()->setSaveChangesBoxHidden(hidden);
+    });
+    QObject::connect(scheduler, &S::displayBackupViewRequested, main, [guarded] {
+        if (guarded)
+            guarded->displayBackupView();
+    });
+    QObject::connect(scheduler, &S::upgradeRequested, main, [guarded] {
+        if (guarded)
+            guarded->upgrade();
+    });
+    QObject::connect(scheduler, &S::searchPlaceholderRequested, main, [tabs](const QString &english) {
+        if (!tabs())
+            return;
+        const QString text = HCLocalizedString(english);
+        tabs()->mSearchField()->setPlaceholderText(text);
+        tabs()->setMLocalizablePlaceHolder(text);
+    });
+    // --- end of the schedule editor
 
     SessionState &session = main->state();
     session.setScheduledBackupRunningQuery([current] { return current() && current()->isScheduleBackupInProgress(); });

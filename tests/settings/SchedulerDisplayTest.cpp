@@ -94,8 +94,9 @@ TEST_F(SchedulerDisplayTest, TextsByArchiveStatusAndRunningJob)
          std::nullopt, {}, std::nullopt, false, true},
         {"the owner's job runs in the backup view", QList<OrvaneScheduleItem>{immediate}, nullptr, true, "", "", {},
          false, false, true},
+        // The form is filled again from the stored immediate job.
         {"the owner's job paused in the backup view", QList<OrvaneScheduleItem>{immediate}, "2", true, "", "", {},
-         false, false, false},
+         false, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,21 +31,10 @@
 
 namespace {
 
-// The settings pane is an empty skeleton whose unsaved-changes answers are
-// constant until it is filled: here it answers as a pane with changes would.
+// The real settings pane; its store's save counted.
 struct ClosingSettingsView : SettingsViewController {
-    bool dirty = false;
-    bool cleanupDone = true;
     int saves = 0;
-    bool isDirtyWindow() const override { return dirty; }
-    void setIsDirtyWindow(bool value) override { dirty = value; }
-    bool isArchiveCleanupNowDone() const override { return cleanupDone; }
-    void setIsArchiveCleanupNowDone(bool value) override { cleanupDone = value; }
     void savePreferences() override { ++saves; }
-};
-struct ClosingScheduler : SchedulerController {
-    int saves = 0;
-    void saveChanges() override { ++saves; }
 };
 
 // The real main controller and backup views, the steps it takes toward them
@@ -57,7 +46,9 @@ struct Closing {
     RemoteStops remoteStops{remote};
     LocalBackupViewController *local = new LocalBackupViewController;
     ClosingSettingsView *settings = new ClosingSettingsView;
-    ClosingScheduler *scheduler = new ClosingScheduler;
+    SchedulerController *scheduler = new SchedulerController;
+    // The real scheduler's saves, told by the saved-changes box each asks for.
+    int schedulerSaves = 0;
     LoginViewController *signIn = new LoginViewController;
     // Unscripted questions take the first button.
     QuestionClicks clicks;
@@ -83,6 +74,10 @@ struct Closing {
             return clicks.answer(message, buttons);
         };
         main.neighbours.quit = [this] { ++terminations; };
+        QObject::connect(scheduler, &SchedulerController::saveChangesBoxHiddenRequested, &main, [this](bool hidden) {
+            if (!hidden)
+                ++schedulerSaves;
+        });
         QFile::remove(notificationDetails());
     }
     // The scheduler's notification details of the account, which every way
@@ -185,13 +180,13 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         SCOPED_TRACE("unsaved settings, Yes, then asked no more");
         Closing closing;
     OVMainController &controller = closing.main;
-        closing.settings->cleanupDone = false;
+        closing.settings->setIsArchiveCleanupNowDone(false);
         closing.scheduler->setIsDirtyWindow(true);
         closing.clicks.script = {"Yes"};
         EXPECT_TRUE(controller.windowShouldClose());
         EXPECT_EQ(closing.questions, QStringList{kSaveQuestion});
         EXPECT_EQ(closing.settings->saves, 1);
-        EXPECT_EQ(closing.scheduler->saves, 1);
+        EXPECT_EQ(closing.schedulerSaves, 1);
         closing.questions.clear();
         controller.windowShouldClose();
         EXPECT_TRUE(closing.questions.isEmpty());
@@ -200,11 +195,11 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         SCOPED_TRACE("unsaved settings, No");
         Closing closing;
     OVMainController &controller = closing.main;
-        closing.settings->dirty = true;
+        closing.settings->setIsDirtyWindow(true);
         closing.clicks.script = {"No"};
         EXPECT_TRUE(controller.windowShouldClose());
-        EXPECT_EQ(closing.settings->saves + closing.scheduler->saves, 0);
-        EXPECT_FALSE(closing.settings->dirty);
+        EXPECT_EQ(closing.settings->saves + closing.schedulerSaves, 0);
+        EXPECT_FALSE(closing.settings->isDirtyWindow());
     }
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "re-indexing, Yes" : "re-indexing, No");

@@ -47,10 +47,10 @@ TEST_F(TabListTest, EachQuestionOfTheTabsDoesWhatTheClickedButtonSays)
         {"leaving Settings",
          [&] {
              pick(settingsRow);
-             settings->dirty = true;
+             settings->setIsDirtyWindow(true);
              gCalls.clear();
              pick(0);
-             EXPECT_FALSE(settings->dirty) << "clean whatever the answer";
+             EXPECT_FALSE(settings->isDirtyWindow()) << "clean whatever the answer";
              return gCalls.contains(QStringLiteral("settings save")) ? QStringLiteral("saved")
                                                                       : QStringLiteral("discarded");
          }},
@@ -63,7 +63,8 @@ TEST_F(TabListTest, EachQuestionOfTheTabsDoesWhatTheClickedButtonSays)
              pick(0);
              EXPECT_FALSE(scheduler->isDirtyWindow()) << "clean whatever the answer";
              QStringList happened = gCalls.filter(QStringLiteral("scheduler"));
-             if (!scheduler->startImmediateJobButtonchanged())
+             // A save clears the flag too: only an unsaved form was discarded.
+             if (happened.isEmpty() && !scheduler->startImmediateJobButtonchanged())
                  happened << QStringLiteral("scheduler discard");
              return happened.join(QLatin1Char(','));
          }},

@@ -212,7 +212,10 @@ TEST_F(TabListTest, VisualHelpShowsTheGuideOfTheTabInFrontUnlessAJobRuns)
         SCOPED_TRACE(c.name);
         pick(c.row);
         gCalls.clear();
+        scheduler->setMSchedulerGuideCalledOnce(false);
         tabs()->displayVisualHelp(true);
+        if (schedulerGuideShown())
+            gCalls << QStringLiteral("scheduler guide");
         const QStringList expected = c.guide ? QStringList{QString::fromLatin1(c.guide)} : QStringList();
         EXPECT_EQ(gCalls, expected);
         if (c.row == 1) {

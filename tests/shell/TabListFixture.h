@@ -55,40 +55,22 @@ inline const QMap<QString, QString> kStepNames{
     {QStringLiteral("sync.onlineHelp"), QStringLiteral("sync help")},
 };
 
+// The real settings pane's flags, help panel, help page and saved-changes
+// box; its store's save and load and the nickname push recorded.
 struct TabSettings : SettingsViewController {
-    bool dirty = false;
-    bool cleanupDone = true;
-    bool cdpPanel = false;
     int nameUpdates = 0;
     bool nameUpdatedOffMainThread = false;
-    bool isDirtyWindow() const override { return dirty; }
-    void setIsDirtyWindow(bool value) override { dirty = value; }
-    bool isArchiveCleanupNowDone() const override { return cleanupDone; }
-    void setIsArchiveCleanupNowDone(bool value) override { cleanupDone = value; }
     void savePreferences() override { gCalls << QStringLiteral("settings save"); }
-    void dismissSaveChanges() override { gCalls << QStringLiteral("settings dismiss"); }
-    bool isCdpPanelVisible() const override { return cdpPanel; }
-    void removeCdpHelpPanel() override
-    {
-        cdpPanel = false;
-        gCalls << QStringLiteral("cdp removed");
-    }
     void loadPrefrences(bool) override { gCalls << QStringLiteral("settings load"); }
     void updateMPCName() override
     {
         ++nameUpdates;
         nameUpdatedOffMainThread = nameUpdatedOffMainThread || QThread::currentThread() != qApp->thread();
     }
-    void onlineHelp() override { gCalls << QStringLiteral("settings help"); }
 };
 
-// The real scheduler's dirty flag, start-immediately flag and backup type;
-// the editor's save, guide and help recorded until the editor has them.
-struct TabScheduler : SchedulerController {
-    void saveChanges() override { gCalls << QStringLiteral("scheduler save"); }
-    void displaySchedulerGuide(bool) override { gCalls << QStringLiteral("scheduler guide"); }
-    void onlineHelp() override { gCalls << QStringLiteral("scheduler help"); }
-};
+// The real scheduler; its save is told by the saved-changes box it asks for.
+using TabScheduler = SchedulerController;
 
 // The real restore view's source choice, guides and help; its progress
 // panel and refresh recorded.
@@ -131,6 +113,17 @@ protected:
         controller.setMNetworkViewController(new NetworkViewController);
         controller.setMRemoteViewController(remote);
         controller.setIsLoginCompleted(true);
+        // What the real scheduler and settings pane did, in the words of the tests.
+        QObject::connect(scheduler, &SchedulerController::saveChangesBoxHiddenRequested, &recorder, [](bool hidden) {
+            if (!hidden)
+                gCalls << QStringLiteral("scheduler save");
+        });
+        controller.setPageOpener([](const QUrl &page) {
+            if (page.path().endsWith(QLatin1String("/help/Mac/scheduler.htm")))
+                gCalls << QStringLiteral("scheduler help");
+            else if (page.path().endsWith(QLatin1String("/help/Mac/settings")))
+                gCalls << QStringLiteral("settings help");
+        });
         ASSERT_TRUE(upgradeRequests.start(env));
     }
     void TearDown() override
@@ -186,6 +179,8 @@ protected:
             return answer;
         };
     }
+    // Whether the scheduler showed its guide since the flag was cleared.
+    bool schedulerGuideShown() const { return scheduler->mSchedulerGuideCalledOnce(); }
     // The upgrade's token request, started by the click that asks for it.
     bool upgradeStarted() const { return controller.getAccessTokenConnection() != nullptr; }
     int upgrades() const { return upgradeRequests.count(); }

@@ -1,5 +1,7 @@
 #include "TabListFixture.h"
 
+#include <QPushButton>
+
 #include "shell/TabLayout.h"
 
 TEST_F(TabListTest, RowsAndPagesFollowTheAccountKind)
@@ -209,17 +211,20 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
     // Dirty, "Yes": saved, the notice shown and dismissed, the name sent off
     // the main thread; then clean.
     pick(4);
-    settings->dirty = true;
+    settings->setIsDirtyWindow(true);
+    // The pane's dismissal gives the Save button back.
+    QPushButton *save = settings->controls().SaveSettingsButton;
+    save->setEnabled(false);
     clicks.script = {"Yes"};
     pick(0);
     EXPECT_EQ(questions, QStringList{question});
     EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
     EXPECT_FALSE(tabs()->mSaveChangesNotifyBox()->isHidden());
-    EXPECT_TRUE(waitForCondition([] { return gCalls.contains(QStringLiteral("settings dismiss")); }));
+    EXPECT_TRUE(waitForCondition([save] { return save->isEnabled(); }));
     // Once, on the main thread, before the change returns.
     EXPECT_EQ(settings->nameUpdates, 1);
     EXPECT_FALSE(settings->nameUpdatedOffMainThread);
-    EXPECT_FALSE(settings->dirty);
+    EXPECT_FALSE(settings->isDirtyWindow());
 
     // Archive cleanup not done, "No": nothing saved, reloaded, marked clean,
     // so leaving again asks nothing.
@@ -231,8 +236,8 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
     };
     for (const Case c : {Case{"cleanup not done", false, false, true}, Case{"dirty", true, true, true}}) {
         pick(4);
-        settings->dirty = c.dirty;
-        settings->cleanupDone = c.cleanupDone;
+        settings->setIsDirtyWindow(c.dirty);
+        settings->setIsArchiveCleanupNowDone(c.cleanupDone);
         questions.clear();
         gCalls.clear();
         clicks.script = {"No"};
@@ -241,8 +246,8 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
         EXPECT_FALSE(gCalls.contains(QStringLiteral("settings save"))) << c.name;
         EXPECT_TRUE(gCalls.contains(QStringLiteral("exclusions reloaded"))) << c.name;
         EXPECT_TRUE(gCalls.contains(QStringLiteral("bandwidth reloaded"))) << c.name;
-        EXPECT_FALSE(settings->dirty) << c.name;
-        EXPECT_TRUE(settings->cleanupDone) << c.name;
+        EXPECT_FALSE(settings->isDirtyWindow()) << c.name;
+        EXPECT_TRUE(settings->isArchiveCleanupNowDone()) << c.name;
         pick(4);
         pick(1);
         EXPECT_EQ(questions.size(), 1) << c.name << ": leaving again asks nothing";
@@ -250,18 +255,19 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
 
     // Clean with the help panel open: no question, the panel goes.
     pick(4);
-    settings->cdpPanel = true;
+    settings->cdpPanel()->show();
+    ASSERT_TRUE(settings->isCdpPanelVisible());
     questions.clear();
     pick(2);
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_FALSE(settings->cdpPanel);
+    EXPECT_FALSE(settings->isCdpPanelVisible());
 }
 
 TEST_F(TabListTest, YesInTheFourRowLayoutSavesWithoutTheNotice)
 {
     install(Account::Legacy);
     pick(3);
-    settings->dirty = true;
+    settings->setIsDirtyWindow(true);
     clicks.script = {"Yes"};
     pick(0);
     EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
@@ -283,10 +289,13 @@ TEST_F(TabListTest, LeavingTheSchedulerAsksToSaveItsChanges)
         clicks.script = {c.clicked};
         pick(0);
         QStringList happened = gCalls.filter(QStringLiteral("scheduler"));
-        if (!scheduler->startImmediateJobButtonchanged())
+        // A save clears the flag too: only an unsaved form was discarded.
+        if (happened.isEmpty() && !scheduler->startImmediateJobButtonchanged())
             happened << QStringLiteral("scheduler discard");
         EXPECT_EQ(happened, QStringList{QString::fromLatin1(c.expected)});
         EXPECT_FALSE(scheduler->isDirtyWindow());
+        // The saved-changes box goes again before the next round.
+        EXPECT_TRUE(waitForCondition([this] { return tabs()->mSaveChangesNotifyBox()->isHidden(); }));
     }
 }
 
@@ -303,14 +312,14 @@ TEST_F(TabListTest, MobileOnlyPlanOffersTheUpgradeAndGoesBack)
     pick(2);
     EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(waitForCondition([&] { return upgrades() > upgradesBefore; }));
-    EXPECT_FALSE(gCalls.contains(QStringLiteral("scheduler guide"))) << "the change ends at the offer";
+    EXPECT_FALSE(schedulerGuideShown()) << "the change ends at the offer";
     EXPECT_TRUE(waitForCondition([this] { return tabs()->selectedRow() == 1; }));
 
     // A scheduler on another backup type is not refused.
     scheduler->mBackupTypePopUpButton()->setCurrentIndex(1);
     pick(2);
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_TRUE(gCalls.contains(QStringLiteral("scheduler guide")));
+    EXPECT_TRUE(schedulerGuideShown());
 }
 
 TEST_F(TabListTest, SearchesGoToTheirViewWithPatternAndRoot)

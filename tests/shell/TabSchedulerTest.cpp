@@ -20,10 +20,6 @@ platform::ArchivedObject scheduleItem(const QString &owner, const QDateTime &tim
     return item.toArchived();
 }
 
-struct MenuScheduler : TabScheduler {
-    QList<int> menuItems;
-    void SelectOnlineMenuItem(int type) override { menuItems << type; }
-};
 
 } // namespace
 
@@ -65,10 +61,8 @@ TEST_F(TabListTest, ScheduleItemLookupMatchesTheAccountForThisUser)
 
 TEST_F(TabListTest, DisabledLineOpensAndClosesTheOfferWhichEnablesTheJobs)
 {
-    auto *menus = new MenuScheduler;
-    controller.setSchedulerController(menus);
-    scheduler = menus;
     install(Account::Storage);
+    scheduler->mBackupTypePopUpButton()->setCurrentIndex(1);
     QWidget *window = tabs()->view();
     window->resize(800, 600);
     window->show();
@@ -78,7 +72,7 @@ TEST_F(TabListTest, DisabledLineOpensAndClosesTheOfferWhichEnablesTheJobs)
     line->click();
     EXPECT_TRUE(tabs()->isEnableScheduledJobsButtonVisible());
     EXPECT_EQ(tabs()->selectedRow(), 2);
-    EXPECT_EQ(menus->menuItems, QList<int>{0}) << "no item: online backup";
+    EXPECT_EQ(scheduler->backupTypeTag(), 0) << "no item: online backup";
     line->click();
     EXPECT_FALSE(tabs()->isEnableScheduledJobsButtonVisible());
 

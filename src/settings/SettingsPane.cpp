@@ -1,0 +1,798 @@
+// The settings pane as the user sees it: its sub-tabs and sections, the
+// view set-up, what each control marks or asks, the administrator locks,
+// the archive-cleanup section and the Save button.
+
+#include "settings/SettingsViewController.h"
+
+#include "foundation/config/AdminLocks.h"
+#include "foundation/config/ExclusionStore.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "foundation/rules/AlertPanelRules.h"
+#include "foundation/system/HCUtilityMachine.h"
+#include "platform/PropertyList.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
+#include "session/SessionValues.h"
+#include "settings/PowerSources.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSaveButtonTag = 10001;
+constexpr int kSavedBoxMs = 1000;
+constexpr qint64 kFailureLimit = 10;
+
+bool onOwnThread(const QObject *object)
+{
+    return QThread::currentThread() == object->thread();
+}
+
+QString text(const char *english)
+{
+    return HCLocalizedString(QString::fromUtf8(english));
+}
+
+const char *const kSectionNames[] = {"General settings", "Exclusions", "Bandwidth Throttle", "Archive Cleanup"};
+const char *const kTabTitles[] = {"General", "Exclusions", "Archive Cleanup", "Bandwidth Throttle"};
+
+} // namespace
+
+QList<std::pair<double, double>> SettingsViewController::tabButtonFrames(double mainWidth)
+{
+    const double w = mainWidth * 0.25;
+    return {{1, w}, {w, w + 1}, {2 * w + 1, w + 1}, {3 * w + 2, w + 1}};
+}
+
+void SettingsViewController::resetSettingsTabZarnUser()
+{
+    // After a sign-in the pane keeps its layout: the next load sets it.
+}
+
+void SettingsViewController::resetSettingsTabRsyncUser()
+{
+    // As for storage-service accounts: the next load sets the layout.
+}
+
+void SettingsViewController::markDirty()
+{
+    if (!mLoading)
+        setIsDirtyWindow(true);
+}
+
+// --- The view ---
+
+QWidget *SettingsViewController::loadView()
+{
+    SettingsControls &c = mControls;
+    auto *view = new QWidget;
+    view->setObjectName(nibName());
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    view->setPalette(palette);
+    auto *column = new QVBoxLayout(view);
+
+    // Nickname and language.
+    mMpcContainerBox = new QWidget;
+    auto *nickname = new QHBoxLayout(mMpcContainerBox);
+    nickname->setContentsMargins(0, 0, 0, 0);
+    c.mpcNameLabelTextField->setText(text("Computer Name"));
+    nickname->addWidget(c.mpcNameLabelTextField);
+    nickname->addWidget(c.mpcNameText, 1);
+    c.chooseLanuageLabel->setText(text("Language"));
+    nickname->addWidget(c.chooseLanuageLabel);
+    nickname->addWidget(c.languageButton);
+    column->addWidget(mMpcContainerBox);
+
+    // The sub-tab buttons.
+    auto *tabButtons = new QHBoxLayout;
+    tabButtons->setSpacing(0);
+    mTabButtons = new QButtonGroup(view);
+    for (int index = 0; index < 4; ++index) {
+        auto *button = new QPushButton(text(kTabTitles[index]));
+        button->setCheckable(true);
+        button->setObjectName(QStringList{"generalTabButton", "excludeTabButton", "archiveTabButton",
+                                          "throttleTabButton"}.at(index));
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { border: 0.8px solid rgb(164, 173, 179); background: white; color: rgb(106, 134, 143);"
+            " padding: 6px; font-size: 13px; }"
+            " QPushButton:checked { background: rgb(0, 113, 188); color: white; }"));
+        mTabButtons->addButton(button, index);
+        tabButtons->addWidget(button);
+    }
+    connect(mTabButtons, &QButtonGroup::idClicked, this, [this](int index) {
+        switch (index) {
+        case 0: generalSetting(); break;
+        case 1: exclusionsSetting(); break;
+        case 2: archiveCleanupSetting(); break;
+        default: bandwidthThrottleSetting(); break;
+        }
+    });
+    column->addLayout(tabButtons);
+
+    mSettingContainerBox = new QStackedWidget;
+    mSettingContainerBox->setObjectName(QStringLiteral("settingContainerBox"));
+    column->addWidget(mSettingContainerBox, 1);
+
+    // General: the general section in a scroll area.
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *document = new QWidget;
+    auto *sections = new QVBoxLayout(document);
+    sections->addWidget(sectionHeader(0));
+    mSectionBoxes[0] = new QWidget;
+    mSectionBoxes[0]->setObjectName(QStringLiteral("settingsContainerBox"));
+    auto *general = new QVBoxLayout(mSectionBoxes[0]);
+    const auto row = [](std::initializer_list<QWidget *> widgets) {
+        auto *layout = new QHBoxLayout;
+        for (QWidget *widget : widgets)
+            layout->addWidget(widget);
+        layout->addStretch();
+        return layout;
+    };
+    const auto lock = [this](const char *name) { return mLockIcons.value(QString::fromLatin1(name)); };
+    // Continuous data protection.
+    c.cdpContainerBox->setLayout(new QVBoxLayout);
+    auto *cdp = static_cast<QVBoxLayout *>(c.cdpContainerBox->layout());
+    c.cdpCheckboxBtn->setText(text("Continuous Data Protection"));
+    cdp->addLayout(row({c.cdpCheckboxBtn, c.cdpFrequencyPopUp, mHelpBtn, lock("cdpLock"), lock("cdpDedupLock")}));
+    cdp->addLayout(row({c.mStartBackupTimerTextField}));
+    general->addWidget(c.cdpContainerBox);
+    // Verification of the backup set.
+    c.verifyBackupSetContinerBox->setLayout(new QVBoxLayout);
+    static_cast<QVBoxLayout *>(c.verifyBackupSetContinerBox->layout())
+        ->addLayout(row({mVerifyLabel, c.verifySelectionTextField, c.verifySelectionStepper, c.verifySelectionPopup,
+                         mAtLabel, c.verifySelectionDatePicker, mOrLabel, mNowButton, lock("verifyNowLock")}));
+    general->addWidget(c.verifyBackupSetContinerBox);
+    // General options.
+    c.wakeupFromSleepCheckboxBtn->setText(text("Wake up the computer for a scheduled backup"));
+    c.powerOffAfterScheduledJobPrefBtn->setText(text("Turn off the computer after a scheduled backup"));
+    c.mScheduleBackupFailAlert->setText(text("Alert me when no backup ran for"));
+    c.mNotifySpecialFailure->setText(text("Notify as failure when missing files exceed"));
+    c.mEnableSoftwareUpdateCheckBox->setText(text("Notify me of software updates"));
+    c.showHiddenFilesButtonForZarn->setText(text("Show hidden files"));
+    c.uploadMultipleFileChunksBtn->setText(text("Upload multiple file chunks at a time"));
+    c.monochromeMenuIconButton->setText(text("Use monochrome menu bar icon"));
+    c.batteryStatus->setText(text("Stop the scheduled backup when the battery is below"));
+    c.enableDeduplication->setText(text("Deduplication"));
+    c.optimizeCPU->setText(text("Optimize CPU usage"));
+    general->addLayout(row({c.mScheduleBackupFailAlert, c.mBackupFailTextField, c.mBackupStepperForZarn,
+                            lock("daysAlertSchLock")}));
+    general->addLayout(row({c.wakeupFromSleepCheckboxBtn, lock("wakeUpLock")}));
+    general->addLayout(row({c.powerOffAfterScheduledJobPrefBtn, lock("pwrOffLock")}));
+    general->addLayout(row({c.mEnableSoftwareUpdateCheckBox, lock("notifyUpdateLock")}));
+    general->addLayout(row({mFailureLabel, c.mNotifyFailureStepper, c.mNotifyFailureTextField, c.toolTipForFailure,
+                            lock("notifyFailureLock")}));
+    general->addLayout(row({c.mNotifySpecialFailure, c.mNotifySpecialFailureStepper,
+                            c.mNotifySpecialFailureTextField, c.toolTipForSpecialFailure,
+                            lock("notifySpecialFailureLock")}));
+    general->addLayout(row({c.uploadMultipleFileChunksBtn, lock("multiChunkUploadLock")}));
+    general->addLayout(row({c.launchMonitorOnStartup, lock("monitorSystemStartLock")}));
+    general->addLayout(row({c.monochromeMenuIconButton, lock("blackAndWhiteIconLock")}));
+    general->addLayout(row({c.showHiddenFilesButtonForZarn, lock("showHiddenLock")}));
+    general->addLayout(row({c.batteryStatus, c.batteryPercentageStepper, c.batteryPercentage, c.batteryToolTip,
+                            lock("batteryLowLock")}));
+    general->addLayout(row({c.enableDeduplication, c.optimizeCPU, lock("notifyDeduplicationLock")}));
+    sections->addWidget(mSectionBoxes[0]);
+    sections->addStretch();
+    scroll->setWidget(document);
+    mSettingContainerBox->addWidget(scroll);
+
+    // Exclusions: the exclusion view, placed when the tab is picked.
+    mExclusionPage = new QWidget;
+    mExclusionPage->setObjectName(QStringLiteral("exclusionPage"));
+    auto *exclusions = new QVBoxLayout(mExclusionPage);
+    exclusions->addLayout(row({c.excludeLockIcon}));
+    mSettingContainerBox->addWidget(mExclusionPage);
+
+    // Archive cleanup.
+    auto *cleanup = new QWidget;
+    cleanup->setObjectName(QStringLiteral("archiveCleanupView"));
+    auto *cleanupColumn = new QVBoxLayout(cleanup);
+    c.automaticSyncButtonForZarn->setText(text("Periodic Archive Cleanup"));
+    cleanupColumn->addLayout(row({c.automaticSyncButtonForZarn, mPeriodicCleanupOnOffLabel, lock("periodicCleanupLock")}));
+    cleanupColumn->addLayout(row({new QLabel(text("Every")), c.numberOfDayStepper, new QLabel(text("days"))}));
+    cleanupColumn->addLayout(row({new QLabel(text("Delete when files to delete are up to")),
+                                  c.percentageOfFilesStepper, c.mPercentageOfFilesTextfield}));
+    cleanupColumn->addLayout(row({new QLabel(text("Total files to clean up")), c.totalPercentageTextField}));
+    cleanupColumn->addLayout(row({mCleanupNowButton, mCleanupToolTipButton, mPreparingFileListIndicator,
+                                  mPrepareSyncListLabel}));
+    cleanupColumn->addWidget(mCleanupWarningTextLabel);
+    cleanupColumn->addLayout(row({mKnowMoreButton}));
+    cleanupColumn->addStretch();
+    mSettingContainerBox->addWidget(cleanup);
+
+    // Bandwidth: the bandwidth pane, placed when the tab is picked.
+    mBandwidthPage = new QWidget;
+    mBandwidthPage->setObjectName(QStringLiteral("bandwidthPage"));
+    auto *bandwidth = new QVBoxLayout(mBandwidthPage);
+    bandwidth->addLayout(row({c.bandwidthLockIcon}));
+    mSettingContainerBox->addWidget(mBandwidthPage);
+
+    c.SaveSettingsButton->setText(text("Save Settings"));
+    c.SaveSettingsButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgb(0, 113, 188); color: white; border-radius: 4px; padding: 6px 14px;"
+        " font-size: 14pt; } QPushButton:pressed { background: rgb(0, 73, 122); }"
+        " QPushButton:disabled { background: rgb(150, 180, 205); }"));
+    column->addLayout(row({c.SaveSettingsButton}));
+
+    // The hidden section boxes of the older layout keep their states.
+    for (int index = 1; index < 4; ++index) {
+        mSectionBoxes[index] = new QWidget(view);
+        mSectionBoxes[index]->hide();
+    }
+    applyDefaultSections();
+    // Every lock icon starts hidden; the locks file shows them.
+    for (QLabel *icon : std::as_const(mLockIcons))
+        icon->hide();
+    c.excludeLockIcon->hide();
+    c.bandwidthLockIcon->hide();
+    return view;
+}
+
+void SettingsViewController::viewDidLoad()
+{
+    setUpView();
+    generalSetting();
+}
+
+QToolButton *SettingsViewController::sectionHeader(int index)
+{
+    if (!mSectionHeaders[index]) {
+        auto *header = new QToolButton(mControlsHost.get());
+        header->setText(text(kSectionNames[index]));
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setArrowType(Qt::DownArrow);
+        header->setAutoRaise(true);
+        header->setProperty("expanded", false);
+        connect(header, &QToolButton::clicked, this, [this, index] { toggleSection(index); });
+        mSectionHeaders[index] = header;
+    }
+    return mSectionHeaders[index];
+}
+
+void SettingsViewController::setSectionExpanded(int index, bool expanded)
+{
+    QToolButton *header = sectionHeader(index);
+    header->setProperty("expanded", expanded);
+    header->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    // The image names the behaviour looks at.
+    header->setObjectName(expanded ? QStringLiteral("dropup_icon") : QStringLiteral("dropdown_icon"));
+    if (mSectionBoxes[index])
+        mSectionBoxes[index]->setVisible(expanded);
+}
+
+bool SettingsViewController::isSectionExpanded(int index)
+{
+    return sectionHeader(index)->property("expanded").toBool();
+}
+
+void SettingsViewController::toggleSection(int index)
+{
+    const bool collapsed = sectionHeader(index)->objectName().contains(QLatin1String("dropdown_icon"));
+    setSectionExpanded(index, collapsed);
+}
+
+void SettingsViewController::applyDefaultSections()
+{
+    setSectionExpanded(0, true);
+    for (int index = 1; index < 4; ++index)
+        setSectionExpanded(index, false);
+}
+
+void SettingsViewController::updateExpandedHeaders()
+{
+    if (mShouldExpandTab)
+        return;
+    view();
+    applyDefaultSections();
+    mShouldExpandTab = true;
+}
+
+void SettingsViewController::setUpView()
+{
+    SettingsControls &c = mControls;
+    setMNumberOfNotifyFailure(5);
+    setMNumberOfNotifySpecialFailure(5);
+    c.mBackupFailTextField->setText(QStringLiteral("2"));
+    const QVariantMap lastLogin = platform::PropertyList::readDictionary(
+        SessionValues::keyPath(QStringLiteral("LastUserLoginDetailsFilePath")));
+    const QString last = lastLogin.value(QStringLiteral("OrvaneUsername")).toString();
+    if (!last.isEmpty()
+        && QFileInfo::exists(SessionValues::keyPath(QStringLiteral("ZarnUserDetails"), last)))
+        c.cdpContainerBox->show();
+    c.launchMonitorOnStartup->setText(text("Start %1 Monitor on system startup")
+                                          .arg(HCLocalizedString(QStringLiteral("ApplicationFullName"))));
+    const QVariantMap entry = ExclusionStore::entry(ExclusionStore::read().store, last);
+    c.launchMonitorOnStartup->setChecked(SessionValues::isTrue(entry.value(QStringLiteral("launchOnStartup"), true)));
+    // Missing, the menu icon shows on here; a load reads it as stored.
+    c.monochromeMenuIconButton->setChecked(
+        SessionValues::isTrue(entry.value(QStringLiteral("MonochromeMenuIcon"), true)));
+    setBatteryStatusCount(entry.value(QStringLiteral("batteryPercent"), 20).toLongLong());
+    c.batteryStatus->setChecked(entry.value(QStringLiteral("batteryButtonStatus"), 0).toInt() != 0);
+    refreshBatteryToolTip();
+    setIsDefaultBatterySettingLoaded(true);
+    mHideBatteryText = !PowerSources::hasBattery();
+    for (QWidget *battery : std::initializer_list<QWidget *>{c.batteryStatus, c.batteryPercentageStepper,
+                                                            c.batteryPercentage, c.batteryToolTip})
+        battery->setVisible(!mHideBatteryText);
+    setIsDirtyWindow(false);
+}
+
+// --- Sub-tabs ---
+
+void SettingsViewController::selectTab(int index)
+{
+    view();
+    mTabbedButton = index;
+    mSettingContainerBox->setCurrentIndex(index);
+    if (QAbstractButton *button = mTabButtons->button(index))
+        button->setChecked(true);
+    mMpcContainerBox->setVisible(index == 0);
+}
+
+void SettingsViewController::generalSetting()
+{
+    mShouldUpdateACValue = true;
+    selectTab(0);
+}
+
+void SettingsViewController::exclusionsSetting()
+{
+    mShouldUpdateACValue = true;
+    view();
+    const bool borrowed = mExclusionWindowVisible && mExclusionWindowVisible();
+    if (!borrowed && mExcludeViewSource) {
+        if (QWidget *exclusion = mExcludeViewSource()) {
+            if (exclusion->parentWidget() != mExclusionPage) {
+                mExclusionPage->layout()->addWidget(exclusion);
+            }
+            exclusion->show();
+        }
+    }
+    selectTab(1);
+}
+
+void SettingsViewController::archiveCleanupSetting()
+{
+    if (mShouldUpdateACValue) {
+        saveArchiveCleanupPreferences();
+        revertArchiveCleanupValueToDefault();
+    }
+    selectTab(2);
+}
+
+void SettingsViewController::bandwidthThrottleSetting()
+{
+    mShouldUpdateACValue = true;
+    view();
+    if (mNetworkView) {
+        mNetworkView->loadPrefrences();
+        QWidget *bandwidth = mNetworkView->view();
+        if (bandwidth->parentWidget() != mBandwidthPage)
+            mBandwidthPage->layout()->addWidget(bandwidth);
+        bandwidth->show();
+        mNetworkView->lockbandWidth();
+    }
+    selectTab(3);
+}
+
+void SettingsViewController::updateTabButtons()
+{
+    switch (mTabbedButton) {
+    case 0: generalSetting(); break;
+    case 1: exclusionsSetting(); break;
+    case 2: archiveCleanupSetting(); break;
+    case 3: bandwidthThrottleSetting(); break;
+    default: break;
+    }
+}
+
+void SettingsViewController::windowDidResize()
+{
+    // A resize never stores the cleanup total.
+    mShouldUpdateACValue = false;
+    updateTabButtons();
+}
+
+void SettingsViewController::showGeneralView()
+{
+    generalSetting();
+}
+
+// --- Controls ---
+
+void SettingsViewController::connectControls()
+{
+    SettingsControls &c = mControls;
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             c.launchMonitorOnStartup, c.monochromeMenuIconButton, c.wakeupFromSleepCheckboxBtn, c.batteryStatus,
+             c.showHiddenFilesButtonForZarn, c.uploadMultipleFileChunksBtn, c.optimizeCPU,
+             c.powerOffAfterScheduledJobPrefBtn, c.mEnableSoftwareUpdateCheckBox, c.mNotifySpecialFailure,
+             c.mScheduleBackupFailAlert})
+        connect(button, &QAbstractButton::clicked, this, &SettingsViewController::markDirty);
+    connect(c.enableDeduplication, &QAbstractButton::clicked, this, &SettingsViewController::enableNotification);
+    connect(c.automaticSyncButtonForZarn, &QAbstractButton::clicked, this, &SettingsViewController::automaticSync);
+    connect(c.cdpCheckboxBtn, &QAbstractButton::clicked, this, &SettingsViewController::cdpCheckboxSelected);
+    connect(c.cdpFrequencyPopUp, &QComboBox::activated, this, [this] {
+        if (mControls.cdpCheckboxBtn->isEnabled())
+            markDirty();
+    });
+    connect(c.verifySelectionPopup, &QComboBox::activated, this, &SettingsViewController::verifySelectionChanged);
+    connect(c.verifySelectionTextField, &QLineEdit::textEdited, this,
+            &SettingsViewController::verificationDaysTextChanged);
+    connect(c.verifySelectionStepper, &QSpinBox::valueChanged, this, [this](int value) {
+        mControls.verifySelectionTextField->setText(QString::number(value));
+        markDirty();
+    });
+    connect(c.verifySelectionDatePicker, &QTimeEdit::editingFinished, this, &SettingsViewController::markDirty);
+    connect(c.mBackupFailTextField, &QLineEdit::textEdited, this, [this] {
+        if (mControls.mBackupFailTextField->isEnabled())
+            markDirty();
+    });
+    connect(c.mBackupStepperForZarn, &QSpinBox::valueChanged, this, [this](int value) {
+        mControls.mBackupFailTextField->setText(QString::number(value));
+        markDirty();
+    });
+    connect(c.mpcNameText, &QLineEdit::textEdited, this, &SettingsViewController::markDirty);
+    connect(c.mStartBackupTimerTextField, &QLineEdit::textEdited, this, &SettingsViewController::markDirty);
+    connect(c.mNotifyFailureStepper, &QSpinBox::valueChanged, this, &SettingsViewController::notifyFailureStepper);
+    connect(c.mNotifySpecialFailureStepper, &QSpinBox::valueChanged, this,
+            &SettingsViewController::notifySpecialFailureStepper);
+    connect(c.batteryPercentageStepper, &QSpinBox::valueChanged, this, [this](int value) {
+        setBatteryStatusCount(value);
+        refreshBatteryToolTip();
+        markDirty();
+    });
+    connect(c.numberOfDayStepper, &QSpinBox::valueChanged, this, [this](int value) {
+        mNumberOfDaysValue = value;
+        markDirty();
+    });
+    connect(c.percentageOfFilesStepper, &QSpinBox::valueChanged, this, [this](int value) {
+        setMPercentageOfFiles(value);
+        markDirty();
+    });
+    c.SaveSettingsButton->setProperty("tag", kSaveButtonTag);
+    connect(c.SaveSettingsButton, &QAbstractButton::clicked, this,
+            [this] { saveSettings(mControls.SaveSettingsButton); });
+    connect(mCleanupNowButton, &QAbstractButton::clicked, this, &SettingsViewController::cleanupNowAction);
+    connect(mNowButton, &QAbstractButton::clicked, this, &SettingsViewController::nowAction);
+    connect(mKnowMoreButton, &QAbstractButton::clicked, this, [this] {
+        if (session())
+            session()->openPage(QUrl(HCLocalizedString(QStringLiteral("WebSiteURL"))
+                                     + QStringLiteral("/online-backup-mac-faq#syncnew")));
+    });
+}
+
+void SettingsViewController::notifyFailureStepper(int value)
+{
+    setMNumberOfNotifyFailure(qMin<qint64>(value, kFailureLimit));
+    refreshFailureToolTips();
+    markDirty();
+}
+
+void SettingsViewController::notifySpecialFailureStepper(int value)
+{
+    setMNumberOfNotifySpecialFailure(qMin<qint64>(value, kFailureLimit));
+    refreshFailureToolTips();
+    markDirty();
+}
+
+void SettingsViewController::verificationDaysTextChanged()
+{
+    if (!HCUtility::isDedupServer())
+        return;
+    QLineEdit *field = mControls.verifySelectionTextField;
+    QString digits;
+    for (const QChar ch : field->text()) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            digits.append(ch);
+    }
+    if (digits.startsWith(QLatin1Char('0')))
+        digits.clear();
+    if (digits.isEmpty())
+        digits = QStringLiteral("2");
+    if (mControls.verifySelectionPopup->currentText() == text("Days")) {
+        if (digits.size() > 2 || digits.toInt() >= 30)
+            digits = QStringLiteral("30");
+        mControls.verifySelectionStepper->setMaximum(30);
+    }
+    field->setText(digits);
+    markDirty();
+}
+
+void SettingsViewController::automaticSync()
+{
+    const bool on = mControls.automaticSyncButtonForZarn->isChecked();
+    setSwitchButtonState(on, mControls.automaticSyncButtonForZarn);
+    mControls.numberOfDayStepper->setEnabled(on);
+    mControls.percentageOfFilesStepper->setEnabled(on);
+    markDirty();
+}
+
+void SettingsViewController::cdpCheckboxSelected()
+{
+    markDirty();
+    QCheckBox *box = mControls.cdpCheckboxBtn;
+    if (User::sharedUser()->mAccountPlanType() == QLatin1String("MobileOnly")) {
+        if (session()
+            && session()->askUserWithTitle(text("Your current plan allows data backup only from mobiles. Upgrade your "
+                                                "account to backup unlimited computers and devices."),
+                                           HCLocalizedString(QStringLiteral("ApplicationFullName")),
+                                           {text("Upgrade"), text("Close")})
+                   == AlertAnswer::kFirstButton)
+            emit upgradeRequested();
+        setSwitchButtonState(false, box);
+        return;
+    }
+    const bool on = box->isChecked();
+    mControls.cdpFrequencyPopUp->setEnabled(on);
+    if (on) {
+        QWidget *window = isViewLoaded() ? view()->window() : nullptr;
+        if (window && window != view())
+            mCdpPanel->move(window->x() + 250, window->y() + window->height() - mControls.cdpContainerBox->height() - 280);
+        mCdpPanel->show();
+        mCdpPanel->raise();
+    }
+    refreshView();
+}
+
+void SettingsViewController::enableNotification()
+{
+    markDirty();
+    Session *current = session();
+    if (!current || !current->state().mBackupRunning())
+        return;
+    if (current->askUser(text("Deduplication settings is changed during ongoing backup operation. Do you like to "
+                              "restart backup with existing change?"),
+                         {text("Yes"), text("No")})
+        == AlertAnswer::kFirstButton)
+        saveSettings(nullptr);
+    else
+        loadPrefrences();
+}
+
+void SettingsViewController::refreshView()
+{
+    if (!onOwnThread(this)) {
+        QMetaObject::invokeMethod(this, [this] { refreshView(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (isViewLoaded())
+        view()->update();
+}
+
+void SettingsViewController::nowAction()
+{
+    Session *current = session();
+    if (!current)
+        return;
+    if (current->state().mBackupRunning()
+        && current->askUser(text("Backup is in progress. Click on 'Yes' if you wish to restart the ongoing backup, "
+                                 "click 'No' otherwise."),
+                            {text("Yes"), text("No")})
+               != AlertAnswer::kFirstButton)
+        return;
+    current->askUser(text("Your online backup set will be scanned and the files in the backup set will be updated for "
+                          "backup."),
+                     {text("OK")});
+    emit verifyNowRequested();
+}
+
+// --- Archive cleanup ---
+
+void SettingsViewController::cleanupNowAction()
+{
+    saveArchiveCleanupPreferences();
+    setIsArchiveCleanupNowDone(true);
+    mPreparingFileListIndicator->setRange(0, 0);
+    mPreparingFileListIndicator->show();
+    mPrepareSyncListLabel->show();
+    emit cleanupCalledRequested();
+}
+
+void SettingsViewController::stopCleanupProgressInd()
+{
+    // The backup tab may end the cleanup from any thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mPreparingFileListIndicator->setRange(0, 1);
+            mPreparingFileListIndicator->hide();
+            mPrepareSyncListLabel->hide();
+        },
+        onOwnThread(this) ? Qt::DirectConnection : Qt::QueuedConnection);
+}
+
+bool SettingsViewController::isCleanupProgressShown() const
+{
+    return !mPreparingFileListIndicator->isHidden();
+}
+
+// --- Locks ---
+
+void SettingsViewController::setCDPUI(bool enabled)
+{
+    mControls.mStartBackupTimerTextField->setEnabled(enabled);
+}
+
+void SettingsViewController::setVetifyNowUI(bool enabled)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{mControls.verifySelectionPopup,
+                                                            mControls.verifySelectionDatePicker, mNowButton,
+                                                            mControls.verifySelectionStepper, mOrLabel})
+        control->setEnabled(enabled);
+}
+
+QLabel *SettingsViewController::lockIcon(const QString &name) const
+{
+    return mLockIcons.value(name);
+}
+
+void SettingsViewController::lockDetails()
+{
+    const AdminLocks locks = AdminLocks::read();
+    if (locks.exists()) {
+        SettingsControls &c = mControls;
+        const bool deduplicated = HCUtility::isDedupServer();
+        struct Lock {
+            const char *key;
+            const char *icon;
+            QList<QWidget *> controls;
+        };
+        const QList<Lock> table{
+            {"chk_cdp", "cdpLock", {c.cdpCheckboxBtn}},
+            {"chk_7dayalert", "daysAlertSchLock", {c.mScheduleBackupFailAlert, c.mBackupFailTextField,
+                                                   c.mBackupStepperForZarn}},
+            {"chk_wake", "wakeUpLock", {c.wakeupFromSleepCheckboxBtn}},
+            {"chk_pwroff", "pwrOffLock", {c.powerOffAfterScheduledJobPrefBtn}},
+            {"chk_update", "notifyUpdateLock", {c.mEnableSoftwareUpdateCheckBox}},
+            {"fail_val", "notifyFailureLock", {c.mNotifyFailureStepper, c.mNotifyFailureTextField, mFailureLabel}},
+            {"verify_bkset", "verifyNowLock", {mVerifyLabel, mAtLabel, c.verifySelectionTextField}},
+            {"notify_missing", "notifySpecialFailureLock", {c.mNotifySpecialFailure, c.mNotifySpecialFailureStepper,
+                                                             c.mNotifySpecialFailureTextField}},
+            {"chk_multiupld", "multiChunkUploadLock", {c.uploadMultipleFileChunksBtn}},
+            {"start_monitor", "monitorSystemStartLock", {c.launchMonitorOnStartup}},
+            {"use_menuicons", "blackAndWhiteIconLock", {c.monochromeMenuIconButton}},
+            {"show_hidden", "showHiddenLock", {c.showHiddenFilesButtonForZarn}},
+        };
+        for (const Lock &lock : table) {
+            const bool locked = locks.isLocked(QLatin1String(lock.key));
+            for (QWidget *control : lock.controls)
+                control->setEnabled(!locked);
+            lockIcon(QLatin1String(lock.icon))->setVisible(locked);
+        }
+        const bool cdpLocked = locks.isLocked(QStringLiteral("chk_cdp"));
+        c.cdpFrequencyPopUp->setEnabled(!cdpLocked && c.cdpCheckboxBtn->isChecked());
+        lockIcon(QStringLiteral("cdpDedupLock"))->setVisible(cdpLocked && deduplicated);
+        if (deduplicated)
+            setCDPUI(!cdpLocked);
+        setVetifyNowUI(!locks.isLocked(QStringLiteral("verify_bkset")));
+        // The battery's own controls only where there is a battery.
+        const bool batteryLocked = locks.isLocked(QStringLiteral("stop_schedule_backup"));
+        c.batteryStatus->setEnabled(!batteryLocked);
+        if (!mHideBatteryText) {
+            lockIcon(QStringLiteral("batteryLowLock"))->setVisible(batteryLocked);
+            c.batteryPercentageStepper->setEnabled(!batteryLocked);
+            c.batteryPercentage->setEnabled(!batteryLocked);
+        }
+        refreshView();
+    }
+    if (mNetworkView)
+        mNetworkView->lockbandWidth();
+}
+
+void SettingsViewController::updatePeriodicCleanupLock()
+{
+    SettingsControls &c = mControls;
+    const bool locked = AdminLocks::read().isLocked(QStringLiteral("arch_cleanup"));
+    c.automaticSyncButtonForZarn->setEnabled(!locked);
+    const bool steppers = !locked && c.automaticSyncButtonForZarn->isChecked();
+    c.numberOfDayStepper->setEnabled(steppers);
+    c.percentageOfFilesStepper->setEnabled(steppers);
+    lockIcon(QStringLiteral("periodicCleanupLock"))->setVisible(locked);
+}
+
+void SettingsViewController::resetUI()
+{
+    SettingsControls &c = mControls;
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             c.cdpCheckboxBtn, c.cdpFrequencyPopUp, c.mScheduleBackupFailAlert, c.mBackupFailTextField,
+             c.mBackupStepperForZarn, c.wakeupFromSleepCheckboxBtn, c.powerOffAfterScheduledJobPrefBtn,
+             c.mEnableSoftwareUpdateCheckBox, c.mNotifyFailureStepper, c.mNotifyFailureTextField, mFailureLabel,
+             c.mNotifySpecialFailure, c.mNotifySpecialFailureStepper, c.mNotifySpecialFailureTextField,
+             c.uploadMultipleFileChunksBtn, c.launchMonitorOnStartup, c.monochromeMenuIconButton,
+             c.showHiddenFilesButtonForZarn, c.batteryStatus, c.batteryPercentageStepper, c.batteryPercentage,
+             c.automaticSyncButtonForZarn, mVerifyLabel, mAtLabel, c.verifySelectionTextField})
+        control->setEnabled(true);
+    for (QLabel *icon : std::as_const(mLockIcons))
+        icon->hide();
+    c.excludeLockIcon->hide();
+    setCDPUI(true);
+    setVetifyNowUI(true);
+}
+
+// --- Save ---
+
+void SettingsViewController::saveSettings(QAbstractButton *sender)
+{
+    SettingsControls &c = mControls;
+    if (c.mpcNameText->text().isEmpty())
+        c.mpcNameText->setText(HCUtility::machineName());
+    removeCdpHelpPanel();
+    mShouldUpdateACValue = true;
+    setIsDirtyWindow(false);
+    setIsArchiveCleanupNowDone(true);
+    savePreferences();
+    if (sender && HCUtility::isDedupServer())
+        updateMPCNameCLUCommand(true);
+    if (session())
+        session()->updateDetailsServer(QStringLiteral("Settings"));
+    if (isViewLoaded() && view()->focusWidget())
+        view()->focusWidget()->clearFocus();
+    if (sender && sender->property("tag").toInt() == kSaveButtonTag) {
+        c.SaveSettingsButton->setEnabled(false);
+        emit saveChangesBoxHiddenRequested(false);
+        const QPointer<SettingsViewController> guarded(this);
+        const auto dismiss = [guarded] {
+            if (guarded)
+                guarded->dismissSaveChanges();
+        };
+        if (session())
+            session()->afterDelay(kSavedBoxMs, dismiss);
+        else
+            QTimer::singleShot(kSavedBoxMs, this, dismiss);
+    }
+    if (mShouldReloadSettingsUI) {
+        loadPrefrences();
+        emit reloadExcludeSetRequested();
+        mShouldReloadSettingsUI = false;
+    }
+}
+
+void SettingsViewController::dismissSaveChanges()
+{
+    mControls.SaveSettingsButton->setEnabled(true);
+    emit saveChangesBoxHiddenRequested(true);
+}
+
+bool SettingsViewController::isCdpPanelVisible() const
+{
+    return mCdpPanel && mCdpPanel->isVisible();
+}
+
+void SettingsViewController::removeCdpHelpPanel()
+{
+    if (mCdpPanel)
+        mCdpPanel->hide();
+}
+
+void SettingsViewController::onlineHelp()
+{
+    if (session())
+        session()->openPage(QUrl(HCLocalizedString(QStringLiteral("WebSiteURL")) + QStringLiteral("/help/Mac/settings")));
+}

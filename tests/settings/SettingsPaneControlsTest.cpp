@@ -1,0 +1,356 @@
+// The settings pane as the user works it: locks, dirty marking, steppers,
+// the verification days field, the archive-cleanup section, the sub-tabs
+// and sections, and the Save button against the daemon stand-in.
+
+#include "SettingsPaneTestSupport.h"
+#include "../foundation_widgets/ScreenshotFolder.h"
+
+#include "settings/NetworkViewController.h"
+#include "settings/PowerSources.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+class SettingsPaneControlsTest : public SettingsPaneTest {
+protected:
+    void SetUp() override
+    {
+        SettingsPaneTest::SetUp();
+        PowerSources::setRoot(power.path());
+    }
+    void TearDown() override
+    {
+        PowerSources::setRoot(QStringLiteral("/sys/class/power_supply"));
+        SettingsPaneTest::TearDown();
+    }
+    // One power source of the computer: its type and scope.
+    void powerSource(const QString &name, const QByteArray &type, const QByteArray &scope = QByteArray())
+    {
+        writeBytes(power.filePath(name + "/type"), type + "\n");
+        if (!scope.isEmpty())
+            writeBytes(power.filePath(name + "/scope"), scope + "\n");
+    }
+    static QString locksPath() { return applicationFile(ApplicationFile::lockDetailsPath); }
+    // A fresh pane whose view is set up, as the main window makes it.
+    std::unique_ptr<SettingsViewController> freshPane()
+    {
+        auto made = std::make_unique<SettingsViewController>();
+        made->setSession(&session);
+        made->view();
+        return made;
+    }
+
+    QTemporaryDir power;
+};
+
+} // namespace
+
+TEST_F(SettingsPaneControlsTest, LocksOfTheGeneralSection)
+{
+    pane->view();
+    write(locksPath(), {{"chk_wake", false}, {"show_hidden", true}, {"fail_val", true}});
+    pane->lockDetails();
+    SettingsControls &c = pane->controls();
+    EXPECT_TRUE(c.wakeupFromSleepCheckboxBtn->isEnabled());
+    EXPECT_TRUE(pane->lockIcon("wakeUpLock")->isHidden());
+    EXPECT_FALSE(c.showHiddenFilesButtonForZarn->isEnabled());
+    EXPECT_FALSE(pane->lockIcon("showHiddenLock")->isHidden());
+    EXPECT_FALSE(c.mNotifyFailureStepper->isEnabled());
+    EXPECT_FALSE(pane->lockIcon("notifyFailureLock")->isHidden());
+
+    // Without the file the controls stay as they are; only resetUI unlocks.
+    QFile::remove(locksPath());
+    pane->lockDetails();
+    EXPECT_FALSE(c.showHiddenFilesButtonForZarn->isEnabled());
+    pane->resetUI();
+    EXPECT_TRUE(c.showHiddenFilesButtonForZarn->isEnabled());
+    EXPECT_TRUE(pane->lockIcon("showHiddenLock")->isHidden());
+}
+
+TEST_F(SettingsPaneControlsTest, TheBatteryLockNeedsABattery)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> sources;
+        bool battery;
+    };
+    const Case cases[] = {
+        {"a battery", [this] { powerSource("BAT0", "Battery"); }, true},
+        {"a UPS", [this] { powerSource("ups0", "UPS"); }, true},
+        {"a mains adapter and a mouse's battery",
+         [this] {
+             powerSource("AC", "Mains");
+             powerSource("hidpp_battery_0", "Battery", "Device");
+         },
+         false},
+        {"no source at all", [] {}, false},
+    };
+    write(locksPath(), {{"stop_schedule_backup", true}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(power.path()).removeRecursively();
+        QDir().mkpath(power.path());
+        c.sources();
+        const auto made = freshPane();
+        made->lockDetails();
+        SettingsControls &controls = made->controls();
+        EXPECT_EQ(made->hideBatteryText(), !c.battery);
+        EXPECT_EQ(controls.batteryStatus->isHidden(), !c.battery);
+        EXPECT_FALSE(controls.batteryStatus->isEnabled());
+        EXPECT_EQ(made->lockIcon("batteryLowLock")->isHidden(), !c.battery);
+        EXPECT_EQ(controls.batteryPercentageStepper->isEnabled(), !c.battery);
+    }
+}
+
+TEST_F(SettingsPaneControlsTest, ThePeriodicCleanupLock)
+{
+    SettingsControls &c = pane->controls();
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked);
+        write(locksPath(), {{"arch_cleanup", locked}});
+        pane->setSwitchButtonState(false, c.automaticSyncButtonForZarn);
+        pane->updatePeriodicCleanupLock();
+        EXPECT_EQ(c.automaticSyncButtonForZarn->isEnabled(), !locked);
+        EXPECT_FALSE(c.numberOfDayStepper->isEnabled());
+        EXPECT_EQ(pane->lockIcon("periodicCleanupLock")->isHidden(), !locked);
+        if (!locked) {
+            c.automaticSyncButtonForZarn->click();
+            EXPECT_TRUE(c.numberOfDayStepper->isEnabled()) << "the steppers follow the switch";
+            EXPECT_EQ(pane->periodicCleanupOnOffLabel()->text(), "ON");
+        }
+    }
+}
+
+TEST_F(SettingsPaneControlsTest, ChangesMarkThePaneDirtyAndSteppersKeepTheirLimits)
+{
+    pane->view();
+    pane->loadPrefrences();
+    EXPECT_FALSE(pane->isDirtyWindow()) << "a load is clean, its verification run included";
+    SettingsControls &c = pane->controls();
+    c.wakeupFromSleepCheckboxBtn->click();
+    EXPECT_TRUE(pane->isDirtyWindow());
+
+    pane->setIsDirtyWindow(false);
+    c.mNotifyFailureStepper->setValue(11);
+    EXPECT_EQ(pane->mNumberOfNotifyFailure(), 10);
+    EXPECT_EQ(c.mNotifyFailureTextField->text(), "10%");
+    EXPECT_TRUE(pane->isDirtyWindow());
+
+    // A later change of the verification menu marks the pane.
+    pane->setIsDirtyWindow(false);
+    pane->verifySelectionChanged();
+    EXPECT_TRUE(pane->isDirtyWindow());
+}
+
+TEST_F(SettingsPaneControlsTest, TheVerificationDaysField)
+{
+    HCUtility::setUserTypeWithDedupState(true);
+    pane->loadPrefrences();
+    struct Case {
+        const char *typed;
+        const char *left;
+    };
+    for (const Case &c : {Case{"a1b2", "12"}, Case{"05", "2"}, Case{"45", "30"}, Case{"", "2"}}) {
+        SCOPED_TRACE(c.typed);
+        pane->controls().verifySelectionTextField->setText(QString::fromLatin1(c.typed));
+        pane->verificationDaysTextChanged();
+        EXPECT_EQ(pane->controls().verifySelectionTextField->text(), QString::fromLatin1(c.left));
+    }
+}
+
+TEST_F(SettingsPaneControlsTest, TheSaveButtonAndTheSaveWithoutASender)
+{
+    QList<bool> box;
+    QObject context;
+    QObject::connect(pane, &SettingsViewController::saveChangesBoxHiddenRequested, &context,
+                     [&box](bool hidden) { box << hidden; });
+    QPushButton *save = pane->controls().SaveSettingsButton;
+    pane->setIsDirtyWindow(true);
+    pane->setIsArchiveCleanupNowDone(false);
+    save->click();
+    EXPECT_FALSE(pane->isDirtyWindow());
+    EXPECT_TRUE(pane->isArchiveCleanupNowDone());
+    EXPECT_FALSE(save->isEnabled());
+    ASSERT_EQ(box.size(), 1);
+    EXPECT_EQ(box.first(), false);
+    ASSERT_TRUE(waitForCondition([save] { return save->isEnabled(); }));
+    EXPECT_EQ(box.last(), true);
+    EXPECT_TRUE(typesOf(sentToDaemon()).contains("RemoteManage:Settings"));
+
+    box.clear();
+    daemon.clearReceived();
+    pane->setIsDirtyWindow(true);
+    pane->saveSettings();
+    EXPECT_FALSE(pane->isDirtyWindow());
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(box.isEmpty());
+    EXPECT_TRUE(typesOf(sentToDaemon()).contains("RemoteManage:Settings"));
+    EXPECT_FALSE(pane->isMPCNameUpdateInProgress()) << "no nickname push without a sender";
+}
+
+TEST_F(SettingsPaneControlsTest, CleanupNowRunsUntilTheBackupTabEndsIt)
+{
+    pane->view();
+    int cleanups = 0;
+    QObject context;
+    QObject::connect(pane, &SettingsViewController::cleanupCalledRequested, &context, [&cleanups] { ++cleanups; });
+    pane->setIsArchiveCleanupNowDone(false);
+    pane->mCleanupNowButtonControl()->click();
+    EXPECT_EQ(cleanups, 1);
+    EXPECT_TRUE(pane->isArchiveCleanupNowDone());
+    EXPECT_TRUE(pane->isCleanupProgressShown());
+    // The backup tab may end it from its worker.
+    QThread *worker = QThread::create([this] { pane->stopCleanupProgressInd(); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(kEventWaitMs));
+    delete worker;
+    EXPECT_TRUE(waitForCondition([this] { return !pane->isCleanupProgressShown(); }));
+}
+
+TEST_F(SettingsPaneControlsTest, TabButtonFrames)
+{
+    const auto frames = SettingsViewController::tabButtonFrames(800);
+    const QList<std::pair<double, double>> expected{{1, 200}, {200, 201}, {401, 201}, {602, 201}};
+    EXPECT_EQ(frames, expected);
+}
+
+TEST_F(SettingsPaneControlsTest, SubTabsAndTheBorrowedExclusionView)
+{
+    auto exclusion = std::make_unique<QWidget>();
+    QWidget window;
+    bool windowShows = false;
+    pane->setExcludeViewSource([&exclusion] { return exclusion.get(); });
+    pane->setExclusionWindowVisibleQuery([&windowShows] { return windowShows; });
+    pane->exclusionsSetting();
+    EXPECT_EQ(pane->tabbedButton(), 1);
+    EXPECT_TRUE(pane->view()->isAncestorOf(exclusion.get()));
+    EXPECT_TRUE(pane->mpcContainerBox()->isHidden()) << "the nickname row is General's";
+
+    // The backup tab's window borrows it, then gives it up.
+    exclusion->setParent(&window);
+    windowShows = true;
+    pane->exclusionsSetting();
+    EXPECT_EQ(exclusion->parentWidget(), &window);
+    windowShows = false;
+    pane->exclusionsSetting();
+    EXPECT_TRUE(pane->view()->isAncestorOf(exclusion.get()));
+    exclusion.release(); // the pane's view owns it now
+
+    pane->showGeneralView();
+    EXPECT_EQ(pane->tabbedButton(), 0);
+    EXPECT_EQ(pane->settingContainerBox()->currentIndex(), 0);
+    EXPECT_FALSE(pane->mpcContainerBox()->isHidden());
+}
+
+TEST_F(SettingsPaneControlsTest, SectionsReturnToTheirDefaultAtSignOut)
+{
+    pane->view();
+    EXPECT_TRUE(pane->isSectionExpanded(0));
+    EXPECT_FALSE(pane->isSectionExpanded(1));
+    pane->toggleSection(1);
+    EXPECT_TRUE(pane->isSectionExpanded(1));
+    pane->updateExpandedHeaders();
+    EXPECT_TRUE(pane->isSectionExpanded(1)) << "only after the flag was cleared";
+    pane->setShouldExpandTab(false);
+    pane->updateExpandedHeaders();
+    EXPECT_FALSE(pane->isSectionExpanded(1));
+    EXPECT_TRUE(pane->shouldExpandTab());
+}
+
+TEST_F(SettingsPaneControlsTest, HelpPageAndProtectionPanel)
+{
+    pane->onlineHelp();
+    ASSERT_EQ(session.openedPages.size(), 1);
+    EXPECT_TRUE(session.openedPages.first().toString().endsWith("/help/Mac/settings"));
+
+    pane->view();
+    pane->controls().cdpCheckboxBtn->click();
+    EXPECT_TRUE(pane->isCdpPanelVisible());
+    EXPECT_TRUE(pane->controls().cdpFrequencyPopUp->isEnabled());
+    pane->removeCdpHelpPanel();
+    EXPECT_FALSE(pane->isCdpPanelVisible());
+}
+
+// The pane's four sub-tabs offscreen, for a person to look at (kept in
+// ORVANE_SCREENSHOT_DIR when it is set).
+TEST_F(SettingsPaneControlsTest, RendersTheSubTabs)
+{
+    const ScreenshotFolder folder;
+    powerSource("BAT0", "Battery");
+    NetworkViewController bandwidth;
+    bandwidth.setSession(&session);
+    QWidget exclusions;
+    auto *exclusionsView = new QLabel(QStringLiteral("Exclusion list"), &exclusions);
+    pane->setNetworkViewController(&bandwidth);
+    pane->setExcludeViewSource([exclusionsView] { return exclusionsView; });
+    const auto save = [&](const QString &name) {
+        QWidget *view = pane->view();
+        view->resize(720, 640);
+        view->show();
+        QApplication::processEvents();
+        const QString file = folder.filePath(name);
+        ASSERT_TRUE(view->grab().save(file, "PNG")) << file.toStdString();
+    };
+    pane->loadPrefrences();
+    pane->generalSetting();
+    save("settings-general-storage.png");
+    HCUtility::setUserTypeWithDedupState(true);
+    pane->loadPrefrences();
+    save("settings-general-deduplicated.png");
+    HCUtility::setUserTypeWithDedupState(false);
+    User::sharedUser()->setZarnUser(false);
+    pane->loadPrefrences();
+    save("settings-general-legacy.png");
+    User::sharedUser()->setZarnUser(true);
+    pane->exclusionsSetting();
+    save("settings-exclusions.png");
+    pane->archiveCleanupSetting();
+    save("settings-archive-cleanup.png");
+    pane->bandwidthThrottleSetting();
+    save("settings-bandwidth.png");
+    pane->view()->hide();
+    pane->setNetworkViewController(nullptr);
+}
+
+TEST_F(SettingsPaneControlsTest, VerifyNowAsksWhileABackupRuns)
+{
+    int scans = 0;
+    QObject context;
+    QObject::connect(pane, &SettingsViewController::verifyNowRequested, &context, [&scans] { ++scans; });
+    const QString restart = "Backup is in progress. Click on 'Yes' if you wish to restart the ongoing backup, click "
+                            "'No' otherwise.";
+    const QString notice = "Your online backup set will be scanned and the files in the backup set will be updated "
+                           "for backup.";
+    struct Case {
+        const char *name;
+        bool running;
+        QStringList clicks;
+        QStringList asked;
+        int scans;
+    };
+    const Case cases[] = {
+        {"no backup", false, {}, {notice}, 1},
+        {"a backup, Yes", true, {"Yes"}, {restart, notice}, 1},
+        {"a backup, No", true, {"No"}, {restart}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scans = 0;
+        session.clicks.asked.clear();
+        session.clicks.script = c.clicks;
+        session.state().setBackupRunningQuery([&c] { return c.running; });
+        pane->nowAction();
+        EXPECT_EQ(session.clicks.messages(), c.asked);
+        EXPECT_EQ(scans, c.scans);
+    }
+}
