@@ -91,13 +91,13 @@ void RestoreSetFiles::clear(AccountFiles &files, Mode mode, const QString &volum
     const Pair pair = pairFor(mode, files);
     if (QFileInfo::exists(pair.setFile)) {
         if (mode == Mode::Drive) {
+            // Other drives' sets stay, even when one of them is all the file holds.
             if (std::optional<QVariantMap> volumes = files.readList(pair.setFile)) {
-                if (volumes->size() >= 2) {
-                    volumes->remove(volume);
-                    files.writeList(pair.setFile, *volumes);
-                } else {
+                const bool removed = volumes->remove(volume) > 0;
+                if (volumes->isEmpty())
                     files.removeFile(pair.setFile);
-                }
+                else if (removed)
+                    files.writeList(pair.setFile, *volumes);
             }
         } else {
             files.removeFile(pair.setFile);

@@ -17,6 +17,7 @@
 #include "session/OVWifi.h"
 #include "platform/MountRoot.h"
 #include "restore/RemoteViewController.h"
+#include "restore/RestoreSourceVolume.h"
 #include "restore/SearchViewController.h"
 #include "restore/TrashDeduplicationViewController.h"
 #include "restore/TrashViewController.h"
@@ -29,8 +30,6 @@
 #include "storage/sqlcipher/LocalOrvaneDBManager.h"
 #include "storage/sqlcipher/OrvaneDBManager.h"
 #include "sync/SyncViewController.h"
-
-#include <QFileInfo>
 
 OrvaneDBManager *OVMainController::dbManager() const { return mDBManager; }
 LocalOrvaneDBManager *OVMainController::localDBManager() const { return mLocalDBManager; }
@@ -167,14 +166,13 @@ void OVMainController::displaySearchViewWithRoot(const QString &path, const QStr
     const bool localSearch = mTabViewControllerPtr
                              && mTabViewControllerPtr->mLocalizablePlaceHolder()
                                     == HCLocalizedString(QStringLiteral("Search your local disk"));
-    if (localSearch) {
-        const QString volume = platform::MountRoot::volumePath(currentDestinationDrive());
-        if (currentDestinationDrive().isEmpty() || !QFileInfo::exists(volume)) {
-            AlertPaneWindowController alert(QStringLiteral("OK"), QString(), QString(), nullptr);
-            alert.displayMessageWithTitleIsModal(QStringLiteral("Unable to proceed as destination volume ejected."),
-                                                 HCLocalizedString(QStringLiteral("ApplicationFullName")), true);
-            return;
-        }
+    // A drive search reads the drive restored from, not the backup destination.
+    if (localSearch
+        && isRestoreSourceVolumeEjected(mRemoteView ? mRemoteView->getLocalRestoreSourceVolume() : QString())) {
+        AlertPaneWindowController alert(QStringLiteral("OK"), QString(), QString(), nullptr);
+        alert.displayMessageWithTitleIsModal(QStringLiteral("Unable to proceed as destination volume ejected."),
+                                             HCLocalizedString(QStringLiteral("ApplicationFullName")), true);
+        return;
     }
     mSearchView->setIsLocalSearch(localSearch);
     if (HCUtility::isDedupServer() && mRemoteView) {

@@ -153,6 +153,9 @@ TEST_F(RestoreSet, DriveClearKeepsOtherVolumes)
         platform::PlistFormat::Xml));
     RestoreSetFiles::clear(session.files(), RestoreSetFiles::Mode::Drive, QStringLiteral("Drive"));
     EXPECT_EQ(readPlist(setFile), QVariant(QVariantMap{{"Other", QVariantMap{{"b", false}}}}));
+    // The one set left is another drive's: it stays.
+    RestoreSetFiles::clear(session.files(), RestoreSetFiles::Mode::Drive, QStringLiteral("Drive"));
+    EXPECT_EQ(readPlist(setFile), QVariant(QVariantMap{{"Other", QVariantMap{{"b", false}}}}));
     RestoreSetFiles::clear(session.files(), RestoreSetFiles::Mode::Drive, QStringLiteral("Other"));
     EXPECT_FALSE(QFileInfo::exists(setFile));
     // An unreadable file is left as it is.

@@ -133,6 +133,9 @@ TEST_F(SettingsPaneControlsTest, ThePeriodicCleanupLock)
 
 TEST_F(SettingsPaneControlsTest, ChangesMarkThePaneDirtyAndSteppersKeepTheirLimits)
 {
+    // A deduplicated account's load runs the verification menu's step, which
+    // arms the marking for the next change.
+    HCUtility::setUserTypeWithDedupState(true);
     pane->view();
     pane->loadPrefrences();
     EXPECT_FALSE(pane->isDirtyWindow()) << "a load is clean, its verification run included";

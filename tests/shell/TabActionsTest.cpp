@@ -17,25 +17,20 @@ TEST_F(TabListTest, HelpButtonAsksTheViewInFront)
     };
     const Case cases[] = {
         {"backup", Account::Storage, 0, "backup help"},
-        {"restore", Account::Storage, 1, nullptr},
+        {"restore", Account::Storage, 1, "restore help"},
         {"scheduler", Account::Storage, 2, "scheduler help"},
         {"cloud drive", Account::Storage, 3, "sync help"},
         {"settings of the cloud drive layout", Account::Storage, 4, "settings help"},
         {"settings of the four-row layout", Account::Legacy, 3, "settings help"},
         {"no row selected", Account::Legacy, -1, nullptr},
     };
-    QStringList pages;
-    controller.setPageOpener([&pages](const QUrl &page) { pages << page.path(); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         install(c.account);
         pick(c.row);
         gCalls.clear();
-        pages.clear();
         tabs()->onlineHelp()->click();
         EXPECT_EQ(gCalls, c.asked ? QStringList{QString::fromLatin1(c.asked)} : QStringList());
-        // The restore view opens its help page itself.
-        EXPECT_EQ(pages.contains(QStringLiteral("/help/Mac/restore.htm")), c.row == 1);
     }
 }
 

@@ -113,7 +113,7 @@ protected:
         controller.setMNetworkViewController(new NetworkViewController);
         controller.setMRemoteViewController(remote);
         controller.setIsLoginCompleted(true);
-        // What the real scheduler and settings pane did, in the words of the tests.
+        // What the real scheduler, settings pane and restore view did, in the words of the tests.
         QObject::connect(scheduler, &SchedulerController::saveChangesBoxHiddenRequested, &recorder, [](bool hidden) {
             if (!hidden)
                 gCalls << QStringLiteral("scheduler save");
@@ -123,6 +123,8 @@ protected:
                 gCalls << QStringLiteral("scheduler help");
             else if (page.path().endsWith(QLatin1String("/help/Mac/settings")))
                 gCalls << QStringLiteral("settings help");
+            else if (page.path().endsWith(QLatin1String("/help/Mac/restore.htm")))
+                gCalls << QStringLiteral("restore help");
         });
         ASSERT_TRUE(upgradeRequests.start(env));
     }

@@ -1,5 +1,6 @@
 #include "TabListFixture.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 #include "shell/TabLayout.h"
@@ -336,9 +337,10 @@ TEST_F(TabListTest, SearchesGoToTheirViewWithPatternAndRoot)
         {"storage, online", Account::Storage, "Search your account", "report", "/"},
         {"storage, local disk", Account::Storage, "Search your local disk", "report", ""},
     };
-    // A local-disk search needs its drive mounted.
-    QDir().mkpath(env.mountRoot() + QStringLiteral("/Backup Drive"));
-    OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(QStringLiteral("Backup Drive"), nullptr);
+    // A local-disk search needs the drive restored from mounted.
+    QDir().mkpath(env.mountRoot() + QStringLiteral("/Restore Drive"));
+    remote->selectLocalRestoreDevicePopup()->addItem(QStringLiteral("Restore Drive"));
+    remote->selectLocalRestoreDevicePopup()->setCurrentIndex(remote->selectLocalRestoreDevicePopup()->count() - 1);
     for (const Case &c : cases) {
         install(c.account);
         pick(2);

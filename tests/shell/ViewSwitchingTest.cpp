@@ -7,6 +7,7 @@
 #include "storage/sqlcipher/OrvaneDBManager.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPointer>
 
@@ -65,10 +66,15 @@ TEST_F(ViewSwitchingTest, OnlineSearchOfADeduplicatedAccountTakesTheRestoreDevic
     EXPECT_EQ(search->searchedRoot(), "/");
 }
 
+// The drive searched is the one restored from; the backup destination may be
+// gone meanwhile.
 TEST_F(ViewSwitchingTest, LocalSearchOnAMountedDriveSearchesIt)
 {
-    QDir().mkpath(env.mountRoot() + "/Backup Drive");
+    QDir().mkpath(env.mountRoot() + "/Restore Drive");
     OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged("Backup Drive", nullptr);
+    QComboBox *sources = controller.mRemoteViewController()->selectLocalRestoreDevicePopup();
+    sources->addItem("Restore Drive");
+    sources->setCurrentIndex(sources->count() - 1);
     controller.tabViewController()->setMLocalizablePlaceHolder(HCLocalizedString("Search your local disk"));
     controller.displaySearchViewWithRoot("/", "/");
     EXPECT_TRUE(controller.searchViewController()->isLocalSearch());
