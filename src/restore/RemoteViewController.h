@@ -344,6 +344,10 @@ public:
     void openPanel();
     // The chooser openPanel asks; tests give their own answers.
     void setFolderPanel(std::shared_ptr<ExclusionFilePanel> panel) { mFolderPanel = std::move(panel); }
+    // The restore destination's folder chooser, opened on the current folder;
+    // the panel is made on first use. Shared with the search view.
+    static std::optional<QString> chooseRestoreFolder(std::shared_ptr<ExclusionFilePanel> &panel, QWidget *parent,
+                                                     const QString &current);
     // The writability test of a chosen folder; tests run as root.
     void setWritabilityTest(std::function<bool(const QString &)> test) { mWritabilityTest = std::move(test); }
 

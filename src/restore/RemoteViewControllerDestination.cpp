@@ -58,16 +58,22 @@ void RemoteViewController::setRestoreDestinationUI()
         files.writeText(file, fallback);
 }
 
-void RemoteViewController::openPanel()
+std::optional<QString> RemoteViewController::chooseRestoreFolder(std::shared_ptr<ExclusionFilePanel> &panel,
+                                                                 QWidget *parent, const QString &current)
 {
-    if (!mFolderPanel)
-        mFolderPanel = std::make_shared<QtExclusionFilePanel>();
+    if (!panel)
+        panel = std::make_shared<QtExclusionFilePanel>();
     ExclusionFilePanel::FolderChoice choice;
     choice.title = HCLocalizedString(QStringLiteral("Where to Restore?"));
     choice.nameLabel = HCLocalizedString(QStringLiteral("Restore to:"));
     choice.prompt = HCLocalizedString(QStringLiteral("Choose"));
-    choice.directory = restoreDestination();
-    const std::optional<QString> chosen = mFolderPanel->chooseFolder(view(), choice);
+    choice.directory = current;
+    return panel->chooseFolder(parent, choice);
+}
+
+void RemoteViewController::openPanel()
+{
+    const std::optional<QString> chosen = chooseRestoreFolder(mFolderPanel, view(), restoreDestination());
     if (!chosen || chosen->isEmpty())
         return;
     const QFileInfo info(*chosen);

@@ -1100,14 +1100,8 @@ QString SearchViewController::restoreDestination() const
 
 void SearchViewController::openPanel()
 {
-    if (!mFolderPanel)
-        mFolderPanel = std::make_shared<QtExclusionFilePanel>();
-    ExclusionFilePanel::FolderChoice choice;
-    choice.title = HCLocalizedString(QStringLiteral("Where to Restore?"));
-    choice.nameLabel = HCLocalizedString(QStringLiteral("Restore to:"));
-    choice.prompt = HCLocalizedString(QStringLiteral("Choose"));
-    choice.directory = restoreDestination();
-    const std::optional<QString> chosen = mFolderPanel->chooseFolder(view(), choice);
+    const std::optional<QString> chosen =
+        RemoteViewController::chooseRestoreFolder(mFolderPanel, view(), restoreDestination());
     AccountFiles &files = AccountFiles::of(session());
     if (!chosen || chosen->isEmpty()) {
         const QString kept = mRemoteView ? mRemoteView->restoreDestination() : restoreDestination();

@@ -4,6 +4,7 @@
 
 #include "settings/SchedulerController.h"
 #include "settings/SchedulerForm.h"
+#include "settings/WhiteView.h"
 
 #include "foundation/config/AdminLocks.h"
 #include "foundation/config/ApplicationFile.h"
@@ -170,12 +171,7 @@ QWidget *SchedulerController::loadView()
 {
     ensureForm();
     Form &form = *mForm;
-    auto *view = new QWidget;
-    view->setObjectName(nibName());
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
+    QWidget *view = newWhiteView(nibName());
     auto *column = new QVBoxLayout(view);
 
     auto *header = new QHBoxLayout;

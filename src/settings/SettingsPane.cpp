@@ -3,6 +3,7 @@
 // the archive-cleanup section and the Save button.
 
 #include "settings/SettingsViewController.h"
+#include "settings/WhiteView.h"
 
 #include "foundation/config/AdminLocks.h"
 #include "foundation/config/ExclusionStore.h"
@@ -87,12 +88,7 @@ void SettingsViewController::markDirty()
 QWidget *SettingsViewController::loadView()
 {
     SettingsControls &c = mControls;
-    auto *view = new QWidget;
-    view->setObjectName(nibName());
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
+    QWidget *view = newWhiteView(nibName());
     auto *column = new QVBoxLayout(view);
 
     // Nickname and language.
