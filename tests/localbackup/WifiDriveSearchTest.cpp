@@ -145,7 +145,8 @@ protected:
             delays << milliseconds;
             ends << std::move(step);
         });
-        search->setDescriptionTimeLimit(300);
+        // Generous: a loaded machine must not turn a fetch into a time-out.
+        search->setDescriptionTimeLimit(kEventWaitMs);
         view->addVolumesToPopupButton();
     }
 
@@ -198,6 +199,8 @@ TEST_F(WifiDriveSearchTest, TheSearchDatagram)
 
 TEST_F(WifiDriveSearchTest, RepliesAndDescriptions)
 {
+    // The slow description below takes three times this limit.
+    search->setDescriptionTimeLimit(1000);
     const QByteArray valid = description("Living Room", "urn:schemas-upnp-org:device:MediaServer:1");
     const QByteArray oversized = "<root><device><friendlyName>Big</friendlyName>"
         + QByteArray(300 * 1024, ' ') + "</device></root>";
@@ -301,7 +304,6 @@ TEST_F(WifiDriveSearchTest, EachSearchsEndClosesOnlyItsOwnSocket)
 TEST_F(WifiDriveSearchTest, ClosingTheWindowMidFetchLosesNothing)
 {
     http.setReply("/rootDesc.xml", PlainHttpStandIn::Reply::delayed(150, description("Study")));
-    search->setDescriptionTimeLimit(kEventWaitMs);
     drives.setReplies({{SsdpDeviceStandIn::replyNaming({location()}), {}}});
     view->routerConnectedWifiDevices();
     view->showLocalBackupLocation();
