@@ -33,10 +33,12 @@ QString trimmedLineEnds(const QString &text)
     return text.mid(start, end - start);
 }
 
+// The text before the summary key, when the key splits it; a text that is
+// only the summary stays whole.
 QString cutBefore(const QString &text, const QString &key)
 {
     const qsizetype at = text.indexOf(key);
-    return at < 0 ? text : text.left(at);
+    return at <= 0 || text.left(at).trimmed().isEmpty() ? text : text.left(at);
 }
 
 // A format with "%@" places filled in order.
