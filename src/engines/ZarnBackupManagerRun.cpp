@@ -373,8 +373,9 @@ void ZarnBackupManager::writeRestoreSetToOperationFiles(const QStringList &paths
                 if (B.isEmpty())
                     B << marker;
             } else if (!mIsLocalRestore && !mFolderForRelativeRestoreWrite.isEmpty()) {
-                path.replace(path.indexOf(mFolderForRelativeRestoreWrite), mFolderForRelativeRestoreWrite.size(),
-                             QString());
+                const qsizetype at = path.indexOf(mFolderForRelativeRestoreWrite);
+                if (at >= 0)
+                    path.remove(at, mFolderForRelativeRestoreWrite.size());
                 path = QStringLiteral("%1/%2").arg(QFileInfo(mFolderForRelativeRestoreWrite).fileName(), path);
             }
         }
