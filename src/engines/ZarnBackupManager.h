@@ -243,6 +243,8 @@ private:
 
     // The restore listing.
     void listRestoreSelection();
+    void listLocalRestore();
+    void lookUpNextFile();
     void searchNextFolder(ZarnSearchController *controller);
     void startFolderSearch(ZarnSearchController *controller, const QString &folder);
     ZarnSearchController *newSearchController(bool local);
@@ -356,6 +358,8 @@ private:
     int mFolderCountForRelativeRestore = 0;
     QStringList mFileSetForRestore;
     int mFileCountforRestore = 0;
+    bool mFolderListingDone = true;
+    bool mFileListingDone = true;
     std::vector<std::unique_ptr<ZarnSearchController>> mSearchControllers;
     QHash<ZarnSearchController *, int> mRowsOfSearch;
 

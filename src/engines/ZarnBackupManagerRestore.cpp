@@ -19,6 +19,16 @@ void trace(const QString &text)
 
 // A folder-version restore names older versions "<path>_HCVER00<d>" or
 // "_HCVER0<d>"; versions out of range keep the plain path.
+bool isComponent(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
 QString versionSuffix(bool folderVersionRestore, qint64 folderVersion, const QVariant &versionInfo)
 {
     if (!folderVersionRestore || folderVersion < 1)
@@ -60,11 +70,7 @@ void ZarnBackupManager::listRestoreSelection()
         ++filesConsideredforOp;
     };
     if (mIsLocalRestore) {
-        // Device listings of a local restore are not built here.
-        trace(QStringLiteral("Local restore listing is not available"));
-        endRun(Outcome::Failure, HCLocalizedString(QStringLiteral("Unable to get the filelist due to following reasons:\n1. "
-                                                                  "Empty folder(s) selected for restore.\n2. Intermittent "
-                                                                  "internet connection.")));
+        listLocalRestore();
         return;
     }
     if (!forOB) {
@@ -118,6 +124,32 @@ void ZarnBackupManager::listRestoreSelection()
         mDelegate->operationDidFinishFileListGeneration(mTotalBytes);
 }
 
+// A local restore lists its folders one after the other and looks its
+// single files up one after the other, both in the drive's database.
+void ZarnBackupManager::listLocalRestore()
+{
+    mFolderListingDone = mFolderSetForRelativeRestore.isEmpty();
+    mFileListingDone = mFileSetForRestore.isEmpty();
+    mFilesEnumerationDone = mFolderListingDone && mFileListingDone;
+    if (mFilesEnumerationDone) {
+        writeRestoreSetToOperationFiles({});
+        return;
+    }
+    if (!mFolderListingDone)
+        searchNextFolder(nullptr);
+    if (!mFileListingDone)
+        lookUpNextFile();
+}
+
+void ZarnBackupManager::lookUpNextFile()
+{
+    ZarnSearchController *search = newSearchController(true);
+    search->setPathRoot(mFileSetForRestore.value(mFileCountforRestore));
+    search->setSearchKey(QString());
+    search->setOpType(2);
+    search->startSearchForLocalRestore();
+}
+
 ZarnSearchController *ZarnBackupManager::newSearchController(bool local)
 {
     auto controller = std::make_unique<ZarnSearchController>();
@@ -136,10 +168,17 @@ void ZarnBackupManager::searchNextFolder(ZarnSearchController *)
     const QString folder = mFolderSetForRelativeRestore.value(mFolderCountForRelativeRestore);
     mFolderForRelativeRestoreWrite = folder;
     // A controller per folder: the one that just ended is still reporting.
-    ZarnSearchController *search = newSearchController(false);
+    ZarnSearchController *search = newSearchController(mIsLocalRestore);
     if (isFolderVersionRestore) {
         search->setIsFolderVersionRestore(true);
         search->setFolderVersion(folderVersion);
+    }
+    if (mIsLocalRestore) {
+        search->setPathRoot(folder.startsWith(QLatin1Char('/')) ? folder : QStringLiteral("/%1").arg(folder));
+        search->setSearchKey(QString());
+        search->setOpType(1);
+        search->startSearchForLocalRestore();
+        return;
     }
     search->setPathRoot(mFolderCountForRelativeRestore == 0 ? folder : QStringLiteral("%1/").arg(folder));
     search->setSearchKey(mFolderCountForRelativeRestore == 0 ? QStringLiteral("/") : QStringLiteral("*"));
@@ -156,10 +195,28 @@ void ZarnBackupManager::searchDidReceiveDataWithObject(const QVariantList &rows,
     for (const QVariant &value : rows) {
         const QVariantMap row = value.toMap();
         const QString name = row.value(QStringLiteral("FileName")).toString();
-        if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
+        // Folders are not taken; device rows name their files by stored name.
+        if (name.endsWith(QLatin1Char('/')) || (name.isEmpty() && !mIsLocalRestore))
             continue;
-        addPendingPath(name + versionSuffix(isFolderVersionRestore, folderVersion, row.value(QStringLiteral("VersionInfo"))),
-                       0);
+        const QString suffix = versionSuffix(isFolderVersionRestore, folderVersion, row.value(QStringLiteral("VersionInfo")));
+        if (!mIsLocalRestore) {
+            addPendingPath(name + suffix, 0);
+        } else {
+            // Device rows name the stored file; each part must be one component.
+            const QString folderId = row.value(QStringLiteral("folderID")).toString();
+            const QString encoded = row.value(QStringLiteral("encFilename")).toString();
+            const QString device = row.value(QStringLiteral("mpcName")).toString();
+            if (!isComponent(folderId) || !isComponent(encoded) || (!isFolderVersionRestore && !isComponent(device))) {
+                trace(QStringLiteral("Skipped a device row with an unusable name"));
+                continue;
+            }
+            if (!suffix.isEmpty())
+                addPendingPath(QStringLiteral("/%1/%2%3").arg(folderId, encoded, suffix), 0);
+            else if (isFolderVersionRestore)
+                addPendingPath(QStringLiteral("/%1/%2").arg(folderId, encoded), 0);
+            else
+                addPendingPath(QStringLiteral("%1/%2/%3").arg(device, folderId, encoded), 0);
+        }
         mTotalBytes += row.value(QStringLiteral("FileSize")).toLongLong();
         ++filesConsideredforOp;
         ++mRowsOfSearch[controller];
@@ -170,6 +227,20 @@ void ZarnBackupManager::searchDidReceiveDataWithObject(const QVariantList &rows,
 
 bool ZarnBackupManager::restoreListingGoesOn(ZarnSearchController *ended)
 {
+    if (mIsLocalRestore) {
+        if (ended->opType() == 2) {
+            if (++mFileCountforRestore < mFileSetForRestore.size())
+                lookUpNextFile();
+            else
+                mFileListingDone = true;
+        } else {
+            if (++mFolderCountForRelativeRestore < mFolderSetForRelativeRestore.size())
+                searchNextFolder(ended);
+            else
+                mFolderListingDone = true;
+        }
+        return !(mFolderListingDone && mFileListingDone);
+    }
     if (!mIsMirrorRestore) {
         ++mFolderCountForRelativeRestore;
         if (mFolderCountForRelativeRestore < mFolderSetForRelativeRestore.size()) {

@@ -5,6 +5,7 @@
 #include "engines/ZarnBackupManager.h"
 #include "engines/ZarnCommandLine.h"
 
+#include "DriveFixture.h"
 #include "EventLoopWait.h"
 #include "RecordingEngineOwner.h"
 #include "ServiceTestFiles.h"
@@ -13,6 +14,8 @@
 #include "ZarnStandIn.h"
 
 #include <QFile>
+
+#include "storage/sqlcipher/DriveQueryThread.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +59,11 @@ protected:
         timing.msPerSecond = 5;
         engine->setTiming(timing);
     }
-    void TearDown() override { engine.reset(); }
+    void TearDown() override
+    {
+        engine.reset();
+        EXPECT_TRUE(DriveQueryThread::waitForAll());
+    }
 
     void restore(const QVariantList &selection)
     {
@@ -209,6 +216,34 @@ TEST_F(ZarnRestoreListingTest, AStopWhileListingEndsOnceAndStartsNothing)
     ASSERT_TRUE(waitForCondition([&] { return passed; }));
     EXPECT_EQ(owner.outcomes(), 1);
     EXPECT_EQ(zarn.received().size(), 1) << "no further folder listed";
+}
+
+TEST_F(ZarnRestoreListingTest, ALocalRestoreListsItsFoldersInTheDriveDatabase)
+{
+    const QString drive = env.mountRoot() + "/Drive";
+    buildDriveFixture(drive);
+    engine->setIsLocalRestore(true);
+    engine->setDestinationPath(drive);
+    engine->setFolderSetForRelativeRestore({"/Mac/Docs"});
+    zarn.script({ZarnStandIn::Run::transferring({})});
+    restore({});
+    waitForEnd();
+    EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"}) << calls().toStdString();
+    EXPECT_TRUE(owner.callsNamed("operationDidReceiveErrors").isEmpty());
+    QStringList listed;
+    for (int i = 0; i < engine->listsWritten(); ++i) {
+        const QStringList lines = list(i).split('\n');
+        EXPECT_EQ(lines.first(), "//");
+        listed << lines.mid(1);
+    }
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Mac/F1/enc-a.txt", "Mac/F1/enc-b.txt"}));
+    // Engine one alone works through every list.
+    EXPECT_EQ(transfers().size(), engine->listsWritten());
+    for (const auto &run : transfers()) {
+        EXPECT_TRUE(run.effectiveArguments().contains("--files-from=" + engine->workingFolder() + "SourceA"));
+        EXPECT_TRUE(run.effectiveArguments().contains("--portable-dest=" + drive + "/"));
+    }
 }
 
 TEST_F(ZarnRestoreListingTest, ASelectionWithoutPathsCannotGetItsList)
