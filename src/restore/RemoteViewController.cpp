@@ -160,6 +160,9 @@ QWidget *RemoteViewController::loadView()
     delete mControls;
     mControls = c;
     buildOutline(c->mTreeArea);
+    // The name column's header until a source is chosen.
+    if (mNameHeaderTitle.isEmpty())
+        mNameHeaderTitle = HCLocalizedString(QStringLiteral("  My Account"));
     setMenuForRemoteView();
     setupButtons();
     watchViewAppearing(view);

@@ -10,6 +10,8 @@
 #include "restore/RestoreOutlineModel.h"
 #include "restore/RestoreOutlineView.h"
 #include "session/SessionState.h"
+#include "ui/OVNamedColors.h"
+#include "ui/SwatchButton.h"
 
 #include <QMenu>
 #include <QMimeData>
@@ -371,4 +373,44 @@ TEST_F(RestoreOutline, TabWithTreeAndRunningRestoreRendersOffscreen)
     QDir().mkpath(folder.path());
     EXPECT_TRUE(picture.save(folder.filePath(QStringLiteral("restore-tab-running.png"))));
     tab->hide();
+}
+
+// The buttons take their titles and fills from the named colours; the
+// snapshot buttons' titles turn white on their fill, and a change of the
+// system's appearance applies the look again.
+TEST_F(RestoreOutline, ButtonsTakeTheNamedColours)
+{
+    const QColor primary = OVNamedColors::color(QStringLiteral("PrimaryButtonsColor"));
+    auto *restore = qobject_cast<SwatchButton *>(view.mRestoreButton());
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->imageColor(), primary);
+    EXPECT_EQ(restore->alternateImageColor(), OVNamedColors::color(QStringLiteral("PrimaryAlternateButtonsColor")));
+    EXPECT_EQ(restore->titleColor(), QColor(Qt::white));
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore Now"));
+
+    auto *snapshots = qobject_cast<SwatchButton *>(view.snapShotForDedup());
+    ASSERT_TRUE(snapshots);
+    EXPECT_EQ(snapshots->titleColor(), primary);
+    view.restoreInitialise();
+    EXPECT_EQ(snapshots->titleColor(), QColor(Qt::white));
+    EXPECT_EQ(snapshots->imageColor(), primary);
+
+    restore->setSwatches(Qt::red, Qt::red);
+    view.themeChanged();
+    EXPECT_EQ(restore->imageColor(), primary);
+    EXPECT_EQ(view.mRefreshButton()->property("imageName").toString(), QStringLiteral("refresh_icon"));
+    EXPECT_EQ(model->headerData(model->columnOf("Name"), Qt::Horizontal).toString(), QStringLiteral("  My Account"));
+}
+
+// The size item of the context menu asks for the clicked folder's size.
+TEST_F(RestoreOutline, FolderSizeOfTheClickedFolder)
+{
+    listRoot({{"Docs", true}, {"notes.txt"}});
+    zarn.script({ZarnStandIn::Run::printing({"<item fileSize=\"1234567\" FileCount=\"42\" />\n"})});
+    outline->setClickedNode(node("Docs"));
+    view.outlineMenuItemChosen(RestoreOutlineRules::Action::GetFolderSize);
+    EXPECT_EQ(view.getFolderSizeCallCount(), 1);
+    ASSERT_TRUE(waitForCondition([&] { return view.getFolderSizeCallCount() == 0; }));
+    ASSERT_FALSE(zarn.received().isEmpty());
+    EXPECT_TRUE(zarn.received().last().effectiveArguments().join(' ').contains("/Docs"));
 }
