@@ -218,6 +218,15 @@ TEST_F(RestoreOutline, SortingByAColumnKeepsOpenFoldersAndTheSelection)
     EXPECT_TRUE(outline->isExpanded(at("Docs")));
     EXPECT_EQ(outline->selectedNode(), node("a.bin"));
     EXPECT_EQ(outline->selectedNodes().size(), 1);
+
+    // A click below the last row deselects every row.
+    QWidget *rows = outline->viewport();
+    const QPointF below(20, rows->height() - 5);
+    ASSERT_FALSE(outline->indexAt(below.toPoint()).isValid());
+    QMouseEvent press(QEvent::MouseButtonPress, below, rows->mapToGlobal(below), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(rows, &press);
+    EXPECT_TRUE(outline->selectedNodes().isEmpty());
 }
 
 // The context menu shows and enables its items for the source and the row
@@ -263,6 +272,16 @@ TEST_F(RestoreOutline, ContextMenuFollowsTheSourceAndTheClickedRow)
     outline->setClickedNode(view.treeViewController()->mDummyNode());
     view.menuWillOpen(menu);
     EXPECT_FALSE(item(Action::RestoreTo)->isEnabled()) << "the placeholder is no item";
+
+    // Legacy accounts have their own menu and no version column.
+    User::sharedUser()->setZarnUser(false);
+    view.setMenuForRemoteView();
+    EXPECT_EQ(outline->contextMenu(), view.mRsyncMenu());
+    EXPECT_EQ(model->columnOf(QStringLiteral("Version")), -1);
+    User::sharedUser()->setZarnUser(true);
+    view.setMenuForRemoteView();
+    EXPECT_EQ(outline->contextMenu(), menu);
+    EXPECT_EQ(model->columnOf(QStringLiteral("Version")), 3);
 }
 
 // Dragged rows leave under the view's own type; the placeholder refuses
