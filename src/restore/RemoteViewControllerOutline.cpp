@@ -259,6 +259,21 @@ QMenu *RemoteViewController::buildOutlineMenu(bool legacy, QWidget *parent)
     QComboBox *chooser = mControls->xtraRestoreOpt;
     more->setDefaultWidget(chooser);
     versions->addAction(more);
+    // A choice in the embedded chooser is made while the menu is still open:
+    // the menu closes first (its end of tracking), then the choice counts.
+    disconnect(chooser, &QComboBox::activated, this, nullptr);
+    connect(chooser, &QComboBox::activated, this, [this, menu, versions](int index) {
+        for (QMenu *open : {versions, menu}) {
+            if (open->isVisible())
+                open->close();
+        }
+        QMetaObject::invokeMethod(
+            this, [self = QPointer<RemoteViewController>(this), index] {
+                if (self)
+                    self->comboBoxSelectionDidChange(index);
+            },
+            Qt::QueuedConnection);
+    });
     mRestoreVersionsMenuItem = menu->addMenu(versions);
     mRestoreVersionsMenuItem->setData(int(Action::RestoreFolderVersion));
     mRestoreVersionsMenuItem->setParent(parent);

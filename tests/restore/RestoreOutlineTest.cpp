@@ -433,3 +433,24 @@ TEST_F(RestoreOutline, FolderSizeOfTheClickedFolder)
     ASSERT_FALSE(zarn.received().isEmpty());
     EXPECT_TRUE(zarn.received().last().effectiveArguments().join(' ').contains("/Docs"));
 }
+
+// "More ..." sits in the folder-version submenu: a choice there closes the
+// menu, then asks about that version and restores it on "Yes".
+TEST_F(RestoreOutline, MoreChoiceInTheOpenMenuRestoresThatVersion)
+{
+    listRoot({{"Docs", true}});
+    QStringList steps;
+    QObject context;
+    QObject::connect(&view, &RemoteViewController::stepTaken, &context, [&](const QString &step) { steps << step; });
+    QMenu *menu = view.mZarnMenu();
+    outline->setClickedNode(node("Docs"));
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(waitForCondition([&] { return menu->isVisible(); }));
+    session.clicks.script = {"Yes"};
+    emit view.xtraRestoreOpt()->activated(1);
+    ASSERT_TRUE(waitForCondition([&] { return !steps.isEmpty(); }));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(steps, QStringList{"remote.restoreFolderVersion:4"});
+    ASSERT_EQ(session.clicks.messages().size(), 1);
+    EXPECT_TRUE(session.clicks.messages().first().contains("'5th Most Recent'"));
+}
