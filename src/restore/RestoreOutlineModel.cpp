@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QSize>
 
 const QString RestoreOutlineModel::kItemsMimeType = QStringLiteral("application/x-orvane-restore-items");
 
@@ -236,6 +237,9 @@ QVariant RestoreOutlineModel::data(const QModelIndex &index, int role) const
     const QString &column = mColumns.at(index.column());
     const bool placeholder = isPlaceholder(node);
     if (column == kCheckColumn) {
+        // Room for the name's icon and text, which sit low in the row.
+        if (role == Qt::SizeHintRole)
+            return QSize(22, 20);
         if (role != Qt::CheckStateRole || placeholder)
             return QVariant();
         switch (mOwner->objectValueForColumn(column, node).toInt()) {

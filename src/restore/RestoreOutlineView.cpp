@@ -5,6 +5,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "ui/CustomNSTableColumn.h"
+#include "ui/CustomOutlineHeaderView.h"
 #include "ui/ImageAndTextCell.h"
 
 #include <QContextMenuEvent>
@@ -43,6 +44,7 @@ RestoreOutlineView::RestoreOutlineView(RemoteViewController *owner, QWidget *par
     , mNameColumn(new CustomNSTableColumn(this, mNameCell, this))
 {
     mNameColumn->setTableDelegate(this);
+    setHeader(new CustomOutlineHeaderView(Qt::Horizontal, this));
     setModel(mModel);
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -89,6 +91,10 @@ void RestoreOutlineView::setColumns(const QStringList &columns)
         setItemDelegateForColumn(name, mNameColumn);
         setTreePosition(name);
         header()->setSectionResizeMode(name, QHeaderView::Stretch);
+        // New listings come sorted by name; the indicator says so without
+        // sorting again.
+        const QSignalBlocker quiet(header());
+        header()->setSortIndicator(name, Qt::AscendingOrder);
     }
     const int check = mModel->columnOf(QStringLiteral("checkBox"));
     if (check >= 0)
