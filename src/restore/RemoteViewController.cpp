@@ -9,6 +9,9 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
+#include "restore/RestoreOutlineModel.h"
+#include "restore/RestoreOutlineView.h"
+#include "ui/SwatchButton.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -96,6 +99,8 @@ RemoteViewController::RemoteViewController(QObject *parent)
 
 RemoteViewController::~RemoteViewController()
 {
+    // The outline asks this view about every row: it goes first.
+    delete mOutlineView;
     delete mAdoptHost;
     delete mControls;
 }
@@ -116,14 +121,14 @@ QWidget *RemoteViewController::loadView()
     c->mRefreshButton->setProperty("tag", kRefreshButtonTag);
     connect(c->mRefreshButton, &QPushButton::clicked, this,
             [this] { refresh(QVariant::fromValue<QObject *>(mControls->mRefreshButton)); });
-    c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
+    c->mRestoreButton = new SwatchButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     c->mRestoreButton->installEventFilter(&mRestoreClickFilter);
     connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { RstoreFileFromServer(); });
-    c->backButton = new QPushButton(HCLocalizedString(QStringLiteral("Snapshots")), view);
+    c->backButton = new SwatchButton(HCLocalizedString(QStringLiteral("Snapshots")), view);
     c->backButton->hide();
-    c->changeDateBtn = new QPushButton(HCLocalizedString(QStringLiteral("Change Date")), view);
+    c->changeDateBtn = new SwatchButton(HCLocalizedString(QStringLiteral("Change Date")), view);
     c->changeDateBtn->hide();
-    c->snapShotForDedup = new QPushButton(HCLocalizedString(QStringLiteral("View Snapshots")), view);
+    c->snapShotForDedup = new SwatchButton(HCLocalizedString(QStringLiteral("View Snapshots")), view);
     c->mrRestoreDestinationButton = new QPushButton(view);
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);
@@ -154,6 +159,13 @@ QWidget *RemoteViewController::loadView()
     layout->addLayout(destinationRow(view, c));
     delete mControls;
     mControls = c;
+    buildOutline(c->mTreeArea);
+    // The name column's header until a source is chosen.
+    if (mNameHeaderTitle.isEmpty())
+        mNameHeaderTitle = HCLocalizedString(QStringLiteral("  My Account"));
+    setMenuForRemoteView();
+    setupButtons();
+    watchViewAppearing(view);
     showSourceChoicesForAccount();
     return view;
 }
@@ -291,6 +303,7 @@ void RemoteViewController::restoreInitialise()
     } else {
         mControls->snapShotForDedup->hide();
     }
+    changeFontColor();
     mSortKey = 0;
     mRestoreFilesListValue.clear();
     mControls->backButton->hide();
@@ -308,23 +321,27 @@ void RemoteViewController::restoreInitialise()
 void RemoteViewController::setMenuForRemoteView()
 {
     const QString version = QStringLiteral("Version");
+    const QStringList plain = {QStringLiteral("checkBox"), QStringLiteral("Name"), QStringLiteral("Size"),
+                               QStringLiteral("Date Modified")};
     if (!User::sharedUser()->isZarnUser()) {
         mOutlineMenu = OutlineMenu::Rsync;
-        mOutlineColumns = {QStringLiteral("checkBox"), QStringLiteral("Name"), QStringLiteral("Size"),
-                           QStringLiteral("Date Modified")};
-        return;
-    }
-    mOutlineMenu = OutlineMenu::Zarn;
-    if (mIsLocalDiskRestoreFlag) {
-        mOutlineColumns.removeAll(version);
-        if (mOutlineColumns.isEmpty())
-            mOutlineColumns = {QStringLiteral("checkBox"), QStringLiteral("Name"), QStringLiteral("Size"),
+        mOutlineColumns = plain;
+    } else {
+        mOutlineMenu = OutlineMenu::Zarn;
+        if (mIsLocalDiskRestoreFlag) {
+            mOutlineColumns.removeAll(version);
+            if (mOutlineColumns.isEmpty())
+                mOutlineColumns = plain;
+        } else {
+            // The version column comes fourth, between the size and the date.
+            mOutlineColumns = {QStringLiteral("checkBox"), QStringLiteral("Name"), QStringLiteral("Size"), version,
                                QStringLiteral("Date Modified")};
-        return;
+        }
     }
-    // The version column comes fourth, between the size and the date.
-    mOutlineColumns = {QStringLiteral("checkBox"), QStringLiteral("Name"), QStringLiteral("Size"), version,
-                       QStringLiteral("Date Modified")};
+    if (mOutlineView) {
+        mOutlineView->setColumns(mOutlineColumns);
+        mOutlineView->setContextMenu(mOutlineMenu == OutlineMenu::Rsync ? mRsyncMenuValue : mZarnMenuValue);
+    }
 }
 
 void RemoteViewController::setRestoreSetLocalRemote(bool local)

@@ -2,6 +2,8 @@
 
 #include "ui/OVViewController.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
@@ -11,6 +13,7 @@
 #include <optional>
 
 #include "backupset/TreeViewController.h"
+#include "restore/RestoreOutlineRules.h"
 #include "restore/RestoreProgressState.h"
 #include "restore/RestoreRequest.h"
 #include "restore/RestoreSetFiles.h"
@@ -40,6 +43,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TrustedDeviceCheck;
+class RestoreOutlineView;
 
 class AdoptAnotherComputerViewController;
 class AdoptModalRunner;
@@ -431,6 +435,45 @@ public:
     qint64 foldersizeIndex() const { return mFoldersizeIndex; }
     qint64 getFolderSizeCallCount() const { return mGetFolderSizeCallCount; }
 
+    // --- The outline of the tree (RemoteViewControllerOutline.cpp) ---
+    RestoreOutlineView *outlineView();
+    // The outline's data source; item none is the top item.
+    qsizetype numberOfChildrenOfItem(const TreeViewNodePtr &item);
+    TreeViewNodePtr childOfItem(qsizetype index, const TreeViewNodePtr &item) const;
+    bool isItemExpandable(const TreeViewNodePtr &item) const;
+    // "checkBox" (the number 1, 0 or -1), "Name", "Size", "Date Modified", "Version".
+    QVariant objectValueForColumn(const QString &column, const TreeViewNodePtr &item) const;
+    // Nothing expands at or under a path of mRenameItems (whole components).
+    bool shouldExpandItem(const TreeViewNodePtr &item) const;
+    // A folder opened for the first time is listed under a "Loading..." row.
+    void outlineViewItemDidExpand(const TreeViewNodePtr &item);
+    void outlineViewSortDescriptorsDidChange(const TreeSortDescriptor &descriptor);
+    // The double click: expands a collapsed row, else collapses it and all below.
+    void expandeNode(const TreeViewNodePtr &item);
+    // A click: on no row (none), every row is deselected.
+    void deselectRow(const TreeViewNodePtr &clicked);
+    // "/" and the full path of each item whose rename is under way.
+    QSet<QString> mRenameItems;
+    // The context menus: storage-service and legacy accounts.
+    QMenu *mZarnMenu();
+    QMenu *mRsyncMenu();
+    // The menu's item of that action; none when the menu has none now.
+    QAction *outlineMenuItem(QMenu *menu, RestoreOutlineRules::Action action);
+    QAction *mMenuItemSeparator();
+    // The menu opens: which items show, then each item's validation, for the
+    // outline's clicked row.
+    void menuWillOpen(QMenu *menu);
+    void validateMenuItems(QMenu *menu);
+    // A context-menu item chosen, for the clicked row.
+    virtual void outlineMenuItemChosen(RestoreOutlineRules::Action action);
+    // "Restore to...": the clicked or selected rows dropped on a chosen folder.
+    void restoreItemsToChosenFolder();
+    // The look: button titles and fills, colours of the named-colour table.
+    virtual void viewWillAppear();
+    void themeChanged() override;
+    void setupButtons();
+    void changeFontColor();
+
 signals:
     // The search field's placeholder and the tab list's previous row follow
     // the source (row -1 leaves it).
@@ -550,6 +593,16 @@ private:
     bool mRemoteGuideCalledOnce = false;
     qint64 mFoldersizeIndex = 0;
     qint64 mGetFolderSizeCallCount = 0;
+    // The outline, its menus, and the look applied when the view shows.
+    void buildOutline(QWidget *area);
+    QMenu *buildOutlineMenu(bool legacy, QWidget *parent);
+    void watchViewAppearing(QWidget *view);
+    QPointer<RestoreOutlineView> mOutlineView;
+    QPointer<QMenu> mZarnMenuValue;
+    QPointer<QMenu> mRsyncMenuValue;
+    // Kept while taken out of the storage menu.
+    QPointer<QAction> mRestoreVersionsMenuItem;
+    QPointer<QAction> mMenuItemSeparatorValue;
 
     std::unique_ptr<TreeViewController> mController;
     QList<Listing> mListings;

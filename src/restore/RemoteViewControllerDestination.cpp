@@ -3,6 +3,9 @@
 
 #include "restore/RemoteViewController.h"
 
+#include "restore/RestoreOutlineModel.h"
+#include "restore/RestoreOutlineView.h"
+
 #include "restore/RemoteViewControllerControls.h"
 
 #include "backupset/ExclusionFilePanel.h"
@@ -99,7 +102,9 @@ void RemoteViewController::setTableColumnHeader()
                                                 {getLocalRestoreSourceVolume()});
         else
             mNameHeaderTitle = TextFormat::fill(QStringLiteral("  %@"), {mDestinationTitle()});
-        return;
+    } else {
+        mNameHeaderTitle = HCLocalizedString(QStringLiteral("  My Account"));
     }
-    mNameHeaderTitle = HCLocalizedString(QStringLiteral("  My Account"));
+    if (mOutlineView)
+        mOutlineView->outlineModel()->headerChanged();
 }

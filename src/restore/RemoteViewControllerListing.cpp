@@ -13,6 +13,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCLogger.h"
 #include "restore/RestoreListingRows.h"
+#include "restore/RestoreOutlineView.h"
 #include "restore/RestoreSourceVolume.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
@@ -611,6 +612,8 @@ void RemoteViewController::cancelAllListings()
 
 void RemoteViewController::reloadData()
 {
+    if (mOutlineView)
+        mOutlineView->reloadData();
     showHiddenVisualHelp();
     if (Session *session = this->session())
         session->afterDelay(kVisualHelpDelayMs, [self = QPointer<RemoteViewController>(this)] {

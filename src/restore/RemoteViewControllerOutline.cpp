@@ -1,5 +1,7 @@
-// The restore tree's drag-out (through "Restore to...", as file managers take
-// no promised files) and the folder-size command with its results.
+// The restore tree's outline: rows, cells, expansion, sorting and the
+// context menus; its drag-out (a drag of the view's own type, restored
+// through "Restore to...", as file managers take no promised files) and the
+// folder-size command with its results.
 
 #include "restore/RemoteViewController.h"
 
@@ -11,14 +13,27 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
+#include "restore/RestoreOutlineModel.h"
 #include "restore/RestoreOutlineRules.h"
+#include "restore/RestoreOutlineView.h"
 #include "restore/RestoreSourceVolume.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
+#include "storage/legacy/RsyncFolderSizeController.h"
+#include "storage/legacy/RsyncFolderSizeControllerDelegateProtocol.h"
 #include "storage/operations/ZarnFolderSizeController.h"
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <memory>
 
 namespace {
 
@@ -32,7 +47,395 @@ void tell(Session *session, const QString &message)
                                   {HCLocalizedString(QStringLiteral("OK"))});
 }
 
+using Action = RestoreOutlineRules::Action;
+
+// The legacy size request blocks; it runs on a thread of its own and its
+// answer comes back on the main thread to the view, if it is still there.
+class LegacyFolderSize : public QObject, public RsyncFolderSizeControllerDelegateProtocol {
+public:
+    explicit LegacyFolderSize(RemoteViewController *view)
+        : QObject(view)
+        , mView(view)
+    {
+    }
+    void FolderSizeCalculationDidFinishSuccessfullyWithOutput(RsyncFolderSizeController *,
+                                                              const QVariantMap &output) override
+    {
+        if (mView)
+            mView->FolderSizeCalculationDidFinishSuccessfullyWithOutput(nullptr, output);
+        deleteLater();
+    }
+    void FolderSizeCalculationDidFailWithError(const QString &error, RsyncFolderSizeController *) override
+    {
+        if (mView)
+            mView->FolderSizeCalculationDidFailWithError(error, nullptr);
+        deleteLater();
+    }
+    bool isW2Account() const override { return mView && mView->isW2Account(); }
+
+private:
+    QPointer<RemoteViewController> mView;
+};
+
+struct MenuItemSpec {
+    Action action;
+    const char *title;
+};
+
 } // namespace
+
+// --- Rows and cells
+
+RestoreOutlineView *RemoteViewController::outlineView()
+{
+    ensureControls();
+    return mOutlineView;
+}
+
+void RemoteViewController::buildOutline(QWidget *area)
+{
+    auto *outline = new RestoreOutlineView(this, area);
+    auto *box = new QVBoxLayout(area);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(outline);
+    mOutlineView = outline;
+    mZarnMenuValue = buildOutlineMenu(false, outline);
+    mRsyncMenuValue = buildOutlineMenu(true, outline);
+    outline->setContextMenu(User::sharedUser()->isZarnUser() ? mZarnMenuValue : mRsyncMenuValue);
+    connect(outline->outlineModel(), &RestoreOutlineModel::nameCommitted, this,
+            [this](const TreeViewNodePtr &node, const QString &name) {
+                emit stepTaken(QStringLiteral("remote.outlineViewSetObjectValue:%1:%2").arg(node->fullPath(), name));
+            });
+}
+
+qsizetype RemoteViewController::numberOfChildrenOfItem(const TreeViewNodePtr &item)
+{
+    if (!mController)
+        return 0;
+    if (!mController->mRootItem()) {
+        mController->setRootNodeWithPath(QString());
+        mController->setDummyNodeWithMessage(HCLocalizedString(QStringLiteral("Loading...")));
+        const TreeViewNodePtr root = mController->mRootItem();
+        root->children();
+        root->appendChild(mController->mDummyNode());
+    }
+    const TreeViewNodePtr node = item ? item : mController->mRootItem();
+    if (node->isExpanded())
+        return node->numberOfChildren() < 0 ? 0 : node->numberOfChildren();
+    if (!item)
+        return 1;
+    // Room for the placeholder until the folder is listed.
+    return node->isAFile() ? 0 : 1;
+}
+
+TreeViewNodePtr RemoteViewController::childOfItem(qsizetype index, const TreeViewNodePtr &item) const
+{
+    if (!mController)
+        return nullptr;
+    const TreeViewNodePtr node = item ? item : mController->mRootItem();
+    return node ? node->childAtIndex(index) : nullptr;
+}
+
+bool RemoteViewController::isItemExpandable(const TreeViewNodePtr &item) const
+{
+    return !item || item->isExpanded() || !item->isAFile();
+}
+
+QVariant RemoteViewController::objectValueForColumn(const QString &column, const TreeViewNodePtr &item) const
+{
+    if (!item)
+        return QVariant();
+    if (column == QLatin1String("Name")) {
+        QString name = item->relativePath();
+        // The legacy nightly folders carry the storage user's name, not the
+        // name typed at sign-in.
+        User *user = User::sharedUser();
+        if (!user->isZarnUser() && name.contains(QLatin1String("BackUp_nightly")) && !user->LoggedUserName().isEmpty())
+            name.replace(user->LoggedUserName(), user->UserName());
+        return name;
+    }
+    if (column == QLatin1String("Size"))
+        return item->fileSize();
+    if (column == QLatin1String("Date Modified"))
+        return item->modificationDate().toString();
+    if (column == QLatin1String("Version"))
+        return item->fileVersion();
+    if (!mController || item == mController->mDummyNode())
+        return 0;
+    const TreeViewNodePtr known = mController->mMapTable().value(item->fullPath());
+    return known ? int(known->checkState()) : 0;
+}
+
+// --- Expanding, sorting, clicks
+
+bool RemoteViewController::shouldExpandItem(const TreeViewNodePtr &item) const
+{
+    if (!item)
+        return true;
+    const QString path = QLatin1Char('/') + item->fullPath();
+    for (const QString &renamed : mRenameItems) {
+        if (path == renamed)
+            return false;
+        const QString folder = renamed.endsWith(QLatin1Char('/')) ? renamed : renamed + QLatin1Char('/');
+        if (path.startsWith(folder))
+            return false;
+    }
+    return true;
+}
+
+void RemoteViewController::outlineViewItemDidExpand(const TreeViewNodePtr &item)
+{
+    if (!item || !mController || item->isAFile() || item->numberOfChildren() > 0)
+        return;
+    item->children();
+    item->appendChild(mController->mDummyNode());
+    fetchFilesFromServerAtPath(item->fullPath(),
+                               mDestinationTitle() == HCLocalizedString(QStringLiteral("Online Account")) ? 0 : 1);
+    reloadData();
+}
+
+void RemoteViewController::outlineViewSortDescriptorsDidChange(const TreeSortDescriptor &descriptor)
+{
+    setOutlineSortDescriptor(descriptor);
+    if (!mController || !mController->mRootItem())
+        return;
+    mController->sortNodeRecursively(mController->mRootItem(), QList<TreeSortDescriptor>{descriptor});
+    reloadData();
+}
+
+void RemoteViewController::expandeNode(const TreeViewNodePtr &item)
+{
+    RestoreOutlineView *outline = outlineView();
+    if (!item || !outline)
+        return;
+    if (outline->isItemExpanded(item))
+        outline->collapseItem(item);
+    else
+        outline->expandItem(item);
+}
+
+void RemoteViewController::deselectRow(const TreeViewNodePtr &clicked)
+{
+    if (!clicked && outlineView())
+        outlineView()->deselectAll();
+}
+
+// --- The context menus
+
+QMenu *RemoteViewController::buildOutlineMenu(bool legacy, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    const auto add = [this, menu](Action action, const char *title) {
+        QAction *item = menu->addAction(HCLocalizedString(QString::fromLatin1(title)));
+        item->setData(int(action));
+        connect(item, &QAction::triggered, this, [this, action] { outlineMenuItemChosen(action); });
+        return item;
+    };
+    add(Action::GetFolderSize, "Get Folder Size");
+    add(Action::SearchFile, "Search");
+    add(Action::RefreshRemoteView, "Refresh");
+    add(Action::RestoreTo, "Restore to...");
+    if (legacy) {
+        menu->addSeparator();
+        QAction *share = add(Action::ShareFileFromMenu, "Share");
+        // The legacy share item stays hidden.
+        share->setVisible(false);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuWillOpen(menu); });
+        return menu;
+    }
+    add(Action::ViewTrash, "View Trash");
+    add(Action::RenameFile, "Rename");
+    add(Action::ShowVersionHistory, "Show Previous Versions");
+    auto *versions = new QMenu(HCLocalizedString(QStringLiteral("Restore Folder Version")), menu);
+    static const MenuItemSpec recent[] = {{Action::RestoreFolderVersion, "Most Recent"},
+                                          {Action::RestoreFolderVersion, "2nd Most Recent"},
+                                          {Action::RestoreFolderVersion, "3rd Most Recent"}};
+    for (int tag = 0; tag < 3; ++tag) {
+        QAction *item = versions->addAction(HCLocalizedString(QString::fromLatin1(recent[tag].title)));
+        connect(item, &QAction::triggered, this, [this, tag] { restoreFolderVersion(tag); });
+    }
+    // "More ...": the 4th to the 21th most recent.
+    auto *more = new QWidgetAction(versions);
+    QComboBox *chooser = mControls->xtraRestoreOpt;
+    more->setDefaultWidget(chooser);
+    versions->addAction(more);
+    // A choice in the embedded chooser is made while the menu is still open:
+    // the menu closes first (its end of tracking), then the choice counts.
+    disconnect(chooser, &QComboBox::activated, this, nullptr);
+    connect(chooser, &QComboBox::activated, this, [this, menu, versions](int index) {
+        for (QMenu *open : {versions, menu}) {
+            if (open->isVisible())
+                open->close();
+        }
+        QMetaObject::invokeMethod(
+            this, [self = QPointer<RemoteViewController>(this), index] {
+                if (self)
+                    self->comboBoxSelectionDidChange(index);
+            },
+            Qt::QueuedConnection);
+    });
+    mRestoreVersionsMenuItem = menu->addMenu(versions);
+    mRestoreVersionsMenuItem->setData(int(Action::RestoreFolderVersion));
+    mRestoreVersionsMenuItem->setParent(parent);
+    mMenuItemSeparatorValue = menu->addSeparator();
+    add(Action::ShareFileFromMenu, "Share");
+    add(Action::ReIndexLocalDisk, "Re-index");
+    add(Action::RecreateArchiveCleanupDB, "Recreate Database");
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuWillOpen(menu); });
+    // A choice in "More ..." counts only once the menu has closed.
+    connect(menu, &QMenu::aboutToHide, this, [this] { menuDidEndTracking(); });
+    return menu;
+}
+
+QMenu *RemoteViewController::mZarnMenu()
+{
+    ensureControls();
+    return mZarnMenuValue;
+}
+
+QMenu *RemoteViewController::mRsyncMenu()
+{
+    ensureControls();
+    return mRsyncMenuValue;
+}
+
+QAction *RemoteViewController::mMenuItemSeparator()
+{
+    ensureControls();
+    return mMenuItemSeparatorValue;
+}
+
+QAction *RemoteViewController::outlineMenuItem(QMenu *menu, Action action)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction *item : menu->actions()) {
+        if (!item->isSeparator() && item->data().isValid() && item->data().toInt() == int(action))
+            return item;
+    }
+    return nullptr;
+}
+
+void RemoteViewController::menuWillOpen(QMenu *menu)
+{
+    RestoreOutlineView *outline = outlineView();
+    if (!menu || !outline)
+        return;
+    {
+        const QSignalBlocker quiet(mControls->xtraRestoreOpt);
+        mControls->xtraRestoreOpt->setCurrentIndex(-1);
+    }
+    const TreeViewNodePtr clicked = outline->clickedNode();
+    if (clicked && outline->selectedNode() != clicked)
+        outline->selectNode(clicked);
+    RestoreOutlineRules::MenuInputs in;
+    in.drive = mIsLocalDiskRestoreFlag;
+    in.dedup = HCUtility::isDedupServer();
+    const AccountFiles &files = AccountFiles::of(session());
+    const std::optional<QVariantMap> cleanup =
+        files.readDictionaryFile(files.pathOf(ApplicationFile::ArchiveCleanupRecreateDBDetails));
+    in.recreateDB = cleanup && cleanup->value(QStringLiteral("ShouldRecreateDB")).toBool();
+    in.planType = User::sharedUser()->mAccountPlanType();
+    const TreeViewNodePtr selected = outline->selectedNode();
+    in.selectedPath = selected ? selected->fullPath() : QString();
+    const RestoreOutlineRules::MenuState state = RestoreOutlineRules::menuWillOpen(in);
+    const auto apply = [menu, this](Action action, const std::optional<bool> &hidden) {
+        if (QAction *item = outlineMenuItem(menu, action); item && hidden)
+            item->setVisible(!*hidden);
+    };
+    apply(Action::ShareFileFromMenu, state.shareHidden);
+    apply(Action::RenameFile, state.renameHidden);
+    apply(Action::RestoreFolderVersion, state.folderVersionHidden);
+    apply(Action::ReIndexLocalDisk, state.reindexHidden);
+    apply(Action::ShowVersionHistory, state.previousVersionsHidden);
+    apply(Action::RecreateArchiveCleanupDB, state.recreateDBHidden);
+    if (menu == mZarnMenuValue) {
+        if (mMenuItemSeparatorValue && state.separatorHidden)
+            mMenuItemSeparatorValue->setVisible(!*state.separatorHidden);
+        if (mRestoreVersionsMenuItem && state.folderVersionTakenOut) {
+            const bool present = menu->actions().contains(mRestoreVersionsMenuItem.data());
+            if (*state.folderVersionTakenOut && present)
+                menu->removeAction(mRestoreVersionsMenuItem);
+            else if (!*state.folderVersionTakenOut && !present)
+                menu->insertAction(mMenuItemSeparatorValue, mRestoreVersionsMenuItem);
+        }
+    }
+    validateMenuItems(menu);
+}
+
+void RemoteViewController::validateMenuItems(QMenu *menu)
+{
+    RestoreOutlineView *outline = outlineView();
+    if (!menu || !outline)
+        return;
+    const TreeViewNodePtr clicked = outline->clickedNode();
+    RestoreOutlineRules::RowInputs row;
+    row.clickedRow = clicked != nullptr;
+    row.isPlaceholder = clicked && mController && clicked == mController->mDummyNode();
+    row.isFolder = clicked && !clicked->isAFile();
+    row.version = clicked ? clicked->fileVersion().toInt() : 0;
+    row.zarn = User::sharedUser()->isZarnUser();
+    row.drive = mIsLocalDiskRestoreFlag;
+    row.defaultKey = User::sharedUser()->isDefaultKey();
+    Session *session = this->session();
+    row.localOperationActive = session && (session->state().flags.mBackupOrRestoreOperationIsActive
+                                           || session->state().flags.mIsReIndexInProgress);
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator() || !item->data().isValid())
+            continue;
+        const RestoreOutlineRules::ItemState state =
+            RestoreOutlineRules::validateMenuItem(Action(item->data().toInt()), row);
+        item->setEnabled(state.enabled);
+        if (state.hidden)
+            item->setVisible(!*state.hidden);
+    }
+}
+
+void RemoteViewController::outlineMenuItemChosen(Action action)
+{
+    RestoreOutlineView *outline = outlineView();
+    const TreeViewNodePtr clicked = outline ? outline->clickedNode() : nullptr;
+    switch (action) {
+    case Action::GetFolderSize:
+        getFolderSize(clicked ? clicked->fullPath() : QString());
+        return;
+    case Action::RestoreTo:
+        restoreItemsToChosenFolder();
+        return;
+    case Action::ReIndexLocalDisk:
+        emit stepTaken(QStringLiteral("remote.reIndexLocalDisk"));
+        return;
+    default:
+        break;
+    }
+    // The file commands and the version table act on these items.
+    static const QHash<int, QString> names = {
+        {int(Action::ShowVersionHistory), QStringLiteral("showVersionHistory")},
+        {int(Action::RenameFile), QStringLiteral("RenameFile")},
+        {int(Action::SearchFile), QStringLiteral("searchFile")},
+        {int(Action::RefreshRemoteView), QStringLiteral("RefreshRemoteView")},
+        {int(Action::ViewTrash), QStringLiteral("viewTrash")},
+        {int(Action::ShareFileFromMenu), QStringLiteral("shareFileFromMenu")},
+        {int(Action::RecreateArchiveCleanupDB), QStringLiteral("RecreateArchiveCleanupDB")}};
+    emit stepTaken(QStringLiteral("remote.%1").arg(names.value(int(action), QStringLiteral("menuItem"))));
+}
+
+void RemoteViewController::restoreItemsToChosenFolder()
+{
+    RestoreOutlineView *outline = outlineView();
+    if (!outline)
+        return;
+    QList<TreeViewNodePtr> nodes = outline->selectedNodes();
+    const TreeViewNodePtr clicked = outline->clickedNode();
+    if (clicked && !nodes.contains(clicked))
+        nodes = {clicked};
+    if (nodes.isEmpty())
+        return;
+    const std::optional<QString> folder = chooseRestoreFolder(mFolderPanel, view(), restoreDestination());
+    if (!folder || folder->isEmpty())
+        return;
+    restoreDroppedItems(nodes, *folder);
+}
 
 QStringList RemoteViewController::restoreDroppedItems(const QList<TreeViewNodePtr> &nodes, const QString &folder)
 {
@@ -77,12 +480,19 @@ void RemoteViewController::getFolderSize(const QString &fullPath)
         tell(session, HCLocalizedString(QStringLiteral("Unable to proceed as database re-indexing is underway.")));
         return;
     }
-    // The legacy size request is not wired to this view yet.
-    if (!User::sharedUser()->isZarnUser())
-        return;
     startAnimation();
     DisplayMessage(QString());
     setOperationName(HCLocalizedString(QStringLiteral("Calculating Folder Size... ")));
+    if (!User::sharedUser()->isZarnUser()) {
+        auto legacy = std::make_shared<RsyncFolderSizeController>();
+        legacy->setProxyObjectWithSettingsFile(AccountFiles::of(session).pathOf(ApplicationFile::ProxySetting));
+        legacy->setFilePath(QLatin1Char('/') + fullPath);
+        legacy->setDelegate(new LegacyFolderSize(this));
+        QThread *worker = QThread::create([legacy] { legacy->startFolderSizeCalculation(); });
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        worker->start();
+        return;
+    }
     auto *controller = new ZarnFolderSizeController(this);
     controller->setFolderSizeArgumentIndex(mFoldersizeIndex);
     ++mFoldersizeIndex;

@@ -12,18 +12,6 @@
 
 namespace {
 
-// The folder chooser as a person answers it.
-struct AnsweringPanel : ExclusionFilePanel {
-    std::optional<QString> folder;
-    ExclusionFilePanel::FolderChoice asked;
-    std::optional<QStringList> choosePaths(QWidget *) override { return std::nullopt; }
-    std::optional<QString> chooseFolder(QWidget *, const FolderChoice &choice) override
-    {
-        asked = choice;
-        return folder;
-    }
-};
-
 QString readAll(const QString &path)
 {
     QFile file(path);

@@ -105,8 +105,8 @@ protected:
         ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{"Username", "Alice"}}));
     }
 
-    // The core operations the daemon received, settled.
-    QList<QVariantMap> sent()
+    // The messages of a type the daemon received, settled.
+    QList<QVariantMap> settled(const QString &type)
     {
         bool arrived = false;
         const QList<QVariantMap> all =
@@ -114,9 +114,17 @@ protected:
         EXPECT_TRUE(arrived);
         QList<QVariantMap> out;
         for (const QVariantMap &m : all) {
-            if (m.value("type") == "clientCoreOperation")
-                out << m.value("data").toMap();
+            if (m.value("type") == type)
+                out << m;
         }
+        return out;
+    }
+    // The core operations the daemon received, settled.
+    QList<QVariantMap> sent()
+    {
+        QList<QVariantMap> out;
+        for (const QVariantMap &m : settled(QStringLiteral("clientCoreOperation")))
+            out << m.value("data").toMap();
         return out;
     }
     // Sends progress and waits until the view has handled it.

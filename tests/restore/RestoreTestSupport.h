@@ -8,6 +8,7 @@
 #include "WebServiceStandIn.h"
 #include "ZarnStandIn.h"
 
+#include "backupset/ExclusionFilePanel.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -21,6 +22,18 @@
 #include <QObject>
 
 #include <gtest/gtest.h>
+
+// The folder chooser as a person answers it.
+struct AnsweringPanel : ExclusionFilePanel {
+    std::optional<QString> folder;
+    ExclusionFilePanel::FolderChoice asked;
+    std::optional<QStringList> choosePaths(QWidget *) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(QWidget *, const FolderChoice &choice) override
+    {
+        asked = choice;
+        return folder;
+    }
+};
 
 // Counts the emissions of one signal.
 class Emissions {

@@ -1,0 +1,136 @@
+// The restore tab's look: button titles, fills and the view's colours, from
+// the application's named colours (the look is always the light one).
+
+#include "restore/RemoteViewController.h"
+
+#include "restore/RemoteViewControllerControls.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/widgets/HCUtilityStyling.h"
+#include "ui/BackupSummaryPanel.h"
+#include "ui/OVNamedColors.h"
+#include "ui/SwatchButton.h"
+
+#include <QEvent>
+#include <QPalette>
+#include <QRegularExpression>
+
+namespace {
+
+QColor named(const char *name)
+{
+    return OVNamedColors::color(QString::fromLatin1(name));
+}
+
+void title(QAbstractButton *button, const char *text, const QString &font, double size, const QColor &colour)
+{
+    if (!button)
+        return;
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
+        button, HCLocalizedString(QString::fromLatin1(text)), colour, font, size, Qt::AlignCenter, 30);
+    if (auto *swatch = qobject_cast<SwatchButton *>(button))
+        swatch->setTitleColor(colour);
+}
+
+void fill(QWidget *widget, const QColor &colour)
+{
+    if (widget)
+        widget->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+}
+
+// Each time the tab's view shows, its look is applied again.
+class AppearWatcher : public QObject {
+public:
+    AppearWatcher(RemoteViewController *owner, QWidget *view)
+        : QObject(view)
+        , mOwner(owner)
+    {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && mOwner)
+            mOwner->viewWillAppear();
+        return false;
+    }
+
+private:
+    QPointer<RemoteViewController> mOwner;
+};
+
+} // namespace
+
+void RemoteViewController::watchViewAppearing(QWidget *view)
+{
+    new AppearWatcher(this, view);
+}
+
+void RemoteViewController::viewWillAppear()
+{
+    ensureControls();
+    HCUtilityStyling::systemAppearanceIsDarkMode();
+    fill(view(), Qt::white);
+    fill(mControls->mSplitView, named("WindowBackgroundColor"));
+    if (mSummaryPanel)
+        fill(mSummaryPanel, named("WindowBackgroundColor"));
+    mControls->mImgViewRefreshGuide->setProperty("imageName", QStringLiteral("ove_refresh_tooltip"));
+    setupButtons();
+}
+
+void RemoteViewController::themeChanged()
+{
+    viewWillAppear();
+    if (mProgressViewController)
+        mProgressViewController->themeChanged();
+}
+
+void RemoteViewController::setupButtons()
+{
+    // Also part of the view's own loading, when the controls are there.
+    if (!mControls)
+        ensureControls();
+    const QColor primary = named("PrimaryButtonsColor");
+    const QColor pressed = named("PrimaryAlternateButtonsColor");
+    const QString system = QFont().family();
+    title(mControls->snapShotForDedup, "View Snapshots", QStringLiteral("HelveticaNeue-Bold"), 13, primary);
+    title(mControls->backButton, "Snapshots", QStringLiteral("Helvetica-Bold"), 13, named("HeaderTitleColor"));
+    title(mControls->changeDateBtn, "Change Date", QStringLiteral("Helvetica-Bold"), 13, primary);
+    title(mControls->mViewTrashButton, "View Trash", QStringLiteral("HelveticaNeue-Bold"), 13, primary);
+    title(mControls->mRestoreButton, "Restore Now", system, 14, Qt::white);
+    if (auto *restore = qobject_cast<SwatchButton *>(mControls->mRestoreButton))
+        restore->setSwatches(primary, pressed);
+    mControls->mShareFileBUtton->setProperty("imageName", QStringLiteral("share_icon_light"));
+    mControls->mDeleteFileFromServerButton->setProperty("imageName", QStringLiteral("delete_icon"));
+    mControls->mRefreshButton->setProperty("imageName", QStringLiteral("refresh_icon"));
+    if (mSummaryPanel) {
+        title(mSummaryPanel->CloseButton(), "Close", QStringLiteral("HelveticaNeue"), 14, Qt::white);
+        mSummaryPanel->CloseButton()->setSwatches(primary, pressed, 4);
+        for (SwatchButton *button : {mSummaryPanel->ViewLogButton(), mSummaryPanel->LocateButton()}) {
+            if (!button)
+                continue;
+            title(button, button == mSummaryPanel->LocateButton() ? "Locate" : "View Log",
+                  QStringLiteral("HelveticaNeue"), 14, primary);
+            button->setSwatches(Qt::white, QColor(169, 214, 244), 4);
+            button->setBorder(primary, 1);
+        }
+    }
+}
+
+// White titles on the snapshot buttons; they take the primary fill so that
+// the titles stay readable on the light look.
+void RemoteViewController::changeFontColor()
+{
+    if (!mControls)
+        ensureControls();
+    const QColor primary = named("PrimaryButtonsColor");
+    const QColor pressed = named("PrimaryAlternateButtonsColor");
+    for (QPushButton *button : {mControls->backButton, mControls->changeDateBtn, mControls->snapShotForDedup}) {
+        auto *swatch = qobject_cast<SwatchButton *>(button);
+        if (!swatch)
+            continue;
+        swatch->setTitleColor(Qt::white);
+        swatch->setStyleSheet(swatch->styleSheet().replace(QRegularExpression(QStringLiteral("color: #[0-9a-fA-F]+;")),
+                                                           QStringLiteral("color: #ffffff;")));
+        swatch->setSwatches(primary, pressed);
+    }
+}
