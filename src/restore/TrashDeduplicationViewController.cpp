@@ -4,6 +4,7 @@
 #include "restore/RestoreSetFiles.h"
 #include "restore/TrashListingMerge.h"
 #include "restore/TrashOutlineModel.h"
+#include "restore/TrashViewCommon.h"
 #include "restore/searchViewDelegateProtocol.h"
 
 #include "backupset/ExclusionFilePanel.h"
@@ -39,11 +40,6 @@ namespace {
 
 const QString kItemsNotFound = QStringLiteral("Items not found");
 const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
-
-QString restorePathFile(const AccountFiles &files)
-{
-    return files.pathOf(ApplicationFile::UserFolder) + QStringLiteral("/RestorePath");
-}
 
 } // namespace
 
@@ -250,28 +246,12 @@ void TrashDeduplicationViewController::initializersAfterDisconnect()
 
 void TrashDeduplicationViewController::setMachineName()
 {
-    const AccountFiles &files = AccountFiles::of(session());
-    QString name = files.multiplePCState()
-                       .value(User::sharedUser()->UserName())
-                       .toMap()
-                       .value(QStringLiteral("MultipleMacFolderName"))
-                       .toString();
-    if (name.isEmpty())
-        name = HCUtility::machineName();
-    controls()->mMachineNameLbl->setText(
-        TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {name}));
+    controls()->mMachineNameLbl->setText(TrashViewCommon::machineLabel(session()));
 }
 
 void TrashDeduplicationViewController::alert(const QString &message, const QString &title)
 {
-    Session *session = this->session();
-    if (!session)
-        return;
-    const QStringList ok{HCLocalizedString(QStringLiteral("OK"))};
-    session->askUserWithTitle(HCLocalizedString(message),
-                              title.isEmpty() ? HCLocalizedString(QStringLiteral("ApplicationFullName"))
-                                              : HCLocalizedString(title),
-                              ok);
+    TrashViewCommon::alert(session(), message, title);
 }
 
 QString TrashDeduplicationViewController::restoreSourceTitle() const
@@ -920,24 +900,8 @@ QString TrashDeduplicationViewController::restoreDestination() const
 
 void TrashDeduplicationViewController::openPanel()
 {
-    const std::optional<QString> chosen =
-        RemoteViewController::chooseRestoreFolder(mFolderPanel, view(), restoreDestination());
-    AccountFiles &files = AccountFiles::of(session());
-    if (!chosen || chosen->isEmpty()) {
-        if (!restoreDestination().isEmpty())
-            files.writeText(restorePathFile(files), restoreDestination());
-        return;
-    }
-    const bool usable = mWritabilityTest ? mWritabilityTest(*chosen) : HCUtility::isWritableFileAtPath(*chosen);
-    if (!usable) {
-        alert(QStringLiteral("The destination folder selected does not have write permission"),
-              QStringLiteral("Permission denied!"));
-        return;
-    }
-    setRestoreDestination(*chosen);
-    if (mRemoteView)
-        mRemoteView->setRestoreDestination(*chosen);
-    files.writeText(restorePathFile(files), *chosen);
+    TrashViewCommon::chooseDestination(session(), mFolderPanel, view(), controls()->mRestoreDestinationLabel, mRemoteView,
+                                       mWritabilityTest);
 }
 
 void TrashDeduplicationViewController::switchBackToRestoreView()

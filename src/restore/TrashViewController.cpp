@@ -6,6 +6,7 @@
 #include "restore/SearchResultModel.h"
 #include "restore/SearchRows.h"
 #include "restore/TrashRows.h"
+#include "restore/TrashViewCommon.h"
 #include "restore/searchViewDelegateProtocol.h"
 
 #include "backupset/ExclusionFilePanel.h"
@@ -46,11 +47,6 @@ const QString kSearchingInTrash = QStringLiteral("Searching in Trash...");
 const QString kItemsNotFound = QStringLiteral("Items not found");
 const QString kRestoreFiles = QStringLiteral("Restore files");
 const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
-
-QString restorePathFile(const AccountFiles &files)
-{
-    return files.pathOf(ApplicationFile::UserFolder) + QStringLiteral("/RestorePath");
-}
 
 } // namespace
 
@@ -287,28 +283,12 @@ void TrashViewController::initializersAfterDisconnect()
 
 void TrashViewController::setMachineName()
 {
-    const AccountFiles &files = AccountFiles::of(session());
-    QString name = files.multiplePCState()
-                       .value(User::sharedUser()->UserName())
-                       .toMap()
-                       .value(QStringLiteral("MultipleMacFolderName"))
-                       .toString();
-    if (name.isEmpty())
-        name = HCUtility::machineName();
-    controls()->mMachineNameLbl->setText(
-        TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {name}));
+    controls()->mMachineNameLbl->setText(TrashViewCommon::machineLabel(session()));
 }
 
 void TrashViewController::alert(const QString &message, const QString &title)
 {
-    Session *session = this->session();
-    if (!session)
-        return;
-    const QStringList ok{HCLocalizedString(QStringLiteral("OK"))};
-    if (title.isEmpty())
-        session->askUser(HCLocalizedString(message), ok);
-    else
-        session->askUserWithTitle(HCLocalizedString(message), HCLocalizedString(title), ok);
+    TrashViewCommon::alert(session(), message, title);
 }
 
 // ------------------------------------------------------------------- listing
@@ -919,25 +899,8 @@ QString TrashViewController::restoreDestination() const
 
 void TrashViewController::openPanel()
 {
-    const std::optional<QString> chosen =
-        RemoteViewController::chooseRestoreFolder(mFolderPanel, view(), restoreDestination());
-    AccountFiles &files = AccountFiles::of(session());
-    if (!chosen || chosen->isEmpty()) {
-        // Cancelled: the file keeps what the label shows.
-        if (!restoreDestination().isEmpty())
-            files.writeText(restorePathFile(files), restoreDestination());
-        return;
-    }
-    const bool usable = mWritabilityTest ? mWritabilityTest(*chosen) : HCUtility::isWritableFileAtPath(*chosen);
-    if (!usable) {
-        alert(QStringLiteral("The destination folder selected does not have write permission"),
-              QStringLiteral("Permission denied!"));
-        return;
-    }
-    setRestoreDestination(*chosen);
-    if (mRemoteView)
-        mRemoteView->setRestoreDestination(*chosen);
-    files.writeText(restorePathFile(files), *chosen);
+    TrashViewCommon::chooseDestination(session(), mFolderPanel, view(), controls()->mRestoreDestinationLabel, mRemoteView,
+                                       mWritabilityTest);
 }
 
 void TrashViewController::DisplayMessage(const QString &text)

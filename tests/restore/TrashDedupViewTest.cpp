@@ -1,5 +1,6 @@
 #include "RestoreRequestsFixture.h"
 
+#include "backupset/ExclusionFilePanel.h"
 #include "restore/TrashDeduplicationViewController.h"
 #include "restore/TrashOutlineModel.h"
 
@@ -276,4 +277,72 @@ TEST_F(TrashDedupViewTest, MenusAndTheOutlineModel)
     EXPECT_EQ(session.clicks.messages().last(), "Unable to proceed as database re-indexing is underway.");
     EXPECT_EQ(zarn.received().size(), runs);
     session.state().flags.mIsReIndexInProgress = false;
+}
+
+namespace {
+
+struct ChoosingPanel : ExclusionFilePanel {
+    std::optional<QString> folder;
+    QString startedIn;
+    std::optional<QStringList> choosePaths(QWidget *) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(QWidget *, const FolderChoice &choice) override
+    {
+        startedIn = choice.directory;
+        return folder;
+    }
+};
+
+} // namespace
+
+// Both trash views choose the destination the same way: a cancel writes the
+// shown folder again, an unwritable folder is refused, a usable one goes to
+// the label, the restore view and the file.
+TEST_F(TrashDedupViewTest, TheDestinationChooserOfBothTrashViews)
+{
+    trash.setSession(&session);
+    trash.setRemoteView(&view);
+    trash.initializers();
+    const QString file = appFile(ApplicationFile::UserFolder) + "/RestorePath";
+    const auto readFile = [&file] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    };
+    struct Host {
+        const char *name;
+        std::function<void(std::shared_ptr<ExclusionFilePanel>, std::function<bool(const QString &)>)> attach;
+        std::function<void(const QString &)> show;
+        std::function<void()> open;
+        std::function<QString()> shown;
+    };
+    const QList<Host> hosts = {
+        {"trash", [&](auto panel, auto test) { trash.setFolderPanel(panel); trash.setWritabilityTest(test); },
+         [&](const QString &path) { trash.setRestoreDestination(path); }, [&] { trash.openPanel(); },
+         [&] { return trash.restoreDestination(); }},
+        {"deduplicated trash",
+         [&](auto panel, auto test) { dedupTrash.setFolderPanel(panel); dedupTrash.setWritabilityTest(test); },
+         [&](const QString &path) { dedupTrash.setRestoreDestination(path); }, [&] { dedupTrash.openPanel(); },
+         [&] { return dedupTrash.restoreDestination(); }},
+    };
+    for (const Host &host : hosts) {
+        SCOPED_TRACE(host.name);
+        auto panel = std::make_shared<ChoosingPanel>();
+        host.attach(panel, [](const QString &path) { return !path.contains("ReadOnly"); });
+        host.show(env.root() + "/Shown");
+        QFile::remove(file);
+        host.open();
+        EXPECT_EQ(panel->startedIn, env.root() + "/Shown");
+        EXPECT_EQ(readFile(), env.root() + "/Shown") << "a cancel writes the shown folder again";
+
+        panel->folder = env.root() + "/ReadOnly";
+        host.open();
+        EXPECT_EQ(session.clicks.messages().last(), "The destination folder selected does not have write permission");
+        EXPECT_EQ(session.titles.last(), "Permission denied!");
+        EXPECT_EQ(host.shown(), env.root() + "/Shown");
+
+        panel->folder = env.root() + "/Chosen";
+        host.open();
+        EXPECT_EQ(host.shown(), env.root() + "/Chosen");
+        EXPECT_EQ(view.restoreDestination(), env.root() + "/Chosen");
+        EXPECT_EQ(readFile(), env.root() + "/Chosen");
+    }
 }
