@@ -47,6 +47,7 @@ class AdoptModalRunner;
 class OVDeviceController;
 class RemoteViewControllerAdopt;
 class RestoreVersionHistory;
+class RestoreReindexHost;
 class QTimer;
 class QDialog;
 class QDateTimeEdit;
@@ -484,6 +485,15 @@ public:
     // ("MM-dd-yyyy hh:mm:ss a"), whole seconds, C locale.
     static QString snapshotEndDateText(const QDateTime &instant);
     static QString snapshotLabelDateText(const QDateTime &instant);
+    // The re-index of the browsed drive's database, and the snapshot switch
+    // of legacy accounts.
+    void reIndexLocalDisk();
+    bool isReIndexRunning() const;
+    void enableSnapshots();
+    void disableSnapshots();
+    // The split view's divider and panes.
+    static int splitViewMinimumCoordinate(int proposed) { return proposed < 10 ? 10 : proposed; }
+    static bool splitViewCanCollapseSubview() { return false; }
 
     // --- The tree's drag-out and folder sizes (RemoteViewControllerOutline.cpp) ---
     // Items dropped on a folder (the "Restore to..." item): the placeholder
@@ -719,4 +729,10 @@ private:
     SnapshotWidgets *snapshotWidgets();
     SnapshotWidgets *mSnapshotWidgets = nullptr;
     bool mIsUpdateCalender = false;
+    friend class RestoreReindexHost;
+    RestoreReindexHost *reindexHost();
+    RestoreReindexHost *mReindexHost = nullptr;
+    void reIndexStarted();
+    void reIndexEnded(bool finished);
+    QString reIndexDriveFolder() const;
 };

@@ -277,9 +277,5 @@ TEST_F(VersionTable, VersionTableRendersOffscreen)
     EXPECT_EQ(table.mVersionTableView()->model()->index(0, 2).data().toString(), "03/04/2024 05:06:07");
     const QImage picture = shown->grab().toImage();
     ASSERT_FALSE(picture.isNull());
-    QTemporaryDir scratch;
-    const QString keep = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
-    const QString folder = keep.isEmpty() ? scratch.path() : keep;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("version-table.png"))));
+    EXPECT_TRUE(keepScreenshot(picture, QStringLiteral("version-table.png")));
 }
