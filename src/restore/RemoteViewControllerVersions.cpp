@@ -236,7 +236,9 @@ void RemoteViewController::restoreFolderVersion(int tag)
     mIsTrackingDone = false;
     TreeViewNodePtr node = mClickedNode;
     if (tag >= 3) {
-        node = mClickedRow;
+        // The chooser's own copy, else the row its menu was opened on.
+        if (mClickedRow)
+            node = mClickedRow;
         mClickedRow.reset();
     }
     const auto backToMore = [this] {
