@@ -129,6 +129,7 @@ QWidget *RemoteViewController::loadView()
     c->changeDateBtn = new SwatchButton(HCLocalizedString(QStringLiteral("Change Date")), view);
     c->changeDateBtn->hide();
     c->snapShotForDedup = new SwatchButton(HCLocalizedString(QStringLiteral("View Snapshots")), view);
+    connectSnapshotControls(c);
     c->mrRestoreDestinationButton = new QPushButton(view);
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QDateTime>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -53,6 +54,12 @@ class AdoptAnotherComputerViewController;
 class AdoptModalRunner;
 class OVDeviceController;
 class RemoteViewControllerAdopt;
+class RestoreVersionHistory;
+class RestoreReindexHost;
+class QTimer;
+class QDialog;
+class QDateTimeEdit;
+class QCalendarWidget;
 
 // Sees the double click on Restore Now, so that the click it ends with is
 // dropped.
@@ -107,10 +114,10 @@ public:
     void setTrashDeduplicationViewController(TrashDeduplicationViewController *view) { mDedupTrashView = view; }
     void setRestoresetViewController(::RestoresetViewController *controller) { mRestoresetViewController = controller; }
     ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }
-    void setVersionViewController(VersionViewController *controller) { mVersionViewController = controller; }
+    void setVersionViewController(VersionViewController *controller);
 
     // Asked by the daemon's typed messages.
-    virtual void didreceiveProgressMessage(const QVariantList &) {}
+    virtual void didreceiveProgressMessage(const QVariantList &message);
     virtual void willStartVersionRestore(const QVariant &destination);
     // details: the profile to tell, or the finished operation itself.
     virtual void didFinishVersionRestore(const QVariant &destination, const QVariant &details);
@@ -194,7 +201,7 @@ public:
     void setIsSnapShotForDedup(bool value) { mIsSnapShotForDedup = value; }
     bool isSnapShotRestoreRunning() const { return mIsSnapShotRestoreRunning; }
     void setIsSnapShotRestoreRunning(bool value) { mIsSnapShotRestoreRunning = value; }
-    virtual void backButtonAction(const QString &) { mIsSnapShotForDedup = false; }
+    virtual void backButtonAction(const QString &sender);
     void reloadData() override;
     // Stops the running restore (sign-out, closing, the scheduler).
     virtual void stopProcess();
@@ -203,7 +210,7 @@ public:
     // Selects the cell of the restore-kind radio group with the tag.
     virtual void selectRadioBtnCellWithTag(int tag);
     // The local database re-indexing.
-    virtual void stopReIndexing() { emit stepTaken(QStringLiteral("remote.stopReIndexing")); }
+    virtual void stopReIndexing();
     // What a sign-out resets here; the restore view fills them.
     virtual void removeVersionView();
     virtual void cancelAllListings();
@@ -385,7 +392,7 @@ public:
     QString nameColumnHeaderTitle() const { return mNameHeaderTitle; }
     bool nameColumnHeaderShowsDrive() const { return mNameHeaderDrive; }
     // The outline's context menu and columns as setMenuForRemoteView leaves them.
-    enum class OutlineMenu { None, Zarn, Rsync };
+    enum class OutlineMenu { None, Zarn, Rsync, Snapshot };
     OutlineMenu outlineMenu() const { return mOutlineMenu; }
     QStringList outlineColumns() const { return mOutlineColumns; }
     int versionColumnWidth() const { return 65; }
@@ -429,7 +436,78 @@ public:
     // The chooser's entry chosen (0 the 4th most recent).
     void comboBoxSelectionDidChange(int index);
     // The folder version chosen (tag 3 for the 4th most recent).
-    virtual void restoreFolderVersion(int tag) { emit stepTaken(QStringLiteral("remote.restoreFolderVersion:%1").arg(tag)); }
+    virtual void restoreFolderVersion(int tag);
+
+    // --- Versions, legacy progress, snapshots and re-index
+    // (RemoteViewControllerVersions.cpp, ...LegacyProgress.cpp,
+    // ...Snapshots.cpp, ...Reindex.cpp) ---
+    // The tree row the context menu was opened on; "More ..." keeps its own
+    // copy when its selection is about to change.
+    void setClickedNode(const TreeViewNodePtr &node) { mClickedNode = node; }
+    TreeViewNodePtr clickedNode() const { return mClickedNode; }
+    void comboBoxSelectionIsChanging() { mClickedRow = mClickedNode; }
+    // The versions entry of the context menu: the clicked file's versions,
+    // online or from the drive's database.
+    void showVersionHistory();
+    VersionViewController *versionViewController() const { return mVersionViewController; }
+    // A version table asks for its selected row's restore (type 2: the
+    // restore view's own table, 1: another host's).
+    void startVersionRestoreFromTable(VersionViewController *table, int type);
+    // The table had no selected row once the trusted check passed.
+    void versionRestoreHadNoRow();
+    // The drive look-up found the file: its versions from the drive.
+    void listDriveVersions(const QString &folderId, const QString &encryptedName, const QString &mpcName);
+    // The older typed progress of a restore: [dictionary, state word].
+    void operationDidStart(const QVariantMap &progress);
+    void operationDidFinishFileListGeneration(const QVariantMap &progress);
+    void operationDidReceiveData(const QVariantMap &progress);
+    void operationDidFinishSuccessfully(const QVariantMap &progress);
+    void displayRestoreSummary(const QVariantMap &progress, const QString &operation);
+    void operationDidFailWithError(const QString &error, const QVariantMap &progress);
+    void operationDidCancel(const QVariantMap &progress);
+    void operationDidFailWithOverQuota(const QString &error);
+    void operationStartedRetrying(const QVariantMap &progress);
+    void operationDidRetry() {}
+    void operationElapsedTimeString(const QString &text);
+    void updateBackupRestoreScreenTime();
+    double timeElapsedSeconds() const { return mTimeElapsedSeconds; }
+    bool isElapsedTimerRunning() const;
+    qint64 totalFileCount() const { return mTotalFileCountValue; }
+    // The clock of the summary's end time and of snapshot dates; tests set one.
+    void setClock(std::function<QDateTime()> clock) { mClock = std::move(clock); }
+    QDateTime now() const { return mClock ? mClock() : QDateTime::currentDateTime(); }
+    // Puts the attributes of restored Time Machine folders back.
+    void searchXattributesIn(const QStringList &paths);
+    void restoreXattributes(const QString &folder);
+    // Snapshots of deduplicated accounts: the calendar window, entering
+    // and leaving snapshot mode.
+    void snapShotForDedupAction();
+    void changeDateAction();
+    void addCalendarView();
+    void expandeCalendar();
+    // A date proposed by either picker keeps the other in step.
+    void dateProposed(bool fromDayPicker, const QDateTime &date);
+    void calendarOkButtonAction();
+    // The calendar window closed without OK: the mode stays.
+    void calendarWindowWillClose();
+    QDialog *calendarWindow();
+    QDateTimeEdit *dateCalendar();
+    QCalendarWidget *dayCalender();
+    QLabel *snapshotBackupLabel();
+    bool isUpdateCalender() const { return mIsUpdateCalender; }
+    // endDate's text ("MM-dd-yyyy HH:mm:ss") and the label's date
+    // ("MM-dd-yyyy hh:mm:ss a"), whole seconds, C locale.
+    static QString snapshotEndDateText(const QDateTime &instant);
+    static QString snapshotLabelDateText(const QDateTime &instant);
+    // The re-index of the browsed drive's database, and the snapshot switch
+    // of legacy accounts.
+    void reIndexLocalDisk();
+    bool isReIndexRunning() const;
+    void enableSnapshots();
+    void disableSnapshots();
+    // The split view's divider and panes.
+    static int splitViewMinimumCoordinate(int proposed) { return proposed < 10 ? 10 : proposed; }
+    static bool splitViewCanCollapseSubview() { return false; }
 
     // --- The tree's drag-out and folder sizes (RemoteViewControllerOutline.cpp) ---
     // Items dropped on a folder (the "Restore to..." item): the placeholder
@@ -540,9 +618,6 @@ public:
     void viewTrashButton();
     void RecreateArchiveCleanupDB();
     void restoreSchedule();
-    // The legacy snapshot switch; the re-index commands fill them.
-    virtual void enableSnapshots() { emit stepTaken(QStringLiteral("remote.enableSnapshots")); }
-    virtual void disableSnapshots() { emit stepTaken(QStringLiteral("remote.disableSnapshots")); }
     // --- end of the commands on backed-up files
 
 signals:
@@ -584,6 +659,8 @@ signals:
     void setMIsTrashTreeViewRestoreProgressRequested(bool value);
     void displayNextScheduleRequested();
     void ShowAlertForEncryptionVerificationRequested();
+    // The tab list's refresh hint is due (a legacy restore restored files).
+    void setDisplayRefreshGuideRequested(bool display);
     // The restore tree was listed again from its root (tests wait on it).
     void treeRebuilt();
     // A listing has ended, whatever its ending.
@@ -765,4 +842,45 @@ private:
     // trust gate.
     void shareNodes(const QList<TreeViewNodePtr> &nodes, const QString &gateTrace);
     mutable QPointer<RemoteFileCommands> mFileCommands;
+
+    // Versions, legacy progress, snapshots and re-index.
+    friend class RestoreVersionHistory;
+    TreeViewNodePtr mClickedNode;
+    TreeViewNodePtr mClickedRow;
+    QPointer<VersionViewController> mAskingVersionTable;
+    RestoreVersionHistory *mVersionHistory = nullptr;
+    RestoreVersionHistory *versionHistory();
+    // Tells the view that started the running restore (search, classic
+    // trash or deduplicated trash), if any.
+    template <class Tell>
+    void tellRestoreOrigin(Tell tell)
+    {
+        if (mIsSearchRestore) {
+            if (mSearchView)
+                tell(mSearchView.data());
+        } else if (mIsTrashSearchRestore) {
+            if (mTrashView)
+                tell(mTrashView.data());
+        } else if (mIsTrashTreeViewRestoreRunning) {
+            if (mDedupTrashView)
+                tell(mDedupTrashView.data());
+        }
+    }
+    void legacySetUpForOtherClient(bool running);
+    void legacyEnded();
+    QTimer *mElapsedTimer = nullptr;
+    double mTimeElapsedSeconds = 0;
+    std::function<QDateTime()> mClock;
+    void connectSnapshotControls(Controls *c);
+    void setSnapshotControlsShown(bool snapshot);
+    struct SnapshotWidgets;
+    SnapshotWidgets *snapshotWidgets();
+    SnapshotWidgets *mSnapshotWidgets = nullptr;
+    bool mIsUpdateCalender = false;
+    friend class RestoreReindexHost;
+    RestoreReindexHost *reindexHost();
+    RestoreReindexHost *mReindexHost = nullptr;
+    void reIndexStarted();
+    void reIndexEnded(bool finished);
+    QString reIndexDriveFolder() const;
 };

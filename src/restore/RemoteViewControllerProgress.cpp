@@ -42,6 +42,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 
 const QString kOperationData = QStringLiteral("operationData");
@@ -363,16 +365,7 @@ void RemoteViewController::removeJobOfKind(std::optional<int> kind)
 
 void RemoteViewController::operationCompletedSuccessFullyWithObject(const QVariantMap &message)
 {
-    if (mIsSearchRestore) {
-        if (mSearchView)
-            mSearchView->operationDidFinishSuccessfully(message);
-    } else if (mIsTrashSearchRestore) {
-        if (mTrashView)
-            mTrashView->operationDidFinishSuccessfully(message);
-    } else if (mIsTrashTreeViewRestoreRunning) {
-        if (mDedupTrashView)
-            mDedupTrashView->operationDidFinishSuccessfully(message);
-    }
+    tellRestoreOrigin([&](auto *origin) { origin->operationDidFinishSuccessfully(message); });
     if (RestoreProgressState::shouldDisplaySummary(message, HCUtility::currentConsoleUserName()))
         displaySummaryWithStatistics(message.value(kOperationData).toMap().value(QStringLiteral("statsData")).toMap());
 }
@@ -410,16 +403,13 @@ void RemoteViewController::operationCompletedWithFailureWithObject(const QVarian
 
 void RemoteViewController::operationCompletedWithCancelllationWithObject(const QVariantMap &message)
 {
-    if (mIsSearchRestore) {
-        if (mSearchView)
-            mSearchView->operationDidCancel(message);
-    } else if (mIsTrashSearchRestore) {
-        if (mTrashView)
-            mTrashView->operationDidCancel(message);
-    } else if (mIsTrashTreeViewRestoreRunning) {
-        if (mDedupTrashView)
-            mDedupTrashView->operationDidCancel(QVariant::fromValue<QObject *>(this));
-    }
+    tellRestoreOrigin([&](auto *origin) {
+        // The deduplicated trash hears which view ended it.
+        if constexpr (std::is_same_v<std::remove_pointer_t<decltype(origin)>, TrashDeduplicationViewController>)
+            origin->operationDidCancel(QVariant::fromValue<QObject *>(this));
+        else
+            origin->operationDidCancel(message);
+    });
 }
 
 // --- Summary

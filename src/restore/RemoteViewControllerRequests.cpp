@@ -107,9 +107,10 @@ void RemoteViewController::sendDaemonOperationDataFortype(int kind)
     switch (kind) {
     case 1:
     case 2:
-        // The version table that asked builds its file-version restore.
-        if (mVersionViewController)
-            mVersionViewController->startFileVersionRestore();
+        // The version table that asked builds its file-version restore:
+        // the restore view's own for type 2, another host's for type 1.
+        if (VersionViewController *table = kind == 2 ? mVersionViewController.data() : mAskingVersionTable.data())
+            table->startFileVersionRestore();
         return;
     case 8:
         startRestoreForDraggedFiles();

@@ -259,8 +259,11 @@ const QList<FileSystemNode> &SearchViewController::mSearchResult() const { retur
 
 void SearchViewController::setVersionView(VersionViewController *controller)
 {
-    if (controller)
-        mVersionView = controller;
+    if (!controller)
+        return;
+    mVersionView = controller;
+    controller->setRestoreView(mRemoteView, false);
+    connect(controller, &VersionViewController::removeVersionViewRequested, this, [this] { removeVersionView(); });
 }
 
 void SearchViewController::makeEngine()
@@ -296,6 +299,8 @@ void SearchViewController::makeEngine()
 void SearchViewController::setRemoteView(RemoteViewController *remote)
 {
     mRemoteView = remote;
+    if (mVersionView)
+        mVersionView->setRestoreView(remote, false);
 }
 
 ZarnSearchController *SearchViewController::zarnSearchController() const
@@ -1137,6 +1142,7 @@ void SearchViewController::ShowVersionHistory(int clickedRow)
         return;
     const FileSystemNode node = mModel->rows().at(clickedRow);
     auto *request = new ZarnVersionHistoryController(this);
+    QString versionPath;
     if (mIsLocalSearch) {
         const QString path = QStringLiteral("/%1/%2").arg(node.folderID(), node.encFileName());
         request->setFilePath(path);
@@ -1147,7 +1153,7 @@ void SearchViewController::ShowVersionHistory(int clickedRow)
                                          HCLocalizedString(QStringLiteral("ApplicationName")),
                                          User::sharedUser()->UserName(), node.mpcName()));
         request->setMIsLocalDiskOperation(true);
-        mVersionFilePath = path;
+        versionPath = path;
     } else {
         QString path = node.fullPath();
         if (!path.startsWith(QLatin1Char('/')))
@@ -1155,35 +1161,45 @@ void SearchViewController::ShowVersionHistory(int clickedRow)
         request->setFilePath(path);
         request->setMIsLocalDiskOperation(false);
         request->setDeviceId(mRestoreDeviceIdField);
-        mVersionFilePath = path;
+        versionPath = path;
     }
-    mVersionLabel = TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")),
-                                     {mIsLocalSearch ? node.fullPath() : mVersionFilePath});
     request->setDelegate(this);
     request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
     request->setProxyObjectWithSettingsFile(AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting));
-    mVersionRows.clear();
+    if (mVersionView) {
+        mVersionView->removeAllVersionsArray();
+        mVersionView->setIsLocalDiskOperation(mIsLocalSearch);
+    }
     if (mVersionRequest)
         mVersionRequest->setDelegate(nullptr);
     mVersionRequest = request;
     request->StartVersionHistory();
     removeVersionView();
     showVersionView();
+    if (mVersionView) {
+        mVersionView->setFileLabel(TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")),
+                                                    {mIsLocalSearch ? node.fullPath() : versionPath}));
+        mVersionView->setVersionFilepath(versionPath);
+        mVersionView->setHiddenVersionHistoryProgress(false);
+    }
 }
 
 void SearchViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                                              const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest)
-        mVersionRows = versions;
+    if (controller == mVersionRequest && mVersionView) {
+        mVersionView->setVersionsArray(versions);
+        mVersionView->setHiddenVersionHistoryProgress(true);
+    }
     controller->deleteLater();
 }
 
 void SearchViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest) {
-        mVersionLabel = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
-        mVersionRows.clear();
+    if (controller == mVersionRequest && mVersionView) {
+        mVersionView->setFileLabel(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")));
+        mVersionView->removeAllVersionsArray();
+        mVersionView->setHiddenVersionHistoryProgress(true);
     }
     controller->deleteLater();
 }

@@ -151,9 +151,8 @@ public:
     void startFileVersionRestore();
     void ShowVersionHistory(int clickedRow);
     // The version request's file path and label ("Versions of file: %@").
-    QString versionFilePath() const { return mVersionFilePath; }
-    QString versionLabel() const { return mVersionLabel; }
-    QList<FileSystemNode> versionRows() const { return mVersionRows; }
+    QString versionFilePath() const { return mVersionView ? mVersionView->versionFilePath() : QString(); }
+    QString versionLabel() const { return mVersionView ? mVersionView->fileLabel() : QString(); }
 
     void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                            const QList<FileSystemNode> &versions) override;
@@ -279,7 +278,4 @@ private:
     bool mSearchRestoreMarked = false;
     bool mVersionViewShown = false;
     bool mProgressViewShown = false;
-    QString mVersionFilePath;
-    QString mVersionLabel;
-    QList<FileSystemNode> mVersionRows;
 };

@@ -239,6 +239,11 @@ void OVMainController::wireRemoteView(RemoteViewController *remote)
     });
     connect(remote, &RemoteViewController::ShowAlertForEncryptionVerificationRequested, this,
             [this] { ShowAlertForEncryptionVerification(); });
+    // A legacy restore restored files: the tab list's refresh hint is due.
+    connect(remote, &RemoteViewController::setDisplayRefreshGuideRequested, this, [this](bool display) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setDisplayRefreshGuide(display);
+    });
     // --- The restore tab's sources: the search field, the backup flag, the
     // drive list and the computer name it reads.
     connect(remote, &RemoteViewController::searchPlaceholderRequested, this,

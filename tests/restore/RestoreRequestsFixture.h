@@ -158,3 +158,14 @@ protected:
     int handled = 0;
 };
 
+
+// Saves a rendered picture under ORVANE_SCREENSHOT_DIR when it is set
+// (scripts/screenshot-restore), else in a scratch folder.
+inline bool keepScreenshot(const QImage &picture, const QString &fileName)
+{
+    static QTemporaryDir scratch;
+    const QString keep = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    const QString folder = keep.isEmpty() ? scratch.path() : keep;
+    QDir().mkpath(folder);
+    return picture.save(QDir(folder).filePath(fileName));
+}

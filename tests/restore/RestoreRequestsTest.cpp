@@ -179,15 +179,16 @@ TEST_F(RestoreRequests, RestoreNowRefusesOrSendsOnce)
 
     // A selected version row restores that version instead.
     VersionViewController versions;
-    QStringList asked;
-    QObject::connect(&versions, &VersionViewController::versionRestoreAsked, &context,
-                     [&asked](const QString &member) { asked << member; });
     view.setVersionViewController(&versions);
+    versions.setVersionsArray({FileSystemNode(QStringLiteral("/a.txt"), QStringLiteral("1 KB"), QString(), true,
+                                              QStringLiteral("5"))});
     view.showVersionView();
     versions.setSelectedVersionRow(0);
     view.RstoreFileFromServer();
-    EXPECT_EQ(asked, QStringList{"performVersionRestore"});
-    EXPECT_TRUE(sent().isEmpty());
+    const QList<QVariantMap> versionOperations = sent();
+    ASSERT_EQ(versionOperations.size(), 1);
+    EXPECT_EQ(versionOperations.first().value("operationData").toMap().value("versionRestoreType").toInt(), 1);
+    EXPECT_EQ(versionOperations.first().value("operationData").toMap().value("versionForRestore").toInt(), 5);
 }
 
 // A computer that is not trusted waits for its code; the last requested type

@@ -477,16 +477,23 @@ TEST_F(SearchViewTest, DriveRowRestoreWritesTheVolumesSetAndSendsKind11)
 TEST_F(SearchViewTest, ASelectedVersionRowGoesToTheVersionTable)
 {
     VersionViewController versions;
-    QStringList asked;
-    QObject::connect(&versions, &VersionViewController::versionRestoreAsked, &context,
-                     [&asked](const QString &member) { asked << member; });
     search.setVersionView(&versions);
+    search.setRemoteView(&view);
     deliverRows({engineRow("/Mac/a.txt", "1", "F")});
+    FileSystemNode version(QStringLiteral("/Mac/a.txt"), QStringLiteral("1 KB"), QStringLiteral("01/02/2024 03:04:05"),
+                           true, QStringLiteral("2"));
+    versions.setVersionsArray({version});
+    versions.setVersionFilepath(QStringLiteral("/Mac/a.txt"));
     search.showVersionView();
     versions.setSelectedVersionRow(0);
     search.DownloadFileMenu(0);
-    EXPECT_EQ(asked, QStringList{"performVersionRestore"});
-    EXPECT_TRUE(sent().isEmpty());
+    // The version, not the row's restore set.
+    const QList<QVariantMap> operations = sent();
+    ASSERT_EQ(operations.size(), 1);
+    EXPECT_EQ(operations.first().value("operationDetailedType").toInt(), 6);
+    EXPECT_EQ(operations.first().value("operationData").toMap().value("versionForRestore").toInt(), 2);
+    EXPECT_EQ(operations.first().value("operationData").toMap().value("versionRestoreFileName").toString(), "/Mac/a.txt");
+    EXPECT_FALSE(search.isVersionViewShown());
 }
 
 // A drive search whose engine finds no drive ends, and says why.
