@@ -19,15 +19,6 @@ QLabel *notice(const QString &name, const char *format)
     return label;
 }
 
-QLineEdit *keyField(const QString &name)
-{
-    auto *field = new QLineEdit;
-    field->setObjectName(name);
-    field->setEchoMode(QLineEdit::Password);
-    field->setMinimumWidth(260);
-    return field;
-}
-
 } // namespace
 
 ConfigurationKeyView::ConfigurationKeyView(bool thinClient, QWidget *parent)
@@ -57,8 +48,8 @@ ConfigurationKeyView::ConfigurationKeyView(bool thinClient, QWidget *parent)
     column->addWidget(privateKeyChoice);
 
     auto *fields = new QFormLayout;
-    privateKey = keyField(QStringLiteral("mPrivateKey"));
-    confirmationPrivateKey = keyField(QStringLiteral("mConfirmationPrivateKey"));
+    privateKey = SignInControls::secureField(QStringLiteral("mPrivateKey"));
+    confirmationPrivateKey = SignInControls::secureField(QStringLiteral("mConfirmationPrivateKey"));
     fields->addRow(tr("Encryption key"), privateKey);
     fields->addRow(tr("Confirm encryption key"), confirmationPrivateKey);
     column->addLayout(fields);

@@ -11,6 +11,7 @@
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "account/TwoStepVerificationWindow.h"
+#include "account/WifiDeviceViews.h"
 #include "foundation/core/DelegatePointer.h"
 #include "ui/OVViewController.h"
 
@@ -33,6 +34,7 @@ class QDialog;
 class QTimer;
 class TokenPoll;
 class VerificationCountdown;
+class WifiDeviceConversation;
 
 // The sign-in controller: owns the sign-in views and the sign-in engine,
 // turns the form into requests and the engine's outcomes into the account
@@ -403,6 +405,31 @@ public:
     // Whether the service's web site answers a HEAD request with 200.
     virtual bool netconnectivity();
 
+    // --- The Wi-Fi backup device's set-up ---
+
+    using WifiPause = std::function<void(int milliseconds, std::function<void()> next)>;
+    // Tests make the pauses the device is given between its steps immediate.
+    void setWifiDevicePause(WifiPause pause) { mWifiPause = std::move(pause); }
+    WifiDeviceSignInView *wifiSignInView() const { return mWifiLoginView; }
+    AvailableNetworksView *availableNetworksView() const { return mAvailableNetworksView; }
+    QVariantList networksDetails() const { return mNetworksDetails; }
+    // Whether this computer joined the chosen network on the last Connect.
+    bool routerAuth() const { return mRouterAuth; }
+    // The device's sign-in button: the typed credentials checked.
+    void connectToWifiDevice();
+    // The device accepted: the networks view and a scan.
+    void wifiDeviceAuthentication();
+    void displayErrorMessage(const QString &message, QLabel *label);
+    // The networks around this computer into the networks view.
+    void scanWifiNetwork();
+    void refeshNetworkTable();
+    // Connect: the credentials again after a refused join, then the join.
+    void connectNetwork();
+    // The device told to join the chosen network; once it has an address
+    // there, this computer joins too and signs in again.
+    void connectWifiNetwork();
+    void showAvailableNetworksWindow() {}
+
 signals:
     // Requests to the views around the sign-in; the shell connects them.
     // A sign-out, a profile block or a cancelled account puts the views back
@@ -552,6 +579,16 @@ private:
     void applyNameFieldRule();
     void offerDifferentUser();
     bool wifiDeviceTakesOverFailure();
+    // The device's password check and user lock; done only for the latest
+    // check, while this controller lives.
+    void wifiDefaultAuthentication(const QString &userName, const QString &password,
+                                   std::function<void(bool accepted)> done);
+    void setWifiSignInBusy(bool busy);
+    void setNetworkControlsEnabled(bool enabled);
+    void setNetworksBusy(bool busy);
+    void showNetworks(const QVariantList &networks);
+    void endJoin(const QString &failure);
+    void signInAfterJoin();
     void setLabelText(QLabel *label, const QString &text, bool withLinks);
     void setFailureLabels(const QString &text, bool withLinks, bool thinClientToo);
     QString reactivationUser() const;
@@ -597,8 +634,16 @@ private:
     QPointer<QWidget> mDisconnectWindow;
     QPointer<ScriptURLConnection> mGetAccessTokenConnection;
     MonitorRunningTest mMonitorRunning;
-    QPointer<QWidget> mWifiLoginView;
-    QPointer<QWidget> mAvailableNetworksView;
+    QPointer<WifiDeviceSignInView> mWifiLoginView;
+    QPointer<AvailableNetworksView> mAvailableNetworksView;
+    QPointer<WifiDeviceConversation> mWifiConversation;
+    QPointer<OVWifi> mScanSource;
+    QMetaObject::Connection mScanConnection;
+    WifiPause mWifiPause;
+    QString mRouterPassword;
+    quint64 mWifiCheck = 0;
+    bool mRouterAuth = false;
+    bool mWaitingForScan = false;
     QPointer<QPushButton> mWifiAuthConnect;
     QPointer<QPushButton> mConnectButton;
     QPointer<QPushButton> mWifiNewDriveUserButton;

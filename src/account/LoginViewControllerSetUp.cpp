@@ -9,6 +9,7 @@
 #include "account/OneTimeCodeWindow.h"
 #include "account/TokenPoll.h"
 #include "account/TwoStepVerificationWindow.h"
+#include "account/WifiDeviceViews.h"
 #include "account/SignInTabs.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -64,19 +65,6 @@ void setTextColor(QWidget *widget, const QColor &color)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
-}
-
-QWidget *placeholderView(const QString &name, const QString &text, QPushButton **connect)
-{
-    auto *view = new QWidget;
-    view->setObjectName(name);
-    auto *column = new QVBoxLayout(view);
-    column->addStretch();
-    column->addWidget(new QLabel(text), 0, Qt::AlignCenter);
-    *connect = new QPushButton;
-    column->addWidget(*connect, 0, Qt::AlignCenter);
-    column->addStretch();
-    return view;
 }
 
 void trace(const QString &line)
@@ -139,20 +127,18 @@ void LoginViewController::buildViews()
     mSocialPoll = new TokenPoll(this);
     mAccountPanel = new AccountPanelView(false);
     mSignedOutPanel = new AccountPanelView(true);
-    // The Wi-Fi backup device's set-up fills these views; the failure path
-    // only needs to put them in place.
-    QPushButton *connectButton = nullptr;
-    mWifiLoginView = placeholderView(QStringLiteral("mNewWifiLoginView"), tr("Sign in to your backup device"), &connectButton);
-    mWifiAuthConnect = connectButton;
-    mAvailableNetworksView = placeholderView(QStringLiteral("mNewAvailableNetworksView"),
-                                             tr("Choose the network for your backup device"), &connectButton);
-    mConnectButton = connectButton;
-    mWifiNewDriveUserButton = new QPushButton(tr("New to Orvane? Create an account"));
-    mWifiNewDriveUserButton->setObjectName(QStringLiteral("wifiNewDriveUserButton"));
-    mWifiCancelButton = new QPushButton(tr("Cancel"));
-    mWifiCancelButton->setObjectName(QStringLiteral("wifiCancelButton"));
-    for (QPushButton *button : {mWifiNewDriveUserButton.data(), mWifiCancelButton.data()})
-        mAvailableNetworksView->layout()->addWidget(button);
+    mWifiLoginView = new WifiDeviceSignInView;
+    mWifiAuthConnect = mWifiLoginView->signInButton;
+    mAvailableNetworksView = new AvailableNetworksView;
+    mConnectButton = mAvailableNetworksView->connectButton;
+    mWifiNewDriveUserButton = mAvailableNetworksView->wifiNewDriveUserButton;
+    mWifiCancelButton = mAvailableNetworksView->wifiCancelButton;
+    connect(mWifiAuthConnect, &QPushButton::clicked, this, &LoginViewController::connectToWifiDevice);
+    connect(mWifiLoginView->wifiPassword, &QLineEdit::returnPressed, this, &LoginViewController::connectToWifiDevice);
+    connect(mWifiLoginView->cancelButton, &QPushButton::clicked, this, &LoginViewController::closeWifiNetwork);
+    connect(mAvailableNetworksView->refreshButton, &QPushButton::clicked, this, &LoginViewController::refeshNetworkTable);
+    connect(mConnectButton, &QPushButton::clicked, this, &LoginViewController::connectNetwork);
+    connect(mWifiNewDriveUserButton, &QPushButton::clicked, this, [this] { showInLoginBox(mWifiLoginView); });
     connect(mWifiCancelButton, &QPushButton::clicked, this, &LoginViewController::closeWifiNetwork);
     for (SignInFormView *form : forms())
         wireForm(form);

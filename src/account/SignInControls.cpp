@@ -86,6 +86,15 @@ QLineEdit *nameField()
     return field;
 }
 
+QLineEdit *secureField(const QString &name)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(name);
+    field->setEchoMode(QLineEdit::Password);
+    field->setMinimumWidth(260);
+    return field;
+}
+
 QPushButton *accountListButton(const QString &name)
 {
     QPushButton *button = linkButton(name);

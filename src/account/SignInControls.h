@@ -41,6 +41,8 @@ ClickableBox *bottomBox(const QString &name, QPushButton *createAccount);
 // The user-name field, the account chooser's button (hidden) and the filled
 // sign-in button.
 QLineEdit *nameField();
+// A password field of the usual width.
+QLineEdit *secureField(const QString &name);
 QPushButton *accountListButton(const QString &name);
 QPushButton *signInButton(const QString &name);
 // The text colour of a label or field.

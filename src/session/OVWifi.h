@@ -47,24 +47,11 @@ public:
     void setMountTimeLimit(int milliseconds) { mMountTimeLimitMs = milliseconds; }
     QTimer *ssidTimer() { return &mSsidTimer; }
 
-    // The Wi-Fi backup device at the default gateway: its sign-in with the
-    // factory administrator (true when it accepts) and the scan for the
-    // networks it can join. The device's set-up provides them; without it
-    // the device never accepts.
-    virtual bool wifiDefaultAuthentication(const QString &userName, const QString &password)
-    {
-        Q_UNUSED(userName);
-        Q_UNUSED(password);
-        return false;
-    }
     // The Wi-Fi networks around this computer, scanned in the background
     // with the network client; networksScanned tells them on the main
     // thread, one map each with "network" (SSID) and "macid" (BSSID) when
     // the scan gives them. No network client means no networks.
     virtual void scanWifiNetwork();
-    // The device's credentials checked without blocking (password check,
-    // then the administrator's user lock); done runs once with the answer.
-    // The sign-in view is to move to it from wifiDefaultAuthentication.
     // Moves this computer onto the network: the Wi-Fi interface
     // disconnected, then a connection to that SSID and BSSID brought up by
     // the network client with the key in a 0600 file of the private folder
@@ -72,6 +59,9 @@ public:
     // runs once on the main thread with whether the connection came up.
     virtual void joinWifiNetwork(const QString &ssid, const QString &bssid, const QString &key,
                                  std::function<void(bool joined)> done);
+    // The Wi-Fi backup device's credentials checked without blocking
+    // (password check, then the administrator's user lock); done runs once
+    // with the answer.
     virtual void checkDeviceCredentials(const QString &userName, const QString &password,
                                         std::function<void(bool accepted)> done);
     static QList<QVariantMap> networksFromScan(const QByteArray &terseOutput);

@@ -80,6 +80,7 @@ void OVMainController::initialiseAllObjects()
         mLocalBackupView->initializers();
     }
     if (mRemoteView) {
+        emit stepTaken(QStringLiteral("remote.initializers"));
         mRemoteView->initializers();
         mRemoteView->setMenuForRemoteView();
     }
@@ -113,12 +114,12 @@ void OVMainController::changeUserObject()
         mBackupView->loadPrefrences();
     }
     if (mRemoteView) {
+        emit stepTaken(QStringLiteral("remote.restoreInitialise"));
         mRemoteView->restoreInitialise();
         mRemoteView->setMenuForRemoteView();
-        if (HCUtility::isDedupUser())
-            mRemoteView->refresh(QStringLiteral("changeUser"));
-        else
-            mRemoteView->refresh(QVariant());
+        const QString reason = HCUtility::isDedupUser() ? QStringLiteral("changeUser") : QString();
+        emit stepTaken(QStringLiteral("remote.refresh:") + reason);
+        mRemoteView->refresh(reason.isEmpty() ? QVariant() : QVariant(reason));
     }
     createDeleteController();
     if (mSearchView)
@@ -211,8 +212,10 @@ void OVMainController::refreshViewForPrivateCloud()
 void OVMainController::willLoginForFirstTime(bool)
 {
     displayGuide(true);
-    if (mRemoteView)
+    if (mRemoteView) {
+        emit stepTaken(QStringLiteral("remote.guideShown:0"));
         mRemoteView->setRemoteGuideCalledOnce(false);
+    }
     if (mScheduler)
         mScheduler->setMSchedulerGuideCalledOnce(false);
     if (mTabViewControllerPtr)

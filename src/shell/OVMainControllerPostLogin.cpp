@@ -177,8 +177,10 @@ void OVMainController::showSignedInWindow(const SignInContext &context)
 
     if (context.zarn)
         restoreLocalBackupDestination();
-    else if (mRemoteView)
+    else if (mRemoteView) {
+        emit stepTaken(QStringLiteral("remote.setTableColumnHeader"));
         mRemoteView->setTableColumnHeader();
+    }
     // An account known here whose online set file is gone gets the default
     // selection again. The local tree has no such selection: without its set
     // file it already shows everything unticked.
@@ -193,8 +195,10 @@ void OVMainController::showSignedInWindow(const SignInContext &context)
         mBackupContainer->setMainUI();
     if (context.afterSignOut) {
         changeUserObject();
-        if (mRemoteView)
+        if (mRemoteView) {
+            emit stepTaken(QStringLiteral("remote.resetOnlieRestoreUI"));
             mRemoteView->resetOnlieRestoreUI();
+        }
     } else {
         initialiseAllObjects();
     }
@@ -217,8 +221,10 @@ void OVMainController::startAccountSession(const SignInContext &context)
     connectToDaemon();
     mDaemon->setDaemonRestarted(false);
     const QString lowerName = context.userName.toLower();
-    if (context.zarn && mRemoteView)
+    if (context.zarn && mRemoteView) {
+        emit stepTaken(QStringLiteral("remote.writeInRootDeviceInfoForUser:") + lowerName);
         mRemoteView->writeInRootDeviceInfoForUser(lowerName, QVariant());
+    }
     mState.isFirstLogin = false;
     if (context.zarn) {
         mState.isPerformSyncLogingCalledOnce = false;
@@ -229,8 +235,10 @@ void OVMainController::startAccountSession(const SignInContext &context)
     }
     if (context.firstHere)
         didLoginForFirstTime(true);
-    if (mRemoteView)
+    if (mRemoteView) {
+        emit stepTaken(QStringLiteral("remote.guideShown:%1").arg(!context.firstHere));
         mRemoteView->setRemoteGuideCalledOnce(!context.firstHere);
+    }
     if (mScheduler)
         mScheduler->setMSchedulerGuideCalledOnce(!context.firstHere);
 
@@ -243,8 +251,10 @@ void OVMainController::startAccountSession(const SignInContext &context)
                           {{QStringLiteral("ShouldRecreateDB"), false}});
     if (!context.firstHere)
         sendCalculateSize();
-    if (context.zarn && mRemoteView)
+    if (context.zarn && mRemoteView) {
+        emit stepTaken(QStringLiteral("remote.writeInRootDeviceInfoForUser:"));
         mRemoteView->writeInRootDeviceInfoForUser(QString(), QVariant());
+    }
 
     if (mScheduler)
         mScheduler->onLoginSuccessForUser(User::sharedUser());

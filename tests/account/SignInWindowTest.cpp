@@ -1,8 +1,11 @@
+#include "CommandStandIn.h"
 #include "EventLoopWait.h"
+#include "PlainHttpStandIn.h"
 #include "ServiceTestFiles.h"
 #include "SignInDelegateRecorder.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
+#include "WifiDeviceTestSupport.h"
 
 #include "account/LoginValidator.h"
 #include "account/LoginViewController.h"
@@ -26,22 +29,6 @@
 // return from the device step.
 
 namespace {
-
-// A Wi-Fi interface whose default gateway the test chooses, with the backup
-// device behind it accepting its factory sign-in or not.
-struct GatewayWifi : OVWifi {
-    QString gateway;
-    bool deviceAccepts = false;
-    QStringList calls;
-    bool isWifiDeviceExists() override { return !gateway.isEmpty(); }
-    QString getdefaultgateway() override { return gateway; }
-    bool wifiDefaultAuthentication(const QString &user, const QString &password) override
-    {
-        calls << QStringLiteral("deviceSignIn:%1:%2").arg(user, password);
-        return deviceAccepts;
-    }
-    void scanWifiNetwork() override { calls << "scan"; }
-};
 
 // A web site that answers every request with the given status and counts them.
 struct WebSite {
@@ -72,22 +59,20 @@ protected:
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("ann"));
         env.setKey(QStringLiteral("WebApplicationHostURL"), site.url());
         env.setKey(QStringLiteral("AccountScriptHostURL"), closedUrl());
-        env.setKey(QStringLiteral("WifiBackupDeviceAddress"), QStringLiteral("10.10.10.254"));
+        // The Wi-Fi backup device answers on the loopback address; its
+        // factory sign-in is refused unless a test says otherwise.
+        ASSERT_TRUE(device.start());
+        env.setKey(QStringLiteral("WifiBackupDeviceAddress"), device.hostAndPort());
         env.setKey(QStringLiteral("WifiBackupDeviceAdminName"), QStringLiteral("admin"));
+        env.setKey(QStringLiteral("NmcliPath"), CommandStandIn::program());
+        device.setResponder([this](const PlainHttpStandIn::Request &request) {
+            const QByteArray option = PlainHttpStandIn::queryFields(request).value("opt").toUtf8();
+            return PlainHttpStandIn::Reply::ok(deviceErrnoReply(option, option == "pwdchk" && !deviceAccepts ? "1" : "0"));
+        });
         controller = std::make_unique<LoginViewController>();
         controller->setDelegate(&main);
         controller->setWifi(&wifi);
         controller->setPageOpener([this](const QUrl &page) { opened << page; });
-    }
-
-    // A local address nothing listens on.
-    static QString closedUrl()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QStringLiteral("http://127.0.0.1:%1").arg(port);
     }
 
     void writeFile(int number, const QVariantMap &contents)
@@ -110,7 +95,11 @@ protected:
     TestEnvironment env;
     WebSite site;
     RecordingSignInDelegate main;
-    GatewayWifi wifi;
+    WifiInterfaceFixture wifiInterface{env.root()};
+    CommandStandIn nmcli{env.root() + "/nmcli"};
+    PlainHttpStandIn device;
+    bool deviceAccepts = false;
+    OVWifi wifi;
     std::unique_ptr<LoginViewController> controller;
     QList<QUrl> opened;
 };
@@ -240,15 +229,19 @@ TEST_F(SignInWindow, ThinClientSignsInFromItsOwnWindow)
     EXPECT_TRUE(service.requests().first().body.contains("ann")) << service.requests().first().body.toStdString();
 
     // Behind the Wi-Fi device the thin client still shows the failure itself.
-    wifi.gateway = QStringLiteral("10.10.10.254");
+    wifiInterface.routeTo(QStringLiteral("127.0.0.1"));
     thin.loginValidationFailedWithError(QStringLiteral("Invalid username or password"));
     EXPECT_EQ(thin.mThinClientErrorLabel()->text(), "Invalid username or password");
     EXPECT_EQ(thin.mErrorLabel()->text(), "Invalid username or password");
     EXPECT_EQ(site.requests, 0);
-    EXPECT_FALSE(wifi.calls.contains("scan"));
+    EXPECT_TRUE(device.requests().isEmpty());
+    EXPECT_TRUE(nmcli.calls().isEmpty());
     thin.mLoginWindowThinClient()->close();
 }
 
+// The device's address carries the stand-in's port; the router is compared
+// by its host. The take-over is decided at once, its view placed when the
+// device has answered.
 TEST_F(SignInWindow, WifiDeviceTakesOverAFailureOnlyBehindItWithoutInternet)
 {
     struct Case {
@@ -262,10 +255,10 @@ TEST_F(SignInWindow, WifiDeviceTakesOverAFailureOnlyBehindItWithoutInternet)
     } cases[] = {
         {"no Wi-Fi", "", "200 OK", true, false, nullptr, 0},
         {"another gateway", "192.168.1.1", "200 OK", true, false, nullptr, 0},
-        {"behind the device, site answers", "10.10.10.254", "200 OK", true, false, nullptr, 1},
-        {"behind the device, site fails", "10.10.10.254", "503 Service Unavailable", true, false, "mNewWifiLoginView", 1},
-        {"behind the device, site down", "10.10.10.254", "200 OK", false, false, "mNewWifiLoginView", 0},
-        {"device takes its factory sign-in", "10.10.10.254", "200 OK", false, true, "mNewAvailableNetworksView", 0},
+        {"behind the device, site answers", "127.0.0.1", "200 OK", true, false, nullptr, 1},
+        {"behind the device, site fails", "127.0.0.1", "503 Service Unavailable", true, false, "mNewWifiLoginView", 1},
+        {"behind the device, site down", "127.0.0.1", "200 OK", false, false, "mNewWifiLoginView", 0},
+        {"device takes its factory sign-in", "127.0.0.1", "200 OK", false, true, "mNewAvailableNetworksView", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,26 +267,36 @@ TEST_F(SignInWindow, WifiDeviceTakesOverAFailureOnlyBehindItWithoutInternet)
         fresh.setWifi(&wifi);
         fresh.view();
         main.signInTabs()->setLoginContainerContent(fresh.mNewLoginView());
-        wifi.gateway = c.gateway;
+        wifiInterface.routeTo(c.gateway);
         site.status = c.siteStatus;
         site.requests = 0;
         env.setKey(QStringLiteral("WebApplicationHostURL"), c.siteUp ? site.url() : closedUrl());
-        wifi.deviceAccepts = c.deviceAccepts;
-        wifi.calls.clear();
+        deviceAccepts = c.deviceAccepts;
+        device.clearRequests();
+        nmcli.clearCalls();
         main.calls.clear();
 
         fresh.mUserNameTextField()->setText(QStringLiteral("ann"));
         fresh.loginValidationFailedWithError(QStringLiteral("Unable to connect to server"));
 
         QWidget *shown = main.signInTabs()->loginContainerContent();
+        EXPECT_EQ(shown, fresh.mNewLoginView());
         if (c.placed) {
-            EXPECT_EQ(shown->objectName(), c.placed);
-            EXPECT_TRUE(wifi.calls.contains("deviceSignIn:admin:"));
-            EXPECT_EQ(wifi.calls.contains("scan"), c.deviceAccepts);
+            ASSERT_TRUE(waitForCondition(
+                [&] { return main.signInTabs()->loginContainerContent()->objectName() == QLatin1String(c.placed); }));
+            ASSERT_FALSE(device.requests().isEmpty());
+            const QMap<QString, QString> check = PlainHttpStandIn::queryFields(device.requests().first());
+            EXPECT_EQ(check.value("name"), "admin");
+            EXPECT_EQ(check.value("pwd1"), "");
+            if (c.deviceAccepts) {
+                EXPECT_TRUE(waitForCondition([&] { return !nmcli.calls().isEmpty(); }));
+                EXPECT_EQ(nmcli.calls().first().args.value(0), "-t");
+            } else {
+                EXPECT_TRUE(nmcli.calls().isEmpty());
+            }
         } else {
-            EXPECT_EQ(shown, fresh.mNewLoginView());
             EXPECT_EQ(fresh.mErrorLabel()->text(), "Unable to connect to server");
-            EXPECT_FALSE(wifi.calls.contains("deviceSignIn:admin:"));
+            EXPECT_TRUE(device.requests().isEmpty());
         }
         // Either way the failure counts and the main controller hears of it.
         EXPECT_EQ(fresh.mPasswordMismatchCount(), 1u);

@@ -40,24 +40,9 @@
 namespace {
 
 // Every step recorded, in order, as "owner.member" or "owner.member:argument":
-// the controller's steps toward the views, its questions and the calls the
-// restore view and the scheduler record.
+// the controller's steps toward the views (the restore view's among them), its
+// questions and the forms the scheduler is asked to show.
 QStringList calls;
-
-// The restore view and the scheduler are faked by their own developers'
-// tests until they are filled; here they only record what they are asked.
-struct LogRemoteView : RemoteViewController {
-    void initializers() override { calls << QStringLiteral("remote.initializers"); }
-    void restoreInitialise() override { calls << QStringLiteral("remote.restoreInitialise"); }
-    void refresh(const QVariant &reason) override { calls << QStringLiteral("remote.refresh:") + reason.toString(); }
-    void resetOnlieRestoreUI() override { calls << QStringLiteral("remote.resetOnlieRestoreUI"); }
-    void setTableColumnHeader() override { calls << QStringLiteral("remote.setTableColumnHeader"); }
-    void setRemoteGuideCalledOnce(bool shown) override { calls << QStringLiteral("remote.guideShown:%1").arg(shown); }
-    void writeInRootDeviceInfoForUser(const QString &user, const QVariant &) override
-    {
-        calls << QStringLiteral("remote.writeInRootDeviceInfoForUser:") + user;
-    }
-};
 
 // The real scheduler; the form it is asked to show is noted: after the
 // default job's save, and after every sign-in.
@@ -178,6 +163,11 @@ protected:
             return server.requestsFor(kMachineDetailsPath).size() >= requestsBefore + sent;
         }));
     }
+    // The sign-ins the main controller has finished (its post-sign-in steps run).
+    static qsizetype signInsFinished()
+    {
+        return ServiceTestFiles::appInterfaceTrace().count(QStringLiteral("On Successful login called"));
+    }
     static qsizetype machineDetailsUpdates()
     {
         return ServiceTestFiles::appInterfaceTrace().count(QStringLiteral("updating User Machine Details"));
@@ -208,7 +198,7 @@ protected:
     QuestionClicks clicks{QuestionClicks::declining()};
     BackupViewController *backup = new BackupViewController;
     LocalBackupViewController *local = new LocalBackupViewController;
-    LogRemoteView *remote = new LogRemoteView;
+    RemoteViewController *remote = new RemoteViewController;
     SchedulerController *scheduler = loggingScheduler();
     SettingsViewController *settings = new SettingsViewController;
     BackupsetViewController *backupSet = new BackupsetViewController;
@@ -283,6 +273,8 @@ TEST_F(AccountSetUpTest, SequenceAsksTheViewsInOrder)
     EXPECT_TRUE(controller.isPerformSyncLogingCalledOnce());
     EXPECT_EQ(jobsOfAlice(), 1) << "the default job";
     EXPECT_TRUE(scheduler->isDisplayTimerRunning());
+    // The real restore view's listings do not finish the sign-in again.
+    EXPECT_EQ(signInsFinished(), 1);
 }
 
 TEST_F(AccountSetUpTest, UserKindOfTheTabArea)
