@@ -165,7 +165,8 @@ TEST_F(RestoreDelete, Refusals)
         c.arrange();
         session.clicks.asked.clear();
         session.clicks.script = {c.click};
-        view.deleteFileFromServer();
+        // The Delete button.
+        view.mDeleteFileFromServerButton()->click();
         EXPECT_FALSE(view.isDeleteRunning());
         EXPECT_EQ(session.clicks.messages(), c.asked);
         EXPECT_EQ(view.mOutputLabel()->text(), c.message);
