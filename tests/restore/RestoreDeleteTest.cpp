@@ -370,3 +370,13 @@ TEST_F(RestoreDelete, DriveCompletionUsesTheSets)
     EXPECT_TRUE(daemonData("DeleteFilesFromDB").isEmpty());
     EXPECT_TRUE(listingQueue.queuedDeletes().isEmpty());
 }
+
+TEST(RestoreDeletionSets, DeletedPathsByFirstComponent)
+{
+    QVariantMap byFirst;
+    for (const char *path : {"Studio/Users/ann/a.txt", "Studio/b.txt", "Top", "Other/x"})
+        RestoreDeletion::addDeletedPath(byFirst, path);
+    EXPECT_EQ(byFirst, (QVariantMap{{"Studio", QVariantList{"/Users/ann/a.txt", "/b.txt"}},
+                                    {"Top", QVariantList{"/"}},
+                                    {"Other", QVariantList{"/x"}}}));
+}
