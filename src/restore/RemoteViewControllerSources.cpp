@@ -132,6 +132,10 @@ void RemoteViewController::buildSourceControls(QWidget *view, Controls *c)
     c->mDeleteFileFromServerButton = new QPushButton(HCLocalizedString(QStringLiteral("Delete")), view);
     c->mDeleteFileFromServerButton->setProperty("imageName", QStringLiteral("delete_icon"));
     c->mViewTrashButton = new QPushButton(HCLocalizedString(QStringLiteral("View Trash")), view);
+    // The command buttons' actions.
+    connect(c->mShareFileBUtton, &QPushButton::clicked, this, [this] { shareFile(); });
+    connect(c->mDeleteFileFromServerButton, &QPushButton::clicked, this, [this] { deleteFileFromServer(); });
+    connect(c->mViewTrashButton, &QPushButton::clicked, this, [this] { viewTrashButton(); });
     c->mImgView1 = new QLabel(view);
     c->mImgView1->hide();
     c->mImgViewRefreshGuide->setProperty("imageName", QStringLiteral("ove_refresh_tooltip"));

@@ -68,8 +68,9 @@ void RestoreDeletion::addDeletedPath(QVariantMap &byFirstComponent, const QStrin
 {
     const qsizetype slash = nodePath.indexOf(QLatin1Char('/'));
     const QString first = slash < 0 ? nodePath : nodePath.left(slash);
-    const QString rest = slash < 0 ? QString() : nodePath.mid(slash);
-    if (first.isEmpty() || rest.isEmpty())
+    // A top-level item is the whole of its first component: "/".
+    const QString rest = slash < 0 ? QStringLiteral("/") : nodePath.mid(slash);
+    if (first.isEmpty())
         return;
     QVariantList list = byFirstComponent.value(first).toList();
     list << rest;

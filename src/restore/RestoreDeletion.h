@@ -33,7 +33,7 @@ bool writeDeletedPathsText(const QString &path, const QStringList &paths);
 // The deleted paths of a standard storage-service account: first component
 // to the rest of each path ("/" in front).
 bool writeDeletedPathsList(const QString &path, const QVariantMap &byFirstComponent);
-// Adds one deleted node path to that dictionary.
+// Adds one deleted node path to that dictionary; a top-level item adds "/".
 void addDeletedPath(QVariantMap &byFirstComponent, const QString &nodePath);
 // The file of a key ("RestoreDeletedFilesList",
 // "RestoreDeletedFilesProductionList") for the user, standardised; empty

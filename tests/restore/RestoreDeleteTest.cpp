@@ -2,6 +2,7 @@
 
 #include "platform/MainBundle.h"
 #include "restore/RestoreDeletion.h"
+#include "storage/sqlcipher/LocalOrvaneDBManager.h"
 
 #include <QPushButton>
 
@@ -164,7 +165,8 @@ TEST_F(RestoreDelete, Refusals)
         c.arrange();
         session.clicks.asked.clear();
         session.clicks.script = {c.click};
-        view.deleteFileFromServer();
+        // The Delete button.
+        view.mDeleteFileFromServerButton()->click();
         EXPECT_FALSE(view.isDeleteRunning());
         EXPECT_EQ(session.clicks.messages(), c.asked);
         EXPECT_EQ(view.mOutputLabel()->text(), c.message);
@@ -336,4 +338,45 @@ TEST(RestoreDeletionSets, DriveGroups)
         EXPECT_EQ(sets.folders, c.folders);
         EXPECT_EQ(sets.fileGroups, c.groups);
     }
+}
+
+// The end of a drive deletion: the tree and the drive database change from
+// the folder and file sets the deletion was given (on deduplicated accounts
+// without the device), not from what was reported on the way.
+TEST_F(RestoreDelete, DriveCompletionUsesTheSets)
+{
+    LocalOrvaneDBManager driveQueue;
+    driveQueue.stopDBOperation();
+    driveQueue.waitForWorker(2000);
+    driveQueue.setMIsWifiDevice(true);
+    session.state().setLocalDbManagerQuery([&] { return &driveQueue; });
+    listTree();
+    int usedSpaceUpdates = 0;
+    QObject context;
+    QObject::connect(&view, &RemoteViewController::updateLocalBackupUsedSapceRequested, &context,
+                     [&] { ++usedSpaceUpdates; });
+    view.setMIsLocalDiskRestore(true);
+    HCUtility::setUserTypeWithDedupState(true);
+    deleter.setMFolderSetFordelete({"DEV/Studio/Docs"});
+    deleter.setMFileSetForDelete({QVariantMap{{"DEV/Studio", QVariantList{"b.txt"}}}});
+    view.deleteDidFinishSuccessfully();
+    EXPECT_FALSE(node("Studio/Docs"));
+    EXPECT_FALSE(node("Studio/b.txt"));
+    EXPECT_TRUE(node("Studio/c.txt"));
+    EXPECT_EQ(driveQueue.queuedDeleteCount(), 2);
+    EXPECT_FALSE(driveQueue.mIsWifiDevice());
+    EXPECT_EQ(usedSpaceUpdates, 1);
+    // Nothing was reported deleted from the account.
+    EXPECT_TRUE(daemonData("DeleteFilesFromDB").isEmpty());
+    EXPECT_TRUE(listingQueue.queuedDeletes().isEmpty());
+}
+
+TEST(RestoreDeletionSets, DeletedPathsByFirstComponent)
+{
+    QVariantMap byFirst;
+    for (const char *path : {"Studio/Users/ann/a.txt", "Studio/b.txt", "Top", "Other/x"})
+        RestoreDeletion::addDeletedPath(byFirst, path);
+    EXPECT_EQ(byFirst, (QVariantMap{{"Studio", QVariantList{"/Users/ann/a.txt", "/b.txt"}},
+                                    {"Top", QVariantList{"/"}},
+                                    {"Other", QVariantList{"/x"}}}));
 }
