@@ -469,7 +469,9 @@ void BackupSetTreeModel::insertNew(const TreeViewNodePtr &parent, const QList<Tr
             continue;
         }
         if (mBudget <= 0) {
-            deferRows(parent);
+            // The rows before row are target's head; nothing shown after them
+            // means the rest is appended.
+            deferRows(parent, target, mShown.value(parent.get()).size() == row);
             return;
         }
         int end = row;
@@ -486,6 +488,13 @@ void BackupSetTreeModel::insertBlock(const TreeViewNodePtr &parent, const QList<
     mBudget -= to - from;
     beginInsertRows(indexForParentKey(parent.get()), from, to - 1);
     QList<TreeViewNodePtr> &list = mShown[parent.get()];
+    if (from == list.size()) {
+        // At the end: the rows shown so far stay where they are.
+        list.append(target.constBegin() + from, target.constBegin() + to);
+        placeRows(parent.get(), from);
+        endInsertRows();
+        return;
+    }
     // One copy of the block, not one shift of the tail per row.
     QList<TreeViewNodePtr> merged;
     merged.reserve(list.size() + (to - from));
@@ -497,25 +506,28 @@ void BackupSetTreeModel::insertBlock(const TreeViewNodePtr &parent, const QList<
     endInsertRows();
 }
 
-void BackupSetTreeModel::deferRows(const TreeViewNodePtr &parent)
+void BackupSetTreeModel::deferRows(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target,
+                                   bool shownIsHead)
 {
-    mPending.insert(parent.get(), parent);
+    mPending.insert(parent.get(), Pending{parent, target, shownIsHead});
     mPendingTimer->start();
 }
 
 void BackupSetTreeModel::insertPendingRows()
 {
     mBudget = mInsertBatch;
-    const QHash<const TreeViewNode *, std::weak_ptr<TreeViewNode>> pending = std::exchange(mPending, {});
+    const QHash<const TreeViewNode *, Pending> pending = std::exchange(mPending, {});
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        const TreeViewNodePtr parent = it.value().lock();
+        const TreeViewNodePtr parent = it->parent.lock();
         if (!parent || parent.get() != it.key() || !mShown.contains(parent.get()))
             continue;
         const QList<TreeViewNodePtr> target = currentChildren(parent);
         const QList<TreeViewNodePtr> &shown = mShown[parent.get()];
-        // Usually the rows so far are the head of the list: append the next
-        // block without comparing sets.
-        if (shown.size() > target.size() || !std::equal(shown.cbegin(), shown.cend(), target.cbegin())) {
+        // Usually the folder's list is the one deferred, still shared with
+        // the copy kept, and the rows so far are its head: append the next
+        // block, whatever the folder's size. Anything else is reconciled.
+        const bool unchanged = target.size() == it->target.size() && target.constData() == it->target.constData();
+        if (!unchanged || !it->shownIsHead || shown.size() > target.size()) {
             reconcile(parent);
             continue;
         }
@@ -524,7 +536,7 @@ void BackupSetTreeModel::insertPendingRows()
         if (to > from)
             insertBlock(parent, target, from, to);
         if (to < target.size())
-            deferRows(parent);
+            deferRows(parent, target, true);
     }
 }
 

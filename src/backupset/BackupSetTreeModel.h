@@ -75,8 +75,9 @@ private:
     void insertNew(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target);
     // Shows target[from, to) at rows from..to-1.
     void insertBlock(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target, int from, int to);
-    // The parent's remaining rows wait for the next turn.
-    void deferRows(const TreeViewNodePtr &parent);
+    // The parent's remaining rows of target wait for the next turn; when the
+    // rows shown are the head of target, the next turn appends to them.
+    void deferRows(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target, bool shownIsHead);
     void insertPendingRows();
 
     BackupSetFileController *mController;
@@ -91,7 +92,14 @@ private:
     int mInsertBatch = 20000;
     // Rows this turn may still insert.
     int mBudget = 0;
-    // Open folders with rows left for a later turn.
-    QHash<const TreeViewNode *, std::weak_ptr<TreeViewNode>> mPending;
+    // Open folders with rows left for a later turn. The children they were
+    // deferred with are kept: the folder's list is shared with that copy
+    // until it changes, so an unchanged list is told without comparing rows.
+    struct Pending {
+        std::weak_ptr<TreeViewNode> parent;
+        QList<TreeViewNodePtr> target;
+        bool shownIsHead = false;
+    };
+    QHash<const TreeViewNode *, Pending> mPending;
     QTimer *mPendingTimer;
 };

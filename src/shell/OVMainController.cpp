@@ -523,7 +523,8 @@ void OVMainController::createViewControllers()
         }
     });
     connect(mSettingsView, &SettingsViewController::setLockButtonsImageForDarkModeRequested, this, [this](bool dark) {
-        if (mExcludeView)
+        // A view not built yet draws the light look when it is.
+        if (mExcludeView && mExcludeView->isViewLoaded())
             LockImage::set(mExcludeView->excludeLockIcon(), dark);
     });
     // --- end of the settings pane's tabs

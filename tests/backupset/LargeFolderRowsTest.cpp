@@ -133,6 +133,32 @@ TEST_F(LargeFolderRows, RowsArriveInBatchesWithTheEventLoopTurningBetweenAndEndA
     EXPECT_EQ(QStringList(left.cbegin(), left.cend()), QStringList({elsewhere.at(2), elsewhere.at(0), elsewhere.at(1)}));
 }
 
+// The folder's list may change between two turns without a reload: the
+// rows still to come are taken from the list as it is then.
+TEST_F(LargeFolderRows, AListChangedBetweenTwoTurnsIsFollowed)
+{
+    view->treeModel()->setInsertBatchRows(100);
+    const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
+    const QPersistentModelIndex folder = open(volume, QStringLiteral("big"));
+    ASSERT_TRUE(waitForCondition([&] { return model().rowCount(folder) > 0 && model().hasPendingRows(); }));
+    const TreeViewNodePtr node = model().nodeForIndex(folder);
+    const QList<TreeViewNodePtr> before = node->childList();
+    ASSERT_GT(before.size(), model().rowCount(folder));
+    // One row shown already and one still to come leave the list.
+    node->removeChild(before.first().get());
+    node->removeChild(before.last().get());
+    ASSERT_TRUE(waitForCondition([&] { return !model().hasPendingRows(); }));
+
+    QStringList shown;
+    for (int row = 0; row < model().rowCount(folder); ++row)
+        shown << name(folder, row);
+    QStringList expected;
+    for (const TreeViewNodePtr &child : node->childList())
+        expected << child->relativePath();
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(shown.contains(before.last()->relativePath()));
+}
+
 // The loader opens a mixed folder below one the user opened; in a large
 // folder its row may still wait for its batch when that request comes.
 TEST_F(LargeFolderRows, AMixedFolderStillWaitingForItsRowIsOpenedAllTheSame)
