@@ -2,6 +2,7 @@
 
 #include "restore/RemoteViewController.h"
 #include "restore/RestoreSetFiles.h"
+#include "restore/TrashCommandLog.h"
 #include "restore/TrashListingMerge.h"
 #include "restore/TrashOutlineModel.h"
 #include "restore/TrashViewCommon.h"
@@ -16,9 +17,11 @@
 #include "foundation/log/HCLogger.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityMachine.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
+#include "storage/operations/ZarnDeleteController.h"
 #include "storage/operations/ZarnListingController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
 #include "ui/OVAnimatedTextField.h"
@@ -190,6 +193,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     connect(c->mRestoreNowBtn, &QPushButton::clicked, this, [this] { startTrashRestore(); });
+    connect(c->mEmptyTrashBtn, &QPushButton::clicked, this, [this] { performEmptyTrash(); });
     footer->addWidget(c->mPutBackBtn);
     footer->addWidget(c->mDeleteForeverBtn);
     footer->addWidget(c->mEmptyTrashBtn);
@@ -234,6 +238,14 @@ void TrashDeduplicationViewController::initializers()
     mInitialized = true;
     rebuildTree();
     mIsTrashLoadedOnce = false;
+    if (!mDeleteController) {
+        mDeleteController = new ZarnDeleteController(this);
+        mDeleteController->setDelegate(this);
+        mDeleteController->setmDeleteFromTrash(true);
+        mDeleteController->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    }
+    mIsEmptyTrashInProgress = false;
+    setTrashCommandsEnabled(true);
     c->trashRefreshGuide->hide();
     setMachineName();
     c->itemsPlaceHolder->setText(HCLocalizedString(kItemsNotFound));
@@ -911,4 +923,116 @@ void TrashDeduplicationViewController::switchBackToRestoreView()
     if (mDelegate)
         mDelegate->displayRemoteView();
     emit clearSearchFieldRequested();
+}
+
+// ---------------------------------------------------------------- Empty Trash
+
+void TrashDeduplicationViewController::setTrashCommandsEnabled(bool enabled)
+{
+    // Put Back and Empty Trash share one session record: one at a time.
+    Controls *c = controls();
+    c->mPutBackBtn->setEnabled(enabled);
+    c->mEmptyTrashBtn->setEnabled(enabled);
+}
+
+QString TrashDeduplicationViewController::mDeleteSessionFilePath() const
+{
+    return mDeleteLog ? mDeleteLog->filePath() : QString();
+}
+
+void TrashDeduplicationViewController::performEmptyTrash()
+{
+    if (mIsEmptyTrashInProgress || !mDeleteController)
+        return;
+    Session *session = this->session();
+    if (!session)
+        return;
+    const qint64 answer = session->askUserWithTitle(
+        HCLocalizedString(QStringLiteral("Your trash items will be automatically deleted within 30 days.\n Would you "
+                                         "like to empty the trash items completely?")),
+        HCLocalizedString(QStringLiteral("ApplicationFullName")),
+        {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))});
+    if (answer != 1)
+        return;
+    setOperationName(HCLocalizedString(QStringLiteral("Deleting...")));
+    mIsEmptyTrashInProgress = true;
+    mEmptyTrashHadErrors = false;
+    setTrashCommandsEnabled(false);
+    mDeleteLog = std::make_unique<TrashCommandLog>(session);
+    mDeleteLog->begin(QStringLiteral("Delete"), QStringLiteral("Delete Operation"),
+                      TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {QStringLiteral("/")}));
+    mDeleteController->startDelete({QStringLiteral("/")});
+}
+
+void TrashDeduplicationViewController::deleteDidStart(ZarnDeleteController *) {}
+
+void TrashDeduplicationViewController::deleteDidReceiveData(const QString &itemPath)
+{
+    if (mDeleteLog)
+        mDeleteLog->append(QStringLiteral("Deleted [%1] File: %2")
+                               .arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1)));
+}
+
+void TrashDeduplicationViewController::deleteDidReceiveErrors(const QString &itemPath)
+{
+    if (itemPath.isEmpty())
+        return;
+    mEmptyTrashHadErrors = true;
+    if (mDeleteLog)
+        mDeleteLog->append(itemPath);
+}
+
+void TrashDeduplicationViewController::endEmptyTrash()
+{
+    stopAnimation();
+    mIsEmptyTrashInProgress = false;
+    setTrashCommandsEnabled(true);
+    emit emptyTrashEnded();
+}
+
+void TrashDeduplicationViewController::deleteDidFinishSuccessfully(ZarnDeleteController *)
+{
+    const QString endTime = HCUtility::getSessionLogTime();
+    // Items that could not be deleted make the whole operation a failure.
+    const QString status = mEmptyTrashHadErrors ? QStringLiteral("Failure") : QStringLiteral("Success");
+    saveEmptyDataToDisk();
+    refresh();
+    if (mDeleteLog) {
+        QStringList closing{QStringLiteral("\nEnd Time: %1").arg(endTime)};
+        if (!mEmptyTrashHadErrors)
+            closing << QStringLiteral("Emptied Trash successfully");
+        closing << QString(50, QLatin1Char('-'));
+        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), status, closing, true);
+    }
+    HCLogger::logAppInterfaceTrace(QStringLiteral("Deleted(Trash) successfully"));
+    endEmptyTrash();
+}
+
+void TrashDeduplicationViewController::deleteDidFailWithError(const QString &message, ZarnDeleteController *)
+{
+    const QString endTime = HCUtility::getSessionLogTime();
+    if (mDeleteLog) {
+        const QString reason = message.contains(HCLocalizedString(QStringLiteral("unauthorized user")))
+                                   ? QStringLiteral("Unable to perform delete operation.\nReason: Unexpected error")
+                                   : QStringLiteral("Unable to perform delete operation.\nReason: %1").arg(message);
+        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), QStringLiteral("Failure"),
+                        {message.isEmpty() ? QStringLiteral("\nEnd Time: %1").arg(endTime)
+                                           : QStringLiteral("%1\nEnd Time:%2\n").arg(reason, endTime)},
+                        true);
+    }
+    endEmptyTrash();
+    const QString lower = message.toLower();
+    if (lower.contains(QLatin1String("encryption verification failed")))
+        emit ShowAlertForEncryptionVerificationRequested();
+    if (lower.contains(QLatin1String("device is deleted/removed")))
+        emit performLogoutOnComputerDeleteRequested();
+}
+
+void TrashDeduplicationViewController::deleteDidCancel(ZarnDeleteController *)
+{
+    if (mDeleteLog)
+        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), QStringLiteral("Cancelled"),
+                        {QStringLiteral("\nEnd Time: %1").arg(HCUtility::getSessionLogTime()), QStringLiteral("Cancelled")},
+                        false);
+    endEmptyTrash();
 }

@@ -15,6 +15,7 @@
 #include "restore/VersionViewController.h"
 #include "storage/operations/FileSystemNode.h"
 #include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
 #include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
 #include "ui/ProgressViewDelegateProtocol.h"
@@ -30,7 +31,9 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 class RemoteViewController;
+class TrashCommandLog;
 class TrashOutlineModel;
+class ZarnDeleteController;
 class ZarnVersionHistoryController;
 class searchViewDelegateProtocol;
 
@@ -44,6 +47,7 @@ class TrashDeduplicationViewController : public OVViewController,
                                          public SavesOnToggleDelegate,
                                          public RestoreSetOwner,
                                          public ZarnVersionHistoryControllerDelegateProtocol,
+                                         public ZarnDeleteControllerDelegateProtocol,
                                          public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
@@ -141,6 +145,19 @@ public:
     // The restore view hides the pane through this.
     virtual void toggleProgressView(bool hidden) { toggleProgressView(nullptr, hidden); }
 
+    // --- Empty Trash: the whole trash of the device, after a question. Put
+    // Back and Empty Trash stay disabled while it runs.
+    void performEmptyTrash();
+    bool isEmptyTrashInProgress() const { return mIsEmptyTrashInProgress; }
+    ZarnDeleteController *mDedupTrashDeleteController() const { return mDeleteController; }
+    QString mDeleteSessionFilePath() const;
+    void deleteDidStart(ZarnDeleteController *controller) override;
+    void deleteDidReceiveData(const QString &itemPath) override;
+    void deleteDidReceiveErrors(const QString &itemPath) override;
+    void deleteDidFinishSuccessfully(ZarnDeleteController *controller) override;
+    void deleteDidFailWithError(const QString &message, ZarnDeleteController *controller) override;
+    void deleteDidCancel(ZarnDeleteController *controller) override;
+
     // --- Panes, versions, destination
     virtual void showProgressView();
     virtual void removeProgressView();
@@ -183,6 +200,9 @@ signals:
     void setRestoreMiniProgressHiddenRequested(bool hidden);
     void setDisplayGuideRequested(bool display);
     void ShowAlertForEncryptionVerificationRequested();
+    void performLogoutOnComputerDeleteRequested();
+    // Empty Trash has ended, whatever its ending (tests wait on it).
+    void emptyTrashEnded();
     // A listing has ended, whatever its ending (tests wait on it).
     void listingEnded();
 
@@ -202,6 +222,8 @@ private:
     void restoreEnd(bool resetPane);
     void setDestinationControlsHidden(bool hidden);
     bool borrowProgressPanel();
+    void setTrashCommandsEnabled(bool enabled);
+    void endEmptyTrash();
 
     Controls *mControls = nullptr;
     TrashOutlineModel *mModel = nullptr;
@@ -225,6 +247,10 @@ private:
     bool mShouldTrashRestoreSetViewHidden = false;
     bool mProgressViewShown = false;
     bool mVersionViewShown = false;
+    ZarnDeleteController *mDeleteController = nullptr;
+    std::unique_ptr<TrashCommandLog> mDeleteLog;
+    bool mIsEmptyTrashInProgress = false;
+    bool mEmptyTrashHadErrors = false;
     QString mVersionFilePath;
     QString mVersionLabel;
     QList<FileSystemNode> mVersionRows;

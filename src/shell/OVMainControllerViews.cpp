@@ -200,6 +200,8 @@ void OVMainController::setDedupTrashViewController(TrashDeduplicationViewControl
     });
     connect(controller, &DedupTrash::ShowAlertForEncryptionVerificationRequested, this,
             [this] { ShowAlertForEncryptionVerification(); });
+    connect(controller, &DedupTrash::performLogoutOnComputerDeleteRequested, this,
+            [this] { performLogoutOnComputerDelete(); });
 }
 // --- end of the two trash views
 void OVMainController::setMLocalBackupViewController(LocalBackupViewController *controller) { mLocalBackupView = adopt(controller); }

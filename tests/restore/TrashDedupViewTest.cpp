@@ -346,3 +346,40 @@ TEST_F(TrashDedupViewTest, TheDestinationChooserOfBothTrashViews)
         EXPECT_EQ(readFile(), env.root() + "/Chosen");
     }
 }
+
+// Empty Trash: "No" changes nothing; a run keeps Put Back and Empty Trash
+// disabled and a second press does nothing; success deletes the set, writes
+// the session log and lists the trash again.
+TEST_F(TrashDedupViewTest, EmptyTrashRunsOnceDeletesTheSetAndListsAgain)
+{
+    dedupTrash.setMRestoreDeviceId("DEV");
+    session.clicks.script = {"No"};
+    dedupTrash.performEmptyTrash();
+    EXPECT_TRUE(zarn.received().isEmpty());
+
+    writeTrashSet({{"Docs", false}}, {QVariantMap{{"FileName", "Docs"}, {"FileType", "Folder"}, {"fileSize", "0"}}});
+    ZarnStandIn::Run slow = ZarnStandIn::Run::printing({"<item op=\"deleted\" fname=\"/Docs\" />\n"});
+    slow.pauseMs = 300;
+    zarn.script({slow, ZarnStandIn::Run::printing({listingLines({"left.txt"})})});
+    Emissions ended(&dedupTrash, &TrashDeduplicationViewController::emptyTrashEnded);
+    session.clicks.script = {"Yes"};
+    dedupTrash.performEmptyTrash();
+    EXPECT_TRUE(dedupTrash.isEmptyTrashInProgress());
+    EXPECT_FALSE(dedupTrash.mPutBackBtn()->isEnabled());
+    EXPECT_FALSE(dedupTrash.mEmptyTrashBtn()->isEnabled());
+    const int asked = int(session.clicks.messages().size());
+    dedupTrash.performEmptyTrash();
+    EXPECT_EQ(session.clicks.messages().size(), asked) << "a second press does nothing";
+    ASSERT_TRUE(waitForCondition([&] { return ended.count() == 1; }));
+    EXPECT_TRUE(zarn.received().first().effectiveArguments().contains("--empty-trash"));
+    EXPECT_TRUE(zarn.received().first().effectiveArguments().contains("--device-id=DEV"));
+    EXPECT_FALSE(QFileInfo::exists(appFile(ApplicationFile::RestoresetPathTS)));
+    EXPECT_TRUE(dedupTrash.mEmptyTrashBtn()->isEnabled());
+    QFile log(dedupTrash.mDeleteSessionFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("Delete Operation"));
+    EXPECT_TRUE(text.contains("Emptied Trash successfully"));
+    ASSERT_TRUE(waitForCondition([&] { return children() == QStringList{"left.txt"}; })) << "listed again";
+
+}
