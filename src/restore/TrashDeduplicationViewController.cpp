@@ -1,6 +1,7 @@
 #include "restore/TrashDeduplicationViewController.h"
 
 #include "restore/RemoteViewController.h"
+#include "restore/VersionViewController.h"
 #include "restore/RestoreSetFiles.h"
 #include "restore/TrashCommandLog.h"
 #include "restore/TrashListingMerge.h"
@@ -1035,4 +1036,23 @@ void TrashDeduplicationViewController::deleteDidCancel(ZarnDeleteController *)
                         {QStringLiteral("\nEnd Time: %1").arg(HCUtility::getSessionLogTime()), QStringLiteral("Cancelled")},
                         false);
     endEmptyTrash();
+}
+
+void TrashDeduplicationViewController::setVersionView(VersionViewController *controller)
+{
+    if (mVersionView)
+        disconnect(mVersionView, &VersionViewController::removeVersionViewRequested, this, nullptr);
+    mVersionView = controller;
+    if (!controller)
+        return;
+    controller->setRestoreView(mRemoteView, false);
+    controller->setIsDedupTrash(true);
+    connect(controller, &VersionViewController::removeVersionViewRequested, this, [this] { removeVersionView(); });
+}
+
+void TrashDeduplicationViewController::setRemoteView(RemoteViewController *remote)
+{
+    mRemoteView = remote;
+    if (mVersionView)
+        mVersionView->setRestoreView(remote, false);
 }

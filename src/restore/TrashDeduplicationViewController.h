@@ -63,10 +63,12 @@ public:
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setRestoresetViewController(RestoresetViewController *controller);
     ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }
-    void setVersionView(VersionViewController *controller) { mVersionView = controller; }
+    // The table of the lower pane; its version restores go through the
+    // restore view, and it asks to leave the pane before one starts.
+    void setVersionView(VersionViewController *controller);
     VersionViewController *versionView() const { return mVersionView; }
     // The restore view restores the set and lends its progress panel.
-    void setRemoteView(RemoteViewController *remote) { mRemoteView = remote; }
+    void setRemoteView(RemoteViewController *remote);
 
     virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceIdField = value; }
     QString mRestoreDeviceIdValue() const { return mRestoreDeviceIdField; }

@@ -1,6 +1,7 @@
 #include "restore/TrashViewController.h"
 
 #include "restore/RemoteViewController.h"
+#include "restore/VersionViewController.h"
 #include "restore/RestoreSetFiles.h"
 #include "restore/RestoresetViewController.h"
 #include "restore/SearchResultModel.h"
@@ -969,4 +970,23 @@ void TrashViewController::cancelDelete()
 {
     if (mDeleteController && mDeleteController->isRunning())
         mDeleteController->cancelDelete();
+}
+
+void TrashViewController::setVersionView(VersionViewController *controller)
+{
+    if (mVersionView)
+        disconnect(mVersionView, &VersionViewController::removeVersionViewRequested, this, nullptr);
+    mVersionView = controller;
+    if (!controller)
+        return;
+    controller->setRestoreView(mRemoteView, false);
+    controller->setIsZarnTrash(true);
+    connect(controller, &VersionViewController::removeVersionViewRequested, this, [this] { removeVersionView(); });
+}
+
+void TrashViewController::setRemoteView(RemoteViewController *remote)
+{
+    mRemoteView = remote;
+    if (mVersionView)
+        mVersionView->setRestoreView(remote, false);
 }

@@ -50,10 +50,12 @@ public:
     virtual void initializersAfterDisconnect();
 
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
-    void setVersionView(VersionViewController *controller) { mVersionView = controller; }
+    // The table of the lower pane; its version restores go through the
+    // restore view, and it asks to leave the pane before one starts.
+    void setVersionView(VersionViewController *controller);
     VersionViewController *versionView() const { return mVersionView; }
     // The restore view restores the checked rows and lends its progress panel.
-    void setRemoteView(RemoteViewController *remote) { mRemoteView = remote; }
+    void setRemoteView(RemoteViewController *remote);
 
     // Lists the trash items matching path (a key) under root, from the first
     // page. An empty key lists nothing.

@@ -3,6 +3,7 @@
 #include "backupset/ExclusionFilePanel.h"
 #include "restore/TrashDeduplicationViewController.h"
 #include "restore/TrashOutlineModel.h"
+#include "restore/VersionViewController.h"
 
 #include <QTreeView>
 
@@ -192,10 +193,9 @@ TEST_F(TrashDedupViewTest, AFailedListingEmptiesItsFolderAndCancelledAnswersAreD
 TEST_F(TrashDedupViewTest, RestoreNowSendsType5AndRefusesAnEmptySetUnlessAVersionRowIsChosen)
 {
     VersionViewController versions;
-    QStringList asked;
-    QObject::connect(&versions, &VersionViewController::versionRestoreAsked, &context,
-                     [&asked](const QString &member) { asked << member; });
     dedupTrash.setVersionView(&versions);
+    versions.setVersionsArray({FileSystemNode(QStringLiteral("/Mac/Docs/a.txt"), QStringLiteral("10 bytes"),
+                                              QStringLiteral("03/01/2024"), true, QStringLiteral("2"))});
 
     dedupTrash.startTrashRestore();
     EXPECT_EQ(session.clicks.messages().last(), "Please select a file/folder that you wish to restore.");
@@ -203,12 +203,18 @@ TEST_F(TrashDedupViewTest, RestoreNowSendsType5AndRefusesAnEmptySetUnlessAVersio
     dedupTrash.showVersionView();
     dedupTrash.startTrashRestore();
     EXPECT_EQ(session.clicks.messages().size(), 2);
-    EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(sent().isEmpty());
     versions.setSelectedVersionRow(0);
     dedupTrash.startTrashRestore();
-    EXPECT_EQ(asked, QStringList{"performVersionRestore"});
     EXPECT_TRUE(view.isTrashTreeViewRestoreRunning());
+    // The version goes out with the plain version kind.
+    QList<QVariantMap> operations;
+    ASSERT_TRUE(waitForCondition([&] {
+        operations += sent();
+        return !operations.isEmpty();
+    }));
+    ASSERT_EQ(operations.size(), 1);
+    EXPECT_EQ(operations.first().value("operationDetailedType").toInt(), 6);
     dedupTrash.resetDedupTrashUI();
     EXPECT_FALSE(view.isRestoreRunning());
     EXPECT_TRUE(dedupTrash.mRestoreNowBtn()->isEnabled());

@@ -2,6 +2,7 @@
 
 #include "restore/SearchRows.h"
 #include "restore/TrashViewController.h"
+#include "restore/VersionViewController.h"
 #include "storage/operations/ZarnSearchController.h"
 
 #include <QCheckBox>
@@ -171,23 +172,32 @@ TEST_F(TrashViewTest, RestoreNowReplacesTheOnlineSetAndSendsTheTrashKind)
 TEST_F(TrashViewTest, AVersionRowRestoresThatVersionAndTheTableAloneRestoresTheChecks)
 {
     VersionViewController versions;
-    QStringList asked;
-    QObject::connect(&versions, &VersionViewController::versionRestoreAsked, &context,
-                     [&asked](const QString &member) { asked << member; });
     trash.setVersionView(&versions);
+    FileSystemNode version(QStringLiteral("/Mac/a.txt"), QStringLiteral("10 bytes"), QStringLiteral("03/01/2024"), true,
+                           QStringLiteral("2"));
+    versions.setVersionsArray({version});
+    versions.setVersionFilepath(QStringLiteral("/Mac/a.txt"));
     listRows({"/Mac/a.txt"});
     trash.toggleCheckBoxState(0);
     trash.showVersionView();
     trash.DownloadButton();
-    EXPECT_TRUE(asked.isEmpty()) << "no version row chosen: the checked rows";
-    EXPECT_EQ(sent().size(), 1);
+    QList<QVariantMap> operations = sent();
+    ASSERT_EQ(operations.size(), 1) << "no version row chosen: the checked rows";
+    EXPECT_EQ(operations.first().value("operationDetailedType").toInt(), 3);
     trash.operationDidCancel(QVariant());
 
     versions.setSelectedVersionRow(0);
     trash.DownloadButton();
-    EXPECT_EQ(asked, QStringList{"performVersionRestore"});
     EXPECT_TRUE(view.isRestoreRunning());
-    EXPECT_TRUE(sent().isEmpty());
+    // The table leaves the pane, and the version goes out with the trash's kind.
+    operations.clear();
+    ASSERT_TRUE(waitForCondition([&] {
+        operations += sent();
+        return !operations.isEmpty();
+    }));
+    ASSERT_EQ(operations.size(), 1);
+    EXPECT_EQ(operations.first().value("operationDetailedType").toInt(), 7);
+    EXPECT_EQ(operations.first().value("operationData").toMap().value("versionRestoreFileName").toString(), "/Mac/a.txt");
 }
 
 TEST_F(TrashViewTest, ARestoreAbandonedAtTheTrustedDeviceStepGivesRestoreNowBack)
