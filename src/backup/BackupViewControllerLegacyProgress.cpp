@@ -5,6 +5,7 @@
 
 #include "ui/BackupSummary.h"
 #include "ui/BackupSummaryPanel.h"
+#include "foundation/config/BandwidthThrottleRule.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
@@ -358,17 +359,14 @@ QVariantMap accountBandwidthSettings(AccountFiles &files)
 
 QString BackupViewController::getCurrentBandwidthThrottleValKey() const
 {
-    if (!SessionValues::isTrue(accountBandwidthSettings(AccountFiles::of(session())).value(QStringLiteral("EnableBandwidthThrottleKey"))))
-        return QStringLiteral("BandwidthThrottleKey");
-    if (QFileInfo::exists(SessionValues::keyPath(QStringLiteral("SystemIdleStateFilePath"))))
-        return QStringLiteral("BandwidthThrottleForIdleKey");
-    return QStringLiteral("BandwidthThrottleAutoPauseKey");
+    return BandwidthThrottleRule::keyFor(accountBandwidthSettings(AccountFiles::of(session())),
+                                         BandwidthThrottleRule::idleStateFileExists());
 }
 
 QString BackupViewController::getBandwidthThrottleVal() const
 {
-    const QVariant value = accountBandwidthSettings(AccountFiles::of(session())).value(getCurrentBandwidthThrottleValKey());
-    return value.isValid() ? value.toString() : QStringLiteral("100");
+    return BandwidthThrottleRule::valueFor(accountBandwidthSettings(AccountFiles::of(session())),
+                                           getCurrentBandwidthThrottleValKey());
 }
 
 void BackupViewController::bandwidthThrottleValueDidChangedForKey(const QVariant &value, const QString &key)

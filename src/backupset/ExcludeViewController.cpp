@@ -11,6 +11,7 @@
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "ui/KeyDownInTableView.h"
+#include "ui/LockImage.h"
 #include "session/Session.h"
 
 #include <QButtonGroup>
@@ -35,23 +36,6 @@ QString lockTooltip()
 {
     return HCLocalizedString(
         QStringLiteral("This option has been locked by Administrator. Contact your Administrator to unlock it."));
-}
-
-// A small padlock drawn in code: the view ships no image files.
-QPixmap lockPixmap()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(90, 90, 90), 1.6));
-    painter.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
-    painter.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 7.5));
-    painter.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 7.5));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(200, 150, 40));
-    painter.drawRoundedRect(QRectF(2.5, 7, 11, 8), 1.5, 1.5);
-    return pixmap;
 }
 
 } // namespace
@@ -118,7 +102,7 @@ QWidget *ExcludeViewController::loadView()
     mRadios->addButton(radioPattern, PatternPane);
     radioFull->setChecked(true);
     mLockIcon = new QLabel(mHeaderBox);
-    mLockIcon->setPixmap(lockPixmap());
+    mLockIcon->setPixmap(LockImage::pixmap());
     mLockIcon->hide();
     mExpand = new QPushButton(mHeaderBox);
     mExpand->setFlat(true);

@@ -1,18 +1,33 @@
 #pragma once
 
 #include "engines/ZarnCommandLine.h"
+#include "engines/ZarnErrorRules.h"
 #include "engines/ZarnExclusionFilter.h"
+#include "engines/ZarnTiming.h"
 
+#include "storage/operations/FolderEnumerator.h"
+#include "storage/operations/ZarnSearchController.h"
+#include "storage/operations/folderEnumeratorDelegateProtocol.h"
 #include "storage/utility/OrvaneProcessLib.h"
 #include "storage/utility/OrvaneProcessLibController.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
 
+class QThread;
+class ThumbnailHandOver;
 class ZarnBackupRestoreHandlerProtocol;
 
 // The storage-service backup and restore engine: runs the transfer utility
@@ -20,8 +35,24 @@ class ZarnBackupRestoreHandlerProtocol;
 // them only through the files of one working folder W: the file lists, the
 // output and error files, the throttle file and the cancel file. W and its
 // files are readable by this user only.
-class ZarnBackupManager : public QObject, public OrvaneProcessLibController {
+//
+// A run: the owner sets the engine up (createTempFilePaths first), then
+// startBackup (the enumeration, filtering and list writing run on a thread
+// of their own; engines are started on the main thread) or startRestore (on
+// the calling thread, the main thread). Paths found become numbered lists;
+// each engine starts on its first list and takes the next unclaimed list
+// when it finishes. Every run ends with exactly one outcome callback on the
+// main thread; after it nothing more starts.
+class ZarnBackupManager : public QObject,
+                          public OrvaneProcessLibController,
+                          public folderEnumeratorDelegateProtocol,
+                          public ZarnSearchControllerDelegateProtocol {
+    Q_OBJECT
 public:
+    // Paths per list, and half a batch (950; 5000 for local runs).
+    static std::atomic<int> CHANGEABLE_VALUE;
+    static constexpr quint64 kLargestFat32File = 4294967295ULL;
+
     ZarnBackupManager();
     ~ZarnBackupManager() override;
 
@@ -40,9 +71,29 @@ public:
     void setIsLocalRestore(bool value) { mIsLocalRestore = value; }
     void setIsWifiDevice(bool value) { mIsWifiDevice = value; }
     void setMirrorRestore(bool value) { mIsMirrorRestore = value; }
+    void setRestoreMirrorPath(bool value) { mIsMirrorRestore = value; }
+    void setIsFatFS(bool value) { isFatFS = value; }
+    void setForOB(bool value) { forOB = value; }
+    void setIsFolderVersionRestore(bool value) { isFolderVersionRestore = value; }
+    void setFolderVersion(qint64 value) { folderVersion = value; }
     void setProxyArgument(const QString &argument) { mProxyArgument = argument; }
     void setProxyObjectWithSettingsFile(const QString &path);
     void setDelegate(ZarnBackupRestoreHandlerProtocol *delegate) { mDelegate = delegate; }
+    void setTiming(const ZarnTiming &timing);
+    ZarnTiming timing() const { return mTiming; }
+    // The selection: paths for a backup; for an online restore remote paths,
+    // or with forOB dictionaries with "FileType", "FileName", "fileSize".
+    void setFileFolderSetForOperation(const QVariantList &items);
+    QVariantList fileFolderSetForOperation() const { return mFileFolderSetForOperation; }
+    // Replaces the pending paths.
+    void setFileFoldersToBackup(const QStringList &paths);
+    void setTotalRestoreSize(const QVariantList &sizes);
+    // A local restore: device folders to list and single files to look up.
+    void setFolderSetForRelativeRestore(const QStringList &folders) { mFolderSetForRelativeRestore = folders; }
+    void setFileSetForRestore(const QStringList &files) { mFileSetForRestore = files; }
+    // Kept across runs: an owner may attach the thumbnail job before a backup.
+    void setThumbnailController(ThumbnailHandOver *controller) { mThumbnailController = controller; }
+    ThumbnailHandOver *thumbController() const { return mThumbnailController; }
 
     // The working folder and its control files.
     void createTempFilePaths();
@@ -82,6 +133,32 @@ public:
     // The vector the kind of this run takes, for an engine and its files.
     ZarnCommandLine commandLine(int engine, bool restart) const;
 
+    // The run.
+    void startBackup();
+    void startRestore();
+    void pause(bool paused);
+    void CancelBackupProcess();
+    void setRunningState(bool running);
+    bool isRunning() const { return mIsRunning; }
+    // The backup's enumeration thread is still going.
+    bool isListing() const { return mRunThread != nullptr; }
+
+    // Results of the run.
+    int succesFileCount() const;
+    int incSuccessFileCount() const { return std::max(0, mIncSuccessCount.load()); }
+    int verificationFailedCount() const { return mVerificationFailedCount; }
+    int failureFileCount() const { return mFailureCount; }
+    int syncFileCount() const { return mSyncFilesCountTheFly; }
+    quint64 filesConsideredForBackup() const { return filesConsideredforOp; }
+    QString fileSuccessfullySynced() const;
+    QString fileIncSuccessSynced() const;
+    QStringList filesConsideredForSync() const;
+    int totalFileConsideredFroSync() const { return int(filesConsideredForSync().size()); }
+    int errorCode() const { return mErrorCode; }
+    qint64 totalBytes() const { return mTotalBytes; }
+    int listsWritten() const { return mBackupsetFileCount; }
+    bool zarnQuotaExceeded() const { return mZarnQuotaExceeded; }
+
     // The paths of a batch that may be backed up; the skipped ones go to
     // the session log and the run's count.
     QStringList getBackupSetAfterFiltration(const QStringList &paths);
@@ -93,22 +170,88 @@ public:
         if (!folder.isEmpty())
             mPermissionDeniedFoldersArr << folder;
     }
+    // Splits a batch into lists and hands first lists to the engines.
+    void writeRestoreSetToOperationFiles(const QStringList &paths);
 
     // The unscrambled key of the account's key file.
     QString privateKeyValueForUser(const QString &userName) const;
     static QString fetchDecryptedPvtKeyFilePath() { return QStringLiteral("pvtkey"); }
 
+    // Progress and errors.
     void updateProgressOfEngine(const QString &text, OrvaneProcessLib *engine) override;
     void getErrorOfEngine(const QString &text, OrvaneProcessLib *engine) override;
     void processFinishedOfEngine(OrvaneProcessLib *engine) override;
+    void parseErrorFileforEngine(OrvaneProcessLib *engine);
+    void parseError();
+    bool handleCritialErrors(const QString &text);
+    bool containsFileInBackupFileLists(const QString &path, OrvaneProcessLib *engine);
+    bool containsFileInSyncList(const QString &path) const { return mTotalSyncFileList.contains(path); }
+
+    // folderEnumeratorDelegateProtocol (the run's thread).
+    void didFoundFile(const QString &path) override;
+    void didCalculateSizeofFolder(const QVariant &size) override;
+    void didEndCalculation() override;
+
+    // ZarnSearchControllerDelegateProtocol.
+    void searchDidStart(ZarnSearchController *) override {}
+    void searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *controller) override;
+    void searchDidFinishSuccessfully(ZarnSearchController *controller) override;
+    void searchDidFailWithError(const QString &error, ZarnSearchController *controller) override;
+    void searchDidCancel(ZarnSearchController *) override {}
+
+signals:
+    // Key-value forwarding for owners that watch the engine.
+    void keyPathChanged(const QString &keyPath);
 
 private:
+    enum class Outcome { Success, Failure, OverQuota, Cancel, Nothing };
+
     void writeControl(const QString &path, const QString &text) const;
     void startEngine(OrvaneProcessLib *runner, int engine, const QStringList &arguments);
     // Names the engine's output and error files with the number and builds
     // the vector of this run's kind.
     QStringList prepareStart(OrvaneProcessLib *runner, int engine, int number, bool restart);
     QString operationFolderName() const;
+    int engineNumber(const OrvaneProcessLib *runner) const { return runner == mEngineOne.get() ? 1 : 2; }
+
+    // The run.
+    void resetRunState();
+    void runBackup();
+    QStringList takePendingPaths();
+    void addPendingPath(const QString &path, quint64 size);
+    int pendingCount() const;
+    void handBatch(const QStringList &taken, bool thumbnails);
+    void writeBackupSetList(const QStringList &list, int engine);
+    bool continueBackupOrRestoreForEngine(OrvaneProcessLib *runner);
+    void retryEngine(int engine);
+    void cleanUpSection();
+    void exitBackupFormally();
+    // Reports the outcome once per run, stops whatever still works and
+    // keeps anything from starting again.
+    void endRun(Outcome outcome, const QString &message = QString());
+    bool neitherEngineRuns() const;
+    void stopBothEngines();
+    void restartElapsedTimer();
+    void updateBackupRestoreScreenTime();
+    void later(double seconds, std::function<void()> work);
+    // On the main thread; from another thread it waits for the call.
+    void onMainThread(const std::function<void()> &work, bool wait);
+    void toDelegate(std::function<void(ZarnBackupRestoreHandlerProtocol *)> call);
+    void sessionLog(const QString &line);
+    void reportFailedFiles(const ZarnErrorRules::FailedFiles &found, OrvaneProcessLib *runner, bool atEnd);
+    QString sizeTextOfFile(const QString &path) const;
+
+    // The restore listing.
+    void listRestoreSelection();
+    void listLocalRestore();
+    void lookUpNextFile();
+    void searchNextFolder(ZarnSearchController *controller);
+    void startFolderSearch(ZarnSearchController *controller, const QString &folder);
+    ZarnSearchController *newSearchController(bool local);
+    // Starts the next folder's listing; false when the listing has ended.
+    bool restoreListingGoesOn(ZarnSearchController *ended);
+    // Hands on what a search found; true when that search ended the listing.
+    bool restoreListingEndsWith(ZarnSearchController *ended);
 
     QString mApplicationSupportFolderPath;
     bool isRestore = false;
@@ -121,8 +264,14 @@ private:
     bool mIsLocalRestore = false;
     bool mIsWifiDevice = false;
     bool mIsMirrorRestore = false;
+    bool isFatFS = false;
+    bool forOB = false;
+    bool isFolderVersionRestore = false;
+    qint64 folderVersion = 0;
     QString mProxyArgument = QStringLiteral("--proxy=");
     ZarnBackupRestoreHandlerProtocol *mDelegate = nullptr;
+    ZarnTiming mTiming;
+    ThumbnailHandOver *mThumbnailController = nullptr;
 
     QString mBackupZarnTempPath;
     QString mBackupTempSourceFilePath;
@@ -133,18 +282,86 @@ private:
     QString mCheckForFile;
     QString mBandwidthThrottleFilePath;
     std::optional<QString> mFolderForRelativeRestoreRead;
+    QString mFolderForRelativeRestoreWrite;
 
     QString mPreviousThrottleValue;
     QString mCurrentThrottleValueKey;
     std::atomic<bool> mPauseState{false};
+    QDateTime mPauseStarted;
+    double mTotalPausedTime = 0;
 
-    int mBackupsetCountOnTheFly = -1;
+    // Lists: written on the run's thread, taken on the main thread.
+    std::atomic<int> mBackupsetFileCount{0};
+    int mBackupsetCountOnTheFly = -1;   // number of the last list an engine took
+    int mFirstStartFileNumber = -1;     // output file numbers of first starts
+    QSet<int> mListsTaken;
     int gErrorFileCount = 1;
-    std::atomic<bool> mCleanupCalledOnce{false};
-    bool mRetryFlag1 = false;
-    bool mRetryFlag2 = false;
     double mCumulativeSizeTillPreviousSession1 = 0;
     double mCumulativeSizeTillPreviousSession2 = 0;
+
+    // The run (main thread unless atomic).
+    QVariantList mFileFolderSetForOperation;
+    mutable QMutex mLockforSelectedFile;
+    QStringList mSelectedFilePaths;
+    QHash<QString, quint64> mSelectedFileSizes;
+    std::atomic<bool> isEngine1Started{false};
+    std::atomic<bool> isEngine2Started{false};
+    std::atomic<bool> mIsBackupCancel{false};
+    std::atomic<bool> mIsBackupRunning{false};
+    std::atomic<bool> mFilesEnumerationDone{false};
+    std::atomic<bool> mShouldDecreseCount{false};
+    std::atomic<bool> mRunEnded{false};
+    std::atomic<bool> mCleanupCalledOnce{false};
+    std::atomic<bool> mIsRunning{false};
+    bool mCriticalErrorCalledOnce = false;
+    bool mAccountUnderMaintananceErrFlag = false;
+    bool mZarnQuotaExceeded = false;
+    bool mRetryFlag1 = false;
+    bool mRetryFlag2 = false;
+    int mRetryCountEngine1 = 0;
+    int mRetryCountEngine2 = 0;
+    std::atomic<quint64> filesConsideredforOp{0};
+    std::atomic<qint64> mTotalBytes{0};
+    std::atomic<quint64> mTotalBackupSize{0};
+    std::atomic<int> mFailureCount{0};
+    std::atomic<int> mTempFileCount{0};
+    std::atomic<int> mSuccessCount{0};
+    std::atomic<int> mIncSuccessCount{0};
+    int mSyncFilesCountTheFly = 0;
+    int mVerificationFailedCount = 0;
+    int mErrorCode = 0;
+    int mBlockCount = 0;
+    quint64 mTotalSize = 0;
+    quint64 mTotalBackedupSize = 0;
+    quint64 mTotalSyncSize = 0;
+    quint64 mTotalTransferedBytes = 0;
+    quint64 mTotalTransferedBytes1 = 0;
+    quint64 mTotalTransferedBytes2 = 0;
+    qint64 mTotalRestoreFileSize = 0;
+    QHash<QString, quint64> mEngineOneBackupFileList;
+    QHash<QString, quint64> mEngineTwoBackupFileList;
+    QHash<QString, quint64> mTotalSyncFileList;
+    QString mFileSyncedSuccess;
+    QString mFileIncSyncedSuccess;
+    QString mEngineErrorStr;
+    // Error text each engine's current process wrote, for its end.
+    QString mErrorTextOfEngine[2];
+    ZarnTransferSpeed mTransferSpeed;
+    QDateTime mStartTime;
+    std::unique_ptr<FolderEnumerator> fileListFetcher;
+    QThread *mRunThread = nullptr;
+    QTimer backupRestoreElapsedTimer;
+    double timeElapsedSeconds = 0;
+
+    // The restore listing.
+    QStringList mFolderSetForRelativeRestore;
+    int mFolderCountForRelativeRestore = 0;
+    QStringList mFileSetForRestore;
+    int mFileCountforRestore = 0;
+    bool mFolderListingDone = true;
+    bool mFileListingDone = true;
+    std::vector<std::unique_ptr<ZarnSearchController>> mSearchControllers;
+    QHash<ZarnSearchController *, int> mRowsOfSearch;
 
     ZarnExclusionFilter mExclusionFilter;
     QStringList mPermissionDeniedFoldersArr;

@@ -1,7 +1,7 @@
 #include "engines/ZarnBackupManager.h"
 
 #include "engines/ZarnBackupRestoreHandlerProtocol.h"
-#include "engines/ZarnThrottle.h"
+#include "foundation/config/BandwidthThrottleRule.h"
 
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -9,7 +9,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileModes.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,10 +34,25 @@ void makePrivateFolder(const QString &folder)
 ZarnBackupManager::ZarnBackupManager()
     : mEngineOne(std::make_unique<OrvaneProcessLib>(this)), mEngineTwo(std::make_unique<OrvaneProcessLib>(this))
 {
+    backupRestoreElapsedTimer.setInterval(mTiming.ms(ZarnTiming::kTick));
+    connect(&backupRestoreElapsedTimer, &QTimer::timeout, this, &ZarnBackupManager::updateBackupRestoreScreenTime);
 }
 
 ZarnBackupManager::~ZarnBackupManager()
 {
+    mRunEnded = true;
+    mDelegate = nullptr;
+    if (fileListFetcher)
+        fileListFetcher->stopEnumeration();
+    // The run's thread may be waiting for an engine start on this thread.
+    if (QThread *run = mRunThread) {
+        disconnect(run, nullptr, this, nullptr);
+        while (!run->wait(5))
+            QCoreApplication::processEvents();
+        delete run;
+        mRunThread = nullptr;
+    }
+    mSearchControllers.clear();
     for (OrvaneProcessLib *engine : {mEngineOne.get(), mEngineTwo.get()})
         if (engine->isRunning()) {
             engine->stopProcess();
@@ -111,12 +128,12 @@ void ZarnBackupManager::stopRSyncOperation()
 
 QString ZarnBackupManager::getCurrentBandwidthThrottleValeKey() const
 {
-    return ZarnThrottle::keyFor(ZarnThrottle::accountEntry(), ZarnThrottle::idleStateFileExists());
+    return BandwidthThrottleRule::keyFor(BandwidthThrottleRule::accountEntry(), BandwidthThrottleRule::idleStateFileExists());
 }
 
 QString ZarnBackupManager::getBandwidthThrottleVale() const
 {
-    return ZarnThrottle::valueFor(ZarnThrottle::accountEntry(), getCurrentBandwidthThrottleValeKey());
+    return BandwidthThrottleRule::valueFor(BandwidthThrottleRule::accountEntry(), getCurrentBandwidthThrottleValeKey());
 }
 
 void ZarnBackupManager::setBandwidthThrottleValue(const QString &value)
@@ -135,9 +152,9 @@ void ZarnBackupManager::setBandwidthThrottle()
 {
     if (mPauseState)
         return;
-    const QVariantMap entry = ZarnThrottle::accountEntry();
-    const QString key = ZarnThrottle::keyFor(entry, ZarnThrottle::idleStateFileExists());
-    const QString value = ZarnThrottle::valueFor(entry, key);
+    const QVariantMap entry = BandwidthThrottleRule::accountEntry();
+    const QString key = BandwidthThrottleRule::keyFor(entry, BandwidthThrottleRule::idleStateFileExists());
+    const QString value = BandwidthThrottleRule::valueFor(entry, key);
     if (value == mPreviousThrottleValue && key == mCurrentThrottleValueKey)
         return;
     mPreviousThrottleValue = value;
@@ -149,9 +166,9 @@ void ZarnBackupManager::setBandwidthThrottle()
 
 void ZarnBackupManager::initBandwidthThrottle()
 {
-    const QVariantMap entry = ZarnThrottle::accountEntry();
-    mCurrentThrottleValueKey = ZarnThrottle::keyFor(entry, ZarnThrottle::idleStateFileExists());
-    mPreviousThrottleValue = ZarnThrottle::valueFor(entry, mCurrentThrottleValueKey);
+    const QVariantMap entry = BandwidthThrottleRule::accountEntry();
+    mCurrentThrottleValueKey = BandwidthThrottleRule::keyFor(entry, BandwidthThrottleRule::idleStateFileExists());
+    mPreviousThrottleValue = BandwidthThrottleRule::valueFor(entry, mCurrentThrottleValueKey);
     if (mDelegate)
         mDelegate->bandwidthThrottleValueDidChanged(mPreviousThrottleValue, mCurrentThrottleValueKey);
     setBandwidthThrottleValue(mPreviousThrottleValue);

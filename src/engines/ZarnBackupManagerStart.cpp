@@ -20,6 +20,7 @@ void trace(const QString &text)
 void ZarnBackupManager::resetRunCounters()
 {
     mBackupsetCountOnTheFly = -1;
+    mFirstStartFileNumber = -1;
     gErrorFileCount = 1;
 }
 
@@ -74,7 +75,7 @@ QStringList ZarnBackupManager::prepareStart(OrvaneProcessLib *runner, int engine
 
 void ZarnBackupManager::startEngine(OrvaneProcessLib *runner, int engine, const QStringList &arguments)
 {
-    Q_UNUSED(engine);
+    mErrorTextOfEngine[engine - 1].clear();
     runner->setArguments(arguments);
     runner->startProcess();
 }
@@ -85,7 +86,7 @@ void ZarnBackupManager::ZarnfireBackupProcessForEngine(const QStringList &engine
     const int engine = engineAndList.value(0).toInt() == 1 ? 1 : 2;
     setSourceFileContents(engineAndList.value(1), engine);
     OrvaneProcessLib *runner = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
-    const QStringList arguments = prepareStart(runner, engine, ++mBackupsetCountOnTheFly, false);
+    const QStringList arguments = prepareStart(runner, engine, ++mFirstStartFileNumber, false);
     if (QFileInfo::exists(sourceFile(engine))) {
         if (engine == 2) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -97,6 +98,7 @@ void ZarnBackupManager::ZarnfireBackupProcessForEngine(const QStringList &engine
     }
     trace(ZarnCommandLine::withoutSecrets(arguments).join(QLatin1Char(' ')));
     trace(QStringLiteral("Exit of ZarnfireBackupProcessForEngine"));
+    restartElapsedTimer();
 }
 
 void ZarnBackupManager::ZarnProcessLoadsharing(OrvaneProcessLib *runner)
@@ -117,6 +119,9 @@ void ZarnBackupManager::ZarnProcessLoadsharing(OrvaneProcessLib *runner)
                                                                  runner->cumalativeIncrimaentalSkipSize());
         runner->setCumalativeIncrimaentalSkipSize(0);
     }
+    // The flag belongs to the run that failed; this one sets its own.
+    (engine == 1 ? mRetryFlag1 : mRetryFlag2) = false;
+    mErrorTextOfEngine[engine - 1].clear();
     if (engine == 1)
         runner->setEnvironment(QProcessEnvironment::systemEnvironment());
     startEngine(runner, engine, arguments);
@@ -124,14 +129,3 @@ void ZarnBackupManager::ZarnProcessLoadsharing(OrvaneProcessLib *runner)
     trace(ZarnCommandLine::withoutSecrets(arguments).join(QLatin1Char(' ')));
 }
 
-void ZarnBackupManager::updateProgressOfEngine(const QString &, OrvaneProcessLib *)
-{
-}
-
-void ZarnBackupManager::getErrorOfEngine(const QString &, OrvaneProcessLib *)
-{
-}
-
-void ZarnBackupManager::processFinishedOfEngine(OrvaneProcessLib *)
-{
-}

@@ -7,11 +7,20 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
 
+#include <fnmatch.h>
+
 namespace {
 
 bool isYes(const QVariant &value)
 {
     return ExclusionStore::isActive(value);
+}
+
+// HCUtility::isStringMatchesPattern's case-insensitive shell-pattern match,
+// on texts converted once per batch and once per path.
+bool matchesPattern(const QByteArray &name, const QByteArray &pattern)
+{
+    return ::fnmatch(pattern.constData(), name.constData(), FNM_CASEFOLD) == 0;
 }
 
 bool underVolumes(const QString &path)
@@ -49,6 +58,19 @@ void ZarnExclusionFilter::setLists(const Lists &lists)
     mUserPartialFilenameDictEscaped.clear();
     for (auto it = mUserPartialFilenameDict.begin(); it != mUserPartialFilenameDict.end(); ++it)
         mUserPartialFilenameDictEscaped << TextExtensions::escapedPattern(it.key());
+    mPatternBytes.clear();
+    for (const QString &pattern : mUserPartialFilenameDictEscaped)
+        mPatternBytes << pattern.toUtf8();
+    // The folders user entries exclude, looked up on disk once per batch: an
+    // entry that is no folder stands for its parent folder.
+    mUserExcludedFolders.clear();
+    for (auto it = mUserDict.begin(); it != mUserDict.end(); ++it) {
+        QString folder = it.key();
+        if (!TextExtensions::isDir(folder))
+            folder = folder.section(QLatin1Char('/'), 0, -2);
+        if (mUserDict.contains(folder) && isYes(mUserDict.value(folder)) && !mUserExcludedFolders.contains(folder))
+            mUserExcludedFolders << folder;
+    }
     mTopLevelDefault = lists.topLevelDefault;
     mShouldExcludeHiddenFile = lists.excludeHidden;
     mSkippedFiles.clear();
@@ -119,21 +141,19 @@ std::optional<QString> ZarnExclusionFilter::shouldConsiderForBackup(const QStrin
 
 bool ZarnExclusionFilter::shouldExcludeUserFile(const QString &path) const
 {
-    for (const QString &pattern : mUserPartialFilenameDictEscaped)
-        if (HCUtility::isStringMatchesPattern(path, pattern))
-            return true;
+    if (!mPatternBytes.isEmpty()) {
+        const QByteArray name = path.toUtf8();
+        for (const QByteArray &pattern : mPatternBytes)
+            if (matchesPattern(name, pattern))
+                return true;
+    }
     if (mUserDict.isEmpty())
         return false;
     if (isYes(mUserDict.value(path)))
         return true;
-    for (auto it = mUserDict.begin(); it != mUserDict.end(); ++it) {
-        QString folder = it.key();
-        if (!TextExtensions::isDir(folder))
-            folder = folder.section(QLatin1Char('/'), 0, -2);
-        if (mUserDict.contains(folder) && isYes(mUserDict.value(folder)) &&
-            TextExtensions::isChildOfFolder(folder, path))
+    for (const QString &folder : mUserExcludedFolders)
+        if (TextExtensions::isChildOfFolder(folder, path))
             return true;
-    }
     return false;
 }
 

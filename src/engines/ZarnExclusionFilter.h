@@ -38,6 +38,8 @@ private:
     QStringList mSkippedFiles;
     QVariantMap mUserPartialFilenameDict;
     QStringList mUserPartialFilenameDictEscaped;
+    QList<QByteArray> mPatternBytes;
+    QStringList mUserExcludedFolders;
     bool mHasPartialList = false;
     QVariantMap mUserDict;
     std::optional<QVariantMap> mDefaultDict;

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BinaryPropertyListReader.h"
+#include "platform/BinaryPropertyListWriter.h"
 #include "platform/OrderedDictionary.h"
 #include "platform/XmlPropertyListCheck.h"
 
@@ -300,6 +301,8 @@ QVariant PropertyList::fromData(const QByteArray &data, QString *error)
 
 QByteArray PropertyList::toData(const QVariant &value, PlistFormat format, QString *error)
 {
+    if (format == PlistFormat::Binary)
+        return BinaryPropertyListWriter::write(value, error);
     QString why;
     PlistPtr root(fromVariant(value, 0, why));
     if (!root) {
@@ -308,16 +311,9 @@ QByteArray PropertyList::toData(const QVariant &value, PlistFormat format, QStri
     }
     char *bytes = nullptr;
     uint32_t length = 0;
-    if (format == PlistFormat::Binary) {
-        plist_to_bin(root.get(), &bytes, &length);
-    } else {
-        plist_to_xml(root.get(), &bytes, &length);
-    }
+    plist_to_xml(root.get(), &bytes, &length);
     QByteArray result(bytes ? bytes : "", bytes ? qsizetype(length) : 0);
-    if (format == PlistFormat::Binary)
-        plist_to_bin_free(bytes);
-    else
-        plist_to_xml_free(bytes);
+    plist_to_xml_free(bytes);
     if (result.isEmpty())
         setError(error, QStringLiteral("cannot encode property list"));
     return result;

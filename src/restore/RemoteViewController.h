@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -45,6 +46,9 @@ class QPushButton;
 class TrustedDeviceCheck;
 class RestoreOutlineView;
 
+class OVRenameController;
+class RemoteFileCommands;
+class ScriptURLConnection;
 class AdoptAnotherComputerViewController;
 class AdoptModalRunner;
 class OVDeviceController;
@@ -274,7 +278,13 @@ public:
     static QString portParam();
     bool isW2Account() const override;
     QString mRestoreDeviceId() const override { return mRestoreDeviceIdValue; }
-    void shouldAddFolderToDelete(const QString &folderPath) override { mFoldersToDelete.append(folderPath); }
+    // A folder a drive deletion found goes to the search view's list.
+    void shouldAddFolderToDelete(const QString &folderPath) override
+    {
+        mFoldersToDelete.append(folderPath);
+        if (mSearchView)
+            mSearchView->addMListOfFolderDeleteResult(folderPath);
+    }
     QStringList foldersToDelete() const { return mFoldersToDelete; }
     // The deferred refresh after a change of user (deduplicated accounts).
     void refreshAfterDelay();
@@ -443,7 +453,7 @@ public:
     bool isItemExpandable(const TreeViewNodePtr &item) const;
     // "checkBox" (the number 1, 0 or -1), "Name", "Size", "Date Modified", "Version".
     QVariant objectValueForColumn(const QString &column, const TreeViewNodePtr &item) const;
-    // Nothing expands at or under a path of mRenameItems (whole components).
+    // Nothing expands at or under a path of mRenameItems() (whole components).
     bool shouldExpandItem(const TreeViewNodePtr &item) const;
     // A folder opened for the first time is listed under a "Loading..." row.
     void outlineViewItemDidExpand(const TreeViewNodePtr &item);
@@ -452,8 +462,6 @@ public:
     void expandeNode(const TreeViewNodePtr &item);
     // A click: on no row (none), every row is deselected.
     void deselectRow(const TreeViewNodePtr &clicked);
-    // "/" and the full path of each item whose rename is under way.
-    QSet<QString> mRenameItems;
     // The context menus: storage-service and legacy accounts.
     QMenu *mZarnMenu();
     QMenu *mRsyncMenu();
@@ -473,6 +481,67 @@ public:
     void themeChanged() override;
     void setupButtons();
     void changeFontColor();
+    // --- Commands on backed-up files: delete, rename, share and the tree's
+    // other commands (RemoteViewControllerDelete.cpp,
+    // RemoteViewControllerRename.cpp, RemoteViewControllerFileCommands.cpp).
+    // A clicked row is given as its node; a null node: no row was clicked.
+    // Delete: the items of the restore set (the Delete button), or the
+    // clicked row (the tree's "Delete" item); both run the same way.
+    void deleteFileFromServer();
+    void delteFile(const TreeViewNodePtr &clicked);
+    // Removes the node of a path from the tree (the search view's deletes,
+    // the deduplicated trash's put backs).
+    void deleteFileFromTreeView(const QString &path);
+    // The delete controllers' callbacks; the storage-service controller
+    // passes one path, the legacy one a list of {"FilePath"}.
+    void deleteDidStart();
+    void deleteDidReceiveData(const QString &item);
+    void deleteDidReceiveData(const QVariantList &items);
+    void deleteDidReceiveErrors(const QString &text);
+    void deleteDidFinishSuccessfully();
+    void deleteDidFailWithError(const QString &error);
+    void deleteDidCancel();
+    bool isDeleteRunning() const;
+    bool isLocalOperationInProgress() const;
+    quint64 mTotalDeleteFileCount() const;
+    QString mDeleteSessionFilePath() const;
+    bool shouldDisplayDedupTrashRfreshGuide() const;
+    void setShouldDisplayDedupTrashRfreshGuide(bool value);
+    // Rename in place: RenameFile asks the outline to edit the row's name
+    // (editNameRequested); the outline's commit of the edit is commitRename,
+    // which answers whether a rename started.
+    void RenameFile(const TreeViewNodePtr &clicked);
+    bool commitRename(const TreeViewNodePtr &node, const QString &column, const QString &newName);
+    void renameDidStart();
+    void renameDidReceiveDataNewPath(const QString &oldPath, const QString &newPath);
+    void renameDidReceiveErrorsForOldPathToNewPath(const QString &reason, const QString &oldPath,
+                                                   const QString &newPath);
+    void renameDidFinishSuccessfully();
+    void renameDidFailWithError(const QString &text);
+    void renameDidFailWithError(const QString &error, const QString &firstLine);
+    void renameDiDFinish(OVRenameController *controller);
+    // The "/"-prefixed original paths of the renames under way; the outline
+    // expands none of them nor anything below them.
+    QSet<QString> mRenameItems() const;
+    QString mRenameSessionFilePath() const;
+    bool isRenameSuccessFul() const;
+    // Share through the service's web site.
+    void shareFileFromMenu(const TreeViewNodePtr &clicked);
+    void shareFile();
+    void shareTokenReceived(const QByteArray &reply, ScriptURLConnection *connection);
+    void shareTokenFailed(ScriptURLConnection *connection);
+    ScriptURLConnection *getAccessTokenConnection() const;
+    // The tree's other commands.
+    void searchFile(const TreeViewNodePtr &clicked);
+    void RefreshRemoteView(const TreeViewNodePtr &clicked);
+    void viewTrash(const TreeViewNodePtr &clicked);
+    void viewTrashButton();
+    void RecreateArchiveCleanupDB();
+    void restoreSchedule();
+    // The legacy snapshot switch; the re-index commands fill them.
+    virtual void enableSnapshots() { emit stepTaken(QStringLiteral("remote.enableSnapshots")); }
+    virtual void disableSnapshots() { emit stepTaken(QStringLiteral("remote.disableSnapshots")); }
+    // --- end of the commands on backed-up files
 
 signals:
     // The search field's placeholder and the tab list's previous row follow
@@ -520,6 +589,25 @@ signals:
     // What the program around the view asked of it, as "remote.member"
     // (tests record it).
     void stepTaken(const QString &step);
+    // --- What the commands on backed-up files ask of the outline and of the
+    // program around the view.
+    // The outline edits the row's "Name" cell, its text selected.
+    void editNameRequested(const QString &path);
+    // The outline expands the row (which lists it).
+    void expandItemRequested(const QString &path);
+    void logoutOnMachineAdoptRequested(bool replaced);
+    void updateLocalBackupUsedSapceRequested();
+    // The main window's search field shows the text.
+    void searchFieldTextRequested(const QString &text);
+    void displaySearchViewForMenuRequested();
+    void displaySearchViewWithRootRequested(const QString &pattern, const QString &root);
+    void displayTrashViewForMenuRequested();
+    void displayTrashViewWithRootRequested(const QString &pattern, const QString &root);
+    void displayTrashViewRequested();
+    // The scheduler edits the restore schedule, without its backup-type
+    // controls, on the tab list's scheduler screen.
+    void showSchedulerScreenRequested();
+    // --- end
 
 protected:
     QWidget *loadView() override;
@@ -667,4 +755,14 @@ private:
     bool mIsOnlineRestoreRunning = false;
     bool mIsSnapShotForDedup = false;
     bool mIsSnapShotRestoreRunning = false;
+    // The state of the commands on backed-up files; made on first use.
+    RemoteFileCommands *fileCommands() const;
+    // Both deletions: items {"FileName", "FileType"}; fromSet: a drive
+    // deletion takes the kinds from the drive's size list.
+    void startDeletion(const QVariantList &items, bool fromSet);
+    void endDeletion();
+    // Asks the token service to share the nodes; the trace names a closed
+    // trust gate.
+    void shareNodes(const QList<TreeViewNodePtr> &nodes, const QString &gateTrace);
+    mutable QPointer<RemoteFileCommands> mFileCommands;
 };

@@ -173,7 +173,7 @@ bool RemoteViewController::shouldExpandItem(const TreeViewNodePtr &item) const
     if (!item)
         return true;
     const QString path = QLatin1Char('/') + item->fullPath();
-    for (const QString &renamed : mRenameItems) {
+    for (const QString &renamed : mRenameItems()) {
         if (path == renamed)
             return false;
         const QString folder = renamed.endsWith(QLatin1Char('/')) ? renamed : renamed + QLatin1Char('/');

@@ -64,6 +64,7 @@ ItemState validateMenuItem(Action action, const RowInputs &row)
     case Action::RecreateArchiveCleanupDB:
         return enabledIf(true);
     case Action::RestoreTo:
+    case Action::DelteFile:
         return enabledIf(!row.isPlaceholder);
     default:
         return enabledIf(false);

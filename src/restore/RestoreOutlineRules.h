@@ -52,6 +52,8 @@ enum class Action {
     MachineIdChanged,
     // "Restore to...": the drop of a drag-out, with the folder chosen.
     RestoreTo,
+    // "Delete" of the clicked row (delteFile).
+    DelteFile,
     Other,
 };
 struct RowInputs {

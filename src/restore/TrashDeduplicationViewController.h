@@ -2,62 +2,230 @@
 
 #include "ui/OVViewController.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
+#include <functional>
+#include <memory>
+
+#include "backupset/TreeViewController.h"
+#include "restore/RestoreSetOwner.h"
 #include "restore/RestoresetViewController.h"
 #include "restore/VersionViewController.h"
+#include "storage/operations/FileSystemNode.h"
+#include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/ZarnListingControllerDelegateProtocol.h"
+#include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
+#include "ui/ProgressViewDelegateProtocol.h"
 
+class ExclusionFilePanel;
+class OVAnimatedTextField;
+class OVSplitView;
+class ProgressViewController;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+class RemoteViewController;
+class TrashOutlineModel;
+class ZarnVersionHistoryController;
 class searchViewDelegateProtocol;
 
-// The trash of deduplicated and new-database accounts, browsed per device.
-class TrashDeduplicationViewController : public OVViewController {
+// The trash of deduplicated and new-database accounts, browsed per device as
+// a lazily listed tree with check boxes; the checked items form the trash
+// restore set (files 0 and 2), restored through the restore view.
+class TrashDeduplicationViewController : public OVViewController,
+                                         public ZarnListingControllerDelegateProtocol,
+                                         public RemoteOperationView,
+                                         public TreeViewControllerProtocol,
+                                         public SavesOnToggleDelegate,
+                                         public RestoreSetOwner,
+                                         public ZarnVersionHistoryControllerDelegateProtocol,
+                                         public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
-    explicit TrashDeduplicationViewController(QObject *parent = nullptr)
-        : OVViewController(QStringLiteral("TrashDeduplicationView"), parent) {}
+    explicit TrashDeduplicationViewController(QObject *parent = nullptr);
+    ~TrashDeduplicationViewController() override;
 
     // Sign-in and account set-up.
-    virtual void initializers() {}
-    virtual void initializersAfterDisconnect() {}
-    virtual void resetView() {}
+    virtual void initializers();
+    virtual void initializersAfterDisconnect();
+    // After every successful sign-in: an empty tree, the set reloaded, no listing.
+    virtual void resetView();
 
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
-    void setRestoresetViewController(RestoresetViewController *controller) { mRestoresetViewController = controller; }
+    void setRestoresetViewController(RestoresetViewController *controller);
+    ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }
     void setVersionView(VersionViewController *controller) { mVersionView = controller; }
     VersionViewController *versionView() const { return mVersionView; }
+    // The restore view restores the set and lends its progress panel.
+    void setRemoteView(RemoteViewController *remote) { mRemoteView = remote; }
 
-    virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceId = value; }
-    QString mRestoreDeviceIdValue() const { return mRestoreDeviceId; }
+    virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceIdField = value; }
+    QString mRestoreDeviceIdValue() const { return mRestoreDeviceIdField; }
+    QString mRestoreDeviceId() const override { return mRestoreDeviceIdField; }
     virtual void setMRestoreNickName(const QString &value) { mRestoreNickName = value; }
     QString mRestoreNickNameValue() const { return mRestoreNickName; }
-    virtual void displayTrashDedupView() { mShown = true; }
+    // Shows the trash: lists it unless it was listed once.
+    virtual void displayTrashDedupView();
     bool isShown() const { return mShown; }
+    bool isTrashLoadedOnce() const { return mIsTrashLoadedOnce; }
+    void setIsTrashLoadedOnce(bool value) { mIsTrashLoadedOnce = value; }
 
-    virtual void showProgressView() {}
-    virtual void toggleProgressView(bool hidden) { Q_UNUSED(hidden); }
-    virtual void removeProgressView() {}
-    // An abandoned restore of its tree.
-    virtual void resetDedupTrashUI() { emit restoreEnded(QStringLiteral("reset"), QVariant()); }
-    // How a restore it started ended; the restore view tells it. The
-    // search and trash views act on it; until then each end is announced.
-    virtual void operationDidFinishSuccessfully(const QVariantMap &message)
-    {
-        emit restoreEnded(QStringLiteral("success"), message);
-    }
-    virtual void operationDidFailWithError(const QString &error, const QVariantMap &message)
-    {
-        Q_UNUSED(message);
-        emit restoreEnded(QStringLiteral("failure"), error);
-    }
-    virtual void operationDidCancel(const QVariant &object) { emit restoreEnded(QStringLiteral("cancel"), object); }
+    // --- The tree
+    // Throws the tree away and lists the root again.
+    void refresh();
+    // Lists a folder when it is opened for the first time.
+    void outlineViewItemDidExpand(const TreeViewNodePtr &node);
+    // Lists a listed folder again; the checks below it survive.
+    void refreshTrashPath(const TreeViewNodePtr &node);
+    void toggleCheckBoxState(const TreeViewNodePtr &node);
+    TreeViewController *treeViewController() override { return mTree.get(); }
+    QTreeView *outlineView();
+    TrashOutlineModel *outlineModel() const { return mModel; }
+    qint64 sortKey() const { return mSortKey; }
+    int listingsInFlight() const { return int(mListings.size()); }
+    // The row menu: Versions for a file of version 2 or more (storage-service
+    // accounts), Refresh for folders.
+    struct MenuState {
+        bool versionsShown = false;
+        bool refreshEnabled = false;
+    };
+    MenuState validateMenuItems(const TreeViewNodePtr &clicked) const;
+
+    // ZarnListingControllerDelegateProtocol
+    void fileListingDidStart(ZarnListingController *controller) override;
+    void fileListingDidFinishSuccessfully(ZarnListingController *controller) override;
+    void fileListingDidFailWithError(const QString &error, ZarnListingController *controller) override;
+    void fileListingDidFailWithError(ZarnListingController *controller) override;
+    void fileListingDidRetry() override;
+    void fileListingDidCancel(ZarnListingController *controller) override;
+
+    // TreeViewControllerProtocol: the trash restore set, files 0 and 2.
+    bool saveDataToDisk() override;
+    void saveEmptyDataToDisk() override;
+    void reloadData() override;
+
+    // RestoreSetOwner
+    bool isDedupTrashOwner() const override { return true; }
+    void reloadOwnerTree() override { reloadData(); }
+    void showRestoresetView() override {}
+    void removeRestoresetView() override {}
+    bool isSnapShotForDedupOwner() const override { return false; }
+    QString getLocalRestoreSourceVolume() const override { return QString(); }
+    QString restoreSourceTitle() const override;
+    QString restoreDeviceId() const override { return mRestoreDeviceIdField; }
+    QString restoreNickName() const override { return mRestoreNickName; }
+    Session *ownerSession() const override { return session(); }
+    void startAnimation() override;
+    void stopAnimation() override;
+    void DisplayMessage(const QString &) override {}
+    void setOperationName(const QString &text) override;
+
+    // --- Restore Now and its endings
+    void startTrashRestore();
+    virtual void operationDidFinishSuccessfully(const QVariantMap &message);
+    virtual void operationDidFailWithError(const QString &error, const QVariantMap &message);
+    virtual void operationDidCancel(const QVariant &object);
+    void operationDidFailWithOverQuota();
+    // An abandoned restore of its tree: the pane stays.
+    virtual void resetDedupTrashUI();
+    // ProgressViewDelegateProtocol
+    void toggleProgressView(ProgressViewController *panel, bool hidden) override;
+    void pauseProcess(ProgressViewController *) override {}
+    void resumeProcess(ProgressViewController *) override {}
+    void stopProcess(ProgressViewController *panel) override;
+    // The restore view hides the pane through this.
+    virtual void toggleProgressView(bool hidden) { toggleProgressView(nullptr, hidden); }
+
+    // --- Panes, versions, destination
+    virtual void showProgressView();
+    virtual void removeProgressView();
+    bool isProgressViewShown() const { return mProgressViewShown; }
+    void showVersionView();
+    void removeVersionView();
+    bool isVersionViewShown() const { return mVersionViewShown; }
+    void showVersionHistory(const TreeViewNodePtr &node);
+    QString versionFilePath() const { return mVersionFilePath; }
+    QString versionLabel() const { return mVersionLabel; }
+    QList<FileSystemNode> versionRows() const { return mVersionRows; }
+    void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
+                                                           const QList<FileSystemNode> &versions) override;
+    void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
+    void openPanel();
+    void setFolderPanel(std::shared_ptr<ExclusionFilePanel> panel) { mFolderPanel = std::move(panel); }
+    void setWritabilityTest(std::function<bool(const QString &)> test) { mWritabilityTest = std::move(test); }
+    void setRestoreDestination(const QString &path);
+    QString restoreDestination() const;
+    void switchBackToRestoreView();
+    void setMachineName();
+
+    // The controls.
+    QPushButton *mRestoreNowBtn();
+    QPushButton *mPutBackBtn();
+    QPushButton *mEmptyTrashBtn();
+    QPushButton *mRefreshBtn();
+    QLabel *itemsPlaceHolder();
+    QLabel *mMachineNameLbl();
+    QLineEdit *mRestoreDestinationLabel();
+    QProgressBar *mProgressIndicator();
+
 signals:
     void restoreEnded(const QString &how, const QVariant &detail);
+    // What the view asks of the main window; the shell connects them.
+    void clearSearchFieldRequested();
+    void setSearchInProgressRequested(bool value);
+    void setTrashSearchInProgressRequested(bool value);
+    void setMIsTrashTreeViewRestoreProgressRequested(bool value);
+    void setRestoreMiniProgressHiddenRequested(bool hidden);
+    void setDisplayGuideRequested(bool display);
+    void ShowAlertForEncryptionVerificationRequested();
+    // A listing has ended, whatever its ending (tests wait on it).
+    void listingEnded();
+
+protected:
+    QWidget *loadView() override;
 
 private:
+    struct Controls;
+    Controls *controls();
+    void alert(const QString &message, const QString &title = QString());
+    void rebuildTree();
+    void cancelAllListings();
+    void fetchTrashDataFromServerAtPath(const QString &path);
+    // The request's generation when it is still in the list; it leaves it.
+    std::optional<quint64> takeListing(ZarnListingController *controller);
+    void setSourcePopUpsEnabled(bool enabled);
+    void restoreEnd(bool resetPane);
+    void setDestinationControlsHidden(bool hidden);
+    bool borrowProgressPanel();
+
+    Controls *mControls = nullptr;
+    TrashOutlineModel *mModel = nullptr;
     searchViewDelegateProtocol *mDelegate = nullptr;
-    QPointer<RestoresetViewController> mRestoresetViewController;
+    std::unique_ptr<TreeViewController> mTree;
+    QPointer<::RestoresetViewController> mRestoresetViewController;
     QPointer<VersionViewController> mVersionView;
-    QString mRestoreDeviceId;
+    QPointer<RemoteViewController> mRemoteView;
+    QPointer<ProgressViewController> mProgressViewController;
+    QPointer<ZarnVersionHistoryController> mVersionRequest;
+    std::shared_ptr<ExclusionFilePanel> mFolderPanel;
+    std::function<bool(const QString &)> mWritabilityTest;
+    QHash<ZarnListingController *, quint64> mListings;
+    quint64 mTreeGeneration = 0;
+    QString mRestoreDeviceIdField;
     QString mRestoreNickName;
+    qint64 mSortKey = TreeViewController::SortByName;
     bool mShown = false;
+    bool mInitialized = false;
+    bool mIsTrashLoadedOnce = false;
+    bool mShouldTrashRestoreSetViewHidden = false;
+    bool mProgressViewShown = false;
+    bool mVersionViewShown = false;
+    QString mVersionFilePath;
+    QString mVersionLabel;
+    QList<FileSystemNode> mVersionRows;
 };

@@ -3,54 +3,214 @@
 #include "ui/OVViewController.h"
 
 #include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
 
 #include "restore/VersionViewController.h"
+#include "storage/operations/FileSystemNode.h"
+#include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
+#include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
+#include "ui/ProgressViewDelegateProtocol.h"
 
+class ExclusionFilePanel;
+class OVAnimatedTextField;
+class OVSplitView;
+class ProgressViewController;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class RemoteViewController;
+class SearchResultModel;
+class ZarnDeleteController;
+class ZarnSearchController;
+class ZarnVersionHistoryController;
 class searchViewDelegateProtocol;
 
-// The trash of standard accounts.
-class TrashViewController : public OVViewController {
+// The trash of standard accounts: the trash items matching a key under a
+// folder, a page of up to 1000 rows at a time, restored through the restore
+// view and the daemon; the versions of one trashed file.
+class TrashViewController : public OVViewController,
+                            public ZarnSearchControllerDelegateProtocol,
+                            public ZarnVersionHistoryControllerDelegateProtocol,
+                            public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
-    explicit TrashViewController(QObject *parent = nullptr)
-        : OVViewController(QStringLiteral("TrashView"), parent) {}
+    explicit TrashViewController(QObject *parent = nullptr);
+    ~TrashViewController() override;
 
     // Sign-in and account set-up.
-    virtual void initializers() {}
-    virtual void initializersAfterDisconnect() {}
+    virtual void initializers();
+    virtual void initializersAfterDisconnect();
 
     void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setVersionView(VersionViewController *controller) { mVersionView = controller; }
+    VersionViewController *versionView() const { return mVersionView; }
+    // The restore view restores the checked rows and lends its progress panel.
+    void setRemoteView(RemoteViewController *remote) { mRemoteView = remote; }
 
-    virtual void searchforPathWithRoot(const QString &path, const QString &root)
-    {
-        mSearchedPath = path;
-        mSearchedRoot = root;
-    }
+    // Lists the trash items matching path (a key) under root, from the first
+    // page. An empty key lists nothing.
+    virtual void searchforPathWithRoot(const QString &path, const QString &root);
     QString searchedPath() const { return mSearchedPath; }
     QString searchedRoot() const { return mSearchedRoot; }
+    void cancelSearch();
 
-    virtual void showProgressView() {}
-    // How a restore it started ended; the restore view tells it. The
-    // search and trash views act on it; until then each end is announced.
-    virtual void operationDidFinishSuccessfully(const QVariantMap &message)
-    {
-        emit restoreEnded(QStringLiteral("success"), message);
-    }
-    virtual void operationDidFailWithError(const QString &error, const QVariantMap &message)
-    {
-        Q_UNUSED(message);
-        emit restoreEnded(QStringLiteral("failure"), error);
-    }
-    virtual void operationDidCancel(const QVariant &object) { emit restoreEnded(QStringLiteral("cancel"), object); }
+    // ZarnSearchControllerDelegateProtocol
+    void searchDidStart(ZarnSearchController *controller) override;
+    void searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *controller) override;
+    void searchDidFinishSuccessfully(ZarnSearchController *controller) override;
+    void searchDidFailWithError(const QString &error, ZarnSearchController *controller) override;
+    void searchDidCancel(ZarnSearchController *controller) override;
+
+    // --- The table
+    const QList<FileSystemNode> &mSearchResult() const;
+    void toggleCheckBoxState(int row);
+    // The three-state box: a mixed box becomes checked; every row follows.
+    void checkUncheckAllNodes();
+    // Only the versions entry, for a clicked row whose version is above 1.
+    bool validateVersionsMenuItem(int clickedRow) const;
+
+    // --- Paging: direction 1 next, 0 previous.
+    void NavigateContent(int direction);
+    void fetchFromFileOrServer(int page);
+    // The current page again from the server (after items left the trash).
+    void reloadCurrentPageFromServer();
+    void showPageCount();
+    ZarnSearchController *mTrashSearchController() const { return mSearch; }
+    int skippedOnPage() const { return mSkippedOnPage; }
+
+    // --- Restore Now and its endings
+    void DownloadButton();
+    bool saveDataToDisk();
+    QVariantMap mTrashRestoreSetSizeDict() const { return mTrashRestoreSetSizeDictValue; }
+    QVariantList mTrashRestoreSetArray() const { return mTrashRestoreSetArrayValue; }
+    virtual void operationDidFinishSuccessfully(const QVariantMap &message);
+    virtual void operationDidFailWithError(const QString &error, const QVariantMap &message);
+    virtual void operationDidCancel(const QVariant &object);
+    void operationDidFailWithOverQuota();
+    void operationDidReceiveErrors();
+    // ProgressViewDelegateProtocol
+    void toggleProgressView(ProgressViewController *panel, bool hidden) override;
+    void pauseProcess(ProgressViewController *) override {}
+    void resumeProcess(ProgressViewController *) override {}
+    void stopProcess(ProgressViewController *panel) override;
+
+    // --- Versions and the lower pane
+    void ShowVersionHistory(int clickedRow);
+    QString versionFilePath() const { return mVersionFilePath; }
+    QString versionLabel() const { return mVersionLabel; }
+    QList<FileSystemNode> versionRows() const { return mVersionRows; }
+    void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
+                                                           const QList<FileSystemNode> &versions) override;
+    void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
+    void showVersionView();
+    void removeVersionView();
+    bool isVersionViewShown() const { return mVersionViewShown; }
+    virtual void showProgressView();
+    void removeProgressView();
+    bool isProgressViewShown() const { return mProgressViewShown; }
+    void displayOperationViews();
+    void hideOperationViews();
+
+    // --- Destination, messages, navigation
+    void openPanel();
+    void setFolderPanel(std::shared_ptr<ExclusionFilePanel> panel) { mFolderPanel = std::move(panel); }
+    void setWritabilityTest(std::function<bool(const QString &)> test) { mWritabilityTest = std::move(test); }
+    void setRestoreDestination(const QString &path);
+    QString restoreDestination() const;
+    void DisplayMessage(const QString &text);
+    void setOperationName(const QString &text);
+    void startAnimation();
+    void stopAnimation();
+    void DisplayRemoteView();
+    void onlineHelp();
+    void emptyTrash() {}
+    void setMachineName();
+
     // Stops the running deletion (a sign-out).
-    virtual void cancelDelete() {}
+    virtual void cancelDelete();
+    ZarnDeleteController *mDeleteFromTrashController() const { return mDeleteController; }
+
+    // The controls.
+    QTableView *mTableView();
+    QCheckBox *checkAllButton();
+    QPushButton *previousPageButton();
+    QPushButton *nextPageButton();
+    QPushButton *mRestoreButton();
+    QPushButton *mPutbackFileBtn();
+    QPushButton *mDeleteForeverBtn();
+    QLabel *mOpLabel();
+    QLabel *mOutputLabel();
+    QLabel *noItemSelectedLbl();
+    QLabel *itemsPlaceHolder();
+    QLabel *mMachineNameLbl();
+    QLineEdit *mRestoreDestinationLabel();
+    QProgressBar *mContinuousProgress();
+
 signals:
     void restoreEnded(const QString &how, const QVariant &detail);
+    // What the view asks of the main window; the shell connects them.
+    void displaySearchViewWithRootRequested(const QString &path, const QString &root);
+    void clearSearchFieldRequested();
+    void setSearchInProgressRequested(bool value);
+    void setTrashSearchInProgressRequested(bool value);
+    void setMIsTrashTreeViewRestoreProgressRequested(bool value);
+    void setRestoreMiniProgressHiddenRequested(bool hidden);
+    void setHelpButtonHiddenRequested(bool hidden);
+    void performLogOutOnAccountCancelRequested();
+    void checkForDevicesRequested(bool isLoginTime);
+    void ShowAlertForEncryptionVerificationRequested();
+    // A page has ended, whatever its ending (tests wait on it).
+    void searchEnded();
+
+protected:
+    QWidget *loadView() override;
 
 private:
+    struct Controls;
+    Controls *controls();
+    void alert(const QString &message, const QString &title = QString());
+    void emptyRows();
+    void reload();
+    void updateCheckAllButton();
+    void setCheckAllOff();
+    void setPageButtons(bool previous, bool next);
+    void archiveCurrentPage();
+    void restoreEnd(bool removePanel);
+    void setDestinationControlsHidden(bool hidden);
+    bool borrowProgressPanel();
+
+    Controls *mControls = nullptr;
+    SearchResultModel *mModel = nullptr;
     searchViewDelegateProtocol *mDelegate = nullptr;
     QPointer<VersionViewController> mVersionView;
+    QPointer<RemoteViewController> mRemoteView;
+    QPointer<ProgressViewController> mProgressViewController;
+    ZarnSearchController *mSearch = nullptr;
+    ZarnDeleteController *mDeleteController = nullptr;
+    QPointer<ZarnVersionHistoryController> mVersionRequest;
+    std::shared_ptr<ExclusionFilePanel> mFolderPanel;
+    std::function<bool(const QString &)> mWritabilityTest;
+    QVariantMap mTrashRestoreSetSizeDictValue;
+    QVariantList mTrashRestoreSetArrayValue;
+    qint64 mTotalFileCount = 0;
     QString mSearchedPath;
     QString mSearchedRoot;
+    QString currRefId;
+    QString lastRefId;
+    // Rows left out of the page being received (hidden names, attribute
+    // lists): counted per page, so a later page is judged on its own.
+    int mSkippedOnPage = 0;
+    bool mVersionViewShown = false;
+    bool mProgressViewShown = false;
+    QString mVersionFilePath;
+    QString mVersionLabel;
+    QList<FileSystemNode> mVersionRows;
 };

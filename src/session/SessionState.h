@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class LocalOrvaneDBManager;
 class OrvaneDBManager;
 class OVWifi;
 
@@ -174,6 +175,15 @@ public:
     QString mpcNameFieldText() const { return mMpcNameFieldText ? mMpcNameFieldText() : QString(); }
     // --- end of the restore view's questions
 
+    // --- Asked by the restore view's deletions: the drive database manager.
+    void setLocalDbManagerQuery(std::function<LocalOrvaneDBManager *()> query) { mLocalDbManager = std::move(query); }
+    LocalOrvaneDBManager *localDBManager() const { return mLocalDbManager ? mLocalDbManager() : nullptr; }
+    // ... and its Schedule command: one of the current user's schedules
+    // (the scheduler's orvaneSchedulerDetailsForCurrentUser) is a restore.
+    void setRestoreScheduleExistsQuery(Query query) { mRestoreScheduleExists = std::move(query); }
+    bool restoreScheduleExists() const { return mRestoreScheduleExists && mRestoreScheduleExists(); }
+    // --- end of the restore view's deletions
+
 private:
     Query mCDPOfNonDedup;
     std::function<QList<QVariantMap>()> mVolumesDetails;
@@ -201,4 +211,6 @@ private:
     std::function<OrvaneDBManager *()> mDbManager;
     std::function<QObject *()> mDeleteController;
     std::function<OVWifi *()> mWifiController;
+    std::function<LocalOrvaneDBManager *()> mLocalDbManager;
+    Query mRestoreScheduleExists;
 };

@@ -196,6 +196,11 @@ public:
     void setDailyJobTitle(qsizetype days);
     void resetSchedulerUI();
     void setNotifyMeToolTit();
+    // The lock icons but the start time's: white on dark backgrounds. The
+    // pane itself always asks for the light look.
+    void setLockButtonsImageForDarkMode(bool dark);
+    void viewWillAppear();
+    void themeChanged() override;
     // The addresses of the e-mail field, checked when e-mail notices are on.
     bool shouldValidEmail();
     static bool isValidEmail(const QString &address);

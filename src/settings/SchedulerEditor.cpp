@@ -134,6 +134,9 @@ void SchedulerController::ensureForm()
     form.emailNotification->setText(text("Send e-mail notification"));
     form.notifyAlways->setText(text("Always"));
     form.notifyOnFailure->setText(text("Notify on failure"));
+    // The German title is cut short; the tooltip gives it whole.
+    if (form.notifyOnFailure->text() == QStringLiteral("Benachrichtigung bei Feh..."))
+        form.notifyOnFailure->setToolTip(QStringLiteral("Benachrichtigung bei Fehlschlagen"));
     form.desktopNotification->setText(text("Show desktop notification"));
     form.missedJob->setText(text("Start the missed scheduled backup when computer is turned on"));
     form.notifyToolTip->setText(QStringLiteral("i"));
@@ -220,7 +223,29 @@ QWidget *SchedulerController::loadView()
     column->addLayout(row({form.save.get(), form.manage.get()}));
     column->addStretch();
     loadBackupType();
+    viewWillAppear();
     return view;
+}
+
+void SchedulerController::setLockButtonsImageForDarkMode(bool dark)
+{
+    ensureForm();
+    for (QLabel *lock : mForm->locks()) {
+        if (lock != mForm->timeLock.get())
+            LockImage::set(lock, dark);
+    }
+}
+
+void SchedulerController::viewWillAppear()
+{
+    // Always the light look.
+    setLockButtonsImageForDarkMode(false);
+    setNotifyMeToolTit();
+}
+
+void SchedulerController::themeChanged()
+{
+    viewWillAppear();
 }
 
 // --- Filling the form ---

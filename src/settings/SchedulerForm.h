@@ -7,6 +7,7 @@
 #include "settings/SchedulerController.h"
 
 #include "foundation/system/HCUtilityParsers.h"
+#include "ui/LockImage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -104,7 +105,7 @@ struct SchedulerController::Form {
         }
         cutoffTime->setDateTime(HCUtility::getDefault5AMDateValue());
         for (QLabel *lock : locks()) {
-            lock->setText(QStringLiteral("\U0001F512"));
+            LockImage::set(lock, false);
             lock->hide();
         }
         for (QLabel *image : guide())

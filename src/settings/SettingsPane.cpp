@@ -17,6 +17,8 @@
 #include "session/SessionState.h"
 #include "session/SessionValues.h"
 #include "settings/PowerSources.h"
+#include "ui/APopoverViewController.h"
+#include "ui/LockImage.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -31,6 +33,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QThread>
@@ -45,6 +51,10 @@ namespace {
 constexpr int kSaveButtonTag = 10001;
 constexpr int kSavedBoxMs = 1000;
 constexpr qint64 kFailureLimit = 10;
+const QString kKnowMore = QStringLiteral("Know More");
+
+// The cleanup help bubble; at most one in the process.
+QPointer<APopoverViewController> gCleanupPopover;
 
 bool onOwnThread(const QObject *object)
 {
@@ -135,6 +145,8 @@ QWidget *SettingsViewController::loadView()
 
     // General: the general section in a scroll area.
     auto *scroll = new QScrollArea;
+    mScrollView = scroll;
+    scroll->setObjectName(QStringLiteral("scrollView"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *document = new QWidget;
@@ -220,7 +232,11 @@ QWidget *SettingsViewController::loadView()
     cleanupColumn->addWidget(mCleanupWarningTextLabel);
     cleanupColumn->addLayout(row({mKnowMoreButton}));
     cleanupColumn->addStretch();
-    mSettingContainerBox->addWidget(cleanup);
+    mCleanupScrollView = new QScrollArea;
+    mCleanupScrollView->setWidgetResizable(true);
+    mCleanupScrollView->setFrameShape(QFrame::NoFrame);
+    mCleanupScrollView->setWidget(cleanup);
+    mSettingContainerBox->addWidget(mCleanupScrollView);
 
     // Bandwidth: the bandwidth pane, placed when the tab is picked.
     mBandwidthPage = new QWidget;
@@ -253,7 +269,14 @@ QWidget *SettingsViewController::loadView()
 void SettingsViewController::viewDidLoad()
 {
     setUpView();
+    // Scrolling the pane closes the cleanup bubble.
+    for (QScrollArea *area : {mScrollView, mCleanupScrollView}) {
+        for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, &SettingsViewController::closePopoverMessage);
+    }
+    mScrollView->verticalScrollBar()->setValue(mScrollView->verticalScrollBar()->minimum());
     generalSetting();
+    viewWillAppear();
 }
 
 QToolButton *SettingsViewController::sectionHeader(int index)
@@ -477,11 +500,8 @@ void SettingsViewController::connectControls()
             [this] { saveSettings(mControls.SaveSettingsButton); });
     connect(mCleanupNowButton, &QAbstractButton::clicked, this, &SettingsViewController::cleanupNowAction);
     connect(mNowButton, &QAbstractButton::clicked, this, &SettingsViewController::nowAction);
-    connect(mKnowMoreButton, &QAbstractButton::clicked, this, [this] {
-        if (session())
-            session()->openPage(QUrl(HCLocalizedString(QStringLiteral("WebSiteURL"))
-                                     + QStringLiteral("/online-backup-mac-faq#syncnew")));
-    });
+    connect(mKnowMoreButton, &QAbstractButton::clicked, this, &SettingsViewController::knowMoreButtonAction);
+    connect(mCleanupToolTipButton, &QAbstractButton::clicked, this, &SettingsViewController::cleanupTooltipBtnAction);
 }
 
 void SettingsViewController::notifyFailureStepper(int value)
@@ -629,6 +649,101 @@ bool SettingsViewController::isCleanupProgressShown() const
     return !mPreparingFileListIndicator->isHidden();
 }
 
+void SettingsViewController::cleanupTooltipBtnAction()
+{
+    // The one before goes, shown or not.
+    delete gCleanupPopover.data();
+    auto *popover = new APopoverViewController(this);
+    const QPointer<SettingsViewController> pane(this);
+    popover->setOpener([pane](const QUrl &page) {
+        if (!pane || !pane->session())
+            return false;
+        pane->session()->openPage(page);
+        return true;
+    });
+    gCleanupPopover = popover;
+    popover->showRelativeTo(mCleanupToolTipButton);
+}
+
+void SettingsViewController::closePopoverMessage()
+{
+    if (gCleanupPopover && gCleanupPopover->isShown()) {
+        gCleanupPopover->closePopover();
+        delete gCleanupPopover.data();
+    }
+}
+
+bool SettingsViewController::isCleanupPopoverShown()
+{
+    return gCleanupPopover && gCleanupPopover->isShown();
+}
+
+void SettingsViewController::setupArchiveCleaupWarningText()
+{
+    // Black text, the closing words in the link colour.
+    QString warning = mCleanupWarningText;
+    const qsizetype at = warning.lastIndexOf(kKnowMore);
+    QString html;
+    if (at < 0) {
+        html = warning.toHtmlEscaped();
+    } else {
+        html = warning.left(at).toHtmlEscaped()
+               + QStringLiteral("<span style=\"color: rgb(39, 108, 186)\">%1</span>").arg(kKnowMore.toHtmlEscaped())
+               + warning.mid(at + kKnowMore.size()).toHtmlEscaped();
+    }
+    mCleanupWarningTextLabel->setText(
+        QStringLiteral("<span style=\"color: black; font-family: Helvetica; font-weight: 300; font-size: 13px\">%1</span>")
+            .arg(html));
+}
+
+QRectF SettingsViewController::boundingRectForCharacterRange(int from, int length, const QLabel *label)
+{
+    // The label's own layout: its text in a container of its size, no margin.
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(label->font());
+    if (label->textFormat() == Qt::PlainText)
+        document.setPlainText(label->text());
+    else
+        document.setHtml(label->text());
+    const QRect contents = label->contentsRect();
+    document.setTextWidth(contents.width());
+    // Laid out now: a document lays its blocks out only when asked.
+    document.size();
+    QRectF bounds;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int index = 0; index < layout->lineCount(); ++index) {
+            const QTextLine line = layout->lineAt(index);
+            const int lineStart = block.position() + line.textStart();
+            const int start = std::max(from, lineStart);
+            const int end = std::min(from + length, lineStart + line.textLength());
+            if (start >= end)
+                continue;
+            const qreal left = line.cursorToX(start - block.position());
+            const qreal right = line.cursorToX(end - block.position());
+            bounds |= QRectF(left, line.y(), right - left, line.height()).translated(layout->position());
+        }
+    }
+    return bounds.translated(contents.topLeft());
+}
+
+void SettingsViewController::handleKnowMoreAction(const QPoint &position)
+{
+    const qsizetype at = mCleanupWarningText.indexOf(kKnowMore);
+    if (at < 0)
+        return;
+    if (boundingRectForCharacterRange(int(at), int(kKnowMore.size()), mCleanupWarningTextLabel).contains(position))
+        knowMoreButtonAction();
+}
+
+void SettingsViewController::knowMoreButtonAction()
+{
+    if (session())
+        session()->openPage(QUrl(HCLocalizedString(QStringLiteral("WebSiteURL"))
+                                 + QStringLiteral("/online-backup-mac-faq#syncnew")));
+}
+
 // --- Locks ---
 
 void SettingsViewController::setCDPUI(bool enabled)
@@ -642,6 +757,30 @@ void SettingsViewController::setVetifyNowUI(bool enabled)
                                                             mControls.verifySelectionDatePicker, mNowButton,
                                                             mControls.verifySelectionStepper, mOrLabel})
         control->setEnabled(enabled);
+}
+
+void SettingsViewController::setLockButtonsImageForDarkMode(bool dark)
+{
+    for (QLabel *icon : std::as_const(mLockIcons))
+        LockImage::set(icon, dark);
+    LockImage::set(mControls.excludeLockIcon, dark);
+    LockImage::set(mControls.bandwidthLockIcon, dark);
+    if (mNetworkView && mNetworkView->isViewLoaded())
+        LockImage::set(mNetworkView->bandwidthLockIcon(), dark);
+    emit setLockButtonsImageForDarkModeRequested(dark);
+}
+
+void SettingsViewController::viewWillAppear()
+{
+    // Always the light look.
+    setLockButtonsImageForDarkMode(false);
+    refreshView();
+}
+
+void SettingsViewController::themeChanged()
+{
+    if (isViewLoaded())
+        viewWillAppear();
 }
 
 QLabel *SettingsViewController::lockIcon(const QString &name) const

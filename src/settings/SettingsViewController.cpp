@@ -10,6 +10,7 @@
 #include "session/Session.h"
 #include "session/SessionValues.h"
 #include "settings/NetworkViewController.h"
+#include "ui/LockImage.h"
 #include "ui/OVMPCNameTextField.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSpinBox>
 
@@ -51,6 +53,29 @@ private:
     SettingsViewController *mPane;
 };
 
+// Hands the place of each left click on the widget to the action.
+class ClickOn : public QObject {
+public:
+    ClickOn(QWidget *widget, std::function<void(const QPoint &)> action)
+        : QObject(widget)
+        , mAction(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                mAction(mouse->position().toPoint());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QPoint &)> mAction;
+};
+
 const QStringList kLanguageCodes{QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("de"),
                                  QStringLiteral("es")};
 
@@ -68,8 +93,9 @@ SettingsViewController::SettingsViewController(QObject *parent)
                              "notifyDeduplicationLock", "verifyNowLock", "multiChunkUploadLock",
                              "monitorSystemStartLock", "blackAndWhiteIconLock", "showHiddenLock", "batteryLowLock",
                              "periodicCleanupLock"}) {
-        auto *icon = new QLabel(QStringLiteral("\U0001F512"), host);
+        auto *icon = new QLabel(host);
         icon->setObjectName(QString::fromLatin1(name));
+        LockImage::set(icon, false);
         icon->setToolTip(QString::fromLatin1(AdminLocks::kLockedToolTip));
         icon->hide();
         mLockIcons.insert(QString::fromLatin1(name), icon);
@@ -96,13 +122,18 @@ SettingsViewController::SettingsViewController(QObject *parent)
     mPreparingFileListIndicator->hide();
     mPrepareSyncListLabel = new QLabel(HCLocalizedString(QStringLiteral("Preparing file list...")), host);
     mPrepareSyncListLabel->hide();
-    mCleanupWarningTextLabel = new QLabel(
-        HCLocalizedString(QStringLiteral(
-            "WARNING: The Archive Cleanup feature permanently deletes data from your account, by matching them one "
-            "to one to the data in your current backup set. It is useful to free up space in your account as it "
-            "deletes data from your account that no longer exists on your computer. Know More")),
-        host);
+    mCleanupWarningText = HCLocalizedString(QStringLiteral(
+        "WARNING: The Archive Cleanup feature permanently deletes data from your account, by matching them one to "
+        "one to the data in your current backup set. It is useful to free up space in your account as it deletes "
+        "data from your account that no longer exists on your computer. Know More"));
+    mCleanupWarningTextLabel = new QLabel(host);
+    mCleanupWarningTextLabel->setObjectName(QStringLiteral("cleanupWarningTextLabel"));
     mCleanupWarningTextLabel->setWordWrap(true);
+    mCleanupWarningTextLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mCleanupWarningTextLabel->setTextFormat(Qt::RichText);
+    mCleanupWarningTextLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    setupArchiveCleaupWarningText();
+    new ClickOn(mCleanupWarningTextLabel, [this](const QPoint &position) { handleKnowMoreAction(position); });
     mKnowMoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Know more")), host);
     mKnowMoreButton->setFlat(true);
     mKnowMoreButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 113, 188); border: none; }"));

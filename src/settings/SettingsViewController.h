@@ -19,9 +19,11 @@
 #include "ui/OVMPCNameTextField.h"
 
 
+class APopoverViewController;
 class QAbstractButton;
 class QButtonGroup;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -124,6 +126,29 @@ public:
     void cdpCheckboxSelected();
     void enableNotification();
     void cleanupNowAction();
+    // The cleanup help bubble beside its button; one at a time in the
+    // process, closed when the pane scrolls.
+    void cleanupTooltipBtnAction();
+    void closePopoverMessage();
+    static bool isCleanupPopoverShown();
+    QPushButton *cleanupToolTipButton() const { return mCleanupToolTipButton; }
+    // The warning under the cleanup controls: a click opens the FAQ page only
+    // on the words "Know More".
+    QLabel *cleanupWarningTextLabel() const { return mCleanupWarningTextLabel; }
+    void handleKnowMoreAction(const QPoint &position);
+    // Where the characters [from, from + length) of the label's text lie in
+    // the label, laid out at its size without padding.
+    static QRectF boundingRectForCharacterRange(int from, int length, const QLabel *label);
+    void knowMoreButtonAction();
+    void setupArchiveCleaupWarningText();
+    // The scroll area of the General sections.
+    QScrollArea *scrollView() { view(); return mScrollView; }
+    // Every lock icon of the pane, the bandwidth pane's and the exclusion
+    // view's: white on dark backgrounds. The pane itself always asks for the
+    // light look.
+    void setLockButtonsImageForDarkMode(bool dark);
+    void viewWillAppear();
+    void themeChanged() override;
     // Verify Now: the backup set is scanned again by the backup tab.
     void nowAction();
     void setCDPUI(bool enabled);
@@ -212,6 +237,8 @@ signals:
     void reloadExcludeSetRequested();
     // The backup tab scans the backup set now, as asked from this pane.
     void verifyNowRequested();
+    // The exclusion view's lock icons take the look.
+    void setLockButtonsImageForDarkModeRequested(bool dark);
 
 protected:
     QWidget *loadView() override;
@@ -293,6 +320,8 @@ private:
     QLabel *mPrepareSyncListLabel = nullptr;
     QLabel *mCleanupWarningTextLabel = nullptr;
     QPushButton *mKnowMoreButton = nullptr;
+    // The warning's text as the user reads it; the label shows it styled.
+    QString mCleanupWarningText;
     // The protection help, a panel of its own.
     std::unique_ptr<QLabel> mCdpPanel;
     // The view's parts.
@@ -301,6 +330,8 @@ private:
     QStackedWidget *mSettingContainerBox = nullptr;
     QWidget *mExclusionPage = nullptr;
     QWidget *mBandwidthPage = nullptr;
+    QScrollArea *mScrollView = nullptr;
+    QScrollArea *mCleanupScrollView = nullptr;
     QPointer<QToolButton> mSectionHeaders[4];
     QPointer<QWidget> mSectionBoxes[4];
 };

@@ -9,6 +9,7 @@
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "ui/ProgressViewController.h"
+#include "ui/LockImage.h"
 #include "backupset/BackupsetViewController.h"
 #include "account/OVDeviceController.h"
 #include "backupset/ExcludeViewController.h"
@@ -520,6 +521,10 @@ void OVMainController::createViewControllers()
             backup->setIsCallFromSetting(true);
             backup->startEnumerationForFiles(QVariant());
         }
+    });
+    connect(mSettingsView, &SettingsViewController::setLockButtonsImageForDarkModeRequested, this, [this](bool dark) {
+        if (mExcludeView)
+            LockImage::set(mExcludeView->excludeLockIcon(), dark);
     });
     // --- end of the settings pane's tabs
 

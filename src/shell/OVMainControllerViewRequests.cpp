@@ -14,11 +14,15 @@
 #include "restore/RemoteViewController.h"
 #include "restore/SearchViewController.h"
 #include "restore/TrashViewController.h"
+#include "account/OVDeviceController.h"
+#include "settings/OrvaneScheduleItem.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVTabViewController.h"
 
 #include <QLineEdit>
+
+#include <algorithm>
 
 // --- The sign-in controller ---
 
@@ -258,6 +262,56 @@ void OVMainController::wireRemoteView(RemoteViewController *remote)
         return settings ? settings->mpcNameText()->text() : QString();
     });
     // --- end of the restore tab's sources
+    // --- The restore tab's commands on backed-up files.
+    connect(remote, &RemoteViewController::logoutOnMachineAdoptRequested, this, [this](bool replaced) {
+        if (mRemoteView && mRemoteView->deviceController())
+            mRemoteView->deviceController()->logoutOnMachineAdopt(replaced);
+    });
+    connect(remote, &RemoteViewController::updateLocalBackupUsedSapceRequested, this, [this] {
+        if (LocalBackupViewController *local = mLocalBackupViewController())
+            local->updateLocalBackupUsedSapce();
+    });
+    connect(remote, &RemoteViewController::searchFieldTextRequested, this, [this](const QString &text) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->mSearchField()->setText(text);
+    });
+    connect(remote, &RemoteViewController::displaySearchViewForMenuRequested, this, [this] {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->displaySearchViewForMenu();
+    });
+    connect(remote, &RemoteViewController::displaySearchViewWithRootRequested, this,
+            [this](const QString &pattern, const QString &root) { displaySearchViewWithRoot(pattern, root); });
+    connect(remote, &RemoteViewController::displayTrashViewForMenuRequested, this, [this] {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->displayTrashViewForMenu();
+    });
+    connect(remote, &RemoteViewController::displayTrashViewWithRootRequested, this,
+            [this](const QString &pattern, const QString &root) { displayTrashViewWithRoot(pattern, root); });
+    connect(remote, &RemoteViewController::displayTrashViewRequested, this, [this] {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->displayTrashView();
+    });
+    connect(remote, &RemoteViewController::showSchedulerScreenRequested, this, [this] {
+        SchedulerController *scheduler = schedulerController();
+        if (scheduler)
+            scheduler->setIsRestoreTab(true);
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->showSchedulerScreen(nullptr);
+        if (scheduler) {
+            scheduler->mBackupTypePopUpButton()->hide();
+            scheduler->mBackupTypeLabel()->hide();
+        }
+    });
+    mSessionState.setLocalDbManagerQuery([this] { return localDBManager(); });
+    mSessionState.setRestoreScheduleExistsQuery([this] {
+        SchedulerController *scheduler = schedulerController();
+        if (!scheduler)
+            return false;
+        const auto items = scheduler->orvaneSchedulerDetailsForCurrentUser();
+        return std::any_of(items.begin(), items.end(),
+                           [](const auto &item) { return item && item->scheduleType == 1; });
+    });
+    // --- end of the restore tab's commands on backed-up files
     remote->setSearchViewController(mSearchView);
     remote->setTrashViewController(mTrashView);
     remote->setTrashDeduplicationViewController(mDedupTrashView);

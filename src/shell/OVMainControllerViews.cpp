@@ -121,8 +121,87 @@ void OVMainController::setSearchViewController(SearchViewController *controller)
     if (mRemoteView)
         mRemoteView->setSearchViewController(controller);
 }
-void OVMainController::setTrashViewController(TrashViewController *controller) { mTrashView = adopt(controller); }
-void OVMainController::setDedupTrashViewController(TrashDeduplicationViewController *controller) { mDedupTrashView = adopt(controller); }
+// --- The two trash views: the restore view they restore through, and what
+// they ask of the main window and the other views.
+void OVMainController::setTrashViewController(TrashViewController *controller)
+{
+    mTrashView = adopt(controller);
+    if (!controller)
+        return;
+    using Trash = TrashViewController;
+    controller->setRemoteView(mRemoteView);
+    connect(controller, &Trash::displaySearchViewWithRootRequested, this,
+            [this](const QString &path, const QString &root) { displaySearchViewWithRoot(path, root); });
+    connect(controller, &Trash::clearSearchFieldRequested, this, [this] {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->mSearchField()->clear();
+    });
+    connect(controller, &Trash::setSearchInProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setSearchInProgress(value);
+    });
+    connect(controller, &Trash::setTrashSearchInProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setTrashSearchInProgress(value);
+    });
+    connect(controller, &Trash::setMIsTrashTreeViewRestoreProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setMIsTrashTreeViewRestoreProgress(value);
+    });
+    connect(controller, &Trash::setRestoreMiniProgressHiddenRequested, this, [this](bool hidden) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setRestoreMiniProgressHidden(hidden);
+    });
+    connect(controller, &Trash::setHelpButtonHiddenRequested, this, [this](bool hidden) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->visualHelpButton()->setHidden(hidden);
+    });
+    connect(controller, &Trash::performLogOutOnAccountCancelRequested, this, [this] {
+        if (LoginViewController *login = mLoginViewController())
+            login->performLogOutOnAccountCancel();
+    });
+    connect(controller, &Trash::ShowAlertForEncryptionVerificationRequested, this,
+            [this] { ShowAlertForEncryptionVerification(); });
+    connect(controller, &Trash::checkForDevicesRequested, this, [this](bool isLoginTime) {
+        if (RemoteViewController *remote = mRemoteViewController())
+            remote->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
+    });
+}
+void OVMainController::setDedupTrashViewController(TrashDeduplicationViewController *controller)
+{
+    mDedupTrashView = adopt(controller);
+    if (!controller)
+        return;
+    using DedupTrash = TrashDeduplicationViewController;
+    controller->setRemoteView(mRemoteView);
+    connect(controller, &DedupTrash::clearSearchFieldRequested, this, [this] {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->mSearchField()->clear();
+    });
+    connect(controller, &DedupTrash::setSearchInProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setSearchInProgress(value);
+    });
+    connect(controller, &DedupTrash::setTrashSearchInProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setTrashSearchInProgress(value);
+    });
+    connect(controller, &DedupTrash::setMIsTrashTreeViewRestoreProgressRequested, this, [this](bool value) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setMIsTrashTreeViewRestoreProgress(value);
+    });
+    connect(controller, &DedupTrash::setRestoreMiniProgressHiddenRequested, this, [this](bool hidden) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->setRestoreMiniProgressHidden(hidden);
+    });
+    connect(controller, &DedupTrash::setDisplayGuideRequested, this, [this](bool display) {
+        if (OVTabViewController *tabs = tabViewController())
+            tabs->displayGuide(display);
+    });
+    connect(controller, &DedupTrash::ShowAlertForEncryptionVerificationRequested, this,
+            [this] { ShowAlertForEncryptionVerification(); });
+}
+// --- end of the two trash views
 void OVMainController::setMLocalBackupViewController(LocalBackupViewController *controller) { mLocalBackupView = adopt(controller); }
 // The scheduler's requests and answers (OVMainControllerScheduler.cpp).
 void wireScheduler(OVMainController *main, SchedulerController *scheduler);

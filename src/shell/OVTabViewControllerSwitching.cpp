@@ -160,6 +160,7 @@ void OVTabViewController::askToSaveSettings()
                 });
                 // Called on the main thread, as every caller does: the view
                 // moves its own request to the service off it.
+                emit stepTaken(QStringLiteral("settings.updateMPCName"));
                 settings->updateMPCName();
             }
         }

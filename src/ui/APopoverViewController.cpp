@@ -39,6 +39,12 @@ APopoverViewController::APopoverViewController(QObject *parent)
 {
 }
 
+APopoverViewController::~APopoverViewController()
+{
+    // The bubble holds the view; it goes with the controller.
+    delete mPopup.data();
+}
+
 QWidget *APopoverViewController::loadView()
 {
     auto *root = new QWidget;
@@ -138,4 +144,15 @@ void APopoverViewController::showRelativeTo(QWidget *anchor)
     if (anchor)
         mPopup->move(anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() / 2 - kHeight / 2)));
     mPopup->show();
+}
+
+void APopoverViewController::closePopover()
+{
+    if (mPopup)
+        mPopup->hide();
+}
+
+bool APopoverViewController::isShown() const
+{
+    return mPopup && mPopup->isVisible();
 }

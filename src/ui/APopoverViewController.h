@@ -24,6 +24,7 @@ public:
     static constexpr int kHeight = 168;
 
     explicit APopoverViewController(QObject *parent = nullptr);
+    ~APopoverViewController() override;
 
     void setOpener(Opener opener) { mOpener = std::move(opener); }
 
@@ -41,6 +42,8 @@ public:
     // Shows the bubble as a popup beside the widget; it closes when the user
     // clicks elsewhere.
     void showRelativeTo(QWidget *anchor);
+    bool isShown() const;
+    void closePopover();
 
 protected:
     QWidget *loadView() override;

@@ -6,6 +6,7 @@
 #include "engines/ZarnCommandLine.h"
 
 #include "EventLoopWait.h"
+#include "RecordingEngineOwner.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
@@ -41,7 +42,7 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
 }
 
-struct Throttles : ZarnBackupRestoreHandlerProtocol {
+struct Throttles : RecordingEngineOwner {
     QList<QPair<QString, QString>> told;
     void bandwidthThrottleValueDidChanged(const QVariant &value, const QString &key) override
     {

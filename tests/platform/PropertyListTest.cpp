@@ -4,10 +4,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -275,5 +279,118 @@ TEST(PropertyList, XmlNestingCannotHideFromTheDepthCheck)
         SCOPED_TRACE(c.name);
         QString error;
         EXPECT_EQ(PropertyList::fromData(c.xml, &error).isValid(), c.readable) << error.toStdString();
+    }
+}
+
+namespace {
+
+// Reads binary data with the system's property-list library and hands back
+// its XML form, so our writer is checked by a reader other than our own.
+QByteArray xmlThroughTheLibrary(const QByteArray &binary)
+{
+    plist_t root = nullptr;
+    plist_from_bin(binary.constData(), uint32_t(binary.size()), &root);
+    if (!root)
+        return {};
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    QByteArray result(xml ? xml : "", xml ? qsizetype(length) : 0);
+    plist_to_xml_free(xml);
+    plist_free(root);
+    return result;
+}
+
+} // namespace
+
+TEST(PropertyList, BinaryFilesWeWriteReadTheSameInAnotherReader)
+{
+    QVariantList manyStrings;
+    for (int i = 0; i < 300; ++i)
+        manyStrings << QStringLiteral("/Users/someone/file %1").arg(i % 120);
+    QVariantList manyUids;
+    for (quint64 uid : {quint64(0), quint64(255), quint64(256), quint64(70000), quint64(0xffffffff)})
+        manyUids << QVariant::fromValue(platform::PlistUid{uid});
+    const struct {
+        const char *name;
+        QVariant value;
+    } cases[] = {
+        {"nested values", nestedValue()},
+        {"integers at each width",
+         QVariantList{qlonglong(0), qlonglong(255), qlonglong(256), qlonglong(65536), qlonglong(1) << 32,
+                      qlonglong(-1), std::numeric_limits<qlonglong>::min(),
+                      std::numeric_limits<qlonglong>::max()}},
+        {"lengths past the short form",
+         QVariantList{QString(14, QLatin1Char('a')), QString(15, QLatin1Char('b')), QString(70000, QLatin1Char('c')),
+                      QStringLiteral("ünïcödé über fifteen units"), QByteArray(15, '\x07'), QByteArray(300, '\x01')}},
+        {"more objects than one-byte references reach", manyStrings},
+        {"dates before and after the epoch",
+         QVariantList{QDateTime(QDate(1990, 1, 2), QTime(3, 4, 5), QTimeZone::utc()),
+                      QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59), QTimeZone::utc())}},
+        {"empty containers at the root", QVariantMap{}},
+        {"a string alone", QStringLiteral("just text")},
+        {"a dictionary of fifteen keys and more",
+         [] {
+             QVariantMap map;
+             for (int i = 0; i < 20; ++i)
+                 map.insert(QStringLiteral("key %1").arg(i, 2, 10, QLatin1Char('0')), i % 3 == 0);
+             return map;
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const QByteArray binary = PropertyList::toData(c.value, PlistFormat::Binary, &error);
+        ASSERT_FALSE(binary.isEmpty()) << error.toStdString();
+        const QByteArray xml = xmlThroughTheLibrary(binary);
+        ASSERT_FALSE(xml.isEmpty());
+        EXPECT_EQ(PropertyList::fromData(xml, &error), c.value) << error.toStdString();
+        EXPECT_EQ(PropertyList::fromData(binary, &error), c.value) << error.toStdString();
+    }
+    // References are not plain values in XML; the library must still see
+    // each one with its number.
+    const QByteArray uids = PropertyList::toData(manyUids, PlistFormat::Binary);
+    plist_t root = nullptr;
+    plist_from_bin(uids.constData(), uint32_t(uids.size()), &root);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(plist_array_get_size(root), uint32_t(manyUids.size()));
+    for (uint32_t i = 0; i < plist_array_get_size(root); ++i) {
+        uint64_t value = 0;
+        plist_get_uid_val(plist_array_get_item(root, i), &value);
+        EXPECT_EQ(value, manyUids.at(qsizetype(i)).value<platform::PlistUid>().value);
+    }
+    plist_free(root);
+    EXPECT_EQ(PropertyList::fromData(uids), manyUids);
+}
+
+TEST(PropertyList, EqualValuesAreWrittenOnceAndSharedByReference)
+{
+    QVariantList rows;
+    for (int i = 0; i < 1000; ++i)
+        rows << QVariantMap{{QStringLiteral("restype"), QStringLiteral("F")},
+                            {QStringLiteral("fname"), QStringLiteral("/Docs/report.txt")}};
+    const QByteArray binary = PropertyList::toData(rows, PlistFormat::Binary);
+    // Each row costs its references, never a copy of its strings.
+    EXPECT_LT(binary.size(), 1000 * 16);
+    EXPECT_EQ(binary.count("/Docs/report.txt"), 1);
+    EXPECT_EQ(PropertyList::fromData(binary), rows);
+}
+
+TEST(PropertyList, ValuesWithNoBinaryFormAreRefusedWithAReason)
+{
+    const struct {
+        const char *name;
+        QVariant value;
+        const char *reason;
+    } cases[] = {
+        {"an unknown type", QVariant::fromValue(QSize(1, 2)), "has no property-list form"},
+        {"a date beyond 32-bit seconds", QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc()), "date out of range"},
+        {"nothing at all", QVariant(), "has no property-list form"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_TRUE(PropertyList::toData(QVariantList{c.value}, PlistFormat::Binary, &error).isEmpty());
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
     }
 }

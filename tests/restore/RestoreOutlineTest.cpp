@@ -7,6 +7,7 @@
 
 #include "account/OVDeviceController.h"
 #include "foundation/system/HCUtilityFiles.h"
+#include "restore/RemoteFileCommands.h"
 #include "restore/RestoreOutlineModel.h"
 #include "restore/RestoreOutlineView.h"
 #include "session/SessionState.h"
@@ -184,7 +185,8 @@ TEST_F(RestoreOutline, NothingOpensUnderAPathBeingRenamed)
     listRoot({{"Docs", true}, {"Docs2", true}}, {{{"inside.txt"}}});
     const TreeViewNodePtr deeper = TreeViewNode::create("Sub", node("Docs"), 0, true, "-", "1", QVariant(),
                                                         &view.treeViewController()->mMapTable());
-    view.mRenameItems = {QStringLiteral("/Docs")};
+    // As a rename of "Docs" under way marks it.
+    view.fileCommands()->renameItems = {QStringLiteral("/Docs")};
     EXPECT_FALSE(view.shouldExpandItem(node("Docs")));
     EXPECT_FALSE(view.shouldExpandItem(deeper));
     EXPECT_TRUE(view.shouldExpandItem(node("Docs2")));
@@ -196,7 +198,7 @@ TEST_F(RestoreOutline, NothingOpensUnderAPathBeingRenamed)
     EXPECT_TRUE(outline->isExpanded(at("Docs2")));
     ASSERT_TRUE(waitForListings(ended, 1));
     EXPECT_EQ(shown(at("Docs2")), QStringList{"inside.txt"});
-    view.mRenameItems.clear();
+    view.fileCommands()->renameItems.clear();
 }
 
 // A header click sorts the whole tree; open folders stay open and the

@@ -364,6 +364,36 @@ TEST_F(SchedulerEditorTest, HelpPage)
     EXPECT_TRUE(session.openedPages.first().toString().endsWith("/help/Mac/scheduler.htm"));
 }
 
+// A translation may cut the notify-on-failure title short; the cut German
+// title carries the whole one as its tooltip.
+TEST_F(SchedulerEditorTest, TheCutGermanNotifyTitleGetsItsWholeTitleAsTooltip)
+{
+    struct Case {
+        const char *title;
+        const char *tooltip;
+    };
+    for (const Case c : {Case{"Benachrichtigung bei Feh...", "Benachrichtigung bei Fehlschlagen"},
+                         Case{"Benachrichtigung bei Fehlschlagen", ""}, Case{"Notify on failure", ""}}) {
+        SCOPED_TRACE(c.title);
+        env.setKey("Notify on failure", c.title);
+        SchedulerController translated;
+        QAbstractButton *onFailure = translated.notifyMe()->button(1);
+        EXPECT_EQ(onFailure->text(), c.title);
+        EXPECT_EQ(onFailure->toolTip(), c.tooltip);
+    }
+}
+
+TEST_F(SchedulerEditorTest, LockIconsTakeTheLightLookAgainOnEveryAppearance)
+{
+    const QList<QLabel *> others{scheduler().frequencyLock(), scheduler().cutoffLock(), scheduler().emailLock(),
+                                 scheduler().notifyLock(), scheduler().missSchLock()};
+    scheduler().setLockButtonsImageForDarkMode(true);
+    EXPECT_EQ(imageNames(others), QStringList{"lock_icon_white"});
+    EXPECT_EQ(scheduler().timeLock()->property("imageName"), "lock_new") << "the start time's keeps its own";
+    scheduler().themeChanged();
+    EXPECT_EQ(imageNames(others), QStringList{"lock_new"});
+}
+
 // The alert message of a save, as the daemon receives it.
 class RegisterAlertsTest : public SchedulerEditorTest {
 protected:

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,16 @@ inline OrvaneScheduleItem job(const QString &owner, int backupType, int status, 
     item.status = status;
     item.scheduleTime = time;
     return item;
+}
+
+// The distinct image names the icons stand for, in order.
+inline QStringList imageNames(const QList<QLabel *> &icons)
+{
+    QStringList names;
+    for (QLabel *icon : icons)
+        names << icon->property("imageName").toString();
+    names.removeDuplicates();
+    return names;
 }
 
 // Signs in as the storage account "alice" by this test program's user, made

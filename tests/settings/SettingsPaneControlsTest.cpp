@@ -7,8 +7,14 @@
 
 #include "settings/NetworkViewController.h"
 #include "settings/PowerSources.h"
+#include "foundation/config/SettingsFile.h"
+#include "ui/APopoverViewController.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +23,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QThread>
 
 namespace {
@@ -48,6 +55,35 @@ protected:
         made->setSession(&session);
         made->view();
         return made;
+    }
+
+    // The pane's view shown at a size, on the tab.
+    void showTab(int tab, const QSize &size = QSize(720, 640))
+    {
+        QWidget *view = pane->view();
+        view->resize(size);
+        view->show();
+        if (tab == 2)
+            pane->archiveCleanupSetting();
+        else
+            pane->generalSetting();
+        QApplication::processEvents();
+    }
+    static void clickAt(QWidget *widget, const QPoint &at)
+    {
+        const QPointF local(at);
+        const QPointF global = widget->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &release);
+    }
+    int bubbles() const
+    {
+        int found = 0;
+        for (QWidget *top : QApplication::allWidgets())
+            found += top->objectName() == QLatin1String("APopoverViewController") ? 1 : 0;
+        return found;
     }
 
     QTemporaryDir power;
@@ -355,5 +391,132 @@ TEST_F(SettingsPaneControlsTest, VerifyNowAsksWhileABackupRuns)
         pane->nowAction();
         EXPECT_EQ(session.clicks.messages(), c.asked);
         EXPECT_EQ(scans, c.scans);
+    }
+}
+
+TEST_F(SettingsPaneControlsTest, TheCleanupBubbleIsOneAtATimeAndScrollingClosesIt)
+{
+    showTab(2);
+    pane->cleanupToolTipButton()->click();
+    EXPECT_TRUE(SettingsViewController::isCleanupPopoverShown());
+
+    // Another pane's bubble takes the place of the first.
+    const auto other = freshPane();
+    other->view()->show();
+    other->archiveCleanupSetting();
+    other->cleanupToolTipButton()->click();
+    EXPECT_TRUE(SettingsViewController::isCleanupPopoverShown());
+    EXPECT_TRUE(waitForCondition([this] { return bubbles() == 1; })) << bubbles();
+
+    // Scrolling the pane closes it; a second close finds nothing.
+    showTab(0, QSize(720, 240));
+    QScrollBar *bar = pane->scrollView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the sections do not fill the pane";
+    pane->cleanupTooltipBtnAction();
+    ASSERT_TRUE(SettingsViewController::isCleanupPopoverShown());
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(SettingsViewController::isCleanupPopoverShown());
+    EXPECT_TRUE(waitForCondition([this] { return bubbles() == 0; }));
+    pane->closePopoverMessage();
+    EXPECT_FALSE(SettingsViewController::isCleanupPopoverShown());
+    other->view()->hide();
+}
+
+TEST_F(SettingsPaneControlsTest, OnlyAClickOnTheWordsKnowMoreOpensTheFaqPage)
+{
+    showTab(2);
+    QLabel *warning = pane->cleanupWarningTextLabel();
+    const QString text = QTextDocumentFragment::fromHtml(warning->text()).toPlainText();
+    const qsizetype at = text.indexOf("Know More");
+    ASSERT_GT(at, 0);
+    const QRect words =
+        SettingsViewController::boundingRectForCharacterRange(int(at), 9, warning).toAlignedRect();
+    ASSERT_FALSE(words.isEmpty());
+
+    // The rectangle is where the link colour is drawn, and only there.
+    const QImage image = warning->grab().toImage();
+    int blueInside = 0;
+    int blueOutside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.blue() > 120 && colour.blue() - colour.red() > 60)
+                ++(words.adjusted(-1, -1, 1, 1).contains(x, y) ? blueInside : blueOutside);
+        }
+    }
+    EXPECT_GT(blueInside, 0);
+    EXPECT_EQ(blueOutside, 0);
+
+    clickAt(warning, QPoint(2, 2));
+    clickAt(warning, QPoint(words.left() - 4, words.center().y()));
+    EXPECT_TRUE(session.openedPages.isEmpty());
+    clickAt(warning, words.center());
+    ASSERT_EQ(session.openedPages.size(), 1);
+    EXPECT_TRUE(session.openedPages.first().toString().endsWith("/online-backup-mac-faq#syncnew"));
+}
+
+TEST_F(SettingsPaneControlsTest, LockIconsTakeTheLightLookAgainOnEveryAppearance)
+{
+    NetworkViewController bandwidth;
+    bandwidth.setSession(&session);
+    bandwidth.view();
+    pane->setNetworkViewController(&bandwidth);
+    pane->view();
+    QList<bool> exclusionView;
+    QObject context;
+    QObject::connect(pane, &SettingsViewController::setLockButtonsImageForDarkModeRequested, &context,
+                     [&exclusionView](bool dark) { exclusionView << dark; });
+    QList<QLabel *> icons{pane->controls().excludeLockIcon, pane->controls().bandwidthLockIcon,
+                          bandwidth.bandwidthLockIcon()};
+    for (const char *name : {"cdpLock", "cdpDedupLock", "daysAlertSchLock", "wakeUpLock", "pwrOffLock",
+                             "notifyUpdateLock", "notifyFailureLock", "notifySpecialFailureLock",
+                             "notifyDeduplicationLock", "verifyNowLock", "multiChunkUploadLock",
+                             "monitorSystemStartLock", "blackAndWhiteIconLock", "showHiddenLock", "batteryLowLock",
+                             "periodicCleanupLock"})
+        icons << pane->lockIcon(name);
+    pane->setLockButtonsImageForDarkMode(true);
+    EXPECT_EQ(imageNames(icons), QStringList{"lock_icon_white"});
+    pane->themeChanged();
+    EXPECT_EQ(imageNames(icons), QStringList{"lock_new"});
+    EXPECT_EQ(exclusionView, (QList<bool>{true, false}));
+    pane->setNetworkViewController(nullptr);
+}
+
+TEST_F(SettingsPaneControlsTest, ADeduplicationChangeDuringABackupAsksToRestartIt)
+{
+    const QString restart = "Deduplication settings is changed during ongoing backup operation. Do you like to "
+                            "restart backup with existing change?";
+    struct Case {
+        const char *name;
+        bool running;
+        QStringList clicks;
+        QStringList asked;
+        bool saved;
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"no backup", false, {}, {}, false, false},
+        {"a backup, Yes", true, {"Yes"}, {restart}, true, false},
+        {"a backup, No", true, {"No"}, {restart}, false, true},
+    };
+    SettingsControls &c = pane->controls();
+    for (const Case &one : cases) {
+        SCOPED_TRACE(one.name);
+        write(settingsPath(), {{"alice", QVariantMap{{SettingsKeys::kSleepWakeupMode, false}}}});
+        pane->loadPrefrences();
+        ASSERT_FALSE(c.wakeupFromSleepCheckboxBtn->isChecked());
+        // An edit not saved yet.
+        c.wakeupFromSleepCheckboxBtn->setChecked(true);
+        pane->setIsDirtyWindow(false);
+        daemon.clearReceived();
+        session.clicks.asked.clear();
+        session.clicks.script = one.clicks;
+        session.state().setBackupRunningQuery([&one] { return one.running; });
+        c.enableDeduplication->click();
+        EXPECT_EQ(session.clicks.messages(), one.asked);
+        EXPECT_EQ(aliceSettings().value(SettingsKeys::kSleepWakeupMode).toBool(), one.saved);
+        EXPECT_EQ(typesOf(sentToDaemon()).contains("RemoteManage:Settings"), one.saved);
+        EXPECT_EQ(c.wakeupFromSleepCheckboxBtn->isChecked(), !one.reloaded);
+        EXPECT_EQ(pane->isDirtyWindow(), !one.saved);
     }
 }

@@ -12,6 +12,7 @@
 #include "backup/BackupViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/SettingsFile.h"
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "localbackup/LocalBackupViewController.h"
@@ -31,12 +32,6 @@
 
 namespace {
 
-// The real settings pane; its store's save counted.
-struct ClosingSettingsView : SettingsViewController {
-    int saves = 0;
-    void savePreferences() override { ++saves; }
-};
-
 // The real main controller and backup views, the steps it takes toward them
 // recorded; its questions answered by the title clicked, its quit recorded.
 struct Closing {
@@ -45,7 +40,7 @@ struct Closing {
     RemoteViewController *remote = new RemoteViewController;
     RemoteStops remoteStops{remote};
     LocalBackupViewController *local = new LocalBackupViewController;
-    ClosingSettingsView *settings = new ClosingSettingsView;
+    SettingsViewController *settings = new SettingsViewController;
     SchedulerController *scheduler = new SchedulerController;
     // The real scheduler's saves, told by the saved-changes box each asks for.
     int schedulerSaves = 0;
@@ -79,6 +74,16 @@ struct Closing {
                 ++schedulerSaves;
         });
         QFile::remove(notificationDetails());
+        // An edit of the pane that only its save takes to the file: the
+        // wake-up box cleared where the default is on.
+        QFile::remove(settingsFile());
+        settings->controls().wakeupFromSleepCheckboxBtn->setChecked(false);
+    }
+    static QString settingsFile() { return SessionValues::applicationFile(ApplicationFile::AppDefaultSettings); }
+    static bool settingsSaved()
+    {
+        const QVariantMap alice = platform::PropertyList::readDictionary(settingsFile()).value("alice").toMap();
+        return alice.contains(SettingsKeys::kSleepWakeupMode) && !alice.value(SettingsKeys::kSleepWakeupMode).toBool();
     }
     // The scheduler's notification details of the account, which every way
     // out leaves for the monitor.
@@ -185,7 +190,7 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         closing.clicks.script = {"Yes"};
         EXPECT_TRUE(controller.windowShouldClose());
         EXPECT_EQ(closing.questions, QStringList{kSaveQuestion});
-        EXPECT_EQ(closing.settings->saves, 1);
+        EXPECT_TRUE(closing.settingsSaved());
         EXPECT_EQ(closing.schedulerSaves, 1);
         closing.questions.clear();
         controller.windowShouldClose();
@@ -198,7 +203,8 @@ TEST_F(ClosingTest, UnsavedSettingsReindexingAndTheTrustedDeviceWindow)
         closing.settings->setIsDirtyWindow(true);
         closing.clicks.script = {"No"};
         EXPECT_TRUE(controller.windowShouldClose());
-        EXPECT_EQ(closing.settings->saves + closing.schedulerSaves, 0);
+        EXPECT_FALSE(closing.settingsSaved());
+        EXPECT_EQ(closing.schedulerSaves, 0);
         EXPECT_FALSE(closing.settings->isDirtyWindow());
     }
     for (const bool yes : {false, true}) {

@@ -48,11 +48,11 @@ TEST_F(TabListTest, EachQuestionOfTheTabsDoesWhatTheClickedButtonSays)
          [&] {
              pick(settingsRow);
              settings->setIsDirtyWindow(true);
+             editSettings();
              gCalls.clear();
              pick(0);
              EXPECT_FALSE(settings->isDirtyWindow()) << "clean whatever the answer";
-             return gCalls.contains(QStringLiteral("settings save")) ? QStringLiteral("saved")
-                                                                      : QStringLiteral("discarded");
+             return settingsSaved() ? QStringLiteral("saved") : QStringLiteral("discarded");
          }},
         {"leaving the Scheduler",
          [&] {

@@ -11,15 +11,19 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/SettingsFile.h"
 #include "foundation/config/User.h"
 #include "platform/PropertyList.h"
+#include "session/SessionValues.h"
 #include "settings/NetworkViewController.h"
 #include "settings/SchedulerController.h"
+#include "settings/SettingsViewController.h"
 #include "shell/TabLayout.h"
 #include "sync/SyncViewController.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -28,9 +32,8 @@
 #include <functional>
 #include <utility>
 
-// The tab list against the real main controller and views; the settings
-// pane, the scheduler and the restore view record what they are asked until
-// they are filled.
+// The tab list against the real main controller and views; the restore
+// view records what it is asked until it is filled.
 
 // What the views were asked, in order, across all of them.
 inline QStringList gCalls;
@@ -53,21 +56,11 @@ inline const QMap<QString, QString> kStepNames{
     {QStringLiteral("network.loadPrefrences"), QStringLiteral("bandwidth reloaded")},
     {QStringLiteral("sync.updateSyncViewWithState:hideDisablebutton"), QStringLiteral("sync hideDisablebutton")},
     {QStringLiteral("sync.onlineHelp"), QStringLiteral("sync help")},
+    {QStringLiteral("settings.updateMPCName"), QStringLiteral("settings name pushed")},
 };
 
-// The real settings pane's flags, help panel, help page and saved-changes
-// box; its store's save and load and the nickname push recorded.
-struct TabSettings : SettingsViewController {
-    int nameUpdates = 0;
-    bool nameUpdatedOffMainThread = false;
-    void savePreferences() override { gCalls << QStringLiteral("settings save"); }
-    void loadPrefrences(bool) override { gCalls << QStringLiteral("settings load"); }
-    void updateMPCName() override
-    {
-        ++nameUpdates;
-        nameUpdatedOffMainThread = nameUpdatedOffMainThread || QThread::currentThread() != qApp->thread();
-    }
-};
+// The real settings pane; what it loads and saves is read from its file.
+using TabSettings = SettingsViewController;
 
 // The real scheduler; its save is told by the saved-changes box it asks for.
 using TabScheduler = SchedulerController;
@@ -95,12 +88,18 @@ protected:
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
         User::sharedUser()->setUserName(QStringLiteral("alice"));
         controller.setDelayScale(0);
-        QObject::connect(tabs(), &OVTabViewController::stepTaken, &recorder, [this](const QString &step) {
-            if (step.startsWith(QLatin1String("local.hideAndShowVisualHelp:")))
-                visualHelpHidden << step.endsWith(QLatin1Char('1'));
-            else if (kStepNames.contains(step))
-                gCalls << kStepNames.value(step);
-        });
+        // Directly, so that a step taken off the main thread is seen there.
+        QObject::connect(
+            tabs(), &OVTabViewController::stepTaken, &recorder,
+            [this](const QString &step) {
+                if (QThread::currentThread() != qApp->thread())
+                    stepsOffMainThread << step;
+                if (step.startsWith(QLatin1String("local.hideAndShowVisualHelp:")))
+                    visualHelpHidden << step.endsWith(QLatin1Char('1'));
+                else if (kStepNames.contains(step))
+                    gCalls << kStepNames.value(step);
+            },
+            Qt::DirectConnection);
         controller.setSearchViewController(new SearchViewController);
         controller.setTrashViewController(new TrashViewController);
         controller.setDedupTrashViewController(new TrashDeduplicationViewController);
@@ -181,6 +180,28 @@ protected:
             return answer;
         };
     }
+    // The settings pane's file, and an edit of the pane that only a save
+    // takes there: the wake-up box cleared where the default is on.
+    static QString settingsFile() { return SessionValues::applicationFile(ApplicationFile::AppDefaultSettings); }
+    void editSettings()
+    {
+        QFile::remove(settingsFile());
+        settings->controls().wakeupFromSleepCheckboxBtn->setChecked(false);
+    }
+    static bool settingsSaved()
+    {
+        const QVariantMap alice =
+            platform::PropertyList::readDictionary(settingsFile()).value(QStringLiteral("alice")).toMap();
+        return alice.contains(SettingsKeys::kSleepWakeupMode) && !alice.value(SettingsKeys::kSleepWakeupMode).toBool();
+    }
+    // Stored settings the pane does not show yet: only a load shows them.
+    void storeSettingsNotShown()
+    {
+        ASSERT_TRUE(platform::PropertyList::write(
+            settingsFile(), QVariantMap{{QStringLiteral("alice"), QVariantMap{{SettingsKeys::kSleepWakeupMode, false}}}}));
+        settings->controls().wakeupFromSleepCheckboxBtn->setChecked(true);
+    }
+    bool settingsLoaded() const { return !settings->controls().wakeupFromSleepCheckboxBtn->isChecked(); }
     // Whether the scheduler showed its guide since the flag was cleared.
     bool schedulerGuideShown() const { return scheduler->mSchedulerGuideCalledOnce(); }
     // The upgrade's token request, started by the click that asks for it.
@@ -206,5 +227,7 @@ protected:
     QObject recorder;
     // The local guide images' hidden state, in the order asked.
     QList<bool> visualHelpHidden;
+    // The tab list's steps taken off the main thread.
+    QStringList stepsOffMainThread;
 };
 

@@ -118,6 +118,7 @@ TEST_F(TabListTest, PickingARowShowsItsPagePlaceholderAndTimer)
         controller.mDedupBackupContainerViewController()->isOnlineTab(!c.localBackup);
         pick(c.row == 1 ? 2 : 1);
         gCalls.clear();
+        storeSettingsNotShown();
         pick(c.row);
         const QList<OVViewController *> list = handedOver(c.account, false);
         EXPECT_EQ(shownPage(), list.at(c.page)->view()) << c.name;
@@ -127,7 +128,7 @@ TEST_F(TabListTest, PickingARowShowsItsPagePlaceholderAndTimer)
         EXPECT_TRUE(tabs()->titleIsSelectedFont(c.row)) << c.name;
         const bool settingsRow = c.row == (c.account == Account::Storage ? 4 : 3);
         EXPECT_EQ(tabs()->isSettingsFrameChanged(), settingsRow) << c.name;
-        EXPECT_EQ(gCalls.contains(QStringLiteral("settings load")), settingsRow) << c.name;
+        EXPECT_EQ(settingsLoaded(), settingsRow) << c.name;
         if (c.account == Account::Storage) {
             EXPECT_TRUE(gCalls.contains(QStringLiteral("sync hideDisablebutton"))) << c.name;
         }
@@ -213,18 +214,19 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
     // the main thread; then clean.
     pick(4);
     settings->setIsDirtyWindow(true);
+    editSettings();
     // The pane's dismissal gives the Save button back.
     QPushButton *save = settings->controls().SaveSettingsButton;
     save->setEnabled(false);
     clicks.script = {"Yes"};
     pick(0);
     EXPECT_EQ(questions, QStringList{question});
-    EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
+    EXPECT_TRUE(settingsSaved());
     EXPECT_FALSE(tabs()->mSaveChangesNotifyBox()->isHidden());
     EXPECT_TRUE(waitForCondition([save] { return save->isEnabled(); }));
     // Once, on the main thread, before the change returns.
-    EXPECT_EQ(settings->nameUpdates, 1);
-    EXPECT_FALSE(settings->nameUpdatedOffMainThread);
+    EXPECT_EQ(gCalls.count(QStringLiteral("settings name pushed")), 1);
+    EXPECT_TRUE(stepsOffMainThread.isEmpty());
     EXPECT_FALSE(settings->isDirtyWindow());
 
     // Archive cleanup not done, "No": nothing saved, reloaded, marked clean,
@@ -239,12 +241,13 @@ TEST_F(TabListTest, LeavingSettingsAsksToSaveWhatChanged)
         pick(4);
         settings->setIsDirtyWindow(c.dirty);
         settings->setIsArchiveCleanupNowDone(c.cleanupDone);
+        editSettings();
         questions.clear();
         gCalls.clear();
         clicks.script = {"No"};
         pick(1);
         EXPECT_EQ(questions.size(), 1) << c.name;
-        EXPECT_FALSE(gCalls.contains(QStringLiteral("settings save"))) << c.name;
+        EXPECT_FALSE(settingsSaved()) << c.name;
         EXPECT_TRUE(gCalls.contains(QStringLiteral("exclusions reloaded"))) << c.name;
         EXPECT_TRUE(gCalls.contains(QStringLiteral("bandwidth reloaded"))) << c.name;
         EXPECT_FALSE(settings->isDirtyWindow()) << c.name;
@@ -269,9 +272,10 @@ TEST_F(TabListTest, YesInTheFourRowLayoutSavesWithoutTheNotice)
     install(Account::Legacy);
     pick(3);
     settings->setIsDirtyWindow(true);
+    editSettings();
     clicks.script = {"Yes"};
     pick(0);
-    EXPECT_TRUE(gCalls.contains(QStringLiteral("settings save")));
+    EXPECT_TRUE(settingsSaved());
     EXPECT_TRUE(tabs()->mSaveChangesNotifyBox()->isHidden());
 }
 

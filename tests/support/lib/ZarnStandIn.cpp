@@ -53,6 +53,15 @@ ZarnStandIn::Run ZarnStandIn::Run::crashing()
     return run;
 }
 
+ZarnStandIn::Run ZarnStandIn::Run::transferring(const Transfer &transfer, int exitCode)
+{
+    Run run;
+    run.transfer = transfer;
+    run.exitCode = exitCode;
+    run.pauseMs = 0;
+    return run;
+}
+
 QStringList ZarnStandIn::Received::effectiveArguments() const
 {
     if (argumentFile.isEmpty())
@@ -85,7 +94,18 @@ void ZarnStandIn::script(const QList<Run> &runs)
 {
     QJsonArray array;
     for (const Run &run : runs) {
+        QJsonObject transfer;
+        if (run.transfer) {
+            QJsonObject results;
+            for (auto it = run.transfer->results.cbegin(); it != run.transfer->results.cend(); ++it)
+                results.insert(it.key(), it.value());
+            transfer = {{QStringLiteral("results"), results},
+                        {QStringLiteral("default"), run.transfer->fallback},
+                        {QStringLiteral("pathPauseMs"), run.transfer->pathPauseMs},
+                        {QStringLiteral("holdUntilCancel"), run.transfer->holdUntilCancel}};
+        }
         array.append(QJsonObject{
+            {QStringLiteral("transfer"), run.transfer ? QJsonValue(transfer) : QJsonValue()},
             {QStringLiteral("stdout"), chunkArray(run.stdoutChunks)},
             {QStringLiteral("stderr"), chunkArray(run.stderrChunks)},
             {QStringLiteral("outFile"), chunkArray(run.outFileChunks)},
@@ -137,6 +157,8 @@ QList<ZarnStandIn::Received> ZarnStandIn::received() const
         run.argumentFileContent = entry.value(QStringLiteral("argumentFileContent")).toString();
         run.argumentFileMode = entry.value(QStringLiteral("argumentFileMode")).toInt(-1);
         run.rsyncPassword = entry.value(QStringLiteral("rsyncPassword")).toString();
+        for (const QJsonValue &path : entry.value(QStringLiteral("filesFrom")).toArray())
+            run.filesFrom << path.toString();
         runs << run;
     }
     return runs;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TestEnvironment;
 
 // Drives the transfer-utility stand-in (orvane-zarn-standin) for one test.
@@ -38,11 +40,23 @@ public:
         bool hang = false;
         bool crash = false;
         int pauseMs = 30;
+        // An engine transfer over the "--files-from=" list (see
+        // ZarnStandInMain.cpp): results by path ("done", "sync",
+        // "fail:<text>"), the result of any other path, a pause per path, and
+        // whether it then waits for the cancel file to read "3".
+        struct Transfer {
+            QMap<QString, QString> results;
+            QString fallback = QStringLiteral("done");
+            int pathPauseMs = 0;
+            bool holdUntilCancel = false;
+        };
+        std::optional<Transfer> transfer;
 
         static Run printing(const QList<QByteArray> &stdoutChunks, int exitCode = 0);
         static Run failing(const QByteArray &stderrText, int exitCode = 1);
         static Run hanging();
         static Run crashing();
+        static Run transferring(const Transfer &transfer, int exitCode = 0);
     };
 
     // One run as the stand-in saw it.
@@ -52,6 +66,7 @@ public:
         QString argumentFileContent;    // read at start, before it could be removed
         int argumentFileMode = -1;      // permission bits of that file
         QString rsyncPassword;          // "RSYNC_PASSWORD" of its environment
+        QStringList filesFrom;          // the "--files-from=" list as it read it
         // The arguments the utility acts on: the lines of the argument file
         // in the argument-file form, else the vector itself.
         QStringList effectiveArguments() const;

@@ -17,6 +17,14 @@
 // With "encodings" {input: answer} in the script, a string-encoding run
 // writes the answer given for its "--string-encode=" input (nothing for one
 // not given) and exits 0; it takes no turn of "runs".
+// A run with "transfer" {"results": {path: result}, "default": result,
+// "pathPauseMs": n, "holdUntilCancel": bool} plays an engine transfer: for
+// each path of its "--files-from=" list it writes one progress line
+// (key="value" form) into the "--o=" file; result "done" (the default) is a
+// full transfer, "sync" a file already in sync, "fail:<text>" writes the
+// text and a line end into the "--e=" file instead. Before each path it
+// stops when the "--chk-cancel=" file reads "3", and it waits while the
+// "--bw-file=" file reads "-1". The entry records the list ("filesFrom").
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -86,6 +94,75 @@ void writeChunks(FILE *stream, const QJsonArray &chunks, int pauseMs)
     }
 }
 
+QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+void appendToFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
+}
+
+QByteArray attribute(const QString &value)
+{
+    return value.toHtmlEscaped().toUtf8();
+}
+
+// One documented progress line for a whole file.
+QByteArray progressLine(const QString &path, qint64 size, qint64 total, bool inSync)
+{
+    QString name = path;
+    while (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    return "<item fname=\"" + attribute(name) + "\" size=\"" + QByteArray::number(size) + "\" tottrf_sz=\"" +
+           QByteArray::number(total) + "\" cum_size=\"0\" per=\"100\" rate_trf=\"1.00 kB/s\" trf_type=\"" +
+           (inSync ? "SYNC" : "FULL") + "\" file_ver=\"1\" mod_time=\"2026-01-01 00:00:00\" />\n";
+}
+
+bool cancelled(const QString &cancelFile)
+{
+    return !cancelFile.isEmpty() && fileText(cancelFile) == "3";
+}
+
+void playTransfer(const QJsonObject &transfer, const QStringList &effective, const QStringList &list)
+{
+    const QJsonObject results = transfer.value(QStringLiteral("results")).toObject();
+    const QString fallback = transfer.value(QStringLiteral("default")).toString(QStringLiteral("done"));
+    const int pathPause = transfer.value(QStringLiteral("pathPauseMs")).toInt(0);
+    const QString out = optionValue(effective, QStringLiteral("--o="));
+    const QString err = optionValue(effective, QStringLiteral("--e="));
+    const QString cancelFile = optionValue(effective, QStringLiteral("--chk-cancel="));
+    const QString throttle = optionValue(effective, QStringLiteral("--bw-file="));
+    qint64 total = 0;
+    for (const QString &path : list) {
+        if (path.isEmpty())
+            continue;
+        while (!throttle.isEmpty() && fileText(throttle) == "-1" && !cancelled(cancelFile))
+            QThread::msleep(5);
+        if (cancelled(cancelFile))
+            return;
+        const QString result = results.value(path).toString(fallback);
+        if (result.startsWith(QLatin1String("fail:"))) {
+            appendToFile(err, result.mid(5).toUtf8() + '\n');
+        } else {
+            struct stat info {};
+            const qint64 size = ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_size) : 0;
+            const bool inSync = result == QLatin1String("sync");
+            if (!inSync)
+                total += size;
+            appendToFile(out, progressLine(path, size, total, inSync));
+        }
+        if (pathPause > 0)
+            QThread::msleep(pathPause);
+    }
+    while (transfer.value(QStringLiteral("holdUntilCancel")).toBool() && !cancelled(cancelFile))
+        QThread::msleep(5);
+}
+
 void writeFileChunks(const QString &path, const QJsonArray &chunks, int pauseMs)
 {
     if (path.isEmpty())
@@ -126,6 +203,14 @@ int main(int argc, char **argv)
         entry.insert(QStringLiteral("argumentFile"), QJsonValue::Null);
     }
     entry.insert(QStringLiteral("rsyncPassword"), qEnvironmentVariable("RSYNC_PASSWORD"));
+    QStringList filesFrom;
+    const QString listFile = optionValue(effective, QStringLiteral("--files-from="));
+    if (!listFile.isEmpty()) {
+        QFile list(listFile);
+        if (list.open(QIODevice::ReadOnly))
+            filesFrom = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        entry.insert(QStringLiteral("filesFrom"), QJsonArray::fromStringList(filesFrom));
+    }
 
     QJsonObject script;
     QFile scriptFile(qEnvironmentVariable("ORVANE_ZARN_SCRIPT"));
@@ -156,6 +241,8 @@ int main(int argc, char **argv)
                     pauseMs);
     writeChunks(stdout, run.value(QStringLiteral("stdout")).toArray(), pauseMs);
     writeChunks(stderr, run.value(QStringLiteral("stderr")).toArray(), pauseMs);
+    if (run.value(QStringLiteral("transfer")).isObject())
+        playTransfer(run.value(QStringLiteral("transfer")).toObject(), effective, filesFrom);
 
     if (run.value(QStringLiteral("crash")).toBool())
         std::abort();

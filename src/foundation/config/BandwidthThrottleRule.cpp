@@ -1,23 +1,16 @@
-#include "engines/ZarnThrottle.h"
+#include "foundation/config/BandwidthThrottleRule.h"
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
+#include "foundation/core/ReplyValues.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/PropertyList.h"
 
 #include <QFileInfo>
 
-namespace ZarnThrottle {
+namespace BandwidthThrottleRule {
 
 namespace {
-
-bool isYes(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return value.toString().compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 ||
-               value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || value.toString().toInt() != 0;
-    return value.toBool();
-}
 
 QString keyPath(const char *key)
 {
@@ -28,7 +21,7 @@ QString keyPath(const char *key)
 
 QString keyFor(const QVariantMap &entry, bool idle)
 {
-    if (!isYes(entry.value(QStringLiteral("EnableBandwidthThrottleKey"))))
+    if (!ReplyValues::isTrue(entry.value(QStringLiteral("EnableBandwidthThrottleKey"))))
         return QStringLiteral("BandwidthThrottleKey");
     return idle ? QStringLiteral("BandwidthThrottleForIdleKey") : QStringLiteral("BandwidthThrottleAutoPauseKey");
 }
@@ -46,9 +39,14 @@ QVariantMap accountEntry()
         .toMap();
 }
 
-bool idleStateFileExists()
+QString idleStateFilePath()
 {
-    return QFileInfo::exists(keyPath("SystemIdleStateFilePath"));
+    return keyPath("SystemIdleStateFilePath");
 }
 
-} // namespace ZarnThrottle
+bool idleStateFileExists()
+{
+    return QFileInfo::exists(idleStateFilePath());
+}
+
+} // namespace BandwidthThrottleRule

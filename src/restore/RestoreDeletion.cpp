@@ -1,0 +1,96 @@
+#include "restore/RestoreDeletion.h"
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+
+#include <algorithm>
+
+
+RestoreDeletion::DriveSets RestoreDeletion::driveSets(const QVariantList &sizeRows, bool dedup, const QString &device)
+{
+    DriveSets sets;
+    QStringList files;
+    for (const QVariant &row : sizeRows) {
+        const QVariantMap entry = row.toMap();
+        QString name = entry.value(QStringLiteral("FileName")).toString();
+        if (name.isEmpty())
+            continue;
+        if (dedup && !name.startsWith(device))
+            name = device + QLatin1Char('/') + name;
+        if (entry.value(QStringLiteral("FileType")).toString() == QLatin1String("Folder"))
+            sets.folders << name;
+        else
+            files << name;
+    }
+    std::sort(files.begin(), files.end());
+    QString groupParent;
+    QVariantList names;
+    const auto closeGroup = [&] {
+        if (!names.isEmpty())
+            sets.fileGroups << QVariantMap{{groupParent, names}};
+        names.clear();
+    };
+    for (const QString &file : files) {
+        const QString parent = parentPath(file);
+        if (names.isEmpty() || parent != groupParent) {
+            closeGroup();
+            groupParent = parent;
+        }
+        names << lastComponent(file);
+    }
+    closeGroup();
+    return sets;
+}
+
+QString RestoreDeletion::treePathOfReported(const QString &reported, bool dedup)
+{
+    QString path = reported.mid(1);
+    if (dedup) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'));
+        path = slash < 0 ? QString() : path.mid(slash + 1);
+    }
+    return path;
+}
+
+bool RestoreDeletion::writeDeletedPathsText(const QString &path, const QStringList &paths)
+{
+    return platform::AtomicFile::write(path, paths.join(QLatin1Char('\n')).toUtf8(), platform::FileAccess::Shared);
+}
+
+bool RestoreDeletion::writeDeletedPathsList(const QString &path, const QVariantMap &byFirstComponent)
+{
+    return platform::PropertyList::write(path, byFirstComponent, platform::PlistFormat::Xml, platform::FileAccess::Shared);
+}
+
+void RestoreDeletion::addDeletedPath(QVariantMap &byFirstComponent, const QString &nodePath)
+{
+    const qsizetype slash = nodePath.indexOf(QLatin1Char('/'));
+    const QString first = slash < 0 ? nodePath : nodePath.left(slash);
+    const QString rest = slash < 0 ? QString() : nodePath.mid(slash);
+    if (first.isEmpty() || rest.isEmpty())
+        return;
+    QVariantList list = byFirstComponent.value(first).toList();
+    list << rest;
+    byFirstComponent.insert(first, list);
+}
+
+QString RestoreDeletion::deletedPathsFile(const QString &key, const QString &userName)
+{
+    // The user name becomes one component of the path.
+    if (!TextFormat::isPlainPathComponent(userName))
+        return QString();
+    return TextFormat::standardizedPath(HCLocalizedString(key).replace(QLatin1String("%@"), userName));
+}
+
+QString RestoreDeletion::parentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString RestoreDeletion::lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}

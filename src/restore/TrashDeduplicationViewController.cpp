@@ -1,0 +1,914 @@
+#include "restore/TrashDeduplicationViewController.h"
+
+#include "restore/RemoteViewController.h"
+#include "restore/RestoreSetFiles.h"
+#include "restore/TrashListingMerge.h"
+#include "restore/TrashOutlineModel.h"
+#include "restore/TrashViewCommon.h"
+#include "restore/searchViewDelegateProtocol.h"
+
+#include "backupset/ExclusionFilePanel.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/log/HCLogger.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityMachine.h"
+#include "session/AccountFiles.h"
+#include "session/Session.h"
+#include "session/SessionState.h"
+#include "storage/operations/ZarnListingController.h"
+#include "storage/operations/ZarnVersionHistoryController.h"
+#include "ui/OVAnimatedTextField.h"
+#include "ui/OVSplitView.h"
+#include "ui/ProgressViewController.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kItemsNotFound = QStringLiteral("Items not found");
+const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
+
+} // namespace
+
+struct TrashDeduplicationViewController::Controls {
+    QTreeView *outline = nullptr;
+    QMenu *rowMenu = nullptr;
+    QAction *versionsItem = nullptr;
+    QAction *refreshItem = nullptr;
+    OVSplitView *mSplitView = nullptr;
+    QWidget *trashRestoreProgressView = nullptr;
+    QLabel *mMachineNameLbl = nullptr;
+    QPushButton *mRestoreNowBtn = nullptr;
+    QPushButton *mPutBackBtn = nullptr;
+    QPushButton *mDeleteForeverBtn = nullptr;
+    QPushButton *mEmptyTrashBtn = nullptr;
+    QPushButton *backBtn = nullptr;
+    QPushButton *refreshBtn = nullptr;
+    QLabel *mRestoreDestinationTitle = nullptr;
+    QLineEdit *mRestoreDestinationLabel = nullptr;
+    QPushButton *mrRestoreDestinationButton = nullptr;
+    OVAnimatedTextField *mOpLabel = nullptr;
+    QProgressBar *mProgressIndicator = nullptr;
+    QLabel *itemsPlaceHolder = nullptr;
+    QLabel *trashRefreshGuide = nullptr;
+};
+
+TrashDeduplicationViewController::TrashDeduplicationViewController(QObject *parent)
+    : OVViewController(QStringLiteral("TrashDeduplicationView"), parent), mModel(new TrashOutlineModel(this))
+{
+    mModel->setToggle([this](const TreeViewNodePtr &node) { toggleCheckBoxState(node); });
+    mModel->setTitle([](const TreeViewNodePtr &node) {
+        QString name = node->relativePath();
+        User *user = User::sharedUser();
+        // Legacy accounts show the name typed at sign-in in their nightly folders.
+        if (!user->isZarnUser() && name.contains(QLatin1String("BackUp_nightly")) && !user->UserName().isEmpty())
+            name.replace(user->UserName(), user->LoggedUserName());
+        return name;
+    });
+}
+
+TrashDeduplicationViewController::~TrashDeduplicationViewController()
+{
+    for (auto it = mListings.cbegin(); it != mListings.cend(); ++it)
+        it.key()->setDelegate(nullptr);
+    delete mControls;
+}
+
+// ------------------------------------------------------------------ controls
+
+QWidget *TrashDeduplicationViewController::loadView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(nibName());
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    view->setPalette(palette);
+    auto *c = new Controls;
+    mControls = c;
+    auto *outer = new QVBoxLayout(view);
+
+    auto *header = new QHBoxLayout;
+    c->backBtn = new QPushButton(HCLocalizedString(QStringLiteral("Back")), view);
+    connect(c->backBtn, &QPushButton::clicked, this, [this] { switchBackToRestoreView(); });
+    c->mMachineNameLbl = new QLabel(view);
+    c->refreshBtn = new QPushButton(HCLocalizedString(QStringLiteral("Refresh")), view);
+    connect(c->refreshBtn, &QPushButton::clicked, this, [this] { refresh(); });
+    c->trashRefreshGuide = new QLabel(HCLocalizedString(QStringLiteral("Refresh")), view);
+    c->trashRefreshGuide->hide();
+    header->addWidget(c->backBtn);
+    header->addWidget(c->mMachineNameLbl, 1);
+    header->addWidget(c->trashRefreshGuide);
+    header->addWidget(c->refreshBtn);
+    outer->addLayout(header);
+
+    auto *lines = new QHBoxLayout;
+    c->mProgressIndicator = new QProgressBar(view);
+    c->mProgressIndicator->setRange(0, 0);
+    c->mProgressIndicator->setMaximumWidth(60);
+    c->mProgressIndicator->hide();
+    c->mOpLabel = new OVAnimatedTextField(view);
+    lines->addWidget(c->mProgressIndicator);
+    lines->addWidget(c->mOpLabel, 1);
+    outer->addLayout(lines);
+
+    c->mSplitView = new OVSplitView(Qt::Vertical, view);
+    auto *treeArea = new QWidget(c->mSplitView);
+    auto *treeLayout = new QVBoxLayout(treeArea);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    c->outline = new QTreeView(treeArea);
+    c->outline->setModel(mModel);
+    c->outline->setSelectionBehavior(QAbstractItemView::SelectRows);
+    c->outline->setSelectionMode(QAbstractItemView::SingleSelection);
+    c->outline->setUniformRowHeights(true);
+    c->outline->setTreePosition(TrashOutlineModel::NameColumn);
+    c->outline->header()->setStretchLastSection(true);
+    c->outline->setColumnWidth(TrashOutlineModel::CheckColumn, 30);
+    c->outline->setColumnWidth(TrashOutlineModel::NameColumn, 360);
+    c->outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c->outline, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { outlineViewItemDidExpand(mModel->nodeForIndex(index)); });
+    connect(c->outline, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        QTreeView *tree = mControls->outline;
+        const QModelIndex row = index.siblingAtColumn(0);
+        tree->setExpanded(row, !tree->isExpanded(row));
+    });
+    c->itemsPlaceHolder = new QLabel(HCLocalizedString(kItemsNotFound), treeArea);
+    c->itemsPlaceHolder->setAlignment(Qt::AlignCenter);
+    c->itemsPlaceHolder->hide();
+    treeLayout->addWidget(c->outline);
+    treeLayout->addWidget(c->itemsPlaceHolder);
+    c->mSplitView->addWidget(treeArea);
+    c->mSplitView->setShouldDrag(false);
+    outer->addWidget(c->mSplitView, 1);
+    c->trashRestoreProgressView = new QWidget(view);
+    auto *progressBox = new QVBoxLayout(c->trashRestoreProgressView);
+    progressBox->setContentsMargins(0, 0, 0, 0);
+    c->trashRestoreProgressView->hide();
+    outer->addWidget(c->trashRestoreProgressView);
+
+    c->rowMenu = new QMenu(view);
+    c->versionsItem = c->rowMenu->addAction(HCLocalizedString(QStringLiteral("Versions")));
+    c->refreshItem = c->rowMenu->addAction(HCLocalizedString(QStringLiteral("Refresh")));
+    connect(c->outline, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = mControls->outline->indexAt(at);
+        const TreeViewNodePtr node = index.isValid() ? mModel->nodeForIndex(index) : nullptr;
+        const MenuState state = validateMenuItems(node);
+        mControls->versionsItem->setVisible(state.versionsShown);
+        mControls->versionsItem->setEnabled(state.versionsShown);
+        mControls->refreshItem->setEnabled(state.refreshEnabled);
+        QAction *chosen = mControls->rowMenu->exec(mControls->outline->viewport()->mapToGlobal(at));
+        if (chosen == mControls->versionsItem)
+            showVersionHistory(node);
+        else if (chosen == mControls->refreshItem)
+            refreshTrashPath(node);
+    });
+
+    auto *footer = new QHBoxLayout;
+    c->mPutBackBtn = new QPushButton(HCLocalizedString(QStringLiteral("Put Back")), view);
+    c->mDeleteForeverBtn = new QPushButton(HCLocalizedString(QStringLiteral("Delete Forever")), view);
+    // Single items are not deleted from this trash; emptying it is the one deletion.
+    c->mDeleteForeverBtn->hide();
+    c->mEmptyTrashBtn = new QPushButton(HCLocalizedString(QStringLiteral("Empty Trash")), view);
+    c->mRestoreDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
+    c->mRestoreDestinationLabel = new QLineEdit(view);
+    c->mRestoreDestinationLabel->setReadOnly(true);
+    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
+    connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
+    c->mRestoreNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
+    connect(c->mRestoreNowBtn, &QPushButton::clicked, this, [this] { startTrashRestore(); });
+    footer->addWidget(c->mPutBackBtn);
+    footer->addWidget(c->mDeleteForeverBtn);
+    footer->addWidget(c->mEmptyTrashBtn);
+    footer->addWidget(c->mRestoreDestinationTitle);
+    footer->addWidget(c->mRestoreDestinationLabel, 1);
+    footer->addWidget(c->mrRestoreDestinationButton);
+    footer->addWidget(c->mRestoreNowBtn);
+    outer->addLayout(footer);
+    return view;
+}
+
+TrashDeduplicationViewController::Controls *TrashDeduplicationViewController::controls()
+{
+    if (!mControls)
+        view();
+    return mControls;
+}
+
+QTreeView *TrashDeduplicationViewController::outlineView() { return controls()->outline; }
+QPushButton *TrashDeduplicationViewController::mRestoreNowBtn() { return controls()->mRestoreNowBtn; }
+QPushButton *TrashDeduplicationViewController::mPutBackBtn() { return controls()->mPutBackBtn; }
+QPushButton *TrashDeduplicationViewController::mEmptyTrashBtn() { return controls()->mEmptyTrashBtn; }
+QPushButton *TrashDeduplicationViewController::mRefreshBtn() { return controls()->refreshBtn; }
+QLabel *TrashDeduplicationViewController::itemsPlaceHolder() { return controls()->itemsPlaceHolder; }
+QLabel *TrashDeduplicationViewController::mMachineNameLbl() { return controls()->mMachineNameLbl; }
+QLineEdit *TrashDeduplicationViewController::mRestoreDestinationLabel() { return controls()->mRestoreDestinationLabel; }
+QProgressBar *TrashDeduplicationViewController::mProgressIndicator() { return controls()->mProgressIndicator; }
+
+// -------------------------------------------------------------------- set-up
+
+void TrashDeduplicationViewController::setRestoresetViewController(::RestoresetViewController *controller)
+{
+    mRestoresetViewController = controller;
+    if (controller)
+        controller->setRestoreViewController(this);
+}
+
+void TrashDeduplicationViewController::initializers()
+{
+    Controls *c = controls();
+    cancelAllListings();
+    mInitialized = true;
+    rebuildTree();
+    mIsTrashLoadedOnce = false;
+    c->trashRefreshGuide->hide();
+    setMachineName();
+    c->itemsPlaceHolder->setText(HCLocalizedString(kItemsNotFound));
+}
+
+void TrashDeduplicationViewController::initializersAfterDisconnect()
+{
+    // Every listing and version request reads the user and the proxy when it starts.
+}
+
+void TrashDeduplicationViewController::setMachineName()
+{
+    controls()->mMachineNameLbl->setText(TrashViewCommon::machineLabel(session()));
+}
+
+void TrashDeduplicationViewController::alert(const QString &message, const QString &title)
+{
+    TrashViewCommon::alert(session(), message, title);
+}
+
+QString TrashDeduplicationViewController::restoreSourceTitle() const
+{
+    return mRemoteView ? mRemoteView->mDestinationTitle() : QStringLiteral("Online Account");
+}
+
+// ---------------------------------------------------------------- the tree
+
+void TrashDeduplicationViewController::rebuildTree()
+{
+    mTree = std::make_unique<TreeViewController>();
+    mTree->setDelegate(this);
+    mTree->setRootNodeWithPath(QString());
+    mTree->setDummyNodeWithMessage(HCLocalizedString(QStringLiteral("Loading...")));
+    if (TreeViewNodePtr root = mTree->mRootItem()) {
+        root->children();
+        root->appendChild(mTree->mDummyNode());
+    }
+    ++mTreeGeneration;
+    mModel->setTree(mTree.get());
+    // The panel is the listing's view of the set file: read it afresh too.
+    if (mRestoresetViewController) {
+        mRestoresetViewController->setMIsLocalRemoteView(false);
+        mRestoresetViewController->updateRestoreSet();
+    }
+    // Checks of nodes not yet listed live as paths: the set file's keys.
+    AccountFiles &files = AccountFiles::of(session());
+    const QVariantMap set = RestoreSetFiles::readSet(
+        files, RestoreSetFiles::pairFor(RestoreSetFiles::Mode::DedupTrash, files).setFile, false, QString());
+    SavedPathSet saved;
+    for (auto it = set.cbegin(); it != set.cend(); ++it)
+        saved.insert(it.key());
+    mTree->setMBackupSet(saved);
+    reloadData();
+}
+
+void TrashDeduplicationViewController::cancelAllListings()
+{
+    // Their answers are dropped by generation when they come.
+    const QList<ZarnListingController *> running = mListings.keys();
+    for (ZarnListingController *listing : running)
+        listing->cancelListing();
+}
+
+void TrashDeduplicationViewController::setSourcePopUpsEnabled(bool enabled)
+{
+    if (!mRemoteView)
+        return;
+    mRemoteView->mDestination()->setEnabled(enabled);
+    if (!enabled || HCUtility::isDedupServer())
+        mRemoteView->mNickName()->setEnabled(enabled);
+}
+
+void TrashDeduplicationViewController::displayTrashDedupView()
+{
+    mShown = true;
+    if (!mInitialized)
+        return;
+    if (!mIsTrashLoadedOnce)
+        refresh();
+    if (mRemoteView)
+        setRestoreDestination(mRemoteView->restoreDestination());
+}
+
+void TrashDeduplicationViewController::refresh()
+{
+    if (!mInitialized)
+        return;
+    setSourcePopUpsEnabled(false);
+    mSortKey = TreeViewController::SortByName;
+    cancelAllListings();
+    rebuildTree();
+    fetchTrashDataFromServerAtPath(QString());
+}
+
+void TrashDeduplicationViewController::resetView()
+{
+    if (!mInitialized)
+        return;
+    mIsTrashLoadedOnce = false;
+    controls()->trashRefreshGuide->hide();
+    mSortKey = TreeViewController::SortByName;
+    cancelAllListings();
+    rebuildTree();
+}
+
+void TrashDeduplicationViewController::fetchTrashDataFromServerAtPath(const QString &path)
+{
+    auto *listing = new ZarnListingController(this);
+    mListings.insert(listing, mTreeGeneration);
+    listing->setPathRoot(path);
+    listing->setDelegate(this);
+    listing->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    listing->setProxyObjectWithSettingsFile(AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting));
+    if (HCUtility::isDedupServer())
+        listing->setDeviceId(mRestoreDeviceIdField);
+    startAnimation();
+    listing->startListing(false, ZarnListingController::Scope::Trash);
+}
+
+std::optional<quint64> TrashDeduplicationViewController::takeListing(ZarnListingController *controller)
+{
+    const auto found = mListings.constFind(controller);
+    if (found == mListings.cend())
+        return std::nullopt;
+    const quint64 generation = found.value();
+    mListings.erase(found);
+    controller->deleteLater();
+    if (mListings.isEmpty())
+        stopAnimation();
+    return generation;
+}
+
+void TrashDeduplicationViewController::outlineViewItemDidExpand(const TreeViewNodePtr &node)
+{
+    if (!node || !mTree || node->isAFile() || node == mTree->mDummyNode() || !node->childList().isEmpty())
+        return;
+    node->children();
+    node->setChildren({mTree->mDummyNode()});
+    reloadData();
+    fetchTrashDataFromServerAtPath(node->fullPath());
+}
+
+void TrashDeduplicationViewController::refreshTrashPath(const TreeViewNodePtr &node)
+{
+    if (!node || !mTree || node == mTree->mDummyNode())
+        return;
+    mSortKey = TreeViewController::SortByName;
+    if (!node->isExpanded()) {
+        outlineView()->expand(mModel->indexForNode(node));
+        outlineViewItemDidExpand(node);
+        return;
+    }
+    const QString folder = node->fullPath();
+    TreeViewNodeMap &map = mTree->mMapTable();
+    const QStringList below = trashKeysBelow(map.snapshot().keys(), folder);
+    for (const QString &key : below) {
+        const TreeViewNodePtr child = map.value(key);
+        if (child && child != mTree->mDummyNode() && child->checkState() == 1)
+            mTree->addSavedPath(key);
+        map.remove(key);
+    }
+    node->children();
+    node->setChildren({mTree->mDummyNode()});
+    reloadData();
+    fetchTrashDataFromServerAtPath(folder);
+}
+
+TrashDeduplicationViewController::MenuState
+TrashDeduplicationViewController::validateMenuItems(const TreeViewNodePtr &clicked) const
+{
+    MenuState state;
+    if (!clicked || (mTree && clicked == mTree->mDummyNode()))
+        return state;
+    state.versionsShown =
+        clicked->isAFile() && User::sharedUser()->isZarnUser() && clicked->fileVersion().toInt() >= 2;
+    state.refreshEnabled = !clicked->isAFile();
+    return state;
+}
+
+void TrashDeduplicationViewController::toggleCheckBoxState(const TreeViewNodePtr &node)
+{
+    if (mRemoteView && mRemoteView->isTrashTreeViewRestoreRunning())
+        toggleProgressView(mProgressViewController, true);
+    if (!mTree || !node)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<TrashDeduplicationViewController>(this), node] {
+            if (self && self->mTree)
+                self->mTree->toggleCheckboxStateforNode(node);
+        },
+        Qt::QueuedConnection);
+}
+
+void TrashDeduplicationViewController::reloadData()
+{
+    if (!mControls)
+        return;
+    QTreeView *outline = mControls->outline;
+    // Open folders stay open across the reset.
+    QStringList open;
+    std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
+        for (int row = 0; row < mModel->rowCount(parent); ++row) {
+            const QModelIndex index = mModel->index(row, 0, parent);
+            if (outline->isExpanded(index)) {
+                open.append(mModel->nodeForIndex(index)->fullPath());
+                collect(index);
+            }
+        }
+    };
+    collect(QModelIndex());
+    const QSignalBlocker quiet(outline);
+    mModel->reloadData();
+    for (const QString &path : std::as_const(open)) {
+        if (const TreeViewNodePtr node = mTree ? mTree->mMapTable().value(path) : nullptr)
+            outline->expand(mModel->indexForNode(node));
+    }
+    const TreeViewNodePtr root = mTree ? mTree->mRootItem() : nullptr;
+    if (root && !root->childList().isEmpty())
+        mControls->itemsPlaceHolder->hide();
+}
+
+// ------------------------------------------------------------ listing answers
+
+void TrashDeduplicationViewController::fileListingDidStart(ZarnListingController *)
+{
+    controls()->itemsPlaceHolder->hide();
+}
+
+void TrashDeduplicationViewController::fileListingDidFinishSuccessfully(ZarnListingController *controller)
+{
+    const std::optional<quint64> generation = takeListing(controller);
+    if (!generation || *generation != mTreeGeneration || !mTree) {
+        emit listingEnded();
+        return;
+    }
+    const QString root = controller->rootPath();
+    const QString key = root == mRestoreDeviceIdField ? QString() : root;
+    const TreeViewNodePtr parent = key.isEmpty() ? mTree->mRootItem() : mTree->mMapTable().value(key);
+    if (!parent) {
+        emit listingEnded();
+        return;
+    }
+    parent->setIsExpanded(true);
+
+    TrashListingInput input;
+    input.rows = controller->fileList();
+    input.key = key;
+    input.parentChecked = parent->checkState() == 1;
+    input.showHidden = HCUtility::ShowHiddenFilesKey();
+    input.isZarnUser = User::sharedUser()->isZarnUser();
+    input.restoreSet = mRestoresetViewController ? mRestoresetViewController->restoreFiles() : QStringList();
+    input.savedPaths = mTree->mBackupSet();
+    const TrashListingResult result = mergeTrashListing(input);
+
+    mTree->takeSavedPaths(result.checkedPaths);
+    QList<TreeViewNodePtr> nodes;
+    nodes.reserve(result.nodes.size());
+    TreeViewNodeMap *map = &mTree->mMapTable();
+    for (const TrashListingNode &row : result.nodes) {
+        TreeViewNodePtr node =
+            TreeViewNode::create(row.name, parent, row.state, row.isDir, row.fileSize, row.version, row.date, map);
+        node->setMSize(row.bytes);
+        nodes.append(node);
+    }
+    if (!result.vanishedPaths.isEmpty()) {
+        // They are no longer in the trash.
+        mTree->takeSavedPaths(result.vanishedPaths);
+        saveDataToDisk();
+    }
+    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, true, mSortKey);
+    parent->children();
+    parent->setChildren(sorted.value_or(nodes));
+    if (!nodes.isEmpty())
+        emit setDisplayGuideRequested(true);
+    else
+        controls()->itemsPlaceHolder->setVisible(mTree->mRootItem()->childList().isEmpty());
+    reloadData();
+    setSourcePopUpsEnabled(true);
+    emit listingEnded();
+}
+
+void TrashDeduplicationViewController::fileListingDidFailWithError(const QString &error,
+                                                                   ZarnListingController *controller)
+{
+    setSourcePopUpsEnabled(true);
+    const std::optional<quint64> generation = takeListing(controller);
+    if (generation && *generation == mTreeGeneration && mTree) {
+        const QString root = controller->rootPath();
+        const QString key = root == mRestoreDeviceIdField ? QString() : root;
+        if (const TreeViewNodePtr node = key.isEmpty() ? mTree->mRootItem() : mTree->mMapTable().value(key)) {
+            node->children();
+            node->setChildren({});
+        }
+        controls()->itemsPlaceHolder->show();
+        reloadData();
+    }
+    HCLogger::logAppInterfaceTrace(QStringLiteral("file Listing Fail With Error"));
+    HCLogger::logAppInterfaceTrace(error);
+    const QString lower = error.toLower();
+    if (lower.contains(QLatin1String("encryption verification failed"))
+        || lower.contains(QLatin1String("private encryption key should have minimum 4 characters")))
+        emit ShowAlertForEncryptionVerificationRequested();
+    emit listingEnded();
+}
+
+void TrashDeduplicationViewController::fileListingDidFailWithError(ZarnListingController *controller)
+{
+    setSourcePopUpsEnabled(true);
+    const std::optional<quint64> generation = takeListing(controller);
+    if (generation && *generation == mTreeGeneration && mTree) {
+        const QString key = controller->rootPath() == mRestoreDeviceIdField ? QString() : controller->rootPath();
+        if (const TreeViewNodePtr node = key.isEmpty() ? mTree->mRootItem() : mTree->mMapTable().value(key)) {
+            node->children();
+            node->setChildren({});
+        }
+        controls()->itemsPlaceHolder->show();
+        reloadData();
+    }
+    HCLogger::logAppInterfaceTrace(QStringLiteral("file Listing Fail With Error Query"));
+    emit listingEnded();
+}
+
+void TrashDeduplicationViewController::fileListingDidRetry()
+{
+    setSourcePopUpsEnabled(true);
+}
+
+void TrashDeduplicationViewController::fileListingDidCancel(ZarnListingController *controller)
+{
+    controls()->itemsPlaceHolder->hide();
+    setSourcePopUpsEnabled(true);
+    takeListing(controller);
+    emit listingEnded();
+}
+
+// ------------------------------------------------------- the trash restore set
+
+bool TrashDeduplicationViewController::saveDataToDisk()
+{
+    if (!mTree)
+        return false;
+    AccountFiles &files = AccountFiles::of(session());
+    const QSet<QString> checked = mTree->getBackupSet();
+    QStringList paths(checked.cbegin(), checked.cend());
+    std::sort(paths.begin(), paths.end());
+    if (paths.isEmpty()) {
+        saveEmptyDataToDisk();
+        return false;
+    }
+    const RestoreSetFiles::Pair pair = RestoreSetFiles::pairFor(RestoreSetFiles::Mode::DedupTrash, files);
+    const QVariantList previous = files.readArray(pair.sizeFile).value_or(QVariantList());
+    TreeViewController *tree = mTree.get();
+    const RestoreSetFiles::Lookup lookup = [tree](const QString &path) -> std::optional<RestoreSetFiles::Known> {
+        const TreeViewNodePtr node = tree->mMapTable().value(path);
+        if (!node || node == tree->mDummyNode())
+            return std::nullopt;
+        return RestoreSetFiles::Known{node->isAFile(), node->mSize(), QString()};
+    };
+    const RestoreSetFiles::Content content = RestoreSetFiles::build(paths, lookup, previous, {});
+    const bool written = RestoreSetFiles::write(files, RestoreSetFiles::Mode::DedupTrash, content, QString());
+    if (mRestoresetViewController) {
+        mRestoresetViewController->setMIsLocalRemoteView(false);
+        mRestoresetViewController->updateRestoreSet();
+    }
+    return written;
+}
+
+void TrashDeduplicationViewController::saveEmptyDataToDisk()
+{
+    RestoreSetFiles::clear(AccountFiles::of(session()), RestoreSetFiles::Mode::DedupTrash, QString());
+    if (mRestoresetViewController) {
+        mRestoresetViewController->setMIsLocalRemoteView(false);
+        mRestoresetViewController->updateRestoreSet();
+    }
+}
+
+// ---------------------------------------------------------------- busy state
+
+void TrashDeduplicationViewController::startAnimation()
+{
+    Controls *c = controls();
+    c->mProgressIndicator->setVisible(!mProgressViewShown);
+}
+
+void TrashDeduplicationViewController::stopAnimation()
+{
+    Controls *c = controls();
+    c->mProgressIndicator->hide();
+    c->mOpLabel->setAnimatedText(QString());
+    c->mOpLabel->clear();
+}
+
+void TrashDeduplicationViewController::setOperationName(const QString &text)
+{
+    controls()->mOpLabel->setAnimatedText(text);
+}
+
+// -------------------------------------------------------------- Restore Now
+
+bool TrashDeduplicationViewController::borrowProgressPanel()
+{
+    if (!mProgressViewController && mRemoteView)
+        mProgressViewController = mRemoteView->progressViewController();
+    return mProgressViewController;
+}
+
+void TrashDeduplicationViewController::startTrashRestore()
+{
+    if (!mRemoteView)
+        return;
+    if (mRemoteView->isRestoreRunning()) {
+        alert(kAnotherRestore, QStringLiteral("Restore in progress"));
+        return;
+    }
+    const bool versionRow = mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion();
+    // The set is checked unless a version row is chosen: an empty set would
+    // send a restore of nothing.
+    AccountFiles &files = AccountFiles::of(session());
+    const QVariantList sizes =
+        files.readArray(RestoreSetFiles::pairFor(RestoreSetFiles::Mode::DedupTrash, files).sizeFile)
+            .value_or(QVariantList());
+    if (!versionRow && sizes.isEmpty()) {
+        alert(QStringLiteral("Please select a file/folder that you wish to restore."));
+        return;
+    }
+    mRemoteView->setIsInteractive(true);
+    mRemoteView->setIsSearchRestore(false);
+    mRemoteView->setIsTrashSearchRestore(false);
+    mRemoteView->setIsTrashTreeViewRestoreRunning(true);
+    mRemoteView->setRestoreDestinationUI();
+    mRemoteView->setIsRestoreRunning(true);
+    mRemoteView->shouldDisableRestoreButton(false);
+    if (Session *session = this->session())
+        session->state().flags.mBackupOrRestoreOperationIsActive = true;
+    controls()->mRestoreNowBtn->setEnabled(false);
+    emit setSearchInProgressRequested(false);
+    emit setTrashSearchInProgressRequested(false);
+    emit setMIsTrashTreeViewRestoreProgressRequested(true);
+    if (versionRow) {
+        mVersionView->performVersionRestore();
+        return;
+    }
+    if (borrowProgressPanel()) {
+        mProgressViewController->setHiddenPauseButton(true);
+        mProgressViewController->setPercentage(QStringLiteral("0"));
+    }
+    mRemoteView->setMIsLocalDiskRestore(false);
+    mRemoteView->setIsTrashTreeViewRestoreRunning(true);
+    mRemoteView->startRestoreOperationWithType(5);
+}
+
+void TrashDeduplicationViewController::restoreEnd(bool resetPane)
+{
+    if (mRemoteView)
+        mRemoteView->setIsTrashTreeViewRestoreRunning(false);
+    if (resetPane && mProgressViewController) {
+        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Restore completed successfully")));
+        mProgressViewController->onOperationStart();
+    }
+    toggleProgressView(mProgressViewController, true);
+    if (mRemoteView)
+        mRemoteView->setIsRestoreRunning(false);
+    emit setRestoreMiniProgressHiddenRequested(true);
+    controls()->mRestoreNowBtn->setEnabled(true);
+}
+
+void TrashDeduplicationViewController::operationDidFinishSuccessfully(const QVariantMap &message)
+{
+    restoreEnd(true);
+    emit restoreEnded(QStringLiteral("success"), message);
+}
+
+void TrashDeduplicationViewController::operationDidFailWithError(const QString &error, const QVariantMap &)
+{
+    restoreEnd(false);
+    emit restoreEnded(QStringLiteral("failure"), error);
+}
+
+void TrashDeduplicationViewController::operationDidCancel(const QVariant &object)
+{
+    restoreEnd(false);
+    emit restoreEnded(QStringLiteral("cancel"), object);
+}
+
+void TrashDeduplicationViewController::operationDidFailWithOverQuota()
+{
+    restoreEnd(false);
+}
+
+void TrashDeduplicationViewController::resetDedupTrashUI()
+{
+    if (mRemoteView) {
+        mRemoteView->setIsTrashTreeViewRestoreRunning(false);
+        mRemoteView->setIsRestoreRunning(false);
+    }
+    emit setRestoreMiniProgressHiddenRequested(true);
+    controls()->mRestoreNowBtn->setEnabled(true);
+    emit restoreEnded(QStringLiteral("reset"), QVariant());
+}
+
+void TrashDeduplicationViewController::stopProcess(ProgressViewController *panel)
+{
+    if (mProgressViewController)
+        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Stopping restore operation...")));
+    if (mRemoteView)
+        mRemoteView->stopProcess(panel);
+    controls()->mRestoreNowBtn->setEnabled(true);
+}
+
+// --------------------------------------------------------------------- panes
+
+void TrashDeduplicationViewController::setDestinationControlsHidden(bool hidden)
+{
+    Controls *c = controls();
+    c->mRestoreDestinationTitle->setHidden(hidden);
+    c->mRestoreDestinationLabel->setHidden(hidden);
+    c->mrRestoreDestinationButton->setHidden(hidden);
+}
+
+void TrashDeduplicationViewController::showProgressView()
+{
+    Controls *c = controls();
+    borrowProgressPanel();
+    if (mVersionViewShown)
+        removeVersionView();
+    if (mProgressViewController) {
+        mProgressViewController->setDelegate(this);
+        QWidget *panel = mProgressViewController->view();
+        panel->setFixedHeight(140);
+        if (c->trashRestoreProgressView->layout()->indexOf(panel) < 0)
+            c->trashRestoreProgressView->layout()->addWidget(panel);
+        panel->show();
+    }
+    c->trashRestoreProgressView->show();
+    c->mProgressIndicator->hide();
+    c->mSplitView->setShouldDrag(false);
+    mProgressViewShown = true;
+    mShouldTrashRestoreSetViewHidden = true;
+    setDestinationControlsHidden(true);
+    emit setRestoreMiniProgressHiddenRequested(true);
+}
+
+void TrashDeduplicationViewController::removeProgressView()
+{
+    Controls *c = controls();
+    if (mProgressViewController && mProgressViewController->isViewLoaded()) {
+        QWidget *panel = mProgressViewController->view();
+        if (c->trashRestoreProgressView->layout()->indexOf(panel) >= 0) {
+            c->trashRestoreProgressView->layout()->removeWidget(panel);
+            panel->hide();
+        }
+    }
+    c->trashRestoreProgressView->hide();
+    c->mProgressIndicator->setVisible(!mListings.isEmpty());
+    mProgressViewShown = false;
+    mShouldTrashRestoreSetViewHidden = mVersionViewShown;
+    setDestinationControlsHidden(false);
+}
+
+void TrashDeduplicationViewController::toggleProgressView(ProgressViewController *, bool hidden)
+{
+    if (!hidden) {
+        mShouldTrashRestoreSetViewHidden = true;
+        return;
+    }
+    removeProgressView();
+    emit setRestoreMiniProgressHiddenRequested(false);
+}
+
+void TrashDeduplicationViewController::showVersionView()
+{
+    Controls *c = controls();
+    if (!(mRemoteView && mRemoteView->isRestoreRunning()))
+        emit setRestoreMiniProgressHiddenRequested(true);
+    if (mVersionView) {
+        QWidget *panel = mVersionView->view();
+        panel->setFixedHeight(220);
+        if (c->mSplitView->indexOf(panel) < 0)
+            c->mSplitView->addWidget(panel);
+        panel->show();
+    }
+    mVersionViewShown = true;
+    mShouldTrashRestoreSetViewHidden = true;
+}
+
+void TrashDeduplicationViewController::removeVersionView()
+{
+    if (mVersionView && mVersionView->isViewLoaded()) {
+        QWidget *panel = mVersionView->view();
+        panel->hide();
+        panel->setParent(nullptr);
+    }
+    mVersionViewShown = false;
+    mShouldTrashRestoreSetViewHidden = mProgressViewShown;
+    if (mRemoteView && mRemoteView->isTrashTreeViewRestoreRunning())
+        emit setRestoreMiniProgressHiddenRequested(false);
+}
+
+// ------------------------------------------------------------------ versions
+
+void TrashDeduplicationViewController::showVersionHistory(const TreeViewNodePtr &node)
+{
+    Session *session = this->session();
+    if (session && session->state().flags.mIsReIndexInProgress) {
+        alert(QStringLiteral("Unable to proceed as database re-indexing is underway."));
+        return;
+    }
+    if (!node || (mTree && node == mTree->mDummyNode()))
+        return;
+    QString path = node->fullPath();
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    mVersionRows.clear();
+    auto *request = new ZarnVersionHistoryController(this);
+    request->setFilePath(path);
+    request->setDelegate(this);
+    request->setIsDedupTrash(true);
+    request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    request->setProxyObjectWithSettingsFile(AccountFiles::of(session).pathOf(ApplicationFile::ProxySetting));
+    request->setMIsLocalDiskOperation(false);
+    request->setDeviceId(mRestoreDeviceIdField);
+    if (mVersionRequest)
+        mVersionRequest->setDelegate(nullptr);
+    mVersionRequest = request;
+    request->StartVersionHistory();
+    removeVersionView();
+    showVersionView();
+    mVersionFilePath = path;
+    mVersionLabel = TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")), {path});
+}
+
+void TrashDeduplicationViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(
+    ZarnVersionHistoryController *controller, const QList<FileSystemNode> &versions)
+{
+    if (controller == mVersionRequest)
+        mVersionRows = versions;
+    controller->deleteLater();
+}
+
+void TrashDeduplicationViewController::ZarnVersionHistoryDidFailWithError(const QString &,
+                                                                          ZarnVersionHistoryController *controller)
+{
+    if (controller == mVersionRequest) {
+        mVersionLabel = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
+        mVersionRows.clear();
+    }
+    controller->deleteLater();
+}
+
+// --------------------------------------------------- destination, navigation
+
+void TrashDeduplicationViewController::setRestoreDestination(const QString &path)
+{
+    QLineEdit *label = controls()->mRestoreDestinationLabel;
+    label->setText(path);
+    label->setToolTip(path);
+}
+
+QString TrashDeduplicationViewController::restoreDestination() const
+{
+    return mControls ? mControls->mRestoreDestinationLabel->text() : QString();
+}
+
+void TrashDeduplicationViewController::openPanel()
+{
+    TrashViewCommon::chooseDestination(session(), mFolderPanel, view(), controls()->mRestoreDestinationLabel, mRemoteView,
+                                       mWritabilityTest);
+}
+
+void TrashDeduplicationViewController::switchBackToRestoreView()
+{
+    if (mRemoteView)
+        mRemoteView->mImgViewRefreshGuide()->hide();
+    if (mDelegate)
+        mDelegate->displayRemoteView();
+    emit clearSearchFieldRequested();
+}

@@ -1,0 +1,972 @@
+#include "restore/TrashViewController.h"
+
+#include "restore/RemoteViewController.h"
+#include "restore/RestoreSetFiles.h"
+#include "restore/RestoresetViewController.h"
+#include "restore/SearchResultModel.h"
+#include "restore/SearchRows.h"
+#include "restore/TrashRows.h"
+#include "restore/TrashViewCommon.h"
+#include "restore/searchViewDelegateProtocol.h"
+
+#include "backupset/ExclusionFilePanel.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/system/HCUtilityMachine.h"
+#include "platform/ArchivedObject.h"
+#include "session/AccountFiles.h"
+#include "session/Session.h"
+#include "storage/operations/ZarnDeleteController.h"
+#include "storage/operations/ZarnSearchController.h"
+#include "storage/operations/ZarnVersionHistoryController.h"
+#include "ui/ImageAndTextAndCheckBox.h"
+#include "ui/OVAnimatedTextField.h"
+#include "ui/OVSplitView.h"
+#include "ui/ProgressViewController.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSearchingInTrash = QStringLiteral("Searching in Trash...");
+const QString kItemsNotFound = QStringLiteral("Items not found");
+const QString kRestoreFiles = QStringLiteral("Restore files");
+const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
+
+} // namespace
+
+struct TrashViewController::Controls {
+    QTableView *mTableView = nullptr;
+    QMenu *versionMenu = nullptr;
+    QAction *versionsItem = nullptr;
+    QCheckBox *checkAllButton = nullptr;
+    QWidget *msegCtrl = nullptr;
+    QPushButton *previous = nullptr;
+    QPushButton *next = nullptr;
+    QProgressBar *mContinuousProgress = nullptr;
+    OVAnimatedTextField *mOpLabel = nullptr;
+    OVAnimatedTextField *mOutputLabel = nullptr;
+    OVAnimatedTextField *noItemSelectedLbl = nullptr;
+    QLabel *itemsPlaceHolder = nullptr;
+    QPushButton *mRestoreButton = nullptr;
+    QPushButton *mPutbackFileBtn = nullptr;
+    QPushButton *mDeleteForeverBtn = nullptr;
+    QPushButton *mEmptyTrashNowBtn = nullptr;
+    QPushButton *trashBackuBtn = nullptr;
+    QPushButton *helpButton = nullptr;
+    QLabel *mRestoreDestinationTitle = nullptr;
+    QLineEdit *mRestoreDestinationLabel = nullptr;
+    QPushButton *mrRestoreDestinationButton = nullptr;
+    QLabel *mMachineNameLbl = nullptr;
+    QLabel *trashLabel = nullptr;
+    QWidget *maincontainerBox = nullptr;
+    OVSplitView *mSplitView = nullptr;
+};
+
+TrashViewController::TrashViewController(QObject *parent)
+    : OVViewController(QStringLiteral("TrashView"), parent), mModel(new SearchResultModel(this))
+{
+    mModel->setVersionColumnShown(true);
+    mModel->setTitle([](const FileSystemNode &node) { return node.fullPath(); });
+    mModel->setToggle([this](int row) { toggleCheckBoxState(row); });
+}
+
+TrashViewController::~TrashViewController()
+{
+    if (mSearch)
+        mSearch->setDelegate(nullptr);
+    delete mControls;
+}
+
+// ------------------------------------------------------------------ controls
+
+QWidget *TrashViewController::loadView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(nibName());
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    view->setPalette(palette);
+    auto *c = new Controls;
+    mControls = c;
+    auto *outer = new QVBoxLayout(view);
+
+    auto *header = new QHBoxLayout;
+    c->trashBackuBtn = new QPushButton(HCLocalizedString(QStringLiteral("Back")), view);
+    connect(c->trashBackuBtn, &QPushButton::clicked, this, [this] { DisplayRemoteView(); });
+    c->trashLabel = new QLabel(HCLocalizedString(QStringLiteral("Trash")), view);
+    c->mMachineNameLbl = new QLabel(view);
+    c->msegCtrl = new QWidget(view);
+    auto *segments = new QHBoxLayout(c->msegCtrl);
+    segments->setContentsMargins(0, 0, 0, 0);
+    c->previous = new QPushButton(QStringLiteral("<"), c->msegCtrl);
+    c->next = new QPushButton(QStringLiteral(">"), c->msegCtrl);
+    segments->addWidget(c->previous);
+    segments->addWidget(c->next);
+    connect(c->previous, &QPushButton::clicked, this, [this] { NavigateContent(0); });
+    connect(c->next, &QPushButton::clicked, this, [this] { NavigateContent(1); });
+    c->helpButton = new QPushButton(QStringLiteral("?"), view);
+    connect(c->helpButton, &QPushButton::clicked, this, [this] { onlineHelp(); });
+    header->addWidget(c->trashBackuBtn);
+    header->addWidget(c->trashLabel);
+    header->addWidget(c->mMachineNameLbl, 1);
+    header->addWidget(c->msegCtrl);
+    header->addWidget(c->helpButton);
+    outer->addLayout(header);
+
+    auto *lines = new QHBoxLayout;
+    c->checkAllButton = new QCheckBox(view);
+    connect(c->checkAllButton, &QCheckBox::clicked, this, [this] {
+        const bool allOn = SearchRows::checkAllState(mModel->rows()) == SearchRows::CheckAll::On;
+        mControls->checkAllButton->setTristate(false);
+        mControls->checkAllButton->setCheckState(allOn ? Qt::Unchecked : Qt::Checked);
+        checkUncheckAllNodes();
+    });
+    c->mContinuousProgress = new QProgressBar(view);
+    c->mContinuousProgress->setRange(0, 0);
+    c->mContinuousProgress->setMaximumWidth(60);
+    c->mContinuousProgress->hide();
+    c->mOpLabel = new OVAnimatedTextField(view);
+    c->mOutputLabel = new OVAnimatedTextField(view);
+    c->noItemSelectedLbl = new OVAnimatedTextField(view);
+    c->noItemSelectedLbl->hide();
+    lines->addWidget(c->checkAllButton);
+    lines->addWidget(c->mContinuousProgress);
+    lines->addWidget(c->mOpLabel);
+    lines->addWidget(c->noItemSelectedLbl);
+    lines->addWidget(c->mOutputLabel, 1);
+    outer->addLayout(lines);
+
+    c->maincontainerBox = new QWidget(view);
+    auto *box = new QVBoxLayout(c->maincontainerBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    c->mSplitView = new OVSplitView(Qt::Vertical, c->maincontainerBox);
+    auto *tableArea = new QWidget(c->mSplitView);
+    auto *tableLayout = new QVBoxLayout(tableArea);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    c->mTableView = new QTableView(tableArea);
+    c->mTableView->setModel(mModel);
+    c->mTableView->setItemDelegateForColumn(0, new ImageAndTextAndCheckBox(c->mTableView));
+    c->mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    c->mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    c->mTableView->horizontalHeader()->setStretchLastSection(true);
+    c->mTableView->setColumnWidth(0, 420);
+    c->mTableView->verticalHeader()->hide();
+    c->mTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    c->itemsPlaceHolder = new QLabel(HCLocalizedString(kItemsNotFound), tableArea);
+    c->itemsPlaceHolder->setAlignment(Qt::AlignCenter);
+    c->itemsPlaceHolder->hide();
+    tableLayout->addWidget(c->mTableView);
+    tableLayout->addWidget(c->itemsPlaceHolder);
+    c->mSplitView->addWidget(tableArea);
+    c->mSplitView->setShouldDrag(false);
+    box->addWidget(c->mSplitView, 1);
+    outer->addWidget(c->maincontainerBox, 1);
+
+    c->versionMenu = new QMenu(view);
+    c->versionsItem = c->versionMenu->addAction(HCLocalizedString(QStringLiteral("Show Versions")));
+    connect(c->mTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = mControls->mTableView->indexAt(at);
+        const int row = index.isValid() ? index.row() : -1;
+        mControls->versionsItem->setEnabled(validateVersionsMenuItem(row));
+        if (mControls->versionMenu->exec(mControls->mTableView->viewport()->mapToGlobal(at)) == mControls->versionsItem)
+            ShowVersionHistory(row);
+    });
+
+    auto *footer = new QHBoxLayout;
+    c->mPutbackFileBtn = new QPushButton(HCLocalizedString(QStringLiteral("Put Back")), view);
+    c->mDeleteForeverBtn = new QPushButton(HCLocalizedString(QStringLiteral("Delete Forever")), view);
+    c->mEmptyTrashNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Empty Trash")), view);
+    c->mEmptyTrashNowBtn->hide();
+    c->mRestoreDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
+    c->mRestoreDestinationLabel = new QLineEdit(view);
+    c->mRestoreDestinationLabel->setReadOnly(true);
+    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
+    connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
+    c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
+    c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
+    connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { DownloadButton(); });
+    footer->addWidget(c->mPutbackFileBtn);
+    footer->addWidget(c->mDeleteForeverBtn);
+    footer->addWidget(c->mEmptyTrashNowBtn);
+    footer->addWidget(c->mRestoreDestinationTitle);
+    footer->addWidget(c->mRestoreDestinationLabel, 1);
+    footer->addWidget(c->mrRestoreDestinationButton);
+    footer->addWidget(c->mRestoreButton);
+    outer->addLayout(footer);
+    return view;
+}
+
+TrashViewController::Controls *TrashViewController::controls()
+{
+    if (!mControls)
+        view();
+    return mControls;
+}
+
+QTableView *TrashViewController::mTableView() { return controls()->mTableView; }
+QCheckBox *TrashViewController::checkAllButton() { return controls()->checkAllButton; }
+QPushButton *TrashViewController::previousPageButton() { return controls()->previous; }
+QPushButton *TrashViewController::nextPageButton() { return controls()->next; }
+QPushButton *TrashViewController::mRestoreButton() { return controls()->mRestoreButton; }
+QPushButton *TrashViewController::mPutbackFileBtn() { return controls()->mPutbackFileBtn; }
+QPushButton *TrashViewController::mDeleteForeverBtn() { return controls()->mDeleteForeverBtn; }
+QLabel *TrashViewController::mOpLabel() { return controls()->mOpLabel; }
+QLabel *TrashViewController::mOutputLabel() { return controls()->mOutputLabel; }
+QLabel *TrashViewController::noItemSelectedLbl() { return controls()->noItemSelectedLbl; }
+QLabel *TrashViewController::itemsPlaceHolder() { return controls()->itemsPlaceHolder; }
+QLabel *TrashViewController::mMachineNameLbl() { return controls()->mMachineNameLbl; }
+QLineEdit *TrashViewController::mRestoreDestinationLabel() { return controls()->mRestoreDestinationLabel; }
+QProgressBar *TrashViewController::mContinuousProgress() { return controls()->mContinuousProgress; }
+
+const QList<FileSystemNode> &TrashViewController::mSearchResult() const { return mModel->rows(); }
+
+// -------------------------------------------------------------------- set-up
+
+void TrashViewController::initializers()
+{
+    Controls *c = controls();
+    emptyRows();
+    lastRefId.clear();
+    currRefId.clear();
+    mSkippedOnPage = 0;
+    c->checkAllButton->setTristate(true);
+    setCheckAllOff();
+    const QString proxy = AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting);
+    if (mSearch) {
+        mSearch->setDelegate(nullptr);
+        mSearch->cancelSearch();
+        mSearch->deleteLater();
+    }
+    mSearch = new ZarnSearchController(this);
+    mSearch->setDelegate(this);
+    mSearch->setMSearchInTrash(true);
+    mSearch->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    mSearch->setProxyObjectWithSettingsFile(proxy);
+    if (!mDeleteController) {
+        mDeleteController = new ZarnDeleteController(this);
+        mDeleteController->setmDeleteFromTrash(true);
+    }
+    mDeleteController->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    mDeleteController->setProxyObjectWithSettingsFile(proxy);
+    mTrashRestoreSetSizeDictValue.clear();
+    mTrashRestoreSetArrayValue.clear();
+    setMachineName();
+    c->itemsPlaceHolder->setText(HCLocalizedString(kItemsNotFound));
+}
+
+void TrashViewController::initializersAfterDisconnect()
+{
+    // Both controllers read the user and the proxy afresh.
+    const QString proxy = AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting);
+    if (mSearch)
+        mSearch->setProxyObjectWithSettingsFile(proxy);
+    if (mDeleteController)
+        mDeleteController->setProxyObjectWithSettingsFile(proxy);
+}
+
+void TrashViewController::setMachineName()
+{
+    controls()->mMachineNameLbl->setText(TrashViewCommon::machineLabel(session()));
+}
+
+void TrashViewController::alert(const QString &message, const QString &title)
+{
+    TrashViewCommon::alert(session(), message, title);
+}
+
+// ------------------------------------------------------------------- listing
+
+void TrashViewController::searchforPathWithRoot(const QString &path, const QString &root)
+{
+    if (path.isEmpty())
+        return;
+    mSearchedPath = path;
+    mSearchedRoot = root;
+    // Before sign-in there is nothing to list.
+    if (!mSearch)
+        return;
+    Controls *c = controls();
+    cancelSearch();
+    if (mVersionViewShown)
+        removeVersionView();
+    mTrashRestoreSetSizeDictValue.clear();
+    emptyRows();
+    reload();
+    startAnimation();
+    setOperationName(HCLocalizedString(kSearchingInTrash));
+    mSearch->setSearchKey(path);
+    mSearch->setPathRoot(root);
+    if (User::sharedUser()->isZarnUser()) {
+        c->msegCtrl->show();
+        setPageButtons(false, true);
+        mSearch->deleteTempSearchFolder();
+        mSearch->setMCurrentPageIndex(0);
+        mSearch->setMMaxPageIndex(0);
+        currRefId = QStringLiteral("0");
+        lastRefId = QStringLiteral("0");
+        mSkippedOnPage = 0;
+        setCheckAllOff();
+    }
+    mSearch->startPaginationSearch();
+    if (mRemoteView)
+        setRestoreDestination(mRemoteView->restoreDestination());
+}
+
+void TrashViewController::cancelSearch()
+{
+    if (mSearch && mSearch->isRunning())
+        mSearch->cancelSearch();
+}
+
+void TrashViewController::searchDidStart(ZarnSearchController *)
+{
+    Controls *c = controls();
+    c->mPutbackFileBtn->setEnabled(false);
+    c->mDeleteForeverBtn->setEnabled(false);
+    c->noItemSelectedLbl->hide();
+    c->itemsPlaceHolder->hide();
+    c->mOutputLabel->clear();
+}
+
+void TrashViewController::searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *controller)
+{
+    if (controller != mSearch || !mSearch->isRunning())
+        return;
+    if (mModel->rows().isEmpty())
+        emit displaySearchViewWithRootRequested(QString(), QStringLiteral("/"));
+    const bool showHidden = HCUtility::ShowHiddenFilesKey();
+    const bool storageService = User::sharedUser()->isZarnUser();
+    QList<FileSystemNode> shown;
+    shown.reserve(rows.size());
+    for (const QVariant &value : rows) {
+        const QVariantMap record = value.toMap();
+        currRefId = record.value(QStringLiteral("RefId")).toString();
+        if (SearchRows::isSkipped(record, showHidden)) {
+            ++mSkippedOnPage;
+            continue;
+        }
+        shown.append(TrashRows::convert(record, storageService));
+    }
+    mModel->append(shown);
+    if (!mModel->rows().isEmpty())
+        controls()->mOutputLabel->setText(SearchRows::foundText(mModel->rows().size()));
+}
+
+void TrashViewController::archiveCurrentPage()
+{
+    QVariantList archived;
+    archived.reserve(mModel->rows().size());
+    for (const FileSystemNode &node : mModel->rows())
+        archived.append(QVariant::fromValue(node.encodeWithCoder()));
+    mSearch->dumpSearchInfoFileWithRefId(archived, lastRefId.toInt());
+}
+
+void TrashViewController::searchDidFinishSuccessfully(ZarnSearchController *controller)
+{
+    if (controller != mSearch)
+        return;
+    Controls *c = controls();
+    c->mPutbackFileBtn->setEnabled(true);
+    c->mDeleteForeverBtn->setEnabled(true);
+    c->noItemSelectedLbl->show();
+    const qsizetype count = mModel->rows().size();
+    const bool storageService = User::sharedUser()->isZarnUser();
+    if (count > 0) {
+        if (storageService) {
+            DisplayMessage(QString());
+            showPageCount();
+            const bool full = TrashRows::isFullPage(count, mSkippedOnPage);
+            mSearch->setMSearchShouldContinue(full);
+            if (!full)
+                c->next->setEnabled(false);
+            archiveCurrentPage();
+        } else {
+            c->mOutputLabel->setText(SearchRows::foundText(count));
+        }
+    } else {
+        const int page = mSearch->mCurrentPageIndex();
+        mSearch->setMSearchShouldContinue(false);
+        if (page > 0) {
+            // An empty page after a full one: the previous page was the last.
+            mSearch->setMCurrentPageIndex(page - 1);
+            mSearch->setMMaxPageIndex(page - 1);
+            fetchFromFileOrServer(page - 1);
+            c->next->setEnabled(false);
+        } else {
+            setPageButtons(false, false);
+            DisplayMessage(HCLocalizedString(kItemsNotFound));
+            c->itemsPlaceHolder->show();
+        }
+    }
+    reload();
+    stopAnimation();
+    emit searchEnded();
+}
+
+void TrashViewController::searchDidFailWithError(const QString &error, ZarnSearchController *controller)
+{
+    if (controller != mSearch)
+        return;
+    Controls *c = controls();
+    c->mPutbackFileBtn->setEnabled(true);
+    c->mDeleteForeverBtn->setEnabled(true);
+    c->noItemSelectedLbl->show();
+    stopAnimation();
+    if (error.contains(QLatin1String("account has been cancelled")))
+        emit performLogOutOnAccountCancelRequested();
+    if (error.contains(QLatin1String("failed to get the device information"))
+        || error.contains(QLatin1String("Invalid device id")))
+        emit checkForDevicesRequested(false);
+    if (error.contains(QLatin1String("encryption verification failed")))
+        emit ShowAlertForEncryptionVerificationRequested();
+    emit searchEnded();
+}
+
+void TrashViewController::searchDidCancel(ZarnSearchController *controller)
+{
+    if (controller != mSearch)
+        return;
+    stopAnimation();
+    emit searchEnded();
+}
+
+void TrashViewController::emptyRows()
+{
+    mModel->setRows({});
+}
+
+void TrashViewController::reload()
+{
+    mModel->refresh();
+    updateCheckAllButton();
+}
+
+// -------------------------------------------------------------------- paging
+
+void TrashViewController::setPageButtons(bool previous, bool next)
+{
+    Controls *c = controls();
+    c->previous->setEnabled(previous);
+    c->next->setEnabled(next);
+}
+
+void TrashViewController::showPageCount()
+{
+    if (!mSearch || mModel->rows().isEmpty())
+        return;
+    controls()->mOutputLabel->setText(TrashRows::pageCountText(mSearch->mCurrentPageIndex(), mModel->rows().size()));
+}
+
+void TrashViewController::NavigateContent(int direction)
+{
+    if (!mSearch || mSearch->isRunning())
+        return;
+    Controls *c = controls();
+    const int current = mSearch->mCurrentPageIndex();
+    const int highest = mSearch->mMaxPageIndex();
+    if (!mSearch->mSearchShouldContinue() && direction == 1 && current >= highest) {
+        c->next->setEnabled(false);
+        return;
+    }
+    setCheckAllOff();
+    startAnimation();
+    setOperationName(HCLocalizedString(kSearchingInTrash));
+    c->mOutputLabel->clear();
+    if (direction == 1) {
+        c->previous->setEnabled(true);
+        mSearch->setMCurrentPageIndex(current + 1);
+        if (current >= highest)
+            mSearch->setMMaxPageIndex(current + 1);
+        fetchFromFileOrServer(current + 1);
+        return;
+    }
+    if (current < 1) {
+        c->previous->setEnabled(false);
+        stopAnimation();
+        setOperationName(QString());
+        showPageCount();
+        return;
+    }
+    if (current <= highest)
+        c->next->setEnabled(true);
+    mSearch->setMCurrentPageIndex(current - 1);
+    fetchFromFileOrServer(current - 1);
+}
+
+void TrashViewController::fetchFromFileOrServer(int page)
+{
+    const std::optional<QVariantMap> archived = mSearch->loadArchivedFile(page);
+    if (!archived) {
+        lastRefId = currRefId;
+        emptyRows();
+        mSkippedOnPage = 0;
+        mSearch->searchRow(currRefId.toInt());
+        return;
+    }
+    QList<FileSystemNode> rows;
+    const QVariantList stored = archived->isEmpty() ? QVariantList() : archived->first().toList();
+    rows.reserve(stored.size());
+    for (const QVariant &row : stored)
+        rows.append(FileSystemNode::initWithCoder(row.value<platform::ArchivedObject>()));
+    mModel->setRows(std::move(rows));
+    showPageCount();
+    stopAnimation();
+    reload();
+}
+
+void TrashViewController::reloadCurrentPageFromServer()
+{
+    if (!mSearch)
+        return;
+    setCheckAllOff();
+    const int page = mSearch->mCurrentPageIndex();
+    const std::optional<QVariantMap> archived = mSearch->loadArchivedFile(page);
+    if (archived && !archived->isEmpty())
+        lastRefId = archived->firstKey();
+    mSearch->deletePageFromIndex(page);
+    emptyRows();
+    reload();
+    stopAnimation();
+    startAnimation();
+    setOperationName(HCLocalizedString(kSearchingInTrash));
+    mSkippedOnPage = 0;
+    currRefId = lastRefId;
+    mSearch->searchRow(lastRefId.toInt());
+}
+
+// ---------------------------------------------------------------- check boxes
+
+void TrashViewController::setCheckAllOff()
+{
+    QCheckBox *box = controls()->checkAllButton;
+    box->setCheckState(Qt::Unchecked);
+}
+
+void TrashViewController::updateCheckAllButton()
+{
+    if (!mControls)
+        return;
+    QCheckBox *box = mControls->checkAllButton;
+    switch (SearchRows::checkAllState(mModel->rows())) {
+    case SearchRows::CheckAll::Mixed:
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        break;
+    case SearchRows::CheckAll::On:
+        box->setCheckState(Qt::Checked);
+        break;
+    case SearchRows::CheckAll::Off:
+        box->setCheckState(Qt::Unchecked);
+        break;
+    }
+}
+
+void TrashViewController::toggleCheckBoxState(int row)
+{
+    QList<FileSystemNode> &rows = mModel->rows();
+    if (row < 0 || row >= rows.size())
+        return;
+    FileSystemNode &node = rows[row];
+    node.setCheckBoxState(node.checkBoxState() == 0 ? 1 : 0);
+    reload();
+}
+
+void TrashViewController::checkUncheckAllNodes()
+{
+    QCheckBox *box = controls()->checkAllButton;
+    if (box->checkState() == Qt::PartiallyChecked)
+        box->setCheckState(Qt::Checked);
+    const int state = box->checkState() == Qt::Checked ? 1 : 0;
+    for (FileSystemNode &node : mModel->rows())
+        node.setCheckBoxState(state);
+    reload();
+}
+
+bool TrashViewController::validateVersionsMenuItem(int clickedRow) const
+{
+    return clickedRow >= 0 && clickedRow < mModel->rows().size()
+           && mModel->rows().at(clickedRow).fileVersion().toInt() > 1;
+}
+
+// ------------------------------------------------------------ Restore Now
+
+bool TrashViewController::borrowProgressPanel()
+{
+    if (mRemoteView)
+        mProgressViewController = mRemoteView->progressViewController();
+    return mProgressViewController;
+}
+
+void TrashViewController::DownloadButton()
+{
+    if (!mRemoteView)
+        return;
+    if (mRemoteView->isRestoreRunning()) {
+        alert(kAnotherRestore, QStringLiteral("Restore in progress"));
+        return;
+    }
+    if (borrowProgressPanel()) {
+        mProgressViewController->setHiddenPauseButton(true);
+        mProgressViewController->setPercentage(QStringLiteral("0"));
+    }
+    const QString destination = mRemoteView->restoreDestination();
+    if (!destination.isEmpty())
+        QDir().mkpath(destination);
+    if (mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion()) {
+        mRemoteView->setIsRestoreRunning(true);
+        emit setSearchInProgressRequested(false);
+        emit setTrashSearchInProgressRequested(true);
+        emit setMIsTrashTreeViewRestoreProgressRequested(false);
+        emit setRestoreMiniProgressHiddenRequested(false);
+        mVersionView->performVersionRestore();
+        return;
+    }
+    const TrashRows::Selection chosen = TrashRows::restoreSelection(mModel->rows());
+    if (chosen.sizes.isEmpty()) {
+        alert(QStringLiteral("Please select a file that you wish to restore."));
+        return;
+    }
+    mTrashRestoreSetArrayValue = chosen.sizes;
+    mTrashRestoreSetSizeDictValue = chosen.set;
+    mTotalFileCount = chosen.sizes.size();
+    saveDataToDisk();
+    mRemoteView->setMIsLocalDiskRestore(false);
+    mRemoteView->setIsTrashSearchRestore(true);
+    mRemoteView->setIsSearchRestore(false);
+    // Marked before the start: a start abandoned at the trusted-device step
+    // ends through operationDidCancel, which must find the marks to undo.
+    emit setSearchInProgressRequested(false);
+    emit setTrashSearchInProgressRequested(true);
+    emit setMIsTrashTreeViewRestoreProgressRequested(false);
+    emit setRestoreMiniProgressHiddenRequested(false);
+    Controls *c = controls();
+    c->mRestoreButton->setEnabled(false);
+    c->mRestoreButton->setToolTip(HCLocalizedString(QStringLiteral("Restore in progress")));
+    mRemoteView->startRestoreOperationWithType(4);
+}
+
+bool TrashViewController::saveDataToDisk()
+{
+    // The online pair: a trash restore replaces the online restore set the
+    // daemon reads.
+    AccountFiles &files = AccountFiles::of(session());
+    const bool written = RestoreSetFiles::write(files, RestoreSetFiles::Mode::Online,
+                                                {mTrashRestoreSetSizeDictValue, mTrashRestoreSetArrayValue}, QString());
+    if (mRemoteView) {
+        if (::RestoresetViewController *panel = mRemoteView->RestoresetViewController())
+            panel->setMIsLocalRemoteView(false);
+    }
+    return written;
+}
+
+void TrashViewController::restoreEnd(bool removePanel)
+{
+    Controls *c = controls();
+    c->mRestoreButton->setEnabled(true);
+    c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
+    if (!removePanel)
+        return;
+    toggleProgressView(mProgressViewController, true);
+    if (mRemoteView)
+        mRemoteView->setIsRestoreRunning(false);
+    emit setRestoreMiniProgressHiddenRequested(true);
+}
+
+void TrashViewController::operationDidFinishSuccessfully(const QVariantMap &message)
+{
+    if (mProgressViewController) {
+        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Restore completed successfully")));
+        mProgressViewController->onOperationStart();
+    }
+    restoreEnd(true);
+    emit restoreEnded(QStringLiteral("success"), message);
+}
+
+void TrashViewController::operationDidFailWithError(const QString &error, const QVariantMap &)
+{
+    restoreEnd(true);
+    emit restoreEnded(QStringLiteral("failure"), error);
+}
+
+void TrashViewController::operationDidFailWithOverQuota()
+{
+    restoreEnd(true);
+}
+
+void TrashViewController::operationDidReceiveErrors()
+{
+    restoreEnd(false);
+}
+
+void TrashViewController::operationDidCancel(const QVariant &object)
+{
+    restoreEnd(true);
+    emit restoreEnded(QStringLiteral("cancel"), object);
+}
+
+void TrashViewController::stopProcess(ProgressViewController *panel)
+{
+    Controls *c = controls();
+    c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
+    if (mProgressViewController)
+        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Stopping restore operation...")));
+    if (mRemoteView)
+        mRemoteView->stopProcess(panel);
+    c->mRestoreButton->setEnabled(true);
+}
+
+// ---------------------------------------------------------- versions, panes
+
+void TrashViewController::ShowVersionHistory(int clickedRow)
+{
+    if (!validateVersionsMenuItem(clickedRow))
+        return;
+    QString path = mModel->rows().at(clickedRow).fullPath();
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    auto *request = new ZarnVersionHistoryController(this);
+    request->setFilePath(path);
+    request->setIsZarnTrash(true);
+    request->setMIsLocalDiskOperation(false);
+    request->setDelegate(this);
+    request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    request->setProxyObjectWithSettingsFile(AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting));
+    mVersionFilePath = path;
+    mVersionLabel = TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")), {path});
+    mVersionRows.clear();
+    if (mVersionRequest)
+        mVersionRequest->setDelegate(nullptr);
+    mVersionRequest = request;
+    request->StartVersionHistory();
+    removeVersionView();
+    showVersionView();
+}
+
+void TrashViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
+                                                                            const QList<FileSystemNode> &versions)
+{
+    if (controller == mVersionRequest)
+        mVersionRows = versions;
+    controller->deleteLater();
+}
+
+void TrashViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
+{
+    if (controller == mVersionRequest) {
+        mVersionLabel = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
+        mVersionRows.clear();
+    }
+    controller->deleteLater();
+}
+
+void TrashViewController::showVersionView()
+{
+    Controls *c = controls();
+    if (mProgressViewShown)
+        removeProgressView();
+    if (mVersionView) {
+        QWidget *panel = mVersionView->view();
+        panel->setFixedHeight(220);
+        if (c->mSplitView->indexOf(panel) < 0)
+            c->mSplitView->addWidget(panel);
+        panel->show();
+    }
+    c->mSplitView->setShouldDrag(false);
+    mVersionViewShown = true;
+    emit setRestoreMiniProgressHiddenRequested(true);
+    hideOperationViews();
+}
+
+void TrashViewController::removeVersionView()
+{
+    if (mVersionView && mVersionView->isViewLoaded()) {
+        QWidget *panel = mVersionView->view();
+        panel->hide();
+        panel->setParent(nullptr);
+    }
+    mVersionViewShown = false;
+    displayOperationViews();
+}
+
+void TrashViewController::setDestinationControlsHidden(bool hidden)
+{
+    Controls *c = controls();
+    c->mRestoreDestinationTitle->setHidden(hidden);
+    c->mRestoreDestinationLabel->setHidden(hidden);
+    c->mrRestoreDestinationButton->setHidden(hidden);
+}
+
+void TrashViewController::showProgressView()
+{
+    Controls *c = controls();
+    c->mOutputLabel->clear();
+    if (mVersionViewShown)
+        removeVersionView();
+    borrowProgressPanel();
+    if (mProgressViewController) {
+        mProgressViewController->setDelegate(this);
+        QWidget *panel = mProgressViewController->view();
+        panel->setFixedHeight(140);
+        if (c->maincontainerBox->layout()->indexOf(panel) < 0)
+            c->maincontainerBox->layout()->addWidget(panel);
+        panel->show();
+    }
+    mProgressViewShown = true;
+    setDestinationControlsHidden(true);
+    c->msegCtrl->hide();
+    emit setHelpButtonHiddenRequested(true);
+    emit setRestoreMiniProgressHiddenRequested(true);
+    hideOperationViews();
+}
+
+void TrashViewController::removeProgressView()
+{
+    Controls *c = controls();
+    if (mProgressViewController && mProgressViewController->isViewLoaded()) {
+        QWidget *panel = mProgressViewController->view();
+        if (c->maincontainerBox->layout()->indexOf(panel) >= 0) {
+            c->maincontainerBox->layout()->removeWidget(panel);
+            panel->hide();
+        }
+    }
+    mProgressViewShown = false;
+    setDestinationControlsHidden(false);
+    emit setHelpButtonHiddenRequested(false);
+    displayOperationViews();
+}
+
+void TrashViewController::toggleProgressView(ProgressViewController *, bool hidden)
+{
+    if (!hidden)
+        return;
+    removeProgressView();
+    emit setRestoreMiniProgressHiddenRequested(false);
+}
+
+void TrashViewController::displayOperationViews()
+{
+    Controls *c = controls();
+    c->mContinuousProgress->setVisible(mSearch && mSearch->isRunning());
+    c->mOutputLabel->show();
+    c->mOpLabel->show();
+    if (User::sharedUser()->isZarnUser()) {
+        c->msegCtrl->show();
+        showPageCount();
+    }
+}
+
+void TrashViewController::hideOperationViews()
+{
+    Controls *c = controls();
+    c->mContinuousProgress->hide();
+    c->mOutputLabel->hide();
+    c->mOpLabel->hide();
+    c->noItemSelectedLbl->hide();
+    if (User::sharedUser()->isZarnUser())
+        c->msegCtrl->hide();
+}
+
+// ------------------------------------------- destination, messages, navigation
+
+void TrashViewController::setRestoreDestination(const QString &path)
+{
+    QLineEdit *label = controls()->mRestoreDestinationLabel;
+    label->setText(path);
+    label->setToolTip(path);
+}
+
+QString TrashViewController::restoreDestination() const
+{
+    return mControls ? mControls->mRestoreDestinationLabel->text() : QString();
+}
+
+void TrashViewController::openPanel()
+{
+    TrashViewCommon::chooseDestination(session(), mFolderPanel, view(), controls()->mRestoreDestinationLabel, mRemoteView,
+                                       mWritabilityTest);
+}
+
+void TrashViewController::DisplayMessage(const QString &text)
+{
+    Controls *c = controls();
+    TrashRows::MessagePlace place;
+    const QString shown = TrashRows::messageText(text, &place);
+    if (place == TrashRows::MessagePlace::NoItemLabel) {
+        c->noItemSelectedLbl->setAnimatedText(shown);
+        c->noItemSelectedLbl->show();
+        return;
+    }
+    c->mOpLabel->setAnimatedText(shown);
+}
+
+void TrashViewController::setOperationName(const QString &text)
+{
+    controls()->mOpLabel->setAnimatedText(text);
+}
+
+void TrashViewController::startAnimation()
+{
+    Controls *c = controls();
+    c->checkAllButton->hide();
+    if (User::sharedUser()->isZarnUser())
+        c->msegCtrl->setEnabled(false);
+    c->mContinuousProgress->show();
+}
+
+void TrashViewController::stopAnimation()
+{
+    Controls *c = controls();
+    c->checkAllButton->show();
+    if (User::sharedUser()->isZarnUser())
+        c->msegCtrl->setEnabled(true);
+    c->mContinuousProgress->hide();
+    c->mOpLabel->setAnimatedText(QString());
+    c->mOpLabel->clear();
+}
+
+void TrashViewController::DisplayRemoteView()
+{
+    if (mRemoteView)
+        mRemoteView->mImgViewRefreshGuide()->hide();
+    cancelSearch();
+    if (!(mRemoteView && mRemoteView->isTrashSearchRestore()))
+        emptyRows();
+    DisplayMessage(QString());
+    if (mDelegate)
+        mDelegate->displayRemoteView();
+    emit clearSearchFieldRequested();
+}
+
+void TrashViewController::onlineHelp()
+{
+    Session *session = this->session();
+    if (!session)
+        return;
+    QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    session->openPage(QUrl(base + QStringLiteral("/help/Mac/trash.htm")));
+}
+
+void TrashViewController::cancelDelete()
+{
+    if (mDeleteController && mDeleteController->isRunning())
+        mDeleteController->cancelDelete();
+}
