@@ -507,6 +507,8 @@ public:
     QString mDeleteSessionFilePath() const;
     bool shouldDisplayDedupTrashRfreshGuide() const;
     void setShouldDisplayDedupTrashRfreshGuide(bool value);
+    // The state of the commands on backed-up files; made on first use.
+    RemoteFileCommands *fileCommands() const;
     // Rename in place: RenameFile asks the outline to edit the row's name
     // (editNameRequested); the outline's commit of the edit is commitRename,
     // which answers whether a rename started.
@@ -755,8 +757,6 @@ private:
     bool mIsOnlineRestoreRunning = false;
     bool mIsSnapShotForDedup = false;
     bool mIsSnapShotRestoreRunning = false;
-    // The state of the commands on backed-up files; made on first use.
-    RemoteFileCommands *fileCommands() const;
     // Both deletions: items {"FileName", "FileType"}; fromSet: a drive
     // deletion takes the kinds from the drive's size list.
     void startDeletion(const QVariantList &items, bool fromSet);
