@@ -10,59 +10,30 @@
 #include "ui/BackupSummaryPanel.h"
 #include "ui/OVNamedColors.h"
 #include "ui/SwatchButton.h"
+#include "ui/ViewLook.h"
 
-#include <QEvent>
 #include <QPalette>
 #include <QRegularExpression>
 
 namespace {
 
-QColor named(const char *name)
-{
-    return OVNamedColors::color(QString::fromLatin1(name));
-}
+using ViewLook::fill;
+using ViewLook::named;
 
 void title(QAbstractButton *button, const char *text, const QString &font, double size, const QColor &colour)
 {
-    if (!button)
-        return;
-    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(
-        button, HCLocalizedString(QString::fromLatin1(text)), colour, font, size, Qt::AlignCenter, 30);
-    if (auto *swatch = qobject_cast<SwatchButton *>(button))
-        swatch->setTitleColor(colour);
+    ViewLook::title(button, HCLocalizedString(QString::fromLatin1(text)), font, size, colour);
 }
-
-void fill(QWidget *widget, const QColor &colour)
-{
-    if (widget)
-        widget->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
-}
-
-// Each time the tab's view shows, its look is applied again.
-class AppearWatcher : public QObject {
-public:
-    AppearWatcher(RemoteViewController *owner, QWidget *view)
-        : QObject(view)
-        , mOwner(owner)
-    {
-        view->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && mOwner)
-            mOwner->viewWillAppear();
-        return false;
-    }
-
-private:
-    QPointer<RemoteViewController> mOwner;
-};
 
 } // namespace
 
 void RemoteViewController::watchViewAppearing(QWidget *view)
 {
-    new AppearWatcher(this, view);
+    // Each time the tab's view shows, its look is applied again.
+    ViewLook::watchShowing(view, [self = QPointer<RemoteViewController>(this)] {
+        if (self)
+            self->viewWillAppear();
+    });
 }
 
 void RemoteViewController::viewWillAppear()
@@ -97,10 +68,9 @@ void RemoteViewController::setupButtons()
     title(mControls->changeDateBtn, "Change Date", QStringLiteral("Helvetica-Bold"), 13, primary);
     title(mControls->mViewTrashButton, "View Trash", QStringLiteral("HelveticaNeue-Bold"), 13, primary);
     title(mControls->mRestoreButton, "Restore Now", system, 14, Qt::white);
-    if (auto *restore = qobject_cast<SwatchButton *>(mControls->mRestoreButton))
-        restore->setSwatches(primary, pressed);
-    mControls->mShareFileBUtton->setProperty("imageName", QStringLiteral("share_icon_light"));
-    mControls->mDeleteFileFromServerButton->setProperty("imageName", QStringLiteral("delete_icon"));
+    ViewLook::primarySwatches(qobject_cast<SwatchButton *>(mControls->mRestoreButton));
+    ViewLook::setImage(mControls->mShareFileBUtton, QStringLiteral("share_icon_light"));
+    ViewLook::setImage(mControls->mDeleteFileFromServerButton, QStringLiteral("delete_icon"));
     mControls->mRefreshButton->setProperty("imageName", QStringLiteral("refresh_icon"));
     if (mSummaryPanel) {
         title(mSummaryPanel->CloseButton(), "Close", QStringLiteral("HelveticaNeue"), 14, Qt::white);

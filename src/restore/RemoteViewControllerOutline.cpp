@@ -103,9 +103,17 @@ void RemoteViewController::buildOutline(QWidget *area)
     mRsyncMenuValue = buildOutlineMenu(true, outline);
     outline->setContextMenu(User::sharedUser()->isZarnUser() ? mZarnMenuValue : mRsyncMenuValue);
     connect(outline->outlineModel(), &RestoreOutlineModel::nameCommitted, this,
-            [this](const TreeViewNodePtr &node, const QString &name) {
-                emit stepTaken(QStringLiteral("remote.outlineViewSetObjectValue:%1:%2").arg(node->fullPath(), name));
-            });
+            [this](const TreeViewNodePtr &node, const QString &name) { commitRename(node, QStringLiteral("Name"), name); });
+    // The file commands name rows by path; the outline acts on their nodes.
+    const auto nodeOf = [this](const QString &path) {
+        return mController ? mController->mMapTable().value(path) : TreeViewNodePtr();
+    };
+    connect(this, &RemoteViewController::editNameRequested, outline,
+            [outline, nodeOf](const QString &path) { outline->editName(nodeOf(path)); });
+    connect(this, &RemoteViewController::expandItemRequested, outline, [outline, nodeOf](const QString &path) {
+        if (const TreeViewNodePtr node = nodeOf(path))
+            outline->expandItem(node);
+    });
 }
 
 qsizetype RemoteViewController::numberOfChildrenOfItem(const TreeViewNodePtr &item)
@@ -235,6 +243,7 @@ QMenu *RemoteViewController::buildOutlineMenu(bool legacy, QWidget *parent)
     add(Action::SearchFile, "Search");
     add(Action::RefreshRemoteView, "Refresh");
     add(Action::RestoreTo, "Restore to...");
+    add(Action::DelteFile, "Delete");
     if (legacy) {
         menu->addSeparator();
         QAction *share = add(Action::ShareFileFromMenu, "Share");
@@ -405,19 +414,33 @@ void RemoteViewController::outlineMenuItemChosen(Action action)
     case Action::ReIndexLocalDisk:
         emit stepTaken(QStringLiteral("remote.reIndexLocalDisk"));
         return;
+    case Action::DelteFile:
+        delteFile(clicked);
+        return;
+    case Action::RenameFile:
+        RenameFile(clicked);
+        return;
+    case Action::ShareFileFromMenu:
+        shareFileFromMenu(clicked);
+        return;
+    case Action::SearchFile:
+        searchFile(clicked);
+        return;
+    case Action::RefreshRemoteView:
+        RefreshRemoteView(clicked);
+        return;
+    case Action::ViewTrash:
+        viewTrash(clicked);
+        return;
+    case Action::RecreateArchiveCleanupDB:
+        RecreateArchiveCleanupDB();
+        return;
     default:
         break;
     }
-    // The file commands and the version table act on these items.
-    static const QHash<int, QString> names = {
-        {int(Action::ShowVersionHistory), QStringLiteral("showVersionHistory")},
-        {int(Action::RenameFile), QStringLiteral("RenameFile")},
-        {int(Action::SearchFile), QStringLiteral("searchFile")},
-        {int(Action::RefreshRemoteView), QStringLiteral("RefreshRemoteView")},
-        {int(Action::ViewTrash), QStringLiteral("viewTrash")},
-        {int(Action::ShareFileFromMenu), QStringLiteral("shareFileFromMenu")},
-        {int(Action::RecreateArchiveCleanupDB), QStringLiteral("RecreateArchiveCleanupDB")}};
-    emit stepTaken(QStringLiteral("remote.%1").arg(names.value(int(action), QStringLiteral("menuItem"))));
+    // The version table acts on these items.
+    emit stepTaken(QStringLiteral("remote.%1").arg(action == Action::ShowVersionHistory ? QStringLiteral("showVersionHistory")
+                                                                                        : QStringLiteral("menuItem")));
 }
 
 void RemoteViewController::restoreItemsToChosenFolder()

@@ -10,6 +10,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -142,6 +143,24 @@ void RestoreOutlineView::selectNode(const TreeViewNodePtr &node)
     if (!index.isValid() || !selectionModel())
         return;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool RestoreOutlineView::editName(const TreeViewNodePtr &node)
+{
+    const int name = mModel->columnOf(QStringLiteral("Name"));
+    QModelIndex index = mModel->indexForNode(node, name);
+    if (!index.isValid()) {
+        mModel->reloadData();
+        index = mModel->indexForNode(node, name);
+    }
+    if (!index.isValid() || mModel->isPlaceholder(node))
+        return false;
+    scrollTo(index);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    edit(index);
+    if (auto *editor = qobject_cast<QLineEdit *>(indexWidget(index) ? indexWidget(index) : focusWidget()))
+        editor->selectAll();
+    return true;
 }
 
 QAbstractItemDelegate *RestoreOutlineView::cellForIndex(const QModelIndex &index) const

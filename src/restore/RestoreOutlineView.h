@@ -35,6 +35,10 @@ public:
     QList<TreeViewNodePtr> selectedNodes() const;
     void selectNode(const TreeViewNodePtr &node);
     void deselectAll() { clearSelection(); }
+    // Opens the editor of the row's name, its text selected (the rename
+    // command starts it; the model hands the edited name on). False when the
+    // row is not shown.
+    bool editName(const TreeViewNodePtr &node);
 
     // The cell of the "Loading..." row, and the cell a row of the name
     // column gets (the placeholder's, or none for the column's own).

@@ -25,6 +25,7 @@
 #include "ui/OVSplitView.h"
 #include "ui/ImageAndTextAndCheckBox.h"
 #include "ui/ProgressViewController.h"
+#include "ui/SwatchButton.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -217,7 +218,7 @@ QWidget *SearchViewController::loadView()
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);
     c->mRestoreDestinationLabel->setReadOnly(true);
-    c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
+    c->mRestoreButton = new SwatchButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
     connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { DownloadButton(); });
     footer->addWidget(c->mSearchDeleteButton);
@@ -226,6 +227,7 @@ QWidget *SearchViewController::loadView()
     footer->addWidget(c->mrRestoreDestinationButton);
     footer->addWidget(c->mRestoreButton);
     outer->addLayout(footer);
+    watchAppearing(view);
     return view;
 }
 
@@ -331,6 +333,7 @@ void SearchViewController::initializers()
     c->mrRestoreDestinationButton->show();
     setMachineName();
     c->itemsPlaceHolder->setText(HCLocalizedString(kItemsNotFound));
+    viewWillAppear();
 }
 
 void SearchViewController::initializersAfterDisconnect()

@@ -206,6 +206,14 @@ public:
     // Rows skipped on the current page (hidden names, attribute lists).
     int skippedOnPage() const { return mSkippedOnPage; }
 
+    // --- The look (SearchViewControllerLook.cpp): colours, the Restore Now
+    // button's fills and the buttons' images, again each time the view shows.
+    virtual void viewWillAppear();
+    void themeChanged() override;
+    // The view's background for the appearance.
+    static QColor backgroundColor(bool dark);
+    void watchAppearing(QWidget *view);
+
 signals:
     void restoreEnded(const QString &how, const QVariant &detail);
     // What the view asks of the main window; the shell connects them.

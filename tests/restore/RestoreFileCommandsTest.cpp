@@ -1,8 +1,13 @@
 #include "RemoteFileCommandsFixture.h"
 
 #include "restore/RestoreOutlineRules.h"
+#include "restore/RestoreOutlineModel.h"
+#include "restore/RestoreOutlineView.h"
 #include "restore/ShareRequest.h"
 #include "storage/operations/OVRenameController.h"
+
+#include <QLineEdit>
+#include <QMenu>
 
 
 namespace {
@@ -262,12 +267,13 @@ TEST_F(RestoreFileCommands, RefreshOfAFolder)
     view.initializers();
     ASSERT_TRUE(waitForListings(ended, 1));
     Recorded expands(&view, &RemoteViewController::expandItemRequested);
-    // Never expanded: only expanded.
+    // Never expanded: only expanded, which lists it.
     view.RefreshRemoteView(node("Studio"));
     EXPECT_EQ(expands.size(), 1);
-    EXPECT_EQ(server.requestsFor(kBrowseFolder).size(), 1);
+    ASSERT_TRUE(waitForListings(ended, 2));
+    EXPECT_EQ(server.requestsFor(kBrowseFolder).size(), 2);
 
-    for (const char *folder : {"Studio", "Studio/Docs", "Studio*", "studio"}) {
+    for (const char *folder : {"Studio/Docs", "Studio*", "studio"}) {
         view.fetchFilesFromServerAtPath(folder, 0);
         ASSERT_TRUE(waitForListings(ended, ended.count() + 1));
     }
@@ -420,4 +426,84 @@ TEST(RestoreDeleteMenuItem, EnabledForAClickedRow)
         EXPECT_EQ(validateMenuItem(Action::DelteFile, row).enabled, c.enabled)
             << c.clicked << c.placeholder << c.drive;
     }
+}
+
+// The outline's context menu on a clicked row reaches the commands: Delete
+// deletes that row through the utility; the placeholder offers no Delete.
+TEST_F(RestoreFileCommands, OutlineMenuDeleteDeletesTheClickedRow)
+{
+    listTree();
+    using Action = RestoreOutlineRules::Action;
+    RestoreOutlineView *outline = view.outlineView();
+    for (QMenu *menu : {view.mZarnMenu(), view.mRsyncMenu()})
+        ASSERT_TRUE(view.outlineMenuItem(menu, Action::DelteFile)) << "both menus have Delete";
+    QMenu *menu = outline->contextMenu();
+    QAction *item = view.outlineMenuItem(menu, Action::DelteFile);
+
+    outline->setClickedNode(view.treeViewController()->mDummyNode());
+    view.menuWillOpen(menu);
+    EXPECT_FALSE(item->isEnabled());
+
+    outline->setClickedNode(node("Studio/c.txt"));
+    view.menuWillOpen(menu);
+    ASSERT_TRUE(item->isEnabled());
+    zarn.script({ZarnStandIn::Run::printing({deleted("/Studio/c.txt")})});
+    session.clicks.script = {"Yes"};
+    item->trigger();
+    ASSERT_TRUE(waitForCondition([this] { return !zarn.received().isEmpty() && !view.isDeleteRunning(); }));
+    EXPECT_EQ(session.clicks.messages(), QStringList{"Would you like to delete the selected item(s)?"});
+    const QStringList args = zarn.received().value(0).effectiveArguments();
+    EXPECT_TRUE(args.contains("--delete-items")) << args.join(' ').toStdString();
+    EXPECT_FALSE(node("Studio/c.txt"));
+    EXPECT_EQ(childNames("Studio"), (QStringList{"Docs", "b.txt"}));
+}
+
+// Rename from the menu opens the row's name editor; the committed name
+// starts the rename and the row takes the new name.
+TEST_F(RestoreFileCommands, OutlineMenuRenameEditsAndRenamesTheClickedRow)
+{
+    listTree();
+    RestoreOutlineView *outline = view.outlineView();
+    outline->resize(600, 400);
+    outline->show();
+    QMenu *menu = outline->contextMenu();
+    outline->setClickedNode(node("a.txt"));
+    view.menuWillOpen(menu);
+    QAction *item = view.outlineMenuItem(menu, RestoreOutlineRules::Action::RenameFile);
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    auto *editor = outline->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), "a.txt");
+    EXPECT_TRUE(zarn.received().isEmpty()) << "nothing starts before the edit is committed";
+
+    zarn.script({ZarnStandIn::Run::printing({renamed("Success", "/a.txt", "/d.txt")})});
+    editor->setText("d.txt");
+    outline->setCurrentIndex(outline->outlineModel()->indexForNode(node("Studio")));
+    ASSERT_TRUE(waitForCondition([this] { return !zarn.received().isEmpty() && view.mRenameItems().isEmpty(); }));
+    EXPECT_FALSE(node("a.txt"));
+    ASSERT_TRUE(node("d.txt"));
+    EXPECT_EQ(node("d.txt")->relativePath(), "d.txt");
+    outline->hide();
+}
+
+// Refresh from the menu on a folder never opened: the outline opens it,
+// which lists it.
+TEST_F(RestoreFileCommands, OutlineMenuRefreshOpensTheClickedFolder)
+{
+    server.setReplies(kBrowseFolder, {rows({folderRow("Studio")}), rows({fileRow("b.txt")})});
+    Emissions ended(&view, &RemoteViewController::listingEnded);
+    view.initializers();
+    ASSERT_TRUE(waitForListings(ended, 1));
+    RestoreOutlineView *outline = view.outlineView();
+    QMenu *menu = outline->contextMenu();
+    outline->setClickedNode(node("Studio"));
+    view.menuWillOpen(menu);
+    QAction *item = view.outlineMenuItem(menu, RestoreOutlineRules::Action::RefreshRemoteView);
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    EXPECT_TRUE(outline->isItemExpanded(node("Studio")));
+    ASSERT_TRUE(waitForListings(ended, 2));
+    EXPECT_EQ(server.requestsFor(kBrowseFolder).size(), 2);
+    EXPECT_TRUE(node("Studio/b.txt"));
 }

@@ -14,6 +14,7 @@
 #include "ui/OVNamedColors.h"
 #include "ui/SwatchButton.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 
@@ -455,4 +456,27 @@ TEST_F(RestoreOutline, MoreChoiceInTheOpenMenuRestoresThatVersion)
     EXPECT_EQ(steps, QStringList{"remote.restoreFolderVersion:4"});
     ASSERT_EQ(session.clicks.messages().size(), 1);
     EXPECT_TRUE(session.clicks.messages().first().contains("'5th Most Recent'"));
+}
+
+// The rename command opens the name's editor; a committed edit is handed
+// on with the row's node. The placeholder has no name to edit.
+TEST_F(RestoreOutline, NameEditorOpensForARowAndHandsTheNameOn)
+{
+    listRoot({{"Docs", true}, {"notes.txt"}});
+    QList<QPair<TreeViewNodePtr, QString>> committed;
+    QObject context;
+    QObject::connect(model, &RestoreOutlineModel::nameCommitted, &context,
+                     [&](const TreeViewNodePtr &row, const QString &name) { committed.append({row, name}); });
+    outline->show();
+    ASSERT_TRUE(outline->editName(node("notes.txt")));
+    auto *editor = outline->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("notes.txt"));
+    editor->setText(QStringLiteral("renamed.txt"));
+    outline->setCurrentIndex(at("Docs"));
+    ASSERT_EQ(committed.size(), 1);
+    EXPECT_EQ(committed.first().first, node("notes.txt"));
+    EXPECT_EQ(committed.first().second, QStringLiteral("renamed.txt"));
+    EXPECT_FALSE(outline->editName(view.treeViewController()->mDummyNode()));
+    outline->hide();
 }

@@ -4,6 +4,8 @@
 #include "restore/SearchViewController.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
+#include "ui/OVNamedColors.h"
+#include "ui/SwatchButton.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
@@ -585,6 +587,44 @@ TEST_F(SearchViewTest, LegacySearchesListRowsUnderTheRoot)
     EXPECT_TRUE(search.itemsPlaceHolder()->isHidden());
     EXPECT_TRUE(search.nextPageButton()->parentWidget()->isHidden());
     EXPECT_EQ(search.mBackupPathLabel()->text(), "");
+}
+
+// The look: Restore Now on the primary fills with a white title, the
+// buttons with their images (drawn when the bundle has none), the
+// appearance's background; a theme change and each showing of the view put
+// back what was changed.
+TEST_F(SearchViewTest, LookTakesTheNamedColoursAndImages)
+{
+    auto *restore = qobject_cast<SwatchButton *>(search.mRestoreButton());
+    ASSERT_TRUE(restore);
+    const QColor primary = OVNamedColors::color("PrimaryButtonsColor");
+    EXPECT_EQ(restore->imageColor(), primary);
+    EXPECT_EQ(restore->alternateImageColor(), OVNamedColors::color("PrimaryAlternateButtonsColor"));
+    EXPECT_EQ(restore->titleColor(), QColor(Qt::white));
+    EXPECT_EQ(restore->text(), "Restore Now");
+    struct Case {
+        QPushButton *button;
+        const char *image;
+    };
+    for (const Case &c : {Case{search.mBackButton(), "trash_bck_arrow"}, Case{search.mSearchShareButton(), "share_icon_light"},
+                          Case{search.mSearchDeleteButton(), "delete_icon"}}) {
+        EXPECT_EQ(c.button->property("imageName").toString(), c.image);
+        EXPECT_FALSE(c.button->icon().isNull()) << c.image;
+    }
+    EXPECT_EQ(SearchViewController::backgroundColor(false), QColor(Qt::white));
+    EXPECT_EQ(SearchViewController::backgroundColor(true), QColor::fromRgbF(0.106f, 0.106f, 0.106f));
+    EXPECT_TRUE(search.view()->styleSheet().contains(QColor(Qt::white).name()));
+
+    restore->setSwatches(Qt::red, Qt::red);
+    search.mSearchShareButton()->setEnabled(false);
+    search.themeChanged();
+    EXPECT_EQ(restore->imageColor(), primary);
+    EXPECT_TRUE(search.mSearchShareButton()->isEnabled());
+
+    restore->setSwatches(Qt::red, Qt::red);
+    search.view()->show();
+    EXPECT_EQ(restore->imageColor(), primary);
+    search.view()->hide();
 }
 
 // The search view with a second page, a drive search, no result and a

@@ -1,0 +1,116 @@
+#include "ui/ViewLook.h"
+
+#include "foundation/widgets/HCUtilityStyling.h"
+#include "platform/MainBundle.h"
+#include "ui/OVNamedColors.h"
+#include "ui/SwatchButton.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QWidget>
+
+namespace ViewLook {
+
+QColor named(const char *name)
+{
+    return OVNamedColors::color(QString::fromLatin1(name));
+}
+
+void fill(QWidget *widget, const QColor &colour)
+{
+    if (widget)
+        widget->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+}
+
+void title(QAbstractButton *button, const QString &text, const QString &font, double size, const QColor &colour)
+{
+    if (!button)
+        return;
+    HCUtilityStyling::setButtonTitleColorFontNameSizeAlignmentLength(button, text, colour, font, size, Qt::AlignCenter,
+                                                                     30);
+    if (auto *swatch = qobject_cast<SwatchButton *>(button))
+        swatch->setTitleColor(colour);
+}
+
+void primarySwatches(SwatchButton *button)
+{
+    if (button)
+        button->setSwatches(named("PrimaryButtonsColor"), named("PrimaryAlternateButtonsColor"));
+}
+
+namespace {
+
+// Simple line drawings in the primary colour, 16 points square.
+QIcon drawn(const QString &name)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(named("PrimaryButtonsColor"), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (name.contains(QLatin1String("arrow"))) {
+        painter.drawPolyline(QPolygonF{QPointF(9.5, 3), QPointF(4.5, 8), QPointF(9.5, 13)});
+        painter.drawLine(QPointF(4.5, 8), QPointF(13, 8));
+    } else if (name.contains(QLatin1String("share"))) {
+        painter.drawPolyline(QPolygonF{QPointF(5.5, 6), QPointF(3, 6), QPointF(3, 14), QPointF(13, 14),
+                                       QPointF(13, 6), QPointF(10.5, 6)});
+        painter.drawLine(QPointF(8, 1.5), QPointF(8, 10));
+        painter.drawPolyline(QPolygonF{QPointF(5.5, 4), QPointF(8, 1.5), QPointF(10.5, 4)});
+    } else if (name.contains(QLatin1String("delete")) || name.contains(QLatin1String("trash"))) {
+        painter.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+        painter.drawPolyline(QPolygonF{QPointF(6, 4), QPointF(6.5, 2), QPointF(9.5, 2), QPointF(10, 4)});
+        painter.drawPolyline(QPolygonF{QPointF(4, 4), QPointF(5, 14), QPointF(11, 14), QPointF(12, 4)});
+        painter.drawLine(QPointF(8, 6.5), QPointF(8, 11.5));
+    } else {
+        return QIcon();
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget *widget, std::function<void()> onShow)
+        : QObject(widget)
+        , mOnShow(std::move(onShow))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && mOnShow)
+            mOnShow();
+        return false;
+    }
+
+private:
+    std::function<void()> mOnShow;
+};
+
+} // namespace
+
+QIcon image(const QString &name)
+{
+    const QString path = platform::MainBundle::pathForResource(name, QStringLiteral("png"));
+    return path.isEmpty() ? drawn(name) : QIcon(path);
+}
+
+void setImage(QAbstractButton *button, const QString &name)
+{
+    if (!button)
+        return;
+    button->setProperty("imageName", name);
+    button->setIcon(image(name));
+}
+
+void watchShowing(QWidget *widget, std::function<void()> onShow)
+{
+    if (widget)
+        new ShowWatcher(widget, std::move(onShow));
+}
+
+} // namespace ViewLook
