@@ -3,6 +3,7 @@
 #include "engines/OVRBackupRestoreHandlerProtocol.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/DictionaryFile.h"
+#include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/PropertyList.h"
 
@@ -142,6 +143,27 @@ QString OVRBackupManager::setRestoreSourceFileContents(const QString &listPath, 
         line = QStringLiteral("%1/%2").arg(folder, line);
     EngineControlFiles::write(source, lines.join(QLatin1Char('\n')));
     return QStringLiteral("/");
+}
+
+OVRCommandLine OVRBackupManager::commandLineFor(int engine, bool restart) const
+{
+    OVRCommandLine line;
+    line.restore = isRestore;
+    line.restart = restart;
+    line.tunnel = mIsSSL;
+    line.executable = mHalcoveExecutorPath;
+    line.sourceFile = mFiles.sourceFile(engine);
+    line.errorLog = mFiles.errorFile(engine);
+    line.cancelFile = mFiles.cancelFile;
+    line.throttleText = bandWidthThrottleValue();
+    const User *user = User::sharedUser();
+    line.userName = user->UserName();
+    line.server = user->ZarnServerIP();
+    // A backup of an unnamed computer goes to the module's root.
+    line.destinationPath = !isRestore && mDestinationPath.isEmpty() ? QStringLiteral("/") : mDestinationPath;
+    line.parentFolder = parentFolder(engine);
+    line.target = mBackupSourceFolder;
+    return line;
 }
 
 bool OVRBackupManager::shouldEnableSSL()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/EngineControlFiles.h"
+#include "engines/OVRCommandLine.h"
 
 #include <QString>
 
@@ -59,6 +60,19 @@ public:
     // list's first line; "" when the list is missing.
     QString setRestoreSourceFileContents(const QString &listPath, int engine, bool zarnUser);
 
+    // The remote folder of the engine's current restore list.
+    void setParentFolder(int engine, const QString &folder)
+    {
+        (engine == 1 ? mParentFolderPathEngineOne : mParentFolderPathEngineTwo) = folder;
+    }
+    QString parentFolder(int engine) const
+    {
+        return engine == 1 ? mParentFolderPathEngineOne : mParentFolderPathEngineTwo;
+    }
+    // The engine's command line from this run's settings, the signed-in
+    // account and the throttle file as it reads now.
+    OVRCommandLine commandLineFor(int engine, bool restart) const;
+
     // Whether runs go through the local tunnel: the daemon preference
     // file's top-level "SKeyL", YES when missing. Read only.
     static bool shouldEnableSSL();
@@ -78,6 +92,8 @@ private:
     QString mDestinationPath;
     QString mBackupSourceFolder;
     bool mIsSSL = true;
+    QString mParentFolderPathEngineOne;
+    QString mParentFolderPathEngineTwo;
 
     EngineControlFiles mFiles;
     bool mPauseState = false;

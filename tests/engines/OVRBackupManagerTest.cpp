@@ -164,3 +164,40 @@ TEST_F(OVRBackupManagerTest, TheTunnelSettingIsReadAsGiven)
         EXPECT_EQ(platform::PropertyList::readDictionary(preferencesPath()), preferences);
     }
 }
+
+TEST_F(OVRBackupManagerTest, CommandLinesComeFromTheRunsSettingsAndTheAccount)
+{
+    User::sharedUser()->setZarnServerIP("srv.example");
+    ASSERT_TRUE(platform::PropertyList::write(
+        preferencesPath(), QVariantMap{{"Alice", QVariantMap{{"BandwidthThrottleKey", 50}}}}));
+    manager.setExecutorPath("/E");
+    manager.setDestinationPath("/MyMac");
+    manager.createTempFilePaths();
+    const QString W = env.root() + "/AS/Operation/Backup";
+    const QStringList backup = manager.commandLineFor(2, false).arguments();
+    EXPECT_EQ(backup, (QStringList{"/E", "--compress", "-v", "-t", "--inplace", "--bwlimit=16383", "--relative",
+                                   "--timeout=900", "--port=43720", "--errlog-from=" + W + "/ErrorB", "--progress",
+                                   "--block-size=30720", "--files-from=" + W + "/SourceB",
+                                   "--chk-cancel=" + W + "/intCancel", "/", "Alice@localhost::halcove/MyMac"}));
+    // The pause value never reaches a command line built after the resume.
+    manager.pause(true);
+    manager.pause(false);
+    EXPECT_TRUE(manager.commandLineFor(1, true).arguments().contains("--bwlimit=16383"));
+
+    OVRBackupManager restore;
+    restore.setApplicationSupportFolder(env.root() + "/AS");
+    restore.setRestore(true);
+    restore.setSSL(false);
+    restore.setExecutorPath("/E");
+    restore.setBackupSourceFolder("/Users/alice/Restored");
+    restore.createTempFilePaths();
+    restore.setParentFolder(1, "/Docs");
+    const QStringList arguments = restore.commandLineFor(1, false).arguments();
+    EXPECT_EQ(arguments.mid(arguments.size() - 2),
+              (QStringList{"Alice@srv.example::halcove/Docs/", "/Users/alice/Restored"}));
+    EXPECT_TRUE(arguments.contains("--port=65368"));
+
+    // An empty computer folder stands for the module's root.
+    manager.setDestinationPath(QString());
+    EXPECT_EQ(manager.commandLineFor(1, false).arguments().last(), "Alice@localhost::halcove/");
+}
