@@ -166,6 +166,14 @@ OVRCommandLine OVRBackupManager::commandLineFor(int engine, bool restart) const
     return line;
 }
 
+QProcessEnvironment OVRBackupManager::engineEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+    environment.insert(QStringLiteral("RSYNC_PASSWORD"), User::sharedUser()->Password());
+    return environment;
+}
+
 bool OVRBackupManager::shouldEnableSSL()
 {
     const QVariantMap preferences =

@@ -3,6 +3,7 @@
 #include "engines/EngineControlFiles.h"
 #include "engines/OVRCommandLine.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 class OVRBackupRestoreHandlerProtocol;
@@ -72,6 +73,12 @@ public:
     // The engine's command line from this run's settings, the signed-in
     // account and the throttle file as it reads now.
     OVRCommandLine commandLineFor(int engine, bool restart) const;
+
+    // What an engine's utility runs with: this program's environment, the
+    // shell "/bin/sh" and the account password in "RSYNC_PASSWORD". The
+    // password goes to the child only, never into this program's own
+    // environment.
+    static QProcessEnvironment engineEnvironment();
 
     // Whether runs go through the local tunnel: the daemon preference
     // file's top-level "SKeyL", YES when missing. Read only.

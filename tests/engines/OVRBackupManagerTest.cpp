@@ -201,3 +201,15 @@ TEST_F(OVRBackupManagerTest, CommandLinesComeFromTheRunsSettingsAndTheAccount)
     manager.setDestinationPath(QString());
     EXPECT_EQ(manager.commandLineFor(1, false).arguments().last(), "Alice@localhost::halcove/");
 }
+
+TEST_F(OVRBackupManagerTest, ThePasswordGoesOnlyToTheUtilitysEnvironment)
+{
+    User::sharedUser()->setPassword("s3cret pass");
+    ASSERT_FALSE(qEnvironmentVariableIsSet("RSYNC_PASSWORD"));
+    const QProcessEnvironment environment = OVRBackupManager::engineEnvironment();
+    EXPECT_EQ(environment.value("RSYNC_PASSWORD"), "s3cret pass");
+    EXPECT_EQ(environment.value("SHELL"), "/bin/sh");
+    EXPECT_EQ(environment.value("HOME"), qEnvironmentVariable("HOME"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("RSYNC_PASSWORD"));
+    User::sharedUser()->setPassword(QString());
+}
