@@ -1,7 +1,7 @@
 #include "engines/ZarnBackupManager.h"
 
+#include "engines/EngineControlFiles.h"
 #include "engines/ZarnBackupRestoreHandlerProtocol.h"
-#include "foundation/config/BandwidthThrottleRule.h"
 
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -72,23 +72,20 @@ QString ZarnBackupManager::operationFolderName() const
 
 void ZarnBackupManager::writeControl(const QString &path, const QString &text) const
 {
-    makePrivateFolder(QFileInfo(path).path());
-    platform::AtomicFile::write(path, text.toUtf8(), platform::FileAccess::Secret);
+    EngineControlFiles::write(path, text);
 }
 
 void ZarnBackupManager::createTempFilePaths()
 {
-    QDir().mkpath(mApplicationSupportFolderPath);
-    QDir().mkpath(mApplicationSupportFolderPath + QStringLiteral("/Operation"));
-    mBackupZarnTempPath = QStringLiteral("%1/Operation/%2/").arg(mApplicationSupportFolderPath, operationFolderName());
-    makePrivateFolder(mBackupZarnTempPath);
-    mBackupTempSourceFilePath = mBackupZarnTempPath + QStringLiteral("File");
-    mSourceA = mBackupZarnTempPath + QStringLiteral("SourceA");
-    mSourceB = mBackupZarnTempPath + QStringLiteral("SourceB");
-    mErrorA = mBackupZarnTempPath + QStringLiteral("ErrorA");
-    mErrorB = mBackupZarnTempPath + QStringLiteral("ErrorB");
-    mCheckForFile = mBackupZarnTempPath + QStringLiteral("intCancel");
-    mBandwidthThrottleFilePath = mBackupZarnTempPath + QStringLiteral("HCThrottle");
+    const EngineControlFiles files = EngineControlFiles::create(mApplicationSupportFolderPath, operationFolderName(), true);
+    mBackupZarnTempPath = files.folder;
+    mBackupTempSourceFilePath = files.listStem;
+    mSourceA = files.sourceA;
+    mSourceB = files.sourceB;
+    mErrorA = files.errorA;
+    mErrorB = files.errorB;
+    mCheckForFile = files.cancelFile;
+    mBandwidthThrottleFilePath = files.throttleFile;
     setCancel(false);
     if (!isRestore)
         setBandwidthThrottle();
@@ -128,12 +125,12 @@ void ZarnBackupManager::stopRSyncOperation()
 
 QString ZarnBackupManager::getCurrentBandwidthThrottleValeKey() const
 {
-    return BandwidthThrottleRule::keyFor(BandwidthThrottleRule::accountEntry(), BandwidthThrottleRule::idleStateFileExists());
+    return EngineThrottle::current().key;
 }
 
 QString ZarnBackupManager::getBandwidthThrottleVale() const
 {
-    return BandwidthThrottleRule::valueFor(BandwidthThrottleRule::accountEntry(), getCurrentBandwidthThrottleValeKey());
+    return EngineThrottle::current().value;
 }
 
 void ZarnBackupManager::setBandwidthThrottleValue(const QString &value)
@@ -144,31 +141,26 @@ void ZarnBackupManager::setBandwidthThrottleValue(const QString &value)
 
 QString ZarnBackupManager::bandWidthThrottleValue() const
 {
-    QFile file(mBandwidthThrottleFilePath);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return EngineControlFiles::read(mBandwidthThrottleFilePath);
 }
 
 void ZarnBackupManager::setBandwidthThrottle()
 {
     if (mPauseState)
         return;
-    const QVariantMap entry = BandwidthThrottleRule::accountEntry();
-    const QString key = BandwidthThrottleRule::keyFor(entry, BandwidthThrottleRule::idleStateFileExists());
-    const QString value = BandwidthThrottleRule::valueFor(entry, key);
-    if (value == mPreviousThrottleValue && key == mCurrentThrottleValueKey)
+    const auto now = EngineThrottle::changedFrom(mPreviousThrottleValue, mCurrentThrottleValueKey);
+    if (!now)
         return;
-    mPreviousThrottleValue = value;
-    mCurrentThrottleValueKey = key;
-    setBandwidthThrottleValue(value);
+    setBandwidthThrottleValue(now->value);
     if (mDelegate)
-        mDelegate->bandwidthThrottleValueDidChanged(value, key);
+        mDelegate->bandwidthThrottleValueDidChanged(now->value, now->key);
 }
 
 void ZarnBackupManager::initBandwidthThrottle()
 {
-    const QVariantMap entry = BandwidthThrottleRule::accountEntry();
-    mCurrentThrottleValueKey = BandwidthThrottleRule::keyFor(entry, BandwidthThrottleRule::idleStateFileExists());
-    mPreviousThrottleValue = BandwidthThrottleRule::valueFor(entry, mCurrentThrottleValueKey);
+    const EngineThrottle now = EngineThrottle::current();
+    mCurrentThrottleValueKey = now.key;
+    mPreviousThrottleValue = now.value;
     if (mDelegate)
         mDelegate->bandwidthThrottleValueDidChanged(mPreviousThrottleValue, mCurrentThrottleValueKey);
     setBandwidthThrottleValue(mPreviousThrottleValue);

@@ -83,18 +83,11 @@ void ZarnBackupManager::updateProgressOfEngine(const QString &text, OrvaneProces
         const QString path =
             !isRestore && !mIsLocalBackup ? QStringLiteral("/%1").arg(record.fname()) : record.fname();
 
-        enum { Full, Incremental, InSync } kind;
-        QString mode;
-        const QString type = record.trf_type();
-        if (type.startsWith(QLatin1String("FULL")) || type.startsWith(QLatin1String("Full Backup"))) {
-            kind = Full;
-            mode = isRestore ? QStringLiteral("[Full Restore]") : QStringLiteral("[Full Backup]");
-        } else if (type.startsWith(QLatin1String("INCREMENTAL")) || type.startsWith(QLatin1String("Incremental Backup"))) {
-            kind = Incremental;
-            mode = isRestore ? QStringLiteral("[Incremental Restore]") : QStringLiteral("[Incremental Backup]");
-        } else {
-            kind = InSync;
-            mode = QStringLiteral("[Sync File]");
+        const ZarnErrorRules::TransferMode transfer = ZarnErrorRules::transferModeOf(record.trf_type(), isRestore);
+        const auto kind = transfer.kind;
+        const QString &mode = transfer.mode;
+        constexpr auto InSync = ZarnErrorRules::TransferMode::InSync;
+        if (kind == InSync) {
             ++mSyncFilesCountTheFly;
             ++mIncSuccessCount;
             progress.insert(QStringLiteral("fileTransferedStatus"), QStringLiteral("Done"));

@@ -23,7 +23,7 @@ bool hasAny(const QString &text, std::initializer_list<const char *> parts)
 
 } // namespace
 
-QString getErrorDescription(const QString &text)
+std::optional<QString> messageRow(const QString &text)
 {
     struct Row {
         std::initializer_list<const char *> parts;
@@ -50,8 +50,13 @@ QString getErrorDescription(const QString &text)
     };
     for (const Row &row : rows)
         if (hasAny(text, row.parts))
-            return row.localized ? HCLocalizedString(QLatin1String(row.message)) : QLatin1String(row.message);
-    return HCLocalizedString(QStringLiteral("Reason: Internal Error"));
+            return row.localized ? HCLocalizedString(QLatin1String(row.message)) : QString(QLatin1String(row.message));
+    return std::nullopt;
+}
+
+QString getErrorDescription(const QString &text)
+{
+    return messageRow(text).value_or(HCLocalizedString(QStringLiteral("Reason: Internal Error")));
 }
 
 bool containsConnectionText(const QString &text)
@@ -167,6 +172,16 @@ std::optional<QString> updateVerificationFailed(const QString &text)
         return value;
     };
     return trim(trim(text, phrase), QStringLiteral("WARNING:"));
+}
+
+TransferMode transferModeOf(const QString &type, bool isRestore)
+{
+    if (type.startsWith(QLatin1String("FULL")) || type.startsWith(QLatin1String("Full Backup")))
+        return {TransferMode::Full, isRestore ? QStringLiteral("[Full Restore]") : QStringLiteral("[Full Backup]")};
+    if (type.startsWith(QLatin1String("INCREMENTAL")) || type.startsWith(QLatin1String("Incremental Backup")))
+        return {TransferMode::Incremental,
+                isRestore ? QStringLiteral("[Incremental Restore]") : QStringLiteral("[Incremental Backup]")};
+    return {TransferMode::InSync, QStringLiteral("[Sync File]")};
 }
 
 } // namespace ZarnErrorRules

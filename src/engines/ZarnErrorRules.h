@@ -14,6 +14,9 @@ namespace ZarnErrorRules {
 enum ErrorCode { kNoError = 0, kAccountEnded = 1001, kVerificationFailed = 1002, kProtocolMismatch = 1003,
                  kMaintenance = 1004, kPasswordMismatch = 1005 };
 
+// The message of the first row of the message table the text matches
+// (case ignored); none when no row does. Both engines share the rows.
+std::optional<QString> messageRow(const QString &text);
 QString getErrorDescription(const QString &text);
 bool containsConnectionText(const QString &text);
 bool containsFileFailureText(const QString &text);
@@ -41,6 +44,14 @@ bool ParseERROR(const QString &text, ErrorState &state);
 // text is one.
 std::optional<int> criticalErrorCode(const QString &text);
 std::optional<QString> updateVerificationFailed(const QString &text);
+
+// The mode a progress line's transfer type shows: full and incremental
+// transfers by their start, anything else a file already in sync.
+struct TransferMode {
+    enum Kind { Full, Incremental, InSync } kind;
+    QString mode;
+};
+TransferMode transferModeOf(const QString &type, bool isRestore);
 
 } // namespace ZarnErrorRules
 

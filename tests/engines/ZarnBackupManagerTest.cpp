@@ -6,6 +6,7 @@
 #include "engines/ZarnCommandLine.h"
 
 #include "EventLoopWait.h"
+#include "FileInspection.h"
 #include "RecordingEngineOwner.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
@@ -30,17 +31,8 @@ namespace {
 
 using Kind = ZarnCommandLine::Kind;
 
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
-}
+using FileInspection::modeOf;
+using FileInspection::readText;
 
 struct Throttles : RecordingEngineOwner {
     QList<QPair<QString, QString>> told;

@@ -1,0 +1,68 @@
+#include "engines/EngineControlFiles.h"
+
+#include "foundation/config/BandwidthThrottleRule.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileModes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Only this program and its utility read the working folder.
+void makePrivateFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    platform::FileModes::apply(folder, platform::FileAccess::Secret);
+}
+
+} // namespace
+
+EngineControlFiles EngineControlFiles::create(const QString &base, const QString &operation, bool trailingSlash)
+{
+    QDir().mkpath(base);
+    QDir().mkpath(base + QStringLiteral("/Operation"));
+    EngineControlFiles files;
+    const QString folder = QStringLiteral("%1/Operation/%2").arg(base, operation);
+    makePrivateFolder(folder);
+    files.folder = trailingSlash ? folder + QLatin1Char('/') : folder;
+    const auto in = [&folder](const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); };
+    files.listStem = in("File");
+    files.sourceA = in("SourceA");
+    files.sourceB = in("SourceB");
+    files.errorA = in("ErrorA");
+    files.errorB = in("ErrorB");
+    files.cancelFile = in("intCancel");
+    files.throttleFile = in("HCThrottle");
+    return files;
+}
+
+void EngineControlFiles::write(const QString &path, const QString &text)
+{
+    makePrivateFolder(QFileInfo(path).path());
+    platform::AtomicFile::write(path, text.toUtf8(), platform::FileAccess::Secret);
+}
+
+QString EngineControlFiles::read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+EngineThrottle EngineThrottle::current()
+{
+    const QVariantMap entry = BandwidthThrottleRule::accountEntry();
+    const QString key = BandwidthThrottleRule::keyFor(entry, BandwidthThrottleRule::idleStateFileExists());
+    return {BandwidthThrottleRule::valueFor(entry, key), key};
+}
+
+std::optional<EngineThrottle> EngineThrottle::changedFrom(QString &value, QString &key)
+{
+    const EngineThrottle now = current();
+    if (now == EngineThrottle{value, key})
+        return std::nullopt;
+    value = now.value;
+    key = now.key;
+    return now;
+}
