@@ -271,6 +271,8 @@ QMenu *RemoteViewController::buildOutlineMenu(bool legacy, QWidget *parent)
     // A choice in the embedded chooser is made while the menu is still open:
     // the menu closes first (its end of tracking), then the choice counts.
     disconnect(chooser, &QComboBox::activated, this, nullptr);
+    disconnect(chooser, &QComboBox::highlighted, this, nullptr);
+    connect(chooser, &QComboBox::highlighted, this, [this] { comboBoxSelectionIsChanging(); });
     connect(chooser, &QComboBox::activated, this, [this, menu, versions](int index) {
         for (QMenu *open : {versions, menu}) {
             if (open->isVisible())
@@ -330,6 +332,8 @@ void RemoteViewController::menuWillOpen(QMenu *menu)
     RestoreOutlineView *outline = outlineView();
     if (!menu || !outline)
         return;
+    // The version commands act on the row the menu opened on.
+    setClickedNode(outline->clickedNode());
     {
         const QSignalBlocker quiet(mControls->xtraRestoreOpt);
         mControls->xtraRestoreOpt->setCurrentIndex(-1);
@@ -404,6 +408,7 @@ void RemoteViewController::outlineMenuItemChosen(Action action)
 {
     RestoreOutlineView *outline = outlineView();
     const TreeViewNodePtr clicked = outline ? outline->clickedNode() : nullptr;
+    setClickedNode(clicked);
     switch (action) {
     case Action::GetFolderSize:
         getFolderSize(clicked ? clicked->fullPath() : QString());
@@ -412,7 +417,10 @@ void RemoteViewController::outlineMenuItemChosen(Action action)
         restoreItemsToChosenFolder();
         return;
     case Action::ReIndexLocalDisk:
-        emit stepTaken(QStringLiteral("remote.reIndexLocalDisk"));
+        reIndexLocalDisk();
+        return;
+    case Action::ShowVersionHistory:
+        showVersionHistory();
         return;
     case Action::DelteFile:
         delteFile(clicked);
@@ -436,11 +444,9 @@ void RemoteViewController::outlineMenuItemChosen(Action action)
         RecreateArchiveCleanupDB();
         return;
     default:
-        break;
+        emit stepTaken(QStringLiteral("remote.menuItem"));
+        return;
     }
-    // The version table acts on these items.
-    emit stepTaken(QStringLiteral("remote.%1").arg(action == Action::ShowVersionHistory ? QStringLiteral("showVersionHistory")
-                                                                                        : QStringLiteral("menuItem")));
 }
 
 void RemoteViewController::restoreItemsToChosenFolder()

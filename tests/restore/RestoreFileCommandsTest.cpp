@@ -4,6 +4,7 @@
 #include "restore/RestoreOutlineModel.h"
 #include "restore/RestoreOutlineView.h"
 #include "restore/ShareRequest.h"
+#include "restore/VersionViewController.h"
 #include "storage/operations/OVRenameController.h"
 
 #include <QLineEdit>
@@ -506,4 +507,27 @@ TEST_F(RestoreFileCommands, OutlineMenuRefreshOpensTheClickedFolder)
     ASSERT_TRUE(waitForListings(ended, 2));
     EXPECT_EQ(server.requestsFor(kBrowseFolder).size(), 2);
     EXPECT_TRUE(node("Studio/b.txt"));
+}
+
+// Show Previous Versions from the menu (a file of more than one version)
+// lists the versions of the row the menu opened on, into the view's table.
+TEST_F(RestoreFileCommands, OutlineMenuVersionsListTheClickedFile)
+{
+    listTree();
+    VersionViewController table;
+    view.setVersionViewController(&table);
+    RestoreOutlineView *outline = view.outlineView();
+    QMenu *menu = outline->contextMenu();
+    outline->setClickedNode(node("Studio/b.txt"));
+    view.menuWillOpen(menu);
+    QAction *item = view.outlineMenuItem(menu, RestoreOutlineRules::Action::ShowVersionHistory);
+    ASSERT_TRUE(item && item->isEnabled());
+    zarn.script({ZarnStandIn::Run::printing({"[2024/03/04 05:06:07][  100][ 1]\n"})});
+    item->trigger();
+    ASSERT_TRUE(waitForCondition([&] { return table.isVersionHistoryProgressHidden() && !zarn.received().isEmpty(); }));
+    EXPECT_EQ(table.versionFilePath(), "/Studio/b.txt");
+    EXPECT_TRUE(view.isVersionViewShown());
+    EXPECT_TRUE(zarn.received().first().effectiveArguments().last().endsWith("/Studio/b.txt"));
+    view.removeVersionView();
+    view.setVersionViewController(nullptr);
 }
