@@ -47,8 +47,10 @@ protected:
         session.state().flags.isSuperAccount = true;
         deleter.setExecutorPath(ZarnStandIn::executablePath());
         session.state().setDeleteControllerQuery([this] { return &deleter; });
-        listingQueue.stopDBOperation();
-        listingQueue.waitForWorker(2000);
+        // The queue stays as the deletion leaves it: the worker, whose first
+        // tick is seconds away, ends now instead of writing it.
+        listingQueue.stopDBOperationImmediately();
+        ASSERT_TRUE(listingQueue.waitForWorker(kEventWaitMs));
         session.state().setDbManagerQuery([this] { return &listingQueue; });
     }
     void TearDown() override

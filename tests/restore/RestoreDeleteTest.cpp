@@ -346,8 +346,8 @@ TEST(RestoreDeletionSets, DriveGroups)
 TEST_F(RestoreDelete, DriveCompletionUsesTheSets)
 {
     LocalOrvaneDBManager driveQueue;
-    driveQueue.stopDBOperation();
-    driveQueue.waitForWorker(2000);
+    driveQueue.stopDBOperationImmediately();
+    ASSERT_TRUE(driveQueue.waitForWorker(kEventWaitMs));
     driveQueue.setMIsWifiDevice(true);
     session.state().setLocalDbManagerQuery([&] { return &driveQueue; });
     listTree();
