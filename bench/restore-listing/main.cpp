@@ -4,6 +4,8 @@
 // against the same rows with no restore set. Three interleaved runs; the
 // best of each is reported with their ratio.
 
+#include "../BestOfRuns.h"
+
 #include "backupset/TreeViewController.h"
 #include "restore/RestoreListingRows.h"
 
@@ -65,16 +67,9 @@ int main()
         withSet.savedPaths.insert(path);
     }
     withSet.restoreSet.sort();
-    qint64 bestPlain = -1;
-    qint64 bestSet = -1;
-    for (int run = 0; run < 3; ++run) {
-        const qint64 p = listOnce(plain);
-        const qint64 s = listOnce(withSet);
-        bestPlain = bestPlain < 0 ? p : std::min(bestPlain, p);
-        bestSet = bestSet < 0 ? s : std::min(bestSet, s);
-    }
-    std::printf("no restore set:        %8.1f ms\n", bestPlain / 1e6);
-    std::printf("10,000-path set:       %8.1f ms\n", bestSet / 1e6);
-    std::printf("ratio:                 %8.2f\n", double(bestSet) / double(bestPlain));
+    const BestOfRuns best = bestOfInterleavedRuns(3, [&] { return listOnce(plain); }, [&] { return listOnce(withSet); });
+    std::printf("no restore set:        %8.1f ms\n", best.baseline / 1e6);
+    std::printf("10,000-path set:       %8.1f ms\n", best.measured / 1e6);
+    std::printf("ratio:                 %8.2f\n", best.ratio());
     return 0;
 }

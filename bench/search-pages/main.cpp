@@ -6,6 +6,7 @@
 // interleaved runs; the best of each is reported with their ratio.
 
 #include "../BenchRoot.h"
+#include "../BestOfRuns.h"
 
 #include "foundation/config/User.h"
 #include "restore/SearchViewController.h"
@@ -110,16 +111,9 @@ int main(int argc, char **argv)
     User::sharedUser()->setZarnUser(true);
     User::sharedUser()->setUserName(QStringLiteral("bench"));
     const QList<QStringList> pages = utilityPages();
-    qint64 bestBase = -1;
-    qint64 bestView = -1;
-    for (int run = 0; run < 3; ++run) {
-        const qint64 b = baseline(pages);
-        const qint64 v = viewRun(pages);
-        bestBase = bestBase < 0 ? b : std::min(bestBase, b);
-        bestView = bestView < 0 ? v : std::min(bestView, v);
-    }
-    std::printf("plain parse of 100 pages:        %8.1f ms\n", bestBase / 1e6);
-    std::printf("view: shown, archived, reshown:  %8.1f ms\n", bestView / 1e6);
-    std::printf("ratio: %.2f\n", double(bestView) / double(bestBase));
+    const BestOfRuns best = bestOfInterleavedRuns(3, [&] { return baseline(pages); }, [&] { return viewRun(pages); });
+    std::printf("plain parse of 100 pages:        %8.1f ms\n", best.baseline / 1e6);
+    std::printf("view: shown, archived, reshown:  %8.1f ms\n", best.measured / 1e6);
+    std::printf("ratio: %.2f\n", best.ratio());
     return 0;
 }

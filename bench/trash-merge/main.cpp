@@ -5,6 +5,8 @@
 // and nodes with no set. Three interleaved runs; the best of each is
 // reported with their ratio.
 
+#include "../BestOfRuns.h"
+
 #include "backupset/TreeViewController.h"
 #include "restore/TrashListingMerge.h"
 
@@ -72,16 +74,9 @@ int main()
         withSet.savedPaths.insert(row);
         withSet.savedPaths.insert(below);
     }
-    qint64 bestPlain = -1;
-    qint64 bestSet = -1;
-    for (int run = 0; run < 3; ++run) {
-        const qint64 p = listOnce(plain);
-        const qint64 s = listOnce(withSet);
-        bestPlain = bestPlain < 0 ? p : std::min(bestPlain, p);
-        bestSet = bestSet < 0 ? s : std::min(bestSet, s);
-    }
-    std::printf("no restore set:        %8.1f ms\n", bestPlain / 1e6);
-    std::printf("20,000-path set:       %8.1f ms\n", bestSet / 1e6);
-    std::printf("ratio:                 %8.2f\n", double(bestSet) / double(bestPlain));
+    const BestOfRuns best = bestOfInterleavedRuns(3, [&] { return listOnce(plain); }, [&] { return listOnce(withSet); });
+    std::printf("no restore set:        %8.1f ms\n", best.baseline / 1e6);
+    std::printf("20,000-path set:       %8.1f ms\n", best.measured / 1e6);
+    std::printf("ratio:                 %8.2f\n", best.ratio());
     return 0;
 }
