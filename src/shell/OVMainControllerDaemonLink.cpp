@@ -45,8 +45,10 @@ void OVMainController::resetViewsOfRunningOperations()
         emit stepTaken(QStringLiteral("backup.resetView"));
         mBackupView->resetView();
     }
-    if (restoreRunning)
+    if (restoreRunning) {
+        emit stepTaken(QStringLiteral("remote.resetView"));
         mRemoteView->resetView();
+    }
     if (localBackupRunning) {
         emit stepTaken(QStringLiteral("local.resetView"));
         mLocalBackupView->resetView();

@@ -51,8 +51,10 @@ void OVMainController::tellViewCoreOperationNotSent(const QVariantMap &operation
             mLocalBackupView->didFailToSendCoreOperation(operation, message);
         }
     } else if (type == OnlineRestore || type == LocalRestore) {
-        if (mRemoteView)
+        if (mRemoteView) {
+            emit stepTaken(QStringLiteral("remote.didFailToSendCoreOperation"));
             mRemoteView->didFailToSendCoreOperation(operation, message);
+        }
     }
 }
 
@@ -86,21 +88,28 @@ void OVMainController::prepareViewsForFirstProgress(int type, int kind, int star
     if (type == OnlineRestore || type == LocalRestore) {
         const bool trash = kind == OnlineRestoreTrashOp
                            && (HCUtility::isDedupUser() || User::sharedUser()->isNewDBZarnUser());
-        if (mRemoteView)
+        if (mRemoteView) {
+            emit stepTaken(QStringLiteral("remote.setIsTrashTreeViewRestoreRunning:%1").arg(trash));
             mRemoteView->setIsTrashTreeViewRestoreRunning(trash);
+        }
         if (mTabViewControllerPtr)
             mTabViewControllerPtr->setMIsTrashTreeViewRestoreProgress(trash);
         if (!mRemoteView)
             return;
+        emit stepTaken(QStringLiteral("remote.setMOtherClient:1"));
         mRemoteView->setMOtherClient(true);
+        emit stepTaken(QStringLiteral("remote.setMIsLocalDiskRestore:%1").arg(type != OnlineRestore));
         if (type == OnlineRestore) {
             mRemoteView->setMIsLocalDiskRestore(false);
+            emit stepTaken(QStringLiteral("remote.setIsOnlineRestoreRunning:1"));
             mRemoteView->setIsOnlineRestoreRunning(true);
         } else {
             mRemoteView->setMIsLocalDiskRestore(true);
         }
-        if (start == ScheduledStart)
+        if (start == ScheduledStart) {
+            emit stepTaken(QStringLiteral("remote.setIsInteractive:0"));
             mRemoteView->setIsInteractive(false);
+        }
         if (mRemoteView->RestoresetViewController())
             mRemoteView->RestoresetViewController()->updateRestoreSet();
     } else if (type == LocalBackup) {
@@ -149,13 +158,17 @@ void OVMainController::routeProgress(const QVariantMap &message, const Operation
         return;
     }
     if (progress.versionRestore) {
-        if (mRemoteView)
+        if (mRemoteView) {
+            emit stepTaken(QStringLiteral("remote.didReceiveOperationProgressForVersion:") + progressType);
             mRemoteView->didReceiveOperationProgressForVersion(message);
+        }
         return;
     }
     if (type == OnlineRestore || type == LocalRestore) {
-        if (mRemoteView)
+        if (mRemoteView) {
+            emit stepTaken(QStringLiteral("remote.didReceiveOperationProgress:") + progressType);
             mRemoteView->didReceiveOperationProgress(message);
+        }
         return;
     }
     trace(QStringLiteral("ProgressIssue Couldn't recognize operation Type %1 operationDetailedType %2")

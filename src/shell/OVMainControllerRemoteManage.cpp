@@ -160,8 +160,11 @@ void OVMainController::updateClientUI(const QVariantMap &data)
         if (mRemoteView)
             mRemoteView->addDestinationsToPopupButton();
     } else if (channel == QLatin1String("RestoreChannel")) {
-        if (mRemoteView)
-            mRemoteView->setRestoreDestination(perUserText("RemoteRestorePath"));
+        if (mRemoteView) {
+            const QString path = perUserText("RemoteRestorePath");
+            emit stepTaken(QStringLiteral("remote.setRestoreDestination:") + path);
+            mRemoteView->setRestoreDestination(path);
+        }
     } else if (channel == QLatin1String("RefreshRestoreTreeView")) {
         refreshRestoreTree(data);
     } else if (channel == QLatin1String("StartStop")) {
@@ -232,8 +235,10 @@ void OVMainController::refreshRestoreTree(const QVariantMap &data)
                 break;
             }
         }
+        emit stepTaken(QStringLiteral("remote.setOnlineSelectedIndex:%1").arg(index));
         mRemoteView->setOnlineSelectedIndex(index);
     }
+    emit stepTaken(QStringLiteral("remote.refresh:"));
     mRemoteView->refresh(QVariant());
 }
 

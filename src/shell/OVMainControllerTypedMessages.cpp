@@ -231,8 +231,10 @@ void OVMainController::olderJobProgress(const DaemonMessage &message)
         }
     } else if (op == QLatin1String("IntRestore") || op == QLatin1String("SchRestore")
                || op == QLatin1String("IntLocalRestore")) {
-        if (mRemoteView)
+        if (mRemoteView) {
+            emit stepTaken(QStringLiteral("remote.didreceiveProgressMessage:") + read->state.toString());
             mRemoteView->didreceiveProgressMessage(progress);
+        }
     }
 }
 
@@ -291,14 +293,20 @@ void OVMainController::olderVersionRestoreProgress(const DaemonMessage &message)
     if (!read || !isForSignedInAccount(read->userName, true) || !mRemoteView)
         return;
     const QString &op = read->op;
-    if (op == QLatin1String("versionWillStart"))
+    if (op == QLatin1String("versionWillStart")) {
+        emit stepTaken(QStringLiteral("remote.willStartVersionRestore:") + read->destination.toString());
         mRemoteView->willStartVersionRestore(read->destination);
-    else if (op == QLatin1String("versionDidFinish"))
+    } else if (op == QLatin1String("versionDidFinish")) {
+        emit stepTaken(QStringLiteral("remote.didFinishVersionRestore:") + read->destination.toString()
+                       + QLatin1Char(',') + read->details.toString());
         mRemoteView->didFinishVersionRestore(read->destination, read->details);
-    else if (op == QLatin1String("versionDidDownloadLatest"))
+    } else if (op == QLatin1String("versionDidDownloadLatest")) {
+        emit stepTaken(QStringLiteral("remote.didDownloadLatestVersionForFile"));
         mRemoteView->didDownloadLatestVersionForFile();
-    else if (op == QLatin1String("VersiondidCancel"))
+    } else if (op == QLatin1String("VersiondidCancel")) {
+        emit stepTaken(QStringLiteral("remote.versionRestoreDidCancel"));
         mRemoteView->versionRestoreDidCancel();
+    }
 }
 
 void OVMainController::updateFileCountUI(const FileCountUpdate &update)

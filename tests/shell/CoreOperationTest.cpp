@@ -58,8 +58,6 @@ TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
             SCOPED_TRACE(QStringLiteral("type %1 kind %2 version %3 progress %4")
                              .arg(c.type).arg(c.kind).arg(c.versionRestoreType).arg(progressType).toStdString());
             recorded.steps.clear();
-            recorded.remote->progress.clear();
-            recorded.remote->versionProgress.clear();
             QVariantMap message = progress(c.type, c.kind, progressType);
             if (c.versionRestoreType >= 0)
                 message.insert("operationData", QVariantMap{{"versionRestoreType", c.versionRestoreType}});
@@ -72,11 +70,12 @@ TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
             const QString view = QString::fromLatin1(c.view);
             EXPECT_EQ(recorded.progressTo("backup").size(), view == "backup" ? 1 : 0);
             EXPECT_EQ(recorded.progressTo("local").size(), view == "local" ? 1 : 0);
-            EXPECT_EQ(recorded.remote->progress.size(), view == "restore" ? 1 : 0);
-            EXPECT_EQ(recorded.remote->versionProgress.size(), view == "version" ? 1 : 0);
-            QList<int> got = recorded.progressTo("backup") + recorded.progressTo("local");
-            for (const QVariantMap &handed : recorded.remote->progress + recorded.remote->versionProgress)
-                got.append(handed.value("progressType").toInt());
+            EXPECT_EQ(recorded.progressTo("remote").size(), view == "restore" ? 1 : 0);
+            EXPECT_EQ(recorded.progressTo("remote", "didReceiveOperationProgressForVersion").size(),
+                      view == "version" ? 1 : 0);
+            const QList<int> got = recorded.progressTo("backup") + recorded.progressTo("local")
+                                   + recorded.progressTo("remote")
+                                   + recorded.progressTo("remote", "didReceiveOperationProgressForVersion");
             if (!got.isEmpty()) {
                 EXPECT_EQ(got.first(), progressType);
             }
@@ -120,9 +119,14 @@ TEST_F(LinkedControllerTest, FirstRestoreProgressPreparesTheRestoreView)
     QVariantMap trash = progress(2, 3, 0);
     trash.insert("operationStartType", 1);
     controller.didReceiveIPCMessageOperationForProgress(trash);
+    // The view is marked as showing another client's run before the message
+    // is handed on; the view itself then takes the started run as shown.
+    EXPECT_EQ(recorded.stepsToward("remote"),
+              (QStringList{"remote.setIsTrashTreeViewRestoreRunning:1", "remote.setMOtherClient:1",
+                           "remote.setMIsLocalDiskRestore:0", "remote.setIsOnlineRestoreRunning:1",
+                           "remote.setIsInteractive:0", "remote.didReceiveOperationProgress:0"}));
     EXPECT_TRUE(recorded.remote->isTrashTreeViewRestoreRunning());
     EXPECT_TRUE(controller.tabViewController()->mIsTrashTreeViewRestoreProgress());
-    EXPECT_TRUE(recorded.remote->mOtherClient());
     EXPECT_TRUE(recorded.remote->isOnlineRestoreRunning());
     EXPECT_FALSE(recorded.remote->mIsLocalDiskRestore());
     EXPECT_FALSE(recorded.remote->isInteractive());
@@ -130,10 +134,20 @@ TEST_F(LinkedControllerTest, FirstRestoreProgressPreparesTheRestoreView)
     HCUtility::setUserTypeWithDedupState(false);
     ASSERT_TRUE(writeSet(QStringLiteral("Docs/second.txt")));
 
+    recorded.steps.clear();
     controller.didReceiveIPCMessageOperationForProgress(progress(3, 10, 0));
+    EXPECT_EQ(recorded.stepsToward("remote"),
+              (QStringList{"remote.setIsTrashTreeViewRestoreRunning:0", "remote.setMOtherClient:1",
+                           "remote.setMIsLocalDiskRestore:1", "remote.didReceiveOperationProgress:0"}));
     EXPECT_TRUE(recorded.remote->mIsLocalDiskRestore());
     EXPECT_FALSE(recorded.remote->isTrashTreeViewRestoreRunning());
     EXPECT_EQ(recorded.restoreSet->restoreFiles(), QStringList{"Docs/second.txt"});
+
+    // A first message whose progress the view leaves alone: the mark stays
+    // for the progress data that follows.
+    controller.didReceiveIPCMessageOperationForProgress(progress(2, 2, 99));
+    EXPECT_TRUE(recorded.remote->mOtherClient());
+    EXPECT_FALSE(recorded.remote->mIsLocalDiskRestore());
 }
 
 TEST_F(LinkedControllerTest, RunningOperationListFollowsStartsAndCompletions)
@@ -209,7 +223,7 @@ TEST_F(LinkedControllerTest, CoreOperationWithoutLoginDetailsIsNotSentAndItsView
     EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(2, 4, 0)));
     EXPECT_FALSE(controller.sendDataToDaemonForCoreOperationWithDetails(operation(1, 8, 0)));
     EXPECT_EQ(recorded.count("backup.didFailToSendCoreOperation"), 1);
-    EXPECT_EQ(recorded.remote->failures.size(), 1);
+    EXPECT_EQ(recorded.count("remote.didFailToSendCoreOperation"), 1);
     EXPECT_EQ(recorded.count("local.didFailToSendCoreOperation"), 1);
     // The backup view went back to idle once, saying the backup did not start.
     EXPECT_FALSE(recorded.backup->mBackupRunning());
@@ -349,8 +363,8 @@ TEST_F(LinkedControllerTest, ProgressWithNumbersThatAreNotWholeOrOutOfRangeIsRef
         R"("operationType":1.0,"operationDetailedType":8.0,"operationStartType":0})")));
     ASSERT_TRUE(waitForCondition([this] { return recorded.progressTo("local").size() == 1; }));
     EXPECT_TRUE(recorded.progressTo("backup").isEmpty());
-    EXPECT_TRUE(recorded.remote->progress.isEmpty());
-    EXPECT_TRUE(recorded.remote->versionProgress.isEmpty());
+    EXPECT_TRUE(recorded.progressTo("remote").isEmpty());
+    EXPECT_TRUE(recorded.progressTo("remote", "didReceiveOperationProgressForVersion").isEmpty());
     EXPECT_EQ(recorded.monitorLaunches, 0);
     EXPECT_EQ(controller.currentProcess(), QStringList{"LocalBackupOp"});
 }

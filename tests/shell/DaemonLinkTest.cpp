@@ -28,7 +28,7 @@ TEST_F(LinkedControllerTest, OutageResetsRunningViewsOnceAndReconnectsWhenTheDae
     EXPECT_TRUE(controller.daemonRestarted());
     EXPECT_TRUE(controller.resetUICalledonce());
     EXPECT_EQ(recorded.count("backup.resetView"), 1);
-    EXPECT_EQ(recorded.remote->resets, 1);
+    EXPECT_EQ(recorded.count("remote.resetView"), 1);
     EXPECT_EQ(recorded.count("local.resetView"), 0);
     EXPECT_TRUE(controller.currentProcess().isEmpty());
     EXPECT_TRUE(controller.settingsViewController()->mpcNameText()->isEnabled());

@@ -22,39 +22,15 @@
 #include <QString>
 #include <QVariantMap>
 
-// The restore view and its set record what the main controller asks of them
-// until their own developer replaces them by the real views.
-template <typename View> struct RecordingView : View {
-    QList<QVariantMap> progress;
-    QList<QVariantMap> failures;
-    int resets = 0;
-    void didReceiveOperationProgress(const QVariantMap &message) override { progress.append(message); }
-    void didFailToSendCoreOperation(const QVariantMap &operation, const QString &message) override
-    {
-        failures.append(operation);
-        View::didFailToSendCoreOperation(operation, message);
-    }
-    void resetView() override
-    {
-        ++resets;
-        View::resetView();
-    }
-};
-
-struct RecordingRemoteView : RecordingView<RemoteViewController> {
-    QList<QVariantMap> versionProgress;
-    void didReceiveOperationProgressForVersion(const QVariantMap &message) override { versionProgress.append(message); }
-};
-
-// The real backup, local and restore-set views and the recording restore
-// view put into a real main controller without start-up, and what else of its
-// surroundings a test looks at: the steps it takes toward the views, the typed
+// The real backup, local, restore and restore-set views put into a real main
+// controller without start-up, and what else of its surroundings a test looks
+// at: the steps it takes toward the views, the typed
 // daemon messages as the daemon client reads them, the core operations it
 // reports as not sent, the monitor's starts, and the questions (those of the
 // views declined, notices acknowledged).
 struct RecordingSurroundings {
     BackupViewController *backup = new BackupViewController;
-    RecordingRemoteView *remote = new RecordingRemoteView;
+    RemoteViewController *remote = new RemoteViewController;
     LocalBackupViewController *local = new LocalBackupViewController;
     RestoresetViewController *restoreSet = new RestoresetViewController;
     QStringList steps;
@@ -92,12 +68,13 @@ struct RecordingSurroundings {
                          [this](const QVariantMap &operation, const QString &) { notSent.append(operation); });
     }
 
-    // The progress types handed to the backup or the local view ("backup",
-    // "local"), in order.
-    QList<int> progressTo(const QString &view) const
+    // The progress types handed to a view ("backup", "local", "remote"), in
+    // order; the restore view's version progress comes through its own member.
+    QList<int> progressTo(const QString &view,
+                          const QString &member = QStringLiteral("didReceiveOperationProgress")) const
     {
         QList<int> types;
-        const QString prefix = view + QStringLiteral(".didReceiveOperationProgress:");
+        const QString prefix = view + QLatin1Char('.') + member + QLatin1Char(':');
         for (const QString &step : steps) {
             if (step.startsWith(prefix))
                 types.append(step.mid(prefix.size()).toInt());
@@ -105,6 +82,16 @@ struct RecordingSurroundings {
         return types;
     }
     int count(const QString &step) const { return int(steps.count(step)); }
+    // The steps toward one view ("remote"), in order.
+    QStringList stepsToward(const QString &view) const
+    {
+        QStringList toward;
+        for (const QString &step : steps) {
+            if (step.startsWith(view + QLatin1Char('.')))
+                toward.append(step);
+        }
+        return toward;
+    }
 };
 
 #include "DaemonStandIn.h"

@@ -67,7 +67,7 @@ using TabScheduler = SchedulerController;
 
 // The real restore view's source choice, guides and help; its progress
 // panel and refresh recorded.
-struct TabRemote : RecordingRemoteView {
+struct TabRemote : RemoteViewController {
     void showProgressView() override { gCalls << QStringLiteral("restore progress shown"); }
     void refresh(const QVariant &) override { gCalls << QStringLiteral("restore refresh"); }
 };

@@ -7,11 +7,15 @@
 #include "DaemonStandIn.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
+#include "ZarnStandIn.h"
+#include "account/DeviceFiles.h"
+#include "account/OVDeviceController.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
 #include "ui/ProgressViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "daemonlink/DaemonMessage.h"
+#include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
@@ -24,6 +28,7 @@
 #include "session/OlderProgress.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
+#include "storage/utility/DeviceIdentifier.h"
 #include "sync/SyncViewController.h"
 
 #include <QDir>
@@ -37,8 +42,8 @@
 namespace {
 
 // Every step the dispatcher takes toward the views and neighbours, in order,
-// as "view.member[:argument]" (the restore view's and the scheduler's as
-// their recording fakes name them), "alert:" and the question, "monitor".
+// as "view.member[:argument]" (the scheduler's as its form operations name
+// them), "alert:" and the question, "monitor".
 QStringList gCalls;
 
 void note(const QString &call)
@@ -46,23 +51,6 @@ void note(const QString &call)
     gCalls << call;
 }
 
-// The restore view and the scheduler are faked by their own developers'
-// tests until they are filled; here they only record what they are asked.
-struct Remote : RemoteViewController {
-    void didreceiveProgressMessage(const QVariantList &p) override { note("remote.progress:" + p.value(1).toString()); }
-    void willStartVersionRestore(const QVariant &d) override { note("remote.versionStart:" + d.toString()); }
-    void didFinishVersionRestore(const QVariant &d, const QVariant &n) override
-    {
-        note("remote.versionFinish:" + d.toString() + "," + n.toString());
-    }
-    QVariantList onlineDeviceList() const override
-    {
-        return {QVariantList{QStringLiteral("dev-a")}, QVariantList{QStringLiteral("dev-b")}};
-    }
-    void setOnlineSelectedIndex(int index) override { note(QStringLiteral("remote.select:%1").arg(index)); }
-    void refresh(const QVariant &) override { note("remote.refresh"); }
-    void setRestoreDestination(const QString &path) override { note("remote.destination:" + path); }
-};
 // The real scheduler; the editor's operations it is asked for are noted.
 SchedulerController *recordingScheduler()
 {
@@ -81,13 +69,14 @@ SchedulerController *recordingScheduler()
 struct Controller {
     OVMainController main;
     LoginViewController *login = new LoginViewController;
+    RemoteViewController *remote = new RemoteViewController;
     QuestionClicks clicks{QuestionClicks::declining()};
     QObject context;
     Controller()
     {
         main.setMBackupViewController(new BackupViewController);
         main.setMLocalBackupViewController(new LocalBackupViewController);
-        main.setMRemoteViewController(new Remote);
+        main.setMRemoteViewController(remote);
         main.setSchedulerController(recordingScheduler());
         main.setSettingsViewController(new SettingsViewController);
         main.setMExcludeViewController(new ExcludeViewController);
@@ -152,12 +141,40 @@ protected:
 
     static QString appFile(int number) { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number); }
 
+    // The restore view's online devices as a deduplicated account's device
+    // check reads them from the utility: "dev-a" and "dev-b", this computer
+    // being "dev-b". Later utility runs print nothing.
+    void listDevices(ZarnStandIn &zarn)
+    {
+        HCUtility::setUserTypeWithDedupState(true);
+        ASSERT_TRUE(platform::PropertyList::write(HCLocalizedString(QStringLiteral("RootMachineInfoPath")),
+                                                  QVariantMap{{QStringLiteral("machineId"), QStringLiteral("MID-1")}}));
+        ASSERT_TRUE(DeviceFiles().writeDeviceInfoToUserFile(
+            {{"device_id", DeviceIdentifier::wrap("dev-b")}, {"server_root", "root-dev-b"}}));
+        const auto line = [](const char *id, const char *nick, const char *uid) {
+            return QStringLiteral("<device device_id=\"%1\" nick_name=\"%2\" bucket_type=\"D\" server_root=\"root-%1\" "
+                                  "uid=\"%3\" os=\"Linux\" ip=\"10.0.0.9\" bucket_ctime=\"1700000000\" />\n")
+                .arg(QLatin1String(id), QLatin1String(nick), QLatin1String(uid))
+                .toUtf8();
+        };
+        zarn.script({ZarnStandIn::Run::printing({line("dev-a", "Studio", "MID-9"), line("dev-b", "Desk", "MID-1")}),
+                     ZarnStandIn::Run::printing({})});
+        controller.remote->checkForDevicesAndSHowAdoptWindowIsLoginTime(false);
+        ASSERT_TRUE(waitForCondition([this] { return !controller.remote->deviceController()->isCheckRunning(); }));
+        ASSERT_EQ(controller.remote->onlineDeviceList(),
+                  (QVariantList{QVariantList{DeviceIdentifier::wrap("dev-a"), "Studio"},
+                                QVariantList{DeviceIdentifier::wrap("dev-b"), "Desk"}}));
+    }
+
     TestEnvironment env;
     Controller controller;
 };
 
 TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
 {
+    ZarnStandIn zarn(env);
+    listDevices(zarn);
+    const QString devB = DeviceIdentifier::wrap("dev-b");
     const QString replaced = QStringLiteral("login.resetLoginWindowIfComputerIsAdopted:You have been logged out as "
                                             "this computer has been replaced by another computer.");
     struct Case {
@@ -176,18 +193,20 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
         {"local backup", progress("alice", "IntLocalBackup"), false,
          {"local.setProgressValueWithJobType:IntLocalBackup", "local.setMInteractiveOperation:1",
           "local.didreceiveProgressMessage:s1"}},
-        {"restore", progress("alice", "SchRestore"), false, {"remote.progress:s1"}},
+        {"restore", progress("alice", "SchRestore"), false, {"remote.didreceiveProgressMessage:s1"}},
         {"unknown job", progress("alice", "Mystery"), false, {}},
         {"another account", progress("bob", "IntBackup"), false, {}},
         {"too short", progress("alice", QString()), false, {}},
+        // After the scheduled restore above the view is not interactive: a
+        // run it shows brings the scheduler's next run up, which locks it.
         {"version restore starts",
          {{"type", "versionRestore"}, {"data", 0}, {"State", "x"}, {"UserName", "alice"},
           {"operation", "versionWillStart"}, {"destination", "/restore/here"}},
-         false, {"remote.versionStart:/restore/here"}},
+         false, {"remote.willStartVersionRestore:/restore/here", "scheduler.lock"}},
         {"version restore finishes",
          {{"type", "versionRestore"}, {"data", 0}, {"State", "x"}, {"UserName", "alice"},
           {"operation", "versionDidFinish"}, {"destination", "/d"}, {"profile", "yes"}},
-         false, {"remote.versionFinish:/d,yes"}},
+         false, {"remote.didFinishVersionRestore:/d,yes"}},
         {"adopted elsewhere, another account", {{"type", "logoutOnAdopt"}, {"data", QVariantMap{{"UserName", "bob"}}}},
          false, {}},
         {"adopted elsewhere", {{"type", "logoutOnAdopt"}, {"data", QVariantMap{{"UserName", "alice"}}}}, false,
@@ -210,13 +229,13 @@ TEST_F(TypedMessagesTest, EachTypeReachesItsViews)
         {"unknown lock", remoteManage({{"ChannelType", "UpdateLockDetails"}, {"tabType", "zzz"}}), false, {}},
         {"restore tree, unknown device",
          remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-x"}}), true,
-         {"remote.select:0", "remote.refresh"}},
+         {"remote.setOnlineSelectedIndex:0", "remote.refresh:"}},
         {"restore tree, known device",
-         remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-b"}}), true,
-         {"remote.select:1", "remote.refresh"}},
+         remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", devB}}), true,
+         {"remote.setOnlineSelectedIndex:1", "remote.refresh:"}},
         {"restore tree, not deduplicated",
-         remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", "dev-b"}}), false,
-         {"remote.refresh"}},
+         remoteManage({{"ChannelType", "RefreshRestoreTreeView"}, {"device_id", devB}}), false,
+         {"remote.refresh:"}},
         {"online set pushed", remoteManage({{"ChannelType", "OnlineBackupSet"}}), false,
          {"backup.refreshFileSystemTree", "checkFoBackupsetLock", "backup.checkFoOnlineBackupsetLock",
           "local.checkFoLocalBackupsetLock"}},
