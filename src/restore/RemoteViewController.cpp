@@ -149,7 +149,11 @@ QWidget *RemoteViewController::loadView()
     auto *box = new QVBoxLayout(c->mainContainerBox);
     box->setContentsMargins(0, 0, 0, 0);
     c->mSplitView = new QSplitter(Qt::Horizontal, c->mainContainerBox);
+    // No pane collapses, the side panel added later included; the divider
+    // keeps the tree at least its minimum width.
+    c->mSplitView->setChildrenCollapsible(splitViewCanCollapseSubview());
     c->mTreeArea = new QWidget(c->mSplitView);
+    c->mTreeArea->setMinimumWidth(splitViewMinimumCoordinate(c->mTreeArea->minimumWidth()));
     c->mSplitView->addWidget(c->mTreeArea);
     box->addWidget(c->mSplitView, 1);
     buildSourceControls(view, c);
