@@ -129,8 +129,10 @@ void OVTabViewController::showRestoreProgress()
         if (remote)
             remote->setRemoteGuideCalledOnce(true);
         displayRestoreView();
-        if (remote)
+        if (remote) {
+            emit stepTaken(QStringLiteral("remote.showProgressView"));
             remote->showProgressView();
+        }
     }
     setRestoreMiniProgressHidden(true);
 }

@@ -311,8 +311,10 @@ void OVTabViewController::switchToRestoreRow()
                                                                                                  : kSearchAccount),
                    true);
     if (decision.refreshesTree) {
-        if (remote)
+        if (remote) {
+            emit stepTaken(QStringLiteral("remote.refresh:"));
             remote->refresh(QVariant());
+        }
         mFirstLoginRefreshFlag = false;
     }
     if (main)

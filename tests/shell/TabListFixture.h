@@ -32,8 +32,7 @@
 #include <functional>
 #include <utility>
 
-// The tab list against the real main controller and views; the restore
-// view records what it is asked until it is filled.
+// The tab list against the real main controller and views.
 
 // What the views were asked, in order, across all of them.
 inline QStringList gCalls;
@@ -49,6 +48,8 @@ inline const QMap<QString, QString> kStepNames{
     {QStringLiteral("backup.onlineHelp"), QStringLiteral("backup help")},
     {QStringLiteral("container.showNetworkDriveBackupSet"), QStringLiteral("network drive set shown")},
     {QStringLiteral("local.showBackupProgress"), QStringLiteral("local progress shown")},
+    {QStringLiteral("remote.showProgressView"), QStringLiteral("restore progress shown")},
+    {QStringLiteral("remote.refresh:"), QStringLiteral("restore refresh")},
     {QStringLiteral("search.showProgressView"), QStringLiteral("search progress shown")},
     {QStringLiteral("trash.showProgressView"), QStringLiteral("trash progress shown")},
     {QStringLiteral("dedupTrash.showProgressView"), QStringLiteral("dedup trash progress shown")},
@@ -65,12 +66,9 @@ using TabSettings = SettingsViewController;
 // The real scheduler; its save is told by the saved-changes box it asks for.
 using TabScheduler = SchedulerController;
 
-// The real restore view's source choice, guides and help; its progress
-// panel and refresh recorded.
-struct TabRemote : RemoteViewController {
-    void showProgressView() override { gCalls << QStringLiteral("restore progress shown"); }
-    void refresh(const QVariant &) override { gCalls << QStringLiteral("restore refresh"); }
-};
+// The real restore view; the tab list reports its progress panel and
+// refresh as steps.
+using TabRemote = RemoteViewController;
 
 enum class Account { Storage, PrivateCloud, Legacy };
 
