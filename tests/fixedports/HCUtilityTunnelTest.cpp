@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "FixedPortsLock.h"
 #include "TestCertificates.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -145,6 +146,8 @@ TEST(HCUtilityTunnel, RefusesValuesThatWouldReshapeTheConfiguration)
 
 TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
 {
+    FixedPortsLock portsLock;
+    ASSERT_TRUE(portsLock.held());
     TunnelFixture f;
     ASSERT_TRUE(QFileInfo(kStunnel).isExecutable());
     User *user = User::sharedUser();

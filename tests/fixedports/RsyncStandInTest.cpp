@@ -3,6 +3,7 @@
 // through the TLS tunnel, and the options the stand-in plays itself.
 
 #include "EventLoopWait.h"
+#include "FixedPortsLock.h"
 #include "RsyncDaemon.h"
 #include "RsyncStandIn.h"
 #include "TestAccount.h"
@@ -21,6 +22,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -64,6 +67,7 @@ class RsyncStandInTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(portsLock.held());
         setUpTestAccount();
         User *user = User::sharedUser();
         user->setUserName(kUser);
@@ -155,6 +159,7 @@ protected:
             << tunnelServer.logText().toStdString();
     }
 
+    FixedPortsLock portsLock; // first in, last out: the servers below stop before it goes
     TestEnvironment env;
     RsyncStandIn standIn{env};
     QString work = env.root() + QStringLiteral("/Operation/Backup");
@@ -414,6 +419,15 @@ TEST_F(RsyncStandInTest, SearchesAreAnsweredByTheirRemoteFolder)
     EXPECT_EQ(searches.first().rsyncPassword, kPassword);
     // Searches take no turn of the scripted transfers.
     EXPECT_TRUE(standIn.received(RsyncStandIn::Kind::Transfer).isEmpty());
+}
+
+TEST(FixedPortsLock, ASecondHolderWaitsUntilTheFirstLetsGo)
+{
+    auto first = std::make_unique<FixedPortsLock>();
+    ASSERT_TRUE(first->held());
+    EXPECT_FALSE(FixedPortsLock(300).held());
+    first.reset();
+    EXPECT_TRUE(FixedPortsLock(kEventWaitMs).held());
 }
 
 } // namespace
