@@ -15,6 +15,8 @@
 #include "foundation/system/HCUtilityTunnel.h"
 #include "storage/utility/FileTransferData.h"
 #include "storage/utility/RIDUZAParser.h"
+#include "storage/legacy/RSyncSearchController.h"
+#include "storage/legacy/RSyncSearchControllerDelegateProtocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -419,6 +421,59 @@ TEST_F(RsyncStandInTest, SearchesAreAnsweredByTheirRemoteFolder)
     EXPECT_EQ(searches.first().rsyncPassword, kPassword);
     // Searches take no turn of the scripted transfers.
     EXPECT_TRUE(standIn.received(RsyncStandIn::Kind::Transfer).isEmpty());
+}
+
+// The legacy search's owner, as the engine is when it lists a folder.
+struct SearchOwner : RSyncSearchControllerDelegateProtocol {
+    QStringList names;
+    QStringList ends;
+    void searchDidStart(RSyncSearchController *) override {}
+    void searchDidReceiveDataWithObject(const QVariantList &rows, RSyncSearchController *) override
+    {
+        for (const QVariant &row : rows)
+            names << row.toMap().value(QStringLiteral("FileName")).toString();
+    }
+    void searchDidFinishSuccessfully(RSyncSearchController *) override { ends << QStringLiteral("finished"); }
+    void searchDidFailWithError(const QString &error, RSyncSearchController *) override { ends << error; }
+    void searchDidCancel(RSyncSearchController *) override { ends << QStringLiteral("cancelled"); }
+};
+
+TEST_F(RsyncStandInTest, AnUnscriptedSearchListsTheRemoteFolderThroughTheRealRsync)
+{
+    startDaemon();
+    writeTestFile(daemon.modulePath() + QStringLiteral("/Docs/letter.txt"), "dear");
+    writeTestFile(daemon.modulePath() + QStringLiteral("/Docs/sub/a & \"b\".txt"), "x");
+    writeTestFile(daemon.modulePath() + QStringLiteral("/Pics/photo.jpg"), "p");
+    User::sharedUser()->setLoggedUserName(kUser);
+    struct Case {
+        const char *name;
+        QString root;
+        QString password;
+        QStringList names;
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"a folder, as the search view names it", QStringLiteral("/Docs/"), kPassword,
+         {"letter.txt", "sub/a & \"b\".txt"}, true},
+        {"a folder, as the engine names it", QStringLiteral("//Docs/"), kPassword,
+         {"letter.txt", "sub/a & \"b\".txt"}, true},
+        {"a wrong password", QStringLiteral("/Docs/"), QStringLiteral("wrong"), {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        User::sharedUser()->setLoggedPassword(c.password);
+        SearchOwner owner;
+        RSyncSearchController search;
+        search.setDelegate(&owner);
+        search.setExecutorPath(RsyncStandIn::executablePath());
+        search.setPathRoot(c.root);
+        search.startSearch();
+        ASSERT_TRUE(waitForCondition([&] { return !owner.ends.isEmpty(); }));
+        QStringList names = owner.names;
+        names.sort();
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(owner.ends.first() == QLatin1String("finished"), c.finishes) << owner.ends.first().toStdString();
+    }
 }
 
 TEST(FixedPortsLock, ASecondHolderWaitsUntilTheFirstLetsGo)

@@ -14,7 +14,8 @@
 //   "quotaFolder": where the dry run writes its three files;
 //   "searches": [{"match": text, "stdout": text, "exit": n}]: a search ("-n"
 //       first) prints the stdout of the first entry whose match is part of
-//       its remote argument.
+//       its remote argument; a search nothing matches is listed by the real
+//       rsync, one search row per entry.
 // A run holds "stdout", "stderr" and "errLog" (chunk lists, "pauseMs"
 // between chunks; "stderr" also goes into the "--errlog-from=" file),
 // "transfer" (default true: then the real rsync does the work), "exit" (the
@@ -35,6 +36,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
@@ -42,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -237,6 +240,23 @@ QByteArray progressLine(bool restore, const QByteArray &name, qint64 size, qint6
     return head + bracketed(QByteArray("0:00:00").rightJustified(room)) + tail + '\n';
 }
 
+// A line of rsync's listing as the utility's search row; nothing for any
+// other line.
+QByteArray searchRowOf(const QByteArray &line)
+{
+    static const QRegularExpression entry(
+        QStringLiteral("^([-dlcbps][-rwxsStT]{9})\\s+([0-9,]+)\\s+(\\S+ \\S+) (.+)$"));
+    const QRegularExpressionMatch match = entry.match(QString::fromUtf8(line));
+    if (!match.hasMatch())
+        return {};
+    const QString perm = match.captured(1);
+    const QString name = QString::fromUtf8(unescaped(match.captured(4).toUtf8()));
+    return QStringLiteral("<item fname=\"%1\" size=\"%2\" mod_time=\"%3\" perm=\"%4\" restype=\"%5\"/>\n")
+        .arg(name.toHtmlEscaped(), match.captured(2).remove(QLatin1Char(',')), match.captured(3), perm,
+             perm.startsWith(QLatin1Char('d')) ? QStringLiteral("D") : QStringLiteral("F"))
+        .toUtf8();
+}
+
 QStringList rsyncArgumentsFor(const QStringList &arguments);
 
 class Utility {
@@ -266,15 +286,14 @@ private:
         appendToFile(mErrorLog, bytes);
     }
     void playChunks(const QJsonObject &run);
-    int runRsync(bool *wasCancelled);
-    void reportItems(const QByteArray &lines);
+    int runRsync(const QStringList &handed, const std::function<void(const QByteArray &)> &onLine, bool *wasCancelled);
+    void reportItem(const QByteArray &line);
 
     QStringList mArguments;
     QJsonObject mScript;
     QString mCancelFile;
     QString mErrorLog;
     bool mRestore = false;
-    QByteArray mPendingOut;
     qint64 mTransferred = 0;
     qint64 mSkipped = 0;
     QElapsedTimer mClock;
@@ -309,44 +328,37 @@ void Utility::playChunks(const QJsonObject &run)
     play(QStringLiteral("errLog"), [this](const QByteArray &bytes) { appendToFile(mErrorLog, bytes); });
 }
 
-void Utility::reportItems(const QByteArray &lines)
+void Utility::reportItem(const QByteArray &line)
 {
-    mPendingOut += lines;
-    qsizetype end;
-    while ((end = mPendingOut.indexOf('\n')) >= 0) {
-        QByteArray line = mPendingOut.left(end);
-        mPendingOut.remove(0, end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype at = line.indexOf(kItemMarker);
-        if (at < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(at + kItemMarker.size()).split('|');
-        if (fields.size() < 4)
-            continue;
-        const QByteArray flags = fields.at(0);
-        // Files only: folders, links and deletions are no transfers of a file.
-        if (flags.size() < 2 || flags.at(1) != 'f' || flags.startsWith('*'))
-            continue;
-        const qint64 size = fields.at(1).toLongLong();
-        // The name is the rest of the line, "|" in it included.
-        const QByteArray name = unescaped(line.mid(at + kItemMarker.size() + fields.at(0).size() + fields.at(1).size()
-                                                   + fields.at(2).size() + 3));
-        QByteArray type;
-        if (flags.at(0) == '.') {
-            type = "SYNC";
-            mSkipped += size;
-        } else {
-            type = flags.mid(2).contains('+') ? "FULL" : "INCREMENTAL";
-            mTransferred += size;
-        }
-        const double seconds = std::max<qint64>(1, mClock.elapsed()) / 1000.0;
-        const QByteArray rate = QByteArray::number(double(mTransferred) / 1024.0 / seconds, 'f', 2) + "kB/s";
-        writeOut(stdout, progressLine(mRestore, name, size, mTransferred, mSkipped, rate, type));
+    const qsizetype at = line.indexOf(kItemMarker);
+    if (at < 0)
+        return;
+    const QList<QByteArray> fields = line.mid(at + kItemMarker.size()).split('|');
+    if (fields.size() < 4)
+        return;
+    const QByteArray flags = fields.at(0);
+    // Files only: folders, links and deletions are no transfers of a file.
+    if (flags.size() < 2 || flags.at(1) != 'f' || flags.startsWith('*'))
+        return;
+    const qint64 size = fields.at(1).toLongLong();
+    // The name is the rest of the line, "|" in it included.
+    const QByteArray name = unescaped(
+        line.mid(at + kItemMarker.size() + fields.at(0).size() + fields.at(1).size() + fields.at(2).size() + 3));
+    QByteArray type;
+    if (flags.at(0) == '.') {
+        type = "SYNC";
+        mSkipped += size;
+    } else {
+        type = flags.mid(2).contains('+') ? "FULL" : "INCREMENTAL";
+        mTransferred += size;
     }
+    const double seconds = std::max<qint64>(1, mClock.elapsed()) / 1000.0;
+    const QByteArray rate = QByteArray::number(double(mTransferred) / 1024.0 / seconds, 'f', 2) + "kB/s";
+    writeOut(stdout, progressLine(mRestore, name, size, mTransferred, mSkipped, rate, type));
 }
 
-int Utility::runRsync(bool *wasCancelled)
+int Utility::runRsync(const QStringList &handed, const std::function<void(const QByteArray &)> &onLine,
+                      bool *wasCancelled)
 {
     *wasCancelled = false;
     QString program = qEnvironmentVariable("ORVANE_REAL_RSYNC");
@@ -354,7 +366,7 @@ int Utility::runRsync(bool *wasCancelled)
         program = QStandardPaths::findExecutable(QStringLiteral("rsync"));
     QProcess rsync;
     rsync.setProgram(program);
-    rsync.setArguments(rsyncArgumentsFor(mArguments));
+    rsync.setArguments(handed);
     // The password travels in the environment this run was given, nowhere else.
     rsync.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     mClock.start();
@@ -363,9 +375,23 @@ int Utility::runRsync(bool *wasCancelled)
         errorText("rsync error: the real rsync could not be started (code 14)\n");
         return 14;
     }
+    QByteArray pending;
+    const auto takeLines = [&](const QByteArray &bytes, bool last) {
+        pending += bytes;
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            onLine(line);
+        }
+        if (last && !pending.isEmpty())
+            onLine(std::exchange(pending, QByteArray()));
+    };
     for (;;) {
         const bool finished = rsync.waitForFinished(kPollMs);
-        reportItems(rsync.readAllStandardOutput());
+        takeLines(rsync.readAllStandardOutput(), false);
         errorText(rsync.readAllStandardError());
         if (finished || rsync.state() == QProcess::NotRunning)
             break;
@@ -376,9 +402,7 @@ int Utility::runRsync(bool *wasCancelled)
             return kCancelledExit;
         }
     }
-    reportItems(rsync.readAllStandardOutput());
-    if (!mPendingOut.isEmpty())
-        reportItems("\n");
+    takeLines(rsync.readAllStandardOutput(), true);
     errorText(rsync.readAllStandardError());
     return rsync.exitStatus() == QProcess::NormalExit ? rsync.exitCode() : 255;
 }
@@ -391,7 +415,8 @@ int Utility::transfer(const QJsonObject &run)
     int exitCode = 0;
     if (run.value(QStringLiteral("transfer")).toBool(true)) {
         bool wasCancelled = false;
-        exitCode = runRsync(&wasCancelled);
+        exitCode = runRsync(rsyncArgumentsFor(mArguments), [this](const QByteArray &line) { reportItem(line); },
+                            &wasCancelled);
         if (wasCancelled)
             return exitCode;
     }
@@ -459,7 +484,15 @@ int Utility::search()
         writeOut(stdout, answer.value(QStringLiteral("stdout")).toString().toUtf8());
         return answer.value(QStringLiteral("exit")).toInt(0);
     }
-    return 0;
+    // Unscripted, the real rsync lists the folder and each entry becomes a
+    // search row.
+    QStringList handed{QStringLiteral("--list-only"), QStringLiteral("--no-human-readable"), QStringLiteral("-8")};
+    for (const QString &argument : mArguments) {
+        if (argument != QLatin1String("--xml-output"))
+            handed << argument;
+    }
+    bool wasCancelled = false;
+    return runRsync(handed, [](const QByteArray &line) { writeOut(stdout, searchRowOf(line)); }, &wasCancelled);
 }
 
 } // namespace
