@@ -262,6 +262,27 @@ TEST_F(RsyncStandInTest, AWrongPasswordFailsWithTheUtilitysErrorAndMovesNothing)
     EXPECT_FALSE(QFileInfo::exists(daemon.modulePath() + QStringLiteral("/MyMac")));
 }
 
+TEST_F(RsyncStandInTest, ATunnelServerWithAForgedCertificateCarriesNothing)
+{
+    startDaemon();
+    StunnelServer forged(env.root() + QStringLiteral("/forged"), RsyncDaemon::kPort,
+                         StunnelServer::Certificate::Forged);
+    QString error;
+    ASSERT_TRUE(forged.start(&error)) << error.toStdString();
+    StunnelServer::pinClientTunnel(env);
+    HCUtility::launchStunnel(User::sharedUser());
+    ASSERT_TRUE(waitUntilLoopbackAccepts(StunnelServer::kClientTunnelPort, kEventWaitMs));
+
+    const QStringList sources = makeSourceFiles();
+    const OVRCommandLine line = commandLine(1, false, false, true);
+    writeTestFile(line.sourceFile, sources.join(QLatin1Char('\n')).toUtf8());
+    const Finished finished = run(line.arguments());
+    EXPECT_NE(finished.exitCode, 0);
+    EXPECT_TRUE(finished.err.contains("rsync error:")) << finished.err.toStdString();
+    EXPECT_TRUE(finished.out.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(daemon.modulePath() + QStringLiteral("/MyMac")));
+}
+
 TEST_F(RsyncStandInTest, HandsTheOtherOptionsOnInOrderAndRecordsTheEnvironment)
 {
     startDaemon();

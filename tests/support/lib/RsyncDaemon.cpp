@@ -155,9 +155,10 @@ QString RsyncDaemon::logText() const
 
 // --- the tunnel's server side ---
 
-StunnelServer::StunnelServer(const QString &folder, quint16 forwardTo)
+StunnelServer::StunnelServer(const QString &folder, quint16 forwardTo, Certificate certificate)
     : mFolder(folder)
     , mForwardTo(forwardTo)
+    , mCertificate(certificate)
 {
 }
 
@@ -185,8 +186,12 @@ bool StunnelServer::start(QString *error)
     const QString certificate = mFolder + QStringLiteral("/tunnel-server.pem");
     const QString key = mFolder + QStringLiteral("/tunnel-server.key");
     QDir().mkpath(mFolder);
-    if (!platform::AtomicFile::write(certificate, certificates.server.toPem())
-        || !platform::AtomicFile::write(key, certificates.serverKey.toPem(), platform::FileAccess::Secret))
+    const bool forged = mCertificate == Certificate::Forged;
+    const QByteArray chain = forged ? certificates.forgedServer.toPem() + certificates.forgedRoot.toPem()
+                                    : certificates.server.toPem();
+    const QByteArray privateKey = forged ? certificates.forgedServerKey.toPem() : certificates.serverKey.toPem();
+    if (!platform::AtomicFile::write(certificate, chain)
+        || !platform::AtomicFile::write(key, privateKey, platform::FileAccess::Secret))
         return fail(error, QStringLiteral("the tunnel server's certificate could not be written"));
     const QString log = mFolder + QStringLiteral("/tunnel-server.log");
     const QString configuration = QStringLiteral("foreground = yes\n"

@@ -52,7 +52,13 @@ public:
     static constexpr quint16 kPort = 10900;
     static constexpr quint16 kClientTunnelPort = 43720;
 
-    explicit StunnelServer(const QString &folder, quint16 forwardTo = RsyncDaemon::kPort);
+    // Forged: a certificate for the same names under a root with the test
+    // root's name but its own key, as an interceptor would present; the
+    // program's tunnel must refuse it.
+    enum class Certificate { Genuine, Forged };
+
+    explicit StunnelServer(const QString &folder, quint16 forwardTo = RsyncDaemon::kPort,
+                           Certificate certificate = Certificate::Genuine);
     ~StunnelServer();
 
     StunnelServer(const StunnelServer &) = delete;
@@ -70,6 +76,7 @@ public:
 private:
     QString mFolder;
     quint16 mForwardTo;
+    Certificate mCertificate;
     QProcess mProcess;
 };
 
