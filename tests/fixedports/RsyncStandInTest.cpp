@@ -22,10 +22,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -113,14 +116,21 @@ protected:
 
     // Runs a vector as the engine's runner does: element 0 is the program,
     // the password only in the child's environment.
+    static void start(QProcess &process, const QStringList &vector,
+                      const std::optional<QString> &password = kPassword)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        environment.remove(QStringLiteral("RSYNC_PASSWORD"));
+        if (password)
+            environment.insert(QStringLiteral("RSYNC_PASSWORD"), *password);
+        process.setProcessEnvironment(environment);
+        process.start(vector.first(), vector.mid(1));
+    }
     Finished run(const QStringList &vector, const QString &password = kPassword) const
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
-        environment.insert(QStringLiteral("RSYNC_PASSWORD"), password);
-        process.setProcessEnvironment(environment);
-        process.start(vector.first(), vector.mid(1));
+        start(process, vector, password);
         Finished finished;
         if (!process.waitForFinished(kEventWaitMs * 2))
             return finished;
@@ -245,21 +255,32 @@ TEST_F(RsyncStandInTest, RestoresOfTwoRemoteFoldersArriveInTheTargetDirectAndThr
     }
 }
 
-TEST_F(RsyncStandInTest, AWrongPasswordFailsWithTheUtilitysErrorAndMovesNothing)
+TEST_F(RsyncStandInTest, AWrongOrMissingPasswordFailsWithTheUtilitysErrorAndMovesNothing)
 {
     startDaemon();
     const QStringList sources = makeSourceFiles();
     const OVRCommandLine line = commandLine(2, false, false, false);
     writeTestFile(line.sourceFile, sources.join(QLatin1Char('\n')).toUtf8());
-
-    const Finished finished = run(line.arguments(), QStringLiteral("wrong"));
-    EXPECT_EQ(finished.exitCode, 5);
-    EXPECT_TRUE(finished.err.contains("@ERROR: auth failed on module halcove")) << finished.err.toStdString();
-    EXPECT_TRUE(finished.err.contains("rsync error:"));
-    // The same text goes to the error log the engine reads when it ends.
-    EXPECT_EQ(readBytes(line.errorLog), finished.err);
-    EXPECT_TRUE(finished.out.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(daemon.modulePath() + QStringLiteral("/MyMac")));
+    struct Case {
+        const char *name;
+        std::optional<QString> password;
+    };
+    const Case cases[] = {{"wrong", QStringLiteral("wrong")}, {"none in the environment", std::nullopt}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(line.errorLog);
+        QProcess process;
+        start(process, line.arguments(), c.password);
+        ASSERT_TRUE(process.waitForFinished(kEventWaitMs));
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_EQ(process.exitCode(), 5);
+        EXPECT_TRUE(err.contains("@ERROR: auth failed on module halcove")) << err.toStdString();
+        EXPECT_TRUE(err.contains("rsync error:"));
+        // The same text goes to the error log the engine reads when it ends.
+        EXPECT_EQ(readBytes(line.errorLog), err);
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(daemon.modulePath() + QStringLiteral("/MyMac")));
+    }
 }
 
 TEST_F(RsyncStandInTest, ATunnelServerWithAForgedCertificateCarriesNothing)
@@ -359,27 +380,86 @@ TEST_F(RsyncStandInTest, ScriptedFailuresPlayPerEngineThenTransfersResume)
 
 TEST_F(RsyncStandInTest, TheCancelFileEndsARun)
 {
-    const OVRCommandLine line = commandLine(1, false, false, false);
-    writeTestFile(line.sourceFile, "/nothing/here");
+    startDaemon();
+    const QString big = sourceFolder() + QStringLiteral("/big.bin");
+    // Random bytes: compression must not shrink it.
+    QByteArray noise(2 * 1048576, Qt::Uninitialized);
+    QRandomGenerator(65).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    writeTestFile(big, noise);
+    const QString arrived = daemon.modulePath() + QStringLiteral("/MyMac") + big;
     RsyncStandIn::Run waiting = RsyncStandIn::Run::holding();
     waiting.transfer = false;
-    standIn.script({waiting});
+    struct Case {
+        const char *name;
+        RsyncStandIn::Run run;
+        QString throttle;
+        // What shows the run is under way.
+        std::function<bool()> busy;
+    };
+    const Case cases[] = {
+        {"waiting after its work", waiting, QStringLiteral("100"), [] { return true; }},
+        // At 1 kB/s the file takes half an hour.
+        {"in the middle of a slow transfer", RsyncStandIn::Run::transferring(), QStringLiteral("0.003"),
+         [&] { return QFileInfo::exists(arrived); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTestFile(cancelFile, "1");
+        standIn.script({c.run});
+        standIn.clearReceived();
+        OVRCommandLine line = commandLine(1, false, false, false);
+        line.throttleText = c.throttle;
+        writeTestFile(line.sourceFile, big.toUtf8());
 
-    QProcess process;
-    process.start(line.arguments().first(), line.arguments().mid(1));
-    ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(waitForCondition([&] { return !standIn.received().isEmpty(); }));
-    EXPECT_EQ(process.state(), QProcess::Running);
-    writeTestFile(cancelFile, "3");
-    ASSERT_TRUE(process.waitForFinished(kEventWaitMs));
-    EXPECT_EQ(process.exitCode(), RsyncStandIn::kCancelledExit);
+        QProcess process;
+        start(process, line.arguments());
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(waitForCondition([&] { return !standIn.received().isEmpty() && c.busy(); }));
+        EXPECT_EQ(process.state(), QProcess::Running);
+        writeTestFile(cancelFile, "3");
+        ASSERT_TRUE(process.waitForFinished(kEventWaitMs));
+        EXPECT_EQ(process.exitCode(), RsyncStandIn::kCancelledExit);
+        EXPECT_LT(QFileInfo(arrived).size(), 2 * 1048576);
+    }
 
     // Cancelled before it starts, a run transfers nothing and ends at once.
+    QFile::remove(arrived);
     standIn.script({RsyncStandIn::Run::transferring()});
-    standIn.clearReceived();
+    const OVRCommandLine line = commandLine(1, false, false, false);
     const Finished finished = run(line.arguments());
     EXPECT_EQ(finished.exitCode, RsyncStandIn::kCancelledExit);
     EXPECT_TRUE(finished.err.isEmpty()) << finished.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(arrived));
+}
+
+TEST_F(RsyncStandInTest, AStoppedRunTakesItsRsyncWithIt)
+{
+    startDaemon();
+    const QString big = sourceFolder() + QStringLiteral("/big.bin");
+    QByteArray noise(2 * 1048576, Qt::Uninitialized);
+    QRandomGenerator(66).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    writeTestFile(big, noise);
+    OVRCommandLine line = commandLine(1, false, false, false);
+    line.throttleText = QStringLiteral("0.003");
+    writeTestFile(line.sourceFile, big.toUtf8());
+
+    QProcess process;
+    start(process, line.arguments());
+    ASSERT_TRUE(process.waitForStarted());
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(process.processId());
+    qint64 rsync = 0;
+    ASSERT_TRUE(waitForCondition([&] {
+        rsync = readBytes(children).trimmed().toLongLong();
+        return rsync > 0;
+    }));
+    // Stopped the way the engine's runner stops a utility that ignores its
+    // cancel file.
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(kEventWaitMs));
+    EXPECT_TRUE(waitForCondition([&] {
+        const QByteArray status = readBytes(QStringLiteral("/proc/%1/stat").arg(rsync));
+        return status.isEmpty() || status.contains(") Z ");
+    }));
 }
 
 TEST_F(RsyncStandInTest, DryRunsWriteTheQuotaFilesOfEachEngine)

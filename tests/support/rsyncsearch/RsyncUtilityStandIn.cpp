@@ -45,7 +45,9 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,8 +369,16 @@ int Utility::runRsync(const QStringList &handed, const std::function<void(const 
     QProcess rsync;
     rsync.setProgram(program);
     rsync.setArguments(handed);
-    // The password travels in the environment this run was given, nowhere else.
+    // The password travels in the environment this run was given, nowhere
+    // else. Without one rsync would ask the terminal: in a session of its
+    // own and with nothing to read it gets no answer, and the run fails
+    // instead of waiting. When the engine stops this run, rsync goes too.
     rsync.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    rsync.setStandardInputFile(QProcess::nullDevice());
+    rsync.setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     mClock.start();
     rsync.start();
     if (program.isEmpty() || !rsync.waitForStarted()) {
