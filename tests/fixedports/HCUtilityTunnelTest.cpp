@@ -146,8 +146,8 @@ TEST(HCUtilityTunnel, RefusesValuesThatWouldReshapeTheConfiguration)
 
 TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
 {
-    FixedPortsLock portsLock;
-    ASSERT_TRUE(portsLock.held());
+    const auto portsLock = FixedPortsLock::shared();
+    ASSERT_TRUE(portsLock->held());
     TunnelFixture f;
     ASSERT_TRUE(QFileInfo(kStunnel).isExecutable());
     User *user = User::sharedUser();

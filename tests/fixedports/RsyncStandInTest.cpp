@@ -72,7 +72,7 @@ class RsyncStandInTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(portsLock.held());
+        ASSERT_TRUE(portsLock->held());
         setUpTestAccount();
         User *user = User::sharedUser();
         user->setUserName(kUser);
@@ -171,7 +171,8 @@ protected:
             << tunnelServer.logText().toStdString();
     }
 
-    FixedPortsLock portsLock; // first in, last out: the servers below stop before it goes
+    // First in, last out: the servers below stop before it goes.
+    const std::shared_ptr<FixedPortsLock> portsLock = FixedPortsLock::shared();
     TestEnvironment env;
     RsyncStandIn standIn{env};
     QString work = env.root() + QStringLiteral("/Operation/Backup");
@@ -579,8 +580,10 @@ TEST_F(RsyncStandInTest, AnUnscriptedSearchListsTheRemoteFolderThroughTheRealRsy
 
 TEST(FixedPortsLock, ASecondHolderWaitsUntilTheFirstLetsGo)
 {
-    auto first = std::make_unique<FixedPortsLock>();
+    auto first = FixedPortsLock::shared();
     ASSERT_TRUE(first->held());
+    // Within the process the holder is shared; anyone else waits.
+    EXPECT_EQ(FixedPortsLock::shared(), first);
     EXPECT_FALSE(FixedPortsLock(300).held());
     first.reset();
     EXPECT_TRUE(FixedPortsLock(kEventWaitMs).held());

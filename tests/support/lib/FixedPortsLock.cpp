@@ -31,6 +31,17 @@ int tryToTake()
 
 } // namespace
 
+std::shared_ptr<FixedPortsLock> FixedPortsLock::shared()
+{
+    static std::weak_ptr<FixedPortsLock> current;
+    std::shared_ptr<FixedPortsLock> lock = current.lock();
+    if (!lock) {
+        lock = std::make_shared<FixedPortsLock>();
+        current = lock;
+    }
+    return lock;
+}
+
 FixedPortsLock::FixedPortsLock(int timeoutMs)
 {
     waitForCondition([this] { return (mSocket = tryToTake()) >= 0; }, timeoutMs);

@@ -1,6 +1,7 @@
 #include "RsyncDaemon.h"
 
 #include "EventLoopWait.h"
+#include "FixedPortsLock.h"
 #include "TestCertificates.h"
 #include "TestEnvironment.h"
 
@@ -89,6 +90,7 @@ RsyncDaemon::RsyncDaemon(const QString &folder, const QString &userName, const Q
     : mFolder(folder)
     , mUserName(userName)
     , mPassword(password)
+    , mPortsLock(FixedPortsLock::shared())
 {
 }
 
@@ -159,6 +161,7 @@ StunnelServer::StunnelServer(const QString &folder, quint16 forwardTo, Certifica
     : mFolder(folder)
     , mForwardTo(forwardTo)
     , mCertificate(certificate)
+    , mPortsLock(FixedPortsLock::shared())
 {
 }
 

@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class FixedPortsLock;
 
 class TestEnvironment;
 
@@ -14,7 +17,8 @@ class TestEnvironment;
 // returns once the port accepts; the destructor stops the daemon it started.
 //
 // The port is fixed: tests using this hold the fixed-ports lock of their
-// test program.
+// test program, and the fixture holds the machine's (FixedPortsLock) from
+// construction to destruction.
 class RsyncDaemon {
 public:
     static constexpr quint16 kPort = 65368;
@@ -38,6 +42,7 @@ private:
     QString mFolder;
     QString mUserName;
     QString mPassword;
+    std::shared_ptr<FixedPortsLock> mPortsLock;
     QProcess mProcess;
 };
 
@@ -77,6 +82,7 @@ private:
     QString mFolder;
     quint16 mForwardTo;
     Certificate mCertificate;
+    std::shared_ptr<FixedPortsLock> mPortsLock;
     QProcess mProcess;
 };
 

@@ -375,9 +375,13 @@ int Utility::runRsync(const QStringList &handed, const std::function<void(const 
     // instead of waiting. When the engine stops this run, rsync goes too.
     rsync.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     rsync.setStandardInputFile(QProcess::nullDevice());
-    rsync.setChildProcessModifier([] {
+    const pid_t standIn = ::getpid();
+    rsync.setChildProcessModifier([standIn] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Stopped before the line above took effect.
+        if (::getppid() != standIn)
+            ::_exit(20);
     });
     mClock.start();
     rsync.start();
