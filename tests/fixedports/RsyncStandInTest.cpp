@@ -160,13 +160,18 @@ protected:
         QString error;
         ASSERT_TRUE(daemon.start(&error)) << error.toStdString();
     }
+    void launchClientTunnel()
+    {
+        StunnelServer::pinClientTunnel(env);
+        ASSERT_TRUE(waitUntilLoopbackFree(StunnelServer::kClientTunnelPort, kEventWaitMs));
+        HCUtility::launchStunnel(User::sharedUser());
+    }
     // The service side of the tunnel and the program's own client tunnel.
     void startTunnel()
     {
         QString error;
         ASSERT_TRUE(tunnelServer.start(&error)) << error.toStdString();
-        StunnelServer::pinClientTunnel(env);
-        HCUtility::launchStunnel(User::sharedUser());
+        launchClientTunnel();
         ASSERT_TRUE(waitUntilLoopbackAccepts(StunnelServer::kClientTunnelPort, kEventWaitMs))
             << tunnelServer.logText().toStdString();
     }
@@ -291,8 +296,7 @@ TEST_F(RsyncStandInTest, ATunnelServerWithAForgedCertificateCarriesNothing)
                          StunnelServer::Certificate::Forged);
     QString error;
     ASSERT_TRUE(forged.start(&error)) << error.toStdString();
-    StunnelServer::pinClientTunnel(env);
-    HCUtility::launchStunnel(User::sharedUser());
+    launchClientTunnel();
     ASSERT_TRUE(waitUntilLoopbackAccepts(StunnelServer::kClientTunnelPort, kEventWaitMs));
 
     const QStringList sources = makeSourceFiles();

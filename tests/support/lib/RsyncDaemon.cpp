@@ -48,6 +48,8 @@ void stopProcess(QProcess &process)
 // what it wrote.
 bool startServer(QProcess &process, quint16 port, const QString &logPath, QString *error)
 {
+    if (!waitUntilLoopbackFree(port, kStartMs))
+        return fail(error, QStringLiteral("port %1 stays taken by another server").arg(port));
     process.start();
     if (!process.waitForStarted())
         return fail(error, QStringLiteral("%1 did not start: %2").arg(process.program(), process.errorString()));
@@ -82,6 +84,19 @@ bool waitUntilLoopbackAccepts(quint16 port, int timeoutMs, const std::function<b
         },
         timeoutMs);
     return accepted && !gaveUp;
+}
+
+bool waitUntilLoopbackFree(quint16 port, int timeoutMs)
+{
+    return waitForCondition(
+        [port] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            const bool connected = probe.waitForConnected(200);
+            probe.abort();
+            return !connected;
+        },
+        timeoutMs);
 }
 
 // --- the daemon ---

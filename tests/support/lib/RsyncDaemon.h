@@ -90,3 +90,7 @@ private:
 // a connection. keepWaiting answers false to give up early (a server that
 // has died).
 bool waitUntilLoopbackAccepts(quint16 port, int timeoutMs, const std::function<bool()> &keepWaiting = {});
+// Waits until nothing accepts on 127.0.0.1:port any more (a server of an
+// earlier test, or of a test run that does not take FixedPortsLock, still
+// going); false when something still does after timeoutMs.
+bool waitUntilLoopbackFree(quint16 port, int timeoutMs);
