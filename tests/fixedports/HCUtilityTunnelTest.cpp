@@ -1,4 +1,6 @@
 #include "EventLoopWait.h"
+#include "FixedPortsLock.h"
+#include "RsyncDaemon.h"
 #include "TestCertificates.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -145,6 +147,8 @@ TEST(HCUtilityTunnel, RefusesValuesThatWouldReshapeTheConfiguration)
 
 TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
 {
+    const auto portsLock = FixedPortsLock::shared();
+    ASSERT_TRUE(portsLock->held());
     TunnelFixture f;
     ASSERT_TRUE(QFileInfo(kStunnel).isExecutable());
     User *user = User::sharedUser();
@@ -158,6 +162,7 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
     storage.setSslConfiguration(serverConfiguration);
     const bool storageListens = storage.listen(QHostAddress::LocalHost, 10900);
 
+    ASSERT_TRUE(waitUntilLoopbackFree(43720, kEventWaitMs));
     HCUtility::launchStunnel(user);
     ASSERT_TRUE(waitForCondition([&] { return processRuns(f.pidFromFile()); }));
     const qint64 firstPid = f.pidFromFile();
