@@ -223,7 +223,7 @@ void OVRBackupManager::startBackup()
     if (mRunThread)
         return;
     isRestore = false;
-    mPauseState = false;
+    // A pause the owner set stays: the engines start after the resume.
     trace(QStringLiteral("In ExecuteBackup"));
     mFilesEnumerationDone = false;
     resetRunState();
