@@ -1,5 +1,6 @@
 #include "engines/OVRBackupManager.h"
 
+#include "engines/EngineRunRules.h"
 #include "engines/OVRBackupRestoreHandlerProtocol.h"
 #include "engines/ThumbnailHandOver.h"
 
@@ -470,10 +471,10 @@ void OVRBackupManager::processFinishedOfEngine(OVRProcessLib *runner)
         const int was = count++;
         if (was >= 3 && mIsSSL)
             giveUpTunnel(engine);
-        if (count <= 9 || (other >= 1 && other <= 9)) {
+        if (const auto delay = EngineRunRules::retryDelay(was, other)) {
             trace(QStringLiteral("Retrying block -- %1").arg(engine));
             mRetryScheduled[engine - 1] = true;
-            later(count <= 9 ? ZarnTiming::kRetryLong : ZarnTiming::kRetryShort, [this, engine] { retryEngine(engine); });
+            later(*delay, [this, engine] { retryEngine(engine); });
         } else {
             cleanUpSection();
         }
@@ -544,51 +545,27 @@ void OVRBackupManager::cleanUpSection()
     parseError();
     if (mRunEnded)
         return;
-    const QString connectionFailure =
-        QStringLiteral("Unable to continue the operation. Reason: Connection Failed. Unable to connect to the server. Try later");
-    const QString maintenance = QStringLiteral("Account is under maintenance");
+    const EngineRunRules::Outcome end = EngineRunRules::outcomeOf(
+        {isRestore, mRetryCountEngine1, mRetryCountEngine2, mIsBackupCancel, mZarnQuotaExceeded,
+         mAccountUnderMaintananceErrFlag, mFailureCount},
+        QStringLiteral("Sync down completed**"));
+    if (!isRestore && end.message == EngineRunRules::connectionFailureText()) {
+        trace(QStringLiteral("Entered error part. Retry count of both the engines have exceeded 10"));
+        trace(QStringLiteral("Unable to continue backup operation. Reason: Connection Failed. Unable to connect to the "
+                             "server. Try later."));
+    }
+    if (isRestore && end.kind != EngineRunRules::Outcome::Cancel && end.message != EngineRunRules::connectionFailureText())
+        trace(end.kind == EngineRunRules::Outcome::Success ? QStringLiteral("Sync down completed")
+                                                           : QStringLiteral("Sync down could not be completed"));
+    else if (end.kind == EngineRunRules::Outcome::Success)
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(QStringLiteral("Successfully completed backup"),
+                                                                          true);
+    endRun(static_cast<Outcome>(end.kind), end.message.isEmpty() ? QString() : HCLocalizedString(end.message));
     if (isRestore) {
-        if (mAccountUnderMaintananceErrFlag) {
-            endRun(Outcome::Failure, HCLocalizedString(maintenance));
-        } else if (mRetryCountEngine1 < 10 || mRetryCountEngine2 < 10) {
-            if (mIsBackupCancel) {
-                endRun(Outcome::Cancel);
-            } else if (mFailureCount > 0) {
-                trace(QStringLiteral("Sync down could not be completed"));
-                endRun(Outcome::Failure, HCLocalizedString(QStringLiteral("Sync down completed**")));
-            } else {
-                trace(QStringLiteral("Sync down completed"));
-                endRun(Outcome::Success);
-            }
-        } else {
-            endRun(Outcome::Failure, HCLocalizedString(connectionFailure));
-        }
         emit keyPathChanged(QStringLiteral("enablePreferencesSnapshotItem"));
         if (mDelegate)
             mDelegate->didChangeKeyPathfromObject(QStringLiteral("enablePreferencesSnapshotItem"), this);
-        return;
     }
-    if (mRetryCountEngine1 <= 9 && mRetryCountEngine2 < 10) {
-        if (mIsBackupCancel) {
-            endRun(Outcome::Cancel);
-        } else if (mZarnQuotaExceeded) {
-            endRun(Outcome::OverQuota, HCLocalizedString(QStringLiteral("Quota Exceeded")));
-        } else if (mAccountUnderMaintananceErrFlag) {
-            trace(maintenance);
-            endRun(Outcome::Failure, HCLocalizedString(maintenance));
-        } else if (mFailureCount > 0) {
-            endRun(Outcome::Failure);
-        } else {
-            HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-                QStringLiteral("Successfully completed backup"), true);
-            endRun(Outcome::Success);
-        }
-        return;
-    }
-    trace(QStringLiteral("Entered error part. Retry count of both the engines have exceeded 10"));
-    trace(QStringLiteral("Unable to continue backup operation. Reason: Connection Failed. Unable to connect to the "
-                         "server. Try later."));
-    endRun(Outcome::Failure, HCLocalizedString(connectionFailure));
 }
 
 void OVRBackupManager::endRun(Outcome outcome, const QString &message)
