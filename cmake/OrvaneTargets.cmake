@@ -131,11 +131,13 @@ function(orvane_write_library_qt_modules file)
   _orvane_write_if_changed("${file}" "${_text}")
 endfunction()
 
-# orvane_add_tests(FOLDER LIBS lib... [GUI])
+# orvane_add_tests(FOLDER LIBS lib... [GUI] [RESOURCE_LOCK name])
 # Every *.cpp under tests/FOLDER becomes one executable, tests_FOLDER; each
 # test case runs as its own CTest test so that ctest -j spreads them.
+# RESOURCE_LOCK: every test of the program holds that CTest lock, so no two
+# tests holding it run at the same time (fixed ports, for example).
 function(orvane_add_tests folder)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "RESOURCE_LOCK" "LIBS" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/tests/${folder}/*.h")
   if(NOT _sources)
@@ -152,9 +154,16 @@ function(orvane_add_tests folder)
   endif()
   target_link_libraries(${_target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
   add_dependencies(${_target} test_standins)
+  # The lock goes first: the two-entry ENVIRONMENT list is handed on as two
+  # arguments, which shifts every name-value pair after it.
+  set(_lock)
+  if(ARG_RESOURCE_LOCK)
+    set(_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_SUPPORT_DIR=${CMAKE_BINARY_DIR}/tests/support"
+    PROPERTIES ${_lock}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_SUPPORT_DIR=${CMAKE_BINARY_DIR}/tests/support"
                TIMEOUT 60)
 endfunction()
 

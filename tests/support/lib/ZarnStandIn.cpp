@@ -1,5 +1,6 @@
 #include "ZarnStandIn.h"
 
+#include "StandInRecord.h"
 #include "TestEnvironment.h"
 
 #include "platform/AtomicFile.h"
@@ -9,19 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sys/file.h>
-
-namespace {
-
-QJsonArray chunkArray(const QList<QByteArray> &chunks)
-{
-    QJsonArray array;
-    for (const QByteArray &chunk : chunks)
-        array.append(QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(chunk.toBase64())}});
-    return array;
-}
-
-} // namespace
 
 ZarnStandIn::Run ZarnStandIn::Run::printing(const QList<QByteArray> &stdoutChunks, int exitCode)
 {
@@ -106,10 +94,10 @@ void ZarnStandIn::script(const QList<Run> &runs)
         }
         array.append(QJsonObject{
             {QStringLiteral("transfer"), run.transfer ? QJsonValue(transfer) : QJsonValue()},
-            {QStringLiteral("stdout"), chunkArray(run.stdoutChunks)},
-            {QStringLiteral("stderr"), chunkArray(run.stderrChunks)},
-            {QStringLiteral("outFile"), chunkArray(run.outFileChunks)},
-            {QStringLiteral("errFile"), chunkArray(run.errFileChunks)},
+            {QStringLiteral("stdout"), StandInRecord::base64Chunks(run.stdoutChunks)},
+            {QStringLiteral("stderr"), StandInRecord::base64Chunks(run.stderrChunks)},
+            {QStringLiteral("outFile"), StandInRecord::base64Chunks(run.outFileChunks)},
+            {QStringLiteral("errFile"), StandInRecord::base64Chunks(run.errFileChunks)},
             {QStringLiteral("exit"), run.exitCode},
             {QStringLiteral("hang"), run.hang},
             {QStringLiteral("crash"), run.crash},
@@ -139,26 +127,14 @@ void ZarnStandIn::writeScript() const
 QList<ZarnStandIn::Received> ZarnStandIn::received() const
 {
     QList<Received> runs;
-    QFile record(mRecordPath);
-    if (!record.open(QIODevice::ReadOnly))
-        return runs;
-    // Never half a line from a run that is writing its own.
-    ::flock(record.handle(), LOCK_SH);
-    const QList<QByteArray> lines = record.readAll().split('\n');
-    ::flock(record.handle(), LOCK_UN);
-    for (const QByteArray &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject &entry : StandInRecord::entries(mRecordPath)) {
         Received run;
-        for (const QJsonValue &argument : entry.value(QStringLiteral("arguments")).toArray())
-            run.arguments << argument.toString();
+        run.arguments = StandInRecord::textList(entry.value(QStringLiteral("arguments")));
         run.argumentFile = entry.value(QStringLiteral("argumentFile")).toString();
         run.argumentFileContent = entry.value(QStringLiteral("argumentFileContent")).toString();
         run.argumentFileMode = entry.value(QStringLiteral("argumentFileMode")).toInt(-1);
         run.rsyncPassword = entry.value(QStringLiteral("rsyncPassword")).toString();
-        for (const QJsonValue &path : entry.value(QStringLiteral("filesFrom")).toArray())
-            run.filesFrom << path.toString();
+        run.filesFrom = StandInRecord::textList(entry.value(QStringLiteral("filesFrom")));
         runs << run;
     }
     return runs;

@@ -1,10 +1,15 @@
-// Plays the legacy search utility. Everything lives in the folder named by
-// ORVANE_RSYNC_STANDIN_DIR:
+// Plays the rsync-flavoured utility of legacy accounts. With
+// ORVANE_RSYNC_STANDIN_DIR set it plays the legacy search, and everything
+// lives in that folder:
 //   received.txt  written: its arguments, one a line
 //   password.txt  written: RSYNC_PASSWORD as it found it, or "<unset>"
 //   stdout.txt    read: printed to standard output
 //   stderr.txt    read: printed to standard error
 //   hang          present: waits (up to 20 s) before exiting
+// Otherwise it plays the whole utility, scripted as RsyncUtilityStandIn.cpp
+// describes.
+#include "RsyncUtilityStandIn.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
@@ -33,7 +38,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString dir = QString::fromLocal8Bit(qgetenv("ORVANE_RSYNC_STANDIN_DIR"));
     if (dir.isEmpty())
-        return 2;
+        return playRsyncUtility(app.arguments().mid(1));
     writeAll(dir + QStringLiteral("/received.txt"), app.arguments().mid(1).join(QLatin1Char('\n')).toUtf8());
     writeAll(dir + QStringLiteral("/password.txt"),
              qEnvironmentVariableIsSet("RSYNC_PASSWORD") ? qgetenv("RSYNC_PASSWORD") : QByteArray("<unset>"));
