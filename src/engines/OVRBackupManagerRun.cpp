@@ -459,9 +459,15 @@ void OVRBackupManager::processFinishedOfEngine(OVRProcessLib *runner)
     parseErrorFileforEngine(runner);
     if (mRunEnded)
         return;
-    if (mIsBackupCancel || mAccountUnderMaintananceErrFlag || mZarnQuotaExceeded) {
+    if (mIsBackupCancel || mAccountUnderMaintananceErrFlag) {
         stopEnginesQuietly();
         cleanUpSection();
+        return;
+    }
+    if (mZarnQuotaExceeded) {
+        // Over quota: the lists being sent finish, no list follows.
+        if (neitherEngineRuns())
+            cleanUpSection();
         return;
     }
     bool &flag = engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag;
