@@ -90,7 +90,8 @@ void OVRBackupManager::launchTunnel()
 {
     mTunnelState = TunnelState::Waiting;
     const int generation = ++mTunnelGeneration;
-    const int bound = mTiming.ms(ZarnTiming::kTunnelWait);
+    // Not shortened by tests: a tunnel takes the time it takes.
+    const int bound = int(ZarnTiming::kTunnelWait * 1000);
     mTunnelThreads.emplace_back([this, generation, bound] {
         HCUtility::launchStunnel(User::sharedUser());
         const bool ready = tunnelAccepts(bound);
