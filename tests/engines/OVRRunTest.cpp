@@ -219,7 +219,18 @@ TEST_F(OVRRunTest, ABatchOf1901FilesStartsEngineTwoFirst)
     EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"}) << owner.story().toStdString();
     ASSERT_EQ(engine->listsWritten(), 3);
     ASSERT_EQ(transfers().size(), 3);
-    EXPECT_EQ(transfers().first().engine, 2);
+    // The first list written (engine two's) is what engine two ran first.
+    const QStringList firstList = readText(workingFolder() + "/File_0").split('\n');
+    EXPECT_EQ(firstList.size(), 950);
+    bool engineTwoTookIt = false;
+    for (const auto &run : transfers())
+        engineTwoTookIt = engineTwoTookIt || (run.engine == 2 && run.filesFrom == firstList);
+    EXPECT_TRUE(engineTwoTookIt);
+    // And engine two was started before engine one.
+    const QString trace = ServiceTestFiles::appInterfaceTrace();
+    const qsizetype two = trace.indexOf("--errlog-from=" + workingFolder() + "/ErrorB");
+    const qsizetype one = trace.indexOf("--errlog-from=" + workingFolder() + "/ErrorA");
+    EXPECT_TRUE(two >= 0 && one > two) << two << " " << one;
     QMap<QString, int> seen;
     for (const auto &run : transfers())
         for (const QString &path : run.filesFrom)
@@ -227,7 +238,6 @@ TEST_F(OVRRunTest, ABatchOf1901FilesStartsEngineTwoFirst)
     EXPECT_EQ(seen.size(), 1901);
     for (int count : seen)
         EXPECT_EQ(count, 1);
-    EXPECT_EQ(readText(workingFolder() + "/File_0").count('\n'), 949);
 }
 
 TEST_F(OVRRunTest, AStopWhileBothEnginesRunEndsWithOneCancel)
