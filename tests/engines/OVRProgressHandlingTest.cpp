@@ -135,3 +135,17 @@ TEST_F(OVRProgressHandlingTest, AnAccountLevelErrorEndsTheRunOnce)
     ASSERT_EQ(owner.outcomeNames(), QStringList{"operationDidFailWithError"}) << owner.story().toStdString();
     EXPECT_FALSE(owner.failureMessage().isEmpty());
 }
+
+TEST_F(OVRProgressHandlingTest, AVerificationWarningTakesOneFileOffTheCountAtTheEnd)
+{
+    engine.updateProgressOfEngine(line("a.txt", "100", "FULL") + "\n" + line("b.txt", "100", "FULL") + "\n",
+                                  engine.engineOne());
+    ASSERT_EQ(engine.succesFileCount(), 2);
+    engine.getErrorOfEngine("WARNING: a.txt failed verification -- update retained (will try again).\n",
+                            engine.engineOne());
+    // Kept for the end of the run, not logged as it comes.
+    EXPECT_EQ(engine.succesFileCount(), 2);
+    engine.parseError();
+    EXPECT_EQ(engine.verificationFailedCount(), 1);
+    EXPECT_EQ(engine.succesFileCount(), 1);
+}

@@ -165,6 +165,14 @@ TEST_F(OVREngineTransferTest, BackupsAndRestoresArriveDirectAndThroughTheTunnel)
         EXPECT_EQ(engine->succesFileCount(), 3);
         EXPECT_FALSE(ports().isEmpty());
         EXPECT_EQ(ports().filter(c.port).size(), ports().size()) << ports().join(',').toStdString();
+        if (c.port == "43720") {
+            // No engine went before the tunnel accepted.
+            const QString trace = ServiceTestFiles::appInterfaceTrace();
+            const qsizetype ready = trace.lastIndexOf("The tunnel accepts on 127.0.0.1:43720");
+            const qsizetype started = trace.indexOf("--port=43720", std::max<qsizetype>(0, ready));
+            EXPECT_GE(ready, 0);
+            EXPECT_EQ(trace.indexOf("--port=43720", trace.lastIndexOf("In ExecuteBackup")), started);
+        }
 
         // Files of two remote folders come back into the target.
         const QString target = env.root() + "/Restored-" + c.name;
