@@ -287,6 +287,9 @@ private:
     void listRestoreSelection();
     void searchEnded();
     void cancelSearches();
+    void takeSearchRows(const QVariantList &rows, const QString &prefix);
+    // A start that comes after the run ended or was stopped: nothing starts.
+    bool stoppedBeforeStart();
 
     OVRBackupRestoreHandlerProtocol *mDelegate = nullptr;
     QString mApplicationSupportFolderPath;

@@ -171,22 +171,28 @@ void OVRBackupManager::writeRestoreSet(const QStringList &paths, const QString &
 
 // --- folder searches ---
 
+void OVRBackupManager::takeSearchRows(const QVariantList &rows, const QString &prefix)
+{
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        const QString name = row.value(QStringLiteral("FileName")).toString();
+        // Folders are listed by their files.
+        if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
+            continue;
+        addPendingPath(prefix + name);
+        ++filesConsideredforOp;
+        mTotalBytes += row.value(QStringLiteral("FileSize")).toLongLong();
+    }
+}
+
 void OVRBackupManager::searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *controller)
 {
     if (mIsBackupCancel || mRunEnded) {
         controller->cancelSearch();
         return;
     }
-    for (const QVariant &value : rows) {
-        const QVariantMap row = value.toMap();
-        const QString name = row.value(QStringLiteral("FileName")).toString();
-        if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
-            continue;
-        // A storage-service row names the whole remote path.
-        addPendingPath(name);
-        ++filesConsideredforOp;
-        mTotalBytes += row.value(QStringLiteral("FileSize")).toLongLong();
-    }
+    // A storage-service row names the whole remote path.
+    takeSearchRows(rows, QString());
     if (pendingCount() >= kBatchSize)
         writeRestoreFiles(takePendingPaths());
 }
@@ -215,15 +221,7 @@ void OVRBackupManager::searchDidReceiveDataWithObject(const QVariantList &rows, 
         controller->cancelSearch();
         return;
     }
-    for (const QVariant &value : rows) {
-        const QVariantMap row = value.toMap();
-        const QString name = row.value(QStringLiteral("FileName")).toString();
-        if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
-            continue;
-        addPendingPath(QStringLiteral("%1/%2").arg(controller->parentFolder(), name));
-        ++filesConsideredforOp;
-        mTotalBytes += row.value(QStringLiteral("FileSize")).toLongLong();
-    }
+    takeSearchRows(rows, controller->parentFolder() + QLatin1Char('/'));
     if (pendingCount() >= kBatchSize)
         writeRestoreSet(takePendingPaths(), controller->snapshotVersion());
 }

@@ -154,16 +154,23 @@ void OVRBackupManager::ZarnProcessLoadsharing(OVRProcessLib *runner)
     proceedStart(engineNumber(runner), kRestart, false);
 }
 
+bool OVRBackupManager::stoppedBeforeStart()
+{
+    if (mRunEnded)
+        return true;
+    if (!mIsBackupCancel)
+        return false;
+    // The stop ends the run once nothing works any more.
+    if (neitherEngineRuns())
+        cleanUpSection();
+    return true;
+}
+
 void OVRBackupManager::retryEngine(int engine)
 {
     mRetryScheduled[engine - 1] = false;
-    if (mRunEnded)
+    if (stoppedBeforeStart())
         return;
-    if (mIsBackupCancel) {
-        if (neitherEngineRuns())
-            cleanUpSection();
-        return;
-    }
     (engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = false;
     if (mDelegate)
         mDelegate->operationStartedRetrying(engine);
@@ -176,13 +183,8 @@ void OVRBackupManager::proceedStart(int engine, int flags, bool measured)
     if (measured)
         flags |= kMeasured;
     mWaitingStarts.remove(engine);
-    if (mRunEnded)
+    if (stoppedBeforeStart())
         return;
-    if (mIsBackupCancel) {
-        if (neitherEngineRuns())
-            cleanUpSection();
-        return;
-    }
     if (mPauseState || (mIsSSL && mTunnelState == TunnelState::Waiting)) {
         trace(QStringLiteral("Engine %1 waits to start (%2)")
                   .arg(engine)
@@ -272,13 +274,8 @@ void OVRBackupManager::measureBackupList(int engine, int flags)
         if (mDryRun[engine - 1].get() != process)
             return;
         mDryRun[engine - 1].release()->deleteLater();
-        if (mRunEnded)
+        if (stoppedBeforeStart())
             return;
-        if (mIsBackupCancel) {
-            if (neitherEngineRuns())
-                cleanUpSection();
-            return;
-        }
         trimToQuota(engine);
         proceedStart(engine, flags, true);
     };

@@ -3,6 +3,7 @@
 
 #include "engines/OVRBackupManager.h"
 
+#include "FileInspection.h"
 #include "RecordingLegacyOwner.h"
 #include "ServiceTestFiles.h"
 #include "TestAccount.h"
@@ -31,8 +32,7 @@ QString line(const QString &name, const QString &per, const QString &type, int l
 
 QString readText(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QFile::exists(path) ? FileInspection::readText(path) : QString();
 }
 
 class OVRProgressHandlingTest : public ::testing::Test {

@@ -5,11 +5,13 @@
 #include "engines/OVRBackupManager.h"
 
 #include "EventLoopWait.h"
+#include "FileInspection.h"
 #include "RecordingLegacyOwner.h"
 #include "RsyncStandIn.h"
 #include "ServiceTestFiles.h"
 #include "TestAccount.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
@@ -26,18 +28,11 @@
 
 namespace {
 
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
-}
+using FileInspection::readText;
 
 void writeBytes(const QString &path, qint64 size)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(size == 0 || file.resize(size));
+    writeTestFile(path, QByteArray(size, 'x'));
 }
 
 // A run that sends nothing and ends well.
@@ -66,14 +61,7 @@ protected:
         env.setKey("RsyncQuotaFilesFolder", rsync.quotaFolder());
         setPreferences({});
         source = env.root() + "/src";
-        engine = std::make_unique<OVRBackupManager>();
-        engine->setApplicationSupportFolder(env.root() + "/AS");
-        engine->setExecutorPath(RsyncStandIn::executablePath());
-        engine->setDelegate(&owner);
-        engine->setDestinationPath("/MyMac");
-        ZarnTiming timing;
-        timing.msPerSecond = 5;
-        engine->setTiming(timing);
+        newEngine();
         owner.backupSessionLog = env.root() + "/backup-session.log";
         owner.restoreSessionLog = env.root() + "/restore-session.log";
     }
@@ -84,6 +72,8 @@ protected:
         User::sharedUser()->setIsBusinessUser(false);
         User::sharedUser()->setZarnUser(false);
     }
+
+    void newEngine() { engine = newLegacyEngine(env.root(), RsyncStandIn::executablePath(), &owner); }
 
     // The daemon preference file: no tunnel unless a test wants one.
     void setPreferences(const QVariantMap &account)
@@ -355,14 +345,7 @@ TEST_F(OVRRunTest, TheQuotaTrimsABackupOnlyWhenKnown)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        engine = std::make_unique<OVRBackupManager>();
-        engine->setApplicationSupportFolder(env.root() + "/AS");
-        engine->setExecutorPath(RsyncStandIn::executablePath());
-        engine->setDelegate(&owner);
-        engine->setDestinationPath("/MyMac");
-        ZarnTiming timing;
-        timing.msPerSecond = 5;
-        engine->setTiming(timing);
+        newEngine();
         User::sharedUser()->setIsBusinessUser(c.business);
         if (c.quota)
             engine->setTotalAvailableQuota(*c.quota);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CallRecorder.h"
+
+#include "engines/OVRBackupManager.h"
 #include "engines/OVRBackupRestoreHandlerProtocol.h"
 
 #include <QCoreApplication>
@@ -11,49 +14,14 @@
 #include <QThread>
 #include <QVariantMap>
 
-// The owner of a legacy-account engine in tests: records every callback in
-// order, with its arguments and whether it came on the main thread.
-class RecordingLegacyOwner : public OVRBackupRestoreHandlerProtocol {
-public:
-    struct Call {
-        QString name;
-        QVariantList arguments;
-        bool onMainThread = true;
-    };
+#include <memory>
 
+// The owner of a legacy-account engine in tests: records every callback.
+class RecordingLegacyOwner : public OVRBackupRestoreHandlerProtocol, public CallRecorder {
+public:
     QString backupSessionLog;
     QString restoreSessionLog;
 
-    QList<Call> calls() const
-    {
-        QMutexLocker lock(&mLock);
-        return mCalls;
-    }
-    QList<Call> callsNamed(const QString &name) const
-    {
-        QList<Call> found;
-        for (const Call &call : calls())
-            if (call.name == name)
-                found << call;
-        return found;
-    }
-    QStringList outcomeNames() const
-    {
-        QStringList names;
-        for (const Call &call : calls())
-            if (call.name == QLatin1String("operationDidFinishSuccessfully") ||
-                call.name == QLatin1String("operationDidFailWithError") ||
-                call.name == QLatin1String("operationDidFailWithOverQuota") ||
-                call.name == QLatin1String("operationDidCancel"))
-                names << call.name;
-        return names;
-    }
-    int outcomes() const { return int(outcomeNames().size()); }
-    QString failureMessage() const
-    {
-        const QList<Call> failures = callsNamed(QStringLiteral("operationDidFailWithError"));
-        return failures.isEmpty() ? QString() : failures.first().arguments.value(0).toString();
-    }
     // The calls' names without the once-a-second and progress ones.
     QString story() const
     {
@@ -63,18 +31,6 @@ public:
                 call.name != QLatin1String("operationDidReceiveData"))
                 names << call.name;
         return names.join(QLatin1Char(','));
-    }
-    bool allOnMainThread() const
-    {
-        for (const Call &call : calls())
-            if (!call.onMainThread)
-                return false;
-        return true;
-    }
-    void clear()
-    {
-        QMutexLocker lock(&mLock);
-        mCalls.clear();
     }
 
     void operationDidStart(OVRBackupManager *) override { record("operationDidStart"); }
@@ -113,14 +69,21 @@ public:
         record("didChangeKeyPathfromObject", {keyPath});
     }
 
-private:
-    void record(const char *name, const QVariantList &arguments = {})
-    {
-        const bool main = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-        QMutexLocker lock(&mLock);
-        mCalls.append({QString::fromLatin1(name), arguments, main});
-    }
-
-    mutable QMutex mLock;
-    QList<Call> mCalls;
 };
+
+// An engine as the run tests set it up: its working folder under root, the
+// given utility, this owner, the computer's folder "/MyMac", and a second
+// of 5 ms for its waits.
+inline std::unique_ptr<OVRBackupManager> newLegacyEngine(const QString &root, const QString &utility,
+                                                         RecordingLegacyOwner *owner)
+{
+    auto engine = std::make_unique<OVRBackupManager>();
+    engine->setApplicationSupportFolder(root + QStringLiteral("/AS"));
+    engine->setExecutorPath(utility);
+    engine->setDelegate(owner);
+    engine->setDestinationPath(QStringLiteral("/MyMac"));
+    ZarnTiming timing;
+    timing.msPerSecond = 5;
+    engine->setTiming(timing);
+    return engine;
+}

@@ -66,17 +66,7 @@ protected:
         User::sharedUser()->setPassword(QString());
     }
 
-    void newEngine()
-    {
-        engine = std::make_unique<OVRBackupManager>();
-        engine->setApplicationSupportFolder(env.root() + "/AS");
-        engine->setExecutorPath(RsyncStandIn::executablePath());
-        engine->setDelegate(&owner);
-        engine->setDestinationPath("/MyMac");
-        ZarnTiming timing;
-        timing.msPerSecond = 5;
-        engine->setTiming(timing);
-    }
+    void newEngine() { engine = newLegacyEngine(env.root(), RsyncStandIn::executablePath(), &owner); }
 
     QString preferencesPath() const { return TextFormat::standardizedPath(HCLocalizedString("DeamonPreferencePath")); }
     // The daemon preference file's tunnel flag; none leaves it out.
@@ -158,8 +148,9 @@ TEST_F(OVREngineTransferTest, BackupsAndRestoresArriveDirectAndThroughTheTunnel)
         newEngine();
         backup();
         waitForEnd();
-        EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"})
-            << owner.story().toStdString() << daemon.logText().toStdString();
+        EXPECT_EQ(owner.outcomeNames().join(',').toStdString(), "operationDidFinishSuccessfully")
+            << owner.story().toStdString() << owner.failureMessage().toStdString() << daemon.logText().toStdString()
+            << ServiceTestFiles::appInterfaceTrace().right(2500).toStdString();
         for (const QString &file : sources)
             EXPECT_EQ(readBytes(daemon.modulePath() + "/MyMac" + file), readBytes(file)) << file.toStdString();
         EXPECT_EQ(engine->succesFileCount(), 3);
@@ -186,8 +177,9 @@ TEST_F(OVREngineTransferTest, BackupsAndRestoresArriveDirectAndThroughTheTunnel)
         engine->createTempFilePaths();
         engine->startRestore();
         waitForEnd();
-        EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"})
-            << owner.story().toStdString() << daemon.logText().toStdString();
+        EXPECT_EQ(owner.outcomeNames().join(',').toStdString(), "operationDidFinishSuccessfully")
+            << owner.story().toStdString() << owner.failureMessage().toStdString() << daemon.logText().toStdString()
+            << ServiceTestFiles::appInterfaceTrace().right(2500).toStdString();
         for (const QString &file : sources)
             EXPECT_EQ(readBytes(target + "/" + QFileInfo(file).fileName()), readBytes(file)) << file.toStdString();
     }
@@ -234,7 +226,8 @@ TEST_F(OVREngineTransferTest, AFailingTunnelIsLeftOnlyWhenAllowed)
         newEngine();
         backup();
         waitForEnd();
-        EXPECT_EQ(owner.outcomeNames(), QStringList{c.outcome}) << owner.story().toStdString();
+        EXPECT_EQ(owner.outcomeNames().join(',').toStdString(), c.outcome.toStdString())
+            << owner.story().toStdString() << owner.failureMessage().toStdString();
         // The engine never writes the flag.
         EXPECT_EQ(readBytes(preferencesPath()), preferences);
         const QStringList used = ports();
