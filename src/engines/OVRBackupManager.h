@@ -324,7 +324,8 @@ private:
     TunnelState mTunnelState = TunnelState::Off;
     int mTunnelGeneration = 0;
     bool mDirectFallback = false;
-    std::vector<std::thread> mTunnelThreads;
+    // Tunnel launches, each with the flag it sets when done.
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> mTunnelThreads;
 
     // Starts waiting at a gate: engine -> what the start still needs.
     QHash<int, int> mWaitingStarts;

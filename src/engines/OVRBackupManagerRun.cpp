@@ -52,9 +52,9 @@ OVRBackupManager::~OVRBackupManager()
         delete mRunThread;
         mRunThread = nullptr;
     }
-    for (std::thread &thread : mTunnelThreads)
-        if (thread.joinable())
-            thread.join();
+    for (auto &launch : mTunnelThreads)
+        if (launch.first.joinable())
+            launch.first.join();
     for (auto &dryRun : mDryRun)
         if (dryRun) {
             dryRun->disconnect();

@@ -92,12 +92,22 @@ void OVRBackupManager::launchTunnel()
     const int generation = ++mTunnelGeneration;
     // Not shortened by tests: a tunnel takes the time it takes.
     const int bound = int(ZarnTiming::kTunnelWait * 1000);
-    mTunnelThreads.emplace_back([this, generation, bound] {
+    // Launches that are over are joined here; the rest at destruction.
+    std::erase_if(mTunnelThreads, [](auto &launch) {
+        if (!launch.second->load())
+            return false;
+        launch.first.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread launch([this, generation, bound, done] {
         HCUtility::launchStunnel(User::sharedUser());
         const bool ready = tunnelAccepts(bound);
         QMetaObject::invokeMethod(
             this, [this, generation, ready] { tunnelSettled(generation, ready); }, Qt::QueuedConnection);
+        done->store(true);
     });
+    mTunnelThreads.emplace_back(std::move(launch), std::move(done));
 }
 
 void OVRBackupManager::tunnelSettled(int generation, bool ready)
