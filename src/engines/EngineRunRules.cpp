@@ -46,4 +46,20 @@ Outcome outcomeOf(const RunState &state, const QString &restoreFailure)
     return {Outcome::Success, {}};
 }
 
+QString finishTrace(const FinishState &state)
+{
+    return QStringLiteral("mIsBackupCancel: %1 mAccountUnderMaintananceErrFlag: %2 mIsBackupRunning: %3 isRestore: %4 "
+                          "mEngineOneRetryFlag: %5 mEngineTwoRetryFlag: %6 mBackupsetFileCount: %7 "
+                          "mBackupsetCountOnTheFly: %8 mFilesEnumerationDone: %9")
+        .arg(int(state.cancelled))
+        .arg(int(state.maintenance))
+        .arg(int(state.backupRunning))
+        .arg(int(state.restore))
+        .arg(int(state.retry1))
+        .arg(int(state.retry2))
+        .arg(state.listsWritten)
+        .arg(state.lastListTaken)
+        .arg(int(state.enumerationDone));
+}
+
 } // namespace EngineRunRules

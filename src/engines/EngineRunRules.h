@@ -38,4 +38,12 @@ Outcome outcomeOf(const RunState &state, const QString &restoreFailure);
 
 QString connectionFailureText();
 
+// The trace line of an engine's end: what decides what happens next.
+struct FinishState {
+    bool cancelled, maintenance, backupRunning, restore, retry1, retry2;
+    int listsWritten, lastListTaken;
+    bool enumerationDone;
+};
+QString finishTrace(const FinishState &state);
+
 } // namespace EngineRunRules

@@ -486,18 +486,9 @@ void OVRBackupManager::processFinishedOfEngine(OVRProcessLib *runner)
         }
         return;
     }
-    trace(QStringLiteral("mIsBackupCancel: %1 mAccountUnderMaintananceErrFlag: %2 mIsBackupRunning: %3 isRestore: %4 "
-                         "mEngineOneRetryFlag: %5 mEngineTwoRetryFlag: %6 mBackupsetFileCount: %7 "
-                         "mBackupsetCountOnTheFly: %8 mFilesEnumerationDone: %9")
-              .arg(int(mIsBackupCancel.load()))
-              .arg(int(mAccountUnderMaintananceErrFlag))
-              .arg(int(mIsBackupRunning.load()))
-              .arg(int(isRestore))
-              .arg(int(mEngineOneRetryFlag))
-              .arg(int(mEngineTwoRetryFlag))
-              .arg(mBackupsetFileCount.load())
-              .arg(mBackupsetCountOnTheFly)
-              .arg(int(mFilesEnumerationDone.load())));
+    trace(EngineRunRules::finishTrace({mIsBackupCancel, mAccountUnderMaintananceErrFlag, mIsBackupRunning, isRestore,
+                                       mEngineOneRetryFlag, mEngineTwoRetryFlag, mBackupsetFileCount, mBackupsetCountOnTheFly,
+                                       mFilesEnumerationDone}));
     const bool enumerationDone = mFilesEnumerationDone;
     if ((mIsBackupRunning || isRestore) && !mEngineOneRetryFlag && !mEngineTwoRetryFlag) {
         if (continueBackupOrRestoreForEngine(runner)) {

@@ -502,18 +502,9 @@ void ZarnBackupManager::processFinishedOfEngine(OrvaneProcessLib *runner)
         }
         return;
     }
-    trace(QStringLiteral("mIsBackupCancel: %1 mAccountUnderMaintananceErrFlag: %2 mIsBackupRunning: %3 isRestore: %4 "
-                         "mEngineOneRetryFlag: %5 mEngineTwoRetryFlag: %6 mBackupsetFileCount: %7 "
-                         "mBackupsetCountOnTheFly: %8 mFilesEnumerationDone: %9")
-              .arg(int(mIsBackupCancel.load()))
-              .arg(int(mAccountUnderMaintananceErrFlag))
-              .arg(int(mIsBackupRunning.load()))
-              .arg(int(isRestore))
-              .arg(int(mRetryFlag1))
-              .arg(int(mRetryFlag2))
-              .arg(mBackupsetFileCount.load())
-              .arg(mBackupsetCountOnTheFly)
-              .arg(int(mFilesEnumerationDone.load())));
+    trace(EngineRunRules::finishTrace({mIsBackupCancel, mAccountUnderMaintananceErrFlag, mIsBackupRunning, isRestore,
+                                       mRetryFlag1, mRetryFlag2, mBackupsetFileCount, mBackupsetCountOnTheFly,
+                                       mFilesEnumerationDone}));
     const bool enumerationDone = mFilesEnumerationDone;
     if ((mIsBackupRunning || isRestore) && !mRetryFlag1 && !mRetryFlag2) {
         if (continueBackupOrRestoreForEngine(runner)) {
