@@ -15,6 +15,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
+#include "foundation/system/HCUtilityFiles.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/PropertyList.h"
 
@@ -387,3 +388,36 @@ TEST_F(OVRRunTest, ALinkInAQuotaFilesPlaceIsNeverFollowed)
     EXPECT_EQ(QFileInfo(victim).size(), 0);
     EXPECT_FALSE(QFileInfo(rsync.quotaFolder() + "/ApplicationFilePathInteractiveBackupSizeB.txt").isSymLink());
 }
+
+// The in-sync bytes shown are the run's own: a restore after a backup does
+// not count the backup's files in sync.
+TEST_F(OVRRunTest, EachRunShowsOnlyItsOwnBytesInSync)
+{
+    const auto padded = [](QString line) {
+        // The remaining-time column takes the padding a progress line needs.
+        return (line.replace("[00:00:01]", "[" + QString(40, ' ') + "]") + "\n").toUtf8();
+    };
+    makeFiles(1, 10);
+    RsyncStandIn::Run backupRun = quietRun();
+    backupRun.stdoutChunks = {padded("[0][4096][0][4096][0][100][1.0MB/s][00:00:01][SYNC][f][m][e][src/f0000.dat]")};
+    rsync.script({backupRun});
+    backup({source});
+    waitForEnd();
+    ASSERT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"}) << owner.story().toStdString();
+    ASSERT_EQ(engine->syncFileCount(), 1);
+
+    owner.clear();
+    rsync.clearReceived();
+    RsyncStandIn::Run restoreRun = quietRun();
+    restoreRun.stdoutChunks = {padded("[0][1000][1000][1000][0][100][1.0MB/s][00:00:01][FULL][Docs/a.txt]")};
+    rsync.script({restoreRun});
+    const QString target = env.root() + "/restored";
+    QDir().mkpath(target);
+    restore({"/Docs/a.txt"}, target);
+    waitForEnd();
+    const auto reports = owner.callsNamed("operationDidReceiveData");
+    ASSERT_FALSE(reports.isEmpty()) << owner.story().toStdString();
+    EXPECT_EQ(reports.last().arguments.value(0).toMap().value("cumulativetransfersize").toString(),
+              HCUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(1000))));
+}
+
