@@ -324,6 +324,7 @@ private:
     TunnelState mTunnelState = TunnelState::Off;
     int mTunnelGeneration = 0;
     bool mDirectFallback = false;
+    bool mTunnelStarted = false;
     // Tunnel launches, each with the flag it sets when done.
     std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> mTunnelThreads;
 

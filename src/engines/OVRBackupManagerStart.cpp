@@ -80,8 +80,10 @@ bool OVRBackupManager::directFallbackAllowed()
 
 void OVRBackupManager::cleanExecutables()
 {
-    if (mIsSSL)
+    // A run that left its tunnel for the direct port still stops it.
+    if (mIsSSL || mTunnelStarted)
         HCUtility::terminateStunnel();
+    mTunnelStarted = false;
 }
 
 // --- the tunnel ---
@@ -89,6 +91,7 @@ void OVRBackupManager::cleanExecutables()
 void OVRBackupManager::launchTunnel()
 {
     mTunnelState = TunnelState::Waiting;
+    mTunnelStarted = true;
     const int generation = ++mTunnelGeneration;
     // Not shortened by tests: a tunnel takes the time it takes.
     const int bound = int(ZarnTiming::kTunnelWait * 1000);
