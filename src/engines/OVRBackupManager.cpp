@@ -42,6 +42,9 @@ void OVRBackupManager::startRSyncOperation()
 void OVRBackupManager::stopRSyncOperation()
 {
     EngineControlFiles::write(mFiles.cancelFile, QStringLiteral("3"));
+    // Engines stopped this way end the run as stopped, never as done.
+    if (!mRunEnded)
+        mIsBackupCancel = true;
     for (OVRProcessLib *runner : {mEngineTwo.get(), mEngineOne.get()})
         if (runner->isRunning())
             runner->stopProcess();

@@ -221,7 +221,8 @@ void OVRBackupManager::resetRunState()
 
 void OVRBackupManager::startBackup()
 {
-    if (mRunThread)
+    // One run at a time.
+    if (mRunThread || (mIsRunning && !mRunEnded))
         return;
     isRestore = false;
     // A pause the owner set stays: the engines start after the resume.
