@@ -236,16 +236,30 @@ TEST_F(OVRRunTest, AStopWhileBothEnginesRunEndsWithOneCancel)
     makeFiles(2, 10);
     RsyncStandIn::Run hold = quietRun();
     hold.holdUntilCancel = true;
-    rsync.script({hold});
-    backup({source});
-    ASSERT_TRUE(waitForCondition([&] {
-        return transfers().size() == 2 && engine->engineOne()->isRunning() && engine->engineTwo()->isRunning();
-    }));
-    engine->CancelBackupProcess();
-    waitForEnd();
-    EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidCancel"}) << owner.story().toStdString();
-    EXPECT_EQ(readText(workingFolder() + "/intCancel"), "3");
-    EXPECT_TRUE(owner.callsNamed("operationStartedRetrying").isEmpty());
+    struct Case {
+        const char *name;
+        std::function<void()> stop;
+    };
+    const QList<Case> cases = {
+        {"the owner's stop", [&] { engine->CancelBackupProcess(); }},
+        {"the cancel file", [&] { engine->stopRSyncOperation(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.clear();
+        rsync.clearReceived();
+        rsync.script({hold});
+        backup({source});
+        ASSERT_TRUE(waitForCondition([&] {
+            return transfers().size() == 2 && engine->engineOne()->isRunning() && engine->engineTwo()->isRunning();
+        }));
+        c.stop();
+        waitForEnd();
+        EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidCancel"}) << owner.story().toStdString();
+        EXPECT_EQ(readText(workingFolder() + "/intCancel"), "3");
+        EXPECT_TRUE(owner.callsNamed("operationStartedRetrying").isEmpty());
+        EXPECT_EQ(transfers().size(), 2);
+    }
 }
 
 TEST_F(OVRRunTest, ASourceFileGoneAtARestartEndsTheRun)
