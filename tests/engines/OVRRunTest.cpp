@@ -435,3 +435,41 @@ TEST_F(OVRRunTest, EachRunShowsOnlyItsOwnBytesInSync)
               HCUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(1000))));
 }
 
+// A selected folder of a legacy account is listed by a search; its files go
+// out in lists of whole paths below the module, beside the selected files.
+TEST_F(OVRRunTest, AFolderOfARestoreIsListedThenSent)
+{
+    env.setKey("SearchRefFilePath", env.home() + "/.orvane/SearchRef");
+    User::sharedUser()->setLoggedUserName("Alice");
+    User::sharedUser()->setLoggedPassword("secret-pw");
+    const auto row = [](const char *name) {
+        return QByteArray("<item fname=\"") + name + "\" size=\" 12 \" mod_time=\"2024/01/02 03:04:05\" "
+               "perm=\"-rw-r--r--\" restype=\"F\"/>\n";
+    };
+    rsync.answerSearch("::halcove", row("a.txt") + row("sub/b.txt") + row("sub/"));
+    rsync.script({quietRun()});
+    const QString target = env.root() + "/restored";
+    QDir().mkpath(target);
+    engine->setRestore(true);
+    engine->setForOB(true);
+    engine->setBackupSourceFolder(target);
+    engine->setFileFolderSetForOperation(
+        {QVariantMap{{"FileType", "Folder"}, {"FileName", "/Docs"}},
+         QVariantMap{{"FileType", "File"}, {"FileName", "/Pics/c.jpg"}, {"fileSize", 5}}});
+    engine->createTempFilePaths();
+    engine->startRestore();
+    waitForEnd();
+    EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"}) << owner.story().toStdString();
+    const auto searches = rsync.received(RsyncStandIn::Kind::Search);
+    ASSERT_EQ(searches.size(), 1);
+    // The folder, below the module (the utility takes repeated "/" as one).
+    const QString remote = searches.first().arguments.filter("::halcove").value(0);
+    EXPECT_TRUE(remote.startsWith("Alice@srv.example.com::halcove/") && remote.endsWith("/Docs/")) << remote.toStdString();
+    EXPECT_EQ(owner.callsNamed("operationDidFinishFileListGeneration").size(), 1);
+    QStringList sent;
+    for (const auto &run : transfers())
+        sent += run.filesFrom;
+    sent.sort();
+    EXPECT_EQ(sent.join(' ').toStdString(), "/Docs/a.txt /Docs/sub/b.txt /Pics/c.jpg");
+}
+
