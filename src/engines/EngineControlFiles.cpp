@@ -1,5 +1,7 @@
 #include "engines/EngineControlFiles.h"
 
+#include "foundation/log/HCBackupProgressLogger.h"
+
 #include "foundation/config/BandwidthThrottleRule.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileModes.h"
@@ -65,4 +67,27 @@ std::optional<EngineThrottle> EngineThrottle::changedFrom(QString &value, QStrin
     value = now.value;
     key = now.key;
     return now;
+}
+
+void EngineThrottle::follow(bool paused, QString &value, QString &key, const Write &write, const Tell &tell)
+{
+    // A paused run keeps "-1" until the resume writes the remembered value.
+    if (paused)
+        return;
+    const auto now = changedFrom(value, key);
+    if (!now)
+        return;
+    write(now->value);
+    tell(now->value, now->key);
+}
+
+void EngineThrottle::apply(QString &value, QString &key, const Write &write, const Tell &tell)
+{
+    const EngineThrottle now = current();
+    key = now.key;
+    value = now.value;
+    tell(value, key);
+    write(value);
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        QStringLiteral("initBandwidthThrottle:  Bandwidth Throttle Value %1").arg(value), true);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The working folder of an engine and the control files its utility reads:
@@ -38,5 +39,13 @@ struct EngineThrottle {
     // The current throttle when it differs from the one last given (value,
     // key), which then become it.
     static std::optional<EngineThrottle> changedFrom(QString &value, QString &key);
+
+    // What an engine does with the throttle, given how it writes its file
+    // and tells its owner. follow: nothing while paused or unchanged;
+    // apply: the current throttle whatever was given before, traced.
+    using Write = std::function<void(const QString &value)>;
+    using Tell = std::function<void(const QString &value, const QString &key)>;
+    static void follow(bool paused, QString &value, QString &key, const Write &write, const Tell &tell);
+    static void apply(QString &value, QString &key, const Write &write, const Tell &tell);
     bool operator==(const EngineThrottle &) const = default;
 };

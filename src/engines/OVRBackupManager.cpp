@@ -42,6 +42,12 @@ void OVRBackupManager::startRSyncOperation()
 void OVRBackupManager::stopRSyncOperation()
 {
     EngineControlFiles::write(mFiles.cancelFile, QStringLiteral("3"));
+    // Engines stopped this way end the run as stopped, never as done.
+    if (!mRunEnded)
+        mIsBackupCancel = true;
+    for (OVRProcessLib *runner : {mEngineTwo.get(), mEngineOne.get()})
+        if (runner->isRunning())
+            runner->stopProcess();
 }
 
 QString OVRBackupManager::getCurrentBandwidthThrottleValeKey() const
@@ -66,27 +72,22 @@ QString OVRBackupManager::bandWidthThrottleValue() const
 
 void OVRBackupManager::setBandwidthThrottle()
 {
-    // A paused run keeps "-1" until the resume writes the remembered value.
-    if (mPauseState)
-        return;
-    const auto now = EngineThrottle::changedFrom(mPreviousThrottleValue, mCurrentThrottleValueKey);
-    if (!now)
-        return;
-    setBandwidthThrottleValue(now->value);
-    if (mDelegate)
-        mDelegate->bandwidthThrottleValueDidChanged(now->value, now->key);
+    EngineThrottle::follow(mPauseState, mPreviousThrottleValue, mCurrentThrottleValueKey,
+                           [this](const QString &value) { setBandwidthThrottleValue(value); },
+                           [this](const QString &value, const QString &key) {
+                               if (mDelegate)
+                                   mDelegate->bandwidthThrottleValueDidChanged(value, key);
+                           });
 }
 
 void OVRBackupManager::initBandwidthThrottle()
 {
-    const EngineThrottle now = EngineThrottle::current();
-    mCurrentThrottleValueKey = now.key;
-    mPreviousThrottleValue = now.value;
-    if (mDelegate)
-        mDelegate->bandwidthThrottleValueDidChanged(mPreviousThrottleValue, mCurrentThrottleValueKey);
-    setBandwidthThrottleValue(mPreviousThrottleValue);
-    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-        QStringLiteral("initBandwidthThrottle:  Bandwidth Throttle Value %1").arg(mPreviousThrottleValue), true);
+    EngineThrottle::apply(mPreviousThrottleValue, mCurrentThrottleValueKey,
+                          [this](const QString &value) { setBandwidthThrottleValue(value); },
+                          [this](const QString &value, const QString &key) {
+                              if (mDelegate)
+                                  mDelegate->bandwidthThrottleValueDidChanged(value, key);
+                          });
 }
 
 void OVRBackupManager::pause(bool paused)
@@ -99,8 +100,10 @@ void OVRBackupManager::pause(bool paused)
         setBandwidthThrottleValue(QStringLiteral("-1"));
         return;
     }
-    mPauseState = false;
     setBandwidthThrottleValue(mPreviousThrottleValue);
+    mPauseState = false;
+    // Starts that came while paused go now, with the remembered value.
+    runWaitingStarts();
 }
 
 void OVRBackupManager::writeFile(const QString &fileName, const QString &contents)

@@ -34,4 +34,10 @@ public:
     // Where the run's session log lines go; empty for none.
     virtual QString mBackupSessionFilePath() const = 0;
     virtual QString mRestoreSessionFilePath() const = 0;
+    // A key-value change of the engine, passed on.
+    virtual void didChangeKeyPathfromObject(const QString &keyPath, OVRBackupManager *engine)
+    {
+        Q_UNUSED(keyPath);
+        Q_UNUSED(engine);
+    }
 };

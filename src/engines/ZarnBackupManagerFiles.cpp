@@ -17,11 +17,6 @@
 
 namespace {
 
-void trace(const QString &text)
-{
-    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
-}
-
 // Only this program and its utility read the working folder.
 void makePrivateFolder(const QString &folder)
 {
@@ -146,25 +141,22 @@ QString ZarnBackupManager::bandWidthThrottleValue() const
 
 void ZarnBackupManager::setBandwidthThrottle()
 {
-    if (mPauseState)
-        return;
-    const auto now = EngineThrottle::changedFrom(mPreviousThrottleValue, mCurrentThrottleValueKey);
-    if (!now)
-        return;
-    setBandwidthThrottleValue(now->value);
-    if (mDelegate)
-        mDelegate->bandwidthThrottleValueDidChanged(now->value, now->key);
+    EngineThrottle::follow(mPauseState, mPreviousThrottleValue, mCurrentThrottleValueKey,
+                           [this](const QString &value) { setBandwidthThrottleValue(value); },
+                           [this](const QString &value, const QString &key) {
+                               if (mDelegate)
+                                   mDelegate->bandwidthThrottleValueDidChanged(value, key);
+                           });
 }
 
 void ZarnBackupManager::initBandwidthThrottle()
 {
-    const EngineThrottle now = EngineThrottle::current();
-    mCurrentThrottleValueKey = now.key;
-    mPreviousThrottleValue = now.value;
-    if (mDelegate)
-        mDelegate->bandwidthThrottleValueDidChanged(mPreviousThrottleValue, mCurrentThrottleValueKey);
-    setBandwidthThrottleValue(mPreviousThrottleValue);
-    trace(QStringLiteral("initBandwidthThrottle:  Bandwidth Throttle Value %1").arg(mPreviousThrottleValue));
+    EngineThrottle::apply(mPreviousThrottleValue, mCurrentThrottleValueKey,
+                          [this](const QString &value) { setBandwidthThrottleValue(value); },
+                          [this](const QString &value, const QString &key) {
+                              if (mDelegate)
+                                  mDelegate->bandwidthThrottleValueDidChanged(value, key);
+                          });
 }
 
 void ZarnBackupManager::writeFile(const QString &fileName, const QString &contents)

@@ -1,5 +1,6 @@
 #include "engines/ZarnBackupManager.h"
 
+#include "engines/EngineRunRules.h"
 #include "engines/ThumbnailHandOver.h"
 #include "engines/ZarnBackupRestoreHandlerProtocol.h"
 
@@ -493,30 +494,17 @@ void ZarnBackupManager::processFinishedOfEngine(OrvaneProcessLib *runner)
     int &count = engine == 1 ? mRetryCountEngine1 : mRetryCountEngine2;
     const int other = engine == 1 ? mRetryCountEngine2 : mRetryCountEngine1;
     if (flag && count <= 10) {
-        const int was = count++;
-        if (was <= 8) {
+        if (const auto delay = EngineRunRules::retryDelay(count++, other)) {
             trace(QStringLiteral("Retrying block -- %1").arg(engine));
-            later(ZarnTiming::kRetryLong, [this, engine] { retryEngine(engine); });
-        } else if (other >= 1 && other <= 9) {
-            trace(QStringLiteral("Retrying block -- %1").arg(engine));
-            later(ZarnTiming::kRetryShort, [this, engine] { retryEngine(engine); });
+            later(*delay, [this, engine] { retryEngine(engine); });
         } else {
             cleanUpSection();
         }
         return;
     }
-    trace(QStringLiteral("mIsBackupCancel: %1 mAccountUnderMaintananceErrFlag: %2 mIsBackupRunning: %3 isRestore: %4 "
-                         "mEngineOneRetryFlag: %5 mEngineTwoRetryFlag: %6 mBackupsetFileCount: %7 "
-                         "mBackupsetCountOnTheFly: %8 mFilesEnumerationDone: %9")
-              .arg(int(mIsBackupCancel.load()))
-              .arg(int(mAccountUnderMaintananceErrFlag))
-              .arg(int(mIsBackupRunning.load()))
-              .arg(int(isRestore))
-              .arg(int(mRetryFlag1))
-              .arg(int(mRetryFlag2))
-              .arg(mBackupsetFileCount.load())
-              .arg(mBackupsetCountOnTheFly)
-              .arg(int(mFilesEnumerationDone.load())));
+    trace(EngineRunRules::finishTrace({mIsBackupCancel, mAccountUnderMaintananceErrFlag, mIsBackupRunning, isRestore,
+                                       mRetryFlag1, mRetryFlag2, mBackupsetFileCount, mBackupsetCountOnTheFly,
+                                       mFilesEnumerationDone}));
     const bool enumerationDone = mFilesEnumerationDone;
     if ((mIsBackupRunning || isRestore) && !mRetryFlag1 && !mRetryFlag2) {
         if (continueBackupOrRestoreForEngine(runner)) {
@@ -568,48 +556,23 @@ void ZarnBackupManager::cleanUpSection()
     parseError();
     if (mRunEnded)
         return;
-    const QString connectionFailure =
-        QStringLiteral("Unable to continue the operation. Reason: Connection Failed. Unable to connect to the server. Try later");
-    const QString maintenance = QStringLiteral("Account is under maintenance");
+    const EngineRunRules::Outcome end = EngineRunRules::outcomeOf(
+        {isRestore, mRetryCountEngine1, mRetryCountEngine2, mIsBackupCancel, mZarnQuotaExceeded,
+         mAccountUnderMaintananceErrFlag, mFailureCount},
+        QString());
+    if (!isRestore && end.message == EngineRunRules::connectionFailureText()) {
+        trace(QStringLiteral("Entered error part. Retry count of both the engines have exceeded 10"));
+        trace(QStringLiteral("Unable to continue backup operation. Reason: Connection Failed. Unable to connect to the "
+                             "server. Try later."));
+    }
+    if (end.kind == EngineRunRules::Outcome::Success)
+        trace(QStringLiteral("Successfully operationDidFinishSuccessfully %1").arg(isRestore ? 1 : 2));
+    endRun(static_cast<Outcome>(end.kind), end.message.isEmpty() ? QString() : HCLocalizedString(end.message));
     if (isRestore) {
-        if (mAccountUnderMaintananceErrFlag)
-            endRun(Outcome::Failure, HCLocalizedString(maintenance));
-        else if (mRetryCountEngine1 < 10 || mRetryCountEngine2 < 10) {
-            if (mIsBackupCancel)
-                endRun(Outcome::Cancel);
-            else if (mFailureCount > 0)
-                endRun(Outcome::Failure);
-            else {
-                trace(QStringLiteral("Successfully operationDidFinishSuccessfully 1"));
-                endRun(Outcome::Success);
-            }
-        } else {
-            endRun(Outcome::Failure, HCLocalizedString(connectionFailure));
-        }
         emit keyPathChanged(QStringLiteral("enablePreferencesSnapshotItem"));
         if (mDelegate)
             mDelegate->didChangeKeyPathfromObject(QStringLiteral("enablePreferencesSnapshotItem"), this);
-        return;
     }
-    if (mRetryCountEngine1 <= 9 && mRetryCountEngine2 < 10) {
-        if (mIsBackupCancel)
-            endRun(Outcome::Cancel);
-        else if (mZarnQuotaExceeded)
-            endRun(Outcome::OverQuota, HCLocalizedString(QStringLiteral("Quota Exceeded")));
-        else if (mAccountUnderMaintananceErrFlag)
-            endRun(Outcome::Failure, HCLocalizedString(maintenance));
-        else if (mFailureCount > 0)
-            endRun(Outcome::Failure);
-        else {
-            trace(QStringLiteral("Successfully operationDidFinishSuccessfully 2"));
-            endRun(Outcome::Success);
-        }
-        return;
-    }
-    trace(QStringLiteral("Entered error part. Retry count of both the engines have exceeded 10"));
-    trace(QStringLiteral("Unable to continue backup operation. Reason: Connection Failed. Unable to connect to the "
-                         "server. Try later."));
-    endRun(Outcome::Failure, HCLocalizedString(connectionFailure));
 }
 
 void ZarnBackupManager::endRun(Outcome outcome, const QString &message)

@@ -1,11 +1,18 @@
 #include "engines/ZarnExclusionFilter.h"
 
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/ExclusionStore.h"
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/CollectionExtensions.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/log/HCLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
+
+#include <QDir>
 
 #include <fnmatch.h>
 
@@ -177,4 +184,18 @@ bool ZarnExclusionFilter::shouldExcludeDefaultFile(const QString &path) const
             return true;
     }
     return false;
+}
+
+QStringList ZarnExclusionFilter::filterBatch(const QStringList &paths)
+{
+    setLists(load(User::sharedUser()->UserName()));
+    const QString logFolder =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::InteractiveBackupFolderPath);
+    if (!logFolder.isEmpty())
+        QDir().mkpath(logFolder);
+    const QStringList result = filter(paths);
+    if (!mSkippedFiles.isEmpty())
+        HCLogger::logHalcoveSession(HCLocalizedString(QStringLiteral("Excluded files set form Backup:\n%@\n"))
+                                        .replace(QLatin1String("%@"), mSkippedFiles.join(QLatin1Char('\n'))));
+    return result;
 }

@@ -26,6 +26,9 @@ public:
     void setLists(const Lists &lists);
     // The paths that may be backed up, in order, each once.
     QStringList filter(const QStringList &paths);
+    // The account's lists loaded afresh, then filter; what was skipped goes
+    // to the session log.
+    QStringList filterBatch(const QStringList &paths);
     QStringList skipped() const { return mSkippedFiles; }
 
     bool shouldExcludeDefaultFile(const QString &path) const;

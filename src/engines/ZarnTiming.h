@@ -10,6 +10,7 @@ struct ZarnTiming {
     static constexpr double kRecheck = 5;       // an idle engine looks for the next list again
     static constexpr double kTick = 1;          // elapsed time, throttle check, runner reads
     static constexpr double kAfterFirstStart = 1;
+    static constexpr double kTunnelWait = 10;   // the longest a first start waits for the tunnel
 
     int ms(double seconds) const { return int(seconds * msPerSecond); }
 };

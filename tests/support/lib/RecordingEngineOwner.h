@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CallRecorder.h"
+
 #include "engines/ZarnBackupRestoreHandlerProtocol.h"
 
 #include <QCoreApplication>
@@ -20,63 +22,10 @@
 //   engine.startBackup();
 //   ASSERT_TRUE(waitForCondition([&] { return owner.outcomes() > 0; }));
 //   EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"});
-class RecordingEngineOwner : public ZarnBackupRestoreHandlerProtocol {
+class RecordingEngineOwner : public ZarnBackupRestoreHandlerProtocol, public CallRecorder {
 public:
-    struct Call {
-        QString name;
-        QVariantList arguments;
-        bool onMainThread = true;
-    };
-
     QString backupSessionLog;
     QString restoreSessionLog;
-
-    QList<Call> calls() const
-    {
-        QMutexLocker lock(&mLock);
-        return mCalls;
-    }
-    QList<Call> callsNamed(const QString &name) const
-    {
-        QList<Call> found;
-        for (const Call &call : calls())
-            if (call.name == name)
-                found << call;
-        return found;
-    }
-    static bool isOutcome(const QString &name)
-    {
-        return name == QLatin1String("operationDidFinishSuccessfully") ||
-               name == QLatin1String("operationDidFailWithError") ||
-               name == QLatin1String("operationDidFailWithOverQuota") || name == QLatin1String("operationDidCancel");
-    }
-    QStringList outcomeNames() const
-    {
-        QStringList names;
-        for (const Call &call : calls())
-            if (isOutcome(call.name))
-                names << call.name;
-        return names;
-    }
-    int outcomes() const { return int(outcomeNames().size()); }
-    // The message of the first failure; null when none.
-    QString failureMessage() const
-    {
-        const QList<Call> failures = callsNamed(QStringLiteral("operationDidFailWithError"));
-        return failures.isEmpty() ? QString() : failures.first().arguments.value(0).toString();
-    }
-    bool allOnMainThread() const
-    {
-        for (const Call &call : calls())
-            if (!call.onMainThread)
-                return false;
-        return true;
-    }
-    void clear()
-    {
-        QMutexLocker lock(&mLock);
-        mCalls.clear();
-    }
 
     void operationDidStart(ZarnBackupManager *) override { record("operationDidStart"); }
     void operationElapsedTimeString(const QString &text) override { record("operationElapsedTimeString", {text}); }
@@ -119,14 +68,4 @@ public:
         record("didChangeKeyPathfromObject", {keyPath});
     }
 
-private:
-    void record(const char *name, const QVariantList &arguments = {})
-    {
-        const bool main = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-        QMutexLocker lock(&mLock);
-        mCalls.append({QString::fromLatin1(name), arguments, main});
-    }
-
-    mutable QMutex mLock;
-    QList<Call> mCalls;
 };
