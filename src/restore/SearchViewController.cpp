@@ -209,11 +209,17 @@ QWidget *SearchViewController::loadView()
             DownloadFileMenu(row);
         else if (chosen == mControls->versionsItem)
             ShowVersionHistory(row);
+        else if (chosen == mControls->deleteItem)
+            DeleteFileMenu(row);
+        else if (chosen == mControls->shareItem)
+            ShareFileMenu(row);
     });
 
     auto *footer = new QHBoxLayout;
     c->mSearchDeleteButton = new QPushButton(HCLocalizedString(QStringLiteral("Delete")), view);
     c->mSearchShareButton = new QPushButton(HCLocalizedString(QStringLiteral("Share")), view);
+    connect(c->mSearchDeleteButton, &QPushButton::clicked, this, [this] { deleteButton(); });
+    connect(c->mSearchShareButton, &QPushButton::clicked, this, [this] { shareButton(); });
     c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);
