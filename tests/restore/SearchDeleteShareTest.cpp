@@ -164,11 +164,12 @@ TEST_F(SearchDeleteShare, DriveDeletionHandsTheGroupsInTableOrder)
     useSourceVolume("Drive", true);
     search.setIsLocalSearch(true);
     deliverRows({row("/Mac/A/1.txt", 1), row("/Mac/A/2.txt", 2), row("/Mac/B/3.txt", 3), row("/Mac/A/4.txt", 4),
-                 row("/Mac/Docs/")});
+                 row("/Mac/../x.txt", 5), row("/Mac/Docs/")});
     // Sorted by size the table reads A, A, B, A, the folder last.
     search.tableViewSortDescriptorsDidChange("Size", true);
-    ASSERT_EQ(shown(), (QStringList{"/Mac/A/1.txt", "/Mac/A/2.txt", "/Mac/B/3.txt", "/Mac/A/4.txt", "/Mac/Docs/"}));
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(shown(), (QStringList{"/Mac/A/1.txt", "/Mac/A/2.txt", "/Mac/B/3.txt", "/Mac/A/4.txt", "/Mac/../x.txt",
+                                    "/Mac/Docs/"}));
+    for (int i = 0; i < 6; ++i)
         search.toggleCheckBoxState(i);
     deleteChecked();
 
@@ -185,8 +186,15 @@ TEST_F(SearchDeleteShare, DriveDeletionHandsTheGroupsInTableOrder)
                                               "Delete From: /Volumes/Drive \n")
                                    .arg(platform::MainBundle::bundleVersion())))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("\nDelete Content:\nMac/A/1.txt\nMac/A/2.txt\nMac/B/3.txt\nMac/A/4.txt\nMac/Docs\n"))
+    EXPECT_TRUE(log.contains("\nDelete Content:\nMac/A/1.txt\nMac/A/2.txt\nMac/B/3.txt\nMac/A/4.txt\nMac/../x.txt\n"
+                             "Mac/Docs\n"))
         << log.toStdString();
+    // A path the drive cannot take is an item error, never handed on.
+    EXPECT_TRUE(log.contains("Unable to perform delete operation.\nReason: Invalid path /Mac/../x.txt \n")) << log.toStdString();
+    const QVariantList reports = daemonData("LogReports");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].toMap().value("operationStatus"), "Failure");
+    EXPECT_EQ(reports[0].toMap().value("operationType"), "Delete");
     EXPECT_TRUE(search.mSearchDeleteButton()->isEnabled());
     EXPECT_TRUE(search.mContinuousProgress()->isHidden());
 }
