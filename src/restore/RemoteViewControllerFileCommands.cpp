@@ -23,14 +23,6 @@
 
 #include <QPointer>
 
-namespace {
-
-// The share request waits longer than the service's other forms: the
-// service gathers the shared items first.
-constexpr int kShareTimeoutMs = 100 * 1000;
-
-} // namespace
-
 // --- Share
 
 ScriptURLConnection *RemoteViewController::getAccessTokenConnection() const
@@ -70,34 +62,14 @@ void RemoteViewController::shareFile()
 
 void RemoteViewController::shareNodes(const QList<TreeViewNodePtr> &nodes, const QString &gateTrace)
 {
-    const QPointer<RemoteViewController> self(this);
-    const bool open = DomainResponseHandler::isValidResponse();
-    if (!self)
+    if (!ShareRequest::passTrustGate(this, gateTrace))
         return;
-    if (!open) {
-        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(gateTrace, true);
-        return;
-    }
-    User *user = User::sharedUser();
-    ShareRequest::Inputs inputs;
-    inputs.userName = user->UserName();
-    inputs.password = user->Password();
-    inputs.dedup = HCUtility::isDedupServer();
-    inputs.nickName = mRestoreNickNameValue;
-    inputs.deviceId = mRestoreDeviceIdValue;
+    ShareRequest::Inputs inputs = ShareRequest::inputsForSignedInUser(mRestoreNickNameValue, mRestoreDeviceIdValue);
     for (const TreeViewNodePtr &node : nodes)
         inputs.items << ShareRequest::Item{node->fullPath(), !node->isAFile()};
-    const QUrl url = ShareRequest::tokenUrl();
-    URLRequest request = URLRequest::formRequest(url, ShareRequest::body(inputs));
-    request.setHeader("User-Agent", HCUtility::getUserAgent().toUtf8());
-    request.timeoutMs = kShareTimeoutMs;
     RemoteFileCommands *commands = fileCommands();
     // The next share replaces the one in flight: its reply is dropped.
-    ScriptURLConnection *connection =
-        ScriptURLConnection::initWithRequestAndRetryRequest(request, request.withURL(url), commands);
-    commands->getAccessTokenConnection = connection;
-    connection->setDelegate(commands);
-    connection->startLoading();
+    commands->getAccessTokenConnection = ShareRequest::start(inputs, commands, commands);
 }
 
 void RemoteViewController::shareTokenReceived(const QByteArray &reply, ScriptURLConnection *connection)
@@ -109,10 +81,7 @@ void RemoteViewController::shareTokenReceived(const QByteArray &reply, ScriptURL
     if (!current)
         return;
     commands->getAccessTokenConnection = nullptr;
-    const QString token = HCUtility::tokenOfTokenReply(reply);
-    if (token.isEmpty())
-        return;
-    const QUrl page = HCUtility::desktopAutoSignInPage(token, User::sharedUser()->isZarnUser());
+    const QUrl page = ShareRequest::pageOfReply(reply);
     if (!page.isEmpty() && session())
         session()->openPage(page);
 }

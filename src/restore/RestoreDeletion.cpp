@@ -25,11 +25,18 @@ RestoreDeletion::DriveSets RestoreDeletion::driveSets(const QVariantList &sizeRo
             files << name;
     }
     std::sort(files.begin(), files.end());
+    sets.fileGroups = fileGroups(files);
+    return sets;
+}
+
+QVariantList RestoreDeletion::fileGroups(const QStringList &files)
+{
+    QVariantList groups;
     QString groupParent;
     QVariantList names;
     const auto closeGroup = [&] {
         if (!names.isEmpty())
-            sets.fileGroups << QVariantMap{{groupParent, names}};
+            groups << QVariantMap{{groupParent, names}};
         names.clear();
     };
     for (const QString &file : files) {
@@ -41,7 +48,7 @@ RestoreDeletion::DriveSets RestoreDeletion::driveSets(const QVariantList &sizeRo
         names << lastComponent(file);
     }
     closeGroup();
-    return sets;
+    return groups;
 }
 
 QString RestoreDeletion::treePathOfReported(const QString &reported, bool dedup)

@@ -22,6 +22,10 @@ struct DriveSets {
 // the same parent folder makes one group, so one parent may make several.
 DriveSets driveSets(const QVariantList &sizeRows, bool dedup, const QString &device);
 
+// Groups {parent folder: [names]} of file paths ("a/b/c") in their order:
+// one per run of consecutive files with the same parent.
+QVariantList fileGroups(const QStringList &files);
+
 // The node path of an item the storage-service controller reports ("/" and
 // the path, a drive folder "/path/"): without the leading "/", and on
 // deduplicated accounts without the device component either.

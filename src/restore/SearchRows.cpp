@@ -1,5 +1,7 @@
 #include "restore/SearchRows.h"
 
+#include "restore/RestoreDeletion.h"
+
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityFiles.h"
@@ -7,6 +9,8 @@
 #include <QDate>
 #include <QTime>
 #include <QSet>
+
+#include <algorithm>
 
 namespace SearchRows {
 
@@ -132,15 +136,51 @@ bool isRootRow(const FileSystemNode &node)
     return node.fullPath() == QLatin1String("/") && node.relativePath() == QLatin1String("/");
 }
 
-QVariantMap sizeEntry(const FileSystemNode &node, bool driveMode)
+QString drivePath(const FileSystemNode &node)
 {
     QString name = node.fullPath();
-    if (driveMode) {
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('/')))
-            name.remove(0, 1);
-        if (!node.isAFile() && name.size() >= 2 && name.endsWith(QLatin1Char('/')))
-            name.chop(1);
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    if (!node.isAFile() && name.size() >= 2 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    return name;
+}
+
+namespace {
+
+bool isPlainFolderPath(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return std::all_of(parts.cbegin(), parts.cend(), [](const QString &part) { return TextFormat::isPlainPathComponent(part); });
+}
+
+} // namespace
+
+DriveDelete driveDeleteSets(const QList<FileSystemNode> &rows)
+{
+    DriveDelete sets;
+    QStringList files;
+    for (const FileSystemNode &row : rows) {
+        const QString path = drivePath(row);
+        sets.content << path;
+        const QString parent = RestoreDeletion::parentPath(path);
+        const bool usable = row.isAFile() ? TextFormat::isPlainPathComponent(RestoreDeletion::lastComponent(path))
+                                                && (parent.isEmpty() || isPlainFolderPath(parent))
+                                          : isPlainFolderPath(path);
+        if (!usable)
+            sets.refused << row.fullPath();
+        else if (row.isAFile())
+            files << path;
+        else
+            sets.folders << path;
     }
+    sets.fileGroups = RestoreDeletion::fileGroups(files);
+    return sets;
+}
+
+QVariantMap sizeEntry(const FileSystemNode &node, bool driveMode)
+{
+    const QString name = driveMode ? drivePath(node) : node.fullPath();
     return {{kFileName, name},
             {kFileType, node.isAFile() ? QStringLiteral("File") : QStringLiteral("Folder")},
             {QStringLiteral("fileSize"), QString::number(byteSize(node))}};

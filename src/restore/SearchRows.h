@@ -44,6 +44,25 @@ bool isRootRow(const FileSystemNode &node);
 // without its leading "/" and a folder without its trailing "/".
 QVariantMap sizeEntry(const FileSystemNode &node, bool driveMode);
 
+// A drive row's path as the drive's lists take it: without its leading "/",
+// a folder also without its trailing "/" (neither taken from "/" itself).
+QString drivePath(const FileSystemNode &node);
+
+// What a drive deletion of rows hands the delete controller.
+struct DriveDelete {
+    // Folder paths (drivePath).
+    QStringList folders;
+    // Groups {parent folder: [names]}, one per run of consecutive files, in
+    // table order, that share a parent; one parent may make several.
+    QVariantList fileGroups;
+    // Every row asked for, as the session log lists it.
+    QStringList content;
+    // Rows the drive cannot take: a name that is not one plain component, a
+    // folder with an empty, "." or ".." component (the whole drive among them).
+    QStringList refused;
+};
+DriveDelete driveDeleteSets(const QList<FileSystemNode> &rows);
+
 enum class CheckAll { Off, On, Mixed };
 CheckAll checkAllState(const QList<FileSystemNode> &rows);
 

@@ -1,6 +1,7 @@
 #include "restore/SearchViewController.h"
 
 #include "restore/RemoteViewController.h"
+#include "restore/RestorePaneHost.h"
 #include "restore/RestoreSetFiles.h"
 #include "restore/RestoreSourceVolume.h"
 #include "restore/RestoresetViewController.h"
@@ -82,6 +83,7 @@ struct SearchViewController::Controls {
     QLabel *mBackupPathLabel = nullptr;
     QLabel *locationLabel = nullptr;
     QLabel *itemsPlaceHolder = nullptr;
+    RestorePaneHost panes;
 };
 
 SearchViewController::SearchViewController(QObject *parent)
@@ -183,6 +185,7 @@ QWidget *SearchViewController::loadView()
     c->mSplitView->setShouldDrag(false);
     box->addWidget(c->mSplitView, 1);
     outer->addWidget(c->mainContanierBox, 1);
+    c->panes.setPlaces(c->mSplitView, c->mainContanierBox);
 
     c->menu = new QMenu(view);
     c->restoreItem = c->menu->addAction(HCLocalizedString(QStringLiteral("Restore")));
@@ -209,11 +212,17 @@ QWidget *SearchViewController::loadView()
             DownloadFileMenu(row);
         else if (chosen == mControls->versionsItem)
             ShowVersionHistory(row);
+        else if (chosen == mControls->deleteItem)
+            DeleteFileMenu(row);
+        else if (chosen == mControls->shareItem)
+            ShareFileMenu(row);
     });
 
     auto *footer = new QHBoxLayout;
     c->mSearchDeleteButton = new QPushButton(HCLocalizedString(QStringLiteral("Delete")), view);
     c->mSearchShareButton = new QPushButton(HCLocalizedString(QStringLiteral("Share")), view);
+    connect(c->mSearchDeleteButton, &QPushButton::clicked, this, [this] { deleteButton(); });
+    connect(c->mSearchShareButton, &QPushButton::clicked, this, [this] { shareButton(); });
     c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);
@@ -1211,14 +1220,7 @@ void SearchViewController::ZarnVersionHistoryDidFailWithError(const QString &, Z
 
 void SearchViewController::showVersionView()
 {
-    Controls *c = controls();
-    if (mVersionView) {
-        QWidget *panel = mVersionView->view();
-        panel->setFixedHeight(220);
-        if (c->mSplitView->indexOf(panel) < 0)
-            c->mSplitView->addWidget(panel);
-        panel->show();
-    }
+    controls()->panes.showVersionPane(mVersionView);
     mVersionViewShown = true;
     emit setRestoreMiniProgressHiddenRequested(true);
     hideOperationViews();
@@ -1226,11 +1228,7 @@ void SearchViewController::showVersionView()
 
 void SearchViewController::removeVersionView()
 {
-    if (mVersionView && mVersionView->isViewLoaded()) {
-        QWidget *panel = mVersionView->view();
-        panel->hide();
-        panel->setParent(nullptr);
-    }
+    RestorePaneHost::removeVersionPane(mVersionView);
     mVersionViewShown = false;
     displayOperationViews();
 }
@@ -1249,14 +1247,7 @@ void SearchViewController::showProgressView()
     Controls *c = controls();
     DisplayMessage(QString());
     borrowProgressPanel();
-    if (mProgressViewController) {
-        mProgressViewController->setDelegate(this);
-        QWidget *panel = mProgressViewController->view();
-        panel->setFixedHeight(140);
-        if (c->mainContanierBox->layout()->indexOf(panel) < 0)
-            c->mainContanierBox->layout()->addWidget(panel);
-        panel->show();
-    }
+    c->panes.showProgressPane(mProgressViewController, this);
     mProgressViewShown = true;
     c->msegCtrl->hide();
     emit setHelpButtonHiddenRequested(true);
@@ -1267,14 +1258,7 @@ void SearchViewController::showProgressView()
 
 void SearchViewController::removeProgressView()
 {
-    Controls *c = controls();
-    if (mProgressViewController && mProgressViewController->isViewLoaded()) {
-        QWidget *panel = mProgressViewController->view();
-        if (c->mainContanierBox->layout()->indexOf(panel) >= 0) {
-            c->mainContanierBox->layout()->removeWidget(panel);
-            panel->hide();
-        }
-    }
+    controls()->panes.removeProgressPane(mProgressViewController);
     mProgressViewShown = false;
     setControlStateWhenShowProgress(false);
     emit setHelpButtonHiddenRequested(false);

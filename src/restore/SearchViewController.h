@@ -11,11 +11,16 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/net/ScriptURLConnectionDelegate.h"
+#include "restore/RemoteFileCommandLog.h"
 #include "restore/SearchRows.h"
 #include "restore/VersionViewController.h"
+#include "storage/legacy/RSyncDeleteControllerDelegateProtocol.h"
 #include "storage/legacy/RSyncSearchControllerDelegateProtocol.h"
+#include "storage/legacy/W2AccountProvider.h"
 #include "storage/operations/FileSystemNode.h"
 #include "storage/operations/RemoteOperationView.h"
+#include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
 #include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
 #include "ui/ProgressViewDelegateProtocol.h"
@@ -32,7 +37,10 @@ class ZarnUtilityOperation;
 class ZarnVersionHistoryController;
 class QLineEdit;
 class QTableView;
+class RSyncDeleteController;
 class RSyncSearchController;
+class ScriptURLConnection;
+class ZarnDeleteController;
 class RemoteViewController;
 class SearchResultModel;
 class ZarnSearchController;
@@ -45,7 +53,11 @@ class SearchViewController : public OVViewController,
                              public RSyncSearchControllerDelegateProtocol,
                              public RemoteOperationView,
                              public ZarnVersionHistoryControllerDelegateProtocol,
-                             public ProgressViewDelegateProtocol {
+                             public ProgressViewDelegateProtocol,
+                             public ZarnDeleteControllerDelegateProtocol,
+                             public RSyncDeleteControllerDelegateProtocol,
+                             public W2AccountProvider,
+                             public ScriptURLConnectionDelegate {
     Q_OBJECT
 public:
     explicit SearchViewController(QObject *parent = nullptr);
@@ -130,6 +142,39 @@ public:
         bool shareVisible = true;
     };
     MenuState validateMenuItems(int clickedRow) const;
+
+    // --- Deleting and sharing results: the clicked row or the checked rows.
+    // A deletion runs on the shared delete controller, one at a time.
+    void DeleteFileMenu(int clickedRow);
+    void deleteButton();
+    void ShareFileMenu(int clickedRow);
+    void shareButton();
+    bool isDeleteRunning() const;
+    QString mDeleteSessionFilePath() const;
+    qint64 mTotalFileCount() const { return mTotalFileCountValue; }
+    ScriptURLConnection *getAccessTokenConnection() const;
+
+    // ZarnDeleteControllerDelegateProtocol
+    void deleteDidStart(ZarnDeleteController *controller) override;
+    void deleteDidReceiveData(const QString &itemPath) override;
+    void deleteDidReceiveErrors(const QString &text) override;
+    void deleteDidFinishSuccessfully(ZarnDeleteController *controller) override;
+    void deleteDidFailWithError(const QString &error, ZarnDeleteController *controller) override;
+    void deleteDidCancel(ZarnDeleteController *controller) override;
+    // RSyncDeleteControllerDelegateProtocol
+    W2AccountProvider *mainController() const override { return const_cast<SearchViewController *>(this); }
+    bool isW2Account() const override;
+    void deleteDidStart(RSyncDeleteController *controller) override;
+    void deleteDidReceiveData(const QVariantList &items) override;
+    void deleteDidFinishSuccessfully(RSyncDeleteController *controller) override;
+    void deleteDidFailWithError(const QString &error, RSyncDeleteController *controller) override;
+    void deleteDidCancel(RSyncDeleteController *controller) override;
+    // RemoteOperationView: a folder the drive deletion found.
+    void addMListOfFolderDeleteResult(const QString &folderPath) override;
+    QStringList mListOfFolderDeleteResult() const { return mListOfFolderDeleteResultValue; }
+    // ScriptURLConnectionDelegate
+    void ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection) override;
+    void connectionFailedWithErrorConnection(const ConnectionError &error, ScriptURLConnection *connection) override;
 
     // --- Paging
     // Direction 1 next, 0 previous.
@@ -230,6 +275,8 @@ signals:
     void checkForDevicesRequested(bool isLoginTime);
     // A search has ended, whatever its ending (tests wait on it).
     void searchEnded();
+    // A deletion has ended, whatever its ending.
+    void deleteEnded();
 
 protected:
     QWidget *loadView() override;
@@ -255,6 +302,22 @@ private:
     void restoreEnd(bool removePanel);
     void setControlStateWhenShowProgress(bool hidden);
     void archiveCurrentPage();
+    // Deleting and sharing (SearchViewControllerFileCommands.cpp).
+    struct SharedDeleter {
+        ZarnDeleteController *zarn = nullptr;
+        RSyncDeleteController *rsync = nullptr;
+    };
+    SharedDeleter sharedDeleter() const;
+    QString deleteSourceVolume() const;
+    bool mayStartDelete();
+    void startDeleteOf(const QList<FileSystemNode> &rows, bool fromButton);
+    QString deleteOperationName() const;
+    void deleteStarted();
+    void deleteFinished();
+    void deleteFailed(const QString &error);
+    void deleteCancelled();
+    void searchPageAgain();
+    void shareRows(const QList<FileSystemNode> &rows, const QString &gateTrace);
 
     Controls *mControls = nullptr;
     SearchResultModel *mModel = nullptr;
@@ -286,4 +349,15 @@ private:
     bool mSearchRestoreMarked = false;
     bool mVersionViewShown = false;
     bool mProgressViewShown = false;
+    // The deletion under way, or the last one.
+    std::unique_ptr<RemoteFileCommandLog> mDeleteLog;
+    QStringList mDeleteResult;
+    QStringList mListOfFolderDeleteResultValue;
+    QStringList mDeleteChosen;
+    QStringList mDeleteRefused;
+    qint64 mTotalFileCountValue = 0;
+    bool mDeleteRunning = false;
+    bool mDeleteOnDrive = false;
+    bool mDeleteRecordStarted = false;
+    QPointer<ScriptURLConnection> mShareConnection;
 };

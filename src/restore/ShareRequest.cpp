@@ -1,12 +1,23 @@
 #include "restore/ShareRequest.h"
 
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ScriptURLConnection.h"
+#include "foundation/net/URLRequest.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "storage/utility/DeviceIdentifier.h"
 
+#include <QPointer>
 #include <QStringList>
 
 namespace {
+
+// The service gathers the shared items before it answers.
+constexpr int kShareTimeoutMs = 100 * 1000;
 
 QString escaped(const QString &value)
 {
@@ -33,4 +44,48 @@ QUrl ShareRequest::tokenUrl()
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return QUrl(base + QStringLiteral("/orvane/desktop/getToken"));
+}
+
+bool ShareRequest::passTrustGate(const QObject *caller, const QString &refusalTrace)
+{
+    const QPointer<const QObject> alive(caller);
+    const bool open = DomainResponseHandler::isValidResponse();
+    if (!alive)
+        return false;
+    if (!open)
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(refusalTrace, true);
+    return open;
+}
+
+ShareRequest::Inputs ShareRequest::inputsForSignedInUser(const QString &nickName, const QString &deviceId)
+{
+    User *user = User::sharedUser();
+    Inputs inputs;
+    inputs.userName = user->UserName();
+    inputs.password = user->Password();
+    inputs.dedup = HCUtility::isDedupServer();
+    inputs.nickName = nickName;
+    inputs.deviceId = deviceId;
+    return inputs;
+}
+
+ScriptURLConnection *ShareRequest::start(const Inputs &inputs, ScriptURLConnectionDelegate *delegate, QObject *parent)
+{
+    const QUrl url = tokenUrl();
+    URLRequest request = URLRequest::formRequest(url, body(inputs));
+    request.setHeader("User-Agent", HCUtility::getUserAgent().toUtf8());
+    request.timeoutMs = kShareTimeoutMs;
+    ScriptURLConnection *connection =
+        ScriptURLConnection::initWithRequestAndRetryRequest(request, request.withURL(url), parent);
+    connection->setDelegate(delegate);
+    connection->startLoading();
+    return connection;
+}
+
+QUrl ShareRequest::pageOfReply(const QByteArray &reply)
+{
+    const QString token = HCUtility::tokenOfTokenReply(reply);
+    if (token.isEmpty())
+        return QUrl();
+    return HCUtility::desktopAutoSignInPage(token, User::sharedUser()->isZarnUser());
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QUrl>
 
+class QObject;
+class ScriptURLConnection;
+class ScriptURLConnectionDelegate;
+
 // The form the web service's token endpoint takes to share files and
 // folders of the account, built from plain values. The body holds the
 // account password: it is sent, never traced.
@@ -34,5 +38,20 @@ QByteArray body(const Inputs &inputs);
 
 // The token endpoint on the service's web host.
 QUrl tokenUrl();
+
+// The proxy trust gate, asked before anything of the request is built:
+// false when it refuses (the trace line written) or when caller went away
+// while it was asked.
+bool passTrustGate(const QObject *caller, const QString &refusalTrace);
+
+// The signed-in account's name and password, and on deduplicated accounts
+// the device shown; the caller adds the items.
+Inputs inputsForSignedInUser(const QString &nickName, const QString &deviceId);
+// Starts the request: a form POST to the token endpoint, which is also its
+// retry address, with the user agent and a long time-out. The delegate
+// hears the reply; the connection is a child of parent.
+ScriptURLConnection *start(const Inputs &inputs, ScriptURLConnectionDelegate *delegate, QObject *parent);
+// The sharing page a reply "SUCCESS:<token>" opens; empty for any other.
+QUrl pageOfReply(const QByteArray &reply);
 
 } // namespace ShareRequest

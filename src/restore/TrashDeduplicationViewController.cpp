@@ -6,6 +6,7 @@
 #include "restore/TrashCommandLog.h"
 #include "restore/TrashListingMerge.h"
 #include "restore/TrashOutlineModel.h"
+#include "restore/RestorePaneHost.h"
 #include "restore/TrashViewCommon.h"
 #include "restore/searchViewDelegateProtocol.h"
 
@@ -54,6 +55,7 @@ struct TrashDeduplicationViewController::Controls {
     QAction *refreshItem = nullptr;
     OVSplitView *mSplitView = nullptr;
     QWidget *trashRestoreProgressView = nullptr;
+    RestorePaneHost panes;
     QLabel *mMachineNameLbl = nullptr;
     QPushButton *mRestoreNowBtn = nullptr;
     QPushButton *mPutBackBtn = nullptr;
@@ -163,6 +165,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     progressBox->setContentsMargins(0, 0, 0, 0);
     c->trashRestoreProgressView->hide();
     outer->addWidget(c->trashRestoreProgressView);
+    c->panes.setPlaces(c->mSplitView, c->trashRestoreProgressView);
 
     c->rowMenu = new QMenu(view);
     c->versionsItem = c->rowMenu->addAction(HCLocalizedString(QStringLiteral("Versions")));
@@ -773,14 +776,7 @@ void TrashDeduplicationViewController::showProgressView()
     borrowProgressPanel();
     if (mVersionViewShown)
         removeVersionView();
-    if (mProgressViewController) {
-        mProgressViewController->setDelegate(this);
-        QWidget *panel = mProgressViewController->view();
-        panel->setFixedHeight(140);
-        if (c->trashRestoreProgressView->layout()->indexOf(panel) < 0)
-            c->trashRestoreProgressView->layout()->addWidget(panel);
-        panel->show();
-    }
+    c->panes.showProgressPane(mProgressViewController, this);
     c->trashRestoreProgressView->show();
     c->mProgressIndicator->hide();
     c->mSplitView->setShouldDrag(false);
@@ -793,13 +789,7 @@ void TrashDeduplicationViewController::showProgressView()
 void TrashDeduplicationViewController::removeProgressView()
 {
     Controls *c = controls();
-    if (mProgressViewController && mProgressViewController->isViewLoaded()) {
-        QWidget *panel = mProgressViewController->view();
-        if (c->trashRestoreProgressView->layout()->indexOf(panel) >= 0) {
-            c->trashRestoreProgressView->layout()->removeWidget(panel);
-            panel->hide();
-        }
-    }
+    c->panes.removeProgressPane(mProgressViewController);
     c->trashRestoreProgressView->hide();
     c->mProgressIndicator->setVisible(!mListings.isEmpty());
     mProgressViewShown = false;
@@ -822,24 +812,14 @@ void TrashDeduplicationViewController::showVersionView()
     Controls *c = controls();
     if (!(mRemoteView && mRemoteView->isRestoreRunning()))
         emit setRestoreMiniProgressHiddenRequested(true);
-    if (mVersionView) {
-        QWidget *panel = mVersionView->view();
-        panel->setFixedHeight(220);
-        if (c->mSplitView->indexOf(panel) < 0)
-            c->mSplitView->addWidget(panel);
-        panel->show();
-    }
+    c->panes.showVersionPane(mVersionView);
     mVersionViewShown = true;
     mShouldTrashRestoreSetViewHidden = true;
 }
 
 void TrashDeduplicationViewController::removeVersionView()
 {
-    if (mVersionView && mVersionView->isViewLoaded()) {
-        QWidget *panel = mVersionView->view();
-        panel->hide();
-        panel->setParent(nullptr);
-    }
+    RestorePaneHost::removeVersionPane(mVersionView);
     mVersionViewShown = false;
     mShouldTrashRestoreSetViewHidden = mProgressViewShown;
     if (mRemoteView && mRemoteView->isTrashTreeViewRestoreRunning())

@@ -7,6 +7,7 @@
 #include "restore/SearchResultModel.h"
 #include "restore/SearchRows.h"
 #include "restore/TrashRows.h"
+#include "restore/RestorePaneHost.h"
 #include "restore/TrashViewCommon.h"
 #include "restore/searchViewDelegateProtocol.h"
 
@@ -76,6 +77,7 @@ struct TrashViewController::Controls {
     QLabel *mMachineNameLbl = nullptr;
     QLabel *trashLabel = nullptr;
     QWidget *maincontainerBox = nullptr;
+    RestorePaneHost panes;
     OVSplitView *mSplitView = nullptr;
 };
 
@@ -179,6 +181,7 @@ QWidget *TrashViewController::loadView()
     c->mSplitView->setShouldDrag(false);
     box->addWidget(c->mSplitView, 1);
     outer->addWidget(c->maincontainerBox, 1);
+    c->panes.setPlaces(c->mSplitView, c->maincontainerBox);
 
     c->versionMenu = new QMenu(view);
     c->versionsItem = c->versionMenu->addAction(HCLocalizedString(QStringLiteral("Show Versions")));
@@ -782,13 +785,7 @@ void TrashViewController::showVersionView()
     Controls *c = controls();
     if (mProgressViewShown)
         removeProgressView();
-    if (mVersionView) {
-        QWidget *panel = mVersionView->view();
-        panel->setFixedHeight(220);
-        if (c->mSplitView->indexOf(panel) < 0)
-            c->mSplitView->addWidget(panel);
-        panel->show();
-    }
+    c->panes.showVersionPane(mVersionView);
     c->mSplitView->setShouldDrag(false);
     mVersionViewShown = true;
     emit setRestoreMiniProgressHiddenRequested(true);
@@ -797,11 +794,7 @@ void TrashViewController::showVersionView()
 
 void TrashViewController::removeVersionView()
 {
-    if (mVersionView && mVersionView->isViewLoaded()) {
-        QWidget *panel = mVersionView->view();
-        panel->hide();
-        panel->setParent(nullptr);
-    }
+    RestorePaneHost::removeVersionPane(mVersionView);
     mVersionViewShown = false;
     displayOperationViews();
 }
@@ -821,14 +814,7 @@ void TrashViewController::showProgressView()
     if (mVersionViewShown)
         removeVersionView();
     borrowProgressPanel();
-    if (mProgressViewController) {
-        mProgressViewController->setDelegate(this);
-        QWidget *panel = mProgressViewController->view();
-        panel->setFixedHeight(140);
-        if (c->maincontainerBox->layout()->indexOf(panel) < 0)
-            c->maincontainerBox->layout()->addWidget(panel);
-        panel->show();
-    }
+    c->panes.showProgressPane(mProgressViewController, this);
     mProgressViewShown = true;
     setDestinationControlsHidden(true);
     c->msegCtrl->hide();
@@ -839,14 +825,7 @@ void TrashViewController::showProgressView()
 
 void TrashViewController::removeProgressView()
 {
-    Controls *c = controls();
-    if (mProgressViewController && mProgressViewController->isViewLoaded()) {
-        QWidget *panel = mProgressViewController->view();
-        if (c->maincontainerBox->layout()->indexOf(panel) >= 0) {
-            c->maincontainerBox->layout()->removeWidget(panel);
-            panel->hide();
-        }
-    }
+    controls()->panes.removeProgressPane(mProgressViewController);
     mProgressViewShown = false;
     setDestinationControlsHidden(false);
     emit setHelpButtonHiddenRequested(false);
