@@ -5,10 +5,12 @@
 #include "FirstPaintReporter.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QPixmap>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -72,6 +74,9 @@ int main(int argc, char **argv)
     if (OVMainController::refuseRoot())
         return 0;
     QApplication app(argc, argv);
+    // The first picture read loads every image-format plugin; the window's
+    // first pictures need not wait for that, so it starts on a worker now.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     {
         QSettings defaults;
         defaults.setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});

@@ -101,6 +101,14 @@ void BackupSetOutlineView::mousePressEvent(QMouseEvent *event)
     QTreeView::mousePressEvent(event);
 }
 
+void BackupSetOutlineView::showEvent(QShowEvent *event)
+{
+    // The header's picture reads the icon theme: an outline in a window
+    // not shown yet (built at start-up) sizes its header without it.
+    mModel->showHeaderIcon();
+    QTreeView::showEvent(event);
+}
+
 void BackupSetOutlineView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());

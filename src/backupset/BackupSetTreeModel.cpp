@@ -309,7 +309,7 @@ QVariant BackupSetTreeModel::headerData(int section, Qt::Orientation orientation
         if (role == Qt::DisplayRole)
             return HCLocalizedString(QStringLiteral("  My Local"));
         if (role == Qt::DecorationRole)
-            return QFileIconProvider().icon(QFileIconProvider::Computer);
+            return mHeaderIcon.isNull() ? QVariant() : QVariant(mHeaderIcon);
         return QVariant();
     }
     if (role != Qt::DisplayRole)
@@ -319,6 +319,15 @@ QVariant BackupSetTreeModel::headerData(int section, Qt::Orientation orientation
     if (section == DateColumn)
         return HCLocalizedString(QStringLiteral("Date Modified"));
     return QVariant();
+}
+
+void BackupSetTreeModel::showHeaderIcon()
+{
+    if (mHeaderIconShown)
+        return;
+    mHeaderIconShown = true;
+    mHeaderIcon = QFileIconProvider().icon(QFileIconProvider::Computer);
+    emit headerDataChanged(Qt::Horizontal, NameColumn, NameColumn);
 }
 
 void BackupSetTreeModel::sort(int column, Qt::SortOrder order)

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,6 +36,8 @@ public:
     bool hasPendingRows() const { return !mPending.isEmpty(); }
     // At once, for a caller that must find a row still waiting.
     void insertAllPendingRows();
+    // The name column's header picture, from when the outline is first shown.
+    void showHeaderIcon();
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -102,4 +105,6 @@ private:
     };
     QHash<const TreeViewNode *, Pending> mPending;
     QTimer *mPendingTimer;
+    QIcon mHeaderIcon;
+    bool mHeaderIconShown = false;
 };

@@ -165,7 +165,6 @@ void LocalBackupViewController::buildOutlets()
     mLocalLockImage.setObjectName(QStringLiteral("localLockImage"));
     // The administrator's lock, drawn where the image "lock_new" would be.
     mLocalLockImage.setProperty("imageName", QStringLiteral("lock_new"));
-    mLocalLockImage.setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
     mLocalLockImage.hide();
     mSetTable->setModel(mSetModel);
     mSetTable->setDelegate(this);
@@ -247,6 +246,8 @@ void LocalBackupViewController::buildOutlets()
 
 QWidget *LocalBackupViewController::loadView()
 {
+    // Its picture reads the icon theme, which start-up need not wait for.
+    mLocalLockImage.setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
     return mHostView;
 }
 
