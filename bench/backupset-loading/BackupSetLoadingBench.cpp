@@ -60,12 +60,17 @@ public:
         mLast = mClock.nsecsElapsed();
         mTick.start(1);
     }
-    // A tick after the work closes the gap the work caused.
-    double finish()
+    // Until the next tick: the work before it is one gap at most.
+    void waitForTick()
     {
         const qint64 seen = mTicks;
         while (mTicks == seen)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // A tick after the work closes the gap the work caused.
+    double finish()
+    {
+        waitForTick();
         mTick.stop();
         return mLongest / 1e6;
     }
@@ -159,6 +164,8 @@ LoadResult loadIntoOutline(const QString &folder, int entries)
         outline->scrollTo(model->index(before - 1, 0, model->indexForNode(node)));
         while (rows() == before)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The user's next scroll comes in a later turn, after this layout.
+        scrollGaps.waitForTick();
     }
     outline->layOutNow();
     result.scrollMs = scroll.nsecsElapsed() / 1e6;
