@@ -5,6 +5,7 @@
 #include "FirstPaintReporter.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSettings>
@@ -77,6 +78,9 @@ int main(int argc, char **argv)
     // The first picture read loads every image-format plugin; the window's
     // first pictures need not wait for that, so it starts on a worker now.
     QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+    // Likewise the session bus, which the first views to be built connect to;
+    // without one, looking for it can take as long as the rest of start-up.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     {
         QSettings defaults;
         defaults.setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
