@@ -633,10 +633,13 @@ void BackupSetTreeModel::reconcile(const TreeViewNodePtr &parent)
         QSet<const TreeViewNode *> shownNodes;
         for (const TreeViewNodePtr &node : mShown.value(parent.get()))
             shownNodes.insert(node.get());
+        // A folder showing part of its rows shows the head of its list: rows
+        // a new order moves past it leave, those it brings in come.
+        const qsizetype head = std::min<qsizetype>(target.size(), windowFor(parent.get()));
         QSet<const TreeViewNode *> wanted;
-        for (const TreeViewNodePtr &node : target) {
-            if (shownNodes.contains(node.get()))
-                wanted.insert(node.get());
+        for (qsizetype row = 0; row < head; ++row) {
+            if (shownNodes.contains(target.at(row).get()))
+                wanted.insert(target.at(row).get());
         }
         removeGone(parent, wanted);
         keptRows = !mShown.value(parent.get()).isEmpty();

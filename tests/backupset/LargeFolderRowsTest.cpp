@@ -166,6 +166,28 @@ TEST_F(LargeFolderRows, RowsPastTheWindowComeWhenTheViewScrollsToThem)
     EXPECT_EQ(shown, QDir(big()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name));
 }
 
+// A new order shows the head of the folder's list in that order, not the
+// rows shown before put in the new order.
+TEST_F(LargeFolderRows, ANewOrderShowsTheHeadOfAFolderShowingPartOfItsRows)
+{
+    view->treeModel()->setAutoRows(500);
+    const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
+    const QPersistentModelIndex folder = open(volume, QStringLiteral("big"));
+    ASSERT_TRUE(waitForCondition([&] {
+        return controller.isThreadRunning() == 0 && !model().hasPendingRows() && model().hasRowsToFetch(folder);
+    }));
+    view->sortByColumn(BackupSetTreeModel::NameColumn, Qt::DescendingOrder);
+    ASSERT_TRUE(waitForCondition([&] { return !model().hasPendingRows(); }));
+
+    QStringList shown;
+    for (int row = 0; row < model().rowCount(folder); ++row)
+        shown << name(folder, row);
+    const QStringList descending =
+        QDir(big()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    EXPECT_EQ(shown, descending.mid(0, 500));
+    EXPECT_TRUE(model().hasRowsToFetch(folder));
+}
+
 // The folder's list may change between two turns without a reload: the
 // rows still to come are taken from the list as it is then.
 TEST_F(LargeFolderRows, AListChangedBetweenTwoTurnsIsFollowed)
