@@ -3,7 +3,10 @@
 // The two sides alternate five times; the best of each is compared. A 1 ms
 // main-thread timer records the longest time the event loop did not turn
 // while the folder loads and its rows go into the real outline (offscreen,
-// the folder open), layout included.
+// the folder open), layout included. The outline shows the first rows of a
+// large folder and fetches the next as it is scrolled: the load ends with
+// those first rows laid out, and a second phase scrolls to the end, a
+// screen past the last row shown at a time, timing its own longest gap.
 //
 //   bench-backupset-loading              100,000 and 300,000 entries
 //   bench-backupset-loading 20000 ...    the counts given
@@ -57,12 +60,17 @@ public:
         mLast = mClock.nsecsElapsed();
         mTick.start(1);
     }
-    // A tick after the work closes the gap the work caused.
-    double finish()
+    // Until the next tick: the work before it is one gap at most.
+    void waitForTick()
     {
         const qint64 seen = mTicks;
         while (mTicks == seen)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // A tick after the work closes the gap the work caused.
+    double finish()
+    {
+        waitForTick();
         mTick.stop();
         return mLongest / 1e6;
     }
@@ -93,6 +101,9 @@ struct LoadResult {
     double gapMs = 0;
     qint64 children = 0;
     int rows = 0;
+    double scrollMs = 0;
+    double scrollGapMs = 0;
+    int scrolledRows = 0;
 };
 
 // A fresh tree open down to the folder, its "Loading..." row in view; then
@@ -133,14 +144,33 @@ LoadResult loadIntoOutline(const QString &folder, int entries)
     QElapsedTimer load;
     load.start();
     controller.fetchchildrenForItem(node);
-    const auto rows = [&] { return outline->treeModel()->rowCount(outline->treeModel()->indexForNode(node)); };
-    while (rows() < entries || node->numberOfChildren() < entries || controller.isThreadRunning() > 0)
+    BackupSetTreeModel *model = outline->treeModel();
+    const auto rows = [&] { return model->rowCount(model->indexForNode(node)); };
+    const int firstRows = std::min(entries, model->autoRows());
+    while (rows() < firstRows || node->numberOfChildren() < entries || controller.isThreadRunning() > 0
+           || model->hasPendingRows())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     outline->layOutNow();
     result.ms = load.nsecsElapsed() / 1e6;
     result.gapMs = gaps.finish();
     result.children = node->numberOfChildren();
     result.rows = rows();
+
+    GapMeter scrollGaps;
+    QElapsedTimer scroll;
+    scroll.start();
+    while (model->hasRowsToFetch(model->indexForNode(node))) {
+        const int before = rows();
+        outline->scrollTo(model->index(before - 1, 0, model->indexForNode(node)));
+        while (rows() == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The user's next scroll comes in a later turn, after this layout.
+        scrollGaps.waitForTick();
+    }
+    outline->layOutNow();
+    result.scrollMs = scroll.nsecsElapsed() / 1e6;
+    result.scrollGapMs = scrollGaps.finish();
+    result.scrolledRows = rows();
     outline.reset();
     return result;
 }
@@ -175,8 +205,15 @@ void runCount(const QString &root, int entries)
     std::printf("  runs (load ms / gap ms / plain ms):");
     for (int round = 0; round < kRounds; ++round)
         std::printf(" %.0f/%.0f/%.0f", loads.at(round).ms, loads.at(round).gapMs, plain.at(round));
-    std::printf("\n  children %lld, rows %d, listed plainly %lld\n", static_cast<long long>(bestLoad->children),
-                bestLoad->rows, static_cast<long long>(plainCount));
+    std::printf("\n  children %lld, rows after the load %d, listed plainly %lld\n",
+                static_cast<long long>(bestLoad->children), bestLoad->rows, static_cast<long long>(plainCount));
+    std::vector<double> scrollGapList;
+    for (const LoadResult &load : loads)
+        scrollGapList.push_back(load.scrollGapMs);
+    std::sort(scrollGapList.begin(), scrollGapList.end());
+    std::printf("  scrolled to the end: rows %d, %.0f ms; longest gap best %.2f ms  median %.2f ms  worst %.2f ms\n",
+                bestLoad->scrolledRows, bestLoad->scrollMs, scrollGapList.front(),
+                scrollGapList.at(scrollGapList.size() / 2), scrollGapList.back());
     std::fflush(stdout);
 }
 

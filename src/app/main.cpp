@@ -5,10 +5,13 @@
 #include "FirstPaintReporter.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QImageReader>
 #include <QPixmap>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -72,6 +75,12 @@ int main(int argc, char **argv)
     if (OVMainController::refuseRoot())
         return 0;
     QApplication app(argc, argv);
+    // The first picture read loads every image-format plugin; the window's
+    // first pictures need not wait for that, so it starts on a worker now.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+    // Likewise the session bus, which the first views to be built connect to;
+    // without one, looking for it can take as long as the rest of start-up.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     {
         QSettings defaults;
         defaults.setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});

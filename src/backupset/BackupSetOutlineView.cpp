@@ -8,6 +8,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
 
 BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, QWidget *parent)
     : QTreeView(parent)
@@ -36,6 +38,33 @@ BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, 
     connect(this, &QTreeView::doubleClicked, this,
             [this](const QModelIndex &index) { mController->expandeNode(mModel->nodeForIndex(index)); });
     controller->setOutline(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fetchRowsInView(); });
+    // A folder's last row shown may be in view as soon as it is inserted.
+    connect(mModel, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (mFetchQueued)
+            return;
+        mFetchQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            mFetchQueued = false;
+            fetchRowsInView();
+        });
+    });
+}
+
+void BackupSetOutlineView::fetchRowsInView()
+{
+    if (!isVisible())
+        return;
+    const QRect area = viewport()->rect();
+    for (QModelIndex index = indexAt(area.topLeft()); index.isValid(); index = indexBelow(index)) {
+        if (visualRect(index).top() > area.bottom())
+            break;
+        const QModelIndex parent = index.parent();
+        if (index.row() == mModel->rowCount(parent) - 1 && mModel->hasRowsToFetch(parent)) {
+            mModel->fetchMoreRows(parent);
+            return;
+        }
+    }
 }
 
 BackupSetOutlineView::~BackupSetOutlineView()
@@ -99,6 +128,14 @@ void BackupSetOutlineView::mousePressEvent(QMouseEvent *event)
     if (!indexAt(event->position().toPoint()).isValid())
         clearSelection();
     QTreeView::mousePressEvent(event);
+}
+
+void BackupSetOutlineView::showEvent(QShowEvent *event)
+{
+    // The header's picture reads the icon theme: an outline in a window
+    // not shown yet (built at start-up) sizes its header without it.
+    mModel->showHeaderIcon();
+    QTreeView::showEvent(event);
 }
 
 void BackupSetOutlineView::contextMenuEvent(QContextMenuEvent *event)

@@ -31,9 +31,15 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // A folder showing only part of its rows gets the next ones once its
+    // last row shown is in view, wherever it is in the outline.
+    void fetchRowsInView();
+
     BackupSetFileController *mController;
     BackupSetTreeModel *mModel;
     BackupSetOutlineMenu *mMenu;
+    bool mFetchQueued = false;
 };

@@ -309,7 +309,7 @@ QVariant BackupSetTreeModel::headerData(int section, Qt::Orientation orientation
         if (role == Qt::DisplayRole)
             return HCLocalizedString(QStringLiteral("  My Local"));
         if (role == Qt::DecorationRole)
-            return QFileIconProvider().icon(QFileIconProvider::Computer);
+            return mHeaderIcon.isNull() ? QVariant() : QVariant(mHeaderIcon);
         return QVariant();
     }
     if (role != Qt::DisplayRole)
@@ -319,6 +319,15 @@ QVariant BackupSetTreeModel::headerData(int section, Qt::Orientation orientation
     if (section == DateColumn)
         return HCLocalizedString(QStringLiteral("Date Modified"));
     return QVariant();
+}
+
+void BackupSetTreeModel::showHeaderIcon()
+{
+    if (mHeaderIconShown)
+        return;
+    mHeaderIconShown = true;
+    mHeaderIcon = QFileIconProvider().icon(QFileIconProvider::Computer);
+    emit headerDataChanged(Qt::Horizontal, NameColumn, NameColumn);
 }
 
 void BackupSetTreeModel::sort(int column, Qt::SortOrder order)
@@ -376,6 +385,8 @@ void BackupSetTreeModel::resetData()
     mPlace.clear();
     mRowKinds.clear();
     mPending.clear();
+    mWaiting.clear();
+    mWindow.clear();
     mPendingTimer->stop();
     mRoot.reset();
     endResetModel();
@@ -393,6 +404,8 @@ void BackupSetTreeModel::forget(const TreeViewNodePtr &node)
     mPlace.remove(node.get());
     mRowKinds.remove(node.get());
     mPending.remove(node.get());
+    mWaiting.remove(node.get());
+    mWindow.remove(node.get());
 }
 
 void BackupSetTreeModel::removeGone(const TreeViewNodePtr &parent, const QSet<const TreeViewNode *> &wanted)
@@ -468,14 +481,16 @@ void BackupSetTreeModel::insertNew(const TreeViewNodePtr &parent, const QList<Tr
             ++row;
             continue;
         }
-        if (mBudget <= 0) {
+        const qsizetype shownRows = mShown.value(parent.get()).size();
+        const int room = static_cast<int>(std::min<qsizetype>(mBudget, windowFor(parent.get()) - shownRows));
+        if (room <= 0) {
             // The rows before row are target's head; nothing shown after them
             // means the rest is appended.
-            deferRows(parent, target, mShown.value(parent.get()).size() == row);
+            deferRows(parent, target, shownRows == row);
             return;
         }
         int end = row;
-        while (end < target.size() && end - row < mBudget && !present.contains(target.at(end).get()))
+        while (end < target.size() && end - row < room && !present.contains(target.at(end).get()))
             ++end;
         insertBlock(parent, target, row, end);
         row = end;
@@ -509,7 +524,13 @@ void BackupSetTreeModel::insertBlock(const TreeViewNodePtr &parent, const QList<
 void BackupSetTreeModel::deferRows(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target,
                                    bool shownIsHead)
 {
-    mPending.insert(parent.get(), Pending{parent, target, shownIsHead});
+    const Pending entry{parent, target, shownIsHead};
+    // A folder showing all the rows it may waits for the view to ask.
+    if (mShown.value(parent.get()).size() >= windowFor(parent.get())) {
+        mWaiting.insert(parent.get(), entry);
+        return;
+    }
+    mPending.insert(parent.get(), entry);
     mPendingTimer->start();
 }
 
@@ -521,27 +542,65 @@ void BackupSetTreeModel::insertPendingRows()
         const TreeViewNodePtr parent = it->parent.lock();
         if (!parent || parent.get() != it.key() || !mShown.contains(parent.get()))
             continue;
-        const QList<TreeViewNodePtr> target = currentChildren(parent);
-        const QList<TreeViewNodePtr> &shown = mShown[parent.get()];
-        // Usually the folder's list is the one deferred, still shared with
-        // the copy kept, and the rows so far are its head: append the next
-        // block, whatever the folder's size. Anything else is reconciled.
-        const bool unchanged = target.size() == it->target.size() && target.constData() == it->target.constData();
-        if (!unchanged || !it->shownIsHead || shown.size() > target.size()) {
-            reconcile(parent);
-            continue;
-        }
-        const int from = static_cast<int>(shown.size());
-        const int to = static_cast<int>(std::min<qsizetype>(qsizetype(from) + std::max(mBudget, 0), target.size()));
-        if (to > from)
-            insertBlock(parent, target, from, to);
-        if (to < target.size())
-            deferRows(parent, target, true);
+        continueRows(parent, it->target, it->shownIsHead);
     }
+}
+
+void BackupSetTreeModel::continueRows(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &deferredTarget,
+                                      bool shownIsHead)
+{
+    const QList<TreeViewNodePtr> target = currentChildren(parent);
+    const qsizetype from = mShown.value(parent.get()).size();
+    // Usually the folder's list is the one deferred, still shared with the
+    // copy kept, and the rows so far are its head: append the next block,
+    // whatever the folder's size. Anything else is reconciled.
+    const bool unchanged = target.size() == deferredTarget.size() && target.constData() == deferredTarget.constData();
+    if (!unchanged || !shownIsHead || from > target.size()) {
+        reconcile(parent);
+        return;
+    }
+    const qsizetype room = std::max<qsizetype>(0, std::min<qsizetype>(mBudget, windowFor(parent.get()) - from));
+    const qsizetype to = std::min(from + room, target.size());
+    if (to > from)
+        insertBlock(parent, target, static_cast<int>(from), static_cast<int>(to));
+    if (to < target.size())
+        deferRows(parent, target, true);
+}
+
+bool BackupSetTreeModel::hasRowsToFetch(const QModelIndex &parent) const
+{
+    const TreeViewNodePtr node = nodeForIndex(parent);
+    return node && mWaiting.contains(node.get());
+}
+
+void BackupSetTreeModel::fetchMoreRows(const QModelIndex &parent)
+{
+    const TreeViewNodePtr node = nodeForIndex(parent);
+    if (!node)
+        return;
+    const auto it = mWaiting.find(node.get());
+    if (it == mWaiting.end())
+        return;
+    const Pending entry = *it;
+    mWaiting.erase(it);
+    if (entry.parent.lock() != node || !mShown.contains(node.get()))
+        return;
+    const qsizetype shown = mShown.value(node.get()).size();
+    mWindow.insert(node.get(), static_cast<int>(std::min<qsizetype>(shown + mInsertBatch, std::numeric_limits<int>::max())));
+    mBudget = mInsertBatch;
+    continueRows(node, entry.target, entry.shownIsHead);
 }
 
 void BackupSetTreeModel::insertAllPendingRows()
 {
+    // Rows held back for the view too: the caller looks for one of them.
+    for (auto it = mWaiting.cbegin(); it != mWaiting.cend(); ++it) {
+        mWindow.insert(it.key(), std::numeric_limits<int>::max());
+        mPending.insert(it.key(), it.value());
+    }
+    mWaiting.clear();
+    for (auto it = mPending.cbegin(); it != mPending.cend(); ++it)
+        mWindow.insert(it.key(), std::numeric_limits<int>::max());
     while (!mPending.isEmpty()) {
         const int batch = std::exchange(mInsertBatch, std::numeric_limits<int>::max());
         insertPendingRows();
@@ -558,15 +617,29 @@ void BackupSetTreeModel::reconcile(const TreeViewNodePtr &parent)
     // Rows inserted now are read afresh; only rows shown before may have
     // changed under the view.
     bool keptRows = !mShown.value(parent.get()).isEmpty();
-    if (mShown.value(parent.get()) != target) {
+    // A folder whose rows so far are the head of the very list it was
+    // deferred with has nothing to bring in line: its next rows come on a
+    // later turn or when the view asks, with no pass over the whole list.
+    const auto deferredHead = [&](const QHash<const TreeViewNode *, Pending> &entries) {
+        const auto it = entries.constFind(parent.get());
+        return it != entries.constEnd() && it->shownIsHead && it->target.size() == target.size()
+               && it->target.constData() == target.constData()
+               && mShown.value(parent.get()).size() <= target.size();
+    };
+    if (!deferredHead(mPending) && !deferredHead(mWaiting) && mShown.value(parent.get()) != target) {
+        mPending.remove(parent.get());
+        mWaiting.remove(parent.get());
         // The shown rows that stay, found without hashing a long new list.
         QSet<const TreeViewNode *> shownNodes;
         for (const TreeViewNodePtr &node : mShown.value(parent.get()))
             shownNodes.insert(node.get());
+        // A folder showing part of its rows shows the head of its list: rows
+        // a new order moves past it leave, those it brings in come.
+        const qsizetype head = std::min<qsizetype>(target.size(), windowFor(parent.get()));
         QSet<const TreeViewNode *> wanted;
-        for (const TreeViewNodePtr &node : target) {
-            if (shownNodes.contains(node.get()))
-                wanted.insert(node.get());
+        for (qsizetype row = 0; row < head; ++row) {
+            if (shownNodes.contains(target.at(row).get()))
+                wanted.insert(target.at(row).get());
         }
         removeGone(parent, wanted);
         keptRows = !mShown.value(parent.get()).isEmpty();

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +19,9 @@ class BackupSetFileController;
 // New rows go in at most insertBatchRows() per turn of the event loop: the
 // view lays out all its rows after each insertion, so a huge folder handed
 // over at once would freeze the window; the rest follows on the next turns.
+// A folder shows at most autoRows() rows on its own; the view fetches the
+// next ones as it scrolls to the last row shown, so
+// a folder of hundreds of thousands never has them all laid out at once.
 class BackupSetTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -31,10 +35,21 @@ public:
     void resetData();
     int insertBatchRows() const { return mInsertBatch; }
     void setInsertBatchRows(int rows) { mInsertBatch = std::max(rows, 1); }
-    // Whether some open folder still has rows to insert on a later turn.
+    int autoRows() const { return mAutoRows; }
+    void setAutoRows(int rows) { mAutoRows = std::max(rows, 1); }
+    // Whether the folder holds rows back for the view, and the next of them
+    // for the view that scrolled to its last row shown. Not canFetchMore():
+    // the tree view asks that at each layout and would take a batch each time.
+    bool hasRowsToFetch(const QModelIndex &parent) const;
+    void fetchMoreRows(const QModelIndex &parent);
+    // Whether some open folder still has rows to insert on a later turn
+    // (rows held back for the view to fetch are not counted).
     bool hasPendingRows() const { return !mPending.isEmpty(); }
-    // At once, for a caller that must find a row still waiting.
+    // At once, for a caller that must find a row still waiting, held back
+    // for the view included.
     void insertAllPendingRows();
+    // The name column's header picture, from when the outline is first shown.
+    void showHeaderIcon();
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -79,6 +94,9 @@ private:
     // rows shown are the head of target, the next turn appends to them.
     void deferRows(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &target, bool shownIsHead);
     void insertPendingRows();
+    // Appends the next rows of a deferred folder, as many as budget and window allow.
+    void continueRows(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &deferredTarget, bool shownIsHead);
+    int windowFor(const TreeViewNode *parent) const { return mWindow.value(parent, mAutoRows); }
 
     BackupSetFileController *mController;
     mutable TreeViewNodePtr mRoot;
@@ -101,5 +119,12 @@ private:
         bool shownIsHead = false;
     };
     QHash<const TreeViewNode *, Pending> mPending;
+    // Folders whose next rows wait for the view to fetch them, and the rows
+    // each folder may show (autoRows() when absent).
+    QHash<const TreeViewNode *, Pending> mWaiting;
+    QHash<const TreeViewNode *, int> mWindow;
+    int mAutoRows = 20000;
     QTimer *mPendingTimer;
+    QIcon mHeaderIcon;
+    bool mHeaderIconShown = false;
 };

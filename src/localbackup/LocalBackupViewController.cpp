@@ -165,7 +165,6 @@ void LocalBackupViewController::buildOutlets()
     mLocalLockImage.setObjectName(QStringLiteral("localLockImage"));
     // The administrator's lock, drawn where the image "lock_new" would be.
     mLocalLockImage.setProperty("imageName", QStringLiteral("lock_new"));
-    mLocalLockImage.setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
     mLocalLockImage.hide();
     mSetTable->setModel(mSetModel);
     mSetTable->setDelegate(this);
@@ -247,6 +246,14 @@ void LocalBackupViewController::buildOutlets()
 
 QWidget *LocalBackupViewController::loadView()
 {
+    // Its picture reads the icon theme, which start-up need not wait for.
+    mLocalLockImage.setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
+    // So is styling the boxes: a style sheet restyles the whole pane.
+    for (QWidget *box : {&mBoxOneView, &mBoxTwoView, &mBoxThreeView, &mProgressPathBox})
+        styleBox(box);
+    mSetTable->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
+    if (mHostView)
+        mHostView->setStyleSheet(QStringLiteral("#%1 { background: white; }").arg(nibName()));
     return mHostView;
 }
 
@@ -319,10 +326,6 @@ OutletHostView *LocalBackupViewController::buildPane()
     column->addWidget(&mBoxTwoView, 1);
     column->addWidget(&mBoxThreeView);
     column->addWidget(&mBoxFourView);
-    for (QWidget *box : {&mBoxOneView, &mBoxTwoView, &mBoxThreeView, &mProgressPathBox})
-        styleBox(box);
-    mSetTable->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
-    root->setStyleSheet(QStringLiteral("#%1 { background: white; }").arg(nibName()));
     return root;
 }
 

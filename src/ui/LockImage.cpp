@@ -6,7 +6,9 @@
 
 namespace LockImage {
 
-QPixmap pixmap(bool white)
+namespace {
+
+QPixmap draw(bool white)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -20,6 +22,16 @@ QPixmap pixmap(bool white)
     painter.setBrush(white ? QColor(Qt::white) : QColor(200, 150, 40));
     painter.drawRoundedRect(QRectF(2.5, 7, 11, 8), 1.5, 1.5);
     return pixmap;
+}
+
+} // namespace
+
+// Drawn once per look: the settings pane alone puts up sixteen locks.
+QPixmap pixmap(bool white)
+{
+    static const QPixmap dark = draw(false);
+    static const QPixmap light = draw(true);
+    return white ? light : dark;
 }
 
 void set(QLabel *icon, bool white)

@@ -133,6 +133,61 @@ TEST_F(LargeFolderRows, RowsArriveInBatchesWithTheEventLoopTurningBetweenAndEndA
     EXPECT_EQ(QStringList(left.cbegin(), left.cend()), QStringList({elsewhere.at(2), elsewhere.at(0), elsewhere.at(1)}));
 }
 
+// Past autoRows() a folder's rows wait for the view: nothing more comes on
+// its own, and scrolling to the last row shown brings the next ones, also
+// when folders follow the large one in the outline.
+TEST_F(LargeFolderRows, RowsPastTheWindowComeWhenTheViewScrollsToThem)
+{
+    QDir().mkpath(env.mountRoot() + QStringLiteral("/Vol/zz"));
+    view->treeModel()->setAutoRows(500);
+    const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
+    const QPersistentModelIndex folder = open(volume, QStringLiteral("big"));
+    ASSERT_TRUE(waitForCondition([&] {
+        return controller.isThreadRunning() == 0 && !model().hasPendingRows() && model().hasRowsToFetch(folder);
+    }));
+    ASSERT_TRUE(rowNamed(volume, QStringLiteral("zz")).isValid());
+    // Turns of the event loop with the start of the folder in view add nothing.
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(model().rowCount(folder), 500);
+
+    int fetches = 0;
+    while (model().hasRowsToFetch(folder) && fetches < 20) {
+        const int before = model().rowCount(folder);
+        view->scrollTo(model().index(before - 1, 0, folder), QAbstractItemView::PositionAtCenter);
+        ASSERT_TRUE(waitForCondition([&] { return model().rowCount(folder) > before; })) << "fetch " << fetches;
+        EXPECT_LE(model().rowCount(folder) - before, kBatch);
+        ++fetches;
+    }
+    EXPECT_FALSE(model().hasRowsToFetch(folder));
+    QStringList shown;
+    for (int row = 0; row < model().rowCount(folder); ++row)
+        shown << name(folder, row);
+    EXPECT_EQ(shown, QDir(big()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name));
+}
+
+// A new order shows the head of the folder's list in that order, not the
+// rows shown before put in the new order.
+TEST_F(LargeFolderRows, ANewOrderShowsTheHeadOfAFolderShowingPartOfItsRows)
+{
+    view->treeModel()->setAutoRows(500);
+    const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
+    const QPersistentModelIndex folder = open(volume, QStringLiteral("big"));
+    ASSERT_TRUE(waitForCondition([&] {
+        return controller.isThreadRunning() == 0 && !model().hasPendingRows() && model().hasRowsToFetch(folder);
+    }));
+    view->sortByColumn(BackupSetTreeModel::NameColumn, Qt::DescendingOrder);
+    ASSERT_TRUE(waitForCondition([&] { return !model().hasPendingRows(); }));
+
+    QStringList shown;
+    for (int row = 0; row < model().rowCount(folder); ++row)
+        shown << name(folder, row);
+    const QStringList descending =
+        QDir(big()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    EXPECT_EQ(shown, descending.mid(0, 500));
+    EXPECT_TRUE(model().hasRowsToFetch(folder));
+}
+
 // The folder's list may change between two turns without a reload: the
 // rows still to come are taken from the list as it is then.
 TEST_F(LargeFolderRows, AListChangedBetweenTwoTurnsIsFollowed)
