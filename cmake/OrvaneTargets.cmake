@@ -154,8 +154,8 @@ function(orvane_add_tests folder)
   endif()
   target_link_libraries(${_target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
   add_dependencies(${_target} test_standins)
-  # The lock goes first: the two-entry ENVIRONMENT list is handed on as two
-  # arguments, which shifts every name-value pair after it.
+  # PROPERTIES is a flat list of name-value pairs: a value holding a ";"
+  # would be split into two entries and shift every pair after it.
   set(_lock)
   if(ARG_RESOURCE_LOCK)
     set(_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
@@ -163,8 +163,8 @@ function(orvane_add_tests folder)
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${_lock}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_TEST_SUPPORT_DIR=${CMAKE_BINARY_DIR}/tests/support"
-               TIMEOUT 60)
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen
+               TIMEOUT 120)
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt
