@@ -3,7 +3,7 @@
 #include "restore/RemoteViewController.h"
 #include "restore/VersionViewController.h"
 #include "restore/RestoreSetFiles.h"
-#include "restore/TrashCommandLog.h"
+#include "restore/RemoteFileCommandLog.h"
 #include "restore/TrashListingMerge.h"
 #include "restore/TrashOutlineModel.h"
 #include "restore/TrashViewCommon.h"
@@ -15,7 +15,9 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityMachine.h"
 #include "foundation/system/HCUtilityParsers.h"
@@ -936,14 +938,19 @@ void TrashDeduplicationViewController::setTrashCommandsEnabled(bool enabled)
     c->mEmptyTrashBtn->setEnabled(enabled);
 }
 
+bool TrashDeduplicationViewController::isTrashCommandRunning() const
+{
+    return mIsEmptyTrashInProgress;
+}
+
 QString TrashDeduplicationViewController::mDeleteSessionFilePath() const
 {
-    return mDeleteLog ? mDeleteLog->filePath() : QString();
+    return mDeleteLog ? mDeleteLog->sessionFilePath() : QString();
 }
 
 void TrashDeduplicationViewController::performEmptyTrash()
 {
-    if (mIsEmptyTrashInProgress || !mDeleteController)
+    if (isTrashCommandRunning() || !mDeleteController)
         return;
     Session *session = this->session();
     if (!session)
@@ -953,88 +960,103 @@ void TrashDeduplicationViewController::performEmptyTrash()
                                          "like to empty the trash items completely?")),
         HCLocalizedString(QStringLiteral("ApplicationFullName")),
         {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))});
-    if (answer != 1)
+    if (answer != AlertAnswer::kFirstButton)
         return;
     setOperationName(HCLocalizedString(QStringLiteral("Deleting...")));
+    startAnimation();
     mIsEmptyTrashInProgress = true;
-    mEmptyTrashHadErrors = false;
     setTrashCommandsEnabled(false);
-    mDeleteLog = std::make_unique<TrashCommandLog>(session);
-    mDeleteLog->begin(QStringLiteral("Delete"), QStringLiteral("Delete Operation"),
-                      TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {QStringLiteral("/")}));
+    mDeleteLog = std::make_unique<RemoteFileCommandLog>(RemoteFileCommandLog::emptyTrash());
+    mDeleteLog->openSessionLog();
+    mDeleteLog->writeStandardHeader(
+        QStringLiteral("Delete Operation"),
+        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {QStringLiteral("/")}));
     mDeleteController->startDelete({QStringLiteral("/")});
 }
 
-void TrashDeduplicationViewController::deleteDidStart(ZarnDeleteController *) {}
+void TrashDeduplicationViewController::cancelDelete()
+{
+    if (mDeleteController && mDeleteController->isRunning())
+        mDeleteController->cancelDelete();
+}
+
+void TrashDeduplicationViewController::deleteDidStart(ZarnDeleteController *)
+{
+    if (mDeleteLog)
+        mDeleteLog->startRecord();
+}
 
 void TrashDeduplicationViewController::deleteDidReceiveData(const QString &itemPath)
 {
+    const QString line =
+        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
+    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+    RemoteFileCommandLog::message(line);
     if (mDeleteLog)
-        mDeleteLog->append(QStringLiteral("Deleted [%1] File: %2")
-                               .arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1)));
+        mDeleteLog->write(line, false);
 }
 
 void TrashDeduplicationViewController::deleteDidReceiveErrors(const QString &itemPath)
 {
-    if (itemPath.isEmpty())
+    if (itemPath.isEmpty() || !mDeleteLog)
         return;
-    mEmptyTrashHadErrors = true;
-    if (mDeleteLog)
-        mDeleteLog->append(itemPath);
+    // Items that could not be deleted make the whole run a failure.
+    mDeleteLog->write(itemPath, true);
+    mDeleteLog->markFailure();
 }
 
 void TrashDeduplicationViewController::endEmptyTrash()
 {
     stopAnimation();
+    // The trash listed afresh stays busy.
+    if (!mListings.isEmpty())
+        startAnimation();
     mIsEmptyTrashInProgress = false;
     setTrashCommandsEnabled(true);
     emit emptyTrashEnded();
 }
 
+RemoteFileCommandLog::Ending TrashDeduplicationViewController::emptyTrashEnding()
+{
+    // The day record of an emptied trash shows its counts as "-".
+    return {QStringLiteral("Delete"), 0, RemoteFileCommandLog::RecordForm::Dashes, true};
+}
+
 void TrashDeduplicationViewController::deleteDidFinishSuccessfully(ZarnDeleteController *)
 {
-    const QString endTime = HCUtility::getSessionLogTime();
-    // Items that could not be deleted make the whole operation a failure.
-    const QString status = mEmptyTrashHadErrors ? QStringLiteral("Failure") : QStringLiteral("Success");
-    saveEmptyDataToDisk();
+    const bool failed = mDeleteLog && mDeleteLog->status() != RemoteFileCommandLog::Status::Success;
+    // Items left behind keep their checks; the listing drops the rest.
+    if (!failed)
+        saveEmptyDataToDisk();
     refresh();
-    if (mDeleteLog) {
-        QStringList closing{QStringLiteral("\nEnd Time: %1").arg(endTime)};
-        if (!mEmptyTrashHadErrors)
-            closing << QStringLiteral("Emptied Trash successfully");
-        closing << QString(50, QLatin1Char('-'));
-        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), status, closing, true);
-    }
-    HCLogger::logAppInterfaceTrace(QStringLiteral("Deleted(Trash) successfully"));
+    if (mDeleteLog)
+        mDeleteLog->end(session(), emptyTrashEnding());
+    if (!failed)
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Deleted(Trash) successfully"));
     endEmptyTrash();
 }
 
 void TrashDeduplicationViewController::deleteDidFailWithError(const QString &message, ZarnDeleteController *)
 {
-    const QString endTime = HCUtility::getSessionLogTime();
-    if (mDeleteLog) {
-        const QString reason = message.contains(HCLocalizedString(QStringLiteral("unauthorized user")))
-                                   ? QStringLiteral("Unable to perform delete operation.\nReason: Unexpected error")
-                                   : QStringLiteral("Unable to perform delete operation.\nReason: %1").arg(message);
-        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), QStringLiteral("Failure"),
-                        {message.isEmpty() ? QStringLiteral("\nEnd Time: %1").arg(endTime)
-                                           : QStringLiteral("%1\nEnd Time:%2\n").arg(reason, endTime)},
-                        true);
-    }
+    if (mDeleteLog)
+        mDeleteLog->fail(session(), emptyTrashEnding(), message);
     endEmptyTrash();
     const QString lower = message.toLower();
     if (lower.contains(QLatin1String("encryption verification failed")))
         emit ShowAlertForEncryptionVerificationRequested();
+    if (lower.contains(QLatin1String("failed to get the device information")))
+        emit logoutOnMachineAdoptRequested(true);
     if (lower.contains(QLatin1String("device is deleted/removed")))
         emit performLogoutOnComputerDeleteRequested();
 }
 
 void TrashDeduplicationViewController::deleteDidCancel(ZarnDeleteController *)
 {
-    if (mDeleteLog)
-        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), QStringLiteral("Cancelled"),
-                        {QStringLiteral("\nEnd Time: %1").arg(HCUtility::getSessionLogTime()), QStringLiteral("Cancelled")},
-                        false);
+    if (mDeleteLog) {
+        RemoteFileCommandLog::Ending ending = emptyTrashEnding();
+        ending.upload = false;
+        mDeleteLog->endCancelled(session(), ending);
+    }
     endEmptyTrash();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "backupset/TreeViewController.h"
+#include "restore/RemoteFileCommandLog.h"
 #include "restore/RestoreSetOwner.h"
 #include "restore/RestoresetViewController.h"
 #include "restore/VersionViewController.h"
@@ -31,7 +32,6 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 class RemoteViewController;
-class TrashCommandLog;
 class TrashOutlineModel;
 class ZarnDeleteController;
 class ZarnVersionHistoryController;
@@ -151,6 +151,10 @@ public:
     // Back and Empty Trash stay disabled while it runs.
     void performEmptyTrash();
     bool isEmptyTrashInProgress() const { return mIsEmptyTrashInProgress; }
+    // Put Back or Empty Trash runs.
+    bool isTrashCommandRunning() const;
+    // Stops a running Empty Trash (a sign-out); it ends as cancelled.
+    virtual void cancelDelete();
     ZarnDeleteController *mDedupTrashDeleteController() const { return mDeleteController; }
     QString mDeleteSessionFilePath() const;
     void deleteDidStart(ZarnDeleteController *controller) override;
@@ -203,6 +207,7 @@ signals:
     void setDisplayGuideRequested(bool display);
     void ShowAlertForEncryptionVerificationRequested();
     void performLogoutOnComputerDeleteRequested();
+    void logoutOnMachineAdoptRequested(bool replaced);
     // Empty Trash has ended, whatever its ending (tests wait on it).
     void emptyTrashEnded();
     // A listing has ended, whatever its ending (tests wait on it).
@@ -226,6 +231,7 @@ private:
     bool borrowProgressPanel();
     void setTrashCommandsEnabled(bool enabled);
     void endEmptyTrash();
+    static RemoteFileCommandLog::Ending emptyTrashEnding();
 
     Controls *mControls = nullptr;
     TrashOutlineModel *mModel = nullptr;
@@ -250,9 +256,8 @@ private:
     bool mProgressViewShown = false;
     bool mVersionViewShown = false;
     ZarnDeleteController *mDeleteController = nullptr;
-    std::unique_ptr<TrashCommandLog> mDeleteLog;
+    std::unique_ptr<RemoteFileCommandLog> mDeleteLog;
     bool mIsEmptyTrashInProgress = false;
-    bool mEmptyTrashHadErrors = false;
     QString mVersionFilePath;
     QString mVersionLabel;
     QList<FileSystemNode> mVersionRows;
