@@ -143,6 +143,11 @@ void RemoteFileCommandLog::message(const QString &text)
     record()->AppendOperationMessage(text);
 }
 
+QString RemoteFileCommandLog::startTime()
+{
+    return record()->operationStartTime();
+}
+
 void RemoteFileCommandLog::markFailure()
 {
     setStatus(Status::Failure);

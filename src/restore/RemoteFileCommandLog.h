@@ -83,6 +83,8 @@ public:
     void startRecord();
     // One line of the session record.
     static void message(const QString &text);
+    // The session record's start time.
+    static QString startTime();
 
     // The run ends "Failure" (the session record says so at once).
     void markFailure();

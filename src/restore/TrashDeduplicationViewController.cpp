@@ -6,6 +6,7 @@
 #include "restore/RemoteFileCommandLog.h"
 #include "restore/TrashListingMerge.h"
 #include "restore/TrashOutlineModel.h"
+#include "restore/TrashRows.h"
 #include "restore/TrashViewCommon.h"
 #include "restore/searchViewDelegateProtocol.h"
 
@@ -26,6 +27,7 @@
 #include "session/SessionState.h"
 #include "storage/operations/ZarnDeleteController.h"
 #include "storage/operations/ZarnListingController.h"
+#include "storage/operations/ZarnMoveToOriginalController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
@@ -197,6 +199,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     c->mRestoreNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     connect(c->mRestoreNowBtn, &QPushButton::clicked, this, [this] { startTrashRestore(); });
     connect(c->mEmptyTrashBtn, &QPushButton::clicked, this, [this] { performEmptyTrash(); });
+    connect(c->mPutBackBtn, &QPushButton::clicked, this, [this] { performPutBackOperation(); });
     footer->addWidget(c->mPutBackBtn);
     footer->addWidget(c->mDeleteForeverBtn);
     footer->addWidget(c->mEmptyTrashBtn);
@@ -940,7 +943,7 @@ void TrashDeduplicationViewController::setTrashCommandsEnabled(bool enabled)
 
 bool TrashDeduplicationViewController::isTrashCommandRunning() const
 {
-    return mIsEmptyTrashInProgress;
+    return mIsEmptyTrashInProgress || mPutBackRequest;
 }
 
 QString TrashDeduplicationViewController::mDeleteSessionFilePath() const
@@ -1058,6 +1061,134 @@ void TrashDeduplicationViewController::deleteDidCancel(ZarnDeleteController *)
         mDeleteLog->endCancelled(session(), ending);
     }
     endEmptyTrash();
+}
+
+// ------------------------------------------------------------------- Put Back
+
+QString TrashDeduplicationViewController::mPutBackSessionFilePath() const
+{
+    return mPutBackLog ? mPutBackLog->sessionFilePath() : QString();
+}
+
+void TrashDeduplicationViewController::postLogNotification(const QString &operation, const QString &object,
+                                                           const QString &status, const QString &startTime,
+                                                           const QString &endTime)
+{
+    TrashViewCommon::postLogNotification(
+        {operation, object, status, startTime, endTime, mPutBackSessionFilePath(), mPutBackCount});
+}
+
+void TrashDeduplicationViewController::performPutBackOperation()
+{
+    // Put Back and Empty Trash share the session record: one at a time, and
+    // a second put back would take the first one's session log.
+    if (isTrashCommandRunning()) {
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Put back refused: another trash command is running"));
+        return;
+    }
+    const QStringList paths = mRestoresetViewController ? mRestoresetViewController->restoreFiles() : QStringList();
+    if (paths.isEmpty()) {
+        alert(QStringLiteral("Please select a file/folder that you wish to putback."));
+        return;
+    }
+    ZarnMoveToOriginalController *request = TrashViewCommon::startPutBack(this, this, paths, mPutBackLog);
+    mPutBackCount = paths.size();
+    mPutBackRequest = request;
+    setTrashCommandsEnabled(false);
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Inprogress"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+    request->moveFilesToOriginalLocation();
+    setOperationName(HCLocalizedString(QStringLiteral("Moving...")));
+    startAnimation();
+}
+
+void TrashDeduplicationViewController::deleteFileFromTreeView(const QString &path)
+{
+    if (mTree)
+        mTree->deleteNodeFromTreeWithPath(path);
+}
+
+void TrashDeduplicationViewController::endPutBack()
+{
+    if (mPutBackRequest)
+        mPutBackRequest->deleteLater();
+    mPutBackRequest = nullptr;
+    stopAnimation();
+    if (!mListings.isEmpty())
+        startAnimation();
+    setTrashCommandsEnabled(true);
+    emit putBackEnded();
+}
+
+void TrashDeduplicationViewController::MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToOriginalController *controller,
+                                                                                  const QVariantMap &output)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    setOperationName(QString());
+    const bool newDatabase = User::sharedUser()->isNewDBZarnUser();
+    QStringList reported;
+    QStringList paths;
+    for (const QVariant &value : output) {
+        const QString raw = value.toString();
+        reported.append(raw);
+        // "/<device>/a/b" names the tree's "a/b"; new-database accounts have no device part.
+        QStringList parts = raw.mid(1).split(QLatin1Char('/'));
+        if (!newDatabase && !parts.isEmpty())
+            parts.removeFirst();
+        const QString path = TextFormat::standardizedPath(parts.join(QLatin1Char('/')));
+        const QString line = QStringLiteral("Moved file %1").arg(path);
+        mPutBackLog->write(line, false);
+        HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+        paths.append(path);
+        deleteFileFromTreeView(path);
+    }
+    const qsizetype count = reported.size();
+    if (count > 0) {
+        TrashViewCommon::recordMoved(reported);
+        // The nodes' removal has saved the set already: only what is still
+        // in it goes (the panel clears the whole set when the counts agree).
+        if (mRestoresetViewController) {
+            const QStringList set = mRestoresetViewController->restoreFiles();
+            QStringList left;
+            for (const QString &path : std::as_const(paths)) {
+                if (set.contains(path))
+                    left.append(path);
+            }
+            if (!left.isEmpty())
+                mRestoresetViewController->removeContentsFromRestoreSetWithDetails(left);
+        }
+    }
+    reloadData();
+    mPutBackLog->end(session(), {QStringLiteral("PutBack"), count, RemoteFileCommandLog::RecordForm::Counts, count > 0});
+    HCLogger::logAppInterfaceTrace(QStringLiteral("Moved successfully"));
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Success"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+    endPutBack();
+}
+
+void TrashDeduplicationViewController::MoveToOriginalDidFailWithError(const QString &error,
+                                                                      ZarnMoveToOriginalController *controller)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    mPutBackLog->fail(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false}, error);
+    setOperationName(QString());
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Failed"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+    endPutBack();
+    if (error.toLower().contains(QLatin1String("encryption verification failed"))) {
+        emit ShowAlertForEncryptionVerificationRequested();
+        switchBackToRestoreView();
+    }
+}
+
+void TrashDeduplicationViewController::MoveToOriginalDidCancel(ZarnMoveToOriginalController *controller)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    mPutBackLog->endCancelled(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false});
+    endPutBack();
 }
 
 void TrashDeduplicationViewController::setVersionView(VersionViewController *controller)

@@ -18,6 +18,7 @@
 #include "storage/operations/RemoteOperationView.h"
 #include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
+#include "storage/operations/ZarnMoveToOriginalControllerDelegateProtocol.h"
 #include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
 #include "ui/ProgressViewDelegateProtocol.h"
 
@@ -34,6 +35,7 @@ class QTreeView;
 class RemoteViewController;
 class TrashOutlineModel;
 class ZarnDeleteController;
+class ZarnMoveToOriginalController;
 class ZarnVersionHistoryController;
 class searchViewDelegateProtocol;
 
@@ -48,6 +50,7 @@ class TrashDeduplicationViewController : public OVViewController,
                                          public RestoreSetOwner,
                                          public ZarnVersionHistoryControllerDelegateProtocol,
                                          public ZarnDeleteControllerDelegateProtocol,
+                                         public ZarnMoveToOriginalControllerDelegateProtocol,
                                          public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
@@ -164,6 +167,20 @@ public:
     void deleteDidFailWithError(const QString &message, ZarnDeleteController *controller) override;
     void deleteDidCancel(ZarnDeleteController *controller) override;
 
+    // --- Put Back of the trash restore set, refused while Put Back or
+    // Empty Trash runs.
+    void performPutBackOperation();
+    QString mPutBackSessionFilePath() const;
+    // The log viewer's notification of the put back.
+    void postLogNotification(const QString &operation, const QString &object, const QString &status,
+                             const QString &startTime, const QString &endTime);
+    void MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToOriginalController *controller,
+                                                    const QVariantMap &output) override;
+    void MoveToOriginalDidFailWithError(const QString &error, ZarnMoveToOriginalController *controller) override;
+    void MoveToOriginalDidCancel(ZarnMoveToOriginalController *controller) override;
+    // Removes the node of a path from the tree.
+    void deleteFileFromTreeView(const QString &path);
+
     // --- Panes, versions, destination
     virtual void showProgressView();
     virtual void removeProgressView();
@@ -210,6 +227,8 @@ signals:
     void logoutOnMachineAdoptRequested(bool replaced);
     // Empty Trash has ended, whatever its ending (tests wait on it).
     void emptyTrashEnded();
+    // Put Back has ended, whatever its ending (tests wait on it).
+    void putBackEnded();
     // A listing has ended, whatever its ending (tests wait on it).
     void listingEnded();
 
@@ -232,6 +251,7 @@ private:
     void setTrashCommandsEnabled(bool enabled);
     void endEmptyTrash();
     static RemoteFileCommandLog::Ending emptyTrashEnding();
+    void endPutBack();
 
     Controls *mControls = nullptr;
     TrashOutlineModel *mModel = nullptr;
@@ -257,6 +277,9 @@ private:
     bool mVersionViewShown = false;
     ZarnDeleteController *mDeleteController = nullptr;
     std::unique_ptr<RemoteFileCommandLog> mDeleteLog;
+    QPointer<ZarnMoveToOriginalController> mPutBackRequest;
+    std::unique_ptr<RemoteFileCommandLog> mPutBackLog;
+    qint64 mPutBackCount = 0;
     bool mIsEmptyTrashInProgress = false;
     QString mVersionFilePath;
     QString mVersionLabel;
