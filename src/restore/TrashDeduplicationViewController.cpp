@@ -47,6 +47,7 @@
 namespace {
 
 const QString kItemsNotFound = QStringLiteral("Items not found");
+constexpr int kRefreshGuideMs = 10000;
 const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
 
 } // namespace
@@ -331,8 +332,37 @@ void TrashDeduplicationViewController::displayTrashDedupView()
         return;
     if (!mIsTrashLoadedOnce)
         refresh();
+    // Items deleted from the restore view have reached the trash since it was listed.
+    if (mRemoteView && mRemoteView->shouldDisplayDedupTrashRfreshGuide()) {
+        mRemoteView->setShouldDisplayDedupTrashRfreshGuide(false);
+        displayRefreshGuide(true);
+    }
     if (mRemoteView)
         setRestoreDestination(mRemoteView->restoreDestination());
+}
+
+QLabel *TrashDeduplicationViewController::trashRefreshGuide() { return controls()->trashRefreshGuide; }
+
+void TrashDeduplicationViewController::displayRefreshGuide(bool show)
+{
+    QLabel *guide = controls()->trashRefreshGuide;
+    if (!show) {
+        guide->hide();
+        return;
+    }
+    guide->show();
+    HCLogger::logAppInterfaceTrace(QStringLiteral("------Show trashRefreshGuide-----"));
+    if (Session *session = this->session())
+        session->afterDelay(kRefreshGuideMs, [self = QPointer<TrashDeduplicationViewController>(this)] {
+            if (self)
+                self->hideRefreshGuide();
+        });
+}
+
+void TrashDeduplicationViewController::hideRefreshGuide()
+{
+    controls()->trashRefreshGuide->hide();
+    HCLogger::logAppInterfaceTrace(QStringLiteral("------Hide trashRefreshGuide after 10 Sec-----"));
 }
 
 void TrashDeduplicationViewController::refresh()

@@ -82,6 +82,11 @@ public:
     virtual void displayTrashDedupView();
     bool isShown() const { return mShown; }
     bool isTrashLoadedOnce() const { return mIsTrashLoadedOnce; }
+    // The refresh guide: shown once after a deletion in the restore view,
+    // hidden again 10 s later.
+    void displayRefreshGuide(bool show);
+    void hideRefreshGuide();
+    QLabel *trashRefreshGuide();
     void setIsTrashLoadedOnce(bool value) { mIsTrashLoadedOnce = value; }
 
     // --- The tree

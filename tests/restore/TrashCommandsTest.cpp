@@ -215,6 +215,24 @@ TEST_F(TrashEmptyTest, PutBackMovesTheSetAndRefusesASecondCommandWhileItRuns)
     EXPECT_EQ(done.value("TotalFileCount").toString(), "2") << "the count of the items chosen";
 }
 
+// A deletion in the restore view has the trash show its refresh guide once,
+// for 10 s.
+TEST_F(TrashEmptyTest, TheRefreshGuideShowsOnceAfterADeletionInTheRestoreView)
+{
+    view.setShouldDisplayDedupTrashRfreshGuide(true);
+    zarn.script({ZarnStandIn::Run::printing({})});
+    Emissions listed(&dedupTrash, &TrashDeduplicationViewController::listingEnded);
+    dedupTrash.displayTrashDedupView();
+    EXPECT_FALSE(dedupTrash.trashRefreshGuide()->isHidden());
+    EXPECT_FALSE(view.shouldDisplayDedupTrashRfreshGuide());
+    ASSERT_FALSE(session.requestedDelays.isEmpty());
+    EXPECT_EQ(session.requestedDelays.last(), 10000);
+    ASSERT_TRUE(waitForCondition([&] { return dedupTrash.trashRefreshGuide()->isHidden(); }));
+    ASSERT_TRUE(waitForCondition([&] { return listed.count() == 1; }));
+    dedupTrash.displayTrashDedupView();
+    EXPECT_TRUE(dedupTrash.trashRefreshGuide()->isHidden()) << "shown once";
+}
+
 // --- The standard trash's Put Back and Delete Forever
 
 namespace {
