@@ -352,6 +352,7 @@ public:
     QString restoreDeviceId() const override { return mRestoreDeviceIdValue; }
     QString restoreNickName() const override { return mRestoreNickNameValue; }
     bool isSnapShotForDedupOwner() const override { return mIsSnapShotForDedup; }
+    bool isDedupTrashOwner() const override { return false; }
     Session *ownerSession() const override { return session(); }
     void startAnimation() override;
     void stopAnimation() override;

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QVariantMap>
 
+#include <limits>
+
 namespace {
 
 const QString kFileName = QStringLiteral("FileName");
@@ -15,19 +17,6 @@ const QString kFileType = QStringLiteral("FileType");
 const QString kVersion = QStringLiteral("VersionInfo");
 const QString kTimeMachineStore = QStringLiteral("Backups.backupdb");
 const QString kAttributeList = QStringLiteral(".idxlist");
-
-QString withoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
-QString lastComponent(const QString &path)
-{
-    const QString trimmed = withoutTrailingSlash(path);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 QString join(const QString &folder, const QString &name)
 {
@@ -59,43 +48,82 @@ QString rowName(const QString &fileName, const RestoreListingInput &input)
     return name;
 }
 
-// The restore set as two look-ups: where each path stands first in the
-// panel's order, and for each folder the first path below it.
-struct RestoreSetIndex {
-    QHash<QString, qsizetype> exact;
-    QHash<QString, qsizetype> firstBelow;
+} // namespace
 
-    explicit RestoreSetIndex(const QStringList &paths)
-    {
-        exact.reserve(paths.size());
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            const QString &path = paths.at(i);
-            exact.insert(path, std::min(exact.value(path, i), i));
-            for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0;
-                 slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
-                const QString folder = path.left(slash);
-                auto found = firstBelow.find(folder);
-                if (found == firstBelow.end())
-                    firstBelow.insert(folder, i);
-                else if (i < *found)
-                    *found = i;
-            }
+using ListingRows::lastComponent;
+using ListingRows::withoutTrailingSlash;
+
+namespace ListingRows {
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString lastComponent(const QString &path)
+{
+    const QString trimmed = withoutTrailingSlash(path);
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool isShown(const QString &fileName, const QString &key, bool showHidden)
+{
+    if (!showHidden && lastComponent(fileName).startsWith(QLatin1Char('.')))
+        return false;
+    // Extended-attribute lists of a Time Machine store are not files of the backup.
+    return !(lastComponent(key) == kTimeMachineStore && fileName.endsWith(kAttributeList));
+}
+
+SetIndex::SetIndex(const QStringList &paths)
+{
+    mExact.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        mExact.insert(path, std::min(mExact.value(path, i), i));
+        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
+            const QString folder = path.left(slash);
+            auto found = mFirstBelow.find(folder);
+            if (found == mFirstBelow.end())
+                mFirstBelow.insert(folder, i);
+            else if (i < *found)
+                *found = i;
         }
     }
+}
 
-    // The state the first deciding path gives the row.
-    qint64 stateFor(const QString &rowPath) const
-    {
-        const qsizetype none = std::numeric_limits<qsizetype>::max();
-        const qsizetype equal = exact.value(rowPath, none);
-        const qsizetype below = firstBelow.value(rowPath, none);
-        if (equal == none && below == none)
-            return 0;
-        return equal < below ? 1 : -1;
+qint64 SetIndex::stateFor(const QString &rowPath) const
+{
+    const qsizetype none = std::numeric_limits<qsizetype>::max();
+    const qsizetype equal = mExact.value(rowPath, none);
+    const qsizetype below = mFirstBelow.value(rowPath, none);
+    if (equal == none && below == none)
+        return 0;
+    return equal < below ? 1 : -1;
+}
+
+PendingPaths::PendingPaths(const std::set<QString> &saved, const QString &folder, bool root)
+{
+    if (root) {
+        mPending = saved;
+        return;
     }
-};
+    const QString below = folder + QLatin1Char('/');
+    for (auto it = saved.lower_bound(below); it != saved.end() && it->startsWith(below); ++it)
+        mPending.insert(mPending.end(), *it);
+}
 
-} // namespace
+void PendingPaths::confirm(const QString &rowPath)
+{
+    mPending.erase(rowPath);
+    const QString below = rowPath + QLatin1Char('/');
+    auto it = mPending.lower_bound(below);
+    while (it != mPending.end() && it->startsWith(below))
+        it = mPending.erase(it);
+}
+
+} // namespace ListingRows
 
 QString restoreListingDateText(const QString &listed, bool isDriveListing)
 {
@@ -108,36 +136,17 @@ QString restoreListingDateText(const QString &listed, bool isDriveListing)
 RestoreListingResult restoreListingRowsToNodes(const RestoreListingInput &input)
 {
     RestoreListingResult result;
-    const bool timeMachineStore = lastComponent(input.key) == kTimeMachineStore;
     const qint64 startState = input.parentChecked ? 1 : 0;
-    const RestoreSetIndex setIndex(input.restoreSet);
-
-    // The saved paths under this folder (whole components), each waiting for
-    // a row that shows it or a folder above it.
-    std::set<QString> pending;
-    if (input.key.isEmpty()) {
-        pending = input.savedPaths;
-    } else {
-        const QString below = input.parentFullPath + QLatin1Char('/');
-        for (auto it = input.savedPaths.lower_bound(below); it != input.savedPaths.end() && it->startsWith(below); ++it)
-            pending.insert(*it);
-    }
-    const auto dropPendingAt = [&pending](const QString &rowPath) {
-        pending.erase(rowPath);
-        const QString below = rowPath + QLatin1Char('/');
-        auto it = pending.lower_bound(below);
-        while (it != pending.end() && it->startsWith(below))
-            it = pending.erase(it);
-    };
+    const ListingRows::SetIndex setIndex(input.restoreSet);
+    // The saved paths under this folder, each waiting for a row that shows
+    // it or a folder above it.
+    ListingRows::PendingPaths pending(input.savedPaths, input.parentFullPath, input.key.isEmpty());
 
     result.nodes.reserve(input.rows.size());
     for (const QVariant &entry : input.rows) {
         const QVariantMap row = entry.toMap();
         const QString fileName = row.value(kFileName).toString();
-        if (!input.showHidden && lastComponent(fileName).startsWith(QLatin1Char('.')))
-            continue;
-        // Extended-attribute lists of a Time Machine store are not files of the backup.
-        if (timeMachineStore && fileName.endsWith(kAttributeList))
+        if (!ListingRows::isShown(fileName, input.key, input.showHidden))
             continue;
 
         RestoreListingNode node;
@@ -163,20 +172,19 @@ RestoreListingResult restoreListingRowsToNodes(const RestoreListingInput &input)
             return result;
         }
 
-        dropPendingAt(rowPath);
+        pending.confirm(rowPath);
         node.state = startState;
         if (!input.restoreSet.isEmpty())
             node.state = input.parentChecked ? 1 : setIndex.stateFor(rowPath);
         if (node.state == 1)
             result.checkedPaths.append(rowPath);
-        if (input.isDedup && input.isDriveListing && !pending.empty() && rowPath == input.restoreDeviceId)
+        if (input.isDedup && input.isDriveListing && !pending.isEmpty() && rowPath == input.restoreDeviceId)
             node.state = -1;
 
         node.name = lastComponent(name);
         node.fullPath = join(input.parentFullPath, node.name);
         result.nodes.append(node);
     }
-    for (const QString &left : pending)
-        result.droppedPaths.append(left);
+    result.droppedPaths = pending.left();
     return result;
 }

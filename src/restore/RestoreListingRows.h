@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,3 +59,42 @@ RestoreListingResult restoreListingRowsToNodes(const RestoreListingInput &input)
 // listings show it as "MM/dd/yyyy HH:mm:ss", drive listings as it is; a date
 // that does not read is shown empty.
 QString restoreListingDateText(const QString &listed, bool isDriveListing);
+
+// What the restore tree's and the deduplicated trash's listings share.
+namespace ListingRows {
+
+QString withoutTrailingSlash(QString path);
+QString lastComponent(const QString &path);
+// A row the tree shows: hidden names only when asked; the extended-attribute
+// lists of a Time Machine store (its key ends in "Backups.backupdb") never.
+bool isShown(const QString &fileName, const QString &key, bool showHidden);
+
+// The restore set as two look-ups: where each path stands first in the
+// panel's order, and for each folder the first path below it.
+class SetIndex {
+public:
+    explicit SetIndex(const QStringList &paths);
+    // 1 when a path equal to the row's comes first, -1 when one below it
+    // does, 0 when none.
+    qint64 stateFor(const QString &rowPath) const;
+
+private:
+    QHash<QString, qsizetype> mExact;
+    QHash<QString, qsizetype> mFirstBelow;
+};
+
+// The saved paths a listing can confirm (all of them for the root, else
+// those below the folder, whole components), each confirmed by a row that
+// shows it or a folder above it.
+class PendingPaths {
+public:
+    PendingPaths(const std::set<QString> &saved, const QString &folder, bool root);
+    void confirm(const QString &rowPath);
+    QStringList left() const { return QStringList(mPending.cbegin(), mPending.cend()); }
+    bool isEmpty() const { return mPending.empty(); }
+
+private:
+    std::set<QString> mPending;
+};
+
+} // namespace ListingRows

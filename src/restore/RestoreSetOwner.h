@@ -19,7 +19,7 @@ public:
     virtual void removeRestoresetView() = 0;
     virtual bool isSnapShotForDedupOwner() const = 0;
     // The owner is the deduplicated trash view.
-    virtual bool isDedupTrashOwner() const { return false; }
+    virtual bool isDedupTrashOwner() const = 0;
     virtual QString getLocalRestoreSourceVolume() const = 0;
     // The title of the restore source chosen ("Online Account" for the account).
     virtual QString restoreSourceTitle() const = 0;

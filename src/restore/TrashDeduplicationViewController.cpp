@@ -3,10 +3,11 @@
 #include "restore/RemoteViewController.h"
 #include "restore/VersionViewController.h"
 #include "restore/RestoreSetFiles.h"
-#include "restore/TrashCommandLog.h"
+#include "restore/RemoteFileCommandLog.h"
 #include "restore/TrashListingMerge.h"
 #include "restore/TrashOutlineModel.h"
 #include "restore/RestorePaneHost.h"
+#include "restore/TrashRows.h"
 #include "restore/TrashViewCommon.h"
 #include "restore/searchViewDelegateProtocol.h"
 
@@ -16,7 +17,9 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
+#include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityMachine.h"
 #include "foundation/system/HCUtilityParsers.h"
@@ -25,6 +28,7 @@
 #include "session/SessionState.h"
 #include "storage/operations/ZarnDeleteController.h"
 #include "storage/operations/ZarnListingController.h"
+#include "storage/operations/ZarnMoveToOriginalController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
@@ -44,6 +48,7 @@
 namespace {
 
 const QString kItemsNotFound = QStringLiteral("Items not found");
+constexpr int kRefreshGuideMs = 10000;
 const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
 
 } // namespace
@@ -198,6 +203,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     c->mRestoreNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     connect(c->mRestoreNowBtn, &QPushButton::clicked, this, [this] { startTrashRestore(); });
     connect(c->mEmptyTrashBtn, &QPushButton::clicked, this, [this] { performEmptyTrash(); });
+    connect(c->mPutBackBtn, &QPushButton::clicked, this, [this] { performPutBackOperation(); });
     footer->addWidget(c->mPutBackBtn);
     footer->addWidget(c->mDeleteForeverBtn);
     footer->addWidget(c->mEmptyTrashBtn);
@@ -329,8 +335,37 @@ void TrashDeduplicationViewController::displayTrashDedupView()
         return;
     if (!mIsTrashLoadedOnce)
         refresh();
+    // Items deleted from the restore view have reached the trash since it was listed.
+    if (mRemoteView && mRemoteView->shouldDisplayDedupTrashRfreshGuide()) {
+        mRemoteView->setShouldDisplayDedupTrashRfreshGuide(false);
+        displayRefreshGuide(true);
+    }
     if (mRemoteView)
         setRestoreDestination(mRemoteView->restoreDestination());
+}
+
+QLabel *TrashDeduplicationViewController::trashRefreshGuide() { return controls()->trashRefreshGuide; }
+
+void TrashDeduplicationViewController::displayRefreshGuide(bool show)
+{
+    QLabel *guide = controls()->trashRefreshGuide;
+    if (!show) {
+        guide->hide();
+        return;
+    }
+    guide->show();
+    HCLogger::logAppInterfaceTrace(QStringLiteral("------Show trashRefreshGuide-----"));
+    if (Session *session = this->session())
+        session->afterDelay(kRefreshGuideMs, [self = QPointer<TrashDeduplicationViewController>(this)] {
+            if (self)
+                self->hideRefreshGuide();
+        });
+}
+
+void TrashDeduplicationViewController::hideRefreshGuide()
+{
+    controls()->trashRefreshGuide->hide();
+    HCLogger::logAppInterfaceTrace(QStringLiteral("------Hide trashRefreshGuide after 10 Sec-----"));
 }
 
 void TrashDeduplicationViewController::refresh()
@@ -916,14 +951,19 @@ void TrashDeduplicationViewController::setTrashCommandsEnabled(bool enabled)
     c->mEmptyTrashBtn->setEnabled(enabled);
 }
 
+bool TrashDeduplicationViewController::isTrashCommandRunning() const
+{
+    return mIsEmptyTrashInProgress || mPutBackRequest;
+}
+
 QString TrashDeduplicationViewController::mDeleteSessionFilePath() const
 {
-    return mDeleteLog ? mDeleteLog->filePath() : QString();
+    return mDeleteLog ? mDeleteLog->sessionFilePath() : QString();
 }
 
 void TrashDeduplicationViewController::performEmptyTrash()
 {
-    if (mIsEmptyTrashInProgress || !mDeleteController)
+    if (isTrashCommandRunning() || !mDeleteController)
         return;
     Session *session = this->session();
     if (!session)
@@ -933,89 +973,232 @@ void TrashDeduplicationViewController::performEmptyTrash()
                                          "like to empty the trash items completely?")),
         HCLocalizedString(QStringLiteral("ApplicationFullName")),
         {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))});
-    if (answer != 1)
+    if (answer != AlertAnswer::kFirstButton)
         return;
     setOperationName(HCLocalizedString(QStringLiteral("Deleting...")));
+    startAnimation();
     mIsEmptyTrashInProgress = true;
-    mEmptyTrashHadErrors = false;
     setTrashCommandsEnabled(false);
-    mDeleteLog = std::make_unique<TrashCommandLog>(session);
-    mDeleteLog->begin(QStringLiteral("Delete"), QStringLiteral("Delete Operation"),
-                      TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {QStringLiteral("/")}));
+    mDeleteLog = std::make_unique<RemoteFileCommandLog>(RemoteFileCommandLog::emptyTrash());
+    mDeleteLog->openSessionLog();
+    mDeleteLog->writeStandardHeader(
+        QStringLiteral("Delete Operation"),
+        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {QStringLiteral("/")}));
     mDeleteController->startDelete({QStringLiteral("/")});
 }
 
-void TrashDeduplicationViewController::deleteDidStart(ZarnDeleteController *) {}
+void TrashDeduplicationViewController::cancelDelete()
+{
+    if (mDeleteController && mDeleteController->isRunning())
+        mDeleteController->cancelDelete();
+}
+
+void TrashDeduplicationViewController::deleteDidStart(ZarnDeleteController *)
+{
+    if (mDeleteLog)
+        mDeleteLog->startRecord();
+}
 
 void TrashDeduplicationViewController::deleteDidReceiveData(const QString &itemPath)
 {
+    const QString line =
+        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
+    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+    RemoteFileCommandLog::message(line);
     if (mDeleteLog)
-        mDeleteLog->append(QStringLiteral("Deleted [%1] File: %2")
-                               .arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1)));
+        mDeleteLog->write(line, false);
 }
 
 void TrashDeduplicationViewController::deleteDidReceiveErrors(const QString &itemPath)
 {
-    if (itemPath.isEmpty())
+    if (itemPath.isEmpty() || !mDeleteLog)
         return;
-    mEmptyTrashHadErrors = true;
-    if (mDeleteLog)
-        mDeleteLog->append(itemPath);
+    // Items that could not be deleted make the whole run a failure.
+    mDeleteLog->write(itemPath, true);
+    mDeleteLog->markFailure();
 }
 
 void TrashDeduplicationViewController::endEmptyTrash()
 {
     stopAnimation();
+    // The trash listed afresh stays busy.
+    if (!mListings.isEmpty())
+        startAnimation();
     mIsEmptyTrashInProgress = false;
     setTrashCommandsEnabled(true);
     emit emptyTrashEnded();
 }
 
+RemoteFileCommandLog::Ending TrashDeduplicationViewController::emptyTrashEnding()
+{
+    // The day record of an emptied trash shows its counts as "-".
+    return {QStringLiteral("Delete"), 0, RemoteFileCommandLog::RecordForm::Dashes, true};
+}
+
 void TrashDeduplicationViewController::deleteDidFinishSuccessfully(ZarnDeleteController *)
 {
-    const QString endTime = HCUtility::getSessionLogTime();
-    // Items that could not be deleted make the whole operation a failure.
-    const QString status = mEmptyTrashHadErrors ? QStringLiteral("Failure") : QStringLiteral("Success");
-    saveEmptyDataToDisk();
+    const bool failed = mDeleteLog && mDeleteLog->status() != RemoteFileCommandLog::Status::Success;
+    // Items left behind keep their checks; the listing drops the rest.
+    if (!failed)
+        saveEmptyDataToDisk();
     refresh();
-    if (mDeleteLog) {
-        QStringList closing{QStringLiteral("\nEnd Time: %1").arg(endTime)};
-        if (!mEmptyTrashHadErrors)
-            closing << QStringLiteral("Emptied Trash successfully");
-        closing << QString(50, QLatin1Char('-'));
-        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), status, closing, true);
-    }
-    HCLogger::logAppInterfaceTrace(QStringLiteral("Deleted(Trash) successfully"));
+    if (mDeleteLog)
+        mDeleteLog->end(session(), emptyTrashEnding());
+    if (!failed)
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Deleted(Trash) successfully"));
     endEmptyTrash();
 }
 
 void TrashDeduplicationViewController::deleteDidFailWithError(const QString &message, ZarnDeleteController *)
 {
-    const QString endTime = HCUtility::getSessionLogTime();
-    if (mDeleteLog) {
-        const QString reason = message.contains(HCLocalizedString(QStringLiteral("unauthorized user")))
-                                   ? QStringLiteral("Unable to perform delete operation.\nReason: Unexpected error")
-                                   : QStringLiteral("Unable to perform delete operation.\nReason: %1").arg(message);
-        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), QStringLiteral("Failure"),
-                        {message.isEmpty() ? QStringLiteral("\nEnd Time: %1").arg(endTime)
-                                           : QStringLiteral("%1\nEnd Time:%2\n").arg(reason, endTime)},
-                        true);
-    }
+    if (mDeleteLog)
+        mDeleteLog->fail(session(), emptyTrashEnding(), message);
     endEmptyTrash();
     const QString lower = message.toLower();
     if (lower.contains(QLatin1String("encryption verification failed")))
         emit ShowAlertForEncryptionVerificationRequested();
+    if (lower.contains(QLatin1String("failed to get the device information")))
+        emit logoutOnMachineAdoptRequested(true);
     if (lower.contains(QLatin1String("device is deleted/removed")))
         emit performLogoutOnComputerDeleteRequested();
 }
 
 void TrashDeduplicationViewController::deleteDidCancel(ZarnDeleteController *)
 {
-    if (mDeleteLog)
-        mDeleteLog->end(QStringLiteral("Delete"), QStringLiteral("Delete"), QStringLiteral("Cancelled"),
-                        {QStringLiteral("\nEnd Time: %1").arg(HCUtility::getSessionLogTime()), QStringLiteral("Cancelled")},
-                        false);
+    if (mDeleteLog) {
+        RemoteFileCommandLog::Ending ending = emptyTrashEnding();
+        ending.upload = false;
+        mDeleteLog->endCancelled(session(), ending);
+    }
     endEmptyTrash();
+}
+
+// ------------------------------------------------------------------- Put Back
+
+QString TrashDeduplicationViewController::mPutBackSessionFilePath() const
+{
+    return mPutBackLog ? mPutBackLog->sessionFilePath() : QString();
+}
+
+void TrashDeduplicationViewController::postLogNotification(const QString &operation, const QString &object,
+                                                           const QString &status, const QString &startTime,
+                                                           const QString &endTime)
+{
+    TrashViewCommon::postLogNotification(
+        {operation, object, status, startTime, endTime, mPutBackSessionFilePath(), mPutBackCount});
+}
+
+void TrashDeduplicationViewController::performPutBackOperation()
+{
+    // Put Back and Empty Trash share the session record: one at a time, and
+    // a second put back would take the first one's session log.
+    if (isTrashCommandRunning()) {
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Put back refused: another trash command is running"));
+        return;
+    }
+    const QStringList paths = mRestoresetViewController ? mRestoresetViewController->restoreFiles() : QStringList();
+    if (paths.isEmpty()) {
+        alert(QStringLiteral("Please select a file/folder that you wish to putback."));
+        return;
+    }
+    ZarnMoveToOriginalController *request = TrashViewCommon::startPutBack(this, this, paths, mPutBackLog);
+    mPutBackCount = paths.size();
+    mPutBackRequest = request;
+    setTrashCommandsEnabled(false);
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Inprogress"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+    request->moveFilesToOriginalLocation();
+    setOperationName(HCLocalizedString(QStringLiteral("Moving...")));
+    startAnimation();
+}
+
+void TrashDeduplicationViewController::deleteFileFromTreeView(const QString &path)
+{
+    if (mTree)
+        mTree->deleteNodeFromTreeWithPath(path);
+}
+
+void TrashDeduplicationViewController::endPutBack()
+{
+    if (mPutBackRequest)
+        mPutBackRequest->deleteLater();
+    mPutBackRequest = nullptr;
+    stopAnimation();
+    if (!mListings.isEmpty())
+        startAnimation();
+    setTrashCommandsEnabled(true);
+    emit putBackEnded();
+}
+
+void TrashDeduplicationViewController::MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToOriginalController *controller,
+                                                                                  const QVariantMap &output)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    setOperationName(QString());
+    const bool newDatabase = User::sharedUser()->isNewDBZarnUser();
+    QStringList reported;
+    QStringList paths;
+    for (const QVariant &value : output) {
+        const QString raw = value.toString();
+        reported.append(raw);
+        // "/<device>/a/b" names the tree's "a/b"; new-database accounts have no device part.
+        QStringList parts = raw.mid(1).split(QLatin1Char('/'));
+        if (!newDatabase && !parts.isEmpty())
+            parts.removeFirst();
+        const QString path = TextFormat::standardizedPath(parts.join(QLatin1Char('/')));
+        const QString line = QStringLiteral("Moved file %1").arg(path);
+        mPutBackLog->write(line, false);
+        HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+        paths.append(path);
+        deleteFileFromTreeView(path);
+    }
+    const qsizetype count = reported.size();
+    if (count > 0) {
+        TrashViewCommon::recordMoved(reported);
+        // The nodes' removal has saved the set already: only what is still
+        // in it goes (the panel clears the whole set when the counts agree).
+        if (mRestoresetViewController) {
+            const QStringList set = mRestoresetViewController->restoreFiles();
+            QStringList left;
+            for (const QString &path : std::as_const(paths)) {
+                if (set.contains(path))
+                    left.append(path);
+            }
+            if (!left.isEmpty())
+                mRestoresetViewController->removeContentsFromRestoreSetWithDetails(left);
+        }
+    }
+    reloadData();
+    mPutBackLog->end(session(), {QStringLiteral("PutBack"), count, RemoteFileCommandLog::RecordForm::Counts, count > 0});
+    HCLogger::logAppInterfaceTrace(QStringLiteral("Moved successfully"));
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Success"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+    endPutBack();
+}
+
+void TrashDeduplicationViewController::MoveToOriginalDidFailWithError(const QString &error,
+                                                                      ZarnMoveToOriginalController *controller)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    mPutBackLog->fail(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false}, error);
+    setOperationName(QString());
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Failed"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+    endPutBack();
+    if (error.toLower().contains(QLatin1String("encryption verification failed"))) {
+        emit ShowAlertForEncryptionVerificationRequested();
+        switchBackToRestoreView();
+    }
+}
+
+void TrashDeduplicationViewController::MoveToOriginalDidCancel(ZarnMoveToOriginalController *controller)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    mPutBackLog->endCancelled(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false});
+    endPutBack();
 }
 
 void TrashDeduplicationViewController::setVersionView(VersionViewController *controller)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "backupset/TreeViewController.h"
+#include "restore/RemoteFileCommandLog.h"
 #include "restore/RestoreSetOwner.h"
 #include "restore/RestoresetViewController.h"
 #include "restore/VersionViewController.h"
@@ -17,6 +18,7 @@
 #include "storage/operations/RemoteOperationView.h"
 #include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
+#include "storage/operations/ZarnMoveToOriginalControllerDelegateProtocol.h"
 #include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
 #include "ui/ProgressViewDelegateProtocol.h"
 
@@ -31,9 +33,9 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 class RemoteViewController;
-class TrashCommandLog;
 class TrashOutlineModel;
 class ZarnDeleteController;
+class ZarnMoveToOriginalController;
 class ZarnVersionHistoryController;
 class searchViewDelegateProtocol;
 
@@ -48,6 +50,7 @@ class TrashDeduplicationViewController : public OVViewController,
                                          public RestoreSetOwner,
                                          public ZarnVersionHistoryControllerDelegateProtocol,
                                          public ZarnDeleteControllerDelegateProtocol,
+                                         public ZarnMoveToOriginalControllerDelegateProtocol,
                                          public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
@@ -79,6 +82,11 @@ public:
     virtual void displayTrashDedupView();
     bool isShown() const { return mShown; }
     bool isTrashLoadedOnce() const { return mIsTrashLoadedOnce; }
+    // The refresh guide: shown once after a deletion in the restore view,
+    // hidden again 10 s later.
+    void displayRefreshGuide(bool show);
+    void hideRefreshGuide();
+    QLabel *trashRefreshGuide();
     void setIsTrashLoadedOnce(bool value) { mIsTrashLoadedOnce = value; }
 
     // --- The tree
@@ -151,6 +159,10 @@ public:
     // Back and Empty Trash stay disabled while it runs.
     void performEmptyTrash();
     bool isEmptyTrashInProgress() const { return mIsEmptyTrashInProgress; }
+    // Put Back or Empty Trash runs.
+    bool isTrashCommandRunning() const;
+    // Stops a running Empty Trash (a sign-out); it ends as cancelled.
+    virtual void cancelDelete();
     ZarnDeleteController *mDedupTrashDeleteController() const { return mDeleteController; }
     QString mDeleteSessionFilePath() const;
     void deleteDidStart(ZarnDeleteController *controller) override;
@@ -159,6 +171,20 @@ public:
     void deleteDidFinishSuccessfully(ZarnDeleteController *controller) override;
     void deleteDidFailWithError(const QString &message, ZarnDeleteController *controller) override;
     void deleteDidCancel(ZarnDeleteController *controller) override;
+
+    // --- Put Back of the trash restore set, refused while Put Back or
+    // Empty Trash runs.
+    void performPutBackOperation();
+    QString mPutBackSessionFilePath() const;
+    // The log viewer's notification of the put back.
+    void postLogNotification(const QString &operation, const QString &object, const QString &status,
+                             const QString &startTime, const QString &endTime);
+    void MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToOriginalController *controller,
+                                                    const QVariantMap &output) override;
+    void MoveToOriginalDidFailWithError(const QString &error, ZarnMoveToOriginalController *controller) override;
+    void MoveToOriginalDidCancel(ZarnMoveToOriginalController *controller) override;
+    // Removes the node of a path from the tree.
+    void deleteFileFromTreeView(const QString &path);
 
     // --- Panes, versions, destination
     virtual void showProgressView();
@@ -203,8 +229,11 @@ signals:
     void setDisplayGuideRequested(bool display);
     void ShowAlertForEncryptionVerificationRequested();
     void performLogoutOnComputerDeleteRequested();
+    void logoutOnMachineAdoptRequested(bool replaced);
     // Empty Trash has ended, whatever its ending (tests wait on it).
     void emptyTrashEnded();
+    // Put Back has ended, whatever its ending (tests wait on it).
+    void putBackEnded();
     // A listing has ended, whatever its ending (tests wait on it).
     void listingEnded();
 
@@ -226,6 +255,8 @@ private:
     bool borrowProgressPanel();
     void setTrashCommandsEnabled(bool enabled);
     void endEmptyTrash();
+    static RemoteFileCommandLog::Ending emptyTrashEnding();
+    void endPutBack();
 
     Controls *mControls = nullptr;
     TrashOutlineModel *mModel = nullptr;
@@ -250,9 +281,11 @@ private:
     bool mProgressViewShown = false;
     bool mVersionViewShown = false;
     ZarnDeleteController *mDeleteController = nullptr;
-    std::unique_ptr<TrashCommandLog> mDeleteLog;
+    std::unique_ptr<RemoteFileCommandLog> mDeleteLog;
+    QPointer<ZarnMoveToOriginalController> mPutBackRequest;
+    std::unique_ptr<RemoteFileCommandLog> mPutBackLog;
+    qint64 mPutBackCount = 0;
     bool mIsEmptyTrashInProgress = false;
-    bool mEmptyTrashHadErrors = false;
     QString mVersionFilePath;
     QString mVersionLabel;
     QList<FileSystemNode> mVersionRows;

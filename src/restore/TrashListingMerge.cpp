@@ -13,20 +13,8 @@
 
 namespace {
 
-const QString kTimeMachineStore = QStringLiteral("Backups.backupdb");
-
-QString withoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
-QString lastComponent(const QString &path)
-{
-    const QString trimmed = withoutTrailingSlash(path);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-}
+using ListingRows::lastComponent;
+using ListingRows::withoutTrailingSlash;
 
 bool isAtOrBelow(const QString &path, const QString &folder)
 {
@@ -47,43 +35,6 @@ QString rowKey(const QString &fileName, const QString &parent, bool isZarnUser)
     return parent + QLatin1Char('/') + name;
 }
 
-// Where each path stands first in the panel's order, and for each folder the
-// first path below it: the first deciding path in one look-up per row.
-class SetIndex {
-public:
-    explicit SetIndex(const QStringList &paths)
-    {
-        mExact.reserve(paths.size());
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            const QString &path = paths.at(i);
-            mExact.insert(path, std::min(mExact.value(path, i), i));
-            for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0;
-                 slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
-                auto found = mFirstBelow.find(path.left(slash));
-                if (found == mFirstBelow.end())
-                    mFirstBelow.insert(path.left(slash), i);
-                else if (i < *found)
-                    *found = i;
-            }
-        }
-    }
-
-    // 1 when a path equal to key comes first, -1 when one below it does, 0.
-    qint64 stateFor(const QString &key) const
-    {
-        constexpr qsizetype none = std::numeric_limits<qsizetype>::max();
-        const qsizetype equal = mExact.value(key, none);
-        const qsizetype below = mFirstBelow.value(key, none);
-        if (equal == none && below == none)
-            return 0;
-        return equal < below ? 1 : -1;
-    }
-
-private:
-    QHash<QString, qsizetype> mExact;
-    QHash<QString, qsizetype> mFirstBelow;
-};
-
 } // namespace
 
 QString trashListingDateText(const QString &listed, bool isZarnUser)
@@ -97,40 +48,22 @@ QString trashListingDateText(const QString &listed, bool isZarnUser)
 TrashListingResult mergeTrashListing(const TrashListingInput &input)
 {
     TrashListingResult result;
-    const bool timeMachineStore = lastComponent(input.key) == kTimeMachineStore;
-    const SetIndex setIndex(input.restoreSet);
-
+    const ListingRows::SetIndex setIndex(input.restoreSet);
     // The saved paths this listing can confirm: all of them for the root,
     // else those below the folder.
-    std::set<QString> stale;
-    if (input.key.isEmpty()) {
-        stale = input.savedPaths;
-    } else {
-        const QString below = input.key + QLatin1Char('/');
-        for (auto it = input.savedPaths.lower_bound(below); it != input.savedPaths.end() && it->startsWith(below); ++it)
-            stale.insert(stale.end(), *it);
-    }
-    const auto confirm = [&stale](const QString &key) {
-        stale.erase(key);
-        const QString below = key + QLatin1Char('/');
-        auto it = stale.lower_bound(below);
-        while (it != stale.end() && it->startsWith(below))
-            it = stale.erase(it);
-    };
+    ListingRows::PendingPaths stale(input.savedPaths, input.key, input.key.isEmpty());
 
     result.nodes.reserve(input.rows.size());
     for (const QVariant &entry : input.rows) {
         const QVariantMap row = entry.toMap();
         const QString fileName = row.value(QStringLiteral("FileName")).toString();
-        if (!input.showHidden && lastComponent(fileName).startsWith(QLatin1Char('.')))
-            continue;
-        if (timeMachineStore && fileName.endsWith(QLatin1String(".idxlist")))
+        if (!ListingRows::isShown(fileName, input.key, input.showHidden))
             continue;
 
         TrashListingNode node;
         node.path = rowKey(fileName, input.key, input.isZarnUser);
         node.name = lastComponent(node.path);
-        confirm(node.path);
+        stale.confirm(node.path);
         if (input.restoreSet.isEmpty())
             node.state = input.parentChecked ? 1 : 0;
         else
@@ -146,8 +79,7 @@ TrashListingResult mergeTrashListing(const TrashListingInput &input)
         result.nodes.append(node);
     }
     std::sort(result.checkedPaths.begin(), result.checkedPaths.end());
-    for (const QString &left : stale)
-        result.vanishedPaths.append(left);
+    result.vanishedPaths = stale.left();
     return result;
 }
 

@@ -59,4 +59,33 @@ QString messageText(const QString &text, MessagePlace *place)
     return text;
 }
 
+QStringList checkedPaths(const QList<FileSystemNode> &rows)
+{
+    QStringList paths;
+    for (const FileSystemNode &row : rows) {
+        if (row.checkBoxState() == 1)
+            paths.append(row.fullPath());
+    }
+    return paths;
+}
+
+QString shortError(const QString &error)
+{
+    const QString last = error.section(QLatin1Char(':'), -1).trimmed();
+    return last.isEmpty() ? error : last;
+}
+
+QString itemWord(qsizetype count)
+{
+    return count < 2 ? QStringLiteral("item") : QStringLiteral("items");
+}
+
+QString countText(const QString &format, qsizetype count)
+{
+    QString text = format;
+    text.replace(QLatin1String("%lu"), QString::number(count));
+    text.replace(QLatin1String("%d"), QString::number(count));
+    return TextFormat::fill(text, {HCLocalizedString(itemWord(count))});
+}
+
 } // namespace TrashRows

@@ -39,4 +39,14 @@ Selection restoreSelection(const QList<FileSystemNode> &rows);
 enum class MessagePlace { OperationLine, NoItemLabel };
 QString messageText(const QString &text, MessagePlace *place);
 
+// The full paths of the checked rows (state 1), in row order.
+QStringList checkedPaths(const QList<FileSystemNode> &rows);
+// An error as shown: its last ":"-separated part, or the whole error when
+// that part is empty or missing.
+QString shortError(const QString &error);
+// "item" below 2, else "items".
+QString itemWord(qsizetype count);
+// A count message: "%lu" (or "%d") the count, "%@" its item word.
+QString countText(const QString &format, qsizetype count);
+
 } // namespace TrashRows

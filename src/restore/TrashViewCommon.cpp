@@ -1,16 +1,23 @@
 #include "restore/TrashViewCommon.h"
 
+#include "restore/RemoteFileCommandLog.h"
 #include "restore/RemoteViewController.h"
+#include "restore/TrashRows.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityFiles.h"
+#include "foundation/log/HCLogger.h"
 #include "foundation/system/HCUtilityMachine.h"
+#include "foundation/system/HCUtilityParsers.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
+#include "storage/operations/ZarnMoveToOriginalController.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace TrashViewCommon {
@@ -26,6 +33,58 @@ QString machineLabel(Session *session)
     if (name.isEmpty())
         name = HCUtility::machineName();
     return TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {name});
+}
+
+void postLogNotification(const LogNotice &notice)
+{
+    const QString startTime = notice.startTime.isEmpty() ? HCUtility::getSessionLogTime() : notice.startTime;
+    QVariantMap info{{QStringLiteral("opType"), notice.operation},
+                     {QStringLiteral("Status"), notice.status},
+                     {QStringLiteral("TotalFileCount"), QString::number(notice.totalFileCount)},
+                     {QStringLiteral("SyncFileCount"), QStringLiteral("0")},
+                     {QStringLiteral("logFilePath"), notice.sessionFile},
+                     {QStringLiteral("logfile"), QString()},
+                     {QStringLiteral("StartTime"), startTime},
+                     {QStringLiteral("duration"), HCUtility::getSessionDurationWithStartDateAndEndDate(
+                                                      RemoteFileCommandLog::startTime(), notice.endTime)}};
+    if (!notice.sessionFile.isEmpty()) {
+        // The log's name "MM-dd-yyyy-HH-mm-ss" gives the day "MM-dd-yyyy".
+        QStringList parts = QFileInfo(notice.sessionFile).fileName().split(QLatin1Char('-'));
+        while (parts.size() < 3)
+            parts.append(QString());
+        info.insert(QStringLiteral("logfile"), QStringLiteral("%1-%2-%3")
+                                                   .arg(parts.at(0).trimmed(), parts.at(1).trimmed(), parts.at(2).trimmed()));
+    }
+    const QString user = User::sharedUser()->UserName();
+    if (!user.isEmpty())
+        info.insert(QStringLiteral("username"), user);
+    const QString name = HCLocalizedString(QStringLiteral("logNotification"));
+    if (!platform::DistributedNotificationCenter::post(name, notice.object, info))
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Distributed notification %1 not posted: no session bus").arg(name));
+}
+
+ZarnMoveToOriginalController *startPutBack(QObject *owner, ZarnMoveToOriginalControllerDelegateProtocol *delegate,
+                                           const QStringList &paths, std::unique_ptr<RemoteFileCommandLog> &log)
+{
+    log = std::make_unique<RemoteFileCommandLog>(RemoteFileCommandLog::putBack());
+    log->startRecord();
+    log->openSessionLog();
+    log->writeStandardHeader(
+        QStringLiteral("PutBack Operation"),
+        TextFormat::fill(HCLocalizedString(QStringLiteral("\nMoved Content:\n%@\n")), {paths.join(QLatin1Char('\n'))}));
+    auto *request = new ZarnMoveToOriginalController(owner);
+    request->setDelegate(delegate);
+    request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
+    request->setFilesArray(paths);
+    return request;
+}
+
+void recordMoved(const QStringList &reported)
+{
+    const qsizetype count = reported.size();
+    RemoteFileCommandLog::message(QStringLiteral("%1 \n %2 %3 Moved to original location successfully")
+                                      .arg(reported.join(QLatin1Char('\n')), QString::number(count),
+                                           HCLocalizedString(TrashRows::itemWord(count))));
 }
 
 void alert(Session *session, const QString &message, const QString &title)

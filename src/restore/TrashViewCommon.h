@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class ExclusionFilePanel;
+class QObject;
+class RemoteFileCommandLog;
+class ZarnMoveToOriginalController;
+class ZarnMoveToOriginalControllerDelegateProtocol;
 class QLineEdit;
 class QWidget;
 class RemoteViewController;
@@ -17,6 +22,28 @@ namespace TrashViewCommon {
 
 // "[My Orvane: %@ ]" with the user's machine folder name, else the computer's.
 QString machineLabel(Session *session);
+
+// The log viewer's notification of a trash command on the session bus: the
+// operation, its status, the command's session log and item count, the start
+// time (the session record's when empty) and the time since the session
+// record started until endTime.
+struct LogNotice {
+    QString operation;
+    QString object;
+    QString status;
+    QString startTime;
+    QString endTime;
+    QString sessionFile;
+    qint64 totalFileCount = 0;
+};
+void postLogNotification(const LogNotice &notice);
+
+// Starts a put back of paths for the delegate: the session record, the
+// session log with its header (into log), then the request, owned by owner.
+ZarnMoveToOriginalController *startPutBack(QObject *owner, ZarnMoveToOriginalControllerDelegateProtocol *delegate,
+                                           const QStringList &paths, std::unique_ptr<RemoteFileCommandLog> &log);
+// The session record's line of a put back that moved the paths reported.
+void recordMoved(const QStringList &reported);
 
 // A modal alert with "OK"; an empty title is the application's full name.
 void alert(Session *session, const QString &message, const QString &title = QString());

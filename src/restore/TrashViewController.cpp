@@ -1,5 +1,6 @@
 #include "restore/TrashViewController.h"
 
+#include "restore/RemoteFileCommandLog.h"
 #include "restore/RemoteViewController.h"
 #include "restore/VersionViewController.h"
 #include "restore/RestoreSetFiles.h"
@@ -17,12 +18,17 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/log/HCLogger.h"
+#include "foundation/rules/AlertPanelRules.h"
+#include "foundation/system/HCUtilityParsers.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityMachine.h"
 #include "platform/ArchivedObject.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
 #include "storage/operations/ZarnDeleteController.h"
+#include "storage/operations/ZarnMoveToOriginalController.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
 #include "ui/ImageAndTextAndCheckBox.h"
@@ -206,6 +212,8 @@ QWidget *TrashViewController::loadView()
     c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
     connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { DownloadButton(); });
+    connect(c->mPutbackFileBtn, &QPushButton::clicked, this, [this] { putBack(); });
+    connect(c->mDeleteForeverBtn, &QPushButton::clicked, this, [this] { deleteForever(); });
     footer->addWidget(c->mPutbackFileBtn);
     footer->addWidget(c->mDeleteForeverBtn);
     footer->addWidget(c->mEmptyTrashNowBtn);
@@ -265,6 +273,7 @@ void TrashViewController::initializers()
     mSearch->setProxyObjectWithSettingsFile(proxy);
     if (!mDeleteController) {
         mDeleteController = new ZarnDeleteController(this);
+        mDeleteController->setDelegate(this);
         mDeleteController->setmDeleteFromTrash(true);
     }
     mDeleteController->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
@@ -342,8 +351,7 @@ void TrashViewController::cancelSearch()
 void TrashViewController::searchDidStart(ZarnSearchController *)
 {
     Controls *c = controls();
-    c->mPutbackFileBtn->setEnabled(false);
-    c->mDeleteForeverBtn->setEnabled(false);
+    setTrashCommandsEnabled(false);
     c->noItemSelectedLbl->hide();
     c->itemsPlaceHolder->hide();
     c->mOutputLabel->clear();
@@ -387,8 +395,7 @@ void TrashViewController::searchDidFinishSuccessfully(ZarnSearchController *cont
     if (controller != mSearch)
         return;
     Controls *c = controls();
-    c->mPutbackFileBtn->setEnabled(true);
-    c->mDeleteForeverBtn->setEnabled(true);
+    setTrashCommandsEnabled(true);
     c->noItemSelectedLbl->show();
     const qsizetype count = mModel->rows().size();
     const bool storageService = User::sharedUser()->isZarnUser();
@@ -429,8 +436,7 @@ void TrashViewController::searchDidFailWithError(const QString &error, ZarnSearc
     if (controller != mSearch)
         return;
     Controls *c = controls();
-    c->mPutbackFileBtn->setEnabled(true);
-    c->mDeleteForeverBtn->setEnabled(true);
+    setTrashCommandsEnabled(true);
     c->noItemSelectedLbl->show();
     stopAnimation();
     if (error.contains(QLatin1String("account has been cancelled")))
@@ -649,7 +655,7 @@ void TrashViewController::DownloadButton()
     }
     mTrashRestoreSetArrayValue = chosen.sizes;
     mTrashRestoreSetSizeDictValue = chosen.set;
-    mTotalFileCount = chosen.sizes.size();
+    mTotalFileCountValue = chosen.sizes.size();
     saveDataToDisk();
     mRemoteView->setMIsLocalDiskRestore(false);
     mRemoteView->setIsTrashSearchRestore(true);
@@ -968,4 +974,256 @@ void TrashViewController::setRemoteView(RemoteViewController *remote)
     mRemoteView = remote;
     if (mVersionView)
         mVersionView->setRestoreView(remote, false);
+}
+
+// ------------------------------------------------ Put Back and Delete Forever
+
+bool TrashViewController::isTrashCommandRunning() const
+{
+    return mPutBackRequest || mDeleteRunning;
+}
+
+QString TrashViewController::mPutBackSessionFilePath() const
+{
+    return mPutBackLog ? mPutBackLog->sessionFilePath() : QString();
+}
+
+QString TrashViewController::mDeleteSessionFilePath() const
+{
+    return mDeleteLog ? mDeleteLog->sessionFilePath() : QString();
+}
+
+void TrashViewController::setTrashCommandsEnabled(bool enabled)
+{
+    Controls *c = controls();
+    const bool on = enabled && !isTrashCommandRunning();
+    c->mPutbackFileBtn->setEnabled(on);
+    c->mDeleteForeverBtn->setEnabled(on);
+}
+
+void TrashViewController::endTrashCommand(bool reloading)
+{
+    // A page fetched again ends the busy state when it ends.
+    if (!reloading)
+        stopAnimation();
+    setTrashCommandsEnabled(!(mSearch && mSearch->isRunning()));
+    emit trashCommandEnded();
+}
+
+void TrashViewController::postLogNotification(const QString &operation, const QString &object, const QString &status,
+                                              const QString &startTime, const QString &endTime)
+{
+    TrashViewCommon::postLogNotification(
+        {operation, object, status, startTime, endTime, mPutBackSessionFilePath(), mPutBackCount});
+}
+
+void TrashViewController::putBack()
+{
+    // The session record is the running command's.
+    if (isTrashCommandRunning()) {
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Put back refused: another trash command is running"));
+        return;
+    }
+    const QStringList paths = TrashRows::checkedPaths(mModel->rows());
+    if (paths.isEmpty()) {
+        DisplayMessage(HCLocalizedString(QStringLiteral("No items selected")));
+        return;
+    }
+    Controls *c = controls();
+    ZarnMoveToOriginalController *request = TrashViewCommon::startPutBack(this, this, paths, mPutBackLog);
+    c->mOutputLabel->clear();
+    c->noItemSelectedLbl->hide();
+    mPutBackRequest = request;
+    mPutBackCount = paths.size();
+    setTrashCommandsEnabled(false);
+    request->moveFilesToOriginalLocation();
+    startAnimation();
+    setOperationName(HCLocalizedString(QStringLiteral("Moving...")));
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Inprogress"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+}
+
+void TrashViewController::endPutBack()
+{
+    if (mPutBackRequest)
+        mPutBackRequest->deleteLater();
+    mPutBackRequest = nullptr;
+}
+
+void TrashViewController::MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToOriginalController *controller,
+                                                                     const QVariantMap &output)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    setOperationName(QString());
+    QStringList moved;
+    for (const QVariant &value : output)
+        moved.append(value.toString());
+    for (const QString &path : std::as_const(moved)) {
+        const QString line = QStringLiteral("Moved file %1").arg(path.mid(1));
+        mPutBackLog->write(line, false);
+        HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+    }
+    const qsizetype count = moved.size();
+    bool reloading = false;
+    if (count > 0) {
+        TrashViewCommon::recordMoved(moved);
+        // Only a change is worth fetching the page again.
+        if (User::sharedUser()->isZarnUser()) {
+            reloadCurrentPageFromServer();
+            reloading = true;
+        }
+    }
+    reload();
+    mPutBackLog->end(session(), {QStringLiteral("PutBack"), count, RemoteFileCommandLog::RecordForm::Counts, count > 0});
+    HCLogger::logAppInterfaceTrace(QStringLiteral("Moved successfully"));
+    endPutBack();
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Success"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+    endTrashCommand(reloading);
+    DisplayMessage(TrashRows::countText(HCLocalizedString(QStringLiteral("%lu %@ moved successfully")), count));
+}
+
+void TrashViewController::MoveToOriginalDidFailWithError(const QString &error, ZarnMoveToOriginalController *controller)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    mPutBackLog->fail(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false}, error);
+    const bool keyFailure = error.toLower().contains(QLatin1String("encryption verification failed"));
+    endPutBack();
+    postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Failed"),
+                        RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
+    endTrashCommand(false);
+    if (!keyFailure)
+        DisplayMessage(TrashRows::shortError(error));
+    if (keyFailure) {
+        emit ShowAlertForEncryptionVerificationRequested();
+        DisplayRemoteView();
+    }
+}
+
+void TrashViewController::MoveToOriginalDidCancel(ZarnMoveToOriginalController *controller)
+{
+    if (controller != mPutBackRequest || !mPutBackLog)
+        return;
+    mPutBackLog->endCancelled(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false});
+    endPutBack();
+    endTrashCommand(false);
+}
+
+void TrashViewController::deleteForever()
+{
+    if (isTrashCommandRunning() || !mDeleteController)
+        return;
+    const QStringList paths = TrashRows::checkedPaths(mModel->rows());
+    if (paths.isEmpty()) {
+        DisplayMessage(HCLocalizedString(QStringLiteral("No items selected")));
+        return;
+    }
+    Session *session = this->session();
+    if (!session)
+        return;
+    const qint64 answer = session->askUserWithTitle(
+        HCLocalizedString(QStringLiteral("Would you like to delete the selected item(s)?")),
+        HCLocalizedString(QStringLiteral("ApplicationFullName")),
+        {HCLocalizedString(QStringLiteral("Yes")), HCLocalizedString(QStringLiteral("No"))});
+    if (answer != AlertAnswer::kFirstButton)
+        return;
+    Controls *c = controls();
+    mDeleteLog = std::make_unique<RemoteFileCommandLog>(RemoteFileCommandLog::trashDeletion());
+    mDeleteLog->openSessionLog();
+    mDeleteLog->writeStandardHeader(
+        QStringLiteral("Delete Operation"),
+        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {paths.join(QLatin1Char('\n'))}));
+    mTotalFileCountValue = paths.size();
+    c->mOutputLabel->clear();
+    c->noItemSelectedLbl->hide();
+    mDeleteRunning = true;
+    setTrashCommandsEnabled(false);
+    mDeleteController->setDelegate(this);
+    mDeleteController->startDelete(paths);
+    startAnimation();
+    setOperationName(HCLocalizedString(QStringLiteral("Deleting...")));
+}
+
+void TrashViewController::deleteDidStart(ZarnDeleteController *)
+{
+    mEmptyTrashResultValue.clear();
+    if (mDeleteLog)
+        mDeleteLog->startRecord();
+}
+
+void TrashViewController::deleteDidReceiveData(const QString &itemPath)
+{
+    mEmptyTrashResultValue.append(itemPath);
+    const QString line =
+        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
+    if (mDeleteLog)
+        mDeleteLog->write(line, false);
+    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+    RemoteFileCommandLog::message(line);
+}
+
+void TrashViewController::deleteDidReceiveErrors(const QString &itemPath)
+{
+    if (itemPath.isEmpty() || !mDeleteLog)
+        return;
+    // The run goes on; it ends as a failure.
+    mDeleteLog->write(itemPath, true);
+    mDeleteLog->markFailure();
+}
+
+void TrashViewController::deleteDidFinishSuccessfully(ZarnDeleteController *)
+{
+    Controls *c = controls();
+    const qsizetype count = mEmptyTrashResultValue.size();
+    const bool failed = mDeleteLog && mDeleteLog->status() != RemoteFileCommandLog::Status::Success;
+    bool reloading = false;
+    if (count > 0) {
+        const QString deleted = TrashRows::countText(HCLocalizedString(QStringLiteral("%lu %@ deleted")), count);
+        RemoteFileCommandLog::message(QStringLiteral("Deleted items list:\n %1 \n %2 from trash")
+                                          .arg(mEmptyTrashResultValue.join(QLatin1Char('\n')), deleted));
+        c->mOutputLabel->setText(deleted);
+        DisplayMessage(QString());
+    }
+    if (mDeleteLog)
+        mDeleteLog->end(session(), {QStringLiteral("Delete"), count, RemoteFileCommandLog::RecordForm::Counts, count > 0});
+    // Only a change is worth fetching the page again.
+    if (count > 0 && User::sharedUser()->isZarnUser()) {
+        reloadCurrentPageFromServer();
+        reloading = true;
+    }
+    if (failed)
+        c->mOutputLabel->setText(HCLocalizedString(QStringLiteral("Unable to delete. Try later.")));
+    else
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Deleted(Trash) successfully"));
+    mEmptyTrashResultValue.clear();
+    mDeleteRunning = false;
+    endTrashCommand(reloading);
+}
+
+void TrashViewController::deleteDidFailWithError(const QString &message, ZarnDeleteController *)
+{
+    if (mDeleteLog)
+        mDeleteLog->fail(session(), {QStringLiteral("Delete"), mTotalFileCountValue, RemoteFileCommandLog::RecordForm::Counts, true},
+                         message);
+    mDeleteRunning = false;
+    endTrashCommand(false);
+    DisplayMessage(TrashRows::shortError(message));
+    const QString lower = message.toLower();
+    if (lower.contains(QLatin1String("encryption verification failed")))
+        emit ShowAlertForEncryptionVerificationRequested();
+    if (lower.contains(QLatin1String("device is deleted/removed")))
+        emit performLogoutOnComputerDeleteRequested();
+}
+
+// Cancelled at sign-out: ended as the deduplicated trash's Empty Trash is.
+void TrashViewController::deleteDidCancel(ZarnDeleteController *)
+{
+    if (mDeleteLog)
+        mDeleteLog->endCancelled(session(), {QStringLiteral("Delete"), mTotalFileCountValue,
+                                             RemoteFileCommandLog::RecordForm::Counts, false});
+    mEmptyTrashResultValue.clear();
+    mDeleteRunning = false;
+    endTrashCommand(false);
 }

@@ -10,7 +10,10 @@
 #include <memory>
 
 #include "restore/VersionViewController.h"
+#include "restore/RemoteFileCommandLog.h"
 #include "storage/operations/FileSystemNode.h"
+#include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
+#include "storage/operations/ZarnMoveToOriginalControllerDelegateProtocol.h"
 #include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
 #include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
 #include "ui/ProgressViewDelegateProtocol.h"
@@ -29,6 +32,7 @@ class QTableView;
 class RemoteViewController;
 class SearchResultModel;
 class ZarnDeleteController;
+class ZarnMoveToOriginalController;
 class ZarnSearchController;
 class ZarnVersionHistoryController;
 class searchViewDelegateProtocol;
@@ -39,6 +43,8 @@ class searchViewDelegateProtocol;
 class TrashViewController : public OVViewController,
                             public ZarnSearchControllerDelegateProtocol,
                             public ZarnVersionHistoryControllerDelegateProtocol,
+                            public ZarnMoveToOriginalControllerDelegateProtocol,
+                            public ZarnDeleteControllerDelegateProtocol,
                             public ProgressViewDelegateProtocol {
     Q_OBJECT
 public:
@@ -140,6 +146,32 @@ public:
     virtual void cancelDelete();
     ZarnDeleteController *mDeleteFromTrashController() const { return mDeleteController; }
 
+    // --- Put Back and Delete Forever of the checked rows. They share the
+    // session record: one runs at a time, and both buttons stay disabled
+    // while either runs.
+    void putBack();
+    void deleteForever();
+    bool isTrashCommandRunning() const;
+    QString mPutBackSessionFilePath() const;
+    QString mDeleteSessionFilePath() const;
+    QStringList mEmptyTrashResult() const { return mEmptyTrashResultValue; }
+    qint64 mTotalFileCount() const { return mTotalFileCountValue; }
+    // The log viewer's notification of the put back.
+    void postLogNotification(const QString &operation, const QString &object, const QString &status,
+                             const QString &startTime, const QString &endTime);
+    // ZarnMoveToOriginalControllerDelegateProtocol
+    void MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToOriginalController *controller,
+                                                    const QVariantMap &output) override;
+    void MoveToOriginalDidFailWithError(const QString &error, ZarnMoveToOriginalController *controller) override;
+    void MoveToOriginalDidCancel(ZarnMoveToOriginalController *controller) override;
+    // ZarnDeleteControllerDelegateProtocol
+    void deleteDidStart(ZarnDeleteController *controller) override;
+    void deleteDidReceiveData(const QString &itemPath) override;
+    void deleteDidReceiveErrors(const QString &itemPath) override;
+    void deleteDidFinishSuccessfully(ZarnDeleteController *controller) override;
+    void deleteDidFailWithError(const QString &message, ZarnDeleteController *controller) override;
+    void deleteDidCancel(ZarnDeleteController *controller) override;
+
     // The controls.
     QTableView *mTableView();
     QCheckBox *checkAllButton();
@@ -169,6 +201,9 @@ signals:
     void performLogOutOnAccountCancelRequested();
     void checkForDevicesRequested(bool isLoginTime);
     void ShowAlertForEncryptionVerificationRequested();
+    void performLogoutOnComputerDeleteRequested();
+    // Put Back or Delete Forever has ended, whatever its ending (tests wait on it).
+    void trashCommandEnded();
     // A page has ended, whatever its ending (tests wait on it).
     void searchEnded();
 
@@ -188,6 +223,10 @@ private:
     void restoreEnd(bool removePanel);
     void setDestinationControlsHidden(bool hidden);
     bool borrowProgressPanel();
+    // Put Back and Delete Forever: enabled when asked and no command runs.
+    void setTrashCommandsEnabled(bool enabled);
+    void endTrashCommand(bool reloading);
+    void endPutBack();
 
     Controls *mControls = nullptr;
     SearchResultModel *mModel = nullptr;
@@ -202,7 +241,13 @@ private:
     std::function<bool(const QString &)> mWritabilityTest;
     QVariantMap mTrashRestoreSetSizeDictValue;
     QVariantList mTrashRestoreSetArrayValue;
-    qint64 mTotalFileCount = 0;
+    qint64 mTotalFileCountValue = 0;
+    QPointer<ZarnMoveToOriginalController> mPutBackRequest;
+    std::unique_ptr<RemoteFileCommandLog> mPutBackLog;
+    std::unique_ptr<RemoteFileCommandLog> mDeleteLog;
+    qint64 mPutBackCount = 0;
+    bool mDeleteRunning = false;
+    QStringList mEmptyTrashResultValue;
     QString mSearchedPath;
     QString mSearchedRoot;
     QString currRefId;

@@ -13,6 +13,7 @@
 #include "localbackup/LocalBackupViewController.h"
 #include "restore/RemoteViewController.h"
 #include "restore/SearchViewController.h"
+#include "restore/TrashDeduplicationViewController.h"
 #include "restore/TrashViewController.h"
 #include "account/OVDeviceController.h"
 #include "settings/OrvaneScheduleItem.h"
@@ -128,6 +129,8 @@ void OVMainController::resetViewsForSignedOut(bool leaveSnapshot, bool clearTabS
         backup->setSplitViewShouldDrag(false);
     if (TrashViewController *trash = trashViewController())
         trash->cancelDelete();
+    if (TrashDeduplicationViewController *dedupTrash = DedupTrashViewController())
+        dedupTrash->cancelDelete();
     if (SearchViewController *search = searchViewController())
         search->cancelSearch();
     if (backup && backup->fileSystemController())

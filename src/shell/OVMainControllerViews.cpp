@@ -3,6 +3,7 @@
 #include "shell/OVMainController.h"
 
 #include "account/LoginViewController.h"
+#include "account/OVDeviceController.h"
 #include "backup/BackupViewController.h"
 #include "backup/DedupBackupContainerViewController.h"
 #include "backupset/BackupsetViewController.h"
@@ -166,6 +167,8 @@ void OVMainController::setTrashViewController(TrashViewController *controller)
         if (RemoteViewController *remote = mRemoteViewController())
             remote->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
     });
+    connect(controller, &Trash::performLogoutOnComputerDeleteRequested, this,
+            [this] { performLogoutOnComputerDelete(); });
 }
 void OVMainController::setDedupTrashViewController(TrashDeduplicationViewController *controller)
 {
@@ -202,6 +205,10 @@ void OVMainController::setDedupTrashViewController(TrashDeduplicationViewControl
             [this] { ShowAlertForEncryptionVerification(); });
     connect(controller, &DedupTrash::performLogoutOnComputerDeleteRequested, this,
             [this] { performLogoutOnComputerDelete(); });
+    connect(controller, &DedupTrash::logoutOnMachineAdoptRequested, this, [this](bool replaced) {
+        if (mRemoteView && mRemoteView->deviceController())
+            mRemoteView->deviceController()->logoutOnMachineAdopt(replaced);
+    });
 }
 // --- end of the two trash views
 void OVMainController::setMLocalBackupViewController(LocalBackupViewController *controller) { mLocalBackupView = adopt(controller); }
