@@ -39,6 +39,25 @@ void SearchResultModel::setRows(QList<FileSystemNode> rows)
     endResetModel();
 }
 
+QVariantList SearchResultModel::archivedRows() const
+{
+    QVariantList archived;
+    archived.reserve(mRows.size());
+    for (const FileSystemNode &node : mRows)
+        archived.append(QVariant::fromValue(node.encodeWithCoder()));
+    return archived;
+}
+
+void SearchResultModel::setArchivedRows(const QVariantMap &archive)
+{
+    QList<FileSystemNode> rows;
+    const QVariantList stored = archive.isEmpty() ? QVariantList() : archive.first().toList();
+    rows.reserve(stored.size());
+    for (const QVariant &row : stored)
+        rows.append(FileSystemNode::initWithCoder(row.value<platform::ArchivedObject>()));
+    setRows(std::move(rows));
+}
+
 void SearchResultModel::append(const QList<FileSystemNode> &rows)
 {
     if (rows.isEmpty())

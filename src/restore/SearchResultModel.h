@@ -23,6 +23,10 @@ public:
     QList<FileSystemNode> &rows() { return mRows; }
     const QList<FileSystemNode> &rows() const { return mRows; }
     void setRows(QList<FileSystemNode> rows);
+    // The page as the search's page archive stores it, and the rows of such
+    // an archive (an empty archive gives no rows).
+    QVariantList archivedRows() const;
+    void setArchivedRows(const QVariantMap &archive);
     void append(const QList<FileSystemNode> &rows);
     void refresh();
 

@@ -547,12 +547,7 @@ void SearchViewController::searchDidReceiveDataWithObject(const QVariantList &ro
 
 void SearchViewController::archiveCurrentPage()
 {
-    ZarnSearchController *zarn = zarnSearchController();
-    QVariantList archived;
-    archived.reserve(mModel->rows().size());
-    for (const FileSystemNode &node : mModel->rows())
-        archived.append(QVariant::fromValue(node.encodeWithCoder()));
-    zarn->dumpSearchInfoFileWithRefId(archived, lastRefId.toInt());
+    zarnSearchController()->dumpSearchInfoFileWithRefId(mModel->archivedRows(), lastRefId.toInt());
 }
 
 void SearchViewController::finishSearch()
@@ -953,12 +948,7 @@ void SearchViewController::fetchFromFileOrServer(int page)
         return;
     const std::optional<QVariantMap> archived = zarn->loadArchivedFile(page);
     if (archived) {
-        QList<FileSystemNode> rows;
-        const QVariantList stored = archived->isEmpty() ? QVariantList() : archived->first().toList();
-        rows.reserve(stored.size());
-        for (const QVariant &row : stored)
-            rows.append(FileSystemNode::initWithCoder(row.value<platform::ArchivedObject>()));
-        mModel->setRows(std::move(rows));
+        mModel->setArchivedRows(*archived);
         showPageCount();
         stopAnimation();
         reload();

@@ -383,11 +383,7 @@ void TrashViewController::searchDidReceiveDataWithObject(const QVariantList &row
 
 void TrashViewController::archiveCurrentPage()
 {
-    QVariantList archived;
-    archived.reserve(mModel->rows().size());
-    for (const FileSystemNode &node : mModel->rows())
-        archived.append(QVariant::fromValue(node.encodeWithCoder()));
-    mSearch->dumpSearchInfoFileWithRefId(archived, lastRefId.toInt());
+    mSearch->dumpSearchInfoFileWithRefId(mModel->archivedRows(), lastRefId.toInt());
 }
 
 void TrashViewController::searchDidFinishSuccessfully(ZarnSearchController *controller)
@@ -530,12 +526,7 @@ void TrashViewController::fetchFromFileOrServer(int page)
         mSearch->searchRow(currRefId.toInt());
         return;
     }
-    QList<FileSystemNode> rows;
-    const QVariantList stored = archived->isEmpty() ? QVariantList() : archived->first().toList();
-    rows.reserve(stored.size());
-    for (const QVariant &row : stored)
-        rows.append(FileSystemNode::initWithCoder(row.value<platform::ArchivedObject>()));
-    mModel->setRows(std::move(rows));
+    mModel->setArchivedRows(*archived);
     showPageCount();
     stopAnimation();
     reload();
