@@ -475,6 +475,7 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         }
         QList<TreeViewNodePtr> children = historyNodes(load);
         children.reserve(children.size() + names->size());
+        mTree.mMapTable().reserveMore(names->size());
         qsizetype counted = 0;
         for (const QString &name : std::as_const(*names)) {
             const QString path = treePathJoin(load.folderPath, name);
@@ -504,7 +505,11 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
             fetchDefaultBackupSet(folder);
         sortLoadedChildren(children);
         // In the saved set's order, for the one ordered pass that takes them.
-        std::sort(load.savedChildren.begin(), load.savedChildren.end());
+        // Each is the folder's path joined with a name: the names alone decide.
+        const qsizetype prefix = treePathJoin(load.folderPath, QString()).size();
+        std::sort(load.savedChildren.begin(), load.savedChildren.end(), [prefix](const QString &a, const QString &b) {
+            return QStringView(a).mid(prefix) < QStringView(b).mid(prefix);
+        });
         const qsizetype listed = names->size();
         onMainThread(generation, [this, folder, children, listed, generation,
                                   saved = std::make_shared<const QStringList>(std::move(load.savedChildren))] {

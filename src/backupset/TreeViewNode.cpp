@@ -109,6 +109,13 @@ qsizetype TreeViewNodeMap::size() const
     return mNodes.size();
 }
 
+void TreeViewNodeMap::reserveMore(qsizetype count)
+{
+    QWriteLocker locker(&mLock);
+    if (mNodes.capacity() < mNodes.size() + count)
+        mNodes.reserve(mNodes.size() + count);
+}
+
 QHash<QString, TreeViewNodePtr> TreeViewNodeMap::snapshot() const
 {
     QReadLocker locker(&mLock);

@@ -27,6 +27,9 @@ public:
     void removeTree(const QString &key);
     void clear();
     qsizetype size() const;
+    // Room for that many more nodes, so that a large folder's entries do not
+    // grow the table again and again while they go in.
+    void reserveMore(qsizetype count);
     QHash<QString, TreeViewNodePtr> snapshot() const;
     void forEach(const std::function<void(const QString &, const TreeViewNodePtr &)> &visit) const;
 
