@@ -406,7 +406,8 @@ TEST_F(ArchiveCleanupFlowTest, AListChangedAfterItWasShownIsNotDeleted)
     writeTestFile(lists.cleanupList, "/a\n/everything\n");
     cleanup->sync();
     ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
-    EXPECT_TRUE(zarn.received().isEmpty());
+    // Nothing deleted; the refusal's session log may be on its way up.
+    EXPECT_TRUE(cleanupRuns(zarn).isEmpty());
     EXPECT_EQ(questionTexts(), QStringList{"Unable to perform the delete operation."});
     // The refusal is written to a session log of its own.
     const QString session = cleanup->archiveCleanupSessionFilePath();
