@@ -72,6 +72,11 @@ protected:
         account.lastLoggedInUser = [this] { return lastUser; };
         pane.setSession(&session);
         pane.setSyncAccount(&account);
+        // The sync daemon's stand-in hears this process's own notifications
+        // over the bus: a test starts once one has gone round, so its first
+        // notification is never posted before the stand-in can hear it.
+        drainBus();
+        daemon.clearOperations();
     }
 
     void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }

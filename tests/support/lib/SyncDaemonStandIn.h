@@ -32,6 +32,7 @@ public:
     ~SyncDaemonStandIn() override;
 
     QStringList operations() const { return mOperations; }
+    void clearOperations() { mOperations.clear(); }
     int quotaRequests() const { return mQuotaRequests; }
     int selectiveSyncChanges() const { return mSelectiveSyncChanges; }
     bool waitForOperations(int count, int timeoutMs = kEventWaitMs);
