@@ -55,6 +55,9 @@ TEST_F(RemoteListing, RoutesByAccountFlagAndType)
         zarn.script({ZarnStandIn::Run::printing({utilityRows({"a.txt"})})});
         server.setReply(kBrowse, WebServiceStandIn::Reply::ok(restRows({"a.txt"})));
         view.initializers();
+        // The listings the set-up forgot (the previous case's refresh) go
+        // now: one still alive could end during this case's wait below.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The set-up's own listing of the root comes first.
         ASSERT_TRUE(waitForCondition([&] { return view.mZarnlistingControllerObjects().isEmpty(); }));
         zarn.clearReceived();
