@@ -389,8 +389,10 @@ void OVRBackupManager::writeList(const QStringList &lines, int engine, const std
     if (!started && !mIsBackupCancel && !mRunEnded) {
         onMainThread(
             [this, engine, fileName, number, &started] {
-                // A stop or an outcome that came meanwhile starts nothing.
-                if (mIsBackupCancel || mRunEnded || started)
+                // A stop or an outcome that came meanwhile starts nothing;
+                // nor does a list the other engine, finishing first, took
+                // since it was written: this engine waits for a later one.
+                if (mIsBackupCancel || mRunEnded || started || mListsTaken.contains(number))
                     return;
                 started = true;
                 mListsTaken.insert(number);

@@ -160,7 +160,10 @@ TEST_F(OVRRunTest, TheThrottleReachesTheUtilityAndThePasswordOnlyTheChild)
         backup({source});
         waitForEnd();
         EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"}) << owner.story().toStdString();
-        ASSERT_EQ(transfers().size(), 2);
+        QStringList seen;
+        for (const auto &run : transfers())
+            seen << QStringLiteral("engine %1: %2").arg(run.engine).arg(run.filesFrom.join(','));
+        ASSERT_EQ(transfers().size(), 2) << seen.join('\n').toStdString() << '\n' << owner.story().toStdString();
         QSet<int> engines;
         for (const auto &run : transfers()) {
             engines.insert(run.engine);
