@@ -311,7 +311,10 @@ void ZarnBackupManager::didEndCalculation()
     if (mIsBackupCancel || mRunEnded)
         return;
     const qint64 total = mTotalBytes;
-    toDelegate([total](ZarnBackupRestoreHandlerProtocol *d) {
+    toDelegate([this, total](ZarnBackupRestoreHandlerProtocol *d) {
+        // An outcome that came while this call waited is the run's last word.
+        if (mRunEnded)
+            return;
         d->backupsetSizeCalculationDidFinishSuccessfully();
         d->operationDidFinishFileListGeneration(total);
     });
