@@ -107,10 +107,13 @@ protected:
         ASSERT_TRUE(waitForCondition([this] { return !view.isDeleteRunning(); }));
     }
 
-    static QByteArray deleted(const char *path)
+    // One item line of the utility's output: what it did to a path.
+    static QByteArray item(const char *op, const char *path)
     {
-        return QByteArray("<item op=\"deleted\" fname=\"") + path + "\" />\n";
+        return QByteArray("<item op=\"") + op + "\" fname=\"" + path + "\" />\n";
     }
+    static QByteArray deleted(const char *path) { return item("deleted", path); }
+    static QByteArray moved(const char *path) { return item("moved", path); }
 
     // The "data" of every message of the type the daemon has received since
     // the last forgetDaemonMessages.

@@ -23,6 +23,29 @@
 
 #include <gtest/gtest.h>
 
+// How the utility's search lines describe their files.
+struct SearchLineStyle {
+    bool inTrash = false;
+    const char *size = "2048";
+    const char *fileVersion = "3";
+};
+
+// Search lines of the utility, one per name (a name ending in "/" is a
+// folder), row ids counting from first.
+inline QByteArray searchLines(const QStringList &names, int first, const SearchLineStyle &style = {})
+{
+    QByteArray out;
+    int id = first;
+    for (const QString &name : names) {
+        const bool folder = name.endsWith('/');
+        out += "<item fname=\"" + name.toUtf8() + "\" restype=\"" + (folder ? "D" : "F") + "\" size=\""
+               + (folder ? "-" : style.size) + "\" file_ver=\"" + (folder ? "-" : style.fileVersion)
+               + "\" mod_time=\"2024/01/15 10:00:00\" thumb=\"0\" in_trash=\"" + (style.inTrash ? "1" : "0")
+               + "\" ref_id=\"" + QByteArray::number(id++) + "\" />\n";
+    }
+    return out;
+}
+
 // The folder chooser as a person answers it.
 struct AnsweringPanel : ExclusionFilePanel {
     std::optional<QString> folder;

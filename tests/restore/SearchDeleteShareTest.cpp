@@ -16,17 +16,7 @@ namespace {
 
 const QString kGetToken = QStringLiteral("/orvane/desktop/getToken");
 const QString kQuestion = QStringLiteral("Would you like to delete the selected item(s)?");
-
-// Utility search lines of files, row ids counting from first.
-QByteArray searchLines(const QStringList &names, int first)
-{
-    QByteArray out;
-    int id = first;
-    for (const QString &name : names)
-        out += "<item fname=\"" + name.toUtf8() + "\" restype=\"F\" size=\"10\" file_ver=\"1\" "
-               "mod_time=\"2024/01/15 10:00:00\" thumb=\"0\" in_trash=\"0\" ref_id=\"" + QByteArray::number(id++) + "\" />\n";
-    return out;
-}
+const SearchLineStyle kFiles{.size = "10", .fileVersion = "1"};
 
 QStringList names(int count, const char *prefix)
 {
@@ -238,10 +228,10 @@ TEST_F(SearchDeleteShare, DeduplicatedPathsLoseTheirDevice)
     listTree();
     HCUtility::setUserTypeWithDedupState(true);
     search.setMRestoreDeviceId("ABCDdev1WXYZ");
-    zarn.script({ZarnStandIn::Run::printing({searchLines({"/Studio/b.txt", "/Studio/c.txt"}, 0)}),
+    zarn.script({ZarnStandIn::Run::printing({searchLines({"/Studio/b.txt", "/Studio/c.txt"}, 0, kFiles)}),
                  ZarnStandIn::Run::printing({deleted("/ABCDdev1WXYZ/Studio/b.txt")}),
-                 ZarnStandIn::Run::printing({searchLines({"/Studio/c.txt"}, 0)}),
-                 ZarnStandIn::Run::printing({searchLines({"/Studio/c.txt"}, 0)})});
+                 ZarnStandIn::Run::printing({searchLines({"/Studio/c.txt"}, 0, kFiles)}),
+                 ZarnStandIn::Run::printing({searchLines({"/Studio/c.txt"}, 0, kFiles)})});
     runSearch([&] { search.searchforPathWithRoot("*", "/"); });
     search.toggleCheckBoxState(0);
     const int before = searches;
@@ -262,14 +252,14 @@ TEST_F(SearchDeleteShare, DeduplicatedPathsLoseTheirDevice)
 // page comes from the account again.
 TEST_F(SearchDeleteShare, OnlineDeleteAsksThePageAgainByItsIdentifier)
 {
-    zarn.script({ZarnStandIn::Run::printing({searchLines(names(1000, "p"), 0)}),
-                 ZarnStandIn::Run::printing({searchLines(names(1000, "q"), 1000)}),
-                 ZarnStandIn::Run::printing({searchLines(names(3, "r"), 2000)}),
+    zarn.script({ZarnStandIn::Run::printing({searchLines(names(1000, "p"), 0, kFiles)}),
+                 ZarnStandIn::Run::printing({searchLines(names(1000, "q"), 1000, kFiles)}),
+                 ZarnStandIn::Run::printing({searchLines(names(3, "r"), 2000, kFiles)}),
                  ZarnStandIn::Run::printing({deleted("/Mac/q0.txt") + deleted("/Mac/q1.txt")}),
                  // The page again and the session upload, in either order.
-                 ZarnStandIn::Run::printing({searchLines(names(1000, "s"), 5000)}),
-                 ZarnStandIn::Run::printing({searchLines(names(1000, "s"), 5000)}),
-                 ZarnStandIn::Run::printing({searchLines(names(3, "t"), 6000)})});
+                 ZarnStandIn::Run::printing({searchLines(names(1000, "s"), 5000, kFiles)}),
+                 ZarnStandIn::Run::printing({searchLines(names(1000, "s"), 5000, kFiles)}),
+                 ZarnStandIn::Run::printing({searchLines(names(3, "t"), 6000, kFiles)})});
     runSearch([&] { search.searchforPathWithRoot("*", "/"); });
     runSearch([&] { search.NavigateContent(1); });
     runSearch([&] { search.NavigateContent(1); });
@@ -300,7 +290,7 @@ TEST_F(SearchDeleteShare, OnlineDeleteAsksThePageAgainByItsIdentifier)
 // successfully and keeps the rows.
 TEST_F(SearchDeleteShare, NoEntryReportedEndsWithoutSearchingAgain)
 {
-    zarn.script({ZarnStandIn::Run::printing({searchLines({"/Mac/a.txt", "/Mac/b.txt"}, 0)}),
+    zarn.script({ZarnStandIn::Run::printing({searchLines({"/Mac/a.txt", "/Mac/b.txt"}, 0, kFiles)}),
                  ZarnStandIn::Run::printing({})});
     runSearch([&] { search.searchforPathWithRoot("*", "/"); });
     session.clicks.script = {"Yes"};
@@ -327,7 +317,7 @@ TEST_F(SearchDeleteShare, NoEntryReportedEndsWithoutSearchingAgain)
 // empty failure text.
 TEST_F(SearchDeleteShare, FailuresEndAsFailure)
 {
-    zarn.script({ZarnStandIn::Run::printing({searchLines({"/Mac/a.txt", "/Mac/b.txt"}, 0)})});
+    zarn.script({ZarnStandIn::Run::printing({searchLines({"/Mac/a.txt", "/Mac/b.txt"}, 0, kFiles)})});
     runSearch([&] { search.searchforPathWithRoot("*", "/"); });
 
     // An item the utility could not delete: no success lines, "Failure" everywhere.
@@ -393,7 +383,7 @@ TEST_F(SearchDeleteShare, FailuresEndAsFailure)
 // Delete on, the end time written, the rows as they were.
 TEST_F(SearchDeleteShare, CancelReturnsToIdle)
 {
-    zarn.script({ZarnStandIn::Run::printing({searchLines({"/Mac/a.txt"}, 0)}), ZarnStandIn::Run::hanging()});
+    zarn.script({ZarnStandIn::Run::printing({searchLines({"/Mac/a.txt"}, 0, kFiles)}), ZarnStandIn::Run::hanging()});
     runSearch([&] { search.searchforPathWithRoot("*", "/"); });
     search.toggleCheckBoxState(0);
     session.clicks.script = {"Yes"};

@@ -13,20 +13,6 @@
 
 namespace {
 
-// Utility result lines: names given, row ids counting from first.
-QByteArray searchLines(const QStringList &names, int first)
-{
-    QByteArray out;
-    int id = first;
-    for (const QString &name : names) {
-        const bool folder = name.endsWith('/');
-        out += "<item fname=\"" + name.toUtf8() + "\" restype=\"" + (folder ? "D" : "F") + "\" size=\""
-               + (folder ? "-" : "2048") + "\" file_ver=\"" + (folder ? "-" : "3")
-               + "\" mod_time=\"2024/01/15 10:00:00\" thumb=\"0\" in_trash=\"0\" ref_id=\"" + QByteArray::number(id++) + "\" />\n";
-    }
-    return out;
-}
-
 QStringList fileNames(int count, int hidden = 0, const QString &prefix = QStringLiteral("f"))
 {
     QStringList names;

@@ -12,15 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-namespace {
-
-QByteArray deletedItem(const char *path)
-{
-    return QByteArray("<item op=\"deleted\" fname=\"") + path + "\" />\n";
-}
-
-} // namespace
-
 // The deduplicated trash's Empty Trash against the utility stand-in, with the
 // session record, the day's record and the daemon's log report of the run.
 class TrashEmptyTest : public RemoteFileCommandsTest {
@@ -69,7 +60,7 @@ TEST_F(TrashEmptyTest, ItemErrorsEndEmptyTrashAsFailure)
 {
     writeTrashSet({{"Docs", false}});
     emptyTrash({ZarnStandIn::Run::printing(
-                    {deletedItem("/DEV/a.txt") + "IOERROR [/DEV/Docs/b.txt] Reason: Permission denied\n"}),
+                    {deleted("/DEV/a.txt") + "IOERROR [/DEV/Docs/b.txt] Reason: Permission denied\n"}),
                 ZarnStandIn::Run::printing({"<item fname=\"Docs\" file_ver=\"2\" size=\"0\" restype=\"D\" "
                                             "mod_time=\"2024/01/15 10:00:00\" />\n"})});
     const QString log = readText(dedupTrash.mDeleteSessionFilePath());
@@ -90,7 +81,7 @@ TEST_F(TrashEmptyTest, ItemErrorsEndEmptyTrashAsFailure)
 TEST_F(TrashEmptyTest, ASuccessRecordsSuccessWithDashesForItsCounts)
 {
     writeTrashSet({{"Docs", false}});
-    emptyTrash({ZarnStandIn::Run::printing({deletedItem("/DEV/Docs")}), ZarnStandIn::Run::printing({})});
+    emptyTrash({ZarnStandIn::Run::printing({deleted("/DEV/Docs")}), ZarnStandIn::Run::printing({})});
     const QString log = readText(dedupTrash.mDeleteSessionFilePath());
     EXPECT_TRUE(log.contains("\nEnd Time: 12-14-2026 10:01:02 \nEmptied Trash successfully \n")) << log.toStdString();
     EXPECT_EQ(reportStatuses(), QStringList{"Success"});
@@ -239,20 +230,8 @@ namespace {
 
 QByteArray trashRows(const QStringList &names)
 {
-    QByteArray out;
-    int id = 0;
-    for (const QString &name : names)
-        out += "<item fname=\"" + name.toUtf8() + "\" restype=\"F\" size=\"2048\" file_ver=\"1\""
-               " mod_time=\"2024/01/15 10:00:00\" thumb=\"0\" in_trash=\"1\" ref_id=\"" + QByteArray::number(id++)
-               + "\" />\n";
-    return out;
+    return searchLines(names, 0, {.inTrash = true, .fileVersion = "1"});
 }
-
-QByteArray movedItem(const char *path)
-{
-    return QByteArray("<item op=\"moved\" fname=\"") + path + "\" />\n";
-}
-
 } // namespace
 
 // The trash of a storage-service account listed through the utility
@@ -333,7 +312,7 @@ protected:
 TEST_F(TrashCommandTest, PutBackMovesTheCheckedRowsAndFetchesThePageAgain)
 {
     listAndCheck({"/Mac/a.txt", "/Mac/b.txt", "/Mac/c.txt"}, {0, 2});
-    run({ZarnStandIn::Run::printing({movedItem("/Mac/a.txt") + movedItem("/Mac/c.txt")}),
+    run({ZarnStandIn::Run::printing({moved("/Mac/a.txt") + moved("/Mac/c.txt")}),
          ZarnStandIn::Run::printing({trashRows({"/Mac/b.txt"})})},
         [&] { trash.putBack(); }, true);
     const QStringList args = zarn.received().value(1).effectiveArguments();
@@ -395,7 +374,7 @@ TEST_F(TrashCommandTest, APutBackThatMovesNothingFetchesNoPageButEndsBusy)
 TEST_F(TrashCommandTest, ASecondCommandWhileAPutBackRunsIsRefused)
 {
     listAndCheck({"/Mac/a.txt", "/Mac/b.txt"}, {0});
-    ZarnStandIn::Run slow = ZarnStandIn::Run::printing({movedItem("/Mac/a.txt")});
+    ZarnStandIn::Run slow = ZarnStandIn::Run::printing({moved("/Mac/a.txt")});
     slow.pauseMs = 300;
     scriptNext({slow, ZarnStandIn::Run::printing({trashRows({"/Mac/b.txt"})})});
     const int before = commands;

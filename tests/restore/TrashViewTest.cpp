@@ -14,15 +14,8 @@ namespace {
 // Trash search lines of the utility: names given, row ids counting from first.
 QByteArray trashLines(const QStringList &names, int first)
 {
-    QByteArray out;
-    int id = first;
-    for (const QString &name : names)
-        out += "<item fname=\"" + name.toUtf8() + "\" restype=\"F\" size=\"2048\" file_ver=\"3\""
-               " mod_time=\"2024/01/15 10:00:00\" thumb=\"0\" in_trash=\"1\" ref_id=\"" + QByteArray::number(id++)
-               + "\" />\n";
-    return out;
+    return searchLines(names, first, {.inTrash = true});
 }
-
 // count names, the first hidden ones starting with ".".
 QStringList trashNames(int count, int hidden, const QString &prefix)
 {
