@@ -202,9 +202,18 @@ bool LoginValidator::isTwoFactorAuthenticationVerifyForCode(const QString &code)
     if (!json)
         return false;
     trace(text("check :  %1").arg(DirectRequest::traceText(result.body)));
-    const int error = json->value(QStringLiteral("error")).toVariant().toInt();
+    // Only a reply that says the code is good verifies it: no "error", or
+    // one that is no number, is a failure like a failed request.
+    const std::optional<qint64> error = ReplyValues::integer(json->value(QStringLiteral("error")).toVariant());
     if (error == 0)
         return true;
+    if (!error) {
+        trace(text("check : no usable \"error\" in the reply"));
+        if (d)
+            d->setTwoFactorErrorText(localized(kCodeNotValidatedText));
+        verificationCodeError(localized(kCodeNotValidatedText));
+        return false;
+    }
     const QString message = json->value(QStringLiteral("message")).toString();
     if (!d)
         return false;

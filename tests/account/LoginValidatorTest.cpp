@@ -382,7 +382,7 @@ TEST_F(SignInRequests, CodeRequestsCarryEncryptedCredentials)
     for (const Case &c : types) {
         server.clearRequests();
         validator.setTwoStepVerificationType(c.type);
-        server.setReply(kVerify, Reply::ok(R"({"message":"fine"})"));
+        server.setReply(kVerify, Reply::ok(R"({"error":0,"message":"fine"})"));
         EXPECT_TRUE(validator.validateOTPCode(QStringLiteral("12 34")));
         const QMap<QString, QString> fields = server.requestsFor(kVerify).first().formFields();
         EXPECT_EQ(fields.value(QStringLiteral("otp")), QStringLiteral("12 34"));
@@ -541,6 +541,42 @@ TEST_F(SignInRequests, SendCodeEnabledIsReadByTheReplyRuleAndMustBeThere)
         if (c.events == QStringList{QStringLiteral("failed")}) {
             EXPECT_EQ(form.failures, QStringList{kGeneric}) << c.reply;
         }
+    }
+}
+
+TEST_F(SignInRequests, VerifyReplyVerifiesOnlyWithTheSuccessValue)
+{
+    server.setReply(kDetails, Reply::ok(details(kTwoStep)));
+    server.setReply(kSendCode, Reply::ok(R"({"enabled":true,"status":1})"));
+    validator.validateLoginPassword(QStringLiteral("ann"), QStringLiteral("pw"));
+    ASSERT_TRUE(waitForCondition([&] { return form.events.contains(QStringLiteral("codeWindow")); }));
+    const QString failed = QStringLiteral("Verification code could not be validated. Try again");
+    const QStringList shown{QStringLiteral("codeError:") + failed};
+    struct Case {
+        const char *reply;
+        bool accepted;
+    } cases[] = {
+        {R"({"error":0})", true},
+        {R"({"error":0,"message":"Verified"})", true},
+        {R"({"error":"0"})", true},
+        {R"({})", false},
+        {R"({"message":"Invalid verification code"})", false},
+        {R"({"error":null})", false},
+        {R"({"error":false})", false},
+        {R"({"error":""})", false},
+        {R"({"error":"none"})", false},
+        {R"({"error":0.5})", false},
+        {R"({"error":[0]})", false},
+        {R"({"error":{"code":0}})", false},
+    };
+    for (const Case &c : cases) {
+        form.events.clear();
+        form.errorText.clear();
+        server.setReply(kVerify, Reply::ok(c.reply));
+        EXPECT_EQ(validator.validateOTPCode(QStringLiteral("1234")), c.accepted) << c.reply;
+        EXPECT_EQ(form.events, c.accepted ? QStringList() : shown) << c.reply;
+        EXPECT_EQ(form.errorText, c.accepted ? QString() : failed) << c.reply;
+        EXPECT_TRUE(form.successes.isEmpty()) << c.reply;
     }
 }
 

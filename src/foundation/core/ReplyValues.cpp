@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 namespace ReplyValues {
 
 namespace {
@@ -40,6 +42,21 @@ bool isTrue(const QVariant &value)
 bool isFlag(const QVariant &value)
 {
     return value.typeId() == QMetaType::Bool || isNumber(value) || value.typeId() == QMetaType::QString;
+}
+
+std::optional<qint64> integer(const QVariant &value)
+{
+    if (isNumber(value)) {
+        const double number = value.toDouble();
+        if (number != std::trunc(number) || std::abs(number) > 9.0e15)
+            return std::nullopt;
+        return qint64(number);
+    }
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = value.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
 } // namespace ReplyValues

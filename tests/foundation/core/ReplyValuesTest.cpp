@@ -45,3 +45,28 @@ TEST(ReplyValues, FlagsReadTheWayTheServiceWritesThem)
     EXPECT_FALSE(ReplyValues::isFlag(json.value(QStringLiteral("enabled")).toVariant()));
     EXPECT_FALSE(ReplyValues::isFlag(json.value(QStringLiteral("absent")).toVariant()));
 }
+
+TEST(ReplyValues, WholeNumbersOnlyWhenTheyAreThere)
+{
+    struct Case {
+        const char *name;
+        QVariant value;
+        std::optional<qint64> number;
+    } cases[] = {
+        {"zero", 0, 0},
+        {"two", 2, 2},
+        {"a JSON number", QJsonDocument::fromJson(R"({"n":1})").object().value("n").toVariant(), 1},
+        {"text 0", QStringLiteral("0"), 0},
+        {"text -3", QStringLiteral(" -3 "), -3},
+        {"fraction", 0.5, std::nullopt},
+        {"boolean", false, std::nullopt},
+        {"empty text", QStringLiteral(""), std::nullopt},
+        {"other text", QStringLiteral("0x"), std::nullopt},
+        {"missing", QVariant(), std::nullopt},
+        {"JSON null", QJsonDocument::fromJson(R"({"n":null})").object().value("n").toVariant(), std::nullopt},
+        {"list", QVariantList{0}, std::nullopt},
+        {"dictionary", QVariantMap{{"n", 0}}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReplyValues::integer(c.value), c.number) << c.name;
+}
