@@ -7,6 +7,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityTunnel.h"
+#include "storage/utility/UtilityArgumentFile.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -244,9 +245,8 @@ void OVRBackupManager::launchEngine(int engine, int flags)
     runner->setEnvironment(engineEnvironment());
     runner->setArguments(arguments);
     runner->startProcess();
-    // The vector holds no secret: the password is in the child's environment.
     trace(restart ? QStringLiteral("In processloadsharing") : QStringLiteral("Exit of ZarnfireBackupProcessForEngine"));
-    trace(arguments.join(QLatin1Char(' ')));
+    trace(UtilityArgumentFile::redacted(arguments).join(QLatin1Char(' ')));
     if (!restart)
         restartElapsedTimer();
 }

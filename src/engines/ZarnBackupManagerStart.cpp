@@ -3,6 +3,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityCrypto.h"
+#include "storage/utility/UtilityArgumentFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,7 @@ void ZarnBackupManager::ZarnfireBackupProcessForEngine(const QStringList &engine
         startEngine(runner, engine, arguments);
         mCleanupCalledOnce = false;
     }
-    trace(ZarnCommandLine::withoutSecrets(arguments).join(QLatin1Char(' ')));
+    trace(UtilityArgumentFile::redacted(arguments).join(QLatin1Char(' ')));
     trace(QStringLiteral("Exit of ZarnfireBackupProcessForEngine"));
     restartElapsedTimer();
 }
@@ -126,6 +127,6 @@ void ZarnBackupManager::ZarnProcessLoadsharing(OrvaneProcessLib *runner)
         runner->setEnvironment(QProcessEnvironment::systemEnvironment());
     startEngine(runner, engine, arguments);
     trace(QStringLiteral("In processloadsharing"));
-    trace(ZarnCommandLine::withoutSecrets(arguments).join(QLatin1Char(' ')));
+    trace(UtilityArgumentFile::redacted(arguments).join(QLatin1Char(' ')));
 }
 

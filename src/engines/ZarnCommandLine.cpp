@@ -1,14 +1,5 @@
 #include "engines/ZarnCommandLine.h"
 
-QStringList ZarnCommandLine::withoutSecrets(const QStringList &arguments)
-{
-    QStringList shown;
-    for (const QString &a : arguments)
-        if (!a.startsWith(QLatin1String("--pvt-key=")) && !a.startsWith(QLatin1String("--password-file=")))
-            shown << a;
-    return shown;
-}
-
 QStringList ZarnCommandLine::arguments() const
 {
     const QString E = executable;

@@ -41,7 +41,6 @@ struct ZarnCommandLine {
     // option is dropped when they did not.
     bool checksumsValid = true;
 
+    // Traced only as UtilityArgumentFile::redacted shows it.
     QStringList arguments() const;
-    // The vector without the key and the password, for traces.
-    static QStringList withoutSecrets(const QStringList &arguments);
 };

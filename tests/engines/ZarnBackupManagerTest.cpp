@@ -78,7 +78,11 @@ protected:
         manager.setDelegate(&throttles);
         ServiceTestFiles::prepareTraceFolder();
     }
-    void TearDown() override { User::sharedUser()->setUserName(QString()); }
+    void TearDown() override
+    {
+        User::sharedUser()->setUserName(QString());
+        User::sharedUser()->setEncodedPvtKey(QString());
+    }
 
     QString keyPath(const char *key) const { return TextFormat::standardizedPath(HCLocalizedString(key)); }
     void writePreferences(const QVariantMap &entry)
@@ -176,8 +180,6 @@ TEST(ZarnCommandLineTest, EachKindGivesItsWholeVector)
         ZarnCommandLine line = base();
         c.set(line);
         EXPECT_EQ(line.arguments(), c.expected);
-        const QStringList shown = ZarnCommandLine::withoutSecrets(line.arguments());
-        EXPECT_FALSE(shown.contains(PK) || shown.contains(PW));
     }
 }
 
@@ -252,6 +254,8 @@ TEST_F(ZarnBackupManagerTest, ARestoreListsFirstLineBecomesTheRelativeRoot)
 
 TEST_F(ZarnBackupManagerTest, StartsHandTheSecretsOnlyThroughThePrivateArgumentFile)
 {
+    User::sharedUser()->setEncodedPvtKey("key-secret");
+    manager.setProxyArgument("--proxy=pxuser:px-secret@proxy.example:8080");
     manager.createTempFilePaths();
     manager.resetRunCounters();
     const QString W = manager.workingFolder();
@@ -265,7 +269,8 @@ TEST_F(ZarnBackupManagerTest, StartsHandTheSecretsOnlyThroughThePrivateArgumentF
     const QStringList arguments = first.effectiveArguments();
     EXPECT_TRUE(arguments.contains("--o=" + W + "OutData_0.txt")) << arguments.join(' ').toStdString();
     EXPECT_TRUE(arguments.contains("--password-file=encoded-pass"));
-    EXPECT_FALSE(arguments.contains("--proxy="));
+    EXPECT_TRUE(arguments.contains("--proxy=pxuser:px-secret@proxy.example:8080"));
+    EXPECT_FALSE(first.arguments.join(' ').contains("px-secret"));
     EXPECT_EQ(manager.errorFile(1), W + "ErrorData_0.txt");
 
     manager.ZarnProcessLoadsharing(manager.engineOne());
@@ -276,6 +281,8 @@ TEST_F(ZarnBackupManagerTest, StartsHandTheSecretsOnlyThroughThePrivateArgumentF
     HCBackupProgressLogger::progressLogger()->flushAll();
     const QString trace = ServiceTestFiles::appInterfaceTrace();
     EXPECT_TRUE(trace.contains("In processloadsharing"));
-    EXPECT_FALSE(trace.contains("encoded-pass"));
-    EXPECT_FALSE(trace.contains("--pvt-key="));
+    // Both starts are traced, every secret masked: the proxy's too.
+    EXPECT_EQ(trace.count("--proxy=****@proxy.example:8080"), 2) << trace.toStdString();
+    for (const char *secret : {"encoded-pass", "key-secret", "px-secret", "pxuser"})
+        EXPECT_FALSE(trace.contains(secret)) << secret;
 }
