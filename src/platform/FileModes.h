@@ -16,6 +16,10 @@ public:
     static mode_t folderMode(FileAccess access);
     // Applies the mode of the access kind to an existing file or folder.
     static bool apply(const QString &path, FileAccess access);
+    // Makes the missing folders of a path, each with exactly the access
+    // kind's folder mode; a folder that exists, or that someone else makes
+    // meanwhile, is not ours and keeps its mode. Whether the folder is there.
+    static bool makeFolders(const QString &folder, FileAccess access);
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/FileTrust.h"
 
+#include "platform/SharedFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -80,7 +82,12 @@ int FileTrust::openProtectedFile(const QString &path, QString *reason)
     if (::fstat(folder.fd, &folderInfo) != 0)
         return (fail(reason, QStringLiteral("folder unreadable")), -1);
     const bool sticky = folderInfo.st_mode & S_ISVTX;
-    if (!sticky && ((folderInfo.st_mode & (S_IWGRP | S_IWOTH)) || !trustedOwner(folderInfo.st_uid)))
+    // The shared application folder lets the shared group in: a member may
+    // put a file of his own there, which the owner check below refuses.
+    const std::optional<gid_t> shared = SharedFiles::groupId();
+    const bool groupShared = shared && folderInfo.st_gid == *shared;
+    const mode_t othersWrite = groupShared ? S_IWOTH : (S_IWGRP | S_IWOTH);
+    if (!sticky && ((folderInfo.st_mode & othersWrite) || !trustedOwner(folderInfo.st_uid)))
         return (fail(reason, QStringLiteral("folder writable by others")), -1);
 
     // Non-blocking, so that a pipe put in the file's place cannot hold us.

@@ -10,7 +10,9 @@ namespace platform {
 // Whether a file that steers this program (a port to connect to, a command
 // to obey) can be believed: a regular file owned by this user or by root,
 // that nobody else may write, in a folder that nobody else may change
-// (a sticky folder such as /tmp is fine). A symbolic link is refused: it may
+// (a sticky folder such as /tmp is fine, and so is the shared application
+// folder, which only the shared group may change besides its owner: a
+// member can put only a file of his own there). A symbolic link is refused: it may
 // sit in a folder anyone can change while its target looks protected.
 class FileTrust {
 public:

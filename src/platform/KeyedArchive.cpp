@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/OrderedDictionary.h"
+#include "platform/SharedFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -446,6 +447,11 @@ QVariant KeyedArchive::unarchiveFile(const QString &path, const QSet<QString> &a
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > PropertyList::kMaxFileSize) {
         setError(error, QStringLiteral("cannot read %1").arg(path));
+        return {};
+    }
+    QString refusal;
+    if (!SharedFiles::mayRead(path, file.handle(), &refusal)) {
+        setError(error, QStringLiteral("%1 is not read: %2").arg(path, refusal));
         return {};
     }
     return unarchive(file.readAll(), allowedClasses, topKey, error);

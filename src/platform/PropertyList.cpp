@@ -4,6 +4,7 @@
 #include "platform/BinaryPropertyListReader.h"
 #include "platform/BinaryPropertyListWriter.h"
 #include "platform/OrderedDictionary.h"
+#include "platform/SharedFiles.h"
 #include "platform/XmlPropertyListCheck.h"
 
 #include <QDateTime>
@@ -332,6 +333,11 @@ QVariant PropertyList::read(const QString &path, QString *error)
     }
     if (!file.open(QIODevice::ReadOnly)) {
         setError(error, file.errorString());
+        return {};
+    }
+    QString refusal;
+    if (!SharedFiles::mayRead(path, file.handle(), &refusal)) {
+        setError(error, QStringLiteral("%1 is not read: %2").arg(path, refusal));
         return {};
     }
     return fromData(file.readAll(), error);

@@ -6,6 +6,7 @@
 #include "platform/ArchivedObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
+#include "platform/SharedFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -31,8 +32,10 @@ bool belongsToAccount(const platform::ArchivedObject &item, const QString &accou
            || item.fields.value(QStringLiteral("orvaneUserName")).toString() == account;
 }
 
-// The mode of the archive after a write: the owner's alone when it is new;
-// otherwise what it was, less everything for others and every execute bit.
+// The mode of an archive outside the shared folder after a write: the
+// owner's alone when it is new; otherwise what it was, less everything for
+// others and every execute bit. In the shared folder it is the shared
+// group's.
 mode_t modeFor(const QString &path, bool *exists)
 {
     struct stat info {};
@@ -55,6 +58,12 @@ bool ScheduleArchive::write(const QString &path, const QVariantList &elements)
         return false;
     bool exists = false;
     const mode_t mode = modeFor(path, &exists);
+    // One that others could have planted is neither read nor replaced.
+    QString refusal;
+    if (exists && !platform::SharedFiles::mayUse(path, &refusal)) {
+        trace(QStringLiteral("Schedule archive %1 cannot be trusted (%2); not written").arg(path, refusal));
+        return false;
+    }
     if (exists) {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly)) {

@@ -11,11 +11,12 @@ namespace ScheduleArchive {
 
 // The archived elements; nothing when the archive cannot be read.
 std::optional<QVariantList> read(const QString &path);
-// Rewrites the archive whole and atomically. A new archive is the owner's
-// alone (it holds scrambled passwords); an existing one keeps its mode less
-// what it gave to others. An archive that cannot be opened is left as it
-// is and the write fails; one that opens but does not decode is kept aside
-// under another name first. Whether the write succeeded.
+// Rewrites the archive whole and atomically: in the shared folder as a file
+// of the shared group, 0660 (it holds scrambled passwords: nobody outside
+// the group reads it). An archive that cannot be opened, or that someone
+// outside its owner and the group could have changed, is left as it is and
+// the write fails; one that opens but does not decode is kept aside under
+// another name first. Whether the write succeeded.
 bool write(const QString &path, const QVariantList &elements);
 
 // Removes every job of the account: the items it owns for this console

@@ -9,6 +9,7 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/AtomicFile.h"
+#include "platform/SharedFiles.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "session/ScheduleArchive.h"
@@ -634,8 +635,9 @@ qint64 SchedulerController::ask(const QString &message, const QStringList &butto
 
 QString SchedulerController::schedulerStatus() const
 {
-    QFile file(SessionValues::keyPath(QStringLiteral("SchedulerStatusFilePath")));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = SessionValues::keyPath(QStringLiteral("SchedulerStatusFilePath"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !platform::SharedFiles::mayRead(path, file.handle()))
         return QString();
     return QString::fromUtf8(file.read(64)).trimmed();
 }

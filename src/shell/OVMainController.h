@@ -599,6 +599,9 @@ public:
 
     // System and workspace observers, registered once at start-up.
     void registerObservers();
+    // A shared file refused as one that others could have planted: the user
+    // hears which schedules or settings could not be read.
+    void tellSharedFileRefused(const QVariantMap &refusal);
     platform::SessionWatcher *sessionWatcher() const;
     void serializeNotification();
     // Takes ownership; start-up makes the real one.

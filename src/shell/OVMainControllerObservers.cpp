@@ -11,6 +11,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/SharedFileRefusals.h"
 #include "foundation/net/DomainResponseHandler.h"
 #include "foundation/net/URLRequest.h"
 #include "localbackup/LocalBackupViewController.h"
@@ -18,6 +19,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MountRoot.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedFiles.h"
 #include "platform/PropertyList.h"
 #include "platform/SessionWatcher.h"
 #include "platform/StartupVolume.h"
@@ -84,6 +87,12 @@ void OVMainController::registerObservers()
         connect(mLocalBackupView, &LocalBackupViewController::destinationDriveSelected, this,
                 &OVMainController::destinationDriveDidChange);
 
+    connect(platform::NotificationCenter::defaultCenter(), &platform::NotificationCenter::posted, this,
+            [this](const platform::Notification &notice) {
+                if (notice.name == SharedFileRefusals::kNotificationName)
+                    tellSharedFileRefused(notice.userInfo);
+            });
+
     connect(platform::DistributedNotificationCenter::defaultCenter(),
             &platform::DistributedNotificationCenter::notificationPosted, this,
             [this](const QString &name, const QVariantMap &userInfo) {
@@ -96,6 +105,26 @@ void OVMainController::registerObservers()
                 else if (name == HCLocalizedString(QStringLiteral("changeLanguage")))
                     changeLanguage(userInfo);
             });
+}
+
+void OVMainController::tellSharedFileRefused(const QVariantMap &refusal)
+{
+    const QString path = refusal.value(QStringLiteral("Path")).toString();
+    bool schedules = false;
+    for (const char *key : {"SchedulerSettingsFile", "SchedulerStatusFilePath", "SchedulerState"})
+        schedules = schedules || QDir::cleanPath(keyPath(QString::fromLatin1(key))) == QDir::cleanPath(path);
+    const QString text = schedules
+        ? QStringLiteral("The scheduled jobs could not be read: %1 is not protected from users outside the group "
+                         "\"%2\" (%3). It is left as it is, and no schedule is saved until the administrator of "
+                         "this computer restores its owner, group and mode.")
+        : QStringLiteral("The settings could not be read: %1 is not protected from users outside the group \"%2\" "
+                         "(%3). It is left as it is, and these settings are not saved until the administrator of "
+                         "this computer restores its owner, group and mode.");
+    queueDaemonAlert({QString(),
+                      HCLocalizedString(text).arg(path, platform::SharedFiles::groupName(),
+                                                  refusal.value(QStringLiteral("Reason")).toString()),
+                      {HCLocalizedString(QStringLiteral("OK"))},
+                      {}});
 }
 
 void OVMainController::setWifiController(OVWifi *wifi)

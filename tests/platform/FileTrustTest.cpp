@@ -1,4 +1,5 @@
 #include "platform/FileTrust.h"
+#include "platform/SharedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,4 +94,25 @@ TEST(FileTrust, FilesAndFoldersOfAnotherUserAreRefused)
     EXPECT_EQ(reason.toStdString(), "owned by another user");
     EXPECT_FALSE(FileTrust::readProtectedFile(inTheirFolder, &reason));
     EXPECT_EQ(reason.toStdString(), "folder writable by others");
+}
+
+// The shared application folder lets its group in; a member can put only a
+// file of his own there, and that is refused by its owner.
+TEST(FileTrust, TheSharedGroupsFolderHoldsTheOwnersFilesOnly)
+{
+    const group *own = ::getgrgid(::getegid());
+    ASSERT_TRUE(own);
+    platform::SharedFiles::configure(QString::fromLocal8Bit(own->gr_name), {});
+    QTemporaryDir root;
+    const QString owners = makeFile(root, QStringLiteral("shared"), 02770, 0644);
+    QString reason;
+    EXPECT_TRUE(FileTrust::readProtectedFile(owners, &reason)) << reason.toStdString();
+    EXPECT_FALSE(FileTrust::readProtectedFile(makeFile(root, QStringLiteral("open"), 02777, 0644), &reason));
+    EXPECT_EQ(reason, QStringLiteral("folder writable by others"));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(owners).constData(), 65534, ::getegid()), 0);
+        EXPECT_FALSE(FileTrust::readProtectedFile(owners, &reason));
+        EXPECT_EQ(reason, QStringLiteral("owned by another user"));
+    }
+    platform::SharedFiles::configure(QString(), {});
 }

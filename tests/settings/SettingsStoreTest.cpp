@@ -75,8 +75,11 @@ TEST_F(SettingsPaneTest, AFirstSaveWritesEveryKeyWithItsTypeAndDefault)
     const QString protection = keyPath(QStringLiteral("CDPFilePath"));
     EXPECT_EQ(read(protection), (QVariantMap{{QStringLiteral("Enabled"), QStringLiteral("0")},
                                              {QStringLiteral("Username"), QStringLiteral("alice")}}));
-    for (const QString &path : {settingsPath(), protection, applicationFile(ApplicationFile::MultiplePCStateFilePath)})
-        EXPECT_EQ(mode(path), 0644) << path.toStdString();
+    // The files every user writes are the shared group's; the account's own
+    // protection file is not.
+    for (const QString &path : {settingsPath(), applicationFile(ApplicationFile::MultiplePCStateFilePath)})
+        EXPECT_EQ(mode(path), 0660) << path.toStdString();
+    EXPECT_EQ(mode(protection), 0644);
 
     // Nothing changed that the daemon keeps apart: only the two notices.
     EXPECT_EQ(typesOf(sentToDaemon()),

@@ -15,6 +15,7 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/BandwidthPreferences.h"
 #include "foundation/config/User.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "localbackup/LocalBackupViewController.h"
@@ -27,6 +28,7 @@
 #include "platform/StartupVolume.h"
 #include "restore/SearchViewController.h"
 #include "shell/OVMainController.h"
+#include "session/AccountFiles.h"
 #include "session/SessionValues.h"
 
 #include <QCoreApplication>
@@ -422,6 +424,33 @@ TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToRead)
     const QFileDevice::Permissions mode = QFileInfo(OVMainController::userHomePathFile()).permissions();
     EXPECT_TRUE(mode & QFileDevice::ReadOther);
     EXPECT_FALSE(mode & (QFileDevice::WriteOther | QFileDevice::WriteGroup));
+}
+
+TEST_F(SystemObserversTest, AScheduleOrSettingThatOthersCouldHaveChangedIsToldOnce)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    const QString archive = SessionValues::applicationFile(ApplicationFile::SchedulerSettingsFile);
+    const QString preferences = BandwidthPreferences::path();
+    for (const QString &path : {archive, preferences}) {
+        ASSERT_TRUE(platform::PropertyList::write(path, QVariantMap{{"planted", true}}));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOther));
+    }
+    // The readers of the scheduler and of the bandwidth pane, twice each.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(AccountFiles::unattached().readScheduleArchive(archive));
+        EXPECT_FALSE(BandwidthPreferences::read().readable);
+    }
+    ASSERT_TRUE(waitForCondition([this] { return controller.questions.size() >= 2; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller.questions.size(), 2);
+    EXPECT_TRUE(controller.questions.at(0).startsWith("The scheduled jobs could not be read: " + archive +
+                                                      " is not protected from users outside the group"))
+        << controller.questions.at(0).toStdString();
+    EXPECT_TRUE(controller.questions.at(1).startsWith("The settings could not be read: " + preferences))
+        << controller.questions.at(1).toStdString();
+    EXPECT_TRUE(controller.questions.at(1).contains("(every user can change it)"));
+    EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(
+        archive + QStringLiteral(" is not used and left as it is: every user can change it")));
 }
 
 TEST_F(SystemObserversTest, OtherProgramsNotificationsReachTheirHandlers)

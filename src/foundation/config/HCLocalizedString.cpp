@@ -1,8 +1,10 @@
 #include "foundation/config/HCLocalizedString.h"
 
 #include "foundation/config/HCUtilityAccount.h"
+#include "foundation/core/TextFormat.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFiles.h"
 
 #include <QMutex>
 #include <QVariantMap>
@@ -10,6 +12,22 @@
 #include <atomic>
 
 namespace {
+
+// The files that every user of the computer writes, named by their keys,
+// and the group they share.
+void shareFilesOf(const QVariantMap &dictionary)
+{
+    static const char *const kSharedFileKeys[] = {"SchedulerSettingsFile", "SchedulerStatusFilePath", "SchedulerState",
+                                                 "AppDefaultSettings",    "DeamonPreferencePath",    "MultiplePCStateFilePath"};
+    QStringList paths;
+    for (const char *key : kSharedFileKeys) {
+        const QString value = dictionary.value(QString::fromLatin1(key)).toString();
+        if (!value.isEmpty())
+            paths << TextFormat::standardizedPath(value);
+    }
+    const QString group = dictionary.value(QStringLiteral("SharedGroupName"), QStringLiteral("orvane")).toString();
+    platform::SharedFiles::configure(group, paths);
+}
 
 // Loaded once and read without a lock afterwards; a failed load is retried on
 // the next lookup. Replaced dictionaries are kept alive, as a reader on
@@ -34,6 +52,7 @@ const QVariantMap *loadedKeys()
         return nullptr;
     auto *loaded = new QVariantMap(dictionary);
     keys.store(loaded, std::memory_order_release);
+    shareFilesOf(dictionary);
     return loaded;
 }
 
@@ -57,4 +76,5 @@ void HCLocalizedStringReload()
 {
     QMutexLocker locker(&loadLock);
     keys.store(nullptr, std::memory_order_release);
+    platform::SharedFiles::configure(QString(), {});
 }

@@ -1,5 +1,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 
+#include "foundation/log/SharedFileRefusals.h"
+
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -106,6 +108,7 @@ HCBackupProgressLogger *HCBackupProgressLogger::progressLogger()
     static HCBackupProgressLogger *const logger = [] {
         auto *created = new HCBackupProgressLogger;
         std::atexit(exitFlush);
+        SharedFileRefusals::install();
         return created;
     }();
     return logger;

@@ -8,6 +8,10 @@
 
 #include <QDir>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 TestEnvironment::TestEnvironment()
@@ -28,6 +32,11 @@ TestEnvironment::TestEnvironment()
             value = appRoot() + value.mid(appRootPrefix.size());
         mKeys.insert(it.key(), value);
     }
+    // The shared folder as an installation lays it out, for a group this
+    // user is in: the files every user shares go to it with that group.
+    ::chmod(QFile::encodeName(appRoot()).constData(), 02770);
+    if (const group *own = ::getgrgid(::getegid()))
+        mKeys.insert(QStringLiteral("SharedGroupName"), QString::fromLocal8Bit(own->gr_name));
     // The real tunnel listens on a fixed port and outlives the process that
     // starts it: a test that wants it names it itself.
     mKeys.insert(QStringLiteral("STunnelPath"), QStringLiteral("/bin/true"));

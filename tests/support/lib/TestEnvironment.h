@@ -5,7 +5,8 @@
 #include <QVariantMap>
 
 // A private root for one test: the shipped Localizable.plist copied with every
-// path moved under the root (shared files under root/app, per-user files under
+// path moved under the root (shared files under root/app, laid out as an
+// installation lays it out for the group of this user, per-user files under
 // root/home, which also becomes HOME), ORVANE_RESOURCES_DIR pointing at it, the
 // mount root at root/Volumes (the backup and restore drives default to
 // volumes under it), and the key dictionary reloaded. Everything a

@@ -119,6 +119,10 @@ QString UnprivilegedApplication::prepareFolders()
 {
     if (!mProblem.isEmpty())
         return mProblem;
+    // The folders go to the account: the shared group is its own group, as
+    // an installation would make it a member of that group.
+    if (const group *own = ::getgrgid(mGid))
+        mEnv.setKey(QStringLiteral("SharedGroupName"), QString::fromLocal8Bit(own->gr_name));
     // The key dictionary and images are written by the test as root.
     QDirIterator resources(mEnv.resourcesDir(), QDir::Files, QDirIterator::Subdirectories);
     while (resources.hasNext())

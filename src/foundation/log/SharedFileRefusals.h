@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// What the program does when it refuses a shared file that someone outside
+// its owner and the shared group could have changed: one trace line, and one
+// notice on the main thread that the application turns into a message for
+// the user, for each file and reason once per run.
+namespace SharedFileRefusals {
+
+// The in-process notice; its user information holds "Path" and "Reason".
+inline const QString kNotificationName = QStringLiteral("SharedFileNotTrusted");
+
+// Makes the platform's refusals reach the trace and the notice. The logger
+// does it when it is made.
+void install();
+
+} // namespace SharedFileRefusals

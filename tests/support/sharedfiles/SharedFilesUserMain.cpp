@@ -1,0 +1,60 @@
+// One user's client on the shared files, for tests that run it as several
+// accounts of the computer against one shared folder:
+//   orvane-shared-files-user save-job OWNER   adds a job of OWNER to the archive
+//   orvane-shared-files-user read-jobs        prints the owners of its jobs
+//   orvane-shared-files-user plant            writes a foreign archive in place
+// The archive is the one the configuration names (ORVANE_RESOURCES_DIR).
+// Exit codes: 0 done, 2 the archive was not read, 3 it was not written.
+
+#include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/ArchivedObject.h"
+#include "session/ScheduleArchive.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+int run(const QStringList &arguments)
+{
+    const QString command = arguments.value(0);
+    const QString archive = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("SchedulerSettingsFile")));
+    if (command == QLatin1String("plant")) {
+        QFile file(archive);
+        return file.open(QIODevice::WriteOnly) && file.write("planted") == 7 ? 0 : 3;
+    }
+    const bool exists = QFileInfo::exists(archive);
+    const std::optional<QVariantList> elements = exists ? ScheduleArchive::read(archive) : QVariantList();
+    if (!elements)
+        return 2;
+    if (command == QLatin1String("read-jobs")) {
+        QTextStream out(stdout);
+        for (const QVariant &element : *elements) {
+            if (ScheduleArchive::isJob(element))
+                out << element.value<platform::ArchivedObject>().fields.value(QStringLiteral("username")).toString()
+                    << '\n';
+        }
+        return 0;
+    }
+    if (command != QLatin1String("save-job") || arguments.size() != 2)
+        return 64;
+    platform::ArchivedObject job;
+    job.className = QStringLiteral("OrvaneScheduleItem");
+    job.fields.insert(QStringLiteral("username"), arguments.at(1));
+    job.fields.insert(QStringLiteral("orvaneUserName"), ScheduleArchive::accountPart(arguments.at(1)));
+    QVariantList saved = *elements;
+    saved.append(QVariant::fromValue(job));
+    return ScheduleArchive::write(archive, saved) ? 0 : 3;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    // Made first: its handler traces the files this run refuses.
+    HCBackupProgressLogger *logger = HCBackupProgressLogger::progressLogger();
+    const int result = run(application.arguments().mid(1));
+    logger->flushAll();
+    return result;
+}
