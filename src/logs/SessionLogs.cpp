@@ -120,10 +120,7 @@ QString SessionLogs::logXmlFilePath() const
 QString SessionLogs::logXmlFilePathFor(const QDateTime &when) const
 {
     const QString folder = SessionValues::applicationFile(ApplicationFile::SessionLogsNewFolderPath) + QStringLiteral("/LOGXML");
-    if (!QFileInfo::exists(folder)) {
-        QDir().mkpath(folder);
-        platform::FileModes::apply(folder, platform::FileAccess::Shared);
-    }
+    platform::FileModes::makeFolders(folder, platform::FileAccess::Shared);
     return folder + QLatin1Char('/') + SessionRecord::dayFileName(when);
 }
 

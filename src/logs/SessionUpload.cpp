@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -34,22 +35,7 @@ QString nowAs(const char *pattern)
 // monitor and the uploader read them with, existing ones keep theirs.
 bool makeFolders(const QString &path)
 {
-    const QString clean = QDir::cleanPath(path);
-    QStringList missing;
-    QString at = clean;
-    while (!at.isEmpty() && !QFileInfo::exists(at)) {
-        missing.prepend(at);
-        const QString parent = QFileInfo(at).absolutePath();
-        if (parent == at)
-            break;
-        at = parent;
-    }
-    for (const QString &folder : missing) {
-        if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
-            return false;
-        platform::FileModes::apply(folder, platform::FileAccess::Shared);
-    }
-    return QFileInfo(clean).isDir();
+    return platform::FileModes::makeFolders(QDir::cleanPath(path), platform::FileAccess::Shared);
 }
 
 QByteArray readAll(const QString &path, bool *ok = nullptr)
@@ -82,6 +68,34 @@ bool moveBack(const QString &from, const QString &to)
             return QFile::rename(from, other);
     }
     return false;
+}
+
+// The session text files an upload sends: the operation's own, and those
+// that a failed upload put back in the same folder (a text file is named for
+// its day and second), oldest first.
+QStringList sessionTextsToSend(const QString &current, const QString &folder)
+{
+    static const QRegularExpression textName(QStringLiteral(R"(^\d\d-\d\d-\d{4}_\d{14}(_\d+)?\.txt$)"));
+    QStringList texts;
+    const QString from = current.isEmpty() ? folder : QFileInfo(current).absolutePath();
+    if (!from.isEmpty()) {
+        const QFileInfoList entries = QDir(from).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+        for (const QFileInfo &entry : entries) {
+            if (textName.match(entry.fileName()).hasMatch() && entry.absoluteFilePath() != QFileInfo(current).absoluteFilePath())
+                texts << entry.absoluteFilePath();
+        }
+    }
+    if (!current.isEmpty() && QFileInfo(current).isFile())
+        texts << current;
+    return texts;
+}
+
+void putSessionTextsBack(const SessionUpload::Job &job)
+{
+    for (const SessionUpload::Job::SessionText &text : job.sessionTexts) {
+        if (!moveBack(text.at, text.from))
+            SessionValues::trace(QStringLiteral("Session upload: the session text file could not be put back: %1").arg(text.from));
+    }
 }
 
 } // namespace
@@ -191,16 +205,14 @@ void SessionUpload::AppendMessageSessionUpload(const QString &record, const QStr
     QString list = QStringLiteral("/%1/%2").arg(device, dayName);
 
     Job job;
-    const QString text = log->OperationSessionFile();
-    if (!text.isEmpty()) {
+    for (const QString &text : sessionTextsToSend(log->OperationSessionFile(), log->SessionPath())) {
         const QString at = QStringLiteral("%1%2/log/%3").arg(temp, device, QFileInfo(text).fileName());
         if (moveFile(text, at)) {
             list += QStringLiteral("\n/%1/log/%2").arg(device, QFileInfo(text).fileName());
-            job.sessionTextFrom = text;
-            job.sessionTextAt = at;
+            job.sessionTexts.append({text, at});
         }
-        log->SetOperationSessionFile(QString());
     }
+    log->SetOperationSessionFile(QString());
 
     // The shared list is rewritten by the next staging; the upload reads
     // its own copy.
@@ -209,8 +221,7 @@ void SessionUpload::AppendMessageSessionUpload(const QString &record, const QStr
     job.listFile = temp + kListName;
     if (!platform::AtomicFile::write(job.listFile, list.toUtf8())) {
         SessionValues::trace(QStringLiteral("Session upload: the upload list could not be written into %1").arg(temp));
-        if (!job.sessionTextFrom.isEmpty())
-            moveBack(job.sessionTextAt, job.sessionTextFrom);
+        putSessionTextsBack(job);
         QDir(temp).removeRecursively();
         return;
     }
@@ -257,10 +268,9 @@ int SessionUpload::backupSessionFile(const Job &job)
     }
     if (result == -1) {
         SessionValues::trace(QStringLiteral("Session upload failed; the session logs stay for the next upload"));
-        // The session text file goes back to its folder rather than with
-        // the temporary one.
-        if (!job.sessionTextFrom.isEmpty() && !moveBack(job.sessionTextAt, job.sessionTextFrom))
-            SessionValues::trace(QStringLiteral("Session upload: the session text file could not be put back: %1").arg(job.sessionTextFrom));
+        // The session text files go back to their folder rather than with
+        // the temporary one; the next upload from there takes them.
+        putSessionTextsBack(job);
         log->OperationStateForFolder(0, QString());
         QDir(job.tempFolder).removeRecursively();
     } else {

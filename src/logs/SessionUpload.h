@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -15,8 +16,9 @@ class Backup;
 // wrapped copy, the operation's session text file and the list to send.
 // Uploads then run on one worker thread, one at a time in the order staged,
 // each with the account values and the folder it was staged with; each
-// removes only its own folder, and a failed one puts the session text file
-// back where it was. The backup summary goes to the service on a worker too.
+// removes only its own folder, and a failed one puts the session text files
+// back where they were, so that the next upload from that folder takes them
+// beside its own. The backup summary goes to the service on a worker too.
 class SessionUpload : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +30,13 @@ public:
         QString listFile;
         QString serverPath;
         QString tempFolder;
-        // The session text file: where it was, and where staging put it.
-        QString sessionTextFrom;
-        QString sessionTextAt;
+        // The session text files sent: where each was, and where staging
+        // put it.
+        struct SessionText {
+            QString from;
+            QString at;
+        };
+        QList<SessionText> sessionTexts;
         QString executable;
         QString userName;
         QString password;

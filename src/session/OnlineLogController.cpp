@@ -88,17 +88,19 @@ void OnlineLogController::AppendOperationMessage(const QString &text)
     }
     if (mSessionPath.isEmpty())
         return;
-    if (!QFileInfo::exists(mSessionPath)) {
-        QDir().mkpath(mSessionPath);
-        // The uploader reads these folders; nobody else writes them.
-        platform::FileModes::apply(QFileInfo(mSessionPath).absolutePath(), platform::FileAccess::Shared);
-        platform::FileModes::apply(mSessionPath, platform::FileAccess::Shared);
-    }
+    // The uploader reads the folders made here; one that was there is not
+    // ours to change.
+    platform::FileModes::makeFolders(mSessionPath, platform::FileAccess::Shared);
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale c = QLocale::c();
-    const QString path = QStringLiteral("%1/%2_%3.txt")
+    const QString stem = QStringLiteral("%1/%2_%3")
                              .arg(mSessionPath, c.toString(now, QStringLiteral("MM-dd-yyyy")),
                                   c.toString(now, QStringLiteral("MMddyyyyHHmmss")));
+    // A file of the same second may be there still, put back by an upload
+    // that failed: it keeps its lines and this one takes the next name.
+    QString path = stem + QStringLiteral(".txt");
+    for (int number = 1; QFileInfo::exists(path) && number < 1000; ++number)
+        path = QStringLiteral("%1_%2.txt").arg(stem).arg(number);
     mOperationSessionFile = path;
     platform::AtomicFile::write(path, line);
 }

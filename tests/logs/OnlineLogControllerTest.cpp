@@ -57,6 +57,21 @@ TEST_F(OnlineLogControllerTest, TheFirstLineMakesTheDaysFileAndLaterLinesFollowI
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
+TEST_F(OnlineLogControllerTest, AFolderThatWasThereKeepsItsMode)
+{
+    const QString uploads = env.root() + "/Root/SessionUpload";
+    ASSERT_TRUE(QDir().mkpath(uploads));
+    ASSERT_EQ(::chmod(QFile::encodeName(uploads).constData(), 0750), 0);
+    record->SetSessionPath(uploads + "/Int");
+    record->AppendOperationMessage("Deleted successfully");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(uploads).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
+    ASSERT_EQ(::stat(QFile::encodeName(uploads + "/Int").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_EQ(readAll(record->OperationSessionFile()), "Deleted successfully\r\n");
+}
+
 TEST_F(OnlineLogControllerTest, LinesWithoutAPlaceAreLost)
 {
     record->AppendOperationMessage("no folder");

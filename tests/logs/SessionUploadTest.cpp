@@ -296,6 +296,39 @@ TEST_F(SessionUploadTest, EveryFailureKeepsTheSessionText)
     }
 }
 
+TEST_F(SessionUploadTest, ATextPutBackGoesWithTheNextUpload)
+{
+    zarn.script({ZarnStandIn::Run::failing("", 2)});
+    const QString first = writeSessionText("Deleted /a");
+    EXPECT_EQ(uploadAndWait(), -1);
+    ASSERT_TRUE(QFileInfo::exists(first));
+
+    // The next operation's text, maybe of the same second, is a file of its
+    // own; its upload sends both.
+    now = now.addSecs(1);
+    const QString second = writeSessionText("Renamed /b");
+    ASSERT_NE(second, first);
+    EXPECT_EQ(readAll(first), "Deleted /a\r\n");
+    const QString temp = stageAndHold("Rename");
+    QStringList listed = QString::fromUtf8(readAll(temp + "BAckup_01.txt")).split('\n');
+    EXPECT_EQ(listed.takeFirst(), "/Mac/12-14-2026_12142026100000.xml");
+    listed.sort();
+    QStringList expected{"/Mac/log/" + QFileInfo(first).fileName(), "/Mac/log/" + QFileInfo(second).fileName()};
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(readAll(temp + "Mac/log/" + QFileInfo(first).fileName()), "Deleted /a\r\n");
+    EXPECT_EQ(readAll(temp + "Mac/log/" + QFileInfo(second).fileName()), "Renamed /b\r\n");
+    EXPECT_EQ(filesIn(sessionFolder()), QStringList());
+    release();
+    // That one failed too: both wait for an upload with no text of its own.
+    EXPECT_EQ(filesIn(sessionFolder()).size(), 2);
+    zarn.script({ZarnStandIn::Run::printing({})});
+    now = now.addSecs(1);
+    EXPECT_EQ(uploadAndWait(), 0);
+    EXPECT_EQ(readAll(staging() + "/BAckup_01.txt").count("/Mac/log/"), 2);
+    EXPECT_EQ(filesIn(sessionFolder()), QStringList());
+}
+
 TEST_F(SessionUploadTest, UploadsStagedTogetherRunOneAfterTheOther)
 {
     const QString firstText = writeSessionText("first");
