@@ -205,7 +205,7 @@ QVariantMap BackupSetFileController::readDictionary(const QString &path) const
 
 bool BackupSetFileController::writeSetFile(const QString &path, const QStringList &paths)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || keepsUnreadSetFile(path))
         return false;
     if (mBackgroundSave) {
         mBackgroundSave->writes.append({path, AccountFiles::setContent(paths), true, false});
@@ -216,7 +216,7 @@ bool BackupSetFileController::writeSetFile(const QString &path, const QStringLis
 
 bool BackupSetFileController::writePathArray(const QString &path, const QStringList &paths)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || keepsUnreadSetFile(path))
         return false;
     if (mBackgroundSave) {
         mBackgroundSave->writes.append({path, AccountFiles::setContent(paths), false, false});
@@ -353,6 +353,35 @@ void BackupSetFileController::traceUnreadableSetFile(const QString &path)
         QStringLiteral("The backup set file %1 could not be read; it is left as it is.\n").arg(path), true);
 }
 
+void BackupSetFileController::setFileUnread(const QString &path)
+{
+    traceUnreadableSetFile(path);
+    mUnreadSetFiles.insert(path);
+    if (mOutline)
+        mOutline->showSetNotice(HCLocalizedString(QStringLiteral(
+            "The backup set could not be read. It is left as it is until you choose what to back up.")));
+}
+
+bool BackupSetFileController::keepsUnreadSetFile(const QString &path) const
+{
+    if (!mUnreadSetFiles.contains(path))
+        return false;
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        QStringLiteral("The backup set file %1 is not written: it could not be read and the set was not changed.\n")
+            .arg(path),
+        true);
+    return true;
+}
+
+void BackupSetFileController::userChangedSet()
+{
+    if (mUnreadSetFiles.isEmpty())
+        return;
+    mUnreadSetFiles.clear();
+    if (mOutline)
+        mOutline->showSetNotice(QString());
+}
+
 void BackupSetFileController::reportFailedSetWrite(const QStringList &list, const QString &path)
 {
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
@@ -381,6 +410,12 @@ QString BackupSetFileController::toTreePath(const QString &savedPath, bool remot
 
 void BackupSetFileController::handOverSavedSet(const QSet<QString> &treePaths)
 {
+    // The files read this time hold the set the tree now has.
+    if (!mUnreadSetFiles.isEmpty()) {
+        mUnreadSetFiles.clear();
+        if (mOutline)
+            mOutline->showSetNotice(QString());
+    }
     mTree.setMBackupSet(SavedPathSet(treePaths.cbegin(), treePaths.cend()));
     saveHistoryDataToDisk();
     saveDataToDisk();

@@ -282,6 +282,15 @@ protected:
     // The probe answered: lists written without its facts are written again.
     virtual void rerunSizeLists() {}
     static void traceUnreadableSetFile(const QString &path);
+    // A load found a set file it could not read: the tree does not hold the
+    // saved set, so nothing writes over that file (the outline says so)
+    // until the user changes the set or a later load reads it.
+    void setFileUnread(const QString &path);
+    // True, and traced, while such a file is kept from a save that the user
+    // did not ask for by changing the set.
+    bool keepsUnreadSetFile(const QString &path) const;
+    // The user changed the set: the tree's set is the one to save.
+    void userChangedSet();
     bool savingInBackground() const { return mBackgroundSave.has_value(); }
     QSet<QString> readHistoryArchive() const;
     // Saved real path -> tree path.
@@ -321,6 +330,7 @@ private:
     QHash<QString, QList<std::function<void(bool written)>>> mSaveWaiters;
     std::unique_ptr<NetworkDiskProbe> mProbe;
     TreeOutline *mOutline = nullptr;
+    QSet<QString> mUnreadSetFiles;
     std::atomic<bool> mCancel{false};
     std::atomic<quint64> mGeneration{0};
     // Loads of the current tree and of trees thrown away, under mLoadCount.

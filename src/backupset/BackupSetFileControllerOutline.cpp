@@ -239,6 +239,7 @@ void BackupSetFileController::toggleCheckBoxState(const TreeViewNodePtr &node)
 {
     if (!node || node == mTree.mDummyNode())
         return;
+    userChangedSet();
     platform::MainThread::runAndWait([&] {
         // The click acts on the state the row showed.
         const qint64 shown = objectValueForColumn(QStringLiteral("checkState"), node).toLongLong();
@@ -271,6 +272,7 @@ bool BackupSetFileController::acceptDrop(const QStringList &paths)
         if (continuous || running)
             mOwner->setEnumNow(true);
     }
+    userChangedSet();
     for (const QString &path : paths)
         addPathForBackup(path, false);
     return true;

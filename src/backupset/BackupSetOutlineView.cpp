@@ -7,6 +7,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -16,7 +17,13 @@ BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, 
     , mController(controller)
     , mModel(new BackupSetTreeModel(controller, this))
     , mMenu(new BackupSetOutlineMenu(controller, this))
+    , mNotice(new QLabel(viewport()))
 {
+    mNotice->setAccessibleName(QStringLiteral("Backup set notice"));
+    mNotice->setWordWrap(true);
+    mNotice->setAutoFillBackground(true);
+    mNotice->setMargin(6);
+    mNotice->hide();
     setModel(mModel);
     setItemDelegateForColumn(BackupSetTreeModel::NameColumn, new ImageAndTextCell(this));
     setUniformRowHeights(true);
@@ -136,6 +143,29 @@ void BackupSetOutlineView::showEvent(QShowEvent *event)
     // not shown yet (built at start-up) sizes its header without it.
     mModel->showHeaderIcon();
     QTreeView::showEvent(event);
+}
+
+void BackupSetOutlineView::showSetNotice(const QString &text)
+{
+    mNotice->setText(text);
+    mNotice->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        const int height = mNotice->heightForWidth(viewport()->width());
+        mNotice->setGeometry(0, viewport()->height() - height, viewport()->width(), height);
+        mNotice->raise();
+    }
+}
+
+QString BackupSetOutlineView::setNotice() const
+{
+    return mNotice->isVisibleTo(this) ? mNotice->text() : QString();
+}
+
+void BackupSetOutlineView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    if (!mNotice->isHidden())
+        showSetNotice(mNotice->text());
 }
 
 void BackupSetOutlineView::contextMenuEvent(QContextMenuEvent *event)

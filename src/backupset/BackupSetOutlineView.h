@@ -7,6 +7,7 @@
 class BackupSetFileController;
 class BackupSetOutlineMenu;
 class BackupSetTreeModel;
+class QLabel;
 
 // The outline of a backup-set tree: check box, name with icon, size and
 // date columns over the tree's model. Expansions, collapses, double clicks
@@ -27,11 +28,15 @@ public:
     void collapseItem(const TreeViewNodePtr &node) override;
     bool isItemExpanded(const TreeViewNodePtr &node) const override;
     void reloadItem(const TreeViewNodePtr &node) override;
+    // Shown along the bottom of the rows while the text is not empty.
+    void showSetNotice(const QString &text) override;
+    QString setNotice() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // A folder showing only part of its rows gets the next ones once its
@@ -42,4 +47,5 @@ private:
     BackupSetTreeModel *mModel;
     BackupSetOutlineMenu *mMenu;
     bool mFetchQueued = false;
+    QLabel *mNotice;
 };

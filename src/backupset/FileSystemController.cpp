@@ -28,7 +28,8 @@ bool FileSystemController::saveDataToDisk()
 {
     const QString path = pathForDataFile();
     const QSet<QString> set = mTree.getMaskedBackupSet();
-    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir() || keepsUnreadSetFile(path)
+        || keepsUnreadSetFile(applicationFile(ApplicationFile::networkDriveBackupSetPath)))
         return false;
     const QSet<QString> oldNetwork = readPathSet(applicationFile(ApplicationFile::networkDriveBackupSetPath));
     const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
@@ -77,6 +78,8 @@ bool FileSystemController::saveDataToDisk()
 void FileSystemController::saveEmptyDataToDisk()
 {
     const QString path = pathForDataFile();
+    if (keepsUnreadSetFile(path))
+        return;
     if (writePathArray(path, {}) && mOwner) {
         saveBackupSetForSizeCalculation({}, true);
         mOwner->BackupSetSavedAtPath(path);
@@ -285,14 +288,14 @@ void FileSystemController::load(bool remote)
     bool ok = false;
     QStringList saved = readPathArray(path, &ok);
     if (!ok && QFileInfo::exists(path)) {
-        traceUnreadableSetFile(path);
+        setFileUnread(path);
         return; // malformed: the tree keeps its set
     }
     if (ownerKind() == BackupSetOwnerKind::OnlineBackupView) {
         const QString network = applicationFile(ApplicationFile::networkDriveBackupSetPath);
         const QStringList more = readPathArray(network, &ok);
         if (!ok && QFileInfo::exists(network)) {
-            traceUnreadableSetFile(network);
+            setFileUnread(network);
             return;
         }
         saved += more;

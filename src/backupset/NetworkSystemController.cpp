@@ -15,7 +15,7 @@
 bool NetworkSystemController::saveDataToDisk()
 {
     const QString path = applicationFile(ApplicationFile::networkDriveBackupSetPath);
-    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir() || keepsUnreadSetFile(path))
         return false;
     const QSet<QString> old = readPathSet(path);
     HCUtility::updateListOfNetworkDevices();
@@ -51,6 +51,8 @@ bool NetworkSystemController::saveDataToDisk()
 void NetworkSystemController::saveEmptyDataToDisk()
 {
     const QString path = applicationFile(ApplicationFile::networkDriveBackupSetPath);
+    if (keepsUnreadSetFile(path))
+        return;
     if (writePathArray(path, {}) && mOwner) {
         saveBackupSetForSizeCalculation({});
         mOwner->BackupSetSavedAtPath(path);
@@ -104,14 +106,16 @@ void NetworkSystemController::load(bool remote)
     const QString path = pathForDataFile();
     bool ok = false;
     QStringList saved = readPathArray(path, &ok);
-    if (!ok && QFileInfo::exists(path))
+    if (!ok && QFileInfo::exists(path)) {
+        setFileUnread(path);
         return;
+    }
     const bool online = ownerKind() == BackupSetOwnerKind::OnlineBackupView;
     if (!remote) {
         const QString network = applicationFile(ApplicationFile::networkDriveBackupSetPath);
         const QStringList more = readPathArray(network, &ok);
         if (!ok && QFileInfo::exists(network)) {
-            traceUnreadableSetFile(network);
+            setFileUnread(network);
             return;
         }
         saved += more;

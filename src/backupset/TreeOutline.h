@@ -15,4 +15,6 @@ public:
     virtual void collapseItem(const TreeViewNodePtr &node) { (void)node; }
     virtual bool isItemExpanded(const TreeViewNodePtr &node) const = 0;
     virtual void reloadItem(const TreeViewNodePtr &node) { (void)node; reloadData(); }
+    // A notice above the rows about the set itself; empty: none.
+    virtual void showSetNotice(const QString &text) { (void)text; }
 };

@@ -350,6 +350,60 @@ TEST_F(BackupSetFiles, AMalformedSetFileLeavesTheSavedSetUnchanged)
     EXPECT_EQ(online.mController().mBackupSet(), SavedPathSet({tree(data)}));
 }
 
+// Shows the set's notice as the outline would.
+struct NoticeOutline : TreeOutline {
+    QString notice;
+    void reloadData() override {}
+    void resetData() override {}
+    void expandItem(const TreeViewNodePtr &) override {}
+    bool isItemExpanded(const TreeViewNodePtr &) const override { return false; }
+    void showSetNotice(const QString &text) override { notice = text; }
+};
+
+TEST_F(BackupSetFiles, AnUnreadableSetFileIsWrittenOnlyOnceTheUserChangesTheSet)
+{
+    const QByteArray damaged = "<plist><array><string>x";
+    struct Case {
+        const char *name;
+        bool network;
+        int number;
+    };
+    for (const Case &c : {Case{"online set", false, 20}, Case{"network-drive set", true, 21}}) {
+        SCOPED_TRACE(c.name);
+        BackupSetFileController &tree = twin(c.network);
+        NoticeOutline outline;
+        tree.setOutline(&outline);
+        platform::PropertyList::write(file(c.number == 20 ? 21 : 20), QVariantList{});
+        QFile broken(file(c.number));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write(damaged);
+        broken.close();
+        const auto onDisk = [&] {
+            QFile f(file(c.number));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+
+        tree.loadDataFromDisk();
+        EXPECT_EQ(outline.notice, "The backup set could not be read. It is left as it is until you choose what to back up.");
+        // Saves nobody asked for by changing the set write nothing, and ask nothing.
+        EXPECT_FALSE(tree.saveDataToDisk());
+        tree.saveDataToDiskInBackground();
+        EXPECT_TRUE(session.files().flush(kEventWaitMs));
+        tree.saveEmptyDataToDisk();
+        EXPECT_EQ(onDisk(), damaged);
+        EXPECT_TRUE(session.clicks.messages().isEmpty()) << session.clicks.messages().join('|').toStdString();
+
+        // The user's choice is the set from now on.
+        const QString chosen = c.network ? share + QStringLiteral("/docs") : data;
+        EXPECT_TRUE(tree.acceptDrop({chosen}));
+        choose(tree, {chosen});
+        EXPECT_TRUE(tree.saveDataToDisk());
+        EXPECT_EQ(array(c.number), QStringList{chosen});
+        EXPECT_EQ(outline.notice, QString());
+        tree.setOutline(nullptr);
+    }
+}
+
 // A read of a hung mount holds its own thread: the saves and the outline's
 // questions answer at once, and the lists follow when the read ends.
 TEST_F(BackupSetFiles, AHungNetworkMountNeverHoldsTheMainThread)
