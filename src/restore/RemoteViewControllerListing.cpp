@@ -11,6 +11,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/log/HCLogger.h"
 #include "restore/RestoreListingRows.h"
 #include "restore/RestoreOutlineView.h"
@@ -302,6 +303,9 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
     input.restoreSet = mRestoresetViewController ? mRestoresetViewController->restoreFiles() : QStringList();
     input.savedPaths = mController->mBackupSet();
     const RestoreListingResult result = restoreListingRowsToNodes(input);
+    for (const QString &row : result.unusableRows)
+        HCLogger::logAppInterfaceTrace(
+            QStringLiteral("File listing of %1: a row without a name of its own dropped: \"%2\"").arg(rootPath, TextFormat::printable(row)));
 
     if (result.listDeviceFolder) {
         fetchFilesFromServerAtPath(mRestoreDeviceIdValue, 1);

@@ -157,6 +157,11 @@ RestoreListingResult restoreListingRowsToNodes(const RestoreListingInput &input)
         node.version = row.value(kVersion).toString();
 
         const QString name = rowName(fileName, input);
+        const QString last = lastComponent(name);
+        if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) {
+            result.unusableRows.append(fileName);
+            continue;
+        }
         QString rowPath = input.isZarnUser && !input.parentFullPath.isEmpty()
                                   && name.startsWith(input.parentFullPath + QLatin1Char('/'))
                               ? name
@@ -181,7 +186,7 @@ RestoreListingResult restoreListingRowsToNodes(const RestoreListingInput &input)
         if (input.isDedup && input.isDriveListing && !pending.isEmpty() && rowPath == input.restoreDeviceId)
             node.state = -1;
 
-        node.name = lastComponent(name);
+        node.name = last;
         node.fullPath = join(input.parentFullPath, node.name);
         result.nodes.append(node);
     }

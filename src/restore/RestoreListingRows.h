@@ -48,6 +48,9 @@ struct RestoreListingResult {
     QStringList checkedPaths;
     // Saved paths under the folder that no row shows any more, sorted.
     QStringList droppedPaths;
+    // Rows whose name is empty, "/", "." or "..": each would stand for a
+    // folder above it, so none becomes a node (the view traces them).
+    QStringList unusableRows;
     // A deduplicated drive's root answered with the device's own folder:
     // list that folder instead and make no node.
     bool listDeviceFolder = false;

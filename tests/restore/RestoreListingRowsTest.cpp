@@ -136,6 +136,22 @@ TEST(RestoreListingRows, SavedPathsUnderTheFolder)
     EXPECT_EQ(restoreListingRowsToNodes(root).droppedPaths, QStringList{"Docs2/x"});
 }
 
+TEST(RestoreListingRows, RowsWithoutANameOfTheirOwnMakeNoNode)
+{
+    // Each would stand for the listed folder (or one above it) and take the
+    // saved selections below it as shown.
+    RestoreListingInput input = folder("Docs", {row("/Docs/a.txt"), row("/", "D"), row(""), row("//", "D"),
+                                                row("/Docs/..", "D"), row("/Docs/.", "D")});
+    input.showHidden = true;
+    input.restoreSet = {"Docs/Gone/x"};
+    input.savedPaths = {"Docs/Gone/x"};
+    const RestoreListingResult result = restoreListingRowsToNodes(input);
+    EXPECT_EQ(names(result), QStringList{"a.txt"});
+    EXPECT_EQ(result.unusableRows, (QStringList{"/", "", "//", "/Docs/..", "/Docs/."}));
+    EXPECT_EQ(result.droppedPaths, QStringList{"Docs/Gone/x"});
+    EXPECT_TRUE(result.checkedPaths.isEmpty());
+}
+
 TEST(RestoreListingRows, DeduplicatedDriveListing)
 {
     const QString device = QStringLiteral("abcdDEVICEwxyz");

@@ -65,4 +65,30 @@ bool isPlainPathComponent(const QString &name)
     return true;
 }
 
+bool isPlainPathBelow(const QString &path, const QString &folder)
+{
+    QString base = folder;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (!path.startsWith(base + QLatin1Char('/')))
+        return false;
+    const QStringList rest = path.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (rest.isEmpty())
+        return false;
+    for (const QString &part : rest) {
+        if (!isPlainPathComponent(part))
+            return false;
+    }
+    return true;
+}
+
+QString printable(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
 } // namespace TextFormat

@@ -22,4 +22,14 @@ QString standardizedPath(const QString &path);
 // "/", not "." or "..", and no control character.
 bool isPlainPathComponent(const QString &name);
 
+// Whether a path from outside names something below the folder: the folder's
+// components first, compared whole, then at least one more, each a plain
+// component as above (doubled separators aside). A folder of "" or "/" is
+// the root.
+bool isPlainPathBelow(const QString &path, const QString &folder);
+
+// A text from outside fit for one trace or message line: each control
+// character shown as "?".
+QString printable(QString text);
+
 } // namespace TextFormat
