@@ -287,7 +287,7 @@ private:
     void listRestoreSelection();
     void searchEnded();
     void cancelSearches();
-    void takeSearchRows(const QVariantList &rows, const QString &prefix);
+    void takeSearchRows(const QVariantList &rows, const QString &prefix, const QString &folder);
     // A start that comes after the run ended or was stopped: nothing starts.
     bool stoppedBeforeStart();
 

@@ -5,6 +5,7 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "storage/legacy/RSyncSearchController.h"
@@ -171,7 +172,7 @@ void OVRBackupManager::writeRestoreSet(const QStringList &paths, const QString &
 
 // --- folder searches ---
 
-void OVRBackupManager::takeSearchRows(const QVariantList &rows, const QString &prefix)
+void OVRBackupManager::takeSearchRows(const QVariantList &rows, const QString &prefix, const QString &folder)
 {
     for (const QVariant &value : rows) {
         const QVariantMap row = value.toMap();
@@ -179,6 +180,17 @@ void OVRBackupManager::takeSearchRows(const QVariantList &rows, const QString &p
         // Folders are listed by their files.
         if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
             continue;
+        // The server names the path: only one inside the folder searched
+        // may reach a list. A refused row is a file not restored.
+        if (!TextFormat::isPlainPathBelow(prefix + name, folder)) {
+            ++mFailureCount;
+            const QString shown = TextFormat::printable(prefix + name);
+            trace(QStringLiteral("Refused a restore row outside %1: %2").arg(folder, shown));
+            sessionLog(QStringLiteral("[Error] File: %1 Description: Not restored: the server named it outside the "
+                                      "folder being restored.")
+                           .arg(shown));
+            continue;
+        }
         addPendingPath(prefix + name);
         ++filesConsideredforOp;
         mTotalBytes += row.value(QStringLiteral("FileSize")).toLongLong();
@@ -191,8 +203,8 @@ void OVRBackupManager::searchDidReceiveDataWithObject(const QVariantList &rows, 
         controller->cancelSearch();
         return;
     }
-    // A storage-service row names the whole remote path.
-    takeSearchRows(rows, QString());
+    // A storage-service row names the whole remote path; the key is the folder.
+    takeSearchRows(rows, QString(), controller->searchKey());
     if (pendingCount() >= kBatchSize)
         writeRestoreFiles(takePendingPaths());
 }
@@ -221,7 +233,7 @@ void OVRBackupManager::searchDidReceiveDataWithObject(const QVariantList &rows, 
         controller->cancelSearch();
         return;
     }
-    takeSearchRows(rows, controller->parentFolder() + QLatin1Char('/'));
+    takeSearchRows(rows, controller->parentFolder() + QLatin1Char('/'), controller->parentFolder());
     if (pendingCount() >= kBatchSize)
         writeRestoreSet(takePendingPaths(), controller->snapshotVersion());
 }

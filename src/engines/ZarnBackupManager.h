@@ -244,10 +244,16 @@ private:
     // The restore listing.
     void listRestoreSelection();
     void listLocalRestore();
+    void walkWifiDevice();
+    // The walk of a Wi-Fi device's structure tree (the walk's thread).
+    void wifiRecordFound(const QString &recordPath);
+    void wifiWalkEnded();
     void lookUpNextFile();
     void searchNextFolder(ZarnSearchController *controller);
     void startFolderSearch(ZarnSearchController *controller, const QString &folder);
     ZarnSearchController *newSearchController(bool local);
+    // A search row the run does not take: counted as a failed file.
+    void refuseRow(const QString &path, const QString &folder);
     // Starts the next folder's listing; false when the listing has ended.
     bool restoreListingGoesOn(ZarnSearchController *ended);
     // Hands on what a search found; true when that search ended the listing.
@@ -358,6 +364,7 @@ private:
     int mFolderCountForRelativeRestore = 0;
     QStringList mFileSetForRestore;
     int mFileCountforRestore = 0;
+    QString mWifiUserTree;
     bool mFolderListingDone = true;
     bool mFileListingDone = true;
     std::vector<std::unique_ptr<ZarnSearchController>> mSearchControllers;

@@ -5,10 +5,14 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/TextFormat.h"
+#include "platform/PropertyList.h"
+#include "storage/operations/WifiStructureTree.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "storage/operations/ZarnSearchController.h"
 
 #include <QMutexLocker>
+#include <QThread>
 
 namespace {
 
@@ -17,18 +21,14 @@ void trace(const QString &text)
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
 }
 
-// A folder-version restore names older versions "<path>_HCVER00<d>" or
-// "_HCVER0<d>"; versions out of range keep the plain path.
-bool isComponent(const QString &name)
+QString refusedRowsText()
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
-        return false;
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return true;
+    return HCLocalizedString(QStringLiteral(
+        "Unable to restore: the files of the selected folder were named outside it, or by unusable names."));
 }
 
+// A folder-version restore names older versions "<path>_HCVER00<d>" or
+// "_HCVER0<d>"; versions out of range keep the plain path.
 QString versionSuffix(bool folderVersionRestore, qint64 folderVersion, const QVariant &versionInfo)
 {
     if (!folderVersionRestore || folderVersion < 1)
@@ -135,10 +135,75 @@ void ZarnBackupManager::listLocalRestore()
         writeRestoreSetToOperationFiles({});
         return;
     }
+    if (mIsWifiDevice) {
+        walkWifiDevice();
+        return;
+    }
     if (!mFolderListingDone)
         searchNextFolder(nullptr);
     if (!mFileListingDone)
         lookUpNextFile();
+}
+
+// A Wi-Fi device's drive holds a record file for each file backed up, in
+// the device's structure tree: the selected folders are walked there and the
+// selected files looked up there, on a thread of the run's own.
+void ZarnBackupManager::walkWifiDevice()
+{
+    QStringList starts;
+    for (const QString &name : mFolderSetForRelativeRestore + mFileSetForRestore) {
+        QString userTree;
+        const QString record = WifiStructureTree::recordPathForName(name, &userTree);
+        if (record.isNull()) {
+            refuseRow(name, QString());
+            continue;
+        }
+        mWifiUserTree = userTree;
+        starts << record;
+    }
+    mFilesEnumerationDone = false;
+    fileListFetcher = std::make_unique<FolderEnumerator>();
+    fileListFetcher->setDelegate(this);
+    fileListFetcher->shouldEnumerateFolder(true);
+    mRunThread = QThread::create([this, starts] { fileListFetcher->getFolderSize(starts); });
+    connect(mRunThread, &QThread::finished, this, [this] {
+        mRunThread->deleteLater();
+        mRunThread = nullptr;
+    });
+    mRunThread->start();
+}
+
+// The walk's thread: a record becomes the device's path of its file.
+void ZarnBackupManager::wifiRecordFound(const QString &recordPath)
+{
+    const QString name = WifiStructureTree::nameForRecord(recordPath, mWifiUserTree);
+    if (name.isNull() || !TextFormat::isPlainPathBelow(QLatin1Char('/') + name, QString())) {
+        refuseRow(recordPath, mWifiUserTree);
+        return;
+    }
+    const QVariant size = platform::PropertyList::readDictionary(recordPath).value(QStringLiteral("Filesize"));
+    addPendingPath(QLatin1Char('/') + name, size.toULongLong());
+    ++filesConsideredforOp;
+    if (pendingCount() >= 2 * CHANGEABLE_VALUE)
+        writeRestoreSetToOperationFiles(takePendingPaths());
+}
+
+void ZarnBackupManager::wifiWalkEnded()
+{
+    const QStringList taken = takePendingPaths();
+    if (!taken.isEmpty() && !mIsBackupCancel && !mRunEnded)
+        writeRestoreSetToOperationFiles(taken);
+    // Done only once the last lists are written, as for a backup.
+    mFilesEnumerationDone = true;
+    if (mIsBackupCancel || mRunEnded)
+        return;
+    const qint64 total = mTotalBytes;
+    toDelegate([this, total](ZarnBackupRestoreHandlerProtocol *d) {
+        if (!mRunEnded)
+            d->operationDidFinishFileListGeneration(total);
+    });
+    if (mBackupsetFileCount == 0)
+        onMainThread([this] { exitBackupFormally(); }, false);
 }
 
 void ZarnBackupManager::lookUpNextFile()
@@ -198,16 +263,25 @@ void ZarnBackupManager::searchDidReceiveDataWithObject(const QVariantList &rows,
         // Folders are not taken; device rows name their files by stored name.
         if (name.endsWith(QLatin1Char('/')) || (name.isEmpty() && !mIsLocalRestore))
             continue;
+        // A folder whose rows are all refused was not empty.
+        ++mRowsOfSearch[controller];
         const QString suffix = versionSuffix(isFolderVersionRestore, folderVersion, row.value(QStringLiteral("VersionInfo")));
         if (!mIsLocalRestore) {
+            // The server names the path: only one inside the folder searched
+            // may reach a list, or the restore would write where it says.
+            if (!TextFormat::isPlainPathBelow(name, controller->rootPath())) {
+                refuseRow(name, controller->rootPath());
+                continue;
+            }
             addPendingPath(name + suffix, 0);
         } else {
             // Device rows name the stored file; each part must be one component.
             const QString folderId = row.value(QStringLiteral("folderID")).toString();
             const QString encoded = row.value(QStringLiteral("encFilename")).toString();
             const QString device = row.value(QStringLiteral("mpcName")).toString();
-            if (!isComponent(folderId) || !isComponent(encoded) || (!isFolderVersionRestore && !isComponent(device))) {
-                trace(QStringLiteral("Skipped a device row with an unusable name"));
+            if (!TextFormat::isPlainPathComponent(folderId) || !TextFormat::isPlainPathComponent(encoded)
+                || (!isFolderVersionRestore && !TextFormat::isPlainPathComponent(device))) {
+                refuseRow(QStringLiteral("%1/%2/%3").arg(device, folderId, encoded), controller->rootPath());
                 continue;
             }
             if (!suffix.isEmpty())
@@ -219,10 +293,26 @@ void ZarnBackupManager::searchDidReceiveDataWithObject(const QVariantList &rows,
         }
         mTotalBytes += row.value(QStringLiteral("FileSize")).toLongLong();
         ++filesConsideredforOp;
-        ++mRowsOfSearch[controller];
     }
     if (pendingCount() >= 2 * CHANGEABLE_VALUE)
         writeRestoreSetToOperationFiles(takePendingPaths());
+}
+
+// A refused row is a file the run does not restore: it counts as failed, so
+// the run cannot end as a plain success, and the owner hears which it was.
+void ZarnBackupManager::refuseRow(const QString &path, const QString &folder)
+{
+    ++mFailureCount;
+    const QString shown = TextFormat::printable(path);
+    trace(QStringLiteral("Refused a restore row outside %1 or with an unusable name: %2")
+              .arg(TextFormat::printable(folder), shown));
+    const QString message = HCLocalizedString(QStringLiteral(
+                                "Not restored: a file named outside the folder being restored, or by an unusable name: %1"))
+                                .arg(shown);
+    toDelegate([this, message, shown](ZarnBackupRestoreHandlerProtocol *d) {
+        if (!mRunEnded)
+            d->operationDidReceiveErrors(message, shown, this);
+    });
 }
 
 bool ZarnBackupManager::restoreListingGoesOn(ZarnSearchController *ended)
@@ -271,6 +361,9 @@ bool ZarnBackupManager::restoreListingEndsWith(ZarnSearchController *ended)
 
 void ZarnBackupManager::searchDidFinishSuccessfully(ZarnSearchController *controller)
 {
+    // A local search is done with the drive once it has answered.
+    if (mIsLocalRestore)
+        controller->closeFileSearchDBQuery();
     if (mRowsOfSearch.value(controller) == 0 && !isFolderVersionRestore && mDelegate && !mRunEnded)
         mDelegate->operationDidReceiveErrors(QStringLiteral("Empty Folder encountered: %1").arg(controller->rootPath()),
                                              QString(), this);
@@ -282,6 +375,8 @@ void ZarnBackupManager::searchDidFinishSuccessfully(ZarnSearchController *contro
         if (isFolderVersionRestore)
             endRun(Outcome::Failure, HCLocalizedString(QStringLiteral(
                                          "Failed to continue the Restore operation. Reason : There are no files to restore")));
+        else if (mFailureCount > 0)
+            endRun(Outcome::Failure, refusedRowsText());
         else
             endRun(Outcome::Success);
     }

@@ -264,6 +264,11 @@ QStringList ZarnBackupManager::takePendingPaths()
 
 void ZarnBackupManager::didFoundFile(const QString &path)
 {
+    // A restore walks only a Wi-Fi device's structure tree.
+    if (isRestore) {
+        wifiRecordFound(path);
+        return;
+    }
     {
         const quint64 size = sizeOnDisk(path);
         if (mIsLocalBackup && isFatFS && size > kLargestFat32File) {
@@ -301,6 +306,10 @@ void ZarnBackupManager::handBatch(const QStringList &taken, bool thumbnails)
 
 void ZarnBackupManager::didEndCalculation()
 {
+    if (isRestore) {
+        wifiWalkEnded();
+        return;
+    }
     mShouldDecreseCount = true;
     const QStringList taken = takePendingPaths();
     if (!mIsBackupCancel && !mRunEnded)

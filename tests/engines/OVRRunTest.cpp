@@ -132,6 +132,31 @@ protected:
 
     QList<RsyncStandIn::Received> transfers() const { return rsync.received(RsyncStandIn::Kind::Transfer); }
 
+    // A line of the search utility's answer for a file of a listed folder.
+    static QByteArray searchRow(const char *name)
+    {
+        return QByteArray("<item fname=\"") + name + "\" size=\" 12 \" mod_time=\"2024/01/02 03:04:05\" "
+               "perm=\"-rw-r--r--\" restype=\"F\"/>\n";
+    }
+    // A restore of a selection whose folder searches answer these rows; waits for its end.
+    void restoreListed(const QVariantList &selection, const QByteArray &rows)
+    {
+        env.setKey("SearchRefFilePath", env.home() + "/.orvane/SearchRef");
+        User::sharedUser()->setLoggedUserName("Alice");
+        User::sharedUser()->setLoggedPassword("secret-pw");
+        rsync.answerSearch("::halcove", rows);
+        rsync.script({quietRun()});
+        const QString target = env.root() + "/restored";
+        QDir().mkpath(target);
+        engine->setRestore(true);
+        engine->setForOB(true);
+        engine->setBackupSourceFolder(target);
+        engine->setFileFolderSetForOperation(selection);
+        engine->createTempFilePaths();
+        engine->startRestore();
+        waitForEnd();
+    }
+
     QString workingFolder() const { return env.root() + "/AS/Operation/" + (engine->restore() ? "Restore" : "Backup"); }
 
     TestEnvironment env;
@@ -442,26 +467,9 @@ TEST_F(OVRRunTest, EachRunShowsOnlyItsOwnBytesInSync)
 // out in lists of whole paths below the module, beside the selected files.
 TEST_F(OVRRunTest, AFolderOfARestoreIsListedThenSent)
 {
-    env.setKey("SearchRefFilePath", env.home() + "/.orvane/SearchRef");
-    User::sharedUser()->setLoggedUserName("Alice");
-    User::sharedUser()->setLoggedPassword("secret-pw");
-    const auto row = [](const char *name) {
-        return QByteArray("<item fname=\"") + name + "\" size=\" 12 \" mod_time=\"2024/01/02 03:04:05\" "
-               "perm=\"-rw-r--r--\" restype=\"F\"/>\n";
-    };
-    rsync.answerSearch("::halcove", row("a.txt") + row("sub/b.txt") + row("sub/"));
-    rsync.script({quietRun()});
-    const QString target = env.root() + "/restored";
-    QDir().mkpath(target);
-    engine->setRestore(true);
-    engine->setForOB(true);
-    engine->setBackupSourceFolder(target);
-    engine->setFileFolderSetForOperation(
-        {QVariantMap{{"FileType", "Folder"}, {"FileName", "/Docs"}},
-         QVariantMap{{"FileType", "File"}, {"FileName", "/Pics/c.jpg"}, {"fileSize", 5}}});
-    engine->createTempFilePaths();
-    engine->startRestore();
-    waitForEnd();
+    restoreListed({QVariantMap{{"FileType", "Folder"}, {"FileName", "/Docs"}},
+                   QVariantMap{{"FileType", "File"}, {"FileName", "/Pics/c.jpg"}, {"fileSize", 5}}},
+                  searchRow("a.txt") + searchRow("sub/b.txt") + searchRow("sub/"));
     EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"}) << owner.story().toStdString();
     const auto searches = rsync.received(RsyncStandIn::Kind::Search);
     ASSERT_EQ(searches.size(), 1);
@@ -476,3 +484,22 @@ TEST_F(OVRRunTest, AFolderOfARestoreIsListedThenSent)
     EXPECT_EQ(sent.join(' ').toStdString(), "/Docs/a.txt /Docs/sub/b.txt /Pics/c.jpg");
 }
 
+
+// The server chooses the names of a folder's rows: one that climbs out of
+// the folder never reaches a list, and the run does not end as a success.
+TEST_F(OVRRunTest, ARowClimbingOutOfItsFolderIsRefused)
+{
+    restoreListed({QVariantMap{{"FileType", "Folder"}, {"FileName", "/Docs"}}},
+                  searchRow("a.txt") + searchRow("../../../etc/cron.d/evil") + searchRow("sub/./x") +
+                      searchRow("sub/../../y") + searchRow("sub/b.txt"));
+    EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFailWithError"}) << owner.story().toStdString();
+    EXPECT_EQ(engine->failureFileCount(), 3);
+    QStringList sent;
+    for (const auto &run : transfers())
+        sent += run.filesFrom;
+    sent.sort();
+    EXPECT_EQ(sent.join(' ').toStdString(), "/Docs/a.txt /Docs/sub/b.txt");
+    const QString log = readText(owner.restoreSessionLog);
+    EXPECT_TRUE(log.contains("/Docs/../../../etc/cron.d/evil")) << log.toStdString();
+    EXPECT_TRUE(log.contains("/Docs/sub/../../y")) << log.toStdString();
+}

@@ -15,6 +15,12 @@
 
 #include <QFile>
 
+#include <cstring>
+
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/config/User.h"
+#include "platform/PropertyList.h"
+
 #include "storage/sqlcipher/DriveQueryThread.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +208,58 @@ TEST_F(ZarnRestoreListingTest, EmptyAndFailedListingsEndClearly)
     EXPECT_EQ(owner.callsNamed("operationDidReceiveErrors").size(), 0);
 }
 
+TEST_F(ZarnRestoreListingTest, RowsOutsideTheSearchedFolderNeverReachAList)
+{
+    // The server chooses the paths of a folder's rows: a climbing, an
+    // absolute, an unselected, a look-alike and a dotted path, and one with a
+    // control character, beside two good rows.
+    const QByteArray refused = row("/Mac/Docs/../../../../etc/cron.d/evil") + row("/etc/passwd") +
+                               row("/Mac/Other/secret.txt") + row("/Mac/DocsX/c.txt") + row("/Mac/Docs/./d.txt") +
+                               row("/Mac/Docs/e\tf.txt");
+    struct Case {
+        const char *name;
+        bool mirror;
+        QByteArray rows;
+        QStringList listed;
+        const char *outcomeText;
+    };
+    const QList<Case> cases = {
+        {"beside good rows", false, row("/Mac/Docs/a.txt") + refused + row("/Mac/Docs/sub/b.txt"),
+         {"Docs//a.txt", "Docs//sub/b.txt"}, ""},
+        {"in a mirror restore", true, row("/Mac/Docs/a.txt") + refused + row("/Mac/Docs/sub/b.txt"),
+         {"/Mac/Docs/a.txt", "/Mac/Docs/sub/b.txt"}, ""},
+        {"alone", false, refused, {}, "Unable to restore"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.clear();
+        zarn.clearReceived();
+        zarn.script({ZarnStandIn::Run::printing({c.rows}), ZarnStandIn::Run::transferring({})});
+        engine->setMirrorRestore(c.mirror);
+        restore({item("Folder", "/Mac/Docs")});
+        waitForEnd();
+        QStringList listed;
+        for (int i = 0; i < engine->listsWritten(); ++i) {
+            const QStringList lines = list(i).split('\n');
+            listed << (c.mirror ? lines : lines.mid(1));
+        }
+        listed.sort();
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(transfers().size(), c.listed.size());
+        // Refused rows are failed files: never a plain success.
+        EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFailWithError"}) << calls().toStdString();
+        // The failed files were told one by one; a run that took none says why.
+        EXPECT_EQ(owner.failureMessage().left(int(strlen(c.outcomeText))), QString(c.outcomeText))
+            << owner.failureMessage().toStdString();
+        EXPECT_EQ(engine->failureFileCount(), 6);
+        QStringList named;
+        for (const auto &call : owner.callsNamed("operationDidReceiveErrors"))
+            named << call.arguments.value(1).toString();
+        EXPECT_EQ(named, (QStringList{"/Mac/Docs/../../../../etc/cron.d/evil", "/etc/passwd", "/Mac/Other/secret.txt",
+                                      "/Mac/DocsX/c.txt", "/Mac/Docs/./d.txt", "/Mac/Docs/e?f.txt"}));
+    }
+}
+
 TEST_F(ZarnRestoreListingTest, AStopWhileListingEndsOnceAndStartsNothing)
 {
     zarn.script({ZarnStandIn::Run::hanging(), ZarnStandIn::Run::transferring({})});
@@ -243,6 +301,67 @@ TEST_F(ZarnRestoreListingTest, ALocalRestoreListsItsFoldersInTheDriveDatabase)
     for (const auto &run : transfers()) {
         EXPECT_TRUE(run.effectiveArguments().contains("--files-from=" + engine->workingFolder() + "SourceA"));
         EXPECT_TRUE(run.effectiveArguments().contains("--portable-dest=" + drive + "/"));
+    }
+}
+
+TEST_F(ZarnRestoreListingTest, ALocalRestoreFromAWifiDeviceWalksItsStructureTree)
+{
+    const QString drive = env.mountRoot() + "/Wifi";
+    OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(drive, nullptr);
+    const QString device = drive + "/OrvaneLocal/WIFI/" + User::sharedUser()->UserName() + "/MAC1/6D8E774E749";
+    const auto record = [&](const QString &path, int size) {
+        ASSERT_TRUE(platform::PropertyList::write(device + path, QVariantMap{{"Filesize", size}}));
+    };
+    record("/Users/a/Docs/x.txt", 10);
+    record("/Users/a/Docs/sub/y.txt", 20);
+    record("/Users/a/Other/z.txt", 40);
+    record("/Users/a/Pics/p.jpg", 5);
+    struct Case {
+        const char *name;
+        QStringList folders;
+        QString badRecord;
+        const char *outcome;
+        QStringList listed;
+        qint64 bytes;
+    };
+    const QList<Case> cases = {
+        {"a folder and a file", {"/MAC1/Users/a/Docs"}, QString(), "operationDidFinishSuccessfully",
+         {"/MAC1/Users/a/Docs/sub/y.txt", "/MAC1/Users/a/Docs/x.txt", "/MAC1/Users/a/Pics/p.jpg"}, 35},
+        // A selection that climbs and a record named with a control
+        // character are files not restored.
+        {"with refusals", {"/MAC1/Users/a/Docs", "/MAC1/../../etc"}, "/Users/a/Docs/bad\tname", "operationDidFailWithError",
+         {"/MAC1/Users/a/Docs/sub/y.txt", "/MAC1/Users/a/Docs/x.txt", "/MAC1/Users/a/Pics/p.jpg"}, 35},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.clear();
+        zarn.clearReceived();
+        if (!c.badRecord.isEmpty())
+            record(c.badRecord, 1);
+        engine->setIsLocalRestore(true);
+        engine->setIsWifiDevice(true);
+        engine->setDestinationPath(drive);
+        engine->setFolderSetForRelativeRestore(c.folders);
+        engine->setFileSetForRestore({"/MAC1/Users/a/Pics/p.jpg"});
+        zarn.script({ZarnStandIn::Run::transferring({})});
+        restore({});
+        waitForEnd();
+        EXPECT_EQ(owner.outcomeNames(), QStringList{c.outcome}) << calls().toStdString();
+        QStringList listed;
+        for (int i = 0; i < engine->listsWritten(); ++i) {
+            const QStringList lines = list(i).split('\n');
+            EXPECT_EQ(lines.first(), "//");
+            listed << lines.mid(1);
+        }
+        listed.sort();
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(owner.callsNamed("operationDidFinishFileListGeneration").value(0).arguments.value(0).toLongLong(),
+                  c.bytes);
+        EXPECT_EQ(engine->failureFileCount(), c.badRecord.isEmpty() ? 0 : 2);
+        // The device's own names: no stored names to unmask.
+        for (const auto &run : transfers())
+            EXPECT_FALSE(run.effectiveArguments().contains("--mask-name"));
+        EXPECT_FALSE(engine->isListing());
     }
 }
 

@@ -1,4 +1,6 @@
 #include "storage/operations/ZarnSearchController.h"
+
+#include "storage/operations/WifiStructureTree.h"
 #include "storage/operations/UtilityErrorPhrases.h"
 
 #include "foundation/config/HCLocalizedString.h"
@@ -284,6 +286,17 @@ void ZarnSearchController::cancelSearch()
         end(Cancelled);
 }
 
+void ZarnSearchController::closeFileSearchDBQuery()
+{
+    if (mLocalSearch)
+        cancelSearch();
+    if (mFetchSearchWifiData)
+        mFetchSearchWifiData->shouldEnumerateFolder(false);
+    if (mFallbackThread)
+        mFallbackThread->wait();
+    mFetchSearchWifiData.reset();
+}
+
 // ----------------------------------------------------------------- pages
 
 void ZarnSearchController::createTempSearchFolder()
@@ -517,13 +530,10 @@ void ZarnSearchController::performSearchUsingTempFolderStructure()
 
 void ZarnSearchController::didFoundFile(const QString &path)
 {
-    const QString prefix = mFallbackBase + QLatin1Char('/');
-    if (!path.startsWith(prefix))
+    const QString record = WifiStructureTree::nameForRecord(path, mFallbackBase);
+    if (record.isNull())
         return;
-    QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'));
-    if (parts.size() < 3)
-        return;
-    const QString name = QLatin1Char('/') + parts.first() + QLatin1Char('/') + parts.mid(2).join(QLatin1Char('/'));
+    const QString name = QLatin1Char('/') + record;
     QVariantList ready;
     {
         QMutexLocker lock(&mSearchLock);

@@ -78,6 +78,10 @@ public:
     void startSearchForFiles(const QVariantMap &namesByFolder);
     void startSearchForFolders(const QStringList &folders);
     void cancelSearch();
+    // Lets go of the drive: a drive search still running is cancelled, and a
+    // structure walk is stopped and waited for. (Each database request's
+    // connection closes on its own thread as the request answers.)
+    void closeFileSearchDBQuery();
 
     // Archived pages.
     int mCurrentPageIndex() const { return mCurrentPage; }

@@ -1,66 +1,20 @@
 #include "storage/operations/ZarnWifiDeleteJob.h"
 
 #include "storage/operations/FolderEnumerator.h"
-#include "storage/operations/UtilityListItems.h"
+#include "storage/operations/WifiStructureTree.h"
 #include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/sqlcipher/StorageTrace.h"
 
-#include "foundation/config/HCLocalizedString.h"
-#include "foundation/config/OVSupportFileManager.h"
-#include "foundation/config/User.h"
-#include "foundation/core/TextFormat.h"
 #include "platform/MainThread.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPointer>
-
-#include <sys/stat.h>
-
-namespace {
-
-bool isLink(const QString &path)
-{
-    struct stat st {};
-    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-} // namespace
 
 ZarnWifiDeleteJob::ZarnWifiDeleteJob(const Setup &setup) : ZarnDeleteJob(setup) {}
 
 ZarnWifiDeleteJob::~ZarnWifiDeleteJob()
 {
     stopWalker();
-}
-
-// The structure-tree path of a stored name: the device folder, upper-cased,
-// then the rest. Null when the name could climb out of its device folder or
-// passes through a link.
-QString ZarnWifiDeleteJob::wifiPathForName(const QString &name, QString *structureBase) const
-{
-    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty() || UtilityListItems::holdsLineBreak(name))
-        return QString();
-    for (const QString &part : parts)
-        if (part == QLatin1String("..") || part == QLatin1String("."))
-            return QString();
-    const QString drive = OVSupportFileManager::ovFileManager()->destinationDrive();
-    const QString userName = User::sharedUser()->UserName();
-    const QString root = TextFormat::fill(HCLocalizedString(QStringLiteral("TempStructureFolder")),
-                                          {drive, userName, parts.first().toUpper()});
-    const QString path = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
-    // The user's tree: two levels above the structure mark of a device.
-    *structureBase = QDir::cleanPath(path + QStringLiteral("/../.."));
-    // Every step below the drive is checked, so that no link leads elsewhere.
-    const QStringList rootSteps = path.mid(drive.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString walked = drive;
-    for (const QString &step : rootSteps + parts.mid(1)) {
-        walked += QLatin1Char('/') + step;
-        if (isLink(walked))
-            return QString();
-    }
-    return walked;
 }
 
 void ZarnWifiDeleteJob::start(const QVariantList &rows)
@@ -75,7 +29,7 @@ void ZarnWifiDeleteJob::start(const QVariantList &rows)
         if (type != QLatin1String("Folder") && type != QLatin1String("File"))
             continue;
         QString base;
-        const QString path = wifiPathForName(name, &base);
+        const QString path = WifiStructureTree::recordPathForName(name, &base);
         if (path.isNull()) {
             StorageTrace::appInterface(QStringLiteral("Wi-Fi delete refused for %1").arg(name), true);
             if (ZarnDeleteControllerDelegateProtocol *d = delegate())
@@ -104,13 +58,9 @@ void ZarnWifiDeleteJob::start(const QVariantList &rows)
 void ZarnWifiDeleteJob::didFoundFile(const QString &path)
 {
     QMutexLocker lock(&mDeleteFileLock);
-    const QString prefix = mWalkBase.endsWith(QLatin1Char('/')) ? mWalkBase : mWalkBase + QLatin1Char('/');
-    if (!path.startsWith(prefix))
-        return;
-    const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'));
-    if (parts.size() < 3)
-        return;
-    mWalkItems << parts.first() + QLatin1Char('/') + parts.mid(2).join(QLatin1Char('/'));
+    const QString name = WifiStructureTree::nameForRecord(path, mWalkBase);
+    if (!name.isNull())
+        mWalkItems << name;
 }
 
 void ZarnWifiDeleteJob::didEndCalculation()

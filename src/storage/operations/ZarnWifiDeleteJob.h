@@ -33,7 +33,6 @@ protected:
     void stopWork() override;
 
 private:
-    QString wifiPathForName(const QString &name, QString *structureBase) const;
     void onWalkEnded();
     void stopWalker();
 

@@ -322,3 +322,24 @@ TEST_F(ZarnSearchControllerTest, DatabaseFailureFallsBackToTheStructureTreeForTh
 }
 
 } // namespace
+
+TEST_F(ZarnSearchControllerTest, ClosingTheDriveQueryEndsASearchStillRunningAsCancelled)
+{
+    QDir().mkpath(env.mountRoot() + "/Restore");
+    const QString base = env.mountRoot() + "/Wifi/" + HCLocalizedString("ApplicationName") + "Local/WIFI/Alice";
+    writeTestFile(base + "/MAC1/6D8E774E749/Users/a1.txt", "1");
+    controller.setMIsGlobalSearch(true);
+    controller.setLocalSearchKey("a");
+    run([&] {
+        controller.startLocalSearch(ZarnSearchController::DriveFallback::StructureTree);
+        controller.queryFailedWithError("unable to open database");
+        // The structure walk is under way: the caller is done with the drive.
+        controller.closeFileSearchDBQuery();
+    });
+    EXPECT_EQ(view.calls, (QStringList{"start", "cancel"}));
+    EXPECT_TRUE(view.rows.isEmpty());
+    // Closing what has ended changes nothing.
+    controller.closeFileSearchDBQuery();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.endings(), 1);
+}
