@@ -13,6 +13,15 @@
 #include <QStringEncoder>
 #include <QThread>
 
+namespace {
+
+void trace(const QString &text)
+{
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
+}
+
+} // namespace
+
 EngineRun::EngineRun()
 {
     backupRestoreElapsedTimer.setInterval(mTiming.ms(ZarnTiming::kTick));
@@ -20,11 +29,6 @@ EngineRun::EngineRun()
 }
 
 EngineRun::~EngineRun() = default;
-
-void EngineRun::trace(const QString &text)
-{
-    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
-}
 
 void EngineRun::stopRunThread()
 {

@@ -153,7 +153,6 @@ protected:
     }
 
     // --- the run ---
-    static void trace(const QString &text);
     // Sets the state every run starts from.
     void resetRun();
     // The steps of a backup start both engines share, after the engine's
