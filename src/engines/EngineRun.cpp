@@ -4,8 +4,11 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "storage/utility/ChildProcessRunner.h"
+#include "storage/utility/FileTransferData.h"
+#include "storage/utility/RIDUZAParser.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -145,6 +148,33 @@ void EngineRun::sessionLog(const QString &line)
         HCBackupProgressLogger::progressLogger()->writeSessionLogToFileFlush(line, path, true);
 }
 
+bool EngineRun::readTransferLine(const QString &line, FileTransferData *record) const
+{
+    // Shorter lines are no transfer lines of the utility.
+    return line.size() >= 76 &&
+           RIDUZAParser::ParseLineStrHandlerColumanOption(line, record, isRestore ? 7 : 0) == RIDUZAParser::Parsed;
+}
+
+void EngineRun::addSpeedAndTimeLeft(QVariantMap &progress, const QString &rate, double total, double done,
+                                    double pausedSeconds)
+{
+    if (!rate.isNull()) {
+        mTransferSpeed.addSample(rate);
+        const double average = mTransferSpeed.calulateAverageTransferSpeed();
+        progress.insert(QStringLiteral("speed"),
+                        QStringLiteral("%1/s").arg(HCUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(average)))));
+        progress.insert(QStringLiteral("transferSpeed"),
+                        QStringLiteral("%1 %2 %3")
+                            .arg(progress.value(QStringLiteral("cumulativetransfersize")).toString(),
+                                 HCLocalizedString(QStringLiteral("out of")),
+                                 progress.value(QStringLiteral("totalsize")).toString()));
+    }
+    const double elapsed = std::max(1.0, double(mStartTime.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0);
+    const qint64 left = ZarnTransferSpeed::calculateEstimatedTime(qint64(elapsed - pausedSeconds), total - done, done);
+    progress.insert(QStringLiteral("estimatedTime"),
+                    HCUtility::timeDisplayFormatHourMinuteSeconds(int(left / 3600), int(left % 3600 / 60), int(left % 60)));
+}
+
 // --- run set-up ---
 
 void EngineRun::resetRun()
@@ -208,10 +238,10 @@ bool EngineRun::beginBackup(const std::function<void()> &tellStarted)
     return false;
 }
 
-void EngineRun::startEnumeration(folderEnumeratorDelegateProtocol *delegate)
+void EngineRun::startEnumeration()
 {
     fileListFetcher = std::make_unique<FolderEnumerator>();
-    fileListFetcher->setDelegate(delegate);
+    fileListFetcher->setDelegate(this);
     fileListFetcher->shouldEnumerateFolder(true);
     mRunThread = QThread::create([this] { runBackup(); });
     connect(mRunThread, &QThread::finished, this, [this] {
@@ -221,6 +251,13 @@ void EngineRun::startEnumeration(folderEnumeratorDelegateProtocol *delegate)
         mRunThread = nullptr;
     });
     mRunThread->start();
+}
+
+void EngineRun::didCalculateSizeofFolder(const QVariant &size)
+{
+    const QVariantMap sizes = size.toMap();
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        mTotalBackupSize += it.value().toULongLong();
 }
 
 // --- pending paths ---
@@ -265,17 +302,17 @@ QHash<QString, qint64> EngineRun::takePendingSizes(const QStringList &paths)
 namespace {
 
 // The list's text in UTF-8 at once, without a joined copy of it first.
-QByteArray listText(const QString &header, const QStringList &lines)
+QByteArray listText(const std::optional<QString> &header, const QStringList &lines)
 {
-    qsizetype room = header.size() + 1;
+    qsizetype room = header ? header->size() + 1 : 0;
     for (const QString &line : lines)
         room += line.size() + 1;
     QStringEncoder encoder(QStringEncoder::Utf8);
     QByteArray text;
     text.resize(encoder.requiredSpace(room));
     char *at = text.data();
-    if (!header.isNull()) {
-        at = encoder.appendToBuffer(at, header);
+    if (header) {
+        at = encoder.appendToBuffer(at, *header);
         *at++ = '\n';
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -289,7 +326,8 @@ QByteArray listText(const QString &header, const QStringList &lines)
 
 } // namespace
 
-bool EngineRun::writeNumberedList(const QStringList &lines, const QString &header, int engine, bool mayStart)
+bool EngineRun::writeNumberedList(const QStringList &lines, const std::optional<QString> &header, int engine,
+                                  bool mayStart)
 {
     const int number = mBackupsetFileCount;
     const QString fileName = QStringLiteral("%1_%2").arg(listFileStem()).arg(number);
@@ -505,6 +543,22 @@ void EngineRun::endRun(Outcome outcome, const QString &message)
     runEnding(outcome);
     backupRestoreElapsedTimer.stop();
     tellOutcome(outcome, message);
+}
+
+bool EngineRun::endOnCriticalError(const QString &text, const std::function<QString()> &description)
+{
+    if (mCriticalErrorCalledOnce)
+        return true;
+    const std::optional<int> code = ZarnErrorRules::criticalErrorCode(text);
+    if (!code)
+        return false;
+    mErrorCode = *code;
+    mCriticalErrorCalledOnce = true;
+    mIsBackupRunning = false;
+    // The run ends here: nothing more is reported, the enumeration and both
+    // engines stop.
+    endRun(Outcome::Failure, description());
+    return true;
 }
 
 // --- elapsed time ---

@@ -6,6 +6,7 @@
 #include "engines/ZarnTiming.h"
 
 #include "storage/operations/FolderEnumerator.h"
+#include "storage/operations/folderEnumeratorDelegateProtocol.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,7 +24,8 @@
 #include <optional>
 
 class ChildProcessRunner;
-class folderEnumeratorDelegateProtocol;
+class ThumbnailHandOver;
+class FileTransferData;
 class QThread;
 
 // What a run of either engine is, apart from the utility it drives: the
@@ -35,11 +37,26 @@ class QThread;
 // An engine derives from it and answers the few questions below that are
 // its own (its processes, its error file, its owner); the steps of a run
 // keep their names on the engine, which calls these members.
-class EngineRun : public QObject {
+class EngineRun : public QObject, public folderEnumeratorDelegateProtocol {
     Q_OBJECT
 public:
     ~EngineRun() override;
 
+    // The owner's settings of a run.
+    void setApplicationSupportFolder(const QString &folder) { mApplicationSupportFolderPath = folder; }
+    void setRestore(bool value) { isRestore = value; }
+    void setExecutorPath(const QString &path) { mHalcoveExecutorPath = path; }
+    void setDestinationPath(const QString &path) { mDestinationPath = path; }
+    QString DestinationPath() const { return mDestinationPath; }
+    void setBackupSourceFolder(const QString &folder) { mBackupSourceFolder = folder; }
+    QString backupSourceFolder() const { return mBackupSourceFolder; }
+    QString syncFolderPath() const { return mBackupSourceFolder; }
+    void setForOB(bool value) { forOB = value; }
+    void setRelativeOperation(bool value) { mPerformRelativeOperation = value; }
+    void setIsRelativeBackup(bool value) { mIsRelativeBackup = value; }
+    // Kept across runs: an owner may attach the thumbnail job before a backup.
+    void setThumbnailController(ThumbnailHandOver *controller) { mThumbnailController = controller; }
+    ThumbnailHandOver *thumbController() const { return mThumbnailController; }
     void setFileFolderSetForOperation(const QVariantList &items);
     QVariantList fileFolderSetForOperation() const { return mFileFolderSetForOperation; }
     // Replaces the pending paths.
@@ -76,6 +93,10 @@ public:
     virtual QString listFileStem() const = 0;
     // First start of an engine on a list ("1" or "2", list path).
     virtual void ZarnfireBackupProcessForEngine(const QStringList &engineAndList) = 0;
+
+    // The enumerator's folder sizes (the run's thread); each engine takes
+    // the files and the end itself.
+    void didCalculateSizeofFolder(const QVariant &size) override;
 
 signals:
     // Key-value forwarding for owners that watch the engine.
@@ -158,9 +179,9 @@ protected:
     // The steps of a backup start both engines share, after the engine's
     // reset; false when the run ended at once (an empty selection).
     bool beginBackup(const std::function<void()> &tellStarted);
-    // Runs runBackup on the run's own thread; the enumerator reports to
-    // the delegate.
-    void startEnumeration(folderEnumeratorDelegateProtocol *delegate);
+    // Runs runBackup on the run's own thread, with an enumerator that
+    // reports to the engine.
+    void startEnumeration();
     // Stops the run's thread; an engine calls it first when it goes.
     void stopRunThread();
     void setTiming(const ZarnTiming &timing);
@@ -174,7 +195,7 @@ protected:
     // Writes the next numbered list (header line first when given) and,
     // when the engine has not started yet, starts it on that list from the
     // main thread. True when such a start was asked for.
-    bool writeNumberedList(const QStringList &lines, const QString &header, int engine, bool mayStart);
+    bool writeNumberedList(const QStringList &lines, const std::optional<QString> &header, int engine, bool mayStart);
     // The lowest list no engine has taken, now taken; none when it is not
     // written yet or gone.
     std::optional<QString> claimNextList();
@@ -196,6 +217,9 @@ protected:
     // Reports the outcome once per run, stops whatever still works and
     // keeps anything from starting again.
     void endRun(Outcome outcome, const QString &message = QString());
+    // A critical error ends the run at once, reported once with the
+    // description; false when the text names none.
+    bool endOnCriticalError(const QString &text, const std::function<QString()> &description);
 
     void restartElapsedTimer();
     void updateBackupRestoreScreenTime();
@@ -204,6 +228,13 @@ protected:
     // asked to.
     void onMainThread(const std::function<void()> &work, bool wait);
     void sessionLog(const QString &line);
+    // One progress line of the utility read into the record; false for
+    // any other line.
+    bool readTransferLine(const QString &line, FileTransferData *record) const;
+    // The speed and the time left of a progress report, from the
+    // utility's rate text and the bytes of the run.
+    void addSpeedAndTimeLeft(QVariantMap &progress, const QString &rate, double total, double done,
+                             double pausedSeconds);
 
     bool &retryFlag(int engine) { return engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag; }
     int &retryCount(int engine) { return engine == 1 ? mRetryCountEngine1 : mRetryCountEngine2; }
@@ -213,6 +244,14 @@ protected:
     }
 
     bool isRestore = false;
+    QString mApplicationSupportFolderPath;
+    QString mHalcoveExecutorPath;
+    QString mDestinationPath;
+    QString mBackupSourceFolder;
+    bool forOB = false;
+    bool mPerformRelativeOperation = false;
+    bool mIsRelativeBackup = false;
+    ThumbnailHandOver *mThumbnailController = nullptr;
     ZarnTiming mTiming;
     QVariantList mFileFolderSetForOperation;
     bool mPendingSizesKept = false;

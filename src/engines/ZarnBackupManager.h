@@ -42,7 +42,6 @@ class ZarnBackupRestoreHandlerProtocol;
 // main thread; after it nothing more starts.
 class ZarnBackupManager : public EngineRun,
                           public OrvaneProcessLibController,
-                          public folderEnumeratorDelegateProtocol,
                           public ZarnSearchControllerDelegateProtocol {
     Q_OBJECT
 public:
@@ -54,23 +53,12 @@ public:
     ~ZarnBackupManager() override;
 
     // Configuration, set by the owner before a run.
-    void setApplicationSupportFolder(const QString &folder) { mApplicationSupportFolderPath = folder; }
-    void setRestore(bool value) { isRestore = value; }
-    void setExecutorPath(const QString &path) { mHalcoveExecutorPath = path; }
-    void setDestinationPath(const QString &path) { mDestinationPath = path; }
-    QString DestinationPath() const { return mDestinationPath; }
-    void setBackupSourceFolder(const QString &folder) { mBackupSourceFolder = folder; }
-    QString backupSourceFolder() const { return mBackupSourceFolder; }
-    QString syncFolderPath() const { return mBackupSourceFolder; }
-    void setRelativeOperation(bool value) { mPerformRelativeOperation = value; }
-    void setIsRelativeBackup(bool value) { mIsRelativeBackup = value; }
     void setIsLocalBackup(bool value) { mIsLocalBackup = value; }
     void setIsLocalRestore(bool value) { mIsLocalRestore = value; }
     void setIsWifiDevice(bool value) { mIsWifiDevice = value; }
     void setMirrorRestore(bool value) { mIsMirrorRestore = value; }
     void setRestoreMirrorPath(bool value) { mIsMirrorRestore = value; }
     void setIsFatFS(bool value) { isFatFS = value; }
-    void setForOB(bool value) { forOB = value; }
     void setIsFolderVersionRestore(bool value) { isFolderVersionRestore = value; }
     void setFolderVersion(qint64 value) { folderVersion = value; }
     void setProxyArgument(const QString &argument) { mProxyArgument = argument; }
@@ -84,9 +72,6 @@ public:
     // A local restore: device folders to list and single files to look up.
     void setFolderSetForRelativeRestore(const QStringList &folders) { mFolderSetForRelativeRestore = folders; }
     void setFileSetForRestore(const QStringList &files) { mFileSetForRestore = files; }
-    // Kept across runs: an owner may attach the thumbnail job before a backup.
-    void setThumbnailController(ThumbnailHandOver *controller) { mThumbnailController = controller; }
-    ThumbnailHandOver *thumbController() const { return mThumbnailController; }
 
     // The working folder and its control files.
     void createTempFilePaths();
@@ -154,17 +139,16 @@ public:
     bool containsFileInBackupFileLists(const QString &path, OrvaneProcessLib *engine);
     bool containsFileInSyncList(const QString &path) const { return mTotalSyncFileList.contains(path); }
 
-    // folderEnumeratorDelegateProtocol (the run's thread).
-    void didFoundFile(const QString &path) override;
-    void didCalculateSizeofFolder(const QVariant &size) override;
-    void didEndCalculation() override;
-
     // ZarnSearchControllerDelegateProtocol.
     void searchDidStart(ZarnSearchController *) override {}
     void searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *controller) override;
     void searchDidFinishSuccessfully(ZarnSearchController *controller) override;
     void searchDidFailWithError(const QString &error, ZarnSearchController *controller) override;
     void searchDidCancel(ZarnSearchController *) override {}
+
+    // The enumerator (the run's thread).
+    void didFoundFile(const QString &path) override;
+    void didEndCalculation() override;
 
 private:
     ChildProcessRunner *runnerOf(int engine) const override;
@@ -213,23 +197,15 @@ private:
     // Hands on what a search found; true when that search ended the listing.
     bool restoreListingEndsWith(ZarnSearchController *ended);
 
-    QString mApplicationSupportFolderPath;
-    QString mHalcoveExecutorPath;
-    QString mDestinationPath;
-    QString mBackupSourceFolder;
-    bool mPerformRelativeOperation = false;
-    bool mIsRelativeBackup = false;
     bool mIsLocalBackup = false;
     bool mIsLocalRestore = false;
     bool mIsWifiDevice = false;
     bool mIsMirrorRestore = false;
     bool isFatFS = false;
-    bool forOB = false;
     bool isFolderVersionRestore = false;
     qint64 folderVersion = 0;
     QString mProxyArgument = QStringLiteral("--proxy=");
     ZarnBackupRestoreHandlerProtocol *mDelegate = nullptr;
-    ThumbnailHandOver *mThumbnailController = nullptr;
 
     QString mBackupZarnTempPath;
     QString mBackupTempSourceFilePath;

@@ -72,9 +72,7 @@ void ZarnBackupManager::updateProgressOfEngine(const QString &text, OrvaneProces
     QVariantMap progress{{QStringLiteral("totalFileCount"), QString::number(filesConsideredforOp.load())}};
     FileTransferData record;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (line.size() < 76)
-            continue;
-        if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, isRestore ? 7 : 0) != RIDUZAParser::Parsed)
+        if (!readTransferLine(line, &record))
             continue;
         (engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = false;
         progress.insert(QStringLiteral("fileTransferedStatus"), QStringLiteral("Inprogress"));
@@ -138,22 +136,7 @@ void ZarnBackupManager::updateProgressOfEngine(const QString &text, OrvaneProces
                         HCUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(share.done))));
         progress.insert(QStringLiteral("totalsize"),
                         HCUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(share.total))));
-        if (!record.rate_trf().isNull()) {
-            mTransferSpeed.addSample(record.rate_trf());
-            const double average = mTransferSpeed.calulateAverageTransferSpeed();
-            progress.insert(QStringLiteral("speed"),
-                            QStringLiteral("%1/s").arg(HCUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(average)))));
-            progress.insert(QStringLiteral("transferSpeed"),
-                            QStringLiteral("%1 %2 %3")
-                                .arg(progress.value(QStringLiteral("cumulativetransfersize")).toString(),
-                                     HCLocalizedString(QStringLiteral("out of")),
-                                     progress.value(QStringLiteral("totalsize")).toString()));
-        }
-        const double elapsed = std::max(1.0, double(mStartTime.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0);
-        const qint64 left = ZarnTransferSpeed::calculateEstimatedTime(qint64(elapsed - mTotalPausedTime),
-                                                                      share.total - share.done, share.done);
-        progress.insert(QStringLiteral("estimatedTime"),
-                        HCUtility::timeDisplayFormatHourMinuteSeconds(int(left / 3600), int(left % 3600 / 60), int(left % 60)));
+        addSpeedAndTimeLeft(progress, record.rate_trf(), share.total, share.done, mTotalPausedTime);
         QString version = record.file_ver();
         if (version.isEmpty())
             version = mIsLocalBackup ? QStringLiteral("1") : QStringLiteral("-1");
@@ -184,18 +167,7 @@ bool ZarnBackupManager::containsFileInBackupFileLists(const QString &path, Orvan
 
 bool ZarnBackupManager::handleCritialErrors(const QString &text)
 {
-    if (mCriticalErrorCalledOnce)
-        return true;
-    const std::optional<int> code = ZarnErrorRules::criticalErrorCode(text);
-    if (!code)
-        return false;
-    mErrorCode = *code;
-    mCriticalErrorCalledOnce = true;
-    mIsBackupRunning = false;
-    // The run ends here: nothing more is reported, the enumeration and both
-    // engines stop.
-    endRun(Outcome::Failure, ZarnErrorRules::getErrorDescription(text));
-    return true;
+    return endOnCriticalError(text, [&text] { return ZarnErrorRules::getErrorDescription(text); });
 }
 
 void ZarnBackupManager::reportFailedFiles(const ZarnErrorRules::FailedFiles &found, OrvaneProcessLib *runner,

@@ -119,7 +119,7 @@ void ZarnBackupManager::startBackup()
     if (mDestinationPath.isEmpty())
         mDestinationPath = QStringLiteral("/");
     if (beginBackup([this] { toDelegate([this](ZarnBackupRestoreHandlerProtocol *d) { d->operationDidStart(this); }); }))
-        startEnumeration(this);
+        startEnumeration();
 }
 
 void ZarnBackupManager::runBackup()
@@ -158,13 +158,6 @@ void ZarnBackupManager::didFoundFile(const QString &path)
     }
     if (pendingCount() >= 2 * CHANGEABLE_VALUE)
         handBatch(takePendingPaths(), !isRestore);
-}
-
-void ZarnBackupManager::didCalculateSizeofFolder(const QVariant &size)
-{
-    const QVariantMap sizes = size.toMap();
-    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
-        mTotalBackupSize += it.value().toULongLong();
 }
 
 void ZarnBackupManager::handBatch(const QStringList &taken, bool thumbnails)
@@ -286,7 +279,7 @@ void ZarnBackupManager::writeBackupSetList(const QStringList &list, int engine)
     trace(QStringLiteral("In writeBackupSetList"));
     // A restore list names its root on the first line, unless the list says
     // it has none.
-    QString header;
+    std::optional<QString> header;
     const bool rootless = !list.isEmpty() && list.first().startsWith(QLatin1String(ZarnCommandLine::kNoRootMarker));
     if (isRestore && !mIsMirrorRestore && !rootless)
         header = mIsLocalRestore ? QStringLiteral("//")
