@@ -3,6 +3,8 @@
 #include "OVMainController.h"
 #include "OVMainWindow.h"
 
+#include "ui/RowCheckBoxKeys.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QImageReader>
@@ -35,6 +37,7 @@ bool ApplicationStartUp::start()
         defaults.setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
         defaults.sync();
     }
+    RowCheckBoxKeys::install();
     OVMainController::initialize();
     mController = std::make_unique<OVMainController>();
     // Shortens every delayed step of a session by one factor (runs under test).
