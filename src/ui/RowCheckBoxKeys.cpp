@@ -22,7 +22,8 @@ bool RowCheckBoxKeys::eventFilter(QObject *watched, QEvent *event)
     if (key != Qt::Key_Space && key != Qt::Key_Select)
         return false;
     auto *view = qobject_cast<QAbstractItemView *>(watched);
-    if (!view || !view->model() || view->state() == QAbstractItemView::EditingState)
+    // Keys typed into a cell's editor go to the editor, not to the view.
+    if (!view || !view->model())
         return false;
     const QModelIndex current = view->currentIndex();
     if (!current.isValid())
