@@ -8,7 +8,6 @@
 // gives every view with check boxes the keyboard a keyboard or screen-reader
 // user reaches it with.
 class RowCheckBoxKeys : public QObject {
-    Q_OBJECT
 public:
     explicit RowCheckBoxKeys(QObject *parent = nullptr);
 
