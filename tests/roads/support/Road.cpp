@@ -239,6 +239,20 @@ void Road::setText(const QString &name, const QString &text)
     editable->replaceText(0, length, text);
 }
 
+void Road::enterText(const QString &text)
+{
+    QAccessibleInterface *field = nullptr;
+    check(waitForCondition([&] {
+              QWidget *focus = QApplication::focusWidget();
+              field = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+              return field && field->editableTextInterface();
+          }),
+          QStringLiteral("no field has the keyboard focus"));
+    const int length = field->textInterface() ? field->textInterface()->characterCount() : 0;
+    field->editableTextInterface()->replaceText(0, length, text);
+    sendKey(ScreenReader::widgetOf(field), Qt::Key_Return);
+}
+
 void Road::setValue(const QString &name, double value)
 {
     QAccessibleInterface *control = findEnabled(name);
@@ -370,10 +384,13 @@ void Road::watchModalWindows()
             modalSince->start();
             return;
         }
-        if (active && modalSince->elapsed() > kEventWaitMs) {
+        if (active && modalSince->elapsed() > kEventWaitMs && !mStopped) {
             ADD_FAILURE() << "a modal window nothing was armed for stayed open; it shows:\n"
                           << ScreenReader::describeShown(QAccessible::queryAccessibleInterface(active)).toStdString();
-            active->close();
+            // Every event loop ends, the modal windows' own with them, so
+            // that the road's steps stop.
+            mStopped = true;
+            QCoreApplication::exit(1);
         }
     });
     mWatch->start();

@@ -89,6 +89,9 @@ protected:
     void toggle(const QString &name);
     void setText(const QString &name, const QString &text);
     void setValue(const QString &name, double value);
+    // Types into the field that has the keyboard focus (a cell's editor just
+    // opened, say) and confirms with Return, as a user does.
+    void enterText(const QString &text);
     // Opens the pop-up and chooses the item, as a keyboard does in its list.
     void choose(const QString &popUp, const QString &item);
     // Shows a tab of the main window's tab list.
