@@ -12,7 +12,6 @@
 #include "storage/operations/ZarnSearchController.h"
 
 #include <QMutexLocker>
-#include <QThread>
 
 namespace {
 
@@ -162,15 +161,7 @@ void ZarnBackupManager::walkWifiDevice()
         starts << record;
     }
     mFilesEnumerationDone = false;
-    fileListFetcher = std::make_unique<FolderEnumerator>();
-    fileListFetcher->setDelegate(this);
-    fileListFetcher->shouldEnumerateFolder(true);
-    mRunThread = QThread::create([this, starts] { fileListFetcher->getFolderSize(starts); });
-    connect(mRunThread, &QThread::finished, this, [this] {
-        mRunThread->deleteLater();
-        mRunThread = nullptr;
-    });
-    mRunThread->start();
+    startEnumeration([this, starts] { fileListFetcher->getFolderSize(starts); });
 }
 
 // The walk's thread: a record becomes the device's path of its file.
@@ -184,26 +175,6 @@ void ZarnBackupManager::wifiRecordFound(const QString &recordPath)
     const QVariant size = platform::PropertyList::readDictionary(recordPath).value(QStringLiteral("Filesize"));
     addPendingPath(QLatin1Char('/') + name, size.toULongLong());
     ++filesConsideredforOp;
-    if (pendingCount() >= 2 * CHANGEABLE_VALUE)
-        writeRestoreSetToOperationFiles(takePendingPaths());
-}
-
-void ZarnBackupManager::wifiWalkEnded()
-{
-    const QStringList taken = takePendingPaths();
-    if (!taken.isEmpty() && !mIsBackupCancel && !mRunEnded)
-        writeRestoreSetToOperationFiles(taken);
-    // Done only once the last lists are written, as for a backup.
-    mFilesEnumerationDone = true;
-    if (mIsBackupCancel || mRunEnded)
-        return;
-    const qint64 total = mTotalBytes;
-    toDelegate([this, total](ZarnBackupRestoreHandlerProtocol *d) {
-        if (!mRunEnded)
-            d->operationDidFinishFileListGeneration(total);
-    });
-    if (mBackupsetFileCount == 0)
-        onMainThread([this] { exitBackupFormally(); }, false);
 }
 
 void ZarnBackupManager::lookUpNextFile()
