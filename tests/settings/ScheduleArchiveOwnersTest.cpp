@@ -95,17 +95,19 @@ TEST_F(SchedulerTest, LegacyAccountsOwnTheirJobsByTheNameTypedAtSignIn)
 
 TEST_F(SchedulerTest, ArchiveModes)
 {
+    // Every user of the group writes the archive; nobody else may change it.
     struct Case {
         const char *name;
         int before; // -1: no archive yet
+        bool written;
         mode_t after;
     };
     const Case cases[] = {
-        {"a new archive holds scrambled passwords: the owner's alone", -1, 0600},
-        {"shared with a group: stays shared", 0660, 0660},
-        {"open to others: closed to them", 0666, 0660},
-        {"the old 0777", 0777, 0660},
-        {"the owner's alone", 0600, 0600},
+        {"a new archive is the shared group's", -1, true, 0660},
+        {"shared with the group: stays shared", 0660, true, 0660},
+        {"the owner's alone: given to the group", 0600, true, 0660},
+        {"open to others: left as it is", 0666, false, 0666},
+        {"the old 0777: left as it is", 0777, false, 0777},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,8 +116,9 @@ TEST_F(SchedulerTest, ArchiveModes)
             writeArchive({job("bob: x", 0, 0).toVariant()});
             ASSERT_EQ(::chmod(QFile::encodeName(archivePath()).constData(), mode_t(c.before)), 0);
         }
-        ASSERT_TRUE(ScheduleArchive::write(archivePath(), {job("alice: " + console, 0, 0).toVariant()}));
+        EXPECT_EQ(ScheduleArchive::write(archivePath(), {job("alice: " + console, 0, 0).toVariant()}), c.written);
         EXPECT_EQ(modeOf(archivePath()), c.after);
+        EXPECT_EQ(ScheduleArchive::read(archivePath()).has_value(), c.written);
     }
 }
 

@@ -75,7 +75,7 @@ TEST_F(ScheduledJobsOfAnAccount, OnlyTheEarlierAccountsJobsGo)
     EXPECT_EQ(namesLeft(), (QStringList{"another account", "another user of this computer", "<list>", "a longer name"}));
     struct stat mode {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &mode), 0);
-    EXPECT_EQ(mode.st_mode & 0777, 0600u) << "the archive keeps its mode";
+    EXPECT_EQ(mode.st_mode & 0777, 0660u) << "the archive is the shared group's";
 
     controller.deleteScheduledJobsForUser("alice");
     EXPECT_EQ(namesLeft().size(), 4) << "a second time finds nothing more";

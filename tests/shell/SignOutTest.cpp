@@ -211,7 +211,7 @@ TEST_F(SignOutTest, ScheduledJobsGetTheSignInPasswordOfThisAccountOnly)
             EXPECT_EQ(object.fields.value("hour").toInt(), 4);
         }
         EXPECT_EQ(passwords, (QStringList{wanted, wanted, wanted, "bobs", "theirs"}));
-        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(modeOf(path), 0660) << "the shared group's";
     }
 }
 

@@ -89,8 +89,9 @@ TEST_F(TabListTest, DisabledLineOpensAndClosesTheOfferWhichEnablesTheJobs)
     QFile status(HCLocalizedString(QStringLiteral("SchedulerStatusFilePath")));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
     EXPECT_EQ(status.readAll(), QByteArray("1"));
-    EXPECT_EQ(status.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
-    EXPECT_TRUE(status.permissions() & QFile::ReadOther) << "the monitor reads it";
+    // The monitor and every user's client share it through the group.
+    EXPECT_EQ(status.permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+    EXPECT_TRUE(status.permissions() & QFile::WriteGroup) << "the monitor writes it";
 
     // Picking another row closes an open offer.
     line->click();
