@@ -16,8 +16,8 @@ std::optional<QVariantList> read(const QString &path);
 // the group reads it). An archive that cannot be opened, or that someone
 // outside its owner and the group could have changed, is left as it is and
 // the write fails; one that opens but does not decode is kept aside under
-// another name first. Whether the write succeeded.
-bool write(const QString &path, const QVariantList &elements);
+// another name first. Whether the write succeeded; why not, in error.
+bool write(const QString &path, const QVariantList &elements, QString *error = nullptr);
 
 // Removes every job of the account: the items it owns for this console
 // user, the items of its bare name and those naming it as their account.
