@@ -5,7 +5,9 @@
 // gives the longest time the main thread did not turn while the viewer
 // loaded. Then the store alone (fetchAllLogs to its last delivery), and the
 // deletion of every record of one day at three sizes, to show whether it
-// grows linearly with the day's records.
+// grows linearly with the day's records. First of all, the error report's
+// text with a 300 MB daemon session log: its time and how much the peak
+// memory of the process grew.
 //
 //   bench_log_store                      365 days of 200 records, 5 runs
 //   bench_log_store DAYS RECORDS RUNS [CAP_SECONDS]
@@ -17,6 +19,8 @@
 #include "BenchRoot.h"
 #include "MainThreadGaps.h"
 
+#include "foundation/config/ApplicationFile.h"
+#include "logs/ErrorReport.h"
 #include "logs/LogManager.h"
 #include "logs/LogViewController.h"
 #include "session/SessionValues.h"
@@ -26,10 +30,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QXmlStreamReader>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -208,6 +213,37 @@ qint64 deleteDay(const QString &folder, const QString &logFolder, int count)
     return ns;
 }
 
+long peakKilobytes()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The error report's text with a large daemon session log (sparse, a line
+// of text at its end).
+void errorReportWithALargeLog()
+{
+    constexpr qint64 kLogBytes = 300 * 1000 * 1000;
+    const QString path = SessionValues::applicationFile(ApplicationFile::ScheduledBackupLog);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate) || !log.resize(kLogBytes - 12) || !log.seek(kLogBytes - 12)
+        || log.write("last line.\n\n") != 12)
+        return;
+    log.close();
+    const long before = peakKilobytes();
+    QElapsedTimer clock;
+    clock.start();
+    const QString report = ErrorReport::reportText({QStringLiteral("ann"), QStringLiteral("ann@example.com"), {}, {},
+                                                    QStringLiteral("feedback"), QStringLiteral("help")});
+    const qint64 ns = clock.nsecsElapsed();
+    std::printf("error report with a %lld MB daemon session log: %.1f ms, peak memory grew by %ld MB%s\n",
+                static_cast<long long>(kLogBytes / 1000000), ns / 1e6, (peakKilobytes() - before) / 1024,
+                report.contains(QStringLiteral("last line.")) ? "" : " (its tail is missing!)");
+    QFile::remove(path);
+}
+
 template <typename T>
 T median(std::vector<T> values)
 {
@@ -243,6 +279,7 @@ int main(int argc, char **argv)
         files.append(path);
     }
     const qsizetype expected = qsizetype(days) * perDay;
+    errorReportWithALargeLog();
 
     std::vector<qint64> floors;
     std::vector<qint64> shows;

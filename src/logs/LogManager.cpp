@@ -26,6 +26,18 @@ QString canonicalFolder(const QString &path)
     return canonical.isEmpty() ? QString() : canonical + QLatin1Char('/');
 }
 
+// Whether the file lies inside one of the folders (canonical, each ending in "/").
+bool isInside(const QString &path, const QStringList &roots)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    for (const QString &root : roots)
+        if (!root.isEmpty() && canonical.startsWith(root))
+            return true;
+    return false;
+}
+
 // Lines holding the pattern; a file that cannot be read has none.
 qint64 countLines(const QString &path, const QString &pattern, Qt::CaseSensitivity cs)
 {
@@ -216,21 +228,6 @@ QStringList LogManager::logFolderRoots() const
         canonicalFolder(QFileInfo(mLogDumpPath).path()),
     };
 }
-
-namespace {
-
-bool isInside(const QString &path, const QStringList &roots)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty())
-        return false;
-    for (const QString &root : roots)
-        if (!root.isEmpty() && canonical.startsWith(root))
-            return true;
-    return false;
-}
-
-} // namespace
 
 bool LogManager::isInsideLogFolders(const QString &path) const
 {
