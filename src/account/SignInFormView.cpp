@@ -31,6 +31,9 @@ SignInFormView::SignInFormView(bool thinClient, QWidget *parent)
     nameRow->addWidget(multipleAccountListButton);
     nameRow->addWidget(switchUserButton);
     fields->addRow(tr("Username"), nameRow);
+    // The row is a layout, so the form cannot name the field by its label.
+    if (auto *label = qobject_cast<QLabel *>(fields->labelForField(nameRow)))
+        label->setBuddy(userName);
     password = new QLineEdit;
     password->setObjectName(QStringLiteral("password"));
     password->setEchoMode(QLineEdit::Password);

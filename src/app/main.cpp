@@ -1,3 +1,4 @@
+#include "shell/ApplicationStartUp.h"
 #include "shell/OVMainController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
@@ -5,13 +6,8 @@
 #include "FirstPaintReporter.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QImageReader>
-#include <QPixmap>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -70,37 +66,18 @@ QString windowState(OVMainController &controller)
 
 int main(int argc, char **argv)
 {
-    QApplication::setOrganizationName(QStringLiteral("Orvane"));
-    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    ApplicationStartUp::nameApplication();
     if (OVMainController::refuseRoot())
         return 0;
     QApplication app(argc, argv);
-    // The first picture read loads every image-format plugin; the window's
-    // first pictures need not wait for that, so it starts on a worker now.
-    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
-    // Likewise the session bus, which the first views to be built connect to;
-    // without one, looking for it can take as long as the rest of start-up.
-    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
-    {
-        QSettings defaults;
-        defaults.setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
-        defaults.sync();
-    }
-    OVMainController::initialize();
-    OVMainController controller;
-    // Shortens every delayed step of a session by one factor (runs under test).
-    bool scaled = false;
-    const double delayScale = qEnvironmentVariable("ORVANE_DELAY_SCALE").toDouble(&scaled);
-    if (scaled && delayScale >= 0)
-        controller.setDelayScale(delayScale);
-    if (!controller.awakeFromNib())
+    ApplicationStartUp startUp(app);
+    if (!startUp.start())
         return 0;
-    // The controller asks to close (a thin client, once its sign-in is told).
-    QObject::connect(&controller, &OVMainController::applicationShouldQuit, &app, [] { QApplication::exit(0); });
+    OVMainController &controller = *startUp.controller();
     // For the start-up benchmark; off by default.
     if (qEnvironmentVariableIsSet("ORVANE_REPORT_FIRST_PAINT"))
         app.installEventFilter(new FirstPaintReporter(controller.mainWindow()));
-    controller.mainWindow()->show();
+    startUp.showMainWindow();
     quitOnTerminationSignals(app);
     if (app.arguments().contains(QStringLiteral("--startup-check"))) {
         QApplication::processEvents();

@@ -32,6 +32,14 @@ OVMainTableView::OVMainTableView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(tr("Tabs"));
+    // A screen reader selects a row without making it current; the tab the
+    // user chose is the one selected, however it was chosen.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QList<QListWidgetItem *> selected = selectedItems();
+        if (selected.size() == 1 && selected.first() != currentItem())
+            setCurrentItem(selected.first());
+    });
 }
 
 void OVMainTableView::setIsLoggedIn(bool loggedIn)

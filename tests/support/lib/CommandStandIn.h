@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include "TestBuildPaths.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,7 +41,7 @@ public:
             qputenv("ORVANE_COMMAND_STANDIN_DIR", mOld);
     }
 
-    static QString program() { return QStringLiteral(ORVANE_STANDINS_DIR "/orvane-command-standin"); }
+    static QString program() { return testStandInsDir() + QStringLiteral("/orvane-command-standin"); }
 
     void script(const QString &firstArgument, const QByteArray &output) { put(firstArgument, ".out", output); }
     void scriptExit(const QString &firstArgument, int code) { put(firstArgument, ".exit", QByteArray::number(code)); }

@@ -1,4 +1,5 @@
 #include "RsyncStandIn.h"
+#include "TestBuildPaths.h"
 
 #include "StandInRecord.h"
 #include "TestEnvironment.h"
@@ -76,7 +77,7 @@ RsyncStandIn::~RsyncStandIn()
 
 QString RsyncStandIn::executablePath()
 {
-    return QStringLiteral(ORVANE_STANDINS_DIR "/orvane-rsync-standin");
+    return testStandInsDir() + QStringLiteral("/orvane-rsync-standin");
 }
 
 QByteArray RsyncStandIn::errorLine(const QString &what, int code)

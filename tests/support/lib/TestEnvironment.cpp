@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestBuildPaths.h"
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -96,7 +97,7 @@ QVariantMap TestEnvironment::shippedKeys()
 
 QString TestEnvironment::shippedResourcesDir()
 {
-    return QStringLiteral(ORVANE_BUILD_RESOURCES_DIR);
+    return testResourcesDir();
 }
 
 void TestEnvironment::writeKeys()

@@ -1,4 +1,5 @@
 #include "ZarnStandIn.h"
+#include "TestBuildPaths.h"
 
 #include "StandInRecord.h"
 #include "TestEnvironment.h"
@@ -75,36 +76,51 @@ ZarnStandIn::~ZarnStandIn()
 
 QString ZarnStandIn::executablePath()
 {
-    return QStringLiteral(ORVANE_STANDINS_DIR "/orvane-zarn-standin");
+    return testStandInsDir() + QStringLiteral("/orvane-zarn-standin");
 }
+
+namespace {
+
+QJsonObject runObject(const ZarnStandIn::Run &run)
+{
+    QJsonObject transfer;
+    if (run.transfer) {
+        QJsonObject results;
+        for (auto it = run.transfer->results.cbegin(); it != run.transfer->results.cend(); ++it)
+            results.insert(it.key(), it.value());
+        transfer = {{QStringLiteral("results"), results},
+                    {QStringLiteral("default"), run.transfer->fallback},
+                    {QStringLiteral("pathPauseMs"), run.transfer->pathPauseMs},
+                    {QStringLiteral("holdUntilCancel"), run.transfer->holdUntilCancel}};
+    }
+    return QJsonObject{
+        {QStringLiteral("transfer"), run.transfer ? QJsonValue(transfer) : QJsonValue()},
+        {QStringLiteral("stdout"), StandInRecord::base64Chunks(run.stdoutChunks)},
+        {QStringLiteral("stderr"), StandInRecord::base64Chunks(run.stderrChunks)},
+        {QStringLiteral("outFile"), StandInRecord::base64Chunks(run.outFileChunks)},
+        {QStringLiteral("errFile"), StandInRecord::base64Chunks(run.errFileChunks)},
+        {QStringLiteral("exit"), run.exitCode},
+        {QStringLiteral("hang"), run.hang},
+        {QStringLiteral("crash"), run.crash},
+        {QStringLiteral("pauseMs"), run.pauseMs},
+    };
+}
+
+} // namespace
 
 void ZarnStandIn::script(const QList<Run> &runs)
 {
     QJsonArray array;
-    for (const Run &run : runs) {
-        QJsonObject transfer;
-        if (run.transfer) {
-            QJsonObject results;
-            for (auto it = run.transfer->results.cbegin(); it != run.transfer->results.cend(); ++it)
-                results.insert(it.key(), it.value());
-            transfer = {{QStringLiteral("results"), results},
-                        {QStringLiteral("default"), run.transfer->fallback},
-                        {QStringLiteral("pathPauseMs"), run.transfer->pathPauseMs},
-                        {QStringLiteral("holdUntilCancel"), run.transfer->holdUntilCancel}};
-        }
-        array.append(QJsonObject{
-            {QStringLiteral("transfer"), run.transfer ? QJsonValue(transfer) : QJsonValue()},
-            {QStringLiteral("stdout"), StandInRecord::base64Chunks(run.stdoutChunks)},
-            {QStringLiteral("stderr"), StandInRecord::base64Chunks(run.stderrChunks)},
-            {QStringLiteral("outFile"), StandInRecord::base64Chunks(run.outFileChunks)},
-            {QStringLiteral("errFile"), StandInRecord::base64Chunks(run.errFileChunks)},
-            {QStringLiteral("exit"), run.exitCode},
-            {QStringLiteral("hang"), run.hang},
-            {QStringLiteral("crash"), run.crash},
-            {QStringLiteral("pauseMs"), run.pauseMs},
-        });
-    }
+    for (const Run &run : runs)
+        array.append(runObject(run));
     mRuns = array;
+    writeScript();
+}
+
+void ZarnStandIn::answer(const QStringList &when, const Run &run)
+{
+    mAnswers.append(QJsonObject{{QStringLiteral("when"), QJsonArray::fromStringList(when)},
+                                {QStringLiteral("run"), runObject(run)}});
     writeScript();
 }
 
@@ -121,6 +137,8 @@ void ZarnStandIn::writeScript() const
     QJsonObject script{{QStringLiteral("runs"), mRuns}};
     if (!mEncodings.isEmpty())
         script.insert(QStringLiteral("encodings"), mEncodings);
+    if (!mAnswers.isEmpty())
+        script.insert(QStringLiteral("answers"), mAnswers);
     platform::AtomicFile::write(mScriptPath, QJsonDocument(script).toJson());
 }
 

@@ -88,6 +88,10 @@ public:
     // (nothing for an input not given) and takes no turn of the scripted
     // runs.
     void answerEncodings(const QMap<QString, QByteArray> &answers);
+    // Runs whose arguments hold every text of when (each inside some
+    // argument) play run, whatever their order; a later answer that matches
+    // wins over an earlier one. They take no turn of the scripted runs.
+    void answer(const QStringList &when, const Run &run);
     QList<Received> received() const;
     void clearReceived();
 
@@ -99,5 +103,6 @@ private:
     QString mScriptPath;
     QJsonArray mRuns;
     QJsonObject mEncodings;
+    QJsonArray mAnswers;
     void writeScript() const;
 };

@@ -12,6 +12,11 @@
 //       named by the "--o=" and "--e=" arguments ("outFile" also into the
 //       one named by "--out-file=", where string encoding answers);
 //   "exit": the exit code; "hang": wait until killed; "crash": abort.
+// With "answers" [{"when": [text, ...], "run": run}, ...] in the script, a run
+// whose arguments hold every text of "when" (each inside some argument) plays
+// that run instead, the last answer that matches winning; it takes no turn
+// of "runs". An answer serves a whole kind of run whatever the order runs
+// come in (a started application lists, measures and asks in its own order).
 // "errFile" goes into the legacy "--errlog-from=" file too, and the entry
 // records the "RSYNC_PASSWORD" the run was given ("rsyncPassword").
 // With "encodings" {input: answer} in the script, a string-encoding run
@@ -35,6 +40,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/file.h>
@@ -51,6 +57,8 @@ QByteArray chunkBytes(const QJsonValue &chunk)
 }
 
 const QByteArray kEncodeOption = "--string-encode=";
+// In the record, the entry of a run an answer played.
+const QByteArray kAnsweredMark = "\"answered\":true";
 
 // Appends the entry and answers how many runs came before this one (not
 // counting string-encoding runs when skipEncodings). Runs that start
@@ -66,7 +74,7 @@ int recordRun(const QString &recordPath, const QJsonObject &entry, bool skipEnco
     ::flock(record.handle(), LOCK_EX);
     int runs = 0;
     for (const QByteArray &line : record.readAll().split('\n')) {
-        if (!line.isEmpty() && !(skipEncodings && line.contains(kEncodeOption)))
+        if (!line.isEmpty() && !(skipEncodings && line.contains(kEncodeOption)) && !line.contains(kAnsweredMark))
             ++runs;
     }
     record.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
@@ -177,6 +185,23 @@ void writeFileChunks(const QString &path, const QJsonArray &chunks, int pauseMs)
     }
 }
 
+// The run of the last answer whose every text stands in some argument.
+QJsonObject answerFor(const QJsonArray &answers, const QStringList &arguments)
+{
+    for (qsizetype i = answers.size() - 1; i >= 0; --i) {
+        const QJsonObject answer = answers.at(i).toObject();
+        bool matches = true;
+        for (const QJsonValue &text : answer.value(QStringLiteral("when")).toArray()) {
+            const QString wanted = text.toString();
+            matches = matches && std::any_of(arguments.cbegin(), arguments.cend(),
+                                             [&wanted](const QString &argument) { return argument.contains(wanted); });
+        }
+        if (matches)
+            return answer.value(QStringLiteral("run")).toObject();
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -217,19 +242,24 @@ int main(int argc, char **argv)
     if (scriptFile.open(QIODevice::ReadOnly))
         script = QJsonDocument::fromJson(scriptFile.readAll()).object();
     const QJsonValue encodings = script.value(QStringLiteral("encodings"));
+    const QJsonObject answer = answerFor(script.value(QStringLiteral("answers")).toArray(), effective);
+    if (!answer.isEmpty())
+        entry.insert(QStringLiteral("answered"), true);
     const int runNumber = recordRun(qEnvironmentVariable("ORVANE_ZARN_RECORD"), entry, encodings.isObject());
 
     const QString encodeInput = optionValue(effective, QString::fromLatin1(kEncodeOption));
     if (encodings.isObject() && !encodeInput.isEmpty()) {
-        const QJsonValue answer = encodings.toObject().value(encodeInput);
-        if (answer.isString())
-            writeFileChunks(optionValue(effective, QStringLiteral("--out-file=")), QJsonArray{answer}, 0);
+        const QJsonValue encoded = encodings.toObject().value(encodeInput);
+        if (encoded.isString())
+            writeFileChunks(optionValue(effective, QStringLiteral("--out-file=")), QJsonArray{encoded}, 0);
         return 0;
     }
 
     QJsonObject run;
     const QJsonArray runs = script.value(QStringLiteral("runs")).toArray();
-    if (!runs.isEmpty())
+    if (!answer.isEmpty())
+        run = answer;
+    else if (!runs.isEmpty())
         run = runs.at(qMin(runNumber, int(runs.size()) - 1)).toObject();
 
     const int pauseMs = run.value(QStringLiteral("pauseMs")).toInt(30);

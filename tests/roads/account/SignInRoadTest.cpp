@@ -1,0 +1,88 @@
+// Signing in and out through the form, as a user does.
+
+#include "Road.h"
+
+#include "platform/PropertyList.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kDetails = QStringLiteral("/cgi-bin/v1/user-details.cgi");
+
+} // namespace
+
+class SignInRoad : public Road {
+protected:
+    // The daemon's list of running jobs, holding an interactive backup of
+    // this user, started from this window.
+    void daemonRunsABackup()
+    {
+        const QString jobs = env.keys().value(QStringLiteral("CurrentJobs")).toString();
+        const QVariantMap job{{QStringLiteral("profileName"), qEnvironmentVariable("USER", QStringLiteral("nobody"))},
+                              {QStringLiteral("operationType"), 0},
+                              {QStringLiteral("operationDetailedType"), QStringLiteral("OnlineBackupOp")},
+                              {QStringLiteral("operationStartType"), 0}};
+        ASSERT_TRUE(platform::PropertyList::write(jobs, QVariantMap{{QStringLiteral("alice"), QVariantList{job}}}));
+    }
+};
+
+TEST_F(SignInRoad, PasswordSignInOpensTheTabsAndTellsTheDaemon)
+{
+    signIn();
+    const QMap<QString, QString> sent = web.requestsFor(kDetails).first().formFields();
+    EXPECT_EQ(sent.value(QStringLiteral("password")), account().password);
+    const QList<QVariantMap> login = daemonData(QStringLiteral("NormalLogin"));
+    ASSERT_EQ(login.size(), 1);
+    EXPECT_EQ(login.first().value(QStringLiteral("orvaneUserName")).toString(), QStringLiteral("alice"));
+    // The window now shows the signed-in tabs.
+    EXPECT_TRUE(isShown(QStringLiteral("Backup Now")));
+    EXPECT_FALSE(isShown(QStringLiteral("Sign in")));
+
+    // Its trace reads line by line, with nothing alarming and no reply in
+    // an opaque encoded form.
+    const QStringList lines = applicationTrace().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression lineStart(QStringLiteral("^\\w{3} \\w{3} \\d{1,2} \\d{4} \\d{1,2}:\\d{1,2}:\\d{1,2} [AP]M : "));
+    static const QRegularExpression encodedBlock(QStringLiteral("[A-Za-z0-9+/=]{40,}"));
+    for (const QString &line : lines) {
+        EXPECT_TRUE(lineStart.match(line).hasMatch()) << "a line run into another: " << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("Exception"))) << line.toStdString();
+        EXPECT_FALSE(encodedBlock.match(line).hasMatch()) << line.toStdString();
+    }
+}
+
+TEST_F(SignInRoad, TwoStepSignInSendsTheTypedCode)
+{
+    account().twoStep = true;
+    signIn();
+    const QList<WebServiceStandIn::Request> verified = web.requestsFor(QStringLiteral("/orvane/twofa/v1/verifyOTP"));
+    ASSERT_EQ(verified.size(), 1);
+    EXPECT_EQ(verified.first().formFields().value(QStringLiteral("otp")), account().verificationCode);
+    EXPECT_TRUE(isShown(QStringLiteral("Backup Now")));
+}
+
+TEST_F(SignInRoad, SigningOutWhileABackupRunsAsksFirst)
+{
+    const QString question = QStringLiteral(
+        "This action will stop the backup / restore operation which is currently in progress. Would you like to proceed?");
+    signIn();
+    daemonRunsABackup();
+    daemon.clearReceived();
+
+    // "No": still signed in, the daemon told nothing.
+    press(QStringLiteral("Account menu"));
+    answer(question, QStringLiteral("No"));
+    press(QStringLiteral("Disconnect"));
+    ASSERT_TRUE(waitForCondition([this] { return armedStepsRan(); }));
+    EXPECT_TRUE(isShown(QStringLiteral("Backup Now")));
+    EXPECT_TRUE(daemon.receivedOfType(QStringLiteral("Logout")).isEmpty());
+
+    // "Yes": signed out, the daemon told, the form shown again.
+    press(QStringLiteral("Account menu"));
+    answer(question, QStringLiteral("Yes"));
+    press(QStringLiteral("Disconnect"));
+    ASSERT_TRUE(daemonReceived(QStringLiteral("Logout")));
+    find(QStringLiteral("Sign in"));
+    EXPECT_FALSE(isShown(QStringLiteral("Backup Now")));
+}

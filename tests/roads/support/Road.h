@@ -1,0 +1,157 @@
+#pragma once
+
+#include "DaemonStandIn.h"
+#include "EventLoopWait.h"
+#include "ScreenReader.h"
+#include "SyncDaemonStandIn.h"
+#include "TestEnvironment.h"
+#include "WebServiceStandIn.h"
+#include "ZarnStandIn.h"
+
+#include <QAccessible>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class ApplicationStartUp;
+class QTimer;
+
+// A user's road through the started application.
+//
+// The application starts in this process through the executable's own
+// start-up, against the stand-ins: the daemon, the transfer utility, the web
+// service and the sync daemon (on the program's private session bus). A road
+// then does what a user does, through what a screen reader offers: it finds
+// each control by its accessible name (ScreenReader) and acts on it only
+// through its accessible actions, then judges what reached the stand-ins,
+// what was written and what the window shows.
+//
+//   class BackupRoad : public Road {};
+//   TEST_F(BackupRoad, BackupNowStartsAnOnlineBackup)
+//   {
+//       signIn();                        // through the form, as account()
+//       showTab("Backup");
+//       press("Backup Now");
+//       ASSERT_TRUE(daemonReceived("clientCoreOperation"));
+//   }
+//
+// A control that opens a modal window (a question, a dialog) blocks the
+// road's own steps until it closes, so its steps are armed first:
+//
+//   answer("Would you like to proceed?", "Yes");   // once that text shows
+//   press("Disconnect");
+//
+// A modal window that nothing armed for ends the road with a failure that
+// names what it showed.
+class Road : public ::testing::Test {
+public:
+    // The account the stand-ins serve.
+    enum class AccountKind { Storage, Deduplicated };
+    struct Account {
+        AccountKind kind = AccountKind::Deduplicated;
+        QString userName = QStringLiteral("alice@example.com");
+        QString password = QStringLiteral("secret-1");
+        bool twoStep = false;
+        QString verificationCode = QStringLiteral("123456");
+    };
+
+protected:
+    Road();
+    ~Road() override;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Before start(): the account the stand-ins answer for.
+    Account &account() { return mAccount; }
+
+    // Starts the application the way the executable does; the sign-in form
+    // is shown.
+    void start();
+    // start() when needed, then signs in through the form; returns once the
+    // signed-in window shows its tabs and the daemon heard the sign-in.
+    void signIn();
+
+    // Finding, waiting until the control is shown; a road fails, naming what
+    // was shown instead, when it never is.
+    QAccessibleInterface *find(const QString &name, QAccessible::Role role = QAccessible::NoRole);
+    bool isShown(const QString &name, QAccessible::Role role = QAccessible::NoRole);
+    // The text a control shows (its value, or a label's text).
+    QString valueOf(const QString &name, QAccessible::Role role = QAccessible::NoRole);
+
+    // Acting.
+    void press(const QString &name);
+    void toggle(const QString &name);
+    void setText(const QString &name, const QString &text);
+    void setValue(const QString &name, double value);
+    // Types into the field that has the keyboard focus (a cell's editor just
+    // opened, say) and confirms with Return, as a user does.
+    void enterText(const QString &text);
+    // Opens the pop-up and chooses the item, as a keyboard does in its list.
+    void choose(const QString &popUp, const QString &item);
+    // Shows a tab of the main window's tab list.
+    void showTab(const QString &title);
+    // Selects the row named rowName (its cell in any column) in a table,
+    // list or tree.
+    void selectRow(const QString &view, const QString &rowName);
+    // Goes down the tree by the names of the rows, expanding each on the
+    // way, and ticks the last one's check box as the keyboard does (space
+    // on the current row).
+    void tick(const QString &view, const QStringList &path);
+
+    // Arms steps for the next time a control of that name (and role, when
+    // given: StaticText for a text shown) is shown, in a modal window, which
+    // blocks the road's own steps until it closes, or in any other; the
+    // steps run once.
+    void whenShown(const QString &name, std::function<void()> steps, QAccessible::Role role = QAccessible::NoRole);
+    // Arms the answer to a question: once its text shows, the button is
+    // pressed.
+    void answer(const QString &question, const QString &button);
+    // Whether every armed step ran.
+    bool armedStepsRan() const;
+
+    // What reached the stand-ins.
+    bool daemonReceived(const QString &type, int count = 1);
+    QList<QVariantMap> daemonData(const QString &type) const;
+    // The utility runs whose arguments hold every text of when.
+    QList<ZarnStandIn::Received> utilityRuns(const QStringList &when) const;
+
+    // The application's trace as written so far.
+    QString applicationTrace() const;
+    // A file of the application's file table.
+    QString applicationFile(int number) const;
+
+    TestEnvironment env;
+    WebServiceStandIn web;
+    DaemonStandIn daemon;
+    std::unique_ptr<ZarnStandIn> zarn;
+    std::unique_ptr<SyncDaemonStandIn> syncDaemon;
+
+    // Ends the road with the failure unless condition holds.
+    void check(bool condition, const QString &failure);
+
+private:
+    QAccessibleInterface *findEnabled(const QString &name, QAccessible::Role role = QAccessible::NoRole);
+    void serveAccount();
+    void watchModalWindows();
+    QAccessibleInterface *findOne(const QString &name, QAccessible::Role role, bool *many);
+    QString failureContext() const;
+
+    Account mAccount;
+    std::unique_ptr<ApplicationStartUp> mStartUp;
+    struct Armed {
+        QString name;
+        QAccessible::Role role = QAccessible::NoRole;
+        std::function<void()> steps;
+        bool ran = false;
+    };
+    QList<std::shared_ptr<Armed>> mArmed;
+    QTimer *mWatch = nullptr;
+    bool mRunningArmed = false;
+    bool mStopped = false;
+};
