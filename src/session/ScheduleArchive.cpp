@@ -66,10 +66,8 @@ bool ScheduleArchive::write(const QString &path, const QVariantList &elements, Q
     const mode_t mode = modeFor(path, &exists);
     // One that others could have planted is neither read nor replaced.
     QString refusal;
-    if (exists && !platform::SharedFiles::mayUse(path, &refusal)) {
-        trace(QStringLiteral("Schedule archive %1 cannot be trusted (%2); not written").arg(path, refusal));
-        return false;
-    }
+    if (exists && !platform::SharedFiles::mayUse(path, &refusal))
+        return fail(QStringLiteral("%1 cannot be trusted (%2)").arg(path, refusal));
     if (exists) {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly)) {
