@@ -641,6 +641,9 @@ signals:
     void showSignInFailureRequested(const QString &text);
     void showEncryptionKeyEntryRequested(const QString &errorText);
     void disconnectAccountRequested();
+    // After a sign-out for a key the service refused: the sign-in window
+    // again, its fields ready for new credentials when clearFields.
+    void signInAgainRequested(bool clearFields);
     void resetLoginWindowIfComputerIsAdoptedRequested(const QString &notice);
     void performLoginOnAdoptSuccessfulRequested();
     void keepLoginWindowRequested();

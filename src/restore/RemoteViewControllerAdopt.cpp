@@ -8,10 +8,14 @@
 
 #include "account/AdoptAnotherComputerViewController.h"
 #include "account/OVDeviceController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "restore/RemoteViewController.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
+
+#include <QFileInfo>
 
 // --- RemoteViewController's device members ---
 
@@ -325,8 +329,23 @@ void RemoteViewControllerAdopt::setIsPropogationSkip(bool skip)
 
 void RemoteViewControllerAdopt::postActionOnAdoptOrLinkCreateFailure(const QString &text)
 {
-    if (!text.contains(QLatin1String("encryption verification failed"), Qt::CaseInsensitive))
+    if (!text.contains(QLatin1String("encryption verification failed"), Qt::CaseInsensitive)) {
         disconnectAccount();
+        return;
+    }
+    if (encryptionType() == QLatin1String("DEFAULT")) {
+        // The account's own key was refused: sign in again, with the fields
+        // ready unless a remembered sign-in fills them.
+        disconnectAccount();
+        const QString remembered = OVSupportFileManager::ovFileManager()->pathForApplicationFile(
+            ApplicationFile::LastUserLoginDetailsFilePath);
+        emit mView->signInAgainRequested(!QFileInfo::exists(remembered));
+        return;
+    }
+    // A private key: the views wait while the user enters it again.
+    setEnableViews(false);
+    setIsEncyptionVerificationFailed(true);
+    showEncryptionKeyEntry(QString());
 }
 
 bool RemoteViewControllerAdopt::isDeviceOperationRunning() const

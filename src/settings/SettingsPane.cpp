@@ -779,6 +779,9 @@ void SettingsViewController::viewWillAppear()
 
 void SettingsViewController::themeChanged()
 {
+    // The bandwidth pane's switch picture follows the new colours too.
+    if (mNetworkView && mNetworkView->isViewLoaded())
+        mNetworkView->setupAutoPauseSwitchStateImageOnUISwitch();
     if (isViewLoaded())
         viewWillAppear();
 }

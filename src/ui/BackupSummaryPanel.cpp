@@ -54,6 +54,8 @@ BackupSummaryPanel::BackupSummaryPanel(QWidget *parent)
 
 void BackupSummaryPanel::setTitleText(const QString &title)
 {
+    // The window's title bar says what the panel sums up, as its heading does.
+    setWindowTitle(title);
     mSummaryLabel->setText(title);
 }
 

@@ -476,9 +476,13 @@ TEST_F(SettingsPaneControlsTest, LockIconsTakeTheLightLookAgainOnEveryAppearance
         icons << pane->lockIcon(name);
     pane->setLockButtonsImageForDarkMode(true);
     EXPECT_EQ(imageNames(icons), QStringList{"lock_icon_white"});
+    bandwidth.mEnableAutopauseCheckbox()->setProperty("image", QVariant());
     pane->themeChanged();
     EXPECT_EQ(imageNames(icons), QStringList{"lock_new"});
     EXPECT_EQ(exclusionView, (QList<bool>{true, false}));
+    // The bandwidth pane's switch, off, takes its picture again.
+    ASSERT_FALSE(bandwidth.mEnableAutopauseCheckbox()->isChecked());
+    EXPECT_EQ(bandwidth.mEnableAutopauseCheckbox()->property("image").toString(), QStringLiteral("Switch_button_off"));
     pane->setNetworkViewController(nullptr);
 }
 

@@ -4,9 +4,12 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "shell/ApplicationStartUp.h"
 
+#include "TestBuildPaths.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -75,6 +78,9 @@ void Road::SetUp()
     // A legacy account's tunnel is never started by a road.
     env.setKey(QStringLiteral("STunnelPath"), QStringLiteral("/bin/true"));
     syncDaemon = std::make_unique<SyncDaemonStandIn>();
+    // The monitor takes its request files from the shared folder.
+    env.setKey(QStringLiteral("MonitorExecPath"), testStandInsDir() + QStringLiteral("/orvane-monitor-standin"));
+    qputenv("ORVANE_MONITOR_STANDIN_DIR", env.appRoot().toUtf8());
     watchModalWindows();
 }
 
@@ -434,6 +440,19 @@ QString Road::applicationTrace() const
     HCBackupProgressLogger::progressLogger()->flushAll();
     QFile trace(env.keys().value(QStringLiteral("AppInterfaceTraceFilePath")).toString());
     return trace.open(QIODevice::ReadOnly) ? QString::fromUtf8(trace.readAll()) : QString();
+}
+
+QList<QJsonObject> Road::monitorStarts() const
+{
+    QList<QJsonObject> starts;
+    QFile file(env.appRoot() + QStringLiteral("/monitor-calls.jsonl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return starts;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            starts << QJsonDocument::fromJson(line).object();
+    }
+    return starts;
 }
 
 QString Road::applicationFile(int number) const

@@ -9,6 +9,7 @@
 #include "ZarnStandIn.h"
 
 #include <QAccessible>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -120,6 +121,10 @@ protected:
     QList<QVariantMap> daemonData(const QString &type) const;
     // The utility runs whose arguments hold every text of when.
     QList<ZarnStandIn::Received> utilityRuns(const QStringList &when) const;
+
+    // The monitor's starts, each with the request file it found (or null):
+    // {"args": [...], "request": text}.
+    QList<QJsonObject> monitorStarts() const;
 
     // The application's trace as written so far.
     QString applicationTrace() const;
