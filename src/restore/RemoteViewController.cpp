@@ -304,6 +304,12 @@ void RemoteViewController::restoreInitialise()
     if (dedup) {
         mControls->mRefreshButton->show();
         mControls->snapShotForDedup->setVisible(!mIsLocalDiskRestoreFlag);
+        // Deduplicated accounts rename nothing from the tree; the menu's
+        // rules never show the item again for them.
+        if (QAction *rename = outlineMenuItem(mZarnMenuValue, RestoreOutlineRules::Action::RenameFile))
+            rename->setVisible(false);
+        // The backup drive's devices, for when the drive is the source.
+        getNickName();
         removeRestoresetView();
     } else {
         mControls->snapShotForDedup->hide();
