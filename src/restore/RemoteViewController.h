@@ -334,6 +334,8 @@ public:
     // Rewrites the current mode's two files from the checked items.
     bool saveDataToDisk() override;
     void saveEmptyDataToDisk() override;
+    // The items saveDataToDisk writes: the folder version's, else the checked ones.
+    QStringList restoreSetPaths() const;
     // The check box of the outline's selected row.
     void toggleCheckBoxState(const TreeViewNodePtr &node);
     bool shouldRestoreSetViewHiddenFn() const { return mShouldRestoreSetViewHidden; }

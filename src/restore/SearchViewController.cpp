@@ -999,18 +999,25 @@ void SearchViewController::DownloadFileMenu(int clickedRow)
         mProgressViewController->setHiddenPauseButton(true);
         mProgressViewController->setPercentage(QStringLiteral("0"));
     }
-    mSearchRestoreMarked = true;
-    emit setSearchInProgressRequested(true);
     if (mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion()) {
+        mSearchRestoreMarked = true;
+        emit setSearchInProgressRequested(true);
         mVersionView->performVersionRestore();
         return;
     }
     const FileSystemNode node = mModel->rows().at(clickedRow);
     mSearchRestoreSetSizeDictValue = {{node.fullPath(), node.isAFile()}};
     mSearchRestoreSetArrayValue = {SearchRows::sizeEntry(node, mIsLocalSearch)};
+    // Written before anything is marked: a set that could not be written
+    // leaves the previous one, which must not be restored instead.
     markRestoreView();
+    if (!saveDataToDisk()) {
+        alert(RestoreSetFiles::notSavedMessage());
+        return;
+    }
+    mSearchRestoreMarked = true;
+    emit setSearchInProgressRequested(true);
     mRemoteView->setIsSearchRestore(true);
-    saveDataToDisk();
     mRemoteView->startRestoreOperationWithType(6);
 }
 
@@ -1063,10 +1070,13 @@ void SearchViewController::DownloadButton()
         return;
     }
     markRestoreView();
-    mRemoteView->setIsSearchRestore(true);
     mSearchRestoreSetSizeDictValue = set;
     mSearchRestoreSetArrayValue = sizes;
-    saveDataToDisk();
+    if (!saveDataToDisk()) {
+        alert(RestoreSetFiles::notSavedMessage());
+        return;
+    }
+    mRemoteView->setIsSearchRestore(true);
     mSearchRestoreMarked = true;
     emit setSearchInProgressRequested(true);
     emit setTrashSearchInProgressRequested(false);
@@ -1178,31 +1188,22 @@ void SearchViewController::ShowVersionHistory(int clickedRow)
     request->StartVersionHistory();
     removeVersionView();
     showVersionView();
-    if (mVersionView) {
-        mVersionView->setFileLabel(TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")),
-                                                    {mIsLocalSearch ? node.fullPath() : versionPath}));
-        mVersionView->setVersionFilepath(versionPath);
-        mVersionView->setHiddenVersionHistoryProgress(false);
-    }
+    if (mVersionView)
+        mVersionView->startListing(mIsLocalSearch ? node.fullPath() : versionPath, versionPath);
 }
 
 void SearchViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                                              const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest && mVersionView) {
-        mVersionView->setVersionsArray(versions);
-        mVersionView->setHiddenVersionHistoryProgress(true);
-    }
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListedVersions(versions);
     controller->deleteLater();
 }
 
 void SearchViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest && mVersionView) {
-        mVersionView->setFileLabel(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")));
-        mVersionView->removeAllVersionsArray();
-        mVersionView->setHiddenVersionHistoryProgress(true);
-    }
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListingFailed();
     controller->deleteLater();
 }
 

@@ -646,6 +646,7 @@ bool TrashDeduplicationViewController::saveDataToDisk()
     };
     const RestoreSetFiles::Content content = RestoreSetFiles::build(paths, lookup, previous, {});
     const bool written = RestoreSetFiles::write(files, RestoreSetFiles::Mode::DedupTrash, content, QString());
+    mRestoreSetUnsaved = !written;
     if (mRestoresetViewController) {
         mRestoresetViewController->setMIsLocalRemoteView(false);
         mRestoresetViewController->updateRestoreSet();
@@ -655,7 +656,7 @@ bool TrashDeduplicationViewController::saveDataToDisk()
 
 void TrashDeduplicationViewController::saveEmptyDataToDisk()
 {
-    RestoreSetFiles::clear(AccountFiles::of(session()), RestoreSetFiles::Mode::DedupTrash, QString());
+    mRestoreSetUnsaved = !RestoreSetFiles::clear(AccountFiles::of(session()), RestoreSetFiles::Mode::DedupTrash, QString());
     if (mRestoresetViewController) {
         mRestoresetViewController->setMIsLocalRemoteView(false);
         mRestoresetViewController->updateRestoreSet();
@@ -702,7 +703,15 @@ void TrashDeduplicationViewController::startTrashRestore()
     }
     const bool versionRow = mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion();
     // The set is checked unless a version row is chosen: an empty set would
-    // send a restore of nothing.
+    // send a restore of nothing. Files whose last write failed hold an
+    // earlier choice: they are written again first, or nothing is sent.
+    if (!versionRow && mRestoreSetUnsaved) {
+        saveDataToDisk();
+        if (mRestoreSetUnsaved) {
+            alert(RestoreSetFiles::notSavedMessage());
+            return;
+        }
+    }
     AccountFiles &files = AccountFiles::of(session());
     const QVariantList sizes =
         files.readArray(RestoreSetFiles::pairFor(RestoreSetFiles::Mode::DedupTrash, files).sizeFile)
@@ -875,7 +884,8 @@ void TrashDeduplicationViewController::showVersionHistory(const TreeViewNodePtr 
     QString path = node->fullPath();
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
-    mVersionRows.clear();
+    if (mVersionView)
+        mVersionView->removeAllVersionsArray();
     auto *request = new ZarnVersionHistoryController(this);
     request->setFilePath(path);
     request->setDelegate(this);
@@ -890,25 +900,23 @@ void TrashDeduplicationViewController::showVersionHistory(const TreeViewNodePtr 
     request->StartVersionHistory();
     removeVersionView();
     showVersionView();
-    mVersionFilePath = path;
-    mVersionLabel = TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")), {path});
+    if (mVersionView)
+        mVersionView->startListing(path, path);
 }
 
 void TrashDeduplicationViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(
     ZarnVersionHistoryController *controller, const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest)
-        mVersionRows = versions;
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListedVersions(versions);
     controller->deleteLater();
 }
 
 void TrashDeduplicationViewController::ZarnVersionHistoryDidFailWithError(const QString &,
                                                                           ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest) {
-        mVersionLabel = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
-        mVersionRows.clear();
-    }
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListingFailed();
     controller->deleteLater();
 }
 

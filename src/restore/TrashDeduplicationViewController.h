@@ -121,6 +121,8 @@ public:
     // TreeViewControllerProtocol: the trash restore set, files 0 and 2.
     bool saveDataToDisk() override;
     void saveEmptyDataToDisk() override;
+    // The last write or clearing of the trash restore set failed.
+    bool isRestoreSetUnsaved() const { return mRestoreSetUnsaved; }
     void reloadData() override;
 
     // RestoreSetOwner
@@ -194,9 +196,6 @@ public:
     void removeVersionView();
     bool isVersionViewShown() const { return mVersionViewShown; }
     void showVersionHistory(const TreeViewNodePtr &node);
-    QString versionFilePath() const { return mVersionFilePath; }
-    QString versionLabel() const { return mVersionLabel; }
-    QList<FileSystemNode> versionRows() const { return mVersionRows; }
     void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                            const QList<FileSystemNode> &versions) override;
     void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
@@ -274,19 +273,20 @@ private:
     QString mRestoreDeviceIdField;
     QString mRestoreNickName;
     qint64 mSortKey = TreeViewController::SortByName;
+    std::optional<TreeSortDescriptor> mSortDescriptor;
+    // The row the row menu opened for.
+    TreeViewNodePtr mMenuNode;
     bool mShown = false;
     bool mInitialized = false;
     bool mIsTrashLoadedOnce = false;
     bool mShouldTrashRestoreSetViewHidden = false;
     bool mProgressViewShown = false;
     bool mVersionViewShown = false;
+    bool mRestoreSetUnsaved = false;
     ZarnDeleteController *mDeleteController = nullptr;
     std::unique_ptr<RemoteFileCommandLog> mDeleteLog;
     QPointer<ZarnMoveToOriginalController> mPutBackRequest;
     std::unique_ptr<RemoteFileCommandLog> mPutBackLog;
     qint64 mPutBackCount = 0;
     bool mIsEmptyTrashInProgress = false;
-    QString mVersionFilePath;
-    QString mVersionLabel;
-    QList<FileSystemNode> mVersionRows;
 };

@@ -647,7 +647,12 @@ void TrashViewController::DownloadButton()
     mTrashRestoreSetArrayValue = chosen.sizes;
     mTrashRestoreSetSizeDictValue = chosen.set;
     mTotalFileCountValue = chosen.sizes.size();
-    saveDataToDisk();
+    // The daemon reads the online pair: one that could not be written holds
+    // the items of an earlier restore.
+    if (!saveDataToDisk()) {
+        alert(RestoreSetFiles::notSavedMessage());
+        return;
+    }
     mRemoteView->setMIsLocalDiskRestore(false);
     mRemoteView->setIsTrashSearchRestore(true);
     mRemoteView->setIsSearchRestore(false);
@@ -749,31 +754,30 @@ void TrashViewController::ShowVersionHistory(int clickedRow)
     request->setDelegate(this);
     request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
     request->setProxyObjectWithSettingsFile(AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting));
-    mVersionFilePath = path;
-    mVersionLabel = TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")), {path});
-    mVersionRows.clear();
+    if (mVersionView)
+        mVersionView->removeAllVersionsArray();
     if (mVersionRequest)
         mVersionRequest->setDelegate(nullptr);
     mVersionRequest = request;
     request->StartVersionHistory();
     removeVersionView();
     showVersionView();
+    if (mVersionView)
+        mVersionView->startListing(path, path);
 }
 
 void TrashViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                                             const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest)
-        mVersionRows = versions;
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListedVersions(versions);
     controller->deleteLater();
 }
 
 void TrashViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest) {
-        mVersionLabel = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
-        mVersionRows.clear();
-    }
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListingFailed();
     controller->deleteLater();
 }
 

@@ -6,6 +6,7 @@
 
 #include "daemonlink/CoreOperation.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/log/HCLogger.h"
 
 #include <QHBoxLayout>
@@ -212,6 +213,27 @@ void VersionViewController::setVersionsArray(const QList<FileSystemNode> &rows)
 void VersionViewController::removeAllVersionsArray()
 {
     setVersionsArray({});
+}
+
+void VersionViewController::startListing(const QString &shownPath, const QString &filePath)
+{
+    removeAllVersionsArray();
+    setFileLabel(TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")), {shownPath}));
+    setVersionFilepath(filePath);
+    setHiddenVersionHistoryProgress(false);
+}
+
+void VersionViewController::showListedVersions(const QList<FileSystemNode> &rows)
+{
+    setVersionsArray(rows);
+    setHiddenVersionHistoryProgress(true);
+}
+
+void VersionViewController::showListingFailed()
+{
+    setFileLabel(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")));
+    removeAllVersionsArray();
+    setHiddenVersionHistoryProgress(true);
 }
 
 void VersionViewController::reloadVersionView()

@@ -443,6 +443,24 @@ TEST_F(SearchViewTest, RestoreRefusalsChangeNothing)
     EXPECT_FALSE(QFileInfo::exists(appFile(ApplicationFile::RestoresetPath)));
 }
 
+// A restore set the view cannot write sends nothing, from the menu and from
+// Restore Now: the daemon would restore what the files held before.
+TEST_F(SearchViewTest, ARestoreSetThatCannotBeWrittenSendsNothing)
+{
+    deliverRows({engineRow("/Mac/a.txt", "10", "F"), engineRow("/Mac/b.txt", "10", "F")});
+    ASSERT_TRUE(QDir().mkpath(appFile(ApplicationFile::RestoresetPath) + "/held"));
+    search.DownloadFileMenu(0);
+    search.toggleCheckBoxState(1);
+    search.DownloadButton();
+    EXPECT_TRUE(sent().isEmpty());
+    ASSERT_EQ(session.clicks.messages().size(), 2);
+    for (const QString &message : session.clicks.messages())
+        EXPECT_TRUE(message.startsWith("The restore was not started")) << message.toStdString();
+    EXPECT_FALSE(view.isSearchRestore());
+    EXPECT_TRUE(search.mRestoreButton()->isEnabled());
+    EXPECT_TRUE(ends.isEmpty());
+}
+
 TEST_F(SearchViewTest, DriveRowRestoreWritesTheVolumesSetAndSendsKind11)
 {
     view.selectLocalRestoreDevicePopup()->addItem("Drive");
@@ -468,11 +486,10 @@ TEST_F(SearchViewTest, ASelectedVersionRowGoesToTheVersionTable)
     search.setVersionView(&versions);
     search.setRemoteView(&view);
     deliverRows({engineRow("/Mac/a.txt", "1", "F")});
-    FileSystemNode version(QStringLiteral("/Mac/a.txt"), QStringLiteral("1 KB"), QStringLiteral("01/02/2024 03:04:05"),
-                           true, QStringLiteral("2"));
-    versions.setVersionsArray({version});
-    versions.setVersionFilepath(QStringLiteral("/Mac/a.txt"));
-    search.showVersionView();
+    zarn.script({ZarnStandIn::Run::printing({"[2024/01/02 03:04:05][  1024][ 2]\n"})});
+    search.ShowVersionHistory(0);
+    ASSERT_TRUE(waitForCondition([&] { return versions.versionsArray().size() == 1; }));
+    EXPECT_EQ(versions.versionFilePath(), "/Mac/a.txt");
     versions.setSelectedVersionRow(0);
     search.DownloadFileMenu(0);
     // The version, not the row's restore set.
