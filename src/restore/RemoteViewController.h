@@ -231,6 +231,8 @@ public:
     void sendOperationToDaemonWithDetails(const std::optional<QVariantMap> &details, int action);
     // Restore Now.
     void RstoreFileFromServer();
+    // The progress display of a new restore: no percentage, a cleared panel.
+    void resetProgressUI();
     // Tree items dropped on a folder.
     void restoreFileFrom(const QList<TreeViewNodePtr> &nodes, const QString &dropFolder);
     void startRestoreForDraggedFiles();
@@ -729,7 +731,6 @@ private:
     void setRestoreControlsShown(bool shown);
     bool restoreSetFileExists() const;
     void takeProgressViewOut();
-    void resetProgressUI();
     void showRunningRestore();
     void resetViewPreBackup();
     void operationReceivedProgressDataWithData(const QVariantMap &data);

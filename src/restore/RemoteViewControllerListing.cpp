@@ -327,17 +327,8 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
         saveDataToDisk();
     }
 
-    qint64 sortBy = mSortKey;
-    bool ascending = true;
-    if (mSortDescriptor) {
-        static const QStringList keys = {QStringLiteral("fileName"), QStringLiteral("fileSize"),
-                                         QStringLiteral("fileVersion"), QStringLiteral("modificationDate")};
-        const qsizetype known = keys.indexOf(mSortDescriptor->key);
-        if (known >= 0)
-            sortBy = known;
-        ascending = mSortDescriptor->ascending;
-    }
-    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, ascending, sortBy);
+    const ListingRows::ChildOrder order = ListingRows::childOrder(mSortDescriptor, mSortKey);
+    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, order.ascending, order.key);
     parent->children();
     parent->setChildren(sorted.value_or(nodes));
     if (!nodes.isEmpty())

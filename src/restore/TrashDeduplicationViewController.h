@@ -94,6 +94,13 @@ public:
     void refresh();
     // Lists a folder when it is opened for the first time.
     void outlineViewItemDidExpand(const TreeViewNodePtr &node);
+    // Leaving the trash lists the restore tree again.
+    void viewWillDisappear();
+    // The double click: a collapsed row opens, an open one closes with
+    // every open row below it.
+    void expandeNode(const TreeViewNodePtr &node);
+    // A header click: the whole tree sorted by the descriptor.
+    void outlineViewSortDescriptorsDidChange(const TreeSortDescriptor &descriptor);
     // Lists a listed folder again; the checks below it survive.
     void refreshTrashPath(const TreeViewNodePtr &node);
     void toggleCheckBoxState(const TreeViewNodePtr &node);

@@ -427,3 +427,57 @@ TEST_F(TrashDedupViewTest, EmptyTrashRunsOnceDeletesTheSetAndListsAgain)
     ASSERT_TRUE(waitForCondition([&] { return children() == QStringList{"left.txt"}; })) << "listed again";
 
 }
+
+// A header click sorts the whole tree, and folders listed later come in that
+// order; a double click on an open folder closes it with the folders below.
+TEST_F(TrashDedupViewTest, HeaderSortsTheTreeAndDoubleClickClosesAFolderWithItsChildren)
+{
+    dedupTrash.setMRestoreDeviceId("DEV");
+    zarn.script({ZarnStandIn::Run::printing({listingLines({"a.txt", "Docs/", "z.txt"})})});
+    listing([&] { dedupTrash.refresh(); });
+    EXPECT_EQ(children(), (QStringList{"Docs", "a.txt", "z.txt"}));
+    dedupTrash.outlineView()->sortByColumn(TrashOutlineModel::NameColumn, Qt::DescendingOrder);
+    EXPECT_EQ(children(), (QStringList{"Docs", "z.txt", "a.txt"})) << "folders first, then by name descending";
+    zarn.script({ZarnStandIn::Run::printing({listingLines({"b.txt", "Sub/", "y.txt"})})});
+    listing([&] { dedupTrash.expandeNode(node("Docs")); });
+    EXPECT_EQ(children("Docs"), (QStringList{"Sub", "y.txt", "b.txt"}));
+
+    QTreeView *outline = dedupTrash.outlineView();
+    zarn.script({ZarnStandIn::Run::printing({listingLines({"c.txt"})})});
+    listing([&] { dedupTrash.expandeNode(node("Docs/Sub")); });
+    TrashOutlineModel *model = dedupTrash.outlineModel();
+    ASSERT_TRUE(outline->isExpanded(model->indexForNode(node("Docs/Sub"))));
+    dedupTrash.expandeNode(node("Docs"));
+    EXPECT_FALSE(outline->isExpanded(model->indexForNode(node("Docs"))));
+    EXPECT_FALSE(outline->isExpanded(model->indexForNode(node("Docs/Sub"))));
+}
+
+// Leaving the trash lists the restore tree again: what was put back shows
+// without Refresh.
+TEST_F(TrashDedupViewTest, LeavingTheTrashListsTheRestoreTreeAgain)
+{
+    session.state().flags.isLoginCompleted = true;
+    QWidget *trashView = dedupTrash.view();
+    trashView->show();
+    Emissions rebuilt(&view, &RemoteViewController::treeRebuilt);
+    trashView->hide();
+    EXPECT_EQ(rebuilt.count(), 1);
+    session.state().flags.isLoginCompleted = false;
+}
+
+// Restore Now clears the previous restore's progress texts; a restore
+// abandoned at the trusted-device step frees the drive's operations again.
+TEST_F(TrashDedupViewTest, RestoreNowClearsTheOldProgressAndAnAbandonedOneFreesTheDrive)
+{
+    writeTrashSet({{"Docs", false}}, {QVariantMap{{"FileName", "Docs"}, {"FileType", "Folder"}, {"fileSize", "0"}}});
+    progress.setFilePath(QStringLiteral("/old/restore/file.txt"));
+    mini = QStringLiteral("73 %");
+    server.setReply(kCheck, WebServiceStandIn::Reply::withStatus(500));
+    dedupTrash.startTrashRestore();
+    EXPECT_EQ(mini, "0 %");
+    EXPECT_TRUE(progress.mFilePath()->text().isEmpty()) << progress.mFilePath()->text().toStdString();
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_FALSE(session.state().flags.mBackupOrRestoreOperationIsActive);
+    EXPECT_FALSE(view.isRestoreRunning());
+    EXPECT_TRUE(dedupTrash.mRestoreNowBtn()->isEnabled());
+}
