@@ -277,6 +277,7 @@ void RemoteViewController::initializers()
             listing.controller->deleteLater();
     }
     mListings.clear();
+    updateBusyIndicator();
     createTree();
     if (dedup)
         saveEmptyDataToDisk();
@@ -287,6 +288,7 @@ void RemoteViewController::initializers()
         mControls->mNickName->clear();
         mControls->mNickName->addItem(QString());
         mControls->mNickName->setCurrentIndex(0);
+        setShouldDisplayDedupTrashRfreshGuide(false);
         mControls->mNickName->hide();
         fetchFilesFromServerAtPath(QString(), mDestinationTitle() == onlineAccountTitle() ? 0 : 1);
     }
@@ -380,11 +382,42 @@ void RemoteViewController::setRefreshButtonEnabled(bool enabled)
 void RemoteViewController::startAnimation()
 {
     mOpLabel()->show();
+    mAnimating = true;
+    // Work on the backup drive keeps the other drive operations off.
+    Session *session = this->session();
+    if (mIsLocalDiskRestoreFlag && session && !session->state().flags.mBackupOrRestoreOperationIsActive) {
+        session->state().flags.mBackupOrRestoreOperationIsActive = true;
+        mMarkedDriveOperation = true;
+    }
+    updateBusyIndicator();
 }
 
 void RemoteViewController::stopAnimation()
 {
     mOpLabel()->clear();
+    mAnimating = false;
+    // Only the mark this view made goes: a local backup's stays.
+    if (mMarkedDriveOperation) {
+        if (Session *session = this->session())
+            session->state().flags.mBackupOrRestoreOperationIsActive = false;
+        mMarkedDriveOperation = false;
+    }
+    updateBusyIndicator();
+}
+
+void RemoteViewController::updateBusyIndicator()
+{
+    if (!mControls)
+        return;
+    // Work of the view (a command, a listing) spins it; the progress pane,
+    // when up, shows the restore instead.
+    const bool busy = (mAnimating || !mListings.isEmpty()) && !mProgressViewShown;
+    mControls->mContinuousProgress->setVisible(busy);
+}
+
+bool RemoteViewController::isBusyIndicatorShown() const
+{
+    return mControls && !mControls->mContinuousProgress->isHidden();
 }
 
 void RemoteViewController::DisplayMessage(const QString &text)

@@ -258,6 +258,10 @@ public:
     // The title of the source chosen in mDestination.
     virtual QString mDestinationTitle() const;
     virtual void showProgressView();
+    // Shows the tree of the backup drive: the second source of mDestination,
+    // applied (the local backup pane's Restore, a drive restore met through
+    // another client).
+    virtual void showRestoreView();
     void removeProgressView();
     void showVersionView();
     void showAndHideRestoreSetView();
@@ -360,6 +364,8 @@ public:
     Session *ownerSession() const override { return session(); }
     void startAnimation() override;
     void stopAnimation() override;
+    // The busy indicator spins while a command or a listing of the view runs.
+    bool isBusyIndicatorShown() const;
     void DisplayMessage(const QString &text) override;
     void setOperationName(const QString &text) override;
     void reloadOwnerTree() override { reloadData(); }
@@ -645,6 +651,10 @@ signals:
     void showSignInFailureRequested(const QString &text);
     void showEncryptionKeyEntryRequested(const QString &errorText);
     void disconnectAccountRequested();
+    // The separate sign-in window, and its name and password fields ready
+    // for a new sign-in.
+    void displayFloatingWindowRequested();
+    void resetUserNameAndPasswordFieldRequested();
     void resetLoginWindowIfComputerIsAdoptedRequested(const QString &notice);
     void performLoginOnAdoptSuccessfulRequested();
     void keepLoginWindowRequested();
@@ -710,7 +720,16 @@ private:
     Route routeFor(int type) const;
     // The running listing of the controller, taken out of the list; nothing
     // when it is no longer there.
+    void addListing(const Listing &listing);
+    // A listing of the account through the utility has ended: the first
+    // after sign-in has been made.
+    void noteFirstListingEnded(const std::optional<Listing> &listing);
+    bool mFirstListingSinceSignIn = false;
     std::optional<Listing> takeListing(QObject *controller);
+    void updateBusyIndicator();
+    bool mAnimating = false;
+    // startAnimation marked the drive operation (and stopAnimation clears it).
+    bool mMarkedDriveOperation = false;
     bool isCurrent(const std::optional<Listing> &listing) const;
     void listingStarted();
     void listingFinished(QObject *controller, const QString &rootPath, const QVariantList &rows);

@@ -274,6 +274,26 @@ void RemoteViewController::changeRestoreSet(int tag)
     selectLocalRestoreDestination();
 }
 
+void RemoteViewController::showRestoreView()
+{
+    ensureControls();
+    // Only storage-service accounts off a private cloud have a drive source.
+    if (mControls->mDestination->count() < 2 && !(User::sharedUser()->isZarnUser() && !HCUtility::isPrivateCloud()))
+        return;
+    // The drive is applied as the drive choice: applying the pop-up's second
+    // item while the online choice stands would browse the account.
+    if (mDriveChoiceImage != kSelected) {
+        changeRestoreSet(1);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(mControls->mDestination);
+        if (mControls->mDestination->count() > 1)
+            mControls->mDestination->setCurrentIndex(1);
+    }
+    clickedDestMenu();
+}
+
 void RemoteViewController::resetOnlieRestoreUI()
 {
     ensureControls();

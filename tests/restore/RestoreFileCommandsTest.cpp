@@ -165,6 +165,33 @@ TEST_F(RestoreFileCommands, RenameFailures)
     EXPECT_TRUE(dayRecords().contains("<status>Failure</status>"));
 }
 
+// The busy indicator spins exactly while the view's work runs: a listing,
+// a rename; not once a restore has ended nor on a new source.
+TEST_F(RestoreFileCommands, TheBusyIndicatorSpinsExactlyWhileWorkRuns)
+{
+    listTree();
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+    Emissions ended(&view, &RemoteViewController::listingEnded);
+    view.fetchFilesFromServerAtPath(QStringLiteral("Studio"), 0);
+    EXPECT_TRUE(view.isBusyIndicatorShown()) << "a listing";
+    ASSERT_TRUE(waitForListings(ended, 1));
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+
+    zarn.script({ZarnStandIn::Run::printing({renamed("Success", "/Studio/c.txt", "/Studio/d.txt")})});
+    ASSERT_TRUE(view.commitRename(node("Studio/c.txt"), "Name", "d.txt"));
+    EXPECT_TRUE(view.isBusyIndicatorShown()) << "a rename";
+    ASSERT_TRUE(waitForCondition([this] { return view.mRenameItems().isEmpty(); }));
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+
+    // A restore shows its own progress; its end leaves nothing spinning.
+    view.showProgressView();
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+    view.toggleProgressView(nullptr, true);
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+    view.removeVersionView();
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+}
+
 // Two renames at once: busy until both have ended, whichever way.
 TEST_F(RestoreFileCommands, TwoRenamesStayBusyUntilBothEnd)
 {
