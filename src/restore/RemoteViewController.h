@@ -487,7 +487,8 @@ public:
     // The clock of the summary's end time and of snapshot dates; tests set one.
     void setClock(std::function<QDateTime()> clock) { mClock = std::move(clock); }
     QDateTime now() const { return mClock ? mClock() : QDateTime::currentDateTime(); }
-    // Puts the attributes of restored Time Machine folders back.
+    // Puts the attributes of restored Time Machine folders back, on a worker;
+    // attributeWalkEnded tells the end.
     void searchXattributesIn(const QStringList &paths);
     void restoreXattributes(const QString &folder);
     // Snapshots of deduplicated accounts: the calendar window, entering
@@ -680,6 +681,9 @@ signals:
     void treeRebuilt();
     // A listing has ended, whatever its ending.
     void listingEnded();
+    // The walk of restored folders has put the attributes of these Time
+    // Machine folders back.
+    void attributeWalkEnded(const QStringList &backupFolders);
     // What the program around the view asked of it, as "remote.member"
     // (tests record it).
     void stepTaken(const QString &step);

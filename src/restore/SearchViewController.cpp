@@ -443,6 +443,11 @@ void SearchViewController::searchforPathWithRoot(const QString &path, const QStr
             c->checkAllButton->hide();
             zarn->setLocalSearchKey(path);
             zarn->setContextualMenuSearchFlag(mContextualMenuLocalSearchFlag);
+            // A drive's answer comes whole: it is converted and ordered on the
+            // query's thread and shown a page at a time.
+            zarn->setDrivePages([in = conversionInputs(), showHidden = HCUtility::ShowHiddenFilesKey()](
+                                    const QVariantList &rows) { return SearchRows::drivePages(rows, in, showHidden); });
+            mDriveRowsOrdered = false;
             zarn->startLocalSearch(ZarnSearchController::DriveFallback::StructureTree);
             const AccountFiles &files = AccountFiles::of(session());
             const std::optional<QString> drive =
@@ -451,6 +456,7 @@ void SearchViewController::searchforPathWithRoot(const QString &path, const QStr
                 c->mBackupPathLabel->setText(
                     TextFormat::fill(HCLocalizedString(QStringLiteral("[Location: %@]")), {*drive}));
         } else {
+            zarn->setDrivePages({});
             zarn->setSearchKey(path);
             zarn->startPaginationSearch();
             c->mBackupPathLabel->setText(HCLocalizedString(QStringLiteral("[Location: Online Account]")));
@@ -540,6 +546,16 @@ void SearchViewController::searchDidReceiveDataWithObject(const QVariantList &ro
     receiveRows(rows, isOnlineZarnSearch());
 }
 
+void SearchViewController::searchDidReceivePage(const QVariant &page, ZarnSearchController *)
+{
+    const SearchRows::Page rows = page.value<SearchRows::Page>();
+    mSkippedOnPage += int(rows.skipped);
+    mDriveRowsOrdered = true;
+    mModel->append(rows.rows);
+    if (!mModel->rows().isEmpty())
+        DisplayMessage(SearchRows::foundText(mModel->rows().size()));
+}
+
 void SearchViewController::searchDidReceiveDataWithObject(const QVariantList &rows, RSyncSearchController *)
 {
     receiveRows(rows, false);
@@ -563,7 +579,9 @@ void SearchViewController::finishSearch()
             c->itemsPlaceHolder->show();
             DisplayMessage(HCLocalizedString(kItemsNotFound));
         }
-        FileSystemNode::sortNodes(mModel->rows(), &FileSystemNode::compareParentFolderPath);
+        // Pages of the drive's answer came ordered; rows of the fallback walk did not.
+        if (!mDriveRowsOrdered)
+            FileSystemNode::sortNodes(mModel->rows(), &FileSystemNode::compareParentFolderPath);
     } else if (zarn) {
         if (count > 0) {
             showPageCount();

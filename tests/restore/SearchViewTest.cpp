@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace {
 
 QStringList fileNames(int count, int hidden = 0, const QString &prefix = QStringLiteral("f"))
@@ -193,6 +195,17 @@ protected:
     {
         search.searchDidReceiveDataWithObject(rows, engine());
         search.searchDidFinishSuccessfully(engine());
+    }
+    // The restore drive "Drive" mounted and chosen; answers its database's folder.
+    QString useDriveDatabase()
+    {
+        bool changed = false;
+        OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Drive",
+                                                                                        &changed);
+        view.selectLocalRestoreDevicePopup()->addItem("Drive");
+        QDir().mkpath(platform::MountRoot::volumePath("Drive"));
+        const QString folder = appFile(ApplicationFile::LDBLocalRestoreFolder);
+        return QDir().mkpath(folder) ? folder : QString();
     }
     QVariantMap readPlist(int file) { return platform::PropertyList::read(appFile(file)).toMap(); }
     QVariantList readList(int file) { return platform::PropertyList::read(appFile(file)).toList(); }
@@ -512,17 +525,65 @@ TEST_F(SearchViewTest, ADriveSearchWithoutItsDriveIsNeverStuck)
     EXPECT_EQ(search.mOutputLabel()->text(), ZarnSearchController::kDriveMissingError);
 }
 
+// A drive search's answer, however large, is converted and ordered off the
+// main thread and shown a page at a time: what comes in meanwhile (here a
+// call posted when the first rows show) is served before the next page.
+TEST_F(SearchViewTest, ALargeDriveAnswerIsShownAPageAtATime)
+{
+    const QString folder = useDriveDatabase();
+    ASSERT_FALSE(folder.isEmpty());
+    constexpr int kFolders = 7;
+    constexpr int kFilesEach = 500;
+    {
+        LocalOVDatabaseWrapper wrapper;
+        ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, "Alice", 1, nullptr));
+        wrapper.initializeReIndex();
+        // Written last folder first: the view orders them.
+        for (int f = kFolders - 1; f >= 0; --f) {
+            const QString parent = QStringLiteral("/Mac/Folder%1").arg(f);
+            wrapper.addFolderToDatabase({{"FilePath", parent}, {"FileModificationTime", "05/01/2024 10:00:00"},
+                                         {"FileSize", "1024"}});
+            QVariantList files;
+            for (int i = 0; i < kFilesEach; ++i)
+                files << QVariantMap{{"FilePath", QStringLiteral("report-%1.txt").arg(i)},
+                                     {"FileModificationTime", "05/01/2024 10:20:30"}, {"FileSize", "100"},
+                                     {"VersionNumber", 1}, {"folderID", "F1"}, {"mpcName", "Mac"},
+                                     {"encFilename", QStringLiteral("enc-%1").arg(i)}};
+            wrapper.addFilesToDatabaseWithParent(files, parent);
+        }
+        wrapper.concludeReIndex();
+        wrapper.closeDatabase();
+    }
+    search.setIsLocalSearch(true);
+    qsizetype shownWhenServed = -1;
+    QObject::connect(search.mTableView()->model(), &QAbstractItemModel::rowsInserted, &context, [&] {
+        if (shownWhenServed >= 0)
+            return;
+        shownWhenServed = 0;
+        QTimer::singleShot(0, &context, [&] { shownWhenServed = search.mSearchResult().size(); });
+    });
+    runSearch([&] { search.searchforPathWithRoot("report", ""); });
+    const qsizetype total = kFolders * kFilesEach;
+    EXPECT_EQ(shownRows(), total);
+    EXPECT_EQ(shownWhenServed, SearchRows::kDrivePageRows);
+    EXPECT_EQ(search.mOutputLabel()->text(), SearchRows::foundText(total));
+    // Ordered by their folder, whatever order the drive gave.
+    QStringList parents;
+    for (const FileSystemNode &node : search.mSearchResult()) {
+        const QString parent = node.fullPath().section(QLatin1Char('/'), 0, -2);
+        if (parents.isEmpty() || parents.last() != parent)
+            parents << parent;
+    }
+    EXPECT_EQ(parents.size(), kFolders) << parents.join(' ').toStdString();
+    EXPECT_TRUE(std::is_sorted(parents.cbegin(), parents.cend()));
+}
+
 // A drive search over the restore drive's database: the typed pattern is
 // passed on, only "*" is a wildcard, and the rows come by parent folder.
 TEST_F(SearchViewTest, DriveSearchesMatchTheTypedPatternInTheDatabase)
 {
-    bool changed = false;
-    OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Drive",
-                                                                                    &changed);
-    view.selectLocalRestoreDevicePopup()->addItem("Drive");
-    QDir().mkpath(platform::MountRoot::volumePath("Drive"));
-    const QString folder = appFile(ApplicationFile::LDBLocalRestoreFolder);
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = useDriveDatabase();
+    ASSERT_FALSE(folder.isEmpty());
     {
         LocalOVDatabaseWrapper wrapper;
         ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, "Alice", 1, nullptr));
