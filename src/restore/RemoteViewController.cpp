@@ -72,7 +72,9 @@ QHBoxLayout *commandRow(RemoteViewController::Controls *c)
 QHBoxLayout *destinationRow(QWidget *view, RemoteViewController::Controls *c)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view));
+    auto *title = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
+    title->setBuddy(c->mRestoreDestinationLabel);
+    row->addWidget(title);
     row->addWidget(c->mRestoreDestinationLabel, 1);
     row->addWidget(c->mrRestoreDestinationButton);
     row->addWidget(c->mContinuousProgress);
@@ -130,7 +132,8 @@ QWidget *RemoteViewController::loadView()
     c->changeDateBtn->hide();
     c->snapShotForDedup = new SwatchButton(HCLocalizedString(QStringLiteral("View Snapshots")), view);
     connectSnapshotControls(c);
-    c->mrRestoreDestinationButton = new QPushButton(view);
+    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
+    c->mrRestoreDestinationButton->setAccessibleName(HCLocalizedString(QStringLiteral("Change restore destination")));
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);
     c->mRestoreDestinationLabel->setReadOnly(true);

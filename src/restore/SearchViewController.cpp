@@ -1,5 +1,7 @@
 #include "restore/SearchViewController.h"
 
+#include "restore/CheckAllBox.h"
+
 #include "restore/RemoteViewController.h"
 #include "restore/RestorePaneHost.h"
 #include "restore/RestoreSetFiles.h"
@@ -82,6 +84,7 @@ struct SearchViewController::Controls {
     QPushButton *next = nullptr;
     QLabel *mBackupPathLabel = nullptr;
     QLabel *locationLabel = nullptr;
+    QLabel *destinationTitle = nullptr;
     QLabel *itemsPlaceHolder = nullptr;
     RestorePaneHost panes;
 };
@@ -119,8 +122,10 @@ QWidget *SearchViewController::loadView()
     segments->setContentsMargins(0, 0, 0, 0);
     c->previous = new QPushButton(QStringLiteral("<"), c->msegCtrl);
     c->previous->setProperty("tag", 0);
+    c->previous->setAccessibleName(HCLocalizedString(QStringLiteral("Previous page")));
     c->next = new QPushButton(QStringLiteral(">"), c->msegCtrl);
     c->next->setProperty("tag", 1);
+    c->next->setAccessibleName(HCLocalizedString(QStringLiteral("Next page")));
     segments->addWidget(c->previous);
     segments->addWidget(c->next);
     connect(c->previous, &QPushButton::clicked, this, [this] { NavigateContent(0); });
@@ -133,11 +138,11 @@ QWidget *SearchViewController::loadView()
 
     auto *lines = new QHBoxLayout;
     c->checkAllButton = new QCheckBox(view);
-    connect(c->checkAllButton, &QCheckBox::clicked, this, [this] {
+    c->checkAllButton->setAccessibleName(HCLocalizedString(QStringLiteral("Check all")));
+    CheckAllBox::onUserChange(c->checkAllButton, this, [this] {
         // The box follows the rows: all checked turns all off, anything else all on.
         const bool allOn = checkAllButtonState() == SearchRows::CheckAll::On;
-        mControls->checkAllButton->setTristate(false);
-        mControls->checkAllButton->setCheckState(allOn ? Qt::Unchecked : Qt::Checked);
+        CheckAllBox::set(mControls->checkAllButton, allOn ? Qt::Unchecked : Qt::Checked, false);
         checkUncheckAllTreeNodes();
     });
     c->mContinuousProgress = new QProgressBar(view);
@@ -160,6 +165,7 @@ QWidget *SearchViewController::loadView()
     auto *tableLayout = new QVBoxLayout(tableArea);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     c->mTableView = new QTableView(tableArea);
+    c->mTableView->setAccessibleName(HCLocalizedString(QStringLiteral("Search results")));
     c->mTableView->setModel(mModel);
     c->mTableView->setItemDelegateForColumn(0, new ImageAndTextAndCheckBox(c->mTableView));
     c->mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -227,11 +233,14 @@ QWidget *SearchViewController::loadView()
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);
     c->mRestoreDestinationLabel->setReadOnly(true);
+    c->destinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
+    c->destinationTitle->setBuddy(c->mRestoreDestinationLabel);
     c->mRestoreButton = new SwatchButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
     connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { DownloadButton(); });
     footer->addWidget(c->mSearchDeleteButton);
     footer->addWidget(c->mSearchShareButton);
+    footer->addWidget(c->destinationTitle);
     footer->addWidget(c->mRestoreDestinationLabel, 1);
     footer->addWidget(c->mrRestoreDestinationButton);
     footer->addWidget(c->mRestoreButton);
@@ -336,8 +345,7 @@ void SearchViewController::initializers()
     }
     makeEngine();
     mModel->setVersionColumnShown(zarn);
-    c->checkAllButton->setTristate(false);
-    c->checkAllButton->setCheckState(Qt::Unchecked);
+    CheckAllBox::set(c->checkAllButton, Qt::Unchecked, false);
     c->mRestoreButton->setText(HCLocalizedString(QStringLiteral("Restore Now")));
     c->mrRestoreDestinationButton->show();
     setMachineName();
@@ -427,8 +435,7 @@ void SearchViewController::searchforPathWithRoot(const QString &path, const QStr
     setOperationName(HCLocalizedString(kSearching));
     emptyRows();
     DisplayMessage(QString());
-    c->checkAllButton->setTristate(false);
-    c->checkAllButton->setCheckState(Qt::Unchecked);
+    CheckAllBox::set(c->checkAllButton, Qt::Unchecked, false);
     if (ZarnSearchController *zarn = zarnSearchController()) {
         zarn->setPathRoot(root);
         c->msegCtrl->show();
@@ -787,15 +794,13 @@ void SearchViewController::updateCheckAllButton()
     QCheckBox *box = mControls->checkAllButton;
     switch (checkAllButtonState()) {
     case SearchRows::CheckAll::Mixed:
-        box->setCheckState(Qt::PartiallyChecked);
+        CheckAllBox::set(box, Qt::PartiallyChecked, true);
         break;
     case SearchRows::CheckAll::On:
-        box->setTristate(false);
-        box->setCheckState(Qt::Checked);
+        CheckAllBox::set(box, Qt::Checked, false);
         break;
     case SearchRows::CheckAll::Off:
-        box->setTristate(false);
-        box->setCheckState(Qt::Unchecked);
+        CheckAllBox::set(box, Qt::Unchecked, false);
         break;
     }
     // The box sits over the name column: hidden while the table is scrolled sideways.
@@ -829,10 +834,8 @@ void SearchViewController::toggleCheckBoxState(int row)
 void SearchViewController::checkUncheckAllTreeNodes()
 {
     QCheckBox *box = controls()->checkAllButton;
-    if (box->checkState() == Qt::PartiallyChecked) {
-        box->setTristate(false);
-        box->setCheckState(Qt::Checked);
-    }
+    if (box->checkState() == Qt::PartiallyChecked)
+        CheckAllBox::set(box, Qt::Checked, false);
     const int state = box->checkState() == Qt::Checked ? 1 : 0;
     if (state == 0)
         mCheckedItems.clear();
@@ -931,8 +934,7 @@ void SearchViewController::NavigateContent(int direction)
         c->next->setEnabled(false);
         return;
     }
-    c->checkAllButton->setTristate(false);
-    c->checkAllButton->setCheckState(Qt::Unchecked);
+    CheckAllBox::set(c->checkAllButton, Qt::Unchecked, false);
     startAnimation();
     setOperationName(HCLocalizedString(kSearching));
     DisplayMessage(QString());
@@ -1247,6 +1249,7 @@ void SearchViewController::setControlStateWhenShowProgress(bool hidden)
     Controls *c = controls();
     c->mRestoreButton->setHidden(hidden);
     c->locationLabel->setHidden(hidden);
+    c->destinationTitle->setHidden(hidden);
     c->mRestoreDestinationLabel->setHidden(hidden);
     c->mrRestoreDestinationButton->setHidden(hidden);
 }

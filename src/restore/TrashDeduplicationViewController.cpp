@@ -146,6 +146,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     auto *treeLayout = new QVBoxLayout(treeArea);
     treeLayout->setContentsMargins(0, 0, 0, 0);
     c->outline = new QTreeView(treeArea);
+    c->outline->setAccessibleName(HCLocalizedString(QStringLiteral("Trash items")));
     c->outline->setModel(mModel);
     c->outline->setSelectionBehavior(QAbstractItemView::SelectRows);
     c->outline->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -207,6 +208,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     c->mRestoreDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
     c->mRestoreDestinationLabel = new QLineEdit(view);
     c->mRestoreDestinationLabel->setReadOnly(true);
+    c->mRestoreDestinationTitle->setBuddy(c->mRestoreDestinationLabel);
     c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);

@@ -140,6 +140,7 @@ QWidget *VersionViewController::loadView()
     w->label->setTextInteractionFlags(Qt::NoTextInteraction);
     w->close = new QPushButton(HCLocalizedString(QStringLiteral("Close")), root);
     w->close->setObjectName(QStringLiteral("mCloseButton"));
+    w->close->setAccessibleName(HCLocalizedString(QStringLiteral("Close versions")));
     connect(w->close, &QPushButton::clicked, this, &VersionViewController::toggle);
     top->addWidget(w->label, 1);
     top->addWidget(w->close);
@@ -150,6 +151,7 @@ QWidget *VersionViewController::loadView()
     column->addWidget(line);
     w->table = new QTableView(root);
     w->table->setObjectName(QStringLiteral("mVersionTableView"));
+    w->table->setAccessibleName(HCLocalizedString(QStringLiteral("Versions")));
     w->table->setModel(&mModel);
     w->table->setSelectionBehavior(QAbstractItemView::SelectRows);
     w->table->setSelectionMode(QAbstractItemView::SingleSelection);
