@@ -48,6 +48,12 @@ QHBoxLayout *sourceRow(RemoteViewController::Controls *c)
     row->addWidget(c->secondRadioBtn);
     row->addWidget(c->selectLocalRestoreDevicePopup);
     row->addStretch(1);
+    // What the view switches to sits above the commands on the item, so
+    // that neither row is wider than the window's default size allows.
+    row->addWidget(c->backButton);
+    row->addWidget(c->changeDateBtn);
+    row->addWidget(c->snapShotForDedup);
+    row->addWidget(c->mViewTrashButton);
     return row;
 }
 
@@ -62,10 +68,6 @@ QHBoxLayout *commandRow(RemoteViewController::Controls *c)
     row->addWidget(c->mShareFileBUtton);
     row->addWidget(c->mDeleteFileFromServerButton);
     row->addStretch(1);
-    row->addWidget(c->backButton);
-    row->addWidget(c->changeDateBtn);
-    row->addWidget(c->snapShotForDedup);
-    row->addWidget(c->mViewTrashButton);
     return row;
 }
 

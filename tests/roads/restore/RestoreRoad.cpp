@@ -2,9 +2,11 @@
 
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/PropertyList.h"
+#include "shell/OVMainWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +92,19 @@ QStringList foldersByDepth(const QList<RestoreRoad::Item> &items)
     std::stable_sort(folders.begin(), folders.end(),
                      [](const QString &a, const QString &b) { return a.count(QLatin1Char('/')) < b.count(QLatin1Char('/')); });
     return folders;
+}
+
+// A control of the restore tab's views (the tree, search and the trashes),
+// not of the window's header.
+bool isOnTheRestoreSide(const QWidget *widget)
+{
+    static const QStringList views = {QStringLiteral("RestoreView"), QStringLiteral("SearchView"),
+                                      QStringLiteral("TrashView"), QStringLiteral("TrashDeduplicationView")};
+    for (; widget; widget = widget->parentWidget()) {
+        if (views.contains(widget->objectName()))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -244,12 +259,41 @@ void RestoreRoad::answerTrashDeletion(const QStringList &paths)
         zarn->answer({option}, ZRun::printing({lines}));
 }
 
+void RestoreRoad::expectFitsTheWindow()
+{
+    QAccessibleInterface *main = nullptr;
+    for (QAccessibleInterface *window : ScreenReader::windows()) {
+        if (QWidget *widget = ScreenReader::widgetOf(window); widget && widget->objectName() == QLatin1String("mainWindow"))
+            main = window;
+    }
+    check(main != nullptr, QStringLiteral("no main window is shown"));
+    QWidget *window = ScreenReader::widgetOf(main);
+    // The view's least size does not grow the window past its default.
+    const QSize least = window->minimumSizeHint();
+    EXPECT_LE(least.width(), OVMainWindow::kDefaultWidth);
+    EXPECT_LE(least.height(), OVMainWindow::kDefaultHeight);
+    QStringList outside;
+    QStringList cut;
+    for (QAccessibleInterface *control : ScreenReader::shownControls(main)) {
+        if (!ScreenReader::isUserControl(control) || control->rect().isEmpty())
+            continue;
+        const QString shown = QStringLiteral("%1 \"%2\"").arg(ScreenReader::roleName(control->role()),
+                                                              control->text(QAccessible::Name));
+        if (!main->rect().contains(control->rect()))
+            outside << shown;
+        // A button of the restore side squeezed below its least width shows
+        // part of its title.
+        const QWidget *widget = ScreenReader::widgetOf(control);
+        if (control->role() == QAccessible::Button && widget && isOnTheRestoreSide(widget)
+            && widget->width() < widget->minimumSizeHint().width())
+            cut << shown;
+    }
+    EXPECT_TRUE(outside.isEmpty()) << "outside the window:\n" << outside.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << "titles cut:\n" << cut.join(QLatin1Char('\n')).toStdString();
+}
+
 void RestoreRoad::expectNamedControls()
 {
-    QStringList unnamed = ScreenReader::unnamedControls();
-    // The main header's search field is the tab list's, named there.
-    unnamed.erase(std::remove_if(unnamed.begin(), unnamed.end(),
-                                 [](const QString &control) { return control.contains(QLatin1String("mSearchField")); }),
-                  unnamed.end());
+    const QStringList unnamed = ScreenReader::unnamedControls();
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
 }

@@ -54,9 +54,11 @@ protected:
     // as it names them, without the leading "/").
     void answerPutBack(const QStringList &paths);
     void answerTrashDeletion(const QStringList &paths);
-    // Every shown control of the window has a name, the main header's
-    // search field aside (it is the tab list's).
+    // Every shown control of the window has a name.
     void expectNamedControls();
+    // The window's least size fits its default size, and every shown
+    // control lies inside it, each button's title whole.
+    void expectFitsTheWindow();
 
 private:
     void serveFiles();

@@ -31,13 +31,17 @@ TEST_F(RestoreTreeRoad, RestoreNowRestoresTheTickedFile)
     EXPECT_TRUE(summary.contains("Files restored now: 1")) << summary.toStdString();
     EXPECT_TRUE(mWindowTitles.contains("Restore Summary")) << mWindowTitles.join(", ").toStdString();
     expectNamedControls();
+    expectFitsTheWindow();
 }
 
-// What a person sees first of the tab: the tree's names have room, each
-// source shows one mark.
+// What a person sees first of the tab on an account that may restore from a
+// drive: the tree's names have room, each source shows one mark, and the
+// tab fits the window's default size.
 TEST_F(RestoreTreeRoad, TheTreeShowsItsNamesAndEachSourceOneMark)
 {
+    account().kind = AccountKind::Storage;
     openRestore();
+    find(QStringLiteral("Local Device"), QAccessible::RadioButton);
     QWidget *tree = ScreenReader::widgetOf(find(kTree));
     QAccessibleInterface *nameCell = ScreenReader::findAll(QStringLiteral("Docs"), QAccessible::NoRole, find(kTree)).value(0);
     check(nameCell != nullptr, QStringLiteral("the tree shows no row \"Docs\""));
@@ -45,6 +49,7 @@ TEST_F(RestoreTreeRoad, TheTreeShowsItsNamesAndEachSourceOneMark)
     for (const QString &mark : {QStringLiteral("\u25C9"), QStringLiteral("\u25CB")})
         EXPECT_TRUE(ScreenReader::findAll(mark, QAccessible::StaticText).isEmpty()) << "a second mark beside a choice";
     expectNamedControls();
+    expectFitsTheWindow();
 }
 
 // A file's versions from the tree's menu, one chosen and restored: the
@@ -63,4 +68,5 @@ TEST_F(RestoreTreeRoad, AFilesVersionIsChosenAndRestored)
     EXPECT_EQ(data.value("versionForRestore").toInt(), 2);
     EXPECT_EQ(data.value("versionRestoreFileName").toString(), "/a.txt");
     expectNamedControls();
+    expectFitsTheWindow();
 }

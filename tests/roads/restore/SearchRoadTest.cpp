@@ -21,4 +21,5 @@ TEST_F(SearchRoad, AResultIsTickedAndRestored)
     EXPECT_EQ(platform::PropertyList::read(applicationFile(ApplicationFile::RestoresetPath)).toMap(),
               (QVariantMap{{"/Docs/c.txt", true}}));
     expectNamedControls();
+    expectFitsTheWindow();
 }

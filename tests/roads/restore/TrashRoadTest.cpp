@@ -42,6 +42,7 @@ TEST_F(TrashRoad, StandardTrashPutsBackAndDeletesForever)
     ASSERT_EQ(deleted.size(), 1);
     EXPECT_EQ(deleted.first().filesFrom, QStringList{"/Old/draft.txt"});
     expectNamedControls();
+    expectFitsTheWindow();
 }
 
 // A deduplicated account's trash: a trashed file's versions, one restored;
@@ -72,4 +73,5 @@ TEST_F(TrashRoad, DeduplicatedTrashRestoresAVersionAndEmpties)
           QStringLiteral("the trash was not listed again after emptying it"));
     EXPECT_EQ(utilityRuns({QStringLiteral("--empty-trash")}).size(), 1);
     expectNamedControls();
+    expectFitsTheWindow();
 }
