@@ -6,11 +6,12 @@
 //   ordered on the main thread;
 // - the attribute walk of 100,000 restored folders (on a worker), against
 //   the same walk on the main thread.
-// A 1 ms timer measures the gaps. Three interleaved runs; the best (the
+// MainThreadGaps measures the gaps. Three interleaved runs; the best (the
 // shortest longest gap) of each side is reported, with the total times.
 
 #include "../BenchRoot.h"
 #include "../BestOfRuns.h"
+#include "../MainThreadGaps.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -38,8 +39,8 @@ namespace {
 constexpr int kFolders = 100;
 constexpr int kFilesEach = 1000;
 
-// The longest gap between two ticks of a 1 ms timer while the work runs,
-// and the work's whole time; the work says it has ended through done().
+// The longest gap of the main thread's event loop while the work runs, and
+// the work's whole time; the work says it has ended through done().
 struct Gaps {
     qint64 longest = 0;
     qint64 total = 0;
@@ -49,20 +50,10 @@ Gaps measure(const std::function<void(std::function<void()> done)> &work)
 {
     QEventLoop loop;
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    Gaps gaps;
-    QTimer ticks;
-    ticks.setInterval(1);
-    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
-        gaps.longest = std::max(gaps.longest, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
     bool ended = false;
+    MainThreadGaps watcher;
     clock.start();
-    sinceTick.start();
-    ticks.start();
     QTimer::singleShot(0, &loop, [&] {
-        sinceTick.restart();
         work([&] {
             ended = true;
             loop.quit();
@@ -70,8 +61,9 @@ Gaps measure(const std::function<void(std::function<void()> done)> &work)
     });
     if (!ended)
         loop.exec();
-    gaps.longest = std::max(gaps.longest, sinceTick.nsecsElapsed());
+    Gaps gaps;
     gaps.total = clock.nsecsElapsed();
+    gaps.longest = qint64(watcher.finish() * 1e6);
     return gaps;
 }
 
