@@ -54,6 +54,10 @@ AdoptAnotherComputerViewController *RemoteViewController::mAdoptCompViewControll
 
 void RemoteViewController::checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime)
 {
+    // A sign-in's device check: the tree's next listing of the account is
+    // the first after sign-in, whoever finishes the sign-in.
+    if (isLoginTime)
+        mFirstListingSinceSignIn = true;
     deviceController()->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
 }
 
@@ -333,16 +337,16 @@ void RemoteViewControllerAdopt::postActionOnAdoptOrLinkCreateFailure(const QStri
         disconnectAccount();
         return;
     }
+    // The key did not open the device: a default-key account signs in
+    // again from the start; a private key is asked for again.
     if (encryptionType() == QLatin1String("DEFAULT")) {
-        // The account's own key was refused: sign in again, with the fields
-        // ready unless a remembered sign-in fills them.
         disconnectAccount();
-        const QString remembered = OVSupportFileManager::ovFileManager()->pathForApplicationFile(
-            ApplicationFile::LastUserLoginDetailsFilePath);
-        emit mView->signInAgainRequested(!QFileInfo::exists(remembered));
+        emit mView->displayFloatingWindowRequested();
+        if (!QFileInfo::exists(
+                OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath)))
+            emit mView->resetUserNameAndPasswordFieldRequested();
         return;
     }
-    // A private key: the views wait while the user enters it again.
     setEnableViews(false);
     setIsEncyptionVerificationFailed(true);
     showEncryptionKeyEntry(QString());
