@@ -90,6 +90,7 @@ LocalBackupViewController::LocalBackupViewController(QObject *parent)
     hideCircularProgress();
     applyColours();
     addRemoveDefaultMessage();
+    addVolumesToPopupButton();
 }
 
 LocalBackupViewController::~LocalBackupViewController()
@@ -108,7 +109,7 @@ QList<QWidget *> LocalBackupViewController::memberOutlets()
 {
     return {&mBoxOneView,        &mBoxTwoView,        &mBoxThreeView,
             &mBoxFourView,       &mProgressPathBox,   &mLocalProgressView, &mDummyView,
-            &mStartBackupView,   &mVolumes,           &mDestinationPath,   &mLocalChangeBackupSetButton,
+            &mStartBackupView,   &mVolumes,  &mVolumesLabel,   &mDestinationPath,   &mLocalChangeBackupSetButton,
             &mLocalLockImage,    &mBackupPathButton,  &mLocalStartBackupImmdtly, &mScheduleBtn,
             &mPauseBtn,          &mStopBtn,           &mLocalBackupLocationButton, &mHideProgressButton,
             &mCustomProgressBtn, &mBackupIsinProgressBtn, &mLevel,        &mSpinner,
@@ -197,6 +198,11 @@ void LocalBackupViewController::buildOutlets()
     connect(&mVolumes, &QComboBox::activated, this, [this](int index) { popUpItemChosen(index); });
     connect(&mLocalBackupLocationButton, &QPushButton::clicked, this, [this] { localBackupVolumes(); });
     mVolumes.setObjectName(QStringLiteral("mVolumes"));
+    mVolumesLabel.setObjectName(QStringLiteral("backupLocationLabel"));
+    mVolumesLabel.setText(text("Backup drive:"));
+    mVolumesLabel.setBuddy(&mVolumes);
+    // The destination's name: the pop-up shows it.
+    mDestinationPath.hide();
     mEstimatedLocalBackupSetSizeLabelView.setObjectName(QStringLiteral("mEstimatedLocalBackupSetSizeLabel"));
     mEstimatedLocalBackupSetSizeLabelView.hide();
     mSpaceUsedLabel.setObjectName(QStringLiteral("mSpaceUsed"));
@@ -267,6 +273,7 @@ OutletHostView *LocalBackupViewController::buildPane()
 
     // Box one: the destination.
     auto *destination = new QHBoxLayout(&mBoxOneView);
+    destination->addWidget(&mVolumesLabel);
     destination->addWidget(&mVolumes, 1);
     destination->addWidget(&mBackupPathButton, 2);
     destination->addWidget(&mMountProgress);

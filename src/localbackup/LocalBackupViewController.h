@@ -160,7 +160,9 @@ public:
     // The destination drive: the volume pop-up, the chosen volume's name,
     // a remembered volume that is not mounted, and the path control.
     virtual QComboBox *volumesPopUpButton() { return &mVolumes; }
-    virtual void setMLocalVolume(const QString &name) { mLocalVolumeName = name; }
+    // The one current destination: the pop-up and the destination text show
+    // it, Backup Now and the shell read it.
+    virtual void setMLocalVolume(const QString &name);
     QString mLocalVolume() const { return mLocalVolumeName; }
     virtual void addLastSelectedDestinationVolumeIfEjected(const QString &name);
     virtual void selectVolumeRow();
@@ -378,6 +380,9 @@ private:
     void addMenuItem(const QString &title, bool wifi);
     void removeMenuItems(const QString &title);
     void selectMenuItem(const QString &title);
+    // The account's remembered destination (its multi-computer entry)
+    // follows each choice.
+    void recordDestinationChoice(const QString &name);
     static bool containsRow(const QList<QVariantMap> &rows, const QString &name);
     void addNewWifiDeviceItem(const QString &networkName);
     void removeWifiItem(const QString &networkName);
@@ -485,6 +490,7 @@ private:
     QWidget mBoxFourView;
     QButtonGroup mLocalBackupStateButton;
     QComboBox mVolumes;
+    QLabel mVolumesLabel;
     QLabel mDestinationPath;
     SwatchButton mLocalChangeBackupSetButton{tr("Change...")};
     QLabel mLocalLockImage;

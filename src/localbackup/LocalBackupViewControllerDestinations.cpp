@@ -104,6 +104,12 @@ void LocalBackupViewController::addVolumesToPopupButton()
     }
     for (const QString &title : std::as_const(titles))
         addMenuItem(title, false);
+    // The ejected destination stays offered until it comes back or another
+    // is chosen.
+    if (!mLastUnmounted.isEmpty() && !titles.contains(mLastUnmounted)) {
+        addMenuItem(mLastUnmounted, false);
+        rows << LocalDestinationModel::volumeRow(mLastUnmounted);
+    }
     addWifiNameToList();
     // The shares mounted from Wi-Fi destinations go to the end of the menu.
     for (const QString &drive : wifiDrives) {
@@ -235,6 +241,9 @@ void LocalBackupViewController::monitorVolumes()
 {
     if (mMountWatcher)
         return;
+    // Drives that came or went since the set-up, and the account's own view
+    // of them, before the watcher reports the next change.
+    addVolumesToPopupButton();
     mMountWatcher = new platform::MountWatcher(this);
     connect(mMountWatcher, &platform::MountWatcher::volumeDidMount, this,
             [this](const QVariantMap &userInfo) { updateVolumes(true, userInfo); });
@@ -272,9 +281,9 @@ void LocalBackupViewController::volumeDidMount(const QString &name)
     if (mLastUnmounted == name)
         mLastUnmounted.clear();
     if (mWifiVolumeClicked) {
-        mLocalVolumeName = name;
-        selectMenuItem(name);
+        setMLocalVolume(name);
         mWifiVolumeClicked = false;
+        recordDestinationChoice(name);
         emit destinationDriveSelected({{kWifiVolumeMounted, true}});
     }
 }
@@ -321,12 +330,38 @@ void LocalBackupViewController::removeLastSeletedVolumeFromMenu()
 
 // --- Choosing a destination ---
 
+void LocalBackupViewController::setMLocalVolume(const QString &name)
+{
+    mLocalVolumeName = name;
+    selectMenuItem(name);
+    mDestinationPath.setText(name);
+    mDestinationPath.setToolTip(name);
+}
+
 void LocalBackupViewController::popUpItemChosen(int index)
 {
     if (index < 0)
         return;
-    mLocalVolumeName = mVolumes.itemText(index);
+    // A row the location window kept selected is no longer the choice.
+    if (mLocationWindow)
+        mLocationWindow->selectRow(-1);
+    setMLocalVolume(mVolumes.itemText(index));
     clickedDestMenu();
+}
+
+void LocalBackupViewController::recordDestinationChoice(const QString &name)
+{
+    const QString statePath = files().pathOf(ApplicationFile::MultiplePCStateFilePath);
+    std::optional<QVariantMap> states = SessionValues::readForRewrite(statePath);
+    if (!states)
+        return;
+    const QString user = User::sharedUser()->UserName();
+    QVariantMap entry = states->value(user).toMap();
+    if (!entry.contains(QStringLiteral("MultipleMacFolderName")) || entry.value(QStringLiteral("LocalBackupPath")) == name)
+        return;
+    entry.insert(QStringLiteral("LocalBackupPath"), name);
+    states->insert(user, entry);
+    files().writeList(statePath, *states);
 }
 
 void LocalBackupViewController::setMountingControlsEnabled(bool enabled)
@@ -349,6 +384,7 @@ void LocalBackupViewController::clickedDestMenu()
     OVWifi *wifi = wifiController();
     const bool network = wifi && !name.isEmpty() && address.isEmpty() && name == wifi->getWifiName1();
     if (address.isEmpty() && !network) {
+        recordDestinationChoice(name);
         emit destinationDriveSelected({});
         return;
     }
@@ -423,7 +459,7 @@ void LocalBackupViewController::localBackupVolumes()
 void LocalBackupViewController::showLocalBackupLocation()
 {
     LocalBackupLocationWindow *window = localBackupLocation();
-    window->selectRow(mDestinations->indexOf(mDestinationPath.text()));
+    window->selectRow(mDestinations->indexOf(mLocalVolumeName));
     window->open();
     window->raise();
     window->activateWindow();
@@ -438,19 +474,11 @@ void LocalBackupViewController::selectVolume()
         mWifiDriveSearch->closeconnection();
     if (row < 0)
         return;
-    mLocalVolumeName = LocalDestinationModel::nameOf(mDestinations->rows().at(row));
+    // The pop-up shows the window's choice (or nothing, for a drive it does
+    // not list) and the account remembers it.
+    setMLocalVolume(LocalDestinationModel::nameOf(mDestinations->rows().at(row)));
     clickedDestMenu();
 
-    const QString statePath = files().pathOf(ApplicationFile::MultiplePCStateFilePath);
-    if (std::optional<QVariantMap> states = SessionValues::readForRewrite(statePath)) {
-        const QString user = User::sharedUser()->UserName();
-        QVariantMap entry = states->value(user).toMap();
-        if (entry.contains(QStringLiteral("MultipleMacFolderName"))) {
-            entry.insert(QStringLiteral("LocalBackupPath"), mDestinationPath.text());
-            states->insert(user, entry);
-            files().writeList(statePath, *states);
-        }
-    }
     const QString devicePath = files().pathOf(ApplicationFile::DeviceInfoPath);
     if (QFileInfo::exists(devicePath)) {
         const QVariantMap device = files().readList(devicePath).value_or(QVariantMap());
@@ -458,7 +486,6 @@ void LocalBackupViewController::selectVolume()
                          device.value(QStringLiteral("server_root")).toString());
         emit getNickNameRequested();
     }
-    mDestinationPath.setToolTip(mLocalVolumeName);
 }
 
 void LocalBackupViewController::closeVolumeWindow()
@@ -478,8 +505,7 @@ void LocalBackupViewController::selectVolumeRow()
 
 void LocalBackupViewController::setLocalBackupUI(const QString &path)
 {
-    mDestinationPath.setText(path);
-    mLocalVolumeName = path;
+    setMLocalVolume(path);
     selectVolumeRow();
     clickedDestMenu();
 }

@@ -110,7 +110,11 @@ void LocalBackupViewController::backupNow()
         return;
     mCustomProgressBtn.setProgress(0);
     mCustomProgressBtn.update();
-    mLocalVolumeName = fetchVolumeName();
+    // The drive chosen in the pop-up or the location window; the account's
+    // remembered one only when nothing was chosen.
+    const QString remembered = fetchVolumeName();
+    if (mLocalVolumeName.isEmpty())
+        mLocalVolumeName = remembered;
     mInteractiveOperationFlag = true;
     SessionState &state = session->state();
     state.flags.mIsDiskEjectedWhileBackupIsInprogress = false;

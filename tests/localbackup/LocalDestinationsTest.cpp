@@ -112,28 +112,43 @@ protected:
     QList<QVariantMap> selections;
 };
 
-// The list from the mount root: folders only, their writability in file 90,
-// and the Wi-Fi network while it has a default gateway.
+// The list from the mount root, made when the view is set up: folders only,
+// their writability in file 90; at sign-in again, with the Wi-Fi network
+// while it has a default gateway.
 TEST_F(LocalDestinationsTest, TheListComesFromTheMountRootAndTheWifiNetwork)
 {
     QDir().mkpath(mountRoot() + "/Photos");
     writeText(mountRoot() + "/notes.txt", "x");
     writeText(mountRoot() + "/.DS_Store", "x");
-    view->setWritabilityTest([](const QString &path) { return !path.endsWith("/Photos"); });
+    const auto setUpView = [this] {
+        auto *fresh = new LocalBackupViewController(&views);
+        fresh->setWritabilityTest([](const QString &path) { return !path.endsWith("/Photos"); });
+        return fresh;
+    };
+
+    LocalBackupViewController *beforeSignIn = setUpView();
+    EXPECT_EQ(names(beforeSignIn->volumesDetails()), (QStringList{"Backup Drive", "Photos"}));
+    EXPECT_EQ(beforeSignIn->volumesPopUpButton()->count(), 2);
+    EXPECT_EQ(platform::PropertyList::readDictionary(file(ApplicationFile::DrivePermissions)).keys(),
+              (QStringList{"Backup Drive", "Photos"}));
 
     // No default route through the Wi-Fi interface: no network row.
     setRoutes(false);
-    view->addVolumesToPopupButton();
-    EXPECT_EQ(names(view->volumesDetails()), (QStringList{"Backup Drive", "Photos"}));
-
-    setRoutes(true);
-    view->addVolumesToPopupButton();
-    EXPECT_EQ(names(view->volumesDetails()), (QStringList{"Backup Drive", "Photos", "HomeNet"}));
-    QComboBox *popUp = view->volumesPopUpButton();
-    ASSERT_EQ(popUp->count(), 3);
-    EXPECT_EQ(popUp->itemText(2), "HomeNet");
+    beforeSignIn->setSession(&session);
+    beforeSignIn->setWritabilityTest([](const QString &path) { return !path.endsWith("/Photos"); });
+    beforeSignIn->monitorVolumes();
+    EXPECT_EQ(names(beforeSignIn->volumesDetails()), (QStringList{"Backup Drive", "Photos"}));
     EXPECT_EQ(platform::PropertyList::readDictionary(file(ApplicationFile::DrivePermissions)),
               (QVariantMap{{"Backup Drive", "1"}, {"Photos", "0"}}));
+
+    setRoutes(true);
+    LocalBackupViewController *signedIn = setUpView();
+    signedIn->setSession(&session);
+    signedIn->monitorVolumes();
+    EXPECT_EQ(names(signedIn->volumesDetails()), (QStringList{"Backup Drive", "Photos", "HomeNet"}));
+    QComboBox *popUp = signedIn->volumesPopUpButton();
+    ASSERT_EQ(popUp->count(), 3);
+    EXPECT_EQ(popUp->itemText(2), "HomeNet");
 }
 
 // Mounts and unmounts as the mount table reports them.
@@ -145,7 +160,6 @@ TEST_F(LocalDestinationsTest, MountsAndUnmountsKeepTheListInStep)
     QDir().mkpath(mountRoot() + "/Photos");
     table.addDisk(mountRoot() + "/Photos", "vfat", MountTableFixture::Bus::Usb, true);
     table.install();
-    view->addVolumesToPopupButton();
     view->monitorVolumes();
     int ejected = 0;
     QObject::connect(view, &LocalBackupViewController::destinationVolumeEjected, view, [&ejected] { ++ejected; });
@@ -191,7 +205,7 @@ TEST_F(LocalDestinationsTest, MountsAndUnmountsKeepTheListInStep)
 // the mount event that follows makes the share the destination.
 TEST_F(LocalDestinationsTest, TheNetworkRowMountsTheRoutersShare)
 {
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     command->scriptMkdir("mount", mountRoot() + "/RouterShare");
     view->setMLocalVolume("HomeNet");
     view->clickedDestMenu();
@@ -237,7 +251,7 @@ TEST_F(LocalDestinationsTest, TheWifiDriveFileFollowsTheNetwork)
         {"single string", {{"WifiDrive", "Old"}, {"WifiName", "HomeNet"}},
          {{"WifiDrive", QStringList{"Old", "Share"}}, {"WifiName", "HomeNet"}}},
     };
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     command->scriptMkdir("mount", mountRoot() + "/Share");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +269,7 @@ TEST_F(LocalDestinationsTest, TheWifiDriveFileFollowsTheNetwork)
 // password; the network row chosen afterwards mounts the router again.
 TEST_F(LocalDestinationsTest, ADiscoveredDriveMountsItsHostAndIsForgottenAfter)
 {
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     QVariantMap drive = LocalDestinationModel::wifiRow("Drive7");
     drive.insert("IpAddress", "10.0.0.7:8200");
     view->volumesController()->append(drive);
@@ -288,7 +302,7 @@ TEST_F(LocalDestinationsTest, ADiscoveredDriveMountsItsHostAndIsForgottenAfter)
 TEST_F(LocalDestinationsTest, AFailedMountEndsAsAPlainChoice)
 {
     write(ApplicationFile::WifiDrivePath, QVariantMap{{"WifiDrive", QStringList{"Backup Drive"}}, {"WifiName", "HomeNet"}});
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     struct Case {
         const char *name;
         int exit;
@@ -316,7 +330,7 @@ TEST_F(LocalDestinationsTest, AFailedMountEndsAsAPlainChoice)
 // The network's name changes: its row follows.
 TEST_F(LocalDestinationsTest, TheNetworkRowFollowsTheNetworkName)
 {
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     setNetwork("Office");
     view->removeWifiDeviceFromList("HomeNet");
     view->addWifiDeviceToList("Office");
@@ -329,6 +343,60 @@ TEST_F(LocalDestinationsTest, TheNetworkRowFollowsTheNetworkName)
     EXPECT_LT(view->volumesPopUpButton()->findText("Office"), 0);
 }
 
+// One current destination: the drive chosen in the pop-up is the one Backup
+// Now backs up to, and the one the account remembers where it keeps one.
+TEST_F(LocalDestinationsTest, BackupNowGoesToTheDriveChosenInThePopUp)
+{
+    QDir().mkpath(mountRoot() + "/Second");
+    view->monitorVolumes();
+    QComboBox *popUp = view->volumesPopUpButton();
+    ASSERT_GE(popUp->findText("Second"), 0);
+    const auto remembered = [] {
+        return platform::PropertyList::readDictionary(file(ApplicationFile::MultiplePCStateFilePath))
+            .value("Alice").toMap().value("LocalBackupPath");
+    };
+
+    // The account's entry has no computer folder: it is left as it is.
+    emit popUp->activated(popUp->findText("Second"));
+    EXPECT_EQ(popUp->currentText(), "Second");
+    EXPECT_EQ(remembered(), "Backup Drive");
+    view->backupNow();
+    const QList<QVariantMap> sent = settled("clientCoreOperation");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("data").toMap().value("operationData").toMap().value("localBackupDestination"),
+              mountRoot() + "/Second");
+
+    write(ApplicationFile::MultiplePCStateFilePath,
+          QVariantMap{{"Alice", QVariantMap{{"MultipleMacFolderName", "/TestMachine"}, {"LocalBackupPath", "Second"}}}});
+    emit popUp->activated(popUp->findText("Backup Drive"));
+    EXPECT_EQ(remembered(), "Backup Drive");
+}
+
+// A choice in one control clears the other's: a Wi-Fi drive chosen in the
+// location window is not mounted again by a plain volume chosen later in
+// the pop-up.
+TEST_F(LocalDestinationsTest, APopUpChoiceClearsTheLocationWindowsChoice)
+{
+    view->monitorVolumes();
+    QVariantMap drive = LocalDestinationModel::wifiRow("Drive7");
+    drive.insert("IpAddress", "10.0.0.7");
+    view->volumesController()->append(drive);
+    command->scriptMkdir("mount", mountRoot() + "/Drive7Share");
+    view->showLocalBackupLocation();
+    LocalBackupLocationWindow *window = view->localBackupLocation();
+    window->selectRow(view->volumesController()->indexOf("Drive7"));
+    window->backupDestinationWindowOkButton()->click();
+    ASSERT_TRUE(waitForCondition([&] { return !selections.isEmpty(); }, 10000));
+    ASSERT_EQ(mounts().size(), 1);
+
+    QComboBox *popUp = view->volumesPopUpButton();
+    emit popUp->activated(popUp->findText("Backup Drive"));
+    EXPECT_EQ(mounts().size(), 1);
+    EXPECT_EQ(selections.last(), QVariantMap());
+    EXPECT_EQ(view->mLocalVolume(), "Backup Drive");
+    EXPECT_EQ(window->selectedRow(), -1);
+}
+
 // OK in the location window records the choice and rewrites the drive index.
 TEST_F(LocalDestinationsTest, LocationWindowOkRecordsTheChoice)
 {
@@ -338,8 +406,7 @@ TEST_F(LocalDestinationsTest, LocationWindowOkRecordsTheChoice)
     write(ApplicationFile::DeviceInfoPath, QVariantMap{{"device_id", "ovd{dev-1234}dvo"}, {"server_root", "root1"}});
     int nickName = 0;
     QObject::connect(view, &LocalBackupViewController::getNickNameRequested, view, [&nickName] { ++nickName; });
-    view->addVolumesToPopupButton();
-    qobject_cast<QLabel *>(view->localBackupDestinationPath())->setText("Backup Drive");
+    view->monitorVolumes();
     view->showLocalBackupLocation();
     LocalBackupLocationWindow *window = view->localBackupLocation();
     ASSERT_TRUE(window->isVisible());
