@@ -33,6 +33,7 @@ TwoStepVerificationWindow::TwoStepVerificationWindow(QWidget *parent)
     twoFactorAuthTextfield->setObjectName(QStringLiteral("twoFactorAuthTextfield"));
     twoFactorAuthTextfield->setAlignment(Qt::AlignCenter);
     twoFactorAuthTextfield->setPlaceholderText(tr("Verification code"));
+    twoFactorAuthTextfield->setAccessibleName(twoFactorAuthTextfield->placeholderText());
     inner->addWidget(twoFactorAuthTextfield);
 
     twoFactorTimerContainerBox = new QStackedWidget;

@@ -147,6 +147,11 @@ void BackupViewController::showExcludeWindow()
     exclusions->loadExcludeSet();
     exclusions->changePathView();
     window->setContentViewOf(exclusions);
+    // Alone in this window the view saves with its own button; the
+    // settings pane, which holds it otherwise, has its own Save.
+    exclusions->ExcludeSaveSettings()->show();
+    connect(window, &QDialog::finished, exclusions, [exclusions] { exclusions->ExcludeSaveSettings()->hide(); },
+            Qt::SingleShotConnection);
     window->showModeless();
 }
 

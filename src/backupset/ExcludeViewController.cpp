@@ -1,5 +1,8 @@
 #include "backupset/ExcludeViewController.h"
 
+#include "ui/SwatchButton.h"
+#include "ui/ViewLook.h"
+
 #include "backupset/ExclusionNotices.h"
 #include "backupset/ExclusionPreferences.h"
 #include "foundation/config/ExclusionStore.h"
@@ -12,6 +15,8 @@
 #include "session/SessionState.h"
 #include "ui/KeyDownInTableView.h"
 #include "ui/LockImage.h"
+#include "ui/SwatchButton.h"
+#include "ui/ViewLook.h"
 #include "session/Session.h"
 
 #include <QButtonGroup>
@@ -61,10 +66,11 @@ ExcludeViewController::~ExcludeViewController() = default;
 // --- The view ---
 
 QWidget *ExcludeViewController::buildPane(KeyDownInTableView *&table, ExclusionTableModel *model, QPushButton *&add,
-                                          QPushButton *&remove)
+                                          QPushButton *&remove, const PaneNames &names)
 {
     auto *pane = new QWidget;
     table = new KeyDownInTableView(pane);
+    table->setAccessibleName(names.table);
     table->setModel(model);
     table->setDelegate(this);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,7 +82,9 @@ QWidget *ExcludeViewController::buildPane(KeyDownInTableView *&table, ExclusionT
     table->horizontalHeader()->setSectionResizeMode(ExclusionTableModel::StateColumn, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     add = new QPushButton(QStringLiteral("+"), pane);
+    add->setAccessibleName(names.add);
     remove = new QPushButton(QStringLiteral("\u2212"), pane);
+    remove->setAccessibleName(names.remove);
     remove->setEnabled(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(add);
@@ -107,6 +115,8 @@ QWidget *ExcludeViewController::loadView()
     mExpand = new QPushButton(mHeaderBox);
     mExpand->setFlat(true);
     mExpand->setText(QStringLiteral("\u25BE"));
+    // Only a picture: it has no action, so a user is not offered it.
+    mExpand->hide();
     auto *header = new QHBoxLayout(mHeaderBox);
     header->addWidget(radioFull);
     header->addWidget(radioPattern);
@@ -118,16 +128,22 @@ QWidget *ExcludeViewController::loadView()
     mPanes->setFrameShape(QFrame::Box);
     mPanes->setLineWidth(1);
     mPanes->setStyleSheet(QStringLiteral("QStackedWidget { border: 1px solid rgb(130, 154, 179); }"));
-    mFullPane = buildPane(mFullTable, mFullPathModel, mAddFull, mRemoveFull);
-    mPatternPane = buildPane(mPatternTable, mPatternModel, mAddPattern, mRemovePattern);
+    mFullPane = buildPane(mFullTable, mFullPathModel, mAddFull, mRemoveFull,
+                          {tr("Excluded files and folders"), tr("Add files and folders"), tr("Remove the selected files and folders")});
+    mPatternPane = buildPane(mPatternTable, mPatternModel, mAddPattern, mRemovePattern,
+                             {tr("Excluded names"), tr("Add a name"), tr("Remove the selected name")});
     mPanes->addWidget(mFullPane);
     mPanes->addWidget(mPatternPane);
 
     mHiddenBox = new QCheckBox(tr("Exclude hidden files"), view);
     mHiddenBox->setChecked(mExcludeHidden);
-    mSave = new QPushButton(tr("Save"), view);
-    mSave->setStyleSheet(QStringLiteral("QPushButton { color: white; }"));
-    mSave->hide(); // the settings pane saves; the button carries the lock state
+    auto *save = new SwatchButton(tr("Save"), view);
+    save->setTitleColor(Qt::white);
+    ViewLook::primarySwatches(save);
+    mSave = save;
+    // The settings pane saves for the view it holds; a window that holds the
+    // view on its own shows this one.
+    mSave->hide();
 
     auto *layout = new QVBoxLayout(view);
     layout->addWidget(mHeaderBox);
@@ -138,7 +154,10 @@ QWidget *ExcludeViewController::loadView()
     bottom->addWidget(mSave);
     layout->addLayout(bottom);
 
-    connect(mRadios, &QButtonGroup::idClicked, this, [this](int id) { changePathView(id); });
+    connect(mRadios, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            changePathView(id);
+    });
     connect(mAddFull, &QPushButton::clicked, this, &ExcludeViewController::addFilesToExclusionList);
     connect(mRemoveFull, &QPushButton::clicked, this, &ExcludeViewController::removeFilesFromExclusionList);
     connect(mAddPattern, &QPushButton::clicked, this, &ExcludeViewController::addPartialPathToExclusionList);

@@ -121,8 +121,14 @@ private:
     void deselectAll();
     void showLock(bool shown, bool locked);
     void reportFailure(const QString &message);
+    // The accessible names of a pane's table and buttons.
+    struct PaneNames {
+        QString table;
+        QString add;
+        QString remove;
+    };
     QWidget *buildPane(KeyDownInTableView *&table, ExclusionTableModel *model, QPushButton *&add,
-                       QPushButton *&remove);
+                       QPushButton *&remove, const PaneNames &names);
 
     ExclusionRows mRows;
     ExclusionTableModel *mFullPathModel;

@@ -126,11 +126,13 @@ void OVMainController::setUpAccount(const SignInContext &context)
     moveEarlierComputerFiles(context.userName);
     if (context.zarn)
         createCheckSums();
+    // One Archive Cleanup button: the container's on deduplicated accounts,
+    // the backup view's on the others.
     const bool dedup = HCUtility::isDedupUser();
-    if (dedup && mBackupContainer)
-        mBackupContainer->archiveCleanupButton()->show();
-    else if (!dedup && mBackupView)
-        mBackupView->archiveCleanupButton()->show();
+    if (mBackupContainer)
+        mBackupContainer->archiveCleanupButton()->setVisible(dedup);
+    if (mBackupView)
+        mBackupView->archiveCleanupButton()->setVisible(!dedup);
     showQuotaOfSignInReply();
     QFile::remove(applicationFile(ApplicationFile::DatabaseReIndexingStatusPath));
     writeSignInDetails();

@@ -2,11 +2,75 @@
 
 #include "Road.h"
 
-class SignInRoad : public Road {};
+#include "platform/PropertyList.h"
 
-TEST_F(SignInRoad, PasswordSignInReachesTheDaemon)
+#include <QFileInfo>
+
+namespace {
+
+const QString kDetails = QStringLiteral("/cgi-bin/v1/user-details.cgi");
+
+} // namespace
+
+class SignInRoad : public Road {
+protected:
+    // The daemon's list of running jobs, holding an interactive backup of
+    // this user, started from this window.
+    void daemonRunsABackup()
+    {
+        const QString jobs = env.keys().value(QStringLiteral("CurrentJobs")).toString();
+        const QVariantMap job{{QStringLiteral("profileName"), qEnvironmentVariable("USER", QStringLiteral("nobody"))},
+                              {QStringLiteral("operationType"), 0},
+                              {QStringLiteral("operationDetailedType"), QStringLiteral("OnlineBackupOp")},
+                              {QStringLiteral("operationStartType"), 0}};
+        ASSERT_TRUE(platform::PropertyList::write(jobs, QVariantMap{{QStringLiteral("alice"), QVariantList{job}}}));
+    }
+};
+
+TEST_F(SignInRoad, PasswordSignInOpensTheTabsAndTellsTheDaemon)
 {
     signIn();
+    const QMap<QString, QString> sent = web.requestsFor(kDetails).first().formFields();
+    EXPECT_EQ(sent.value(QStringLiteral("password")), account().password);
     const QList<QVariantMap> login = daemonData(QStringLiteral("NormalLogin"));
     ASSERT_EQ(login.size(), 1);
+    EXPECT_EQ(login.first().value(QStringLiteral("orvaneUserName")).toString(), QStringLiteral("alice"));
+    // The window now shows the signed-in tabs.
+    EXPECT_TRUE(isShown(QStringLiteral("Backup Now")));
+    EXPECT_FALSE(isShown(QStringLiteral("Sign in")));
+}
+
+TEST_F(SignInRoad, TwoStepSignInSendsTheTypedCode)
+{
+    account().twoStep = true;
+    signIn();
+    const QList<WebServiceStandIn::Request> verified = web.requestsFor(QStringLiteral("/orvane/twofa/v1/verifyOTP"));
+    ASSERT_EQ(verified.size(), 1);
+    EXPECT_EQ(verified.first().formFields().value(QStringLiteral("otp")), account().verificationCode);
+    EXPECT_TRUE(isShown(QStringLiteral("Backup Now")));
+}
+
+TEST_F(SignInRoad, SigningOutWhileABackupRunsAsksFirst)
+{
+    const QString question = QStringLiteral(
+        "This action will stop the backup / restore operation which is currently in progress. Would you like to proceed?");
+    signIn();
+    daemonRunsABackup();
+    daemon.clearReceived();
+
+    // "No": still signed in, the daemon told nothing.
+    press(QStringLiteral("Account menu"));
+    answer(question, QStringLiteral("No"));
+    press(QStringLiteral("Disconnect"));
+    ASSERT_TRUE(waitForCondition([this] { return armedStepsRan(); }));
+    EXPECT_TRUE(isShown(QStringLiteral("Backup Now")));
+    EXPECT_TRUE(daemon.receivedOfType(QStringLiteral("Logout")).isEmpty());
+
+    // "Yes": signed out, the daemon told, the form shown again.
+    press(QStringLiteral("Account menu"));
+    answer(question, QStringLiteral("Yes"));
+    press(QStringLiteral("Disconnect"));
+    ASSERT_TRUE(daemonReceived(QStringLiteral("Logout")));
+    find(QStringLiteral("Sign in"));
+    EXPECT_FALSE(isShown(QStringLiteral("Backup Now")));
 }

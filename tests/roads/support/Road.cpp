@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -59,6 +61,14 @@ void Road::SetUp()
     ASSERT_TRUE(QDir().mkpath(env.appRoot() + QStringLiteral("/Logs")));
     ASSERT_TRUE(web.start());
     web.pointServiceKeysAt(env);
+    // Every other host of the service too: a road reaches nothing outside
+    // this machine.
+    const QString base = web.url().toString();
+    for (const char *key : {"PartnerWebSiteHostURL", "NewDeviceNoticeHostURL", "BackupSummaryHostURL", "HelpPagesHostURL"})
+        env.setKey(QString::fromLatin1(key), base);
+    for (const char *key : {"SisterServiceWebDAVHost", "SisterServiceWebHost", "LegacyPrimaryWebHost", "LegacySecondWebHost",
+                            "LegacyThirdWebHost", "LegacyFixedAppHost"})
+        env.setKey(QString::fromLatin1(key), web.hostAndPort());
     ASSERT_TRUE(daemon.start(env.keys().value(QStringLiteral("TCPPortFile")).toString()));
     zarn = std::make_unique<ZarnStandIn>(env);
     // A legacy account's tunnel is never started by a road.
@@ -69,6 +79,15 @@ void Road::SetUp()
 
 void Road::TearDown()
 {
+    // A failed road tells what the application traced last.
+    if (HasFailure()) {
+        QFile trace(env.keys().value(QStringLiteral("AppInterfaceTraceFilePath")).toString());
+        if (trace.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = trace.readAll().split('\n');
+            std::fprintf(stderr, "--- the application's trace, last lines ---\n%s\n",
+                         lines.mid(qMax(0, int(lines.size()) - 40)).join('\n').constData());
+        }
+    }
     if (!mStopped)
         EXPECT_TRUE(armedStepsRan()) << "steps were armed for a control that was never shown";
     if (mWatch)
@@ -220,6 +239,20 @@ void Road::setText(const QString &name, const QString &text)
     editable->replaceText(0, length, text);
 }
 
+void Road::enterText(const QString &text)
+{
+    QAccessibleInterface *field = nullptr;
+    check(waitForCondition([&] {
+              QWidget *focus = QApplication::focusWidget();
+              field = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+              return field && field->editableTextInterface();
+          }),
+          QStringLiteral("no field has the keyboard focus"));
+    const int length = field->textInterface() ? field->textInterface()->characterCount() : 0;
+    field->editableTextInterface()->replaceText(0, length, text);
+    sendKey(ScreenReader::widgetOf(field), Qt::Key_Return);
+}
+
 void Road::setValue(const QString &name, double value)
 {
     QAccessibleInterface *control = findEnabled(name);
@@ -304,10 +337,11 @@ void Road::tick(const QString &view, const QStringList &path)
 
 // --- Armed steps and modal windows ---
 
-void Road::whenShown(const QString &name, std::function<void()> steps)
+void Road::whenShown(const QString &name, std::function<void()> steps, QAccessible::Role role)
 {
     auto armed = std::make_shared<Armed>();
     armed->name = name;
+    armed->role = role;
     armed->steps = std::move(steps);
     mArmed << armed;
 }
@@ -329,7 +363,7 @@ void Road::watchModalWindows()
         if (mRunningArmed)
             return;
         for (const std::shared_ptr<Armed> &armed : mArmed) {
-            if (armed->ran || ScreenReader::findAll(armed->name).isEmpty())
+            if (armed->ran || ScreenReader::findAll(armed->name, armed->role).isEmpty())
                 continue;
             armed->ran = true;
             mRunningArmed = true;
@@ -350,13 +384,21 @@ void Road::watchModalWindows()
             modalSince->start();
             return;
         }
-        if (active && modalSince->elapsed() > kEventWaitMs) {
+        if (active && modalSince->elapsed() > kEventWaitMs && !mStopped) {
             ADD_FAILURE() << "a modal window nothing was armed for stayed open; it shows:\n"
                           << ScreenReader::describeShown(QAccessible::queryAccessibleInterface(active)).toStdString();
-            active->close();
+            // Every event loop ends, the modal windows' own with them, so
+            // that the road's steps stop.
+            mStopped = true;
+            QCoreApplication::exit(1);
         }
     });
     mWatch->start();
+}
+
+void Road::answer(const QString &question, const QString &button)
+{
+    whenShown(question, [this, button] { press(button); }, QAccessible::StaticText);
 }
 
 // --- What reached the stand-ins ---

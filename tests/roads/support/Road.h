@@ -43,8 +43,8 @@ class QTimer;
 // A control that opens a modal window (a question, a dialog) blocks the
 // road's own steps until it closes, so its steps are armed first:
 //
-//   whenShown("Yes", [this] { press("Yes"); });   // answers the question
-//   press("Sign Out");
+//   answer("Would you like to proceed?", "Yes");   // once that text shows
+//   press("Disconnect");
 //
 // A modal window that nothing armed for ends the road with a failure that
 // names what it showed.
@@ -89,6 +89,9 @@ protected:
     void toggle(const QString &name);
     void setText(const QString &name, const QString &text);
     void setValue(const QString &name, double value);
+    // Types into the field that has the keyboard focus (a cell's editor just
+    // opened, say) and confirms with Return, as a user does.
+    void enterText(const QString &text);
     // Opens the pop-up and chooses the item, as a keyboard does in its list.
     void choose(const QString &popUp, const QString &item);
     // Shows a tab of the main window's tab list.
@@ -101,10 +104,14 @@ protected:
     // on the current row).
     void tick(const QString &view, const QStringList &path);
 
-    // Arms steps for the next time a control of that name is shown (in a
-    // modal window, which blocks the road's own steps until it closes, or
-    // in any other); the steps run once.
-    void whenShown(const QString &name, std::function<void()> steps);
+    // Arms steps for the next time a control of that name (and role, when
+    // given: StaticText for a text shown) is shown, in a modal window, which
+    // blocks the road's own steps until it closes, or in any other; the
+    // steps run once.
+    void whenShown(const QString &name, std::function<void()> steps, QAccessible::Role role = QAccessible::NoRole);
+    // Arms the answer to a question: once its text shows, the button is
+    // pressed.
+    void answer(const QString &question, const QString &button);
     // Whether every armed step ran.
     bool armedStepsRan() const;
 
@@ -137,6 +144,7 @@ private:
     std::unique_ptr<ApplicationStartUp> mStartUp;
     struct Armed {
         QString name;
+        QAccessible::Role role = QAccessible::NoRole;
         std::function<void()> steps;
         bool ran = false;
     };
