@@ -1,7 +1,5 @@
 #include "account/CredentialFields.h"
 
-#include "foundation/core/urlEncode.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -46,8 +44,14 @@ QJsonObject withoutCredentials(const QJsonObject &object)
 
 QString traceText(const QVariantMap &map)
 {
-    const QJsonObject object = QJsonObject::fromVariantMap(withoutCredentials(map));
-    return urlEncode::encodePerRequirement(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    QStringList names = withoutCredentials(map).keys();
+    names.sort();
+    return QStringLiteral("fields: %1").arg(names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", ")));
+}
+
+QString traceText(const QJsonObject &object)
+{
+    return traceText(object.toVariantMap());
 }
 
 } // namespace CredentialFields

@@ -1,7 +1,6 @@
 #include "account/DirectRequest.h"
 
 #include "account/CredentialFields.h"
-#include "foundation/core/urlEncode.h"
 #include "foundation/net/ScriptController.h"
 #include "foundation/net/URLConnection.h"
 
@@ -53,10 +52,7 @@ QString DirectRequest::traceText(const QByteArray &reply)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(reply, &error);
-    if (error.error == QJsonParseError::NoError && document.isObject()) {
-        const QJsonObject kept = CredentialFields::withoutCredentials(document.object());
-        return urlEncode::encodePerRequirement(QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
-    }
-    // Not a JSON object: nothing in it can be told apart from a credential.
-    return urlEncode::encodePerRequirement(QStringLiteral("<%1 bytes>").arg(reply.size()));
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        return QStringLiteral("%1 bytes, %2").arg(reply.size()).arg(CredentialFields::traceText(document.object()));
+    return QStringLiteral("%1 bytes, not a JSON object").arg(reply.size());
 }

@@ -238,7 +238,7 @@ QString LoginValidator::mapEmailToUsername()
         return QString();
     }
     QString reply = QString::fromUtf8(data);
-    trace(text("map_email: %1").arg(urlEncode::encodePerRequirement(reply)));
+    trace(text("map_email: a reply of %1 characters").arg(reply.size()));
     while (reply.startsWith(QLatin1Char('\n')) || reply.endsWith(QLatin1Char('\n')))
         reply = reply.startsWith(QLatin1Char('\n')) ? reply.mid(1) : reply.chopped(1);
     while (reply.startsWith(QLatin1Char('\r')) || reply.endsWith(QLatin1Char('\r')))
@@ -398,7 +398,7 @@ bool LoginValidator::applyDecisionRow(QVariantMap &reply, bool *isPrivateCloudLo
         if (d)
             d->updateUserInfoWthConfigStatus(QStringLiteral("M"));
     }
-    trace(CredentialFields::traceText(reply));
+    trace(QStringLiteral("Login: user details reply, ") + CredentialFields::traceText(reply));
     if (value("datacenter") == QLatin1String("PRIVATECLOUD")) {
         const QPointer<LoginValidator> self(this);
         QVariantMap found = checkForLocalPrivateCloud(reply);

@@ -156,11 +156,15 @@ TreeViewNodePtr TreeViewNode::create(const QString &path, const TreeViewNodePtr 
     auto node = std::make_shared<TreeViewNode>(name, parent, checkState, isDir, fileSize, fileVersion,
                                                modificationDate);
     const QString key = parent ? treePathJoin(parent->fullPath(), name) : name;
+    // The root of a tree has no path and needs no entry; a row without a
+    // name under a folder, or a tree without its map, is a fault.
+    if (!parent && key.isEmpty())
+        return node;
     if (!mapTable || key.isEmpty()) {
-        HCLogger::logAppInterfaceTrace(
-            QStringLiteral("Exception in TreeviewNode init is : %1   \nDictionary mapTable : %2  ")
-                .arg(mapTable ? QStringLiteral("no key for the node") : QStringLiteral("no map"),
-                     mapTable ? QStringLiteral("%1 entries").arg(mapTable->size()) : QStringLiteral("none")));
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Exception in TreeviewNode init is : %1, Dictionary mapTable : %2")
+                                           .arg(mapTable ? QStringLiteral("no key for the node") : QStringLiteral("no map"),
+                                                mapTable ? QStringLiteral("%1 entries").arg(mapTable->size())
+                                                         : QStringLiteral("none")));
         return node;
     }
     mapTable->insert(key, node);

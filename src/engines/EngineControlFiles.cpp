@@ -10,6 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Only this program and its utility read the working folder.
@@ -44,6 +51,56 @@ void EngineControlFiles::write(const QString &path, const QString &text)
 {
     makePrivateFolder(QFileInfo(path).path());
     platform::AtomicFile::write(path, text.toUtf8(), platform::FileAccess::Secret);
+}
+
+namespace {
+
+bool writeAll(int fd, const QByteArray &text)
+{
+    const char *at = text.constData();
+    qsizetype left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A unique file beside the target, this user's only, renamed over it once
+// it holds everything.
+bool renamedIntoPlace(const QString &path, const QByteArray &text)
+{
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const mode_t mode = platform::FileModes::fileMode(platform::FileAccess::Secret) & 0777;
+    const bool whole = ::fchmod(fd, mode) == 0 && writeAll(fd, text);
+    const bool closed = ::close(fd) == 0;
+    if (whole && closed && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    ::unlink(temporary.constData());
+    return false;
+}
+
+} // namespace
+
+bool EngineControlFiles::writeList(const QString &path, const QByteArray &text)
+{
+    if (renamedIntoPlace(path, text))
+        return true;
+    // The working folder went away meanwhile: made again, private.
+    makePrivateFolder(QFileInfo(path).path());
+    if (renamedIntoPlace(path, text))
+        return true;
+    HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+        QStringLiteral("The list %1 could not be written").arg(path), true);
+    return false;
 }
 
 QString EngineControlFiles::read(const QString &path)

@@ -22,6 +22,10 @@ struct EngineControlFiles {
     static EngineControlFiles create(const QString &base, const QString &operation, bool trailingSlash);
 
     static void write(const QString &path, const QString &text);
+    // A numbered list: whole, private and renamed into place like a control
+    // file, but not flushed to the disk first: a list lives only as long as
+    // its run, and a run does not outlive the machine.
+    static bool writeList(const QString &path, const QByteArray &text);
     // The text of a control file; empty when it cannot be read.
     static QString read(const QString &path);
 

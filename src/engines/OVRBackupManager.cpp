@@ -106,11 +106,6 @@ void OVRBackupManager::pause(bool paused)
     runWaitingStarts();
 }
 
-void OVRBackupManager::writeFile(const QString &fileName, const QString &contents)
-{
-    EngineControlFiles::write(fileName, contents);
-}
-
 void OVRBackupManager::setSourceFileContents(const QString &listPath, int engine)
 {
     QFile list(listPath);

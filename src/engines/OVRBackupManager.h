@@ -1,13 +1,10 @@
 #pragma once
 
 #include "engines/EngineControlFiles.h"
+#include "engines/EngineRun.h"
 #include "engines/OVRCommandLine.h"
-#include "engines/ZarnErrorRules.h"
-#include "engines/ZarnExclusionFilter.h"
-#include "engines/ZarnTiming.h"
 
 #include "storage/legacy/RSyncSearchControllerDelegateProtocol.h"
-#include "storage/operations/FolderEnumerator.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/operations/folderEnumeratorDelegateProtocol.h"
 #include "storage/utility/OVRProcessLib.h"
@@ -50,9 +47,8 @@ class ThumbnailHandOver;
 // whose owner set the available quota, for the dry run that measures the
 // list; none of these waits blocks the main thread. Every run ends with
 // exactly one outcome callback on the main thread.
-class OVRBackupManager : public QObject,
+class OVRBackupManager : public EngineRun,
                          public OVRProcessLibController,
-                         public folderEnumeratorDelegateProtocol,
                          public ZarnSearchControllerDelegateProtocol,
                          public RSyncSearchControllerDelegateProtocol {
     Q_OBJECT
@@ -65,39 +61,22 @@ public:
     ~OVRBackupManager() override;
 
     void setDelegate(OVRBackupRestoreHandlerProtocol *delegate) { mDelegate = delegate; }
-    void setApplicationSupportFolder(const QString &path) { mApplicationSupportFolderPath = path; }
-    void setRestore(bool restore) { isRestore = restore; }
     bool restore() const { return isRestore; }
-    void setExecutorPath(const QString &path) { mHalcoveExecutorPath = path; }
     QString executorPath() const { return mHalcoveExecutorPath; }
-    void setDestinationPath(const QString &path) { mDestinationPath = path; }
-    QString DestinationPath() const { return mDestinationPath; }
     QString multipleMacFolderNameFromFile() const { return mDestinationPath; }
-    void setBackupSourceFolder(const QString &path) { mBackupSourceFolder = path; }
-    QString backupSourceFolder() const { return mBackupSourceFolder; }
-    QString syncFolderPath() const { return mBackupSourceFolder; }
     void setSSL(bool ssl) { mIsSSL = ssl; }
     bool isSSL() const { return mIsSSL; }
-    void setForOB(bool value) { forOB = value; }
-    void setRelativeOperation(bool value) { mPerformRelativeOperation = value; }
-    void setIsRelativeBackup(bool value) { mIsRelativeBackup = value; }
     void setRestoreMirrorPath(bool value) { shouldRestoreMirrorPath = value; }
     void setFolderForRelativeRestoreWrite(const QString &folder) { mFolderForRelativeRestoreWrite = folder; }
     void setRestoreFilePath(const QString &path) { mRestoreFilePath = path; }
-    // The selection: local paths for a backup; for a restore remote paths,
-    // or with forOB dictionaries with "FileType", "FileName", "fileSize".
-    void setFileFolderSetForOperation(const QVariantList &items);
-    QVariantList fileFolderSetForOperation() const { return mFileFolderSetForOperation; }
-    // Replaces the pending paths.
-    void setFileFoldersToBackup(const QStringList &paths);
-    void setTotalRestoreSize(const QVariantList &sizes);
+    // The selection (setFileFolderSetForOperation): local paths for a
+    // backup; for a restore remote paths, or with forOB dictionaries with
+    // "FileType", "FileName", "fileSize".
     // Megabytes the account may still take. Backups are measured and
     // trimmed to it only once it has been set.
     void setTotalAvailableQuota(double megabytes);
     double totalAvailableQuota() const { return mTotalAvailableQuota; }
     void setTiming(const ZarnTiming &timing);
-    void setThumbnailController(ThumbnailHandOver *controller) { mThumbnailController = controller; }
-    ThumbnailHandOver *thumbController() const { return mThumbnailController; }
 
     // Working folder and control files.
     void createTempFilePaths();
@@ -115,7 +94,7 @@ public:
     QString getBandwidthThrottleVale() const;
     void setBandwidthThrottleValue(const QString &value);
     QString bandWidthThrottleValue() const;
-    void setBandwidthThrottle();
+    void setBandwidthThrottle() override;
     void initBandwidthThrottle();
     // Paused: the throttle file holds "-1" and the value before it is kept
     // for the resume. The utility's processes are not suspended; no engine
@@ -124,7 +103,6 @@ public:
     bool isPaused() const { return mPauseState; }
     QString rememberedThrottleValue() const { return mPreviousThrottleValue; }
 
-    void writeFile(const QString &fileName, const QString &contents);
     void setSourceFileContents(const QString &listPath, int engine);
     // The remote folder the engine's restore list names: "/" for a
     // storage-service account (its lines become whole paths), else the
@@ -170,51 +148,28 @@ public:
     void startBackup();
     void startRestore();
     void CancelBackupProcess();
-    void setRunningState(bool running);
-    bool isRunning() const { return mIsRunning; }
-    // The backup's enumeration thread is still going.
-    bool isListing() const { return mRunThread != nullptr; }
     // First start of an engine on a list ("1" or "2", list path), and a
     // restart on the list now in its source file.
-    void ZarnfireBackupProcessForEngine(const QStringList &engineAndList);
+    void ZarnfireBackupProcessForEngine(const QStringList &engineAndList) override;
     void ZarnProcessLoadsharing(OVRProcessLib *runner);
     OVRProcessLib *engineOne() const { return mEngineOne.get(); }
     OVRProcessLib *engineTwo() const { return mEngineTwo.get(); }
-    int listsWritten() const { return mBackupsetFileCount; }
-    bool zarnQuotaExceeded() const { return mZarnQuotaExceeded; }
     int retryCount(int engine) const { return engine == 1 ? mRetryCountEngine1 : mRetryCountEngine2; }
-
-    // Results of the run.
-    int succesFileCount() const { return std::max(0, mSuccessCount.load() - mVerificationFailedCount); }
-    int incSuccessFileCount() const { return std::max(0, mIncSuccessCount.load()); }
-    int verificationFailedCount() const { return mVerificationFailedCount; }
-    int failureFileCount() const { return mFailureCount; }
-    int syncFileCount() const { return mSyncFilesCountTheFly; }
-    quint64 filesConsideredForBackup() const { return filesConsideredforOp; }
-    QString fileSuccessfullySynced() const;
-    QString fileIncSuccessSynced() const;
-    QStringList filesConsideredForSync() const;
-    int totalFileConsideredFroSync() const { return int(filesConsideredForSync().size()); }
-    int errorCode() const { return mErrorCode; }
-    bool isExcludedFromBackupSet() const { return mIsExcludedFromBackupSet; }
-    quint64 excludedFilesCount() const { return mExcludedFilesCount; }
-    QStringList excludedFiles() const { return mExclusionFilter.skipped(); }
-    // The paths of a batch that may be backed up.
-    QStringList getBackupSetAfterFiltration(const QStringList &paths);
+    QString listFileStem() const override { return mFiles.listStem; }
     quint64 totalBackedupSize() const { return mTotalBackedupSize; }
 
-    // Progress and errors.
+    // Errors of the run, and a critical one that ends it.
+    void parseError() override;
+    bool handleCritialErrors(const QString &text);
+    // Progress and errors of an engine.
     void updateProgressOfEngine(const QString &text, OVRProcessLib *engine) override;
     void getErrorOfEngine(const QString &text, OVRProcessLib *engine) override;
     void processFinishedOfEngine(OVRProcessLib *engine) override;
     void parseErrorFileforEngine(OVRProcessLib *engine);
-    void parseError();
-    bool handleCritialErrors(const QString &text);
     bool containsFileInBackupFileLists(const QString &path, OVRProcessLib *engine);
 
     // folderEnumeratorDelegateProtocol (the run's thread).
     void didFoundFile(const QString &path) override;
-    void didCalculateSizeofFolder(const QVariant &size) override;
     void didEndCalculation() override;
 
     // Folder searches of a restore: storage-service and legacy accounts.
@@ -236,40 +191,38 @@ public:
     void writeRestoreSetToOperationFiles(const QStringList &paths);
     void writeRestoreSet(const QStringList &paths, const QString &parentFolder);
 
-signals:
-    // Key-value forwarding for owners that watch the engine.
-    void keyPathChanged(const QString &keyPath);
-
 private:
-    enum class Outcome { Success, Failure, OverQuota, Cancel };
     enum class TunnelState { Off, Waiting, Ready, Failed };
 
     QString operationFolderName() const;
     int engineNumber(const OVRProcessLib *runner) const { return runner == mEngineOne.get() ? 1 : 2; }
-    OVRProcessLib *runnerOf(int engine) const { return engine == 1 ? mEngineOne.get() : mEngineTwo.get(); }
+    OVRProcessLib *runnerOf(int engine) const override { return engine == 1 ? mEngineOne.get() : mEngineTwo.get(); }
+    bool processRuns(int engine) const override { return runnerOf(engine)->isRunning(); }
+    // The owner.
+    QString sessionFilePath() const override;
+    void tellElapsedTime(const QString &text) override;
+    void tellKeyPathChanged(const QString &keyPath) override;
+    void tellOutcome(Outcome outcome, const QString &message) override;
+
+    // An engine works: its utility runs, or a start or a retry waits.
+    bool engineBusy(int engine) const override;
+    // Stops the running utilities without their end reports.
+    void stopEngines() override;
+    void readErrorFile(int engine) override { parseErrorFileforEngine(runnerOf(engine)); }
+    bool startNextList(int engine) override;
+    void connectionLost(int engine, int restartsBefore) override;
+    bool quotaEndsRunAtOnce() const override { return false; }
+    void writeStopValue() override { EngineControlFiles::write(mFiles.cancelFile, QStringLiteral("3")); }
+    void stopListing() override;
+    void runEnding(Outcome outcome) override;
 
     // The run.
     void resetRunState();
-    void runBackup();
-    void addPendingPath(const QString &path);
-    QStringList takePendingPaths();
-    int pendingCount() const;
+    void runBackup() override;
     void writeList(const QStringList &lines, int engine, const std::optional<QString> &parentFolder);
     bool continueBackupOrRestoreForEngine(OVRProcessLib *runner);
-    void retryEngine(int engine);
-    void cleanUpSection();
-    void endRun(Outcome outcome, const QString &message = QString());
-    // An engine works: its utility runs, or a start or a retry waits.
-    bool engineBusy(int engine) const;
-    bool neitherEngineRuns() const { return !engineBusy(1) && !engineBusy(2); }
-    // Stops the running utilities without their end reports.
-    void stopEnginesQuietly();
-    void endIfIdle();
-    void restartElapsedTimer();
-    void updateBackupRestoreScreenTime();
-    void later(double seconds, std::function<void()> work);
-    void onMainThread(const std::function<void()> &work, bool wait);
-    void sessionLog(const QString &line);
+    void retryEngine(int engine) override;
+    void cleanUpSection() override;
 
     // Starts: the gates a start passes (pause, tunnel, dry run), then the
     // launch with the vector of that moment.
@@ -288,26 +241,14 @@ private:
     void searchEnded();
     void cancelSearches();
     void takeSearchRows(const QVariantList &rows, const QString &prefix);
-    // A start that comes after the run ended or was stopped: nothing starts.
-    bool stoppedBeforeStart();
 
     OVRBackupRestoreHandlerProtocol *mDelegate = nullptr;
-    QString mApplicationSupportFolderPath;
-    bool isRestore = false;
-    QString mHalcoveExecutorPath;
-    QString mDestinationPath;
-    QString mBackupSourceFolder;
     bool mIsSSL = true;
-    bool forOB = false;
-    bool mPerformRelativeOperation = false;
-    bool mIsRelativeBackup = false;
     bool shouldRestoreMirrorPath = false;
     QString mFolderForRelativeRestoreWrite;
     QString mRestoreFilePath;
     QString mParentFolderPathEngineOne;
     QString mParentFolderPathEngineTwo;
-    ZarnTiming mTiming;
-    ThumbnailHandOver *mThumbnailController = nullptr;
 
     EngineControlFiles mFiles;
     std::atomic<bool> mPauseState{false};
@@ -317,7 +258,6 @@ private:
     // Quota.
     double mTotalAvailableQuota = 0;
     bool mQuotaKnown = false;
-    bool mZarnQuotaExceeded = false;
     std::unique_ptr<QProcess> mDryRun[2];
 
     // Tunnel.
@@ -330,61 +270,9 @@ private:
 
     // Starts waiting at a gate: engine -> what the start still needs.
     QHash<int, int> mWaitingStarts;
-    bool mRetryScheduled[2] = {false, false};
 
-    // Lists: written on the run's thread, taken on the main thread.
-    std::atomic<int> mBackupsetFileCount{0};
-    int mBackupsetCountOnTheFly = -1;
-    QSet<int> mListsTaken;
-
-    // The run.
-    QVariantList mFileFolderSetForOperation;
-    mutable QMutex mLockforSelectedFile;
-    QStringList mSelectedFilePaths;
-    std::atomic<bool> isEngine1Started{false};
-    std::atomic<bool> isEngine2Started{false};
-    std::atomic<bool> mIsBackupCancel{false};
-    std::atomic<bool> mIsBackupRunning{false};
-    std::atomic<bool> mFilesEnumerationDone{true};
-    std::atomic<bool> mRunEnded{false};
-    std::atomic<bool> mCleanupCalledOnce{false};
-    std::atomic<bool> mIsRunning{false};
-    bool mCriticalErrorCalledOnce = false;
-    bool mAccountUnderMaintananceErrFlag = false;
-    bool mEngineOneRetryFlag = false;
-    bool mEngineTwoRetryFlag = false;
-    int mRetryCountEngine1 = 0;
-    int mRetryCountEngine2 = 0;
-    std::atomic<quint64> filesConsideredforOp{0};
-    std::atomic<qint64> mTotalBytes{0};
-    std::atomic<quint64> mTotalBackupSize{0};
-    std::atomic<int> mFailureCount{0};
-    std::atomic<int> mSuccessCount{0};
-    std::atomic<int> mIncSuccessCount{0};
-    int mSyncFilesCountTheFly = 0;
-    int mVerificationFailedCount = 0;
-    int mErrorCode = 0;
-    int mBlockCount = 0;
-    quint64 mTotalSize = 0;
-    quint64 mTotalBackedupSize = 0;
-    qint64 mTotalRestoreFileSize = 0;
-    QHash<QString, qint64> mEngineOneBackupFileList;
-    QHash<QString, qint64> mEngineTwoBackupFileList;
     // Files reported in sync, and their total: this run's own.
-    QHash<QString, qint64> mTotalSyncFileList;
     qint64 mTotalSyncSizeValue = 0;
-    QString mFileSyncedSuccess;
-    QString mFileIncSyncedSuccess;
-    QString mEngineErrorStr;
-    ZarnTransferSpeed mTransferSpeed;
-    QDateTime mStartTime;
-    std::unique_ptr<FolderEnumerator> fileListFetcher;
-    QThread *mRunThread = nullptr;
-    QTimer backupRestoreElapsedTimer;
-    double timeElapsedSeconds = 0;
-    std::atomic<bool> mIsExcludedFromBackupSet{false};
-    std::atomic<quint64> mExcludedFilesCount{0};
-    ZarnExclusionFilter mExclusionFilter;
 
     // Restore folder searches still going.
     std::vector<std::unique_ptr<QObject>> mSearches;

@@ -45,9 +45,7 @@ void OVRBackupManager::updateProgressOfEngine(const QString &text, OVRProcessLib
     QVariantMap progress{{QStringLiteral("totalFileCount"), QString::number(filesConsideredforOp.load())}};
     FileTransferData record;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (line.size() < 76)
-            continue;
-        if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, isRestore ? 7 : 0) != RIDUZAParser::Parsed)
+        if (!readTransferLine(line, &record))
             continue;
         progress.insert(QStringLiteral("fileTransferedStatus"), QStringLiteral("Inprogress"));
         if (record.fname() == QLatin1String("(null)"))
@@ -100,21 +98,7 @@ void OVRBackupManager::updateProgressOfEngine(const QString &text, OVRProcessLib
         progress.insert(QStringLiteral("percentage"), QString::asprintf("%.0f", double(percentage)));
         progress.insert(QStringLiteral("cumulativetransfersize"), sizeText(qint64(done)));
         progress.insert(QStringLiteral("totalsize"), sizeText(qint64(total)));
-        const double elapsed = std::max(1.0, double(mStartTime.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0);
-        if (!record.rate_trf().isNull()) {
-            mTransferSpeed.addSample(record.rate_trf());
-            const double average = mTransferSpeed.calulateAverageTransferSpeed();
-            progress.insert(QStringLiteral("speed"),
-                            QStringLiteral("%1/s").arg(HCUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(average)))));
-            progress.insert(QStringLiteral("transferSpeed"),
-                            QStringLiteral("%1 %2 %3")
-                                .arg(progress.value(QStringLiteral("cumulativetransfersize")).toString(),
-                                     HCLocalizedString(QStringLiteral("out of")),
-                                     progress.value(QStringLiteral("totalsize")).toString()));
-        }
-        const qint64 left = ZarnTransferSpeed::calculateEstimatedTime(qint64(elapsed), total - done, done);
-        progress.insert(QStringLiteral("estimatedTime"),
-                        HCUtility::timeDisplayFormatHourMinuteSeconds(int(left / 3600), int(left % 3600 / 60), int(left % 60)));
+        addSpeedAndTimeLeft(progress, record.rate_trf(), total, done, 0);
 
         // Every line of a finished file; of a file in progress the first and
         // then every third.
@@ -134,17 +118,7 @@ void OVRBackupManager::updateProgressOfEngine(const QString &text, OVRProcessLib
 
 bool OVRBackupManager::handleCritialErrors(const QString &text)
 {
-    if (mCriticalErrorCalledOnce)
-        return true;
-    const std::optional<int> code = ZarnErrorRules::criticalErrorCode(text);
-    if (!code)
-        return false;
-    mErrorCode = *code;
-    mCriticalErrorCalledOnce = true;
-    mIsBackupRunning = false;
-    // The run ends here, once: both engines stop without further reports.
-    endRun(Outcome::Failure, OVRErrorRules::getErrorDescription(text));
-    return true;
+    return endOnCriticalError(text, [&text] { return OVRErrorRules::getErrorDescription(text); });
 }
 
 void OVRBackupManager::getErrorOfEngine(const QString &text, OVRProcessLib *runner)

@@ -167,21 +167,8 @@ void OVRBackupManager::ZarnProcessLoadsharing(OVRProcessLib *runner)
     proceedStart(engineNumber(runner), kRestart, false);
 }
 
-bool OVRBackupManager::stoppedBeforeStart()
-{
-    if (mRunEnded)
-        return true;
-    if (!mIsBackupCancel)
-        return false;
-    // The stop ends the run once nothing works any more.
-    if (neitherEngineRuns())
-        cleanUpSection();
-    return true;
-}
-
 void OVRBackupManager::retryEngine(int engine)
 {
-    mRetryScheduled[engine - 1] = false;
     if (stoppedBeforeStart())
         return;
     (engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = false;

@@ -1,11 +1,8 @@
 #pragma once
 
+#include "engines/EngineRun.h"
 #include "engines/ZarnCommandLine.h"
-#include "engines/ZarnErrorRules.h"
-#include "engines/ZarnExclusionFilter.h"
-#include "engines/ZarnTiming.h"
 
-#include "storage/operations/FolderEnumerator.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/operations/folderEnumeratorDelegateProtocol.h"
 #include "storage/utility/OrvaneProcessLib.h"
@@ -43,9 +40,8 @@ class ZarnBackupRestoreHandlerProtocol;
 // each engine starts on its first list and takes the next unclaimed list
 // when it finishes. Every run ends with exactly one outcome callback on the
 // main thread; after it nothing more starts.
-class ZarnBackupManager : public QObject,
+class ZarnBackupManager : public EngineRun,
                           public OrvaneProcessLibController,
-                          public folderEnumeratorDelegateProtocol,
                           public ZarnSearchControllerDelegateProtocol {
     Q_OBJECT
 public:
@@ -57,23 +53,12 @@ public:
     ~ZarnBackupManager() override;
 
     // Configuration, set by the owner before a run.
-    void setApplicationSupportFolder(const QString &folder) { mApplicationSupportFolderPath = folder; }
-    void setRestore(bool value) { isRestore = value; }
-    void setExecutorPath(const QString &path) { mHalcoveExecutorPath = path; }
-    void setDestinationPath(const QString &path) { mDestinationPath = path; }
-    QString DestinationPath() const { return mDestinationPath; }
-    void setBackupSourceFolder(const QString &folder) { mBackupSourceFolder = folder; }
-    QString backupSourceFolder() const { return mBackupSourceFolder; }
-    QString syncFolderPath() const { return mBackupSourceFolder; }
-    void setRelativeOperation(bool value) { mPerformRelativeOperation = value; }
-    void setIsRelativeBackup(bool value) { mIsRelativeBackup = value; }
     void setIsLocalBackup(bool value) { mIsLocalBackup = value; }
     void setIsLocalRestore(bool value) { mIsLocalRestore = value; }
     void setIsWifiDevice(bool value) { mIsWifiDevice = value; }
     void setMirrorRestore(bool value) { mIsMirrorRestore = value; }
     void setRestoreMirrorPath(bool value) { mIsMirrorRestore = value; }
     void setIsFatFS(bool value) { isFatFS = value; }
-    void setForOB(bool value) { forOB = value; }
     void setIsFolderVersionRestore(bool value) { isFolderVersionRestore = value; }
     void setFolderVersion(qint64 value) { folderVersion = value; }
     void setProxyArgument(const QString &argument) { mProxyArgument = argument; }
@@ -81,19 +66,12 @@ public:
     void setDelegate(ZarnBackupRestoreHandlerProtocol *delegate) { mDelegate = delegate; }
     void setTiming(const ZarnTiming &timing);
     ZarnTiming timing() const { return mTiming; }
-    // The selection: paths for a backup; for an online restore remote paths,
-    // or with forOB dictionaries with "FileType", "FileName", "fileSize".
-    void setFileFolderSetForOperation(const QVariantList &items);
-    QVariantList fileFolderSetForOperation() const { return mFileFolderSetForOperation; }
-    // Replaces the pending paths.
-    void setFileFoldersToBackup(const QStringList &paths);
-    void setTotalRestoreSize(const QVariantList &sizes);
+    // The selection (setFileFolderSetForOperation): paths for a backup; for
+    // an online restore remote paths, or with forOB dictionaries with
+    // "FileType", "FileName", "fileSize".
     // A local restore: device folders to list and single files to look up.
     void setFolderSetForRelativeRestore(const QStringList &folders) { mFolderSetForRelativeRestore = folders; }
     void setFileSetForRestore(const QStringList &files) { mFileSetForRestore = files; }
-    // Kept across runs: an owner may attach the thumbnail job before a backup.
-    void setThumbnailController(ThumbnailHandOver *controller) { mThumbnailController = controller; }
-    ThumbnailHandOver *thumbController() const { return mThumbnailController; }
 
     // The working folder and its control files.
     void createTempFilePaths();
@@ -107,26 +85,25 @@ public:
     QString errorFile(int engine) const { return engine == 1 ? mErrorA : mErrorB; }
     QString cancelFilePath() const { return mCheckForFile; }
     QString throttleFilePath() const { return mBandwidthThrottleFilePath; }
-    QString listFileStem() const { return mBackupTempSourceFilePath; }
+    QString listFileStem() const override { return mBackupTempSourceFilePath; }
 
     // The throttle.
     QString getBandwidthThrottleVale() const;
     QString getCurrentBandwidthThrottleValeKey() const;
     void setBandwidthThrottleValue(const QString &value);
     QString bandWidthThrottleValue() const;
-    void setBandwidthThrottle();
+    void setBandwidthThrottle() override;
     void initBandwidthThrottle();
     void setPauseState(bool paused) { mPauseState = paused; }
 
     // Lists.
-    void writeFile(const QString &fileName, const QString &contents);
     void setSourceFileContents(const QString &listPath, int engine);
     QString folderForRelativeRestoreRead() const { return mFolderForRelativeRestoreRead.value_or(QString()); }
 
     // Starts: the first one of an engine on a list, and a restart on the list
     // now in its source file.
     void resetRunCounters();
-    void ZarnfireBackupProcessForEngine(const QStringList &engineAndList);
+    void ZarnfireBackupProcessForEngine(const QStringList &engineAndList) override;
     void ZarnProcessLoadsharing(OrvaneProcessLib *engine);
     OrvaneProcessLib *engineOne() const { return mEngineOne.get(); }
     OrvaneProcessLib *engineTwo() const { return mEngineTwo.get(); }
@@ -138,33 +115,8 @@ public:
     void startRestore();
     void pause(bool paused);
     void CancelBackupProcess();
-    void setRunningState(bool running);
-    bool isRunning() const { return mIsRunning; }
-    // The backup's enumeration thread is still going.
-    bool isListing() const { return mRunThread != nullptr; }
-
-    // Results of the run.
-    int succesFileCount() const;
-    int incSuccessFileCount() const { return std::max(0, mIncSuccessCount.load()); }
-    int verificationFailedCount() const { return mVerificationFailedCount; }
-    int failureFileCount() const { return mFailureCount; }
-    int syncFileCount() const { return mSyncFilesCountTheFly; }
-    quint64 filesConsideredForBackup() const { return filesConsideredforOp; }
-    QString fileSuccessfullySynced() const;
-    QString fileIncSuccessSynced() const;
-    QStringList filesConsideredForSync() const;
-    int totalFileConsideredFroSync() const { return int(filesConsideredForSync().size()); }
-    int errorCode() const { return mErrorCode; }
     qint64 totalBytes() const { return mTotalBytes; }
-    int listsWritten() const { return mBackupsetFileCount; }
-    bool zarnQuotaExceeded() const { return mZarnQuotaExceeded; }
 
-    // The paths of a batch that may be backed up; the skipped ones go to
-    // the session log and the run's count.
-    QStringList getBackupSetAfterFiltration(const QStringList &paths);
-    bool isExcludedFromBackupSet() const { return mIsExcludedFromBackupSet; }
-    quint64 excludedFilesCount() const { return mExcludedFilesCount; }
-    QStringList excludedFiles() const { return mExclusionFilter.skipped(); }
     void setPermissionDeniedFolder(const QString &folder)
     {
         if (!folder.isEmpty())
@@ -182,15 +134,10 @@ public:
     void getErrorOfEngine(const QString &text, OrvaneProcessLib *engine) override;
     void processFinishedOfEngine(OrvaneProcessLib *engine) override;
     void parseErrorFileforEngine(OrvaneProcessLib *engine);
-    void parseError();
+    void parseError() override;
     bool handleCritialErrors(const QString &text);
     bool containsFileInBackupFileLists(const QString &path, OrvaneProcessLib *engine);
     bool containsFileInSyncList(const QString &path) const { return mTotalSyncFileList.contains(path); }
-
-    // folderEnumeratorDelegateProtocol (the run's thread).
-    void didFoundFile(const QString &path) override;
-    void didCalculateSizeofFolder(const QVariant &size) override;
-    void didEndCalculation() override;
 
     // ZarnSearchControllerDelegateProtocol.
     void searchDidStart(ZarnSearchController *) override {}
@@ -199,12 +146,23 @@ public:
     void searchDidFailWithError(const QString &error, ZarnSearchController *controller) override;
     void searchDidCancel(ZarnSearchController *) override {}
 
-signals:
-    // Key-value forwarding for owners that watch the engine.
-    void keyPathChanged(const QString &keyPath);
+    // The enumerator (the run's thread).
+    void didFoundFile(const QString &path) override;
+    void didEndCalculation() override;
 
 private:
-    enum class Outcome { Success, Failure, OverQuota, Cancel, Nothing };
+    ChildProcessRunner *runnerOf(int engine) const override;
+    bool processRuns(int engine) const override;
+    void stopEngines() override { stopProcesses(); }
+    void readErrorFile(int engine) override;
+    bool startNextList(int engine) override;
+    void writeStopValue() override { stopRSyncOperation(); }
+    void stopListing() override;
+    void runEnding(Outcome outcome) override;
+    void tellOutcome(Outcome outcome, const QString &message) override;
+    void tellElapsedTime(const QString &text) override;
+    void tellKeyPathChanged(const QString &keyPath) override;
+    QString sessionFilePath() const override;
 
     void writeControl(const QString &path, const QString &text) const;
     void startEngine(OrvaneProcessLib *runner, int engine, const QStringList &arguments);
@@ -216,28 +174,14 @@ private:
 
     // The run.
     void resetRunState();
-    void runBackup();
-    QStringList takePendingPaths();
-    void addPendingPath(const QString &path, quint64 size);
-    int pendingCount() const;
+    void runBackup() override;
     void handBatch(const QStringList &taken, bool thumbnails);
     void writeBackupSetList(const QStringList &list, int engine);
     bool continueBackupOrRestoreForEngine(OrvaneProcessLib *runner);
-    void retryEngine(int engine);
-    void cleanUpSection();
+    void retryEngine(int engine) override;
+    void cleanUpSection() override;
     void exitBackupFormally();
-    // Reports the outcome once per run, stops whatever still works and
-    // keeps anything from starting again.
-    void endRun(Outcome outcome, const QString &message = QString());
-    bool neitherEngineRuns() const;
-    void stopBothEngines();
-    void restartElapsedTimer();
-    void updateBackupRestoreScreenTime();
-    void later(double seconds, std::function<void()> work);
-    // On the main thread; from another thread it waits for the call.
-    void onMainThread(const std::function<void()> &work, bool wait);
     void toDelegate(std::function<void(ZarnBackupRestoreHandlerProtocol *)> call);
-    void sessionLog(const QString &line);
     void reportFailedFiles(const ZarnErrorRules::FailedFiles &found, OrvaneProcessLib *runner, bool atEnd);
     QString sizeTextOfFile(const QString &path) const;
 
@@ -253,25 +197,15 @@ private:
     // Hands on what a search found; true when that search ended the listing.
     bool restoreListingEndsWith(ZarnSearchController *ended);
 
-    QString mApplicationSupportFolderPath;
-    bool isRestore = false;
-    QString mHalcoveExecutorPath;
-    QString mDestinationPath;
-    QString mBackupSourceFolder;
-    bool mPerformRelativeOperation = false;
-    bool mIsRelativeBackup = false;
     bool mIsLocalBackup = false;
     bool mIsLocalRestore = false;
     bool mIsWifiDevice = false;
     bool mIsMirrorRestore = false;
     bool isFatFS = false;
-    bool forOB = false;
     bool isFolderVersionRestore = false;
     qint64 folderVersion = 0;
     QString mProxyArgument = QStringLiteral("--proxy=");
     ZarnBackupRestoreHandlerProtocol *mDelegate = nullptr;
-    ZarnTiming mTiming;
-    ThumbnailHandOver *mThumbnailController = nullptr;
 
     QString mBackupZarnTempPath;
     QString mBackupTempSourceFilePath;
@@ -290,68 +224,20 @@ private:
     QDateTime mPauseStarted;
     double mTotalPausedTime = 0;
 
-    // Lists: written on the run's thread, taken on the main thread.
-    std::atomic<int> mBackupsetFileCount{0};
-    int mBackupsetCountOnTheFly = -1;   // number of the last list an engine took
     int mFirstStartFileNumber = -1;     // output file numbers of first starts
-    QSet<int> mListsTaken;
     int gErrorFileCount = 1;
     double mCumulativeSizeTillPreviousSession1 = 0;
     double mCumulativeSizeTillPreviousSession2 = 0;
 
     // The run (main thread unless atomic).
-    QVariantList mFileFolderSetForOperation;
-    mutable QMutex mLockforSelectedFile;
-    QStringList mSelectedFilePaths;
-    QHash<QString, quint64> mSelectedFileSizes;
-    std::atomic<bool> isEngine1Started{false};
-    std::atomic<bool> isEngine2Started{false};
-    std::atomic<bool> mIsBackupCancel{false};
-    std::atomic<bool> mIsBackupRunning{false};
-    std::atomic<bool> mFilesEnumerationDone{false};
-    std::atomic<bool> mShouldDecreseCount{false};
-    std::atomic<bool> mRunEnded{false};
-    std::atomic<bool> mCleanupCalledOnce{false};
-    std::atomic<bool> mIsRunning{false};
-    bool mCriticalErrorCalledOnce = false;
-    bool mAccountUnderMaintananceErrFlag = false;
-    bool mZarnQuotaExceeded = false;
-    bool mRetryFlag1 = false;
-    bool mRetryFlag2 = false;
-    int mRetryCountEngine1 = 0;
-    int mRetryCountEngine2 = 0;
-    std::atomic<quint64> filesConsideredforOp{0};
-    std::atomic<qint64> mTotalBytes{0};
-    std::atomic<quint64> mTotalBackupSize{0};
-    std::atomic<int> mFailureCount{0};
     std::atomic<int> mTempFileCount{0};
-    std::atomic<int> mSuccessCount{0};
-    std::atomic<int> mIncSuccessCount{0};
-    int mSyncFilesCountTheFly = 0;
-    int mVerificationFailedCount = 0;
-    int mErrorCode = 0;
-    int mBlockCount = 0;
-    quint64 mTotalSize = 0;
-    quint64 mTotalBackedupSize = 0;
+    std::atomic<bool> mShouldDecreseCount{false};
     quint64 mTotalSyncSize = 0;
     quint64 mTotalTransferedBytes = 0;
     quint64 mTotalTransferedBytes1 = 0;
     quint64 mTotalTransferedBytes2 = 0;
-    qint64 mTotalRestoreFileSize = 0;
-    QHash<QString, quint64> mEngineOneBackupFileList;
-    QHash<QString, quint64> mEngineTwoBackupFileList;
-    QHash<QString, quint64> mTotalSyncFileList;
-    QString mFileSyncedSuccess;
-    QString mFileIncSyncedSuccess;
-    QString mEngineErrorStr;
     // Error text each engine's current process wrote, for its end.
     QString mErrorTextOfEngine[2];
-    ZarnTransferSpeed mTransferSpeed;
-    QDateTime mStartTime;
-    std::unique_ptr<FolderEnumerator> fileListFetcher;
-    QThread *mRunThread = nullptr;
-    QTimer backupRestoreElapsedTimer;
-    double timeElapsedSeconds = 0;
 
     // The restore listing.
     QStringList mFolderSetForRelativeRestore;
@@ -363,10 +249,7 @@ private:
     std::vector<std::unique_ptr<ZarnSearchController>> mSearchControllers;
     QHash<ZarnSearchController *, int> mRowsOfSearch;
 
-    ZarnExclusionFilter mExclusionFilter;
     QStringList mPermissionDeniedFoldersArr;
-    std::atomic<bool> mIsExcludedFromBackupSet{false};
-    std::atomic<quint64> mExcludedFilesCount{0};
 
     std::unique_ptr<OrvaneProcessLib> mEngineOne;
     std::unique_ptr<OrvaneProcessLib> mEngineTwo;

@@ -6,47 +6,23 @@
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/ProxyController.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileModes.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-// Only this program and its utility read the working folder.
-void makePrivateFolder(const QString &folder)
-{
-    QDir().mkpath(folder);
-    platform::FileModes::apply(folder, platform::FileAccess::Secret);
-}
-
-} // namespace
 
 ZarnBackupManager::ZarnBackupManager()
     : mEngineOne(std::make_unique<OrvaneProcessLib>(this)), mEngineTwo(std::make_unique<OrvaneProcessLib>(this))
 {
-    backupRestoreElapsedTimer.setInterval(mTiming.ms(ZarnTiming::kTick));
-    connect(&backupRestoreElapsedTimer, &QTimer::timeout, this, &ZarnBackupManager::updateBackupRestoreScreenTime);
+    // Batches are split by bytes: the found paths keep their sizes.
+    mPendingSizesKept = true;
+    mFilesEnumerationDone = false;
 }
 
 ZarnBackupManager::~ZarnBackupManager()
 {
-    mRunEnded = true;
     mDelegate = nullptr;
-    if (fileListFetcher)
-        fileListFetcher->stopEnumeration();
-    // The run's thread may be waiting for an engine start on this thread.
-    if (QThread *run = mRunThread) {
-        disconnect(run, nullptr, this, nullptr);
-        while (!run->wait(5))
-            QCoreApplication::processEvents();
-        delete run;
-        mRunThread = nullptr;
-    }
+    stopRunThread();
     mSearchControllers.clear();
     for (OrvaneProcessLib *engine : {mEngineOne.get(), mEngineTwo.get()})
         if (engine->isRunning()) {
@@ -157,12 +133,6 @@ void ZarnBackupManager::initBandwidthThrottle()
                               if (mDelegate)
                                   mDelegate->bandwidthThrottleValueDidChanged(value, key);
                           });
-}
-
-void ZarnBackupManager::writeFile(const QString &fileName, const QString &contents)
-{
-    makePrivateFolder(QFileInfo(mBackupTempSourceFilePath).path());
-    platform::AtomicFile::write(fileName, contents.toUtf8(), platform::FileAccess::Secret);
 }
 
 void ZarnBackupManager::setSourceFileContents(const QString &listPath, int engine)

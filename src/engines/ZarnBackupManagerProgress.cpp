@@ -67,16 +67,14 @@ void ZarnBackupManager::updateProgressOfEngine(const QString &text, OrvaneProces
     if (text.isEmpty() || mRunEnded)
         return;
     const int engine = engineNumber(runner);
-    QHash<QString, quint64> &completed = engine == 1 ? mEngineOneBackupFileList : mEngineTwoBackupFileList;
+    QHash<QString, qint64> &completed = backupFileList(engine);
     mTotalSize = quint64(std::max<qint64>(0, mTotalBytes));
     QVariantMap progress{{QStringLiteral("totalFileCount"), QString::number(filesConsideredforOp.load())}};
     FileTransferData record;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (line.size() < 76)
+        if (!readTransferLine(line, &record))
             continue;
-        if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, isRestore ? 7 : 0) != RIDUZAParser::Parsed)
-            continue;
-        (engine == 1 ? mRetryFlag1 : mRetryFlag2) = false;
+        (engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = false;
         progress.insert(QStringLiteral("fileTransferedStatus"), QStringLiteral("Inprogress"));
         if (record.fname().isEmpty() || record.fname() == QLatin1String("(null)"))
             continue;
@@ -132,28 +130,13 @@ void ZarnBackupManager::updateProgressOfEngine(const QString &text, OrvaneProces
 
         const ZarnProgressShare share = ZarnProgressShare::of(double(mTotalSize), double(mTotalSyncSize + mTotalTransferedBytes));
         if (share.complete)
-            mRetryFlag1 = mRetryFlag2 = false;
+            mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
         progress.insert(QStringLiteral("percentage"), share.percentageText());
         progress.insert(QStringLiteral("cumulativetransfersize"),
                         HCUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(share.done))));
         progress.insert(QStringLiteral("totalsize"),
                         HCUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(share.total))));
-        if (!record.rate_trf().isNull()) {
-            mTransferSpeed.addSample(record.rate_trf());
-            const double average = mTransferSpeed.calulateAverageTransferSpeed();
-            progress.insert(QStringLiteral("speed"),
-                            QStringLiteral("%1/s").arg(HCUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(average)))));
-            progress.insert(QStringLiteral("transferSpeed"),
-                            QStringLiteral("%1 %2 %3")
-                                .arg(progress.value(QStringLiteral("cumulativetransfersize")).toString(),
-                                     HCLocalizedString(QStringLiteral("out of")),
-                                     progress.value(QStringLiteral("totalsize")).toString()));
-        }
-        const double elapsed = std::max(1.0, double(mStartTime.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0);
-        const qint64 left = ZarnTransferSpeed::calculateEstimatedTime(qint64(elapsed - mTotalPausedTime),
-                                                                      share.total - share.done, share.done);
-        progress.insert(QStringLiteral("estimatedTime"),
-                        HCUtility::timeDisplayFormatHourMinuteSeconds(int(left / 3600), int(left % 3600 / 60), int(left % 60)));
+        addSpeedAndTimeLeft(progress, record.rate_trf(), share.total, share.done, mTotalPausedTime);
         QString version = record.file_ver();
         if (version.isEmpty())
             version = mIsLocalBackup ? QStringLiteral("1") : QStringLiteral("-1");
@@ -173,7 +156,7 @@ void ZarnBackupManager::updateProgressOfEngine(const QString &text, OrvaneProces
 
 bool ZarnBackupManager::containsFileInBackupFileLists(const QString &path, OrvaneProcessLib *runner)
 {
-    QHash<QString, quint64> &own = engineNumber(runner) == 1 ? mEngineOneBackupFileList : mEngineTwoBackupFileList;
+    QHash<QString, qint64> &own = backupFileList(engineNumber(runner));
     if (own.remove(path) > 0)
         return true;
     mEngineOneBackupFileList.remove(path);
@@ -184,18 +167,7 @@ bool ZarnBackupManager::containsFileInBackupFileLists(const QString &path, Orvan
 
 bool ZarnBackupManager::handleCritialErrors(const QString &text)
 {
-    if (mCriticalErrorCalledOnce)
-        return true;
-    const std::optional<int> code = ZarnErrorRules::criticalErrorCode(text);
-    if (!code)
-        return false;
-    mErrorCode = *code;
-    mCriticalErrorCalledOnce = true;
-    mIsBackupRunning = false;
-    // The run ends here: nothing more is reported, the enumeration and both
-    // engines stop.
-    endRun(Outcome::Failure, ZarnErrorRules::getErrorDescription(text));
-    return true;
+    return endOnCriticalError(text, [&text] { return ZarnErrorRules::getErrorDescription(text); });
 }
 
 void ZarnBackupManager::reportFailedFiles(const ZarnErrorRules::FailedFiles &found, OrvaneProcessLib *runner,
@@ -251,7 +223,7 @@ void ZarnBackupManager::getErrorOfEngine(const QString &text, OrvaneProcessLib *
     if (T.contains(QLatin1String("some files could not be transferred due to quota over limit")) ||
         T.contains(QLatin1String("[skipped-over limit]"))) {
         mZarnQuotaExceeded = true;
-        stopBothEngines();
+        stopProcesses();
         return;
     }
     if (mIsBackupCancel || handleCritialErrors(T))
@@ -270,24 +242,24 @@ void ZarnBackupManager::getErrorOfEngine(const QString &text, OrvaneProcessLib *
     mFailureCount += int(state.failureCount);
     mAccountUnderMaintananceErrFlag = state.maintenance;
     if (known) {
-        mRetryFlag1 = mRetryFlag2 = false;
+        mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
     } else if ((status == 0 && !ZarnErrorRules::containsConnectionText(t)) || ZarnErrorRules::containsFileFailureText(t)) {
         ++mFailureCount;
-        mRetryFlag1 = mRetryFlag2 = false;
+        mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
     } else if (!mAccountUnderMaintananceErrFlag && !t.contains(QLatin1String("failed verification -- update"))) {
         if (mDelegate)
             mDelegate->makeScriptCallForObject(this);
         if (t.contains(K)) {
-            mRetryFlag1 = mRetryFlag2 = false;
+            mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
         } else {
-            (engine == 1 ? mRetryFlag1 : mRetryFlag2) = true;
+            (engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = true;
             trace(QStringLiteral("Engine %1 encountered an error  - (%2) ")
                       .arg(engine == 1 ? QStringLiteral("one") : QStringLiteral("two"), t));
         }
     } else {
         if (mDelegate)
             mDelegate->makeScriptCallForObject(this);
-        mRetryFlag1 = mRetryFlag2 = false;
+        mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
     }
     // One report per distinct text of the run.
     if (mEngineErrorStr.contains(text))
@@ -326,7 +298,7 @@ void ZarnBackupManager::parseErrorFileforEngine(OrvaneProcessLib *runner)
     if (!mIsBackupCancel) {
         if (T.contains(QLatin1String("account is under maintenance"))) {
             mAccountUnderMaintananceErrFlag = true;
-            mRetryFlag1 = mRetryFlag2 = false;
+            mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
         }
         if (T.contains(QLatin1String("some files could not be transferred")))
             T = cutBefore(T, ZarnErrorRules::summaryKey());
@@ -336,11 +308,11 @@ void ZarnBackupManager::parseErrorFileforEngine(OrvaneProcessLib *runner)
         mAccountUnderMaintananceErrFlag = state.maintenance;
         // Failed files were counted as their text came in.
         if (known || (status == 0 && !ZarnErrorRules::containsConnectionText(T))) {
-            mRetryFlag1 = mRetryFlag2 = false;
+            mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
         } else {
             if (mDelegate)
                 mDelegate->makeScriptCallForObject(this);
-            (engine == 1 ? mRetryFlag1 : mRetryFlag2) = true;
+            (engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = true;
         }
     }
     if (!copy.isEmpty()) {

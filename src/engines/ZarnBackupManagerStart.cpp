@@ -111,7 +111,7 @@ void ZarnBackupManager::ZarnProcessLoadsharing(OrvaneProcessLib *runner)
         trace(QStringLiteral("ProcessLoadSharingForEngine: %1 source file not exist").arg(engine));
         return;
     }
-    if (!(engine == 1 ? mRetryFlag1 : mRetryFlag2)) {
+    if (!(engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag)) {
         double &previous = engine == 1 ? mCumulativeSizeTillPreviousSession1 : mCumulativeSizeTillPreviousSession2;
         previous += runner->cumulativeSizeForSession();
         runner->setCumulativeSizeForSession(0);
@@ -120,7 +120,7 @@ void ZarnBackupManager::ZarnProcessLoadsharing(OrvaneProcessLib *runner)
         runner->setCumalativeIncrimaentalSkipSize(0);
     }
     // The flag belongs to the run that failed; this one sets its own.
-    (engine == 1 ? mRetryFlag1 : mRetryFlag2) = false;
+    (engine == 1 ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = false;
     mErrorTextOfEngine[engine - 1].clear();
     if (engine == 1)
         runner->setEnvironment(QProcessEnvironment::systemEnvironment());

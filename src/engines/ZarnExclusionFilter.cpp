@@ -15,6 +15,9 @@
 #include <QDir>
 
 #include <fnmatch.h>
+#include <wctype.h>
+
+#include <string_view>
 
 namespace {
 
@@ -23,11 +26,40 @@ bool isYes(const QVariant &value)
     return ExclusionStore::isActive(value);
 }
 
-// HCUtility::isStringMatchesPattern's case-insensitive shell-pattern match,
-// on texts converted once per batch and once per path.
+// HCUtility::isStringMatchesPattern's case-insensitive shell-pattern match.
 bool matchesPattern(const QByteArray &name, const QByteArray &pattern)
 {
     return ::fnmatch(pattern.constData(), name.constData(), FNM_CASEFOLD) == 0;
+}
+
+// Stars and plain text match as fnmatch matches them without flags: the
+// pieces in order, each at its leftmost place after the one before.
+bool piecesMatch(std::string_view text, const std::vector<std::string> &pieces, bool anchoredStart, bool anchoredEnd)
+{
+    if (pieces.empty())
+        return !(anchoredStart && anchoredEnd) || text.empty();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string_view piece = pieces[i];
+        const bool first = i == 0;
+        const bool last = i + 1 == pieces.size();
+        if (last && anchoredEnd) {
+            if (text.size() < at + piece.size() || !text.ends_with(piece))
+                return false;
+            return !(first && anchoredStart) || text.size() == piece.size();
+        }
+        if (first && anchoredStart) {
+            if (!text.starts_with(piece))
+                return false;
+            at = piece.size();
+            continue;
+        }
+        const std::size_t found = text.find(piece, at);
+        if (found == std::string_view::npos)
+            return false;
+        at = found + piece.size();
+    }
+    return true;
 }
 
 bool underVolumes(const QString &path)
@@ -65,20 +97,32 @@ void ZarnExclusionFilter::setLists(const Lists &lists)
     mUserPartialFilenameDictEscaped.clear();
     for (auto it = mUserPartialFilenameDict.begin(); it != mUserPartialFilenameDict.end(); ++it)
         mUserPartialFilenameDictEscaped << TextExtensions::escapedPattern(it.key());
-    mPatternBytes.clear();
+    for (int c = 0; c < 128; ++c) {
+        const wint_t folded = ::towlower(wint_t(c));
+        mFold[c] = folded < 128 ? char(folded) : '\0';
+    }
+    mPatterns.clear();
     for (const QString &pattern : mUserPartialFilenameDictEscaped)
-        mPatternBytes << pattern.toUtf8();
+        mPatterns.push_back(compiled(pattern));
     // The folders user entries exclude, looked up on disk once per batch: an
     // entry that is no folder stands for its parent folder.
     mUserExcludedFolders.clear();
+    mUserExcludedPrefixes.clear();
     for (auto it = mUserDict.begin(); it != mUserDict.end(); ++it) {
         QString folder = it.key();
         if (!TextExtensions::isDir(folder))
             folder = folder.section(QLatin1Char('/'), 0, -2);
-        if (mUserDict.contains(folder) && isYes(mUserDict.value(folder)) && !mUserExcludedFolders.contains(folder))
+        if (mUserDict.contains(folder) && isYes(mUserDict.value(folder)) && !mUserExcludedFolders.contains(folder)) {
             mUserExcludedFolders << folder;
+            mUserExcludedPrefixes << folder + QLatin1Char('/');
+        }
     }
     mTopLevelDefault = lists.topLevelDefault;
+    mDefaultEntries.clear();
+    const QVariantMap defaults = mDefaultDict ? *mDefaultDict : mTopLevelDefault;
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        if (isYes(it.value()))
+            mDefaultEntries.emplace_back(it.key(), it.key().endsWith(QLatin1Char('/')) ? it.key() : it.key() + QLatin1Char('/'));
     mShouldExcludeHiddenFile = lists.excludeHidden;
     mSkippedFiles.clear();
 }
@@ -116,13 +160,14 @@ QStringList ZarnExclusionFilter::filter(const QStringList &paths)
         return paths;
 
     const bool rootStar = hasRootStarInExcludeList();
+    const bool everythingOffVolumes = excluded.contains(QStringLiteral("/")) || excluded.contains(QStringLiteral("*"));
     QStringList result;
+    result.reserve(paths.size());
     QSet<QString> taken;
+    taken.reserve(paths.size());
     for (const QString &path : paths) {
-        const bool skip = rootStar ||
-                          ((excluded.contains(QStringLiteral("/")) || excluded.contains(QStringLiteral("*"))) &&
-                           !underVolumes(path)) ||
-                          excluded.contains(path) || taken.contains(path);
+        const bool skip = rootStar || (everythingOffVolumes && !underVolumes(path)) || excluded.contains(path) ||
+                          taken.contains(path);
         if (skip) {
             mSkippedFiles << path;
             continue;
@@ -146,20 +191,81 @@ std::optional<QString> ZarnExclusionFilter::shouldConsiderForBackup(const QStrin
     return path;
 }
 
+ZarnExclusionFilter::Pattern ZarnExclusionFilter::compiled(const QString &pattern) const
+{
+    Pattern compiled;
+    compiled.bytes = pattern.toUtf8();
+    std::vector<std::string> pieces(1);
+    bool plain = true;
+    for (qsizetype i = 0; i < pattern.size() && plain; ++i) {
+        char16_t c = pattern.at(i).unicode();
+        if (c == u'*') {
+            pieces.emplace_back();
+            continue;
+        }
+        if (c == u'\\') {
+            if (++i == pattern.size()) {
+                plain = false;
+                break;
+            }
+            c = pattern.at(i).unicode();
+        } else if (c == u'?' || c == u'[') {
+            plain = false;
+            break;
+        }
+        if (c == 0 || c >= 128 || mFold[c] == 0) {
+            plain = false;
+            break;
+        }
+        pieces.back() += mFold[c];
+    }
+    if (!plain)
+        return compiled;
+    compiled.anchoredStart = !pattern.startsWith(QLatin1Char('*'));
+    // A last star that is no escaped one leaves the end open.
+    compiled.anchoredEnd = !pieces.back().empty() || pieces.size() == 1;
+    std::erase_if(pieces, [](const std::string &piece) { return piece.empty(); });
+    compiled.pieces = std::move(pieces);
+    return compiled;
+}
+
+bool ZarnExclusionFilter::matchesAnyPattern(const QString &path) const
+{
+    // Paths beyond ASCII go to fnmatch, which folds as the locale says.
+    mFolded.resize(std::size_t(path.size()));
+    bool ascii = true;
+    const QChar *chars = path.constData();
+    for (qsizetype i = 0; i < path.size() && ascii; ++i) {
+        const char16_t c = chars[i].unicode();
+        ascii = c < 128 && mFold[c] != 0;
+        if (ascii)
+            mFolded[std::size_t(i)] = mFold[c];
+    }
+    QByteArray name;
+    for (const Pattern &pattern : mPatterns) {
+        if (ascii && pattern.pieces) {
+            if (piecesMatch(mFolded, *pattern.pieces, pattern.anchoredStart, pattern.anchoredEnd))
+                return true;
+            continue;
+        }
+        if (name.isNull())
+            name = path.toUtf8();
+        if (matchesPattern(name, pattern.bytes))
+            return true;
+    }
+    return false;
+}
+
 bool ZarnExclusionFilter::shouldExcludeUserFile(const QString &path) const
 {
-    if (!mPatternBytes.isEmpty()) {
-        const QByteArray name = path.toUtf8();
-        for (const QByteArray &pattern : mPatternBytes)
-            if (matchesPattern(name, pattern))
-                return true;
-    }
+    if (!mPatterns.empty() && matchesAnyPattern(path))
+        return true;
     if (mUserDict.isEmpty())
         return false;
     if (isYes(mUserDict.value(path)))
         return true;
-    for (const QString &folder : mUserExcludedFolders)
-        if (TextExtensions::isChildOfFolder(folder, path))
+    for (const QString &prefix : mUserExcludedPrefixes)
+        if (path.startsWith(prefix))
             return true;
     return false;
 }
@@ -171,16 +277,12 @@ bool ZarnExclusionFilter::shouldExcludeHiddenFile(const QString &path) const
 
 bool ZarnExclusionFilter::shouldExcludeDefaultFile(const QString &path) const
 {
-    const QVariantMap list = mDefaultDict ? *mDefaultDict : mTopLevelDefault;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        const QString &key = it.key();
-        if (!isYes(it.value()))
-            continue;
+    const bool onVolume = underVolumes(path);
+    for (const auto &[key, prefix] : mDefaultEntries) {
         if (key == QLatin1String("/Volumes") && (path == QLatin1String("/Volumes") || path == QLatin1String("/Volumes/")))
             return true;
         // Whole components: /Library holds /Library/Fonts, not /LibraryX.
-        const bool inside = path == key || path.startsWith(key.endsWith(QLatin1Char('/')) ? key : key + QLatin1Char('/'));
-        if (inside && !underVolumes(path))
+        if (!onVolume && (path == key || path.startsWith(prefix)))
             return true;
     }
     return false;

@@ -6,6 +6,9 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 // The account's exclusion lists applied to a batch of found paths before
 // they are written to file lists: the default list, the user's own list,
@@ -38,11 +41,34 @@ public:
     std::optional<QString> shouldConsiderForBackup(const QString &path);
 
 private:
+    // A partial-name pattern: fnmatch's case-insensitive match, answered
+    // without it for patterns of plain text and '*' on ASCII paths (fnmatch
+    // widens and folds every character at each try of each '*').
+    struct Pattern {
+        QByteArray bytes;
+        // The pattern's texts between its stars, folded; none when the
+        // pattern needs fnmatch.
+        std::optional<std::vector<std::string>> pieces;
+        bool anchoredStart = false;
+        bool anchoredEnd = false;
+    };
+    Pattern compiled(const QString &pattern) const;
+    bool matchesAnyPattern(const QString &path) const;
+
     QStringList mSkippedFiles;
     QVariantMap mUserPartialFilenameDict;
     QStringList mUserPartialFilenameDictEscaped;
-    QList<QByteArray> mPatternBytes;
+    std::vector<Pattern> mPatterns;
+    // towlower of the ASCII characters, as the locale of the last setLists
+    // folds them; 0 where it folds one out of ASCII.
+    char mFold[128] = {};
+    // The path being matched, folded (a buffer kept between paths).
+    mutable std::string mFolded;
+    // The folders excluded by the user list, and their prefixes.
     QStringList mUserExcludedFolders;
+    QStringList mUserExcludedPrefixes;
+    // The active default entries and their prefixes ("key/").
+    std::vector<std::pair<QString, QString>> mDefaultEntries;
     bool mHasPartialList = false;
     QVariantMap mUserDict;
     std::optional<QVariantMap> mDefaultDict;

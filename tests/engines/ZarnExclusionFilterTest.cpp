@@ -7,10 +7,13 @@
 
 #include "foundation/config/ExclusionStore.h"
 #include "foundation/config/User.h"
+#include "foundation/core/TextExtensions.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <fnmatch.h>
 
 TEST(ZarnExclusionFilterTest, EachListSkipsWhatItNames)
 {
@@ -79,4 +82,27 @@ TEST(ZarnExclusionFilterTest, TheEngineReadsTheAccountsListsAndCountsTheSkips)
     EXPECT_EQ(manager.excludedFilesCount(), 3u);
     EXPECT_TRUE(manager.isExcludedFromBackupSet());
     User::sharedUser()->setUserName(QString());
+}
+
+// Partial names are matched as fnmatch matches them, case folded, whether
+// the filter answers alone (plain text and stars on ASCII paths) or asks
+// fnmatch (brackets, other characters).
+TEST(ZarnExclusionFilterTest, PartialNamesMatchAsTheShellPatternDoes)
+{
+    const QStringList names = {"*.tmp", ".TMP", "a?b", "[ab]x", "back\\slash", "under_score", "pipe|x", "k", "*",
+                               "end*", "*.*", "Ä"};
+    const QStringList paths = {"/a/b.TMP",     "/a/b.tmp.bak",    "/a/btmp",       "/x/aXb",    "/q/ax",
+                               "/q/cx",        "/back\\slash/f",  "/under_score",  "/underXscore",
+                               "/p/pipe|x",    "/m/K",            "/m/\u212A",     "/m/\u00e4", "/m/\u00c4.txt",
+                               "/end",         "/ENDING",         "/plain",        "/a.b"};
+    for (const QString &name : names) {
+        ZarnExclusionFilter filter;
+        filter.setLists(ZarnExclusionFilter::Lists{{}, {}, QVariantMap{{name, true}}, {}, false});
+        const QByteArray pattern = TextExtensions::escapedPattern(name).toUtf8();
+        for (const QString &path : paths) {
+            SCOPED_TRACE((name + " on " + path).toStdString());
+            const bool expected = ::fnmatch(pattern.constData(), path.toUtf8().constData(), FNM_CASEFOLD) == 0;
+            EXPECT_EQ(filter.shouldExcludeUserFile(path), expected);
+        }
+    }
 }

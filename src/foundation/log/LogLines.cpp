@@ -46,14 +46,26 @@ QString typedLine(const QString &word, const QString &message, const QDateTime &
     return TextFormat::fill(QStringLiteral("%@ : %@ : %@ \n"), {word, dateText(when, kShortDate), message});
 }
 
+namespace {
+
+// A caller's text that brings its own line break does not get a second one
+// (which would leave a line of one blank behind it).
+QString withoutLineBreak(const QString &text)
+{
+    return text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text;
+}
+
+} // namespace
+
 QString unbufferedTraceLine(const QString &text, const QDateTime &when)
 {
-    return TextFormat::fill(QStringLiteral("%@ : %@ "), {dateText(when, kShortDate), text});
+    // Each line ends with its own line break, so that no two run together.
+    return TextFormat::fill(QStringLiteral("%@ : %@ \n"), {dateText(when, kShortDate), withoutLineBreak(text)});
 }
 
 QString bufferedTraceLine(const QString &text, const QDateTime &when)
 {
-    return TextFormat::fill(QStringLiteral("%@ : %@ \n"), {dateText(when, kPaddedDate), text});
+    return TextFormat::fill(QStringLiteral("%@ : %@ \n"), {dateText(when, kPaddedDate), withoutLineBreak(text)});
 }
 
 QString bufferedSessionLine(const QString &text, const QDateTime &when)

@@ -3,12 +3,14 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QThread>
 #include <QThreadStorage>
 
 #include <atomic>
@@ -89,6 +91,18 @@ struct ThreadManagers {
 
 QThreadStorage<ThreadManagers *> perThread;
 
+// The main thread's managers go with the application object, while their
+// connections can still close: left to the thread's own end, they would
+// close TLS connections after the application is gone.
+void releaseMainThreadManagers()
+{
+    if (!perThread.hasLocalData())
+        return;
+    threadEnding = true;
+    perThread.localData()->recent.clear();
+    threadEnding = false;
+}
+
 // What tells two proxies apart; the password only as a digest.
 QByteArray proxyKey(const QNetworkProxy &proxy)
 {
@@ -111,8 +125,11 @@ NetworkManagerPool::Manager NetworkManagerPool::fresh(const QNetworkProxy &proxy
 
 NetworkManagerPool::Manager NetworkManagerPool::shared(const QByteArray &tlsKey, const QNetworkProxy &proxy)
 {
-    if (!perThread.hasLocalData())
+    if (!perThread.hasLocalData()) {
         perThread.setLocalData(new ThreadManagers{generation.load(), {}});
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            qAddPostRoutine(releaseMainThreadManagers);
+    }
     ThreadManagers *managers = perThread.localData();
     if (managers->generation != generation.load()) {
         managers->recent.clear();

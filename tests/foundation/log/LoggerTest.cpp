@@ -60,7 +60,7 @@ TEST_F(LoggerFixture, TypedAndTraceLinesHaveTheirExactFormats)
     LogLines::setClock([] { return kMorning; });
     HCLogger::logAppInterfaceTrace(QStringLiteral("unbuffered"));
     HCLogger::logAppInterfaceTrace(QString());
-    EXPECT_EQ(read(path("AppInterfaceTraceFilePath")), QStringLiteral("Mon Mar 4 2024 9:5:7 AM : unbuffered "));
+    EXPECT_EQ(read(path("AppInterfaceTraceFilePath")), QStringLiteral("Mon Mar 4 2024 9:5:7 AM : unbuffered \n"));
 
     HCBackupProgressLogger logger;
     logger.logDaemonTraceFlush(QStringLiteral("buffered"), true);
@@ -214,7 +214,7 @@ TEST_F(LoggerFixture, MonitorTraceLowersTheProductMarker)
 {
     HCLogger::logMonitorTrace(QStringLiteral("job::HALCOVE and job::halcove\n"));
     EXPECT_EQ(read(key("MonitorTraceFilePath")),
-              QStringLiteral("Mon Mar 4 2024 9:5:7 AM : job::orvane and job::orvane\n "));
+              QStringLiteral("Mon Mar 4 2024 9:5:7 AM : job::orvane and job::orvane \n"));
 }
 
 TEST_F(LoggerFixture, PendingLinesAreWrittenWhenTheLoggerGoesAndAtExit)

@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -38,6 +39,17 @@ TEST_F(SignInRoad, PasswordSignInOpensTheTabsAndTellsTheDaemon)
     // The window now shows the signed-in tabs.
     EXPECT_TRUE(isShown(QStringLiteral("Backup Now")));
     EXPECT_FALSE(isShown(QStringLiteral("Sign in")));
+
+    // Its trace reads line by line, with nothing alarming and no reply in
+    // an opaque encoded form.
+    const QStringList lines = applicationTrace().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression lineStart(QStringLiteral("^\\w{3} \\w{3} \\d{1,2} \\d{4} \\d{1,2}:\\d{1,2}:\\d{1,2} [AP]M : "));
+    static const QRegularExpression encodedBlock(QStringLiteral("[A-Za-z0-9+/=]{40,}"));
+    for (const QString &line : lines) {
+        EXPECT_TRUE(lineStart.match(line).hasMatch()) << "a line run into another: " << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("Exception"))) << line.toStdString();
+        EXPECT_FALSE(encodedBlock.match(line).hasMatch()) << line.toStdString();
+    }
 }
 
 TEST_F(SignInRoad, TwoStepSignInSendsTheTypedCode)

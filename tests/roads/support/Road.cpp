@@ -1,6 +1,7 @@
 #include "Road.h"
 
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/log/HCBackupProgressLogger.h"
 #include "shell/ApplicationStartUp.h"
 
 #include <QApplication>
@@ -81,12 +82,9 @@ void Road::TearDown()
 {
     // A failed road tells what the application traced last.
     if (HasFailure()) {
-        QFile trace(env.keys().value(QStringLiteral("AppInterfaceTraceFilePath")).toString());
-        if (trace.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = trace.readAll().split('\n');
-            std::fprintf(stderr, "--- the application's trace, last lines ---\n%s\n",
-                         lines.mid(qMax(0, int(lines.size()) - 40)).join('\n').constData());
-        }
+        const QStringList lines = applicationTrace().split(QLatin1Char('\n'));
+        std::fprintf(stderr, "--- the application's trace, last lines ---\n%s\n",
+                     qPrintable(lines.mid(qMax(0, int(lines.size()) - 40)).join(QLatin1Char('\n'))));
     }
     if (!mStopped)
         EXPECT_TRUE(armedStepsRan()) << "steps were armed for a control that was never shown";
@@ -429,6 +427,13 @@ QList<ZarnStandIn::Received> Road::utilityRuns(const QStringList &when) const
             runs << run;
     }
     return runs;
+}
+
+QString Road::applicationTrace() const
+{
+    HCBackupProgressLogger::progressLogger()->flushAll();
+    QFile trace(env.keys().value(QStringLiteral("AppInterfaceTraceFilePath")).toString());
+    return trace.open(QIODevice::ReadOnly) ? QString::fromUtf8(trace.readAll()) : QString();
 }
 
 QString Road::applicationFile(int number) const

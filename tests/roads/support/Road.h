@@ -121,6 +121,8 @@ protected:
     // The utility runs whose arguments hold every text of when.
     QList<ZarnStandIn::Received> utilityRuns(const QStringList &when) const;
 
+    // The application's trace as written so far.
+    QString applicationTrace() const;
     // A file of the application's file table.
     QString applicationFile(int number) const;
 
