@@ -283,6 +283,9 @@ public:
     void handleFDAControls();
     void OnlineHelp();
     void openLocalBkpDirectory();
+    // A single click on the used space measures it again.
+    void viewWasClicked(int clickCount);
+    void refreshUsedSpace() { updateLocalBackupUsedSapce(); }
     void restoreNow() { emit restoreNowRequested(); }
     // The scheduler's form without choosing the local backup type.
     void scheduleNow() { emit displaySchedulerViewRequested(); }
@@ -334,6 +337,9 @@ signals:
     void onlineProgressHiddenRequested();
     // The restore view reads the drive's device list again.
     void getNickNameRequested();
+    // A volume was mounted or unmounted: the restore view chooses its local
+    // restore drive again from this view's destinations.
+    void selectLocalRestoreDestinationRequested();
     // After displaySchedulerViewRequested: the scheduler's local backup form.
     void scheduleLocalBackupNowRequested();
     void restoreNowRequested();
@@ -449,6 +455,7 @@ private:
     bool isWritable(const QString &path) const;
     void trace(const QString &text) const;
     void buildOutlets();
+    void buildNavigation();
     void applyColours();
     QList<QWidget *> memberOutlets();
     OutletHostView *buildPane();
@@ -495,6 +502,15 @@ private:
     SwatchButton mLocalChangeBackupSetButton{tr("Change...")};
     QLabel mLocalLockImage;
     QPushButton mBackupPathButton;
+    QPushButton mUsedSpaceCalButton;
+    QLabel mTitleLabel;
+    QPushButton mOnlineHelpButton;
+    QPushButton mExpendCollapseBtn;
+    QPushButton mRestoreNowBtn;
+    QPushButton mLocalSchedulerButton;
+    QPushButton mLocalBackupSettingsButton;
+    QPushButton mViewExcludeButton;
+    QPushButton mLocalSendReportButton;
     SwatchButton mLocalStartBackupImmdtly;
     SwatchButton mScheduleBtn;
     SwatchButton mPauseBtn;

@@ -263,6 +263,7 @@ void LocalBackupViewController::updateVolumes(bool mounted, const QVariantMap &u
         volumeDidMount(name);
     else
         volumeDidUnmount(name, devicePath);
+    emit selectLocalRestoreDestinationRequested();
 }
 
 void LocalBackupViewController::volumeDidMount(const QString &name)

@@ -1,5 +1,7 @@
 #include "Road.h"
 
+#include "OpenedPages.h"
+
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "shell/ApplicationStartUp.h"
@@ -75,6 +77,7 @@ void Road::SetUp()
     // A legacy account's tunnel is never started by a road.
     env.setKey(QStringLiteral("STunnelPath"), QStringLiteral("/bin/true"));
     syncDaemon = std::make_unique<SyncDaemonStandIn>();
+    mOpenedPages = std::make_unique<OpenedPages>();
     watchModalWindows();
 }
 
@@ -212,9 +215,9 @@ QAccessibleInterface *Road::findEnabled(const QString &name, QAccessible::Role r
     return control;
 }
 
-void Road::press(const QString &name)
+void Road::press(const QString &name, QAccessible::Role role)
 {
-    QAccessibleInterface *control = findEnabled(name);
+    QAccessibleInterface *control = findEnabled(name, role);
     check(acts(control, QAccessibleActionInterface::pressAction()), QStringLiteral("\"%1\" cannot be pressed").arg(name));
     control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
@@ -310,7 +313,9 @@ void Road::tick(const QString &view, const QStringList &path)
     QAccessibleInterface *table = find(view);
     check(table->tableInterface() != nullptr, QStringLiteral("\"%1\" is not a table or tree").arg(view));
     QWidget *widget = ScreenReader::widgetOf(table);
-    table->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    // A tree offers no actions of its own; its keys go to it all the same.
+    if (QAccessibleActionInterface *actions = table->actionInterface())
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
     for (int depth = 0; depth < path.size(); ++depth) {
         const QString &name = path.at(depth);
         // The row of the name, once its folder's listing came in.
@@ -439,4 +444,9 @@ QString Road::applicationTrace() const
 QString Road::applicationFile(int number) const
 {
     return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+QList<QUrl> Road::openedPages() const
+{
+    return mOpenedPages ? mOpenedPages->pages() : QList<QUrl>();
 }
