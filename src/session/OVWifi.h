@@ -25,8 +25,12 @@ public:
     QString getWiFiInterfaceName();
     // Whether a Wi-Fi interface with a default gateway exists.
     virtual bool isWifiDeviceExists();
-    // The current network name; null without one.
+    // The network name last read; null without one. The network client can
+    // take seconds, so it is read on a worker: the first call starts a
+    // reading, and each answer that changes the name is told by ssidDidChange.
     virtual QString getWifiName1();
+    // Reads the network name again on a worker (one reading at a time).
+    void readNetworkName();
     virtual QString getdefaultgateway();
     QString wifiName() const { return mWifiName; }
     QString gateWay() const { return mGateWay; }
@@ -75,14 +79,13 @@ protected:
     void connectNotify(const QMetaMethod &signal) override;
 
 private:
-    void checkSsid();
+    void networkNameRead(const QString &interfaceName, const QString &ssid);
     void trace(const QString &text) const;
 
     QString mWifiName;
     QString mGateWay;
     QString mSelectedWifiDevice;
-    QString mLastSsid;
-    bool mSsidRead = false;
+    bool mNameReading = false;
     QTimer mSsidTimer;
     QPointer<platform::ShareMounter> mMounter;
     int mMountTimeLimitMs = 0;

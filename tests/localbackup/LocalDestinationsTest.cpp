@@ -60,10 +60,11 @@ protected:
         platform::WifiNetwork::setRootsOverride(env.root() + "/net", env.root() + "/route");
         command = std::make_unique<CommandStandIn>(env.root() + "/command");
         env.setKeys({{"NmcliPath", CommandStandIn::program()},
-                     {"ShareMountCommand", CommandStandIn::program() + " mount"}});
-        setNetwork("HomeNet");
+                     {"ShareMountCommand", CommandStandIn::program() + " mount"},
+                     {"ShareInfoCommand", CommandStandIn::program() + " info"}});
         wifi = new OVWifi(view);
         wifi->setMountTimeLimit(5000);
+        networkIs("HomeNet");
         session.state().setWifiControllerQuery([this] { return wifi.data(); });
         QObject::connect(view, &LocalBackupViewController::destinationDriveSelected, view,
                          [this](const QVariantMap &userInfo) { selections << userInfo; });
@@ -83,6 +84,13 @@ protected:
     void setNetwork(const QString &ssid)
     {
         command->script("-t", ssid.isEmpty() ? QByteArray("no:Other\n") : "no:Other\nyes:" + ssid.toUtf8() + "\n");
+    }
+    // The network the computer is on, once the Wi-Fi object has read it.
+    void networkIs(const QString &ssid)
+    {
+        setNetwork(ssid);
+        wifi->readNetworkName();
+        ASSERT_TRUE(waitForCondition([&] { return wifi->getWifiName1() == ssid; }));
     }
     QList<CommandStandIn::Call> mounts() const
     {
@@ -331,12 +339,12 @@ TEST_F(LocalDestinationsTest, AFailedMountEndsAsAPlainChoice)
 TEST_F(LocalDestinationsTest, TheNetworkRowFollowsTheNetworkName)
 {
     view->monitorVolumes();
-    setNetwork("Office");
+    networkIs("Office");
     view->removeWifiDeviceFromList("HomeNet");
     view->addWifiDeviceToList("Office");
     EXPECT_EQ(names(view->volumesDetails()), (QStringList{"Backup Drive", "Office"}));
     EXPECT_EQ(names(view->wifiDevices()), QStringList{"Office"});
-    setNetwork(QString());
+    networkIs(QString());
     view->removeWifiDeviceFromList("Office");
     view->addWifiDeviceToList(QString());
     EXPECT_EQ(names(view->volumesDetails()), QStringList{"Backup Drive"});
