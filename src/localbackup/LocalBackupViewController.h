@@ -395,7 +395,7 @@ private:
     void volumeDidMount(const QString &name);
     void volumeDidUnmount(const QString &name, const QString &devicePath);
     void setMountingControlsEnabled(bool enabled);
-    void wifiMountEnded(bool mounted);
+    void wifiMountEnded(bool mounted, const QString &mountPoint);
     void wifiDriveFound(const QVariantMap &row);
     void showWifiDriveSearching(bool searching);
     WifiDriveSearch *mWifiDriveSearch = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/MountRoot.h"
 #include "platform/MountWatcher.h"
+#include "platform/ShareMounter.h"
 #include "session/AccountFiles.h"
 #include "session/DeviceDBPathsWriter.h"
 #include "session/OVWifi.h"
@@ -37,6 +38,11 @@
 namespace {
 
 const QString kWifiVolumeMounted = QStringLiteral("WifiVolumeMounted");
+
+QString text(const char *key)
+{
+    return HCLocalizedString(QLatin1String(key));
+}
 
 } // namespace
 
@@ -89,7 +95,13 @@ void LocalBackupViewController::addVolumesToPopupButton()
     QVariantMap writability;
     QList<QVariantMap> rows;
     QStringList titles;
-    for (const QString &name : names) {
+    // The shares the desktop's mounter put elsewhere are volumes too.
+    QStringList volumes = names;
+    for (const QString &share : platform::MountRoot::addedVolumes()) {
+        if (!volumes.contains(share))
+            volumes << share;
+    }
+    for (const QString &name : std::as_const(volumes)) {
         if (!TextFormat::isPlainPathComponent(name))
             continue;
         writability.insert(name, isWritable(platform::MountRoot::volumePath(name)) ? QStringLiteral("1") : QStringLiteral("0"));
@@ -393,24 +405,33 @@ void LocalBackupViewController::clickedDestMenu()
     mWifiVolumeClicked = true;
     setMountingControlsEnabled(false);
     if (!wifi) {
-        wifiMountEnded(false);
+        wifiMountEnded(false, QString());
         return;
     }
     // The network row mounts the router's share: no drive stays selected.
     wifi->setSelectedWifiDevice(address.section(QLatin1Char(':'), 0, 0));
     QPointer<LocalBackupViewController> guard(this);
-    wifi->mountDevice([guard](bool mounted) {
+    wifi->mountDevice([guard](bool mounted, const QString &mountPoint) {
         if (guard)
-            guard->wifiMountEnded(mounted);
+            guard->wifiMountEnded(mounted, mountPoint);
     });
 }
 
-void LocalBackupViewController::wifiMountEnded(bool mounted)
+void LocalBackupViewController::wifiMountEnded(bool mounted, const QString &mountPoint)
 {
     mWifiDriveName = LocalDriveFiles::readWifiDriveFile(files());
     const QStringList names = LocalDriveFiles::wifiDriveNames(mWifiDriveName);
     mFromWifi = false;
     setMountingControlsEnabled(true);
+    // The desktop's mounter may put the share outside the mount root: it is
+    // a volume under its share's name from now on.
+    const QString share = mountPoint.isEmpty() ? QString() : platform::ShareMounter::shareName(mountPoint);
+    if (mounted && !share.isEmpty()
+        && (!TextFormat::isPlainPathComponent(share) || !platform::MountRoot::addVolume(share, mountPoint))) {
+        trace(QStringLiteral("Wi-Fi share not taken as a destination: its name is not one plain name or another "
+                             "volume has it"));
+        mounted = false;
+    }
     if (!mounted) {
         // Without this the next volume mounted, whatever it is, would be
         // taken as the Wi-Fi share.
@@ -418,6 +439,9 @@ void LocalBackupViewController::wifiMountEnded(bool mounted)
         if (!names.isEmpty() && mVolumes.findText(names.last()) >= 0)
             selectMenuItem(names.last());
         emit destinationDriveSelected({});
+        if (Session *current = session())
+            current->askUserWithTitle(text("Unable to mount the Wi-Fi drive. Please check that it is on and try again."),
+                                      text("ApplicationFullName"), {text("OK")});
         return;
     }
     for (const QString &drive : names) {
@@ -431,6 +455,12 @@ void LocalBackupViewController::wifiMountEnded(bool mounted)
     const QString gateway = OVWifi().getdefaultgateway();
     if (!gateway.isEmpty())
         platform::AtomicFile::write(SessionValues::keyPath(QStringLiteral("WifiDeviceAddress")), gateway.toUtf8());
+    // The share is the destination now, whether or not the mount table
+    // ever tells of it (the desktop's mounter does not).
+    if (mWifiVolumeClicked && !share.isEmpty()) {
+        volumeDidMount(share);
+        return;
+    }
     emit destinationDriveSelected({{kWifiVolumeMounted, true}});
 }
 

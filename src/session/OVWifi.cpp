@@ -135,7 +135,7 @@ bool OVWifi::isMounting() const
 void OVWifi::mountDevice(MountDone done)
 {
     const auto endNow = [this, done](bool mounted) {
-        QMetaObject::invokeMethod(this, [done, mounted] { if (done) done(mounted); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [done, mounted] { if (done) done(mounted, QString()); }, Qt::QueuedConnection);
     };
     if (isMounting()) {
         trace(QStringLiteral("Wi-Fi drive mount refused: another mount is running"));
@@ -160,6 +160,8 @@ void OVWifi::mountDevice(MountDone done)
     request.url = QStringLiteral("smb://%1@%2/").arg(QString::fromLatin1(QUrl::toPercentEncoding(user)), host);
     request.password = drive ? QString() : setting(QStringLiteral("WifiDriveDefaultPassword"), QStringLiteral("vexor"));
     request.mountRoot = platform::MountRoot::path();
+    // The desktop's mounter tells where it put the share.
+    request.infoCommand = QProcess::splitCommand(setting(QStringLiteral("ShareInfoCommand"), QStringLiteral("gio info")));
     request.timeLimitMs = mMountTimeLimitMs > 0
                               ? mMountTimeLimitMs
                               : setting(QStringLiteral("ShareMountTimeLimit"), QStringLiteral("60")).toInt() * 1000;
@@ -172,7 +174,7 @@ void OVWifi::mountDevice(MountDone done)
         if (!mounted)
             trace(QStringLiteral("Wi-Fi drive mount of %1 failed: %2").arg(host, reason));
         if (done)
-            done(mounted);
+            done(mounted, mounted && mMounter ? mMounter->mountPoint() : QString());
     });
     trace(QStringLiteral("Wi-Fi drive mount of %1 started").arg(host));
     if (!mMounter->start(request)) {

@@ -43,7 +43,9 @@ public:
     // router (the default password) in the background; done runs once on
     // this object's thread with whether a new volume came up. A host that
     // is not an IPv4 address or a plain host name is refused.
-    using MountDone = std::function<void(bool mounted)>;
+    // mountPoint: where the share came up (under the mount root, or where
+    // the desktop's mounter put it).
+    using MountDone = std::function<void(bool mounted, const QString &mountPoint)>;
     virtual void mountDevice(MountDone done);
     bool isMounting() const;
     static bool isAcceptableShareHost(const QString &host);

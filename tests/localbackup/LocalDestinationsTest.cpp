@@ -4,6 +4,7 @@
 
 #include "localbackup/LocalBackupLocationWindow.h"
 #include "localbackup/LocalDestinationModel.h"
+#include "platform/MountRoot.h"
 #include "platform/MountWatcher.h"
 #include "platform/WifiNetwork.h"
 #include "session/DeviceDBPathsWriter.h"
@@ -224,22 +225,45 @@ TEST_F(LocalDestinationsTest, TheNetworkRowMountsTheRoutersShare)
     ASSERT_TRUE(waitForCondition([&] { return !selections.isEmpty(); }, 10000));
     EXPECT_TRUE(view->volumesPopUpButton()->isEnabled());
     EXPECT_TRUE(view->localBackupLocation()->backupDestinationWindowOkButton()->isEnabled());
-    EXPECT_EQ(selections.last(), (QVariantMap{{"WifiVolumeMounted", true}}));
+    EXPECT_EQ(selections, (QList<QVariantMap>{{{"WifiVolumeMounted", true}}}));
     const QList<CommandStandIn::Call> calls = mounts();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().args, (QStringList{"mount", "smb://admin@10.0.0.1/"}));
     EXPECT_EQ(calls.first().input, "vexor\n");
     EXPECT_EQ(readText(SessionValues::keyPath("WifiDeviceAddress")), "10.0.0.1");
     EXPECT_FALSE(traceText().contains("vexor"));
-
-    // The share's mount event.
-    ASSERT_TRUE(view->mIsWifiVolumeClicked());
-    view->updateVolumes(true, {{"NSDevicePath", mountRoot() + "/RouterShare"}});
+    // The share is the destination as soon as it is up.
     EXPECT_EQ(view->mLocalVolume(), "RouterShare");
     EXPECT_EQ(view->volumesPopUpButton()->currentText(), "RouterShare");
-    EXPECT_EQ(selections.last(), (QVariantMap{{"WifiVolumeMounted", true}}));
     EXPECT_FALSE(view->mIsWifiVolumeClicked());
     EXPECT_EQ(wifiDriveFile(), (QPair<QStringList, QString>{{"RouterShare"}, "HomeNet"}));
+
+    // The mount table's word of it comes later and changes nothing.
+    view->updateVolumes(true, {{"NSDevicePath", mountRoot() + "/RouterShare"}});
+    EXPECT_EQ(selections.size(), 1);
+    EXPECT_EQ(view->mLocalVolume(), "RouterShare");
+}
+
+// The desktop's mounter puts the share outside the mount root and says
+// where: the share is a volume under its name from then on, and Backup Now
+// backs up to where it is.
+TEST_F(LocalDestinationsTest, AShareMountedOutsideTheMountRootBecomesTheDestination)
+{
+    view->monitorVolumes();
+    const QString folder = env.root() + "/run/gvfs/smb-share:server=10.0.0.1,share=backup,user=admin";
+    command->scriptMkdir("mount", folder);
+    command->script("info", "display name: backup on 10.0.0.1\nlocal path: " + folder.toUtf8() + "\n");
+    choose("HomeNet");
+    EXPECT_EQ(selections.last(), (QVariantMap{{"WifiVolumeMounted", true}}));
+    EXPECT_EQ(view->mLocalVolume(), "backup");
+    EXPECT_EQ(view->volumesPopUpButton()->currentText(), "backup");
+    EXPECT_EQ(platform::MountRoot::volumePath("backup"), folder);
+    EXPECT_TRUE(platform::PropertyList::readDictionary(file(ApplicationFile::DrivePermissions)).contains("backup"));
+
+    view->backupNow();
+    const QList<QVariantMap> sent = settled("clientCoreOperation");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("data").toMap().value("operationData").toMap().value("localBackupDestination"), folder);
 }
 
 // File 9 after a Wi-Fi share's mount event, by what it held.
@@ -326,6 +350,10 @@ TEST_F(LocalDestinationsTest, AFailedMountEndsAsAPlainChoice)
         EXPECT_FALSE(view->fromWifi());
         EXPECT_EQ(view->volumesPopUpButton()->currentText(), "Backup Drive");
         EXPECT_TRUE(view->volumesPopUpButton()->isEnabled());
+        // The user is told.
+        ASSERT_FALSE(session.clicks.asked.isEmpty());
+        EXPECT_EQ(session.clicks.asked.last().message,
+                  "Unable to mount the Wi-Fi drive. Please check that it is on and try again.");
     }
     // The next mount is an ordinary one.
     const qsizetype before = selections.size();
