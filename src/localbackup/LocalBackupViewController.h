@@ -160,6 +160,9 @@ public:
     // The destination drive: the volume pop-up, the chosen volume's name,
     // a remembered volume that is not mounted, and the path control.
     virtual QComboBox *volumesPopUpButton() { return &mVolumes; }
+    // The scheduler enables and disables the pop-up; while a Wi-Fi share is
+    // mounted it stays locked whatever is asked.
+    void setVolumesPopUpEnabled(bool enabled);
     // The one current destination: the pop-up and the destination text show
     // it, Backup Now and the shell read it.
     virtual void setMLocalVolume(const QString &name);

@@ -377,6 +377,11 @@ void LocalBackupViewController::recordDestinationChoice(const QString &name)
     files().writeList(statePath, *states);
 }
 
+void LocalBackupViewController::setVolumesPopUpEnabled(bool enabled)
+{
+    mVolumes.setEnabled(enabled && !mFromWifi);
+}
+
 void LocalBackupViewController::setMountingControlsEnabled(bool enabled)
 {
     mVolumes.setEnabled(enabled);

@@ -122,7 +122,7 @@ void LocalBackupViewController::backupNow()
     LocalBackupNowChecks checks;
     checks.isWritable = [this](const QString &path) { return isWritable(path); };
     checks.beforeSetCheck = [this] {
-        mVolumes.setEnabled(true);
+        setVolumesPopUpEnabled(true);
         mIsWifiDevice = false;
         const QString logs = SessionValues::applicationFile(ApplicationFile::SessionLogsNewFolderPath);
         // The parent is the account's; a failure here is the daemon's to report.
@@ -549,7 +549,7 @@ void LocalBackupViewController::backToIdleControls()
     mLocalBackupLocationButton.setEnabled(true);
     mLocalStartBackupImmdtly.setEnabled(true);
     emit setBackupMiniProgressHiddenRequested(true);
-    mVolumes.setEnabled(true);
+    setVolumesPopUpEnabled(true);
     localDiskOperationActive(false);
     hideFourthBoxCompletely();
     hideCircularProgress();
