@@ -168,6 +168,9 @@ void LoginViewController::finishValidation(const QVariantMap &reply, bool storag
     }
     cleanEarlierUser(userName);
     disableSSOControls();
+    // A sign-in out of a sign-out offers the quota's recalculation again.
+    if (SignInTabs *tabs = mDelegate ? mDelegate->signInTabs() : nullptr)
+        tabs->enableCalQuota();
 }
 
 bool LoginViewController::startDeviceCheckIfDeduplicated(bool fromKeyWindow, bool loginTime)

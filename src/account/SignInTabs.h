@@ -28,5 +28,6 @@ public:
     virtual void setMIsViewLog(bool value) = 0;
     virtual void setIsViewLogFileInRozudaRxist(bool value) = 0;
     virtual void updateSelectedItemFont() = 0;
+    virtual void enableCalQuota() = 0;
     virtual void disableCalQuota() = 0;
 };

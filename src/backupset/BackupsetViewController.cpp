@@ -134,7 +134,8 @@ QMenu *BackupsetViewController::buildMenu()
     return menu;
 }
 
-QWidget *BackupsetViewController::buildView(const QString &tableName, BackupSetTableModel *model)
+QWidget *BackupsetViewController::buildView(const QString &tableName, const QString &accessibleName,
+                                            BackupSetTableModel *model)
 {
     auto *view = new QWidget;
     view->setObjectName(nibName());
@@ -142,6 +143,7 @@ QWidget *BackupsetViewController::buildView(const QString &tableName, BackupSetT
     layout->setContentsMargins(0, 0, 0, 0);
     auto *table = new DraggableTableView(view);
     table->setObjectName(tableName);
+    table->setAccessibleName(accessibleName);
     configureTable(table, model);
     layout->addWidget(table);
     mMenu = buildMenu();
@@ -159,7 +161,7 @@ QWidget *BackupsetViewController::buildView(const QString &tableName, BackupSetT
 
 QWidget *BackupsetViewController::loadView()
 {
-    QWidget *view = buildView(QStringLiteral("mBackupsetTableView"), &mModel);
+    QWidget *view = buildView(QStringLiteral("mBackupsetTableView"), tr("Files selected for online backup"), &mModel);
     mTable = view->findChild<DraggableTableView *>();
     emit fileNameDisplayForEnumHideRequested();
     mShowFDAControls = false;

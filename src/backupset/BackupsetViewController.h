@@ -131,7 +131,7 @@ signals:
 protected:
     QWidget *loadView() override;
     // The view with one table over model, the empty-set label and the guide.
-    QWidget *buildView(const QString &tableName, BackupSetTableModel *model);
+    QWidget *buildView(const QString &tableName, const QString &accessibleName, BackupSetTableModel *model);
     FileSystemController *treeController() const;
     // What the session's state says of the backup tab; no session: no.
     bool tabSays(bool (SessionState::*query)() const) const;

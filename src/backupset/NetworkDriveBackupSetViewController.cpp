@@ -17,7 +17,8 @@ NetworkDriveBackupSetViewController::NetworkDriveBackupSetViewController(QObject
 
 QWidget *NetworkDriveBackupSetViewController::loadView()
 {
-    QWidget *view = buildView(QStringLiteral("mMappedDriveBackupsetTableView"), &mNetworkModel);
+    QWidget *view = buildView(QStringLiteral("mMappedDriveBackupsetTableView"), tr("Files selected for network and external drive backup"),
+                              &mNetworkModel);
     mMappedTable = view->findChild<DraggableTableView *>();
     // Dark until the appearance is applied.
     mMappedTable->setStyleSheet(QStringLiteral("QTableView { background: rgb(27, 27, 27); }"));

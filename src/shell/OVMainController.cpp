@@ -671,6 +671,7 @@ void OVMainController::unloadAgentAndPluginDurinInstall()
 
 void OVMainController::darkModeChanged()
 {
+    trace(QStringLiteral("The desktop's appearance changed: the views apply their colours again"));
     const auto theme = [](const QList<OVViewController *> &controllers) {
         for (OVViewController *controller : controllers) {
             if (controller)

@@ -4,6 +4,7 @@
 // services (installation volume, monitor, upgrade page, home-path file).
 
 #include "shell/OVMainController.h"
+#include "foundation/widgets/AppearanceWatcher.h"
 
 #include "backup/BackupViewController.h"
 #include "foundation/config/ApplicationFile.h"
@@ -73,6 +74,8 @@ void OVMainController::registerObservers()
     connect(watcher, &platform::SessionWatcher::sessionDidResignActive, this, &OVMainController::loginWindow);
     connect(watcher, &platform::SessionWatcher::willPowerOff, this, &OVMainController::profileLogut);
 
+    // The desktop's light or dark theme: the views apply their colours again.
+    connect(new AppearanceWatcher(this), &AppearanceWatcher::appearanceChanged, this, &OVMainController::darkModeChanged);
     if (mOVWifi)
         connect(mOVWifi, &OVWifi::ssidDidChange, this, &OVMainController::serializeNotification, Qt::UniqueConnection);
     if (mMainWindow) {

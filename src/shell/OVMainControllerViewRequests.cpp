@@ -51,6 +51,7 @@ public:
     void setMIsViewLog(bool value) override { tabs()->setMIsViewLog(value); }
     void setIsViewLogFileInRozudaRxist(bool value) override { tabs()->setIsViewLogFileInRozudaRxist(value); }
     void updateSelectedItemFont() override { tabs()->updateSelectedItemFont(); }
+    void enableCalQuota() override { tabs()->enableCalQuota(); }
     void disableCalQuota() override { tabs()->disableCalQuota(); }
 
 private:

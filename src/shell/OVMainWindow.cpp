@@ -14,7 +14,7 @@ OVMainWindow::OVMainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
-    resize(980, 640);
+    resize(kDefaultWidth, kDefaultHeight);
     setMinimumSize(820, 560);
     mSaveTimer.setSingleShot(true);
     mSaveTimer.setInterval(400);

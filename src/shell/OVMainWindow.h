@@ -16,6 +16,10 @@ class OVMainWindowDelegate;
 class OVMainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The size a first start opens at: every tab fits it whole.
+    static constexpr int kDefaultWidth = 1100;
+    static constexpr int kDefaultHeight = 700;
+
     explicit OVMainWindow(QWidget *parent = nullptr);
 
     // The delegate outlives the window or is reset before it goes.

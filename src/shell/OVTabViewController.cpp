@@ -1,5 +1,7 @@
 #include "shell/OVTabViewController.h"
 
+#include "ui/OVNamedColors.h"
+
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
@@ -118,7 +120,9 @@ QWidget *OVTabViewController::loadView()
     mSearch = new QLineEdit;
     mSearch->setObjectName(QStringLiteral("mSearchField"));
     mSearch->setPlaceholderText(tr("Search your account"));
-    mSearch->setMinimumWidth(160);
+    // Its hint changes with the tab; its name does not.
+    mSearch->setAccessibleName(tr("Search"));
+    mSearch->setMinimumWidth(140);
     mSearch->setMaximumWidth(220);
     headerRow->addWidget(mSearch);
     // The quota controls sit before the upgrade button, or the view-logs
@@ -133,13 +137,15 @@ QWidget *OVTabViewController::loadView()
     mQuotaLabel->setObjectName(QStringLiteral("mQuotaLable"));
     // Presses, also on the link of a failed request, belong to the area.
     mQuotaLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Its text is read whole: the header gives room elsewhere first.
+    mQuotaLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     mQuotaIndicator = new QProgressBar;
     mQuotaIndicator->setObjectName(QStringLiteral("QuotaCalculationIndicator"));
     mQuotaIndicator->setRange(0, 0);
     mQuotaIndicator->setMaximumWidth(40);
     mQuotaLevel = new OVLevelIndicator;
     mQuotaLevel->setObjectName(QStringLiteral("mQuotaProgressIndicator"));
-    mQuotaLevel->setFixedWidth(120);
+    mQuotaLevel->setFixedWidth(90);
     quota->addWidget(mQuotaLabel);
     quota->addWidget(mQuotaLevel);
     quota->addWidget(mQuotaIndicator);
@@ -419,6 +425,13 @@ void OVTabViewController::applyTitles(int selectedRow)
     mSelectedTitle = selectedRow;
     if (!mList)
         return;
+    QFont big = mList->font();
+    big.setPointSizeF(19);
+    big.setBold(true);
+    // Every row is as tall as a selected title and the space below the
+    // selection's block, so no title is cut when it grows; titles sit at the
+    // top, inside the block.
+    const int rowHeight = QFontMetrics(big).height() + 16;
     for (int row = 0; row < mList->count(); ++row) {
         QListWidgetItem *item = mList->item(row);
         const bool selected = row == selectedRow;
@@ -426,7 +439,11 @@ void OVTabViewController::applyTitles(int selectedRow)
         font.setPointSizeF(selected ? 19 : 16);
         font.setBold(selected);
         item->setFont(font);
-        item->setForeground(selected ? QColor(Qt::white) : QColor(210, 226, 242));
+        item->setSizeHint(QSize(mList->width(), rowHeight));
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // The list lies on the window's white ground, not on a coloured side
+        // bar: a title that is not selected takes the side bar's colour.
+        item->setForeground(selected ? QColor(Qt::white) : OVNamedColors::color(QStringLiteral("SideBarColor")));
     }
 }
 

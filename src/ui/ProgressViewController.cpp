@@ -116,6 +116,7 @@ struct ProgressViewController::Outlets : QFrame {
         statusRow->setObjectName(QStringLiteral("mProgressStatusView"));
         dedupRow->setObjectName(QStringLiteral("mProgressStatusView_Dedup"));
         slider->setObjectName(QStringLiteral("mBandwidthThrottlingSlider"));
+        slider->setAccessibleName(QObject::tr("Bandwidth throttle"));
         slider->setRange(0, 100);
         autoPauseInfo->setObjectName(QStringLiteral("mAlertToolTipForAutoPause"));
         bandwidthHelp->setObjectName(QStringLiteral("mBandwidthHelpButton"));

@@ -75,6 +75,7 @@ public:
     void setMIsViewLog(bool value) override { isViewLog = value; }
     void setIsViewLogFileInRozudaRxist(bool value) override { viewLogFileExists = value; }
     void updateSelectedItemFont() override {}
+    void enableCalQuota() override { quotaDisabled = false; }
     void disableCalQuota() override { quotaDisabled = true; }
 
     bool isLoggedIn = false;

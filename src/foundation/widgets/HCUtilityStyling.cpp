@@ -102,6 +102,18 @@ bool HCUtilityStyling::systemAppearanceIsDarkMode()
     return false;
 }
 
+bool HCUtilityStyling::restoreLightAppearance()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    const QPalette light = lightPalette();
+    if (QApplication::palette() == light)
+        return false;
+    sLightAppearanceApplied = true;
+    QApplication::setPalette(light);
+    return true;
+}
+
 void HCUtilityStyling::setSwitchButtonStateForButton(bool state, QAbstractButton *button)
 {
     systemAppearanceIsDarkMode();

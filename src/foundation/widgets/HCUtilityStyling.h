@@ -28,6 +28,9 @@ public:
     // Always false: the application keeps the light appearance, which the
     // first call puts in place.
     static bool systemAppearanceIsDarkMode();
+    // Puts the light look back when the desktop changed the application's
+    // palette; true when it had to.
+    static bool restoreLightAppearance();
     static void setSwitchButtonStateForButton(bool state, QAbstractButton *button);
     static bool isFrontWindow(const QWidget *window);
 

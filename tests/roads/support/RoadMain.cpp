@@ -109,6 +109,14 @@ int runUnprivileged(char **argv)
         std::fprintf(stderr, "cannot share the road program with %s\n", account->pw_name);
         return 1;
     }
+    // Pictures a road saves go through the account's home to the folder asked.
+    const char *asked = std::getenv("ORVANE_SCREENSHOT_DIR");
+    const std::string screenshots = asked ? asked : "";
+    if (!screenshots.empty()) {
+        const std::string folder = std::string(home) + "/screenshots";
+        if (::mkdir(folder.c_str(), 0700) != 0 || ::chown(folder.c_str(), account->pw_uid, account->pw_gid) != 0)
+            return 1;
+    }
     const uid_t uid = account->pw_uid;
     const gid_t gid = account->pw_gid;
     const pid_t child = ::fork();
@@ -128,6 +136,8 @@ int runUnprivileged(char **argv)
         ::setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
         ::setenv("ORVANE_TEST_STANDINS_DIR", standIns.c_str(), 1);
         ::setenv("ORVANE_TEST_RESOURCES_DIR", resources.c_str(), 1);
+        if (!screenshots.empty())
+            ::setenv("ORVANE_SCREENSHOT_DIR", (std::string(home) + "/screenshots").c_str(), 1);
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         if (::chdir(home) != 0)
             ::_exit(126);
@@ -136,6 +146,10 @@ int runUnprivileged(char **argv)
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!screenshots.empty()) {
+        const std::string copy = std::string("cp -- '") + home + "'/screenshots/*.png '" + screenshots + "'/ 2>/dev/null";
+        [[maybe_unused]] const int copied = std::system(copy.c_str());
     }
     const std::string remove = std::string("rm -rf -- '") + home + "'";
     [[maybe_unused]] const int removed = std::system(remove.c_str());

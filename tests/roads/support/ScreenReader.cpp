@@ -177,6 +177,11 @@ QStringList unnamedControls(QAccessibleInterface *within)
     return unnamed;
 }
 
+bool isUserControl(QAccessibleInterface *control)
+{
+    return isControl(control) || control->role() == QAccessible::StaticText;
+}
+
 QWidget *widgetOf(QAccessibleInterface *control)
 {
     return control ? qobject_cast<QWidget *>(control->object()) : nullptr;

@@ -43,6 +43,10 @@ QString describeShown(QAccessibleInterface *within = nullptr);
 // lists, tables and trees) whose name is empty or a lone symbol.
 QStringList unnamedControls(QAccessibleInterface *within = nullptr);
 
+// A control a user acts on or reads: a button, box, field, pop-up, slider,
+// list, table, tree, link or text.
+bool isUserControl(QAccessibleInterface *control);
+
 // The widget behind a control, for geometry checks only.
 QWidget *widgetOf(QAccessibleInterface *control);
 
