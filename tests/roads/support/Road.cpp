@@ -313,7 +313,8 @@ void Road::tick(const QString &view, const QStringList &path)
     QAccessibleInterface *table = find(view);
     check(table->tableInterface() != nullptr, QStringLiteral("\"%1\" is not a table or tree").arg(view));
     QWidget *widget = ScreenReader::widgetOf(table);
-    // A tree offers no actions of its own; its keys go to it all the same.
+    // A tree or table of Qt 6.4 offers no actions of its own; the keys go to
+    // it all the same.
     if (QAccessibleActionInterface *actions = table->actionInterface())
         actions->doAction(QAccessibleActionInterface::setFocusAction());
     for (int depth = 0; depth < path.size(); ++depth) {
