@@ -1,5 +1,7 @@
 #include "Road.h"
 
+#include "OpenedPages.h"
+
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "shell/ApplicationStartUp.h"
@@ -82,6 +84,7 @@ void Road::SetUp()
     // The monitor takes its request files from the shared folder.
     env.setKey(QStringLiteral("MonitorExecPath"), testStandInsDir() + QStringLiteral("/orvane-monitor-standin"));
     qputenv("ORVANE_MONITOR_STANDIN_DIR", env.appRoot().toUtf8());
+    mOpenedPages = std::make_unique<OpenedPages>();
     watchModalWindows();
 }
 
@@ -219,9 +222,9 @@ QAccessibleInterface *Road::findEnabled(const QString &name, QAccessible::Role r
     return control;
 }
 
-void Road::press(const QString &name)
+void Road::press(const QString &name, QAccessible::Role role)
 {
-    QAccessibleInterface *control = findEnabled(name);
+    QAccessibleInterface *control = findEnabled(name, role);
     check(acts(control, QAccessibleActionInterface::pressAction()), QStringLiteral("\"%1\" cannot be pressed").arg(name));
     control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
@@ -494,4 +497,9 @@ QList<QJsonObject> Road::monitorStarts() const
 QString Road::applicationFile(int number) const
 {
     return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+QList<QUrl> Road::openedPages() const
+{
+    return mOpenedPages ? mOpenedPages->pages() : QList<QUrl>();
 }

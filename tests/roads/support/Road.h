@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <memory>
 
 class ApplicationStartUp;
+class OpenedPages;
 class QTimer;
 
 // A user's road through the started application.
@@ -86,7 +88,8 @@ protected:
     QString valueOf(const QString &name, QAccessible::Role role = QAccessible::NoRole);
 
     // Acting.
-    void press(const QString &name);
+    // A role tells a button from a tab or row of the same name.
+    void press(const QString &name, QAccessible::Role role = QAccessible::NoRole);
     void toggle(const QString &name);
     void setText(const QString &name, const QString &text);
     void setValue(const QString &name, double value);
@@ -135,6 +138,8 @@ protected:
     QString applicationTrace() const;
     // A file of the application's file table.
     QString applicationFile(int number) const;
+    // The pages and folders the application opened, in order.
+    QList<QUrl> openedPages() const;
 
     TestEnvironment env;
     WebServiceStandIn web;
@@ -156,6 +161,7 @@ private:
 
     Account mAccount;
     std::unique_ptr<ApplicationStartUp> mStartUp;
+    std::unique_ptr<OpenedPages> mOpenedPages;
     struct Armed {
         QString name;
         QAccessible::Role role = QAccessible::NoRole;
