@@ -23,3 +23,20 @@ TEST_F(SearchRoad, AResultIsTickedAndRestored)
     expectNamedControls();
     expectFitsTheWindow();
 }
+
+// A name typed into the window's search field and confirmed: the account is
+// searched for it, the result found is ticked and restored.
+TEST_F(SearchRoad, ANameSearchedFromTheWindowIsRestored)
+{
+    openRestore();
+    enterText(QStringLiteral("Search"), QStringLiteral("report.pdf"));
+    tick(QStringLiteral("Search results"), {QStringLiteral("/Docs/report.pdf")});
+    EXPECT_FALSE(utilityRuns({QStringLiteral("--search"), QStringLiteral("report.pdf")}).isEmpty());
+    const QVariantMap request = pressRestoreNow();
+    EXPECT_EQ(request.value("operationType").toInt(), 2);
+    EXPECT_EQ(request.value("operationDetailedType").toInt(), 4);
+    EXPECT_EQ(platform::PropertyList::read(applicationFile(ApplicationFile::RestoresetPath)).toMap(),
+              (QVariantMap{{"/Docs/report.pdf", true}}));
+    expectNamedControls();
+    expectFitsTheWindow();
+}

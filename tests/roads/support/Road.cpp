@@ -261,6 +261,15 @@ void Road::enterText(const QString &text)
     sendKey(ScreenReader::widgetOf(field), Qt::Key_Return);
 }
 
+void Road::enterText(const QString &name, const QString &text)
+{
+    QAccessibleInterface *field = findEnabled(name);
+    check(acts(field, QAccessibleActionInterface::setFocusAction()),
+          QStringLiteral("\"%1\" cannot take the keyboard focus").arg(name));
+    field->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    enterText(text);
+}
+
 void Road::setValue(const QString &name, double value)
 {
     QAccessibleInterface *control = findEnabled(name);

@@ -96,6 +96,8 @@ protected:
     // Types into the field that has the keyboard focus (a cell's editor just
     // opened, say) and confirms with Return, as a user does.
     void enterText(const QString &text);
+    // Gives the named field the keyboard focus, then types and confirms as above.
+    void enterText(const QString &name, const QString &text);
     // Opens the pop-up and chooses the item, as a keyboard does in its list.
     void choose(const QString &popUp, const QString &item);
     // Shows a tab of the main window's tab list.
