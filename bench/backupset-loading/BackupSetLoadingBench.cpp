@@ -10,6 +10,8 @@
 //
 //   bench-backupset-loading              100,000 and 300,000 entries
 //   bench-backupset-loading 20000 ...    the counts given
+#include "../MainThreadGaps.h"
+
 #include "backupset/BackupSetOutlineView.h"
 #include "backupset/BackupSetTreeModel.h"
 #include "backupset/FileSystemController.h"
@@ -42,45 +44,6 @@ struct Owner : BackupSetOwner {
 struct Outline : BackupSetOutlineView {
     using BackupSetOutlineView::BackupSetOutlineView;
     void layOutNow() { executeDelayedItemsLayout(); }
-};
-
-// The longest interval between firings of a 1 ms timer, while it runs.
-class GapMeter {
-public:
-    GapMeter()
-    {
-        mTick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&mTick, &QTimer::timeout, [this] {
-            const qint64 now = mClock.nsecsElapsed();
-            mLongest = std::max(mLongest, now - mLast);
-            mLast = now;
-            ++mTicks;
-        });
-        mClock.start();
-        mLast = mClock.nsecsElapsed();
-        mTick.start(1);
-    }
-    // Until the next tick: the work before it is one gap at most.
-    void waitForTick()
-    {
-        const qint64 seen = mTicks;
-        while (mTicks == seen)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    // A tick after the work closes the gap the work caused.
-    double finish()
-    {
-        waitForTick();
-        mTick.stop();
-        return mLongest / 1e6;
-    }
-
-private:
-    QTimer mTick;
-    QElapsedTimer mClock;
-    qint64 mLast = 0;
-    qint64 mLongest = 0;
-    qint64 mTicks = 0;
 };
 
 double plainListing(const QString &folder, qint64 *count)
@@ -140,7 +103,7 @@ LoadResult loadIntoOutline(const QString &folder, int entries)
     QCoreApplication::processEvents();
 
     LoadResult result;
-    GapMeter gaps;
+    MainThreadGaps gaps;
     QElapsedTimer load;
     load.start();
     controller.fetchchildrenForItem(node);
@@ -156,7 +119,7 @@ LoadResult loadIntoOutline(const QString &folder, int entries)
     result.children = node->numberOfChildren();
     result.rows = rows();
 
-    GapMeter scrollGaps;
+    MainThreadGaps scrollGaps;
     QElapsedTimer scroll;
     scroll.start();
     while (model->hasRowsToFetch(model->indexForNode(node))) {

@@ -40,11 +40,13 @@ void BackupSetOutlineMenu::prepare(const TreeViewNodePtr &clicked, bool outlineE
     // A reload waits for no load: it is offered only while none runs.
     mReload->setEnabled(outlineEnabled && mController->isThreadRunning() == 0);
     const bool row = outlineEnabled && clicked && clicked != mController->mController().mDummyNode();
-    // Removing a path toggles its row: offered only for a ticked one.
-    const bool ticked =
-        row && mController->objectValueForColumn(QStringLiteral("checkState"), clicked).toLongLong() == 1;
-    mDelete->setEnabled(ticked);
-    mDeleteFullNode->setEnabled(row);
+    // Nothing changes what is backed up unless the user sees it: removing a
+    // path unticks its row, so it is offered only for a ticked one; a row
+    // leaves the list only while it shows nothing chosen, since what was
+    // chosen under it would go with it.
+    const qint64 state = row ? mController->objectValueForColumn(QStringLiteral("checkState"), clicked).toLongLong() : 0;
+    mDelete->setEnabled(row && state == 1);
+    mDeleteFullNode->setEnabled(row && state == 0);
     for (QAction *action : {mReload, mDelete, mDeleteFullNode})
         action->setVisible(outlineEnabled);
 }

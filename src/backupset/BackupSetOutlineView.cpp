@@ -38,6 +38,19 @@ BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, 
     connect(this, &QTreeView::doubleClicked, this,
             [this](const QModelIndex &index) { mController->expandeNode(mModel->nodeForIndex(index)); });
     controller->setOutline(this);
+    setAccessibleName(tr("Files and folders"));
+    // A screen reader selects a row without making it current; the menu
+    // opened from the keyboard is the current row's, so the row chosen is.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (selected.isEmpty())
+            return;
+        const QModelIndex row = selected.first().siblingAtColumn(0);
+        const bool oneRow = std::all_of(selected.cbegin(), selected.cend(),
+                                        [&row](const QModelIndex &index) { return index.siblingAtColumn(0) == row; });
+        if (oneRow && row != currentIndex().siblingAtColumn(0))
+            selectionModel()->setCurrentIndex(selected.first(), QItemSelectionModel::NoUpdate);
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fetchRowsInView(); });
     // A folder's last row shown may be in view as soon as it is inserted.
     connect(mModel, &QAbstractItemModel::rowsInserted, this, [this] {
@@ -140,7 +153,10 @@ void BackupSetOutlineView::showEvent(QShowEvent *event)
 
 void BackupSetOutlineView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(event->pos());
+    // From the keyboard, the menu is the current row's.
+    const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
     mMenu->prepare(index.isValid() ? mModel->nodeForIndex(index) : nullptr, isEnabled());
-    mMenu->popup(event->globalPos());
+    mMenu->popup(event->reason() == QContextMenuEvent::Keyboard && index.isValid()
+                     ? viewport()->mapToGlobal(visualRect(index).center())
+                     : event->globalPos());
 }

@@ -65,11 +65,32 @@ std::optional<QString> lastSignInUserName()
 
 QString logTail(const QString &path)
 {
-    const QString text = wholeText(path);
-    return text.size() <= kTailCharacters ? text : text.right(kTailCharacters);
+    // One UTF-8 byte gives at most one UTF-16 character, and the longest
+    // sequence is four bytes: this many bytes from the end hold the last
+    // characters whatever the text, with room to start at a whole character.
+    constexpr qint64 kTailBytes = 3 * kTailCharacters + 4;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    if (size <= kTailBytes || !file.seek(size - kTailBytes)) {
+        file.seek(0);
+        return QString::fromUtf8(file.readAll()).right(kTailCharacters);
+    }
+    const QByteArray tail = file.read(kTailBytes);
+    // Continuation bytes of a character cut by the seek.
+    qsizetype start = 0;
+    while (start < 3 && start < tail.size() && (uchar(tail.at(start)) & 0xC0) == 0x80)
+        ++start;
+    return QString::fromUtf8(QByteArrayView(tail).sliced(start)).right(kTailCharacters);
 }
 
 QString reportText(const Form &form)
+{
+    return reportText(form, logsText(logSources()));
+}
+
+QString reportText(const Form &form, const QString &logs)
 {
     const QString appName = HCLocalizedString(QStringLiteral("ApplicationFullName"));
     QString text;
@@ -109,6 +130,14 @@ QString reportText(const Form &form)
     text += QStringLiteral("\n") + HCLocalizedString(QStringLiteral("User 's technical issues/comments/suggestions:\n"))
             + QStringLiteral("\n") + form.message + QStringLiteral("\n");
 
+    text += logs;
+    text += localized("Release Date : %@", {platform::MainBundle::infoValue(QStringLiteral("ReleaseDate")).toString()})
+            + QStringLiteral("\n") + kSeparator;
+    return text;
+}
+
+LogSources logSources()
+{
     const struct {
         const char *header;
         int file;
@@ -127,28 +156,33 @@ QString reportText(const Form &form)
         {"-------------- Web Management Log ----------\n", ApplicationFile::WebManagementLogFilePath},
         {"-------------- Sync Daemon Trace Log ----------\n", ApplicationFile::SyncDaemonTraceLogFilePath},
     };
-    const qsizetype count = std::size(sections);
+    LogSources sources;
+    for (const auto &section : sections)
+        sources.sections.append({QLatin1String(section.header), SessionValues::applicationFile(section.file)});
+    sources.logsFolder = SessionValues::keyPath(QStringLiteral("LogsFolderPath"));
+    return sources;
+}
+
+QString logsText(const LogSources &sources)
+{
+    QString text;
+    const qsizetype count = sources.sections.size();
     for (qsizetype i = 0; i < count; ++i) {
-        text += QLatin1String(sections[i].header) + QStringLiteral("\n")
-                + logTail(SessionValues::applicationFile(sections[i].file))
+        text += sources.sections.at(i).first + QStringLiteral("\n") + logTail(sources.sections.at(i).second)
                 + (i + 1 == count ? QStringLiteral("\n\n\n") : QStringLiteral("\n\n"));
     }
     text += kSeparator;
 
-    const QString logsFolder = SessionValues::keyPath(QStringLiteral("LogsFolderPath"));
     QStringList syncFiles;
-    QDirIterator it(logsFolder, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(sources.logsFolder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (QDir(logsFolder).relativeFilePath(path).startsWith(QLatin1String("OVSync")))
+        if (QDir(sources.logsFolder).relativeFilePath(path).startsWith(QLatin1String("OVSync")))
             syncFiles.append(path);
     }
     syncFiles.sort();
     for (const QString &path : std::as_const(syncFiles))
         text += wholeText(path) + QStringLiteral("\n") + kSeparator;
-
-    text += localized("Release Date : %@", {platform::MainBundle::infoValue(QStringLiteral("ReleaseDate")).toString()})
-            + QStringLiteral("\n") + kSeparator;
     return text;
 }
 

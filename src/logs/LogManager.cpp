@@ -1,8 +1,7 @@
 #include "logs/LogManager.h"
 
-#include "logs/LogParseOperation.h"
-
 #include "foundation/config/ApplicationFile.h"
+#include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
 #include "session/SessionValues.h"
@@ -15,23 +14,28 @@
 #include <QSettings>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDayFormat = QStringLiteral("MM-dd-yyyy");
-
-QByteArray readFile(const QString &path, bool *ok = nullptr)
-{
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    return opened ? file.readAll() : QByteArray();
-}
 
 QString canonicalFolder(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QString() : canonical + QLatin1Char('/');
+}
+
+// Whether the file lies inside one of the folders (canonical, each ending in "/").
+bool isInside(const QString &path, const QStringList &roots)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    for (const QString &root : roots)
+        if (!root.isEmpty() && canonical.startsWith(root))
+            return true;
+    return false;
 }
 
 // Lines holding the pattern; a file that cannot be read has none.
@@ -72,8 +76,13 @@ LogManager::~LogManager()
 
 void LogManager::fetchLogsFrom(const QDateTime &start, const QDateTime &end)
 {
+    // Newest day first: a viewer that keeps its rows newest first adds
+    // each day at the end of its rows.
+    QStringList days;
     for (QDateTime day = start; day < end; day = day.addDays(1))
-        parseXmlFile(QLocale::c().toString(day.date(), kDayFormat));
+        days.prepend(QLocale::c().toString(day.date(), kDayFormat));
+    for (const QString &day : std::as_const(days))
+        parseXmlFile(day);
 }
 
 void LogManager::fetchAllLogs()
@@ -81,6 +90,7 @@ void LogManager::fetchAllLogs()
     const QStringList names = QDir(mLogDumpPath).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     const QSet<QString> listed(names.begin(), names.end());
     QSet<QString> requested;
+    QList<QPair<QDate, QString>> days;
     for (const QString &name : names) {
         QString day = name.chopped(4);
         for (const char *marker : {"_cdp", "_sync"}) {
@@ -96,8 +106,14 @@ void LogManager::fetchAllLogs()
         if (requested.contains(day))
             continue;
         requested.insert(day);
-        parseXmlFile(day);
+        days.append({QLocale::c().toDate(day, kDayFormat), day});
     }
+    // Newest day first, as for a period; names that are no date come last.
+    std::stable_sort(days.begin(), days.end(), [](const QPair<QDate, QString> &a, const QPair<QDate, QString> &b) {
+        return a.first.isValid() && (!b.first.isValid() || a.first > b.first);
+    });
+    for (const auto &day : std::as_const(days))
+        parseXmlFile(day.second);
 }
 
 void LogManager::parseXmlFile(const QString &day)
@@ -120,32 +136,80 @@ void LogManager::parseXmlFile(const QString &day)
             continue;
         }
         mIsParsed = true;
-        startParse(path);
+        startParse(path, key);
     }
 }
 
-void LogManager::startParse(const QString &path)
+qint64 LogManager::dayFileLimit()
 {
-    const QByteArray bytes = readFile(path);
+    bool ok = false;
+    const qint64 limit = HCLocalizedString(QStringLiteral("LogDayFileSizeLimit")).toLongLong(&ok);
+    return ok && limit > 0 ? limit : kDefaultDayFileLimit;
+}
+
+void LogManager::startParse(const QString &path, const QString &key)
+{
     const auto cancelled = mCancelled;
+    const qint64 limit = dayFileLimit();
     ++mPending;
-    mQueue.start([this, bytes, cancelled] {
-        std::optional<LogNodes> nodes = LogParseOperation(bytes).parse();
-        if (cancelled->load()) {
+    mQueue.start([this, path, key, limit, cancelled] {
+        LogParseOperation::DayFile read = LogParseOperation::readDayFile(path, limit, cancelled.get());
+        if (cancelled->load() || read.outcome == LogParseOperation::DayFile::Cancelled) {
             --mPending;
             return;
         }
-        // The store outlives this task (its destructor waits); a delivery
-        // still queued when it goes is dropped with it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, nodes = std::move(nodes)] {
-                --mPending;
-                if (mMaster)
-                    mMaster->xmlParsed(nodes);
-            },
-            Qt::QueuedConnection);
+        // The store outlives this task (its destructor waits); deliveries
+        // still queued when it goes are dropped with it.
+        if (read.outcome != LogParseOperation::DayFile::Read) {
+            QMetaObject::invokeMethod(
+                this, [this, read, path, key, limit] { deliverFailure(read, path, key, limit); }, Qt::QueuedConnection);
+            return;
+        }
+        const LogNodes day = std::move(read.nodes);
+        // The last piece first; the first piece, delivered last, ends the parse.
+        qsizetype start = day.isEmpty() ? 0 : (day.size() - 1) / kPieceRecords * kPieceRecords;
+        for (; start >= 0; start -= kPieceRecords) {
+            std::optional<LogNodes> whole = start == 0 ? std::optional<LogNodes>(day) : std::nullopt;
+            QMetaObject::invokeMethod(
+                this,
+                [this, piece = day.mid(start, kPieceRecords), key, whole = std::move(whole)]() mutable {
+                    deliverPiece(std::move(piece), key, whole);
+                },
+                Qt::QueuedConnection);
+        }
     });
+}
+
+void LogManager::deliverPiece(LogNodes piece, const QString &key, const std::optional<LogNodes> &wholeDay)
+{
+    if (wholeDay) {
+        --mPending;
+        addToLogCache(key, *wholeDay);
+    }
+    if (mMaster)
+        mMaster->xmlParsed(std::move(piece));
+}
+
+void LogManager::deliverFailure(const LogParseOperation::DayFile &read, const QString &path, const QString &key,
+                                qint64 limit)
+{
+    --mPending;
+    switch (read.outcome) {
+    case LogParseOperation::DayFile::TooLarge:
+        SessionValues::trace(QStringLiteral("Day file not read: it holds %1 bytes, over the limit of %2: %3")
+                                 .arg(read.size)
+                                 .arg(limit)
+                                 .arg(path));
+        break;
+    case LogParseOperation::DayFile::Malformed:
+        SessionValues::trace(QStringLiteral("Day file not read: it is not well formed: %1").arg(path));
+        break;
+    default:
+        SessionValues::trace(QStringLiteral("Day file not read: it cannot be read: %1").arg(path));
+        break;
+    }
+    if (mMaster)
+        mMaster->dayFileNotRead(key);
 }
 
 void LogManager::addToLogCache(const QString &key, const LogNodes &nodes)
@@ -156,27 +220,25 @@ void LogManager::addToLogCache(const QString &key, const LogNodes &nodes)
         mCache.insert(key, nodes);
 }
 
-bool LogManager::isInsideLogFolders(const QString &path) const
+QStringList LogManager::logFolderRoots() const
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty())
-        return false;
-    const QStringList roots{
+    return {
         canonicalFolder(SessionValues::applicationFile(ApplicationFile::SessionLogsNewFolderPath)),
         canonicalFolder(SessionValues::keyPath(QStringLiteral("LogsDumpOldPath"))),
         canonicalFolder(QFileInfo(mLogDumpPath).path()),
     };
-    for (const QString &root : roots)
-        if (!root.isEmpty() && canonical.startsWith(root))
-            return true;
-    return false;
 }
 
-void LogManager::removeLogFile(const QString &path) const
+bool LogManager::isInsideLogFolders(const QString &path) const
+{
+    return isInside(path, logFolderRoots());
+}
+
+void LogManager::removeLogFile(const QString &path, const QStringList &roots) const
 {
     if (!QFileInfo::exists(path))
         return;
-    if (!isInsideLogFolders(path)) {
+    if (!isInside(path, roots)) {
         SessionValues::trace(QStringLiteral("Log file kept: it lies outside the log folders: %1").arg(path));
         return;
     }
@@ -185,6 +247,13 @@ void LogManager::removeLogFile(const QString &path) const
 
 void LogManager::deleteNode(const LogNode &node, const QString &key)
 {
+    deleteNodes({node}, key);
+}
+
+void LogManager::deleteNodes(const LogNodes &nodes, const QString &key)
+{
+    if (nodes.isEmpty())
+        return;
     if (!TextFormat::isPlainPathComponent(key)) {
         SessionValues::trace(QStringLiteral("Log record not deleted: its day is not one plain name"));
         return;
@@ -192,39 +261,46 @@ void LogManager::deleteNode(const LogNode &node, const QString &key)
     // The day file on disk is the truth: the writer may have added records
     // since the day was cached, and an uncached day is read here.
     const QString dayFile = mLogDumpPath + QLatin1Char('/') + key + QStringLiteral(".xml");
-    bool read = false;
-    const QByteArray bytes = readFile(dayFile, &read);
-    std::optional<LogNodes> records = read ? LogParseOperation(bytes).parse() : std::nullopt;
-    if (!records) {
-        if (!mCache.contains(key)) {
-            SessionValues::trace(QStringLiteral("Log record not deleted: its day file cannot be read: %1").arg(dayFile));
-            return;
-        }
+    const qint64 limit = dayFileLimit();
+    LogParseOperation::DayFile read = LogParseOperation::readDayFile(dayFile, limit);
+    LogNodes records;
+    if (read.outcome == LogParseOperation::DayFile::Read) {
+        records = std::move(read.nodes);
+    } else if (read.outcome == LogParseOperation::DayFile::TooLarge) {
+        SessionValues::trace(QStringLiteral("Log record not deleted: its day file holds %1 bytes, over the limit of %2: %3")
+                                 .arg(read.size)
+                                 .arg(limit)
+                                 .arg(dayFile));
+        return;
+    } else if (mCache.contains(key)) {
         records = mCache.value(key);
+    } else {
+        SessionValues::trace(QStringLiteral("Log record not deleted: its day file cannot be read: %1").arg(dayFile));
+        return;
     }
 
-    for (const char *suffix : {".sync-up", ".sync-down", ".delete", ".rename"})
-        removeLogFile(node.logfile + QLatin1String(suffix));
-    removeLogFile(node.logfile);
-    removeLogFile(node.logfile + QStringLiteral(".summary"));
-    removeLogFile(node.logfile + QStringLiteral("_info"));
-
-    const QString nodeKey = node.key();
-    for (qsizetype i = 0; i < records->size(); ++i) {
-        if (records->at(i).key() == nodeKey) {
-            records->removeAt(i);
-            break;
-        }
+    const QStringList roots = logFolderRoots();
+    QSet<QString> doomed;
+    for (const LogNode &node : nodes) {
+        for (const char *suffix : {".sync-up", ".sync-down", ".delete", ".rename"})
+            removeLogFile(node.logfile + QLatin1String(suffix), roots);
+        removeLogFile(node.logfile, roots);
+        removeLogFile(node.logfile + QStringLiteral(".summary"), roots);
+        removeLogFile(node.logfile + QStringLiteral("_info"), roots);
+        doomed.insert(node.key());
     }
-    if (!records->isEmpty()) {
-        mCache.insert(key, *records);
-        writeToXMLFile(key, *records);
+    // The first record of each key goes, as a day file holds a key once.
+    records.removeIf([&doomed](const LogNode &record) { return doomed.remove(record.key()); });
+    if (!records.isEmpty()) {
+        mCache.insert(key, records);
+        writeToXMLFile(key, records);
     } else {
         mCache.remove(key);
         QFile::remove(dayFile);
     }
     if (mMaster)
-        mMaster->postLogRecordDeleted();
+        for (qsizetype i = 0; i < nodes.size(); ++i)
+            mMaster->postLogRecordDeleted();
 }
 
 QString LogManager::getXMLfromNodes(const LogNodes &nodes)

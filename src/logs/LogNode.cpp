@@ -5,30 +5,39 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString *LogNode::field(const QString &elementName)
+#include <algorithm>
+
+QString *LogNode::field(QStringView elementName)
 {
-    const QString name = elementName.toLower();
-    if (name == QLatin1String("datetime"))
+    // Element names are plain ASCII: compared without regard to case, with
+    // no lower-cased copy per element. Other names are lower-cased first, as
+    // a few non-ASCII letters lower-case to ASCII ones.
+    const bool ascii = std::all_of(elementName.begin(), elementName.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString lowered = ascii ? QString() : elementName.toString().toLower();
+    const QStringView name = ascii ? elementName : QStringView(lowered);
+    const Qt::CaseSensitivity cs = ascii ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const auto is = [&](const char *field) { return name.compare(QLatin1String(field), cs) == 0; };
+    if (is("datetime"))
         return &datetime;
-    if (name == QLatin1String("uname"))
+    if (is("uname"))
         return &uname;
-    if (name == QLatin1String("files"))
+    if (is("files"))
         return &files;
-    if (name == QLatin1String("filesinsync"))
+    if (is("filesinsync"))
         return &filesinsync;
-    if (name == QLatin1String("status"))
+    if (is("status"))
         return &status;
-    if (name == QLatin1String("duration"))
+    if (is("duration"))
         return &duration;
-    if (name == QLatin1String("optype"))
+    if (is("optype"))
         return &optype;
-    if (name == QLatin1String("content"))
+    if (is("content"))
         return &content;
-    if (name == QLatin1String("lpath"))
+    if (is("lpath"))
         return &lpath;
-    if (name == QLatin1String("logfile"))
+    if (is("logfile"))
         return &logfile;
-    if (name == QLatin1String("logname"))
+    if (is("logname"))
         return &logname;
     return nullptr;
 }

@@ -24,9 +24,9 @@ struct LogNode {
 
     bool operator==(const LogNode &other) const = default;
 
-    // The field an element of a day file fills; null for an element the
-    // record has no field for ("mpc").
-    QString *field(const QString &elementName);
+    // The field an element of a day file fills, its name read in lower
+    // case; null for an element the record has no field for ("mpc").
+    QString *field(QStringView elementName);
 
     // The record as the store writes it; element texts are escaped.
     QString flattenSelfToXML() const;
@@ -39,5 +39,9 @@ struct LogNode {
     // "optype:datetime": a record appears once per day file under this key.
     QString key() const { return optype + QLatin1Char(':') + datetime; }
 };
+
+// Only strings: moved in memory as a whole, so that large lists of records
+// grow and shift without touching each record.
+Q_DECLARE_TYPEINFO(LogNode, Q_RELOCATABLE_TYPE);
 
 using LogNodes = QList<LogNode>;

@@ -3,28 +3,40 @@
 #include "foundation/core/TextFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QXmlStreamReader>
 
-QString LogParseOperation::logFileFromText(const QString &text)
+namespace {
+
+// The folder that holds the user's home folder plays the part of "/Users/".
+QString usersRoot()
 {
-    const QString home = QDir::homePath();
-    // The folder that holds the user's home folder plays the part of "/Users/".
-    const QString usersRoot = QFileInfo(home).path() + QLatin1Char('/');
-    if (text.contains(usersRoot) || QFileInfo::exists(text))
+    return QFileInfo(QDir::homePath()).path() + QLatin1Char('/');
+}
+
+QString logFileUnder(const QString &root, const QString &text)
+{
+    if (text.contains(root) || QFileInfo::exists(text))
         return text;
     return TextFormat::standardizedPath(QStringLiteral("~") + text);
 }
 
-std::optional<LogNodes> LogParseOperation::parse()
+enum class Stop { No, Cancelled, TooLarge };
+
+// The records of the reader's document; between records, stop() may end
+// the parse early.
+template <typename StopCheck>
+LogParseOperation::DayFile parseRecords(QXmlStreamReader &reader, StopCheck stop)
 {
-    LogNodes parsedData;
+    using DayFile = LogParseOperation::DayFile;
+    DayFile result;
     QSet<QString> recordDictionary;
     std::optional<LogNode> recordNode;
     QString buffer;
+    const QString root = usersRoot();
 
-    QXmlStreamReader reader(mXmlData);
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
@@ -45,17 +57,24 @@ std::optional<LogNodes> LogParseOperation::parse()
                     const QString key = recordNode->key();
                     if (!recordDictionary.contains(key)) {
                         recordDictionary.insert(key);
-                        parsedData.append(*recordNode);
+                        result.nodes.append(std::move(*recordNode));
                     }
                 }
                 recordNode.reset();
+                switch (stop()) {
+                case Stop::Cancelled:
+                    return {DayFile::Cancelled, {}, 0};
+                case Stop::TooLarge:
+                    return {DayFile::TooLarge, {}, 0};
+                case Stop::No:
+                    break;
+                }
                 break;
             }
             if (!recordNode)
                 break;
-            const QString name = reader.name().toString().toLower();
-            if (QString *field = recordNode->field(name))
-                *field = name == QLatin1String("logfile") ? logFileFromText(buffer) : buffer;
+            if (QString *field = recordNode->field(reader.name()))
+                *field = field == &recordNode->logfile ? logFileUnder(root, buffer) : buffer;
             break;
         }
         default:
@@ -63,6 +82,48 @@ std::optional<LogNodes> LogParseOperation::parse()
         }
     }
     if (reader.hasError())
+        return {DayFile::Malformed, {}, 0};
+    result.outcome = DayFile::Read;
+    return result;
+}
+
+} // namespace
+
+QString LogParseOperation::logFileFromText(const QString &text)
+{
+    return logFileUnder(usersRoot(), text);
+}
+
+std::optional<LogNodes> LogParseOperation::parse()
+{
+    QXmlStreamReader reader(mXmlData);
+    DayFile read = parseRecords(reader, [] { return Stop::No; });
+    if (read.outcome != DayFile::Read)
         return std::nullopt;
-    return parsedData;
+    return std::move(read.nodes);
+}
+
+LogParseOperation::DayFile LogParseOperation::readDayFile(const QString &path, qint64 limit,
+                                                          const std::atomic_bool *cancelled)
+{
+    const QFileInfo info(path);
+    // A device or a pipe in the folder would be read without end.
+    if (!info.isFile())
+        return {DayFile::Unreadable, {}, 0};
+    if (info.size() > limit)
+        return {DayFile::TooLarge, {}, info.size()};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {DayFile::Unreadable, {}, info.size()};
+    QXmlStreamReader reader(&file);
+    // The file may grow while it is read: the limit holds for what is read.
+    DayFile read = parseRecords(reader, [&] {
+        if (cancelled && cancelled->load())
+            return Stop::Cancelled;
+        return file.pos() > limit ? Stop::TooLarge : Stop::No;
+    });
+    if (read.outcome == DayFile::Read && file.pos() > limit)
+        read = {DayFile::TooLarge, {}, 0};
+    read.size = read.outcome == DayFile::TooLarge ? std::max(info.size(), file.pos()) : info.size();
+    return read;
 }

@@ -37,6 +37,8 @@
 
 #include <minizip/zip.h>
 
+#include <utility>
+
 namespace {
 
 const char *const kLinksProperty = "logLinks";
@@ -146,6 +148,9 @@ private:
 LogViewController::LogViewController(QObject *parent)
     : OVViewController(QStringLiteral("LogView"), parent)
 {
+    mMergeTimer = new QTimer(this);
+    mMergeTimer->setSingleShot(true);
+    connect(mMergeTimer, &QTimer::timeout, this, &LogViewController::mergeArrivedRows);
     initializers();
     // The period choices and the running operations reach the viewer from
     // any program of the session, its own pop-up included.
@@ -163,9 +168,18 @@ LogViewController::LogViewController(QObject *parent)
 
 LogViewController::~LogViewController() = default;
 
-void LogViewController::initializers()
+void LogViewController::clearRows()
 {
     mLogContainer.clear();
+    mArrived.clear();
+    mMergeTimer->stop();
+}
+
+void LogViewController::initializers()
+{
+    clearRows();
+    mUnreadDays.clear();
+    showReadFailure();
     mLogMgrInst = std::make_unique<LogManager>(this);
     if (mLogMgrInst->shouldCreateOldLogs())
         mLogMgrInst->createOldLogs();
@@ -174,7 +188,9 @@ void LogViewController::initializers()
 
 void LogViewController::initializeOldSessionLogs()
 {
-    mLogContainer.clear();
+    clearRows();
+    mUnreadDays.clear();
+    showReadFailure();
     mLogMgrInst = std::make_unique<LogManager>(this, LogManager::Folder::Old);
     reloadTableView();
 }
@@ -191,7 +207,9 @@ void LogViewController::DisplayLogsFrom(int period)
     mPeriod = period;
     const LogViewRows::PeriodLoad load = LogViewRows::periodLoad(period, QDate::currentDate());
     if (load.kind != LogViewRows::PeriodLoad::Nothing) {
-        mLogContainer.clear();
+        clearRows();
+        mUnreadDays.clear();
+        showReadFailure();
         reloadTableView();
         if (load.kind == LogViewRows::PeriodLoad::Range)
             mLogMgrInst->fetchLogsFrom(load.start, QDateTime::currentDateTime());
@@ -208,7 +226,7 @@ void LogViewController::DisplayLogsFrom(int period)
         if (index >= 0)
             mPopupButton->setCurrentIndex(index);
     }
-    LogViewRows::sortRows(mLogContainer, QStringLiteral("DateTime"), true, false);
+    mLogContainer.sortNewestFirst(isShowingArchived());
     const QPointer<LogViewController> self(this);
     const auto show = [self] {
         if (self)
@@ -259,16 +277,59 @@ void LogViewController::periodNotification(const QString &name)
         QTimer::singleShot(500, this, selectFirst);
 }
 
-void LogViewController::xmlParsed(const std::optional<LogNodes> &nodes)
+void LogViewController::xmlParsed(LogNodes nodes)
 {
-    if (!nodes || nodes->isEmpty())
+    // Each delivery's records go in reverse order; the rows stay newest first.
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+        mArrived.append(std::move(*it));
+    scheduleMerge();
+}
+
+void LogViewController::scheduleMerge()
+{
+    // While day files are still being read, pieces gather for a while, so
+    // that the rows are merged a few times rather than once per piece; the
+    // last piece is merged at the next turn of the event loop.
+    constexpr int kMergeIntervalMs = 50;
+    if (mArrived.isEmpty())
         return;
-    for (auto it = nodes->crbegin(); it != nodes->crend(); ++it)
-        mLogContainer.append(*it);
-    // Deliveries after the first showing keep the rows in order.
-    LogViewRows::sortRows(mLogContainer, QStringLiteral("DateTime"), true, isShowingArchived());
+    if (!mLogMgrInst || mLogMgrInst->pendingParses() == 0)
+        mMergeTimer->start(0);
+    else if (!mMergeTimer->isActive())
+        mMergeTimer->start(kMergeIntervalMs);
+}
+
+void LogViewController::mergeArrivedRows()
+{
+    mMergeTimer->stop();
+    if (mArrived.isEmpty())
+        return;
+    mLogContainer.merge(std::exchange(mArrived, {}), isShowingArchived());
     reloadTableView();
-    mLogMgrInst->addToLogCache(nodes->first().logname, *nodes);
+}
+
+void LogViewController::dayFileNotRead(const QString &key)
+{
+    if (!mUnreadDays.contains(key))
+        mUnreadDays.append(key);
+    showReadFailure();
+    scheduleMerge();
+}
+
+void LogViewController::showReadFailure()
+{
+    if (!mReadFailureLabel)
+        return;
+    mReadFailureLabel->setText(readFailureMessage());
+    mReadFailureLabel->setVisible(!mUnreadDays.isEmpty());
+}
+
+QString LogViewController::readFailureMessage() const
+{
+    if (mUnreadDays.isEmpty())
+        return {};
+    return TextFormat::fill(HCLocalizedString(QStringLiteral("The log records of %@ could not be read.")),
+                            {mUnreadDays.join(QStringLiteral(", "))});
 }
 
 bool LogViewController::isShowingArchived() const
@@ -278,8 +339,11 @@ bool LogViewController::isShowingArchived() const
 
 void LogViewController::displayLogsView()
 {
-    LogViewRows::sortRows(mLogContainer, QStringLiteral("DateTime"), true, isShowingArchived());
-    mLogContainer = LogViewRows::withRunningRows(mLogContainer, mRunning.nodes());
+    mergeArrivedRows();
+    mLogContainer.sortNewestFirst(isShowingArchived());
+    const LogNodes shown = LogViewRows::withRunningRows(mLogContainer.nodes(), mRunning.nodes());
+    if (shown.size() != mLogContainer.nodes().size())
+        mLogContainer.replace(shown);
     reloadTableView();
     emit showLogsWindow();
     emit logsDisplayed();
@@ -290,14 +354,14 @@ void LogViewController::sortByColumn(const QString &column, bool descending)
     const std::optional<LogNode> selected = mSelectedNode;
     LogNodes running;
     LogNodes rest;
-    for (const LogNode &node : std::as_const(mLogContainer))
+    for (const LogNode &node : mLogContainer.nodes())
         (mRunning.isRunning(node) ? running : rest).append(node);
     LogViewRows::sortRows(rest, column, descending, isShowingArchived());
     LogViewRows::sortRows(running, column, descending, isShowingArchived());
-    mLogContainer = running + rest;
+    mLogContainer.replace(running + rest);
     reloadTableView();
     if (selected) {
-        const qsizetype row = mLogContainer.indexOf(*selected);
+        const qsizetype row = mLogContainer.nodes().indexOf(*selected);
         if (row >= 0)
             selectRow(int(row));
     }
@@ -313,7 +377,7 @@ void LogViewController::selectRow(int row)
 {
     if (!mTableView)
         return;
-    if (row < 0 || row >= mLogContainer.size()) {
+    if (row < 0 || row >= mLogContainer.nodes().size()) {
         mTableView->clearSelection();
         tableViewSelectionChanged();
         return;
@@ -326,12 +390,12 @@ void LogViewController::tableViewSelectionChanged()
 {
     const QModelIndexList rows = mTableView ? mTableView->selectionModel()->selectedRows() : QModelIndexList();
     const int row = rows.isEmpty() ? -1 : rows.first().row();
-    if (row < 0 || row >= mLogContainer.size()) {
+    if (row < 0 || row >= mLogContainer.nodes().size()) {
         mSelectedNode.reset();
         clearTextViews();
         return;
     }
-    mSelectedNode = mLogContainer.at(row);
+    mSelectedNode = mLogContainer.nodes().at(row);
     manageTabView(mSelectedNode->logfile, mSelectedNode->isSyncNode());
 }
 
@@ -430,14 +494,22 @@ void LogViewController::linkClicked(const QString &target)
 void LogViewController::deleteRows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());
-    // Last to first, so the indexes still to come stay valid.
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // One pass over each day file, whatever the number of its rows deleted;
+    // each day's records go last to first, as they were selected.
+    QStringList days;
+    QHash<QString, LogNodes> byDay;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (*it < 0 || *it >= mLogContainer.size())
+        if (*it < 0 || *it >= mLogContainer.nodes().size())
             continue;
-        const LogNode node = mLogContainer.at(*it);
-        mLogMgrInst->deleteNode(node, node.logname);
-        mLogContainer.removeAt(*it);
+        const LogNode &node = mLogContainer.nodes().at(*it);
+        if (!byDay.contains(node.logname))
+            days.append(node.logname);
+        byDay[node.logname].append(node);
     }
+    for (const QString &day : std::as_const(days))
+        mLogMgrInst->deleteNodes(byDay.value(day), day);
+    mLogContainer.removeRows(rows);
     if (mTableView)
         mTableView->clearSelection();
     reloadTableView();
@@ -467,19 +539,19 @@ void LogViewController::deleteSelectedItems()
 
 void LogViewController::deleteAllItems()
 {
-    if (!session() || mLogContainer.isEmpty())
+    if (!session() || mLogContainer.nodes().isEmpty())
         return;
     if (!confirmDeletion(QStringLiteral("Would you like to delete all item(s)?")))
         return;
     QList<int> rows;
-    for (int row = 0; row < mLogContainer.size(); ++row)
+    for (int row = 0; row < mLogContainer.nodes().size(); ++row)
         rows.append(row);
     deleteRows(rows);
 }
 
 void LogViewController::deleteRow(int row)
 {
-    if (!session() || row < 0 || row >= mLogContainer.size())
+    if (!session() || row < 0 || row >= mLogContainer.nodes().size())
         return;
     if (!confirmDeletion(QStringLiteral("Would you like to delete selected item(s)?")))
         return;
@@ -541,8 +613,8 @@ void LogViewController::archiveSelectedLog()
             return;
     }
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        if (*it < mLogContainer.size())
-            copyToArchive(mLogContainer.at(*it), *folder);
+        if (*it < mLogContainer.nodes().size())
+            copyToArchive(mLogContainer.nodes().at(*it), *folder);
 }
 
 void LogViewController::showArchiveLogs()
@@ -591,7 +663,7 @@ void LogViewController::hideArchiveLogButton()
 void LogViewController::receivelogNotification(const QVariantMap &userInfo)
 {
     mRunning.receive(userInfo);
-    mLogContainer.clear();
+    clearRows();
     reloadTableView();
     DisplayLogsFrom(QSettings().value(QStringLiteral("logsFrom"), 0).toInt());
 }
@@ -624,11 +696,14 @@ QWidget *LogViewController::loadView()
     mPopupButton->addItem(HCLocalizedString(QStringLiteral("From the beginning")), 2);
     header->addWidget(mPopupButton);
     layout->addLayout(header);
+    mReadFailureLabel = new QLabel(root);
+    mReadFailureLabel->setWordWrap(true);
+    layout->addWidget(mReadFailureLabel);
 
     mLogSplitView = new OVSplitView(Qt::Vertical, root);
     mTableView = new QTableView(mLogSplitView);
     mTableView->setHorizontalHeader(new CustomTableHeaderView(Qt::Horizontal, mTableView));
-    mModel = new LogTableModel(&mLogContainer, this);
+    mModel = new LogTableModel(&mLogContainer.nodes(), this);
     mTableView->setModel(mModel);
     mTableView->setItemDelegateForColumn(0, new ImageAndTextCell(mTableView));
     mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -727,6 +802,7 @@ QWidget *LogViewController::loadView()
 
     if (isOldSessionLogsFolderExist())
         showArchiveLogButton();
+    showReadFailure();
     const int index = mPopupButton->findData(mPeriod);
     if (index >= 0)
         mPopupButton->setCurrentIndex(index);

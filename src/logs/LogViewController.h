@@ -22,6 +22,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QTextBrowser;
+class QTimer;
 
 // The log viewer: the records of a period in a table, the selected record's
 // log files in tabs, deletion with the log files, copies of logs into a
@@ -50,7 +51,8 @@ public:
     void receivelogNotification(const QVariantMap &userInfo);
     void removeInprogressLog();
 
-    void xmlParsed(const std::optional<LogNodes> &nodes) override;
+    void xmlParsed(LogNodes nodes) override;
+    void dayFileNotRead(const QString &key) override;
     void postLogRecordDeleted() override {}
     void displayLogsView();
     void sortByColumn(const QString &column, bool descending);
@@ -78,7 +80,10 @@ public:
     // folder choice (start folder in, choice out).
     std::function<std::optional<QString>(QWidget *parent, const QString &startFolder)> folderChooser;
 
-    const LogNodes &rows() const { return mLogContainer; }
+    const LogNodes &rows() const { return mLogContainer.nodes(); }
+    // The message that names the day files that could not be read; empty
+    // while every file was read.
+    QString readFailureMessage() const;
     LogManager *store() const { return mLogMgrInst.get(); }
     QTableView *tableView() const { return mTableView; }
     QComboBox *periodPopup() const { return mPopupButton; }
@@ -108,6 +113,11 @@ protected:
 
 private:
     void reloadTableView();
+    // Arrived records wait a little so that many pieces are merged at once.
+    void scheduleMerge();
+    void mergeArrivedRows();
+    void clearRows();
+    void showReadFailure();
     void tableViewSelectionChanged();
     void clearTextViews();
     bool isShowingArchived() const;
@@ -117,7 +127,11 @@ private:
 
     int mPeriod = -1;
     std::unique_ptr<LogManager> mLogMgrInst;
-    LogNodes mLogContainer;
+    LogViewRows::DatedRows mLogContainer;
+    // Delivered records not yet merged into the rows, each piece reversed.
+    LogNodes mArrived;
+    QTimer *mMergeTimer = nullptr;
+    QStringList mUnreadDays;
     LogViewRows::RunningRows mRunning;
     std::optional<LogNode> mSelectedNode;
     bool mSyncShowing = false;
@@ -125,6 +139,7 @@ private:
     QPointer<QWidget> mView;
     LogTableModel *mModel = nullptr;
     QLabel *mHeaderLabel = nullptr;
+    QLabel *mReadFailureLabel = nullptr;
     QComboBox *mPopupButton = nullptr;
     QTableView *mTableView = nullptr;
     OVSplitView *mLogSplitView = nullptr;

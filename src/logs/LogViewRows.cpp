@@ -8,6 +8,10 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <optional>
 
 namespace LogViewRows {
 
@@ -91,40 +95,269 @@ QDateTime readDate(const QString &text)
 
 namespace {
 
+constexpr qint64 kUnreadDate = std::numeric_limits<qint64>::min();
+
+qint64 wallClockKey(int year, int month, int day, int hour, int minute, int second)
+{
+    return ((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+}
+
+qint64 wallClockKey(const QDateTime &date)
+{
+    if (!date.isValid())
+        return kUnreadDate;
+    const QDate d = date.date();
+    const QTime t = date.time();
+    return wallClockKey(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+// The digits at [at, at + count) as a number; -1 when one is not a digit.
+int digits(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool isCalendarTime(int year, int month, int day, int hour, int minute, int second)
+{
+    return year >= 0 && QDate::isValid(year, month, day) && QTime::isValid(hour, minute, second, 0);
+}
+
+// "MM-dd-yyyy HH:mm:ss" exactly as the day files write it, read without the
+// locale; nullopt for anything else.
+std::optional<qint64> numericKey(QStringView text)
+{
+    if (text.size() != 19 || text[2] != u'-' || text[5] != u'-' || text[10] != u' ' || text[13] != u':'
+        || text[16] != u':')
+        return std::nullopt;
+    const int month = digits(text, 0, 2), day = digits(text, 3, 2), year = digits(text, 6, 4);
+    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+    if (!isCalendarTime(year, month, day, hour, minute, second))
+        return std::nullopt;
+    return wallClockKey(year, month, day, hour, minute, second);
+}
+
+// "MMM dd, yyyy hh:mm:ss AP" with an English month as "Jan" and "AM" or
+// "PM", read without the locale; nullopt for anything else.
+std::optional<qint64> wordsKey(QStringView text)
+{
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (text.size() != 24 || text[3] != u' ' || text.mid(6, 2) != u", " || text[12] != u' ' || text[15] != u':'
+        || text[18] != u':' || text[21] != u' ')
+        return std::nullopt;
+    int month = 0;
+    for (int m = 0; m < 12 && month == 0; ++m)
+        if (text.left(3) == QLatin1String(months[m]))
+            month = m + 1;
+    const QStringView half = text.mid(22, 2);
+    const bool pm = half == u"PM";
+    if (month == 0 || (!pm && half != u"AM"))
+        return std::nullopt;
+    const int day = digits(text, 4, 2), year = digits(text, 8, 4);
+    const int hour12 = digits(text, 13, 2), minute = digits(text, 16, 2), second = digits(text, 19, 2);
+    if (hour12 < 1 || hour12 > 12)
+        return std::nullopt;
+    const int hour = hour12 % 12 + (pm ? 12 : 0);
+    if (!isCalendarTime(year, month, day, hour, minute, second))
+        return std::nullopt;
+    return wallClockKey(year, month, day, hour, minute, second);
+}
+
+const QString kWordsFormat = QStringLiteral("MMM dd, yyyy hh:mm:ss AP");
+
 template <typename T>
 int order(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// What a column orders its rows by, read once per row.
+struct SortKey {
+    enum Kind { None, Text, Number, Date };
+    qint64 date = 0;
+    double number = 0;
+    QString text;
+
+    static Kind kindOf(const QString &column)
+    {
+        if (column == QLatin1String("Operation") || column == QLatin1String("Status"))
+            return Text;
+        if (column == QLatin1String("Duration") || column == QLatin1String("Files"))
+            return Number;
+        if (column == QLatin1String("DateTime"))
+            return Date;
+        return None;
+    }
+
+    static SortKey of(const LogNode &node, const QString &column, Kind kind, bool oldLogs)
+    {
+        SortKey key;
+        if (kind == Text)
+            key.text = column == QLatin1String("Operation") ? operationName(node.optype) : node.status;
+        else if (kind == Number)
+            key.number = (column == QLatin1String("Duration") ? node.duration : node.files).toDouble();
+        else if (kind == Date)
+            key.date = dateKey(node.datetime, oldLogs);
+        return key;
+    }
+
+    static int compare(const SortKey &a, const SortKey &b, Kind kind)
+    {
+        switch (kind) {
+        case Text:
+            return order(a.text, b.text);
+        case Number:
+            return order(a.number, b.number);
+        case Date:
+            return order(a.date, b.date);
+        case None:
+            break;
+        }
+        return 0;
+    }
+};
+
+// The rows in the order of a stable sort of their keys.
+template <typename Key, typename Less>
+void sortByKeys(LogNodes &rows, QList<Key> &keys, Less less)
+{
+    QList<qsizetype> index(rows.size());
+    std::iota(index.begin(), index.end(), 0);
+    std::stable_sort(index.begin(), index.end(), [&](qsizetype a, qsizetype b) { return less(keys[a], keys[b]); });
+    LogNodes sortedRows;
+    QList<Key> sortedKeys;
+    sortedRows.reserve(rows.size());
+    sortedKeys.reserve(rows.size());
+    for (const qsizetype i : index) {
+        sortedRows.append(std::move(rows[i]));
+        sortedKeys.append(std::move(keys[i]));
+    }
+    rows = std::move(sortedRows);
+    keys = std::move(sortedKeys);
+}
+
 } // namespace
+
+qint64 dateKey(const QString &text, bool oldLogs)
+{
+    if (oldLogs) {
+        if (const std::optional<qint64> key = wordsKey(text))
+            return *key;
+        return wallClockKey(QLocale(QLocale::English, QLocale::UnitedStates).toDateTime(text, kWordsFormat));
+    }
+    if (const std::optional<qint64> key = numericKey(text))
+        return *key;
+    if (const std::optional<qint64> key = wordsKey(text))
+        return *key;
+    return wallClockKey(readDate(text));
+}
 
 int compare(const LogNode &a, const LogNode &b, const QString &column, bool descending, bool oldLogs)
 {
-    int answer = 0;
-    if (column == QLatin1String("Operation")) {
-        answer = order(operationName(a.optype), operationName(b.optype));
-    } else if (column == QLatin1String("Duration")) {
-        answer = order(a.duration.toDouble(), b.duration.toDouble());
-    } else if (column == QLatin1String("Files")) {
-        answer = order(a.files.toDouble(), b.files.toDouble());
-    } else if (column == QLatin1String("Status")) {
-        answer = order(a.status, b.status);
-    } else if (column == QLatin1String("DateTime")) {
-        const QLocale english(QLocale::English, QLocale::UnitedStates);
-        const auto read = [&](const QString &text) {
-            return oldLogs ? english.toDateTime(text, QStringLiteral("MMM dd, yyyy hh:mm:ss AP")) : readDate(text);
-        };
-        answer = order(read(a.datetime), read(b.datetime));
-    }
+    const SortKey::Kind kind = SortKey::kindOf(column);
+    const int answer = SortKey::compare(SortKey::of(a, column, kind, oldLogs), SortKey::of(b, column, kind, oldLogs), kind);
     return descending ? -answer : answer;
 }
 
 void sortRows(LogNodes &rows, const QString &column, bool descending, bool oldLogs)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&](const LogNode &a, const LogNode &b) {
-        return compare(a, b, column, descending, oldLogs) < 0;
+    const SortKey::Kind kind = SortKey::kindOf(column);
+    if (kind == SortKey::None)
+        return;
+    QList<SortKey> keys;
+    keys.reserve(rows.size());
+    for (const LogNode &node : std::as_const(rows))
+        keys.append(SortKey::of(node, column, kind, oldLogs));
+    sortByKeys(rows, keys, [&](const SortKey &a, const SortKey &b) {
+        const int answer = SortKey::compare(a, b, kind);
+        return (descending ? -answer : answer) < 0;
     });
+}
+
+void DatedRows::clear()
+{
+    mNodes.clear();
+    mKeys.clear();
+    mOrdered = true;
+}
+
+void DatedRows::replace(LogNodes nodes)
+{
+    mNodes = std::move(nodes);
+    mKeys.clear();
+    mOrdered = false;
+}
+
+void DatedRows::sortNewestFirst(bool oldLogs)
+{
+    if (mOrdered && mOldLogs == oldLogs && mKeys.size() == mNodes.size())
+        return;
+    mKeys.clear();
+    mKeys.reserve(mNodes.size());
+    for (const LogNode &node : std::as_const(mNodes))
+        mKeys.append(dateKey(node.datetime, oldLogs));
+    sortByKeys(mNodes, mKeys, std::greater<qint64>());
+    mOrdered = true;
+    mOldLogs = oldLogs;
+}
+
+void DatedRows::merge(LogNodes added, bool oldLogs)
+{
+    if (added.isEmpty())
+        return;
+    sortNewestFirst(oldLogs);
+    QList<qint64> addedKeys;
+    addedKeys.reserve(added.size());
+    for (const LogNode &node : std::as_const(added))
+        addedKeys.append(dateKey(node.datetime, oldLogs));
+    sortByKeys(added, addedKeys, std::greater<qint64>());
+    // Merged in place from the end, the older of the two candidates last:
+    // records older than every row (a period read newest day first) only
+    // go to the end, and no second list of every row is made.
+    qsizetype i = mNodes.size() - 1;
+    qsizetype j = added.size() - 1;
+    mNodes.resize(mNodes.size() + added.size());
+    mKeys.resize(mNodes.size());
+    for (qsizetype k = mNodes.size() - 1; j >= 0; --k) {
+        // An added record goes after a row already there of the same date.
+        if (i < 0 || addedKeys[j] <= mKeys[i]) {
+            mNodes[k] = std::move(added[j]);
+            mKeys[k] = addedKeys[j--];
+        } else {
+            mNodes[k] = std::move(mNodes[i]);
+            mKeys[k] = mKeys[i--];
+        }
+    }
+}
+
+void DatedRows::removeRows(const QList<int> &rows)
+{
+    QList<bool> doomed(mNodes.size(), false);
+    for (const int row : rows)
+        if (row >= 0 && row < mNodes.size())
+            doomed[row] = true;
+    const bool keyed = mKeys.size() == mNodes.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < mNodes.size(); ++i) {
+        if (doomed[i])
+            continue;
+        if (kept != i) {
+            mNodes[kept] = std::move(mNodes[i]);
+            if (keyed)
+                mKeys[kept] = mKeys[i];
+        }
+        ++kept;
+    }
+    mNodes.resize(kept);
+    if (keyed)
+        mKeys.resize(kept);
 }
 
 int RunningRows::operationCodeForOp(const QString &code)

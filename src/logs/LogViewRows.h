@@ -33,13 +33,45 @@ QString imageName(const QString &code);
 // (C locale), then in the user's locale, then "MMM dd, yyyy hh:mm:ss AP".
 QDateTime readDate(const QString &text);
 
+// A record's date as one number that orders as the dates do (the wall-clock
+// time read as readDate reads it, or only in words for archived logs); a
+// text no form reads ranks below every date. Computed once per row: reading
+// a date through the locale is far too slow for a comparison.
+qint64 dateKey(const QString &text, bool oldLogs);
+
 // The table's columns by identifier.
 inline const char *const kColumns[] = {"Operation", "DateTime", "Duration", "Status", "Files"};
 
 // -1, 0 or 1; 0 for another column and for ties, so that sorting is stable.
 int compare(const LogNode &a, const LogNode &b, const QString &column, bool descending, bool oldLogs);
-// A stable sort by a column.
+// A stable sort by a column; each row's key is read once.
 void sortRows(LogNodes &rows, const QString &column, bool descending, bool oldLogs);
+
+// The viewer's rows, newest first, with the date key of each: records that
+// arrive in any order are merged in, never the whole list sorted again. An
+// order set from outside (a column sort, running rows on top) holds until
+// the next merge, which puts the rows newest first again.
+class DatedRows {
+public:
+    const LogNodes &nodes() const { return mNodes; }
+    void clear();
+    // Rows in an order of their own.
+    void replace(LogNodes nodes);
+    // Newest first, ties in their present order.
+    void sortNewestFirst(bool oldLogs);
+    // Adds records after the rows of the same date, ties among them kept in
+    // the order given.
+    void merge(LogNodes added, bool oldLogs);
+    // Takes the rows at these indexes away at once, in any order.
+    void removeRows(const QList<int> &rows);
+
+private:
+    LogNodes mNodes;
+    // The date key of each row, while the rows are newest first.
+    QList<qint64> mKeys;
+    bool mOrdered = true;
+    bool mOldLogs = false;
+};
 
 // The rows of operations in progress, one slot per kind: 0 "Backup",
 // 1 "Restore", 2 "Schedule Backup", 3 "Schedule Restore", 4 "Local Backup",

@@ -10,6 +10,8 @@
 #include "session/Session.h"
 
 #include <QFormLayout>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,7 +123,7 @@ bool SendErrorReportController::showErrorReportWindow()
 void SendErrorReportController::sendErrorReport()
 {
     HCLogger::logMonitorTrace(QStringLiteral("Start of sendErrorReport: In SchedulerController"));
-    if (mConnection)
+    if (mConnection || mComposing)
         return;
     const ErrorReport::Form values = form();
     if (const std::optional<QString> refusal = ErrorReport::validationMessage(values)) {
@@ -134,7 +136,22 @@ void SendErrorReportController::sendErrorReport()
         handleSendErrorReportFailure();
         return;
     }
-    const QByteArray body = ErrorReport::formBody(values, ErrorReport::reportText(values));
+    // The logs can be long: their tails are read on a worker while the
+    // window goes on answering; a closed window drops the result.
+    mComposing = new QFutureWatcher<QString>(this);
+    connect(mComposing, &QFutureWatcher<QString>::finished, this, [this, values] {
+        const QString logs = mComposing->result();
+        mComposing->deleteLater();
+        mComposing = nullptr;
+        postReport(values, logs);
+    });
+    mComposing->setFuture(
+        QtConcurrent::run([sources = ErrorReport::logSources()] { return ErrorReport::logsText(sources); }));
+}
+
+void SendErrorReportController::postReport(const ErrorReport::Form &values, const QString &logs)
+{
+    const QByteArray body = ErrorReport::formBody(values, ErrorReport::reportText(values, logs));
     const QUrl url = ScriptController::hostURL(QStringLiteral("WebApplicationHostURL"), QStringLiteral("/cgi-bin/Notify_unicode"));
     mConnection = ScriptURLConnection::initWithRequest(URLRequest::formRequest(url, body), this);
     mConnection->setDelegate(this);

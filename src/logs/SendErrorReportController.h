@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QPointer>
 
+template <typename T>
+class QFutureWatcher;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,6 +51,7 @@ signals:
 private:
     void alert(const QString &message);
     void setSending(bool sending);
+    void postReport(const ErrorReport::Form &values, const QString &logs);
 
     Session *mSession;
     QLabel *sendErrorUserName = nullptr;
@@ -61,4 +64,6 @@ private:
     QProgressBar *sendErrorProgressIndicator = nullptr;
     QPushButton *mSendButton = nullptr;
     QPointer<ScriptURLConnection> mConnection;
+    // The report's logs being read; null otherwise.
+    QFutureWatcher<QString> *mComposing = nullptr;
 };

@@ -49,37 +49,37 @@ std::optional<QVariantList> ScheduleArchive::read(const QString &path)
     return CollectionExtensions::initWithContentsOfArchivedFileWithKey(path, kSchedulesKey, {kScheduleItemClass});
 }
 
-bool ScheduleArchive::write(const QString &path, const QVariantList &elements)
+bool ScheduleArchive::write(const QString &path, const QVariantList &elements, QString *error)
 {
-    if (path.isEmpty())
+    const auto fail = [&](const QString &why) {
+        trace(QStringLiteral("Schedule archive %1 not written: %2").arg(path, why));
+        if (error)
+            *error = why;
         return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no path"));
     bool exists = false;
     const mode_t mode = modeFor(path, &exists);
     if (exists) {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly)) {
             // Another user's jobs may be in it: never replaced blind.
-            trace(QStringLiteral("Schedule archive %1 cannot be opened (%2); not written")
-                      .arg(path, probe.errorString()));
-            return false;
+            return fail(QStringLiteral("%1 cannot be opened (%2)").arg(path, probe.errorString()));
         }
         probe.close();
         if (!read(path)) {
             const QString aside = path + QStringLiteral(".unreadable-")
                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-            if (!QFile::rename(path, aside)) {
-                trace(QStringLiteral("Schedule archive %1 does not decode and cannot be kept aside; not written").arg(path));
-                return false;
-            }
+            if (!QFile::rename(path, aside))
+                return fail(QStringLiteral("%1 does not decode and cannot be kept aside").arg(path));
             trace(QStringLiteral("Schedule archive %1 does not decode; kept as %2").arg(path, aside));
         }
     }
-    QString error;
-    const QByteArray data = platform::KeyedArchive::archive(elements, kSchedulesKey, platform::PlistFormat::Binary, &error);
-    if (data.isEmpty() || !platform::AtomicFile::writeWithMode(path, data, mode, platform::FileAccess::Shared, &error)) {
-        trace(QStringLiteral("Schedule archive %1 not written: %2").arg(path, error));
-        return false;
-    }
+    QString why;
+    const QByteArray data = platform::KeyedArchive::archive(elements, kSchedulesKey, platform::PlistFormat::Binary, &why);
+    if (data.isEmpty() || !platform::AtomicFile::writeWithMode(path, data, mode, platform::FileAccess::Shared, &why))
+        return fail(why);
     return true;
 }
 

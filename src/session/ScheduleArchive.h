@@ -15,8 +15,8 @@ std::optional<QVariantList> read(const QString &path);
 // alone (it holds scrambled passwords); an existing one keeps its mode less
 // what it gave to others. An archive that cannot be opened is left as it
 // is and the write fails; one that opens but does not decode is kept aside
-// under another name first. Whether the write succeeded.
-bool write(const QString &path, const QVariantList &elements);
+// under another name first. Whether the write succeeded; why not, in error.
+bool write(const QString &path, const QVariantList &elements, QString *error = nullptr);
 
 // Removes every job of the account: the items it owns for this console
 // user, the items of its bare name and those naming it as their account.

@@ -10,9 +10,11 @@
 #include "session/DaemonClient.h"
 #include "session/Session.h"
 #include "session/SessionValues.h"
+#include "ui/QuietChange.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -98,17 +100,30 @@ QWidget *NetworkViewController::loadView()
     layout->addWidget(mSave, 0, Qt::AlignRight);
     layout->addStretch();
 
-    connect(mSwitch, &QCheckBox::clicked, this, &NetworkViewController::autoPase);
+    // The switch acts on its state change, so that a keyboard or a screen
+    // reader turns it as a click does; the pane's own changes are quiet.
+    connect(mSwitch, &QCheckBox::toggled, this, &NetworkViewController::autoPase);
+    // Each slider is named by the label beside it.
+    mInUseText->setBuddy(mMainSlider);
+    mNotInUseText->setBuddy(mIdleSlider);
     // The pane's own settings of the sliders are made with their signals
     // blocked: what arrives here is the user's.
     connect(mMainSlider, &QSlider::valueChanged, this, &NetworkViewController::bandwidthThrottleVaclueChange);
     connect(mIdleSlider, &QSlider::valueChanged, this, &NetworkViewController::bandwidthThrottleIdleVaclueChange);
     connect(mSave, &QPushButton::clicked, this, &NetworkViewController::saveSetting);
     // Only the bandwidth window has a Save of its own; the settings pane
-    // saves with its own button.
+    // saves with its own button. The view goes back and forth between them.
     mSave->hide();
     mLockIcon->hide();
+    pane->installEventFilter(this);
     return pane;
+}
+
+bool NetworkViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isViewLoaded() && watched == view() && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+        mSave->setVisible(qobject_cast<QDialog *>(view()->window()) != nullptr);
+    return OVViewController::eventFilter(watched, event);
 }
 
 void NetworkViewController::setMainValue(qint64 value)
@@ -127,7 +142,7 @@ void NetworkViewController::setIdleValue(qint64 value)
 
 void NetworkViewController::show(const BandwidthPreferences::Values &values)
 {
-    mSwitch->setChecked(values.autoPause);
+    QuietChange::setChecked(mSwitch, values.autoPause);
     mIdleSlider->setEnabled(values.autoPause);
     ResetUIOnAutoPuase(values.autoPause);
     if (values.autoPause) {

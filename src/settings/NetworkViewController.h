@@ -64,6 +64,7 @@ signals:
 
 protected:
     QWidget *loadView() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void show(const BandwidthPreferences::Values &values);

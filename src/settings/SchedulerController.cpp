@@ -156,7 +156,7 @@ void SchedulerController::removeFromAll(const ScheduleItemPtr &item)
     }
 }
 
-bool SchedulerController::saveSchedulerDetails()
+bool SchedulerController::saveSchedulerDetails(QString *error)
 {
     ensureForm();
     // The form's choices go over the defaults when the file is new.
@@ -167,9 +167,14 @@ bool SchedulerController::saveSchedulerDetails()
         writeNotificationDetails();
     saveCutoffDetails();
     // Never deleted first: a failed write leaves the jobs as they were.
-    const bool written = ScheduleArchive::write(schedulesPath(), elementsToWrite());
+    QString why;
+    const bool written = ScheduleArchive::write(schedulesPath(), elementsToWrite(), &why);
     if (!written)
-        SessionValues::trace(QStringLiteral("The scheduled jobs were not saved"));
+        SessionValues::trace(QStringLiteral("The scheduled jobs were not saved: %1").arg(why));
+    if (error)
+        *error = why;
+    if (!written)
+        return false;
     const int tag = backupTypeTag();
     updateSchedulerDetailsInBrowser(tag == 1   ? QStringLiteral("local")
                                     : tag == 2 ? QStringLiteral("NetworkDrive")
@@ -362,10 +367,10 @@ void SchedulerController::createDefaultSchedule()
 
     reloadAllConfiguredSchedules();
     mAllConfiguredSchedules.append({item, QVariant()});
-    mForm->desktopNotification->setChecked(true);
-    mForm->missedJob->setChecked(true);
-    mForm->cutoff->setChecked(false);
-    mForm->cutoffTime->setDateTime(QDateTime(current.date(), QTime(5, 0, 0)));
+    setQuietly(mForm->desktopNotification, true);
+    setQuietly(mForm->missedJob, true);
+    setQuietly(mForm->cutoff, false);
+    setQuietly(mForm->cutoffTime, QDateTime(current.date(), QTime(5, 0, 0)));
     saveSchedulerDetails();
     setSchedulerUI(orvaneSchedulerDetailsForCurrentUser());
 }
@@ -688,16 +693,16 @@ void SchedulerController::displayWhenIdle(const std::optional<OrvaneScheduleItem
         text = next->scheduleTimeStringForNextSchedule();
         if (!mStartImmediateJobButtonchanged) {
             if (next->username == account) {
-                mForm->startImmediate->setChecked(false);
+                setQuietly(mForm->startImmediate, false);
             } else if (next->username == owner && !mIsRestoreTab) {
-                mForm->startImmediate->setChecked(next->scheduleType == 0 && next->backupType == backupTypeTag()
+                setQuietly(mForm->startImmediate, next->scheduleType == 0 && next->backupType == backupTypeTag()
                                                    && next->frequency == 0);
             }
         }
     } else if (!next) {
         text = HCLocalizedString(QStringLiteral("No Event"));
         if (!mStartImmediateJobButtonchanged)
-            mForm->startImmediate->setChecked(false);
+            setQuietly(mForm->startImmediate, false);
         mForm->scheduleTimeField->setEnabled(!lockSchedulerDetails());
     }
     if (schedulerStatus() == QLatin1String("0"))
@@ -751,7 +756,7 @@ void SchedulerController::displayWhileRunning(const OrvaneScheduleItem &running)
     if (!mIsRestoreTab && running.scheduleType == 0 && running.modified() == 0 && matchesForm) {
         orvaneSchedulerDetailsForCurrentUser();
         if (!mStartImmediateJobButtonchanged)
-            mForm->startImmediate->setChecked(running.frequency == 0);
+            setQuietly(mForm->startImmediate, running.frequency == 0);
         return;
     }
     if (mIsRestoreTab && running.scheduleType != 0 && running.modified() == 0) {
@@ -934,8 +939,8 @@ void SchedulerController::ImmidiatelyRunSchedule(QAbstractButton *sender)
             }
             if (!running->username.isNull())
                 removeSchduleJobsForUser(running->username, running->scheduleType);
-            mForm->daily->setChecked(false);
-            mForm->startImmediate->setChecked(false);
+            setQuietly(mForm->daily, false);
+            setQuietly(mForm->startImmediate, false);
             resetAllDays(false);
             if (!lockSchedulerDetails()) {
                 mForm->cutoffTime->setEnabled(true);
@@ -955,7 +960,7 @@ void SchedulerController::ImmidiatelyRunSchedule(QAbstractButton *sender)
                 setSchedulerUI(orvaneSchedulerDetailsForCurrentUser());
                 return;
             }
-            mForm->daily->setChecked(false);
+            setQuietly(mForm->daily, false);
             resetAllDays(false);
             if (!lockSchedulerDetails()) {
                 mForm->cutoffTime->setEnabled(true);
@@ -980,7 +985,7 @@ void SchedulerController::ImmidiatelyRunSchedule(QAbstractButton *sender)
         }
     }
     const bool locked = lockSchedulerDetails();
-    mForm->daily->setChecked(false);
+    setQuietly(mForm->daily, false);
     resetAllDays(false);
     if (!locked)
         mForm->cutoffTime->setEnabled(true);
@@ -990,7 +995,7 @@ void SchedulerController::ImmidiatelyRunSchedule(QAbstractButton *sender)
         removeSchduleJobsForUser(currentOwnerKey());
         return;
     }
-    mForm->scheduleTimeField->setDateTime(now());
+    setQuietly(mForm->scheduleTimeField, now());
     if (!locked)
         mForm->scheduleTimeField->setEnabled(false);
     refreshView();
@@ -1026,17 +1031,6 @@ QStringList SchedulerController::getDaysFromUI()
     return days;
 }
 
-QComboBox *SchedulerController::mBackupTypePopUpButton()
-{
-    if (!mBackupTypes) {
-        mBackupTypes = new QComboBox;
-        mBackupTypes->setObjectName(QStringLiteral("mBackupTypePopUpButton"));
-        mBackupTypes->addItems({QStringLiteral("Online Backup"), QStringLiteral("Local Backup"),
-                                QStringLiteral("Network Drive Backup")});
-    }
-    return mBackupTypes;
-}
-
 int SchedulerController::backupTypeTag() const
 {
     return mBackupTypes ? qMax(0, mBackupTypes->currentIndex()) : 0;
@@ -1044,14 +1038,14 @@ int SchedulerController::backupTypeTag() const
 
 QString SchedulerController::mBackupTypePopUpButtonTitle() const
 {
-    return mBackupTypes ? mBackupTypes->currentText() : QStringLiteral("Online Backup");
+    return backupTypeTitles().value(mShownTag, backupTypeTitles().constFirst());
 }
 
 void SchedulerController::resetAllDays(bool selected)
 {
     ensureForm();
     for (QCheckBox *cell : std::as_const(mForm->days))
-        cell->setChecked(selected);
+        setQuietly(cell, selected);
     emit formOperation(QStringLiteral("resetAllDays"));
 }
 

@@ -80,8 +80,8 @@ public:
     QList<ScheduleItemPtr> orvaneSchedulerDetailsForUser(const QString &owner);
     QList<ScheduleItemPtr> orvaneSchedulerDetailsForCurrentUser();
     // Notification details, cut-off file, archive, then the daemon. Whether
-    // the archive was written.
-    bool saveSchedulerDetails();
+    // the archive was written, and why not.
+    bool saveSchedulerDetails(QString *error = nullptr);
     void createNewScheduleFromUI();
     void updateSchedulerDetails();
     QDateTime recommendedCalendarDateForSchedule() const;
@@ -150,7 +150,10 @@ public:
     virtual QComboBox *mBackupTypePopUpButton();
     // The tag of the item selected in mBackupTypePopUpButton (0 online backup).
     virtual int backupTypeTag() const;
+    // The title of the kind the form shows, whose edits a save stores.
     QString mBackupTypePopUpButtonTitle() const;
+    // The titles of the backup types by tag.
+    static QStringList backupTypeTitles();
 
     // The editor's operations this controller calls; the editor fills them.
     // Each tells formOperation what it was asked.
@@ -173,7 +176,9 @@ public:
     // --- The editor ---
     // The Save button's action: checks the addresses, writes the jobs and
     // files, tells the daemon and shows the saved-changes box for a second.
-    virtual void saveChanges();
+    // Whether the jobs were written; a save that wrote nothing says why
+    // and keeps the form's edits.
+    virtual bool saveChanges();
     virtual void hideBackButton();
     virtual void showBackupButton();
     // Selects the local backup type (tag 1).
@@ -273,6 +278,12 @@ protected:
 
 private:
     void ensureForm();
+    void makeForm(QWidget *view);
+    void makeBackupTypeMenus(QWidget *view);
+    // The form shows the addresses; no edit of the user's.
+    void showEmails(const QString &addresses);
+    // Shows the kind of the tag in the pop-up; no choice of the user's.
+    void showKindQuietly(int tag);
     // The running job when it concerns the form's kind.
     std::optional<OrvaneScheduleItem> runningJobOfForm();
     // Writes "3" to the state file, then stops the job.
@@ -313,6 +324,11 @@ private:
     bool mNotifyMeChanged = false;
     bool mStartMissedJobChanged = false;
     QString mUserEmailStr;
+    // The e-mail field's text as last seen, and whether the user is editing it.
+    QString mEmailShown;
+    bool mEmailEditing = false;
+    // The backup type the form was last filled for.
+    int mShownTag = 0;
     int mQuestionsOpen = 0;
     int mTicksWhileAsking = 0;
     bool mRefreshOwed = false;

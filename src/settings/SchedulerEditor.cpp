@@ -68,7 +68,7 @@ void selectNotifyMe(QButtonGroup *group, const QVariant &value)
     if (!cell)
         cell = group->button(0);
     if (cell)
-        cell->setChecked(true);
+        setQuietly(cell, true);
 }
 
 // The account's preference entry of a legacy account; empty otherwise.
@@ -105,33 +105,63 @@ QList<QLabel *> SchedulerController::guideImages() { ensureForm(); return mForm-
 
 QComboBox *SchedulerController::mLocalBackupTypePopUpButton()
 {
-    if (!mLocalBackupTypes) {
-        mLocalBackupTypes = new QComboBox;
-        mLocalBackupTypes->setObjectName(QStringLiteral("mLocalBackupTypePopUpButton"));
-        mLocalBackupTypes->addItems({text("Online Backup"), text("Local Backup")});
-        mLocalBackupTypes->hide();
-        connect(mLocalBackupTypes, &QComboBox::activated, this, [this](int index) {
-            mBackupTypePopUpButton()->setCurrentIndex(index);
-            backupSetSelection();
-        });
-    }
+    if (!mLocalBackupTypes)
+        view();
     return mLocalBackupTypes;
+}
+
+QComboBox *SchedulerController::mBackupTypePopUpButton()
+{
+    if (!mBackupTypes)
+        view();
+    return mBackupTypes;
+}
+
+QStringList SchedulerController::backupTypeTitles()
+{
+    return {text("Online Backup"), text("Local Backup"), text("NetworkAndExternal Drive Backup")};
+}
+
+void SchedulerController::makeBackupTypeMenus(QWidget *view)
+{
+    mBackupTypes = new QComboBox(view);
+    mBackupTypes->setObjectName(QStringLiteral("mBackupTypePopUpButton"));
+    mBackupTypes->addItems(backupTypeTitles());
+    connect(mBackupTypes, &QComboBox::activated, this, [this] { backupSetSelection(); });
+    mLocalBackupTypes = new QComboBox(view);
+    mLocalBackupTypes->setObjectName(QStringLiteral("mLocalBackupTypePopUpButton"));
+    mLocalBackupTypes->addItems(backupTypeTitles().mid(0, 2));
+    mLocalBackupTypes->hide();
+    connect(mLocalBackupTypes, &QComboBox::activated, this, [this](int index) {
+        mBackupTypes->setCurrentIndex(index);
+        backupSetSelection();
+    });
 }
 
 void SchedulerController::ensureForm()
 {
-    if (mForm)
-        return;
-    mForm = std::make_unique<Form>();
+    // The form is made with its view.
+    if (!mForm)
+        view();
+}
+
+void SchedulerController::makeForm(QWidget *view)
+{
+    mForm = std::make_unique<Form>(view);
     Form &form = *mForm;
     form.title->setText(text("Schedule backup"));
     form.startTimeLabel->setText(text("Start Time"));
+    form.startTimeLabel->setBuddy(form.scheduleTimeField.get());
     form.backupTypeLabel->setText(text("Backup Type"));
+    form.backupTypeLabel->setBuddy(mBackupTypes);
     form.paneTitle->setText(text("Scheduler"));
     form.startImmediate->setText(text("Start the Backup immediately"));
     form.daily->setText(text(kDailyTitle));
     form.cutoff->setText(text("Cut-off time"));
+    form.cutoffTime->setAccessibleName(text("Cut-off time of day"));
     form.emailNotification->setText(text("Send e-mail notification"));
+    form.emailLabel->setText(text("E-mail addresses"));
+    form.emailLabel->setBuddy(form.emailField.get());
     form.notifyAlways->setText(text("Always"));
     form.notifyOnFailure->setText(text("Notify on failure"));
     // The German title is cut short; the tooltip gives it whole.
@@ -140,41 +170,67 @@ void SchedulerController::ensureForm()
     form.desktopNotification->setText(text("Show desktop notification"));
     form.missedJob->setText(text("Start the missed scheduled backup when computer is turned on"));
     form.notifyToolTip->setText(QStringLiteral("i"));
+    form.notifyToolTip->setAccessibleName(text("About the notices"));
     form.cutoffHelper->setText(QStringLiteral("?"));
+    form.cutoffHelper->setAccessibleName(text("About the cut-off time"));
     form.save->setText(text("Save Changes"));
     form.manage->setText(text("Manage scheduled jobs"));
     form.manage->setFlat(true);
     form.back->setText(QStringLiteral("\u2190"));
+    form.back->setAccessibleName(text("Back to Local Backup"));
     form.back->hide();
     form.cutoffTime->setFocusPolicy(Qt::NoFocus);
-    form.scheduleTimeField->setDateTime(now());
+    setQuietly(form.scheduleTimeField, now());
     for (QLabel *lock : form.locks())
         lock->setToolTip(QString::fromLatin1(AdminLocks::kLockedToolTip));
 
-    connect(form.startImmediate.get(), &QCheckBox::clicked, this,
+    // The actions follow the controls' states, so that a change by keyboard
+    // or screen reader acts as a click does; the form's own changes are
+    // quiet (setQuietly).
+    connect(form.startImmediate.get(), &QCheckBox::toggled, this,
             [this] { ImmidiatelyRunSchedule(mForm->startImmediate.get()); });
-    connect(form.daily.get(), &QCheckBox::clicked, this, &SchedulerController::setDailyJob);
+    connect(form.daily.get(), &QCheckBox::toggled, this, &SchedulerController::setDailyJob);
     for (QCheckBox *cell : std::as_const(form.days))
-        connect(cell, &QCheckBox::clicked, this, &SchedulerController::getSelectedDays);
-    connect(form.scheduleTimeField.get(), &QDateTimeEdit::editingFinished, this, &SchedulerController::editSchedule);
-    connect(form.cutoff.get(), &QCheckBox::clicked, this, &SchedulerController::enableCutoffTime);
-    connect(form.cutoffTime.get(), &QDateTimeEdit::editingFinished, this, &SchedulerController::editCutOffTime);
-    connect(form.emailNotification.get(), &QCheckBox::clicked, this,
+        connect(cell, &QCheckBox::toggled, this, &SchedulerController::getSelectedDays);
+    connect(form.scheduleTimeField.get(), &QDateTimeEdit::dateTimeChanged, this, &SchedulerController::editSchedule);
+    connect(form.cutoff.get(), &QCheckBox::toggled, this, &SchedulerController::enableCutoffTime);
+    connect(form.cutoffTime.get(), &QDateTimeEdit::dateTimeChanged, this, &SchedulerController::editCutOffTime);
+    connect(form.emailNotification.get(), &QCheckBox::toggled, this,
             &SchedulerController::sendEmailNotificationButtonStateToggle);
-    connect(form.notifyMe.get(), &QButtonGroup::idClicked, this, &SchedulerController::notifyMeAction);
-    connect(form.desktopNotification.get(), &QCheckBox::clicked, this, &SchedulerController::editNotifyMeOnDesktop);
-    connect(form.missedJob.get(), &QCheckBox::clicked, this, &SchedulerController::editStartMissedScheduleJob);
-    connect(form.emailField.get(), &QLineEdit::textEdited, this, &SchedulerController::emailTextChanged);
+    for (QRadioButton *cell : {form.notifyAlways.get(), form.notifyOnFailure.get()}) {
+        connect(cell, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                notifyMeAction();
+        });
+    }
+    connect(form.desktopNotification.get(), &QCheckBox::toggled, this, &SchedulerController::editNotifyMeOnDesktop);
+    connect(form.missedJob.get(), &QCheckBox::toggled, this, &SchedulerController::editStartMissedScheduleJob);
+    connect(form.emailField.get(), &QLineEdit::textChanged, this, [this](const QString &addresses) {
+        if (!mEmailEditing)
+            emailEditingBegan();
+        mEmailShown = addresses;
+        emailTextChanged();
+    });
+    connect(form.emailField.get(), &QLineEdit::editingFinished, this, [this] { mEmailEditing = false; });
     connect(form.save.get(), &QPushButton::clicked, this, [this] { saveChanges(); });
     connect(form.manage.get(), &QPushButton::clicked, this, &SchedulerController::viewManageScheduleJobs);
     connect(form.back.get(), &QPushButton::clicked, this, &SchedulerController::backToLocalBackupTab);
 }
 
+void SchedulerController::showEmails(const QString &addresses)
+{
+    const QSignalBlocker quiet(mForm->emailField.get());
+    mForm->emailField->setText(addresses);
+    mEmailShown = addresses;
+    mEmailEditing = false;
+}
+
 QWidget *SchedulerController::loadView()
 {
-    ensureForm();
-    Form &form = *mForm;
     QWidget *view = newWhiteView(nibName());
+    makeBackupTypeMenus(view);
+    makeForm(view);
+    Form &form = *mForm;
     auto *column = new QVBoxLayout(view);
 
     auto *header = new QHBoxLayout;
@@ -182,8 +238,8 @@ QWidget *SchedulerController::loadView()
     header->addWidget(form.paneTitle.get());
     header->addStretch();
     header->addWidget(form.backupTypeLabel.get());
-    header->addWidget(mBackupTypePopUpButton());
-    header->addWidget(mLocalBackupTypePopUpButton());
+    header->addWidget(mBackupTypes);
+    header->addWidget(mLocalBackupTypes);
     column->addLayout(header);
     QFont titleFont = form.title->font();
     titleFont.setPointSize(titleFont.pointSize() + 3);
@@ -198,7 +254,7 @@ QWidget *SchedulerController::loadView()
         layout->addStretch();
         return layout;
     };
-    auto *main = new QGroupBox;
+    auto *main = new QGroupBox(view);
     main->setObjectName(QStringLiteral("schedulerMainBox"));
     main->setStyleSheet(QStringLiteral("QGroupBox#schedulerMainBox { border: 1px solid rgb(130, 154, 179); }"));
     auto *form0 = new QVBoxLayout(main);
@@ -210,6 +266,7 @@ QWidget *SchedulerController::loadView()
     form0->addLayout(row({form.cutoff.get(), form.cutoffTime.get(), form.cutoffHelper.get(), form.cutoffLock.get(),
                           form.guideCutoff.get()}));
     form0->addLayout(row({form.emailNotification.get(), form.emailLock.get(), form.guideMail.get()}));
+    form0->addLayout(row({form.emailLabel.get()}));
     form0->addWidget(form.emailField.get());
     form0->addLayout(row({form.notifyAlways.get(), form.notifyOnFailure.get(), form.notifyToolTip.get()}));
     form0->addLayout(row({form.desktopNotification.get(), form.notifyLock.get()}));
@@ -269,23 +326,26 @@ void SchedulerController::resetSchedulerUI()
 {
     ensureForm();
     Form &form = *mForm;
-    form.emailNotification->setChecked(false);
-    form.emailField->clear();
+    setQuietly(form.emailNotification, false);
+    showEmails(QString());
     form.emailField->setEnabled(false);
     form.notifyAlways->setEnabled(false);
     form.notifyOnFailure->setEnabled(false);
     form.notifyToolTip->setEnabled(false);
-    form.desktopNotification->setChecked(false);
-    form.missedJob->setChecked(false);
-    form.daily->setChecked(false);
+    setQuietly(form.desktopNotification, false);
+    setQuietly(form.missedJob, false);
+    setQuietly(form.daily, false);
     resetAllDays(false);
 }
 
 void SchedulerController::loadBackupType()
 {
+    ensureForm();
     const bool storage = User::sharedUser()->isZarnUser() && !HCUtility::isPrivateCloud();
     mBackupTypePopUpButton()->setVisible(storage);
     mLocalBackupTypePopUpButton()->setVisible(!storage);
+    // The label names the menu shown.
+    mForm->backupTypeLabel->setBuddy(storage ? mBackupTypes.data() : mLocalBackupTypes.data());
     setNotifyMeToolTit();
 }
 
@@ -310,9 +370,10 @@ void SchedulerController::setSchedulerUI(const QList<ScheduleItemPtr> &items)
     ensureForm();
     emit formOperation(QStringLiteral("setSchedulerUI"));
     Form &form = *mForm;
+    mShownTag = backupTypeTag();
     User *user = User::sharedUser();
     const bool storage = user->isZarnUser();
-    form.startImmediate->setChecked(false);
+    setQuietly(form.startImmediate, false);
     if (!applyLocks())
         form.scheduleTimeField->setEnabled(true);
     form.title->setText(text("Schedule backup"));
@@ -339,19 +400,19 @@ void SchedulerController::setSchedulerUI(const QList<ScheduleItemPtr> &items)
         });
         if (!storage && !legacy.isEmpty() && found != list.cend()) {
             const OrvaneScheduleItem &item = **found;
-            form.emailNotification->setChecked(item.sendEmailNotification);
+            setQuietly(form.emailNotification, item.sendEmailNotification);
             form.emailField->setEnabled(item.sendEmailNotification);
-            form.emailField->setText(item.emailids);
-            form.desktopNotification->setChecked(item.displayDesktopNotification);
+            showEmails(item.emailids);
+            setQuietly(form.desktopNotification, item.displayDesktopNotification);
             selectNotifyMe(form.notifyMe.get(), item.notifyOnFailure ? 1 : 0);
-            form.missedJob->setChecked(item.shouldStartMissedScheduleBackup);
+            setQuietly(form.missedJob, item.shouldStartMissedScheduleBackup);
             writeNotificationDetailsForRsyncUser();
         } else {
-            form.emailNotification->setChecked(false);
-            form.emailField->clear();
+            setQuietly(form.emailNotification, false);
+            showEmails(QString());
             form.emailField->setEnabled(false);
-            form.desktopNotification->setChecked(false);
-            form.missedJob->setChecked(false);
+            setQuietly(form.desktopNotification, false);
+            setQuietly(form.missedJob, false);
         }
     } else {
         QString suffix;
@@ -373,27 +434,26 @@ void SchedulerController::setSchedulerUI(const QList<ScheduleItemPtr> &items)
         QString addresses = stored.value(QStringLiteral("emailIDs") + suffix).toString();
         if (tag == 0 && addresses.isEmpty() && HCUtility::isEmailID(user->UserName()))
             addresses = user->UserName();
-        form.emailNotification->setChecked(email);
-        form.emailField->setText(addresses);
+        setQuietly(form.emailNotification, email);
+        showEmails(addresses);
         form.emailField->setEnabled(email);
         form.notifyAlways->setEnabled(email);
         form.notifyOnFailure->setEnabled(email);
         form.notifyToolTip->setEnabled(email);
-        form.desktopNotification->setChecked(stored.value(QStringLiteral("desktopNotfnState")).toInt() != 0);
-        form.missedJob->setChecked(stored.value(QStringLiteral("startMissedJobState")).toInt() == 1);
+        setQuietly(form.desktopNotification, stored.value(QStringLiteral("desktopNotfnState")).toInt() != 0);
+        setQuietly(form.missedJob, stored.value(QStringLiteral("startMissedJobState")).toInt() == 1);
         selectNotifyMe(form.notifyMe.get(), stored.value(QStringLiteral("notifyMe") + suffix));
     }
 
     for (const ScheduleItemPtr &item : std::as_const(list)) {
         if (item->scheduleTime.isValid())
-            form.scheduleTimeField->setDateTime(item->scheduleTime);
+            setQuietly(form.scheduleTimeField, item->scheduleTime);
         setDaysUI(*item);
     }
     if (list.isEmpty() && !isDirtyWindow())
-        form.startImmediate->setChecked(false);
+        setQuietly(form.startImmediate, false);
     setCutOffUI();
     setNotifyMeToolTit();
-    mUserEmailStr = form.emailField->text();
 }
 
 void SchedulerController::setRestoreScheduleerUI()
@@ -408,31 +468,30 @@ void SchedulerController::setRestoreScheduleerUI()
     form.title->setText(text("Schedule restore"));
     form.startTimeLabel->setText(text("Restore Start Time"));
     form.startImmediate->setText(text("Start the Restore immediately"));
-    form.startImmediate->setChecked(false);
+    setQuietly(form.startImmediate, false);
     if (const std::optional<QVariantMap> details = notificationDetails()) {
         const QVariantMap &stored = *details;
         const bool email = isOn(stored.value(QStringLiteral("emailEnableStateOfRestore")));
-        form.emailNotification->setChecked(email);
-        form.emailField->setText(stored.value(QStringLiteral("emailIDsOfRestore")).toString());
+        setQuietly(form.emailNotification, email);
+        showEmails(stored.value(QStringLiteral("emailIDsOfRestore")).toString());
         form.emailField->setEnabled(email);
         form.notifyAlways->setEnabled(email);
         form.notifyOnFailure->setEnabled(email);
         form.notifyToolTip->setEnabled(email);
         // Files of older versions held four or five entries and no restore notice.
         const bool older = stored.size() == 4 || stored.size() == 5;
-        form.desktopNotification->setChecked(older
-                                             || stored.value(QStringLiteral("desktopNotfnStateOfRestore")).toInt() != 0);
-        form.missedJob->setChecked(stored.value(QStringLiteral("restoreStartMissedJobState")).toInt() != 0);
+        setQuietly(form.desktopNotification,
+                   older || stored.value(QStringLiteral("desktopNotfnStateOfRestore")).toInt() != 0);
+        setQuietly(form.missedJob, stored.value(QStringLiteral("restoreStartMissedJobState")).toInt() != 0);
         selectNotifyMe(form.notifyMe.get(), stored.value(QStringLiteral("notifyMeOfRestore")));
     }
     for (const ScheduleItemPtr &item : orvaneSchedulerDetailsForCurrentUser()) {
         if (item->scheduleType != 1)
             continue;
         if (item->scheduleTime.isValid())
-            form.scheduleTimeField->setDateTime(item->scheduleTime);
+            setQuietly(form.scheduleTimeField, item->scheduleTime);
         setDaysUI(*item);
     }
-    mUserEmailStr = form.emailField->text();
 }
 
 void SchedulerController::setCutOffUI()
@@ -451,12 +510,12 @@ void SchedulerController::setCutOffUI()
     const QString enableKey = prefix + QStringLiteral("EnableCutoffTimeKey");
     const QString timeKey = prefix + QStringLiteral("CutoffTimeKey");
     const bool on = details.value(enableKey).toInt() == 1 || details.value(enableKey).toString() == QLatin1String("true");
-    form.cutoff->setChecked(on);
+    setQuietly(form.cutoff, on);
     if (on) {
-        form.cutoffTime->setDateTime(details.value(timeKey).toDateTime());
+        setQuietly(form.cutoffTime, details.value(timeKey).toDateTime());
     } else {
         const QDateTime fiveAM = HCUtility::getDefault5AMDateValue();
-        form.cutoffTime->setDateTime(fiveAM);
+        setQuietly(form.cutoffTime, fiveAM);
         details.insert(timeKey, fiveAM);
     }
     form.cutoffTime->setEnabled(on && form.cutoff->isEnabled());
@@ -473,14 +532,14 @@ void SchedulerController::setCutOffUI()
 static void showDayCount(QCheckBox *daily, qsizetype days)
 {
     if (days >= 1 && days <= 6) {
-        daily->setChecked(true);
+        setQuietly(daily, true);
         daily->setText(text(kWeekDaysTitle));
     } else if (days == 7) {
-        daily->setChecked(true);
+        setQuietly(daily, true);
         daily->setText(text(kDailyTitle));
     } else if (days == 0) {
         daily->setText(text(kDailyTitle));
-        daily->setChecked(false);
+        setQuietly(daily, false);
     }
 }
 
@@ -493,13 +552,13 @@ void SchedulerController::setDaysUI(const OrvaneScheduleItem &item)
     case 2:
     case 4:
         resetAllDays(true);
-        form.daily->setChecked(true);
+        setQuietly(form.daily, true);
         form.daily->setText(text(kDailyTitle));
-        form.startImmediate->setChecked(false);
+        setQuietly(form.startImmediate, false);
         break;
     case 3:
     case 5:
-        form.startImmediate->setChecked(false);
+        setQuietly(form.startImmediate, false);
         if (!locksFileExists())
             form.scheduleTimeField->setEnabled(true);
         showDayCount(form.daily.get(), item.selectedDaysForSchedule.size());
@@ -508,11 +567,11 @@ void SchedulerController::setDaysUI(const OrvaneScheduleItem &item)
             bool ok = false;
             const int index = day.trimmed().toInt(&ok);
             if (ok && index >= 0 && index < form.days.size())
-                form.days.at(index)->setChecked(true);
+                setQuietly(form.days.at(index), true);
         }
         break;
     case 0:
-        form.startImmediate->setChecked(true);
+        setQuietly(form.startImmediate, true);
         if (item.scheduleType == (mIsRestoreTab ? 1 : 0) && !locksFileExists())
             form.scheduleTimeField->setEnabled(false);
         break;
@@ -640,15 +699,28 @@ void SchedulerController::backToLocalBackupTab()
     emit displayBackupViewRequested();
 }
 
+void SchedulerController::showKindQuietly(int tag)
+{
+    const QSignalBlocker quiet(mBackupTypePopUpButton());
+    mBackupTypePopUpButton()->setCurrentIndex(tag);
+}
+
 void SchedulerController::backupSetSelection()
 {
     ensureForm();
     const QStringList yesNo{text("Yes"), text("No")};
     if (isDirtyWindow()) {
-        if (ask(text("Do you want to save the changes?"), yesNo) == AlertAnswer::kFirstButton)
-            saveChanges();
-        else
+        const int chosen = backupTypeTag();
+        if (ask(text("Do you want to save the changes?"), yesNo) == AlertAnswer::kFirstButton) {
+            // The edits are those of the kind shown: saved there, then the
+            // chosen kind is shown. Edits that could not be saved stay.
+            showKindQuietly(mShownTag);
+            if (!saveChanges())
+                return;
+            showKindQuietly(chosen);
+        } else {
             mStartImmediateJobButtonchanged = false;
+        }
         setIsDirtyWindow(false);
     }
     if (User::sharedUser()->mAccountPlanType() == QLatin1String("MobileOnly") && backupTypeTag() == 0) {
@@ -748,7 +820,7 @@ void SchedulerController::getSelectedDays()
     const auto applyCount = [&] {
         setDailyJobTitle(days);
         if (form.daily->isChecked())
-            form.startImmediate->setChecked(false);
+            setQuietly(form.startImmediate, false);
         enableTimeWhenUnlocked();
         refreshView();
     };
@@ -802,7 +874,7 @@ void SchedulerController::setDailyJob()
             form.daily->setText(text(kDailyTitle));
             resetAllDays(true);
             enableTimeWhenUnlocked();
-            form.startImmediate->setChecked(false);
+            setQuietly(form.startImmediate, false);
             refreshView();
             updateSchedulerDetails();
             displayNextSchedule(QVariant());
@@ -828,7 +900,7 @@ void SchedulerController::setDailyJob()
     resetAllDays(on);
     enableTimeWhenUnlocked();
     if (form.daily->isChecked())
-        form.startImmediate->setChecked(false);
+        setQuietly(form.startImmediate, false);
     if (!form.startImmediate->isChecked() && !form.daily->isChecked()) {
         const std::optional<OrvaneScheduleItem> any = getRunningScheduleOfCurrentUser();
         if (any)
@@ -887,7 +959,7 @@ void SchedulerController::enableCutoffTime()
         if (ask(message, {text("OK"), text("Cancel")}) == AlertAnswer::kFirstButton)
             form.cutoffTime->setEnabled(true);
         else
-            form.cutoff->setChecked(false);
+            setQuietly(form.cutoff, false);
     }
     refreshView();
 }
@@ -932,8 +1004,9 @@ void SchedulerController::editStartMissedScheduleJob()
 
 void SchedulerController::emailEditingBegan()
 {
-    ensureForm();
-    mUserEmailStr = mForm->emailField->text();
+    // What the field showed before the user's first change.
+    mEmailEditing = true;
+    mUserEmailStr = mEmailShown;
 }
 
 void SchedulerController::emailTextChanged()
@@ -967,7 +1040,7 @@ bool SchedulerController::shouldValidEmail()
     ensureForm();
     QLineEdit *field = mForm->emailField.get();
     const QString addresses = field->text().replace(QLatin1Char(';'), QLatin1Char(','));
-    field->setText(addresses);
+    showEmails(addresses);
     if (!mForm->emailNotification->isChecked())
         return true;
     const QStringList parts = addresses.split(QLatin1Char(','));
@@ -981,7 +1054,7 @@ bool SchedulerController::shouldValidEmail()
     return false;
 }
 
-void SchedulerController::saveChanges()
+bool SchedulerController::saveChanges()
 {
     ensureForm();
     Form &form = *mForm;
@@ -989,7 +1062,7 @@ void SchedulerController::saveChanges()
     // Refused addresses keep the form's edits for the user to mend.
     if (!shouldValidEmail()) {
         form.save->setEnabled(true);
-        return;
+        return false;
     }
     setIsDirtyWindow(false);
     mStartImmediateJobButtonchanged = false;
@@ -1016,7 +1089,14 @@ void SchedulerController::saveChanges()
         }
         break;
     }
-    saveSchedulerDetails();
+    QString error;
+    if (!saveSchedulerDetails(&error)) {
+        // Nothing the monitor would run changed: the edits stay for another try.
+        setIsDirtyWindow(true);
+        form.save->setEnabled(true);
+        ask(text("Your scheduled jobs could not be saved.") + QStringLiteral("\n\n") + error, {text("OK")});
+        return false;
+    }
     sendRegisterAlerts();
 
     emit saveChangesBoxHiddenRequested(false);
@@ -1029,6 +1109,7 @@ void SchedulerController::saveChanges()
         current->afterDelay(kSavedBoxMs, dismiss);
     else
         QTimer::singleShot(kSavedBoxMs, this, dismiss);
+    return true;
 }
 
 void SchedulerController::sendRegisterAlerts()

@@ -1,13 +1,14 @@
 #pragma once
 
 // The schedule editor's controls, shared by the scheduler's files. Each is
-// owned here until the pane's view takes it into its layout; a control the
-// view took goes with the view.
+// a child of the pane's view and goes with it; one the view no longer holds
+// goes with the form.
 
 #include "settings/SchedulerController.h"
 
 #include "foundation/system/HCUtilityParsers.h"
 #include "ui/LockImage.h"
+#include "ui/QuietChange.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -34,43 +35,100 @@ private:
     QPointer<T> mObject;
 };
 
+// The form's own changes of its controls: no action of the user's follows.
+inline void setQuietly(QAbstractButton *box, bool on)
+{
+    QuietChange::setChecked(box, on);
+}
+inline void setQuietly(QDateTimeEdit *time, const QDateTime &value)
+{
+    QuietChange::setDateTime(time, value);
+}
+template <class T, class V>
+void setQuietly(const Owned<T> &control, const V &value)
+{
+    setQuietly(control.get(), value);
+}
+
+// Every control is the view's from the start: none is ever a window of its
+// own, whatever is shown before the view is.
 struct SchedulerController::Form {
-    Owned<QDateTimeEdit> scheduleTimeField{new QDateTimeEdit};
-    Owned<QCheckBox> desktopNotification{new QCheckBox};
-    Owned<QCheckBox> emailNotification{new QCheckBox};
-    Owned<QRadioButton> notifyAlways{new QRadioButton};
-    Owned<QRadioButton> notifyOnFailure{new QRadioButton};
-    Owned<QButtonGroup> notifyMe{new QButtonGroup};
-    Owned<QLineEdit> emailField{new QLineEdit};
-    Owned<QCheckBox> missedJob{new QCheckBox};
-    Owned<QCheckBox> daily{new QCheckBox};
-    Owned<QCheckBox> startImmediate{new QCheckBox};
-    Owned<QCheckBox> cutoff{new QCheckBox};
-    Owned<QDateTimeEdit> cutoffTime{new QDateTimeEdit};
+    explicit Form(QWidget *view)
+        : scheduleTimeField(new QDateTimeEdit(view))
+        , desktopNotification(new QCheckBox(view))
+        , emailNotification(new QCheckBox(view))
+        , notifyAlways(new QRadioButton(view))
+        , notifyOnFailure(new QRadioButton(view))
+        , notifyMe(new QButtonGroup(view))
+        , emailField(new QLineEdit(view))
+        , missedJob(new QCheckBox(view))
+        , daily(new QCheckBox(view))
+        , startImmediate(new QCheckBox(view))
+        , cutoff(new QCheckBox(view))
+        , cutoffTime(new QDateTimeEdit(view))
+        , dayRow(new QWidget(view))
+        , timeLock(new QLabel(view))
+        , frequencyLock(new QLabel(view))
+        , cutoffLock(new QLabel(view))
+        , emailLock(new QLabel(view))
+        , notifyLock(new QLabel(view))
+        , missSchLock(new QLabel(view))
+        , startTimeLabel(new QLabel(view))
+        , title(new QLabel(view))
+        , backupTypeLabel(new QLabel(view))
+        , paneTitle(new QLabel(view))
+        , emailLabel(new QLabel(view))
+        , notifyToolTip(new QPushButton(view))
+        , cutoffHelper(new QPushButton(view))
+        , save(new QPushButton(view))
+        , manage(new QPushButton(view))
+        , back(new QPushButton(view))
+        , guideStart(new QLabel(view))
+        , guideDays(new QLabel(view))
+        , guideCutoff(new QLabel(view))
+        , guideMail(new QLabel(view))
+    {
+        setUp();
+    }
+
+    Owned<QDateTimeEdit> scheduleTimeField;
+    Owned<QCheckBox> desktopNotification;
+    Owned<QCheckBox> emailNotification;
+    Owned<QRadioButton> notifyAlways;
+    Owned<QRadioButton> notifyOnFailure;
+    Owned<QButtonGroup> notifyMe;
+    Owned<QLineEdit> emailField;
+    Owned<QCheckBox> missedJob;
+    Owned<QCheckBox> daily;
+    Owned<QCheckBox> startImmediate;
+    Owned<QCheckBox> cutoff;
+    Owned<QDateTimeEdit> cutoffTime;
     // The row of day cells; the cells are its children.
-    Owned<QWidget> dayRow{new QWidget};
+    Owned<QWidget> dayRow;
     QList<QCheckBox *> days;
     // Lock icons: start time, frequency, cut-off, e-mail, desktop notice, missed job.
-    Owned<QLabel> timeLock{new QLabel};
-    Owned<QLabel> frequencyLock{new QLabel};
-    Owned<QLabel> cutoffLock{new QLabel};
-    Owned<QLabel> emailLock{new QLabel};
-    Owned<QLabel> notifyLock{new QLabel};
-    Owned<QLabel> missSchLock{new QLabel};
-    Owned<QLabel> startTimeLabel{new QLabel};
-    Owned<QLabel> title{new QLabel};
-    Owned<QLabel> backupTypeLabel{new QLabel};
-    Owned<QLabel> paneTitle{new QLabel};
-    Owned<QPushButton> notifyToolTip{new QPushButton};
-    Owned<QPushButton> cutoffHelper{new QPushButton};
-    Owned<QPushButton> save{new QPushButton};
-    Owned<QPushButton> manage{new QPushButton};
-    Owned<QPushButton> back{new QPushButton};
+    Owned<QLabel> timeLock;
+    Owned<QLabel> frequencyLock;
+    Owned<QLabel> cutoffLock;
+    Owned<QLabel> emailLock;
+    Owned<QLabel> notifyLock;
+    Owned<QLabel> missSchLock;
+    Owned<QLabel> startTimeLabel;
+    Owned<QLabel> title;
+    Owned<QLabel> backupTypeLabel;
+    Owned<QLabel> paneTitle;
+    // Names the e-mail field.
+    Owned<QLabel> emailLabel;
+    Owned<QPushButton> notifyToolTip;
+    Owned<QPushButton> cutoffHelper;
+    Owned<QPushButton> save;
+    Owned<QPushButton> manage;
+    Owned<QPushButton> back;
     // The guide: start time, days, cut-off, e-mail.
-    Owned<QLabel> guideStart{new QLabel};
-    Owned<QLabel> guideDays{new QLabel};
-    Owned<QLabel> guideCutoff{new QLabel};
-    Owned<QLabel> guideMail{new QLabel};
+    Owned<QLabel> guideStart;
+    Owned<QLabel> guideDays;
+    Owned<QLabel> guideCutoff;
+    Owned<QLabel> guideMail;
 
     QList<QLabel *> locks() const
     {
@@ -79,7 +137,8 @@ struct SchedulerController::Form {
     }
     QList<QLabel *> guide() const { return {guideStart.get(), guideDays.get(), guideCutoff.get(), guideMail.get()}; }
 
-    Form()
+private:
+    void setUp()
     {
         scheduleTimeField->setObjectName(QStringLiteral("scheduleTimeField"));
         desktopNotification->setObjectName(QStringLiteral("desktopNotificationButton"));

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -167,13 +168,15 @@ QWidget *SettingsViewController::loadView()
     c.cdpContainerBox->setLayout(new QVBoxLayout);
     auto *cdp = static_cast<QVBoxLayout *>(c.cdpContainerBox->layout());
     c.cdpCheckboxBtn->setText(text("Continuous Data Protection"));
-    cdp->addLayout(row({c.cdpCheckboxBtn, c.cdpFrequencyPopUp, mHelpBtn, lock("cdpLock"), lock("cdpDedupLock")}));
+    cdp->addLayout(row({c.cdpCheckboxBtn, mFrequencyLabel, c.cdpFrequencyPopUp, mHelpBtn, lock("cdpLock"),
+                        lock("cdpDedupLock")}));
     cdp->addLayout(row({c.mStartBackupTimerTextField}));
     general->addWidget(c.cdpContainerBox);
     // Verification of the backup set.
     c.verifyBackupSetContinerBox->setLayout(new QVBoxLayout);
     static_cast<QVBoxLayout *>(c.verifyBackupSetContinerBox->layout())
-        ->addLayout(row({mVerifyLabel, c.verifySelectionTextField, c.verifySelectionStepper, c.verifySelectionPopup,
+        ->addLayout(row({mVerifyLabel, c.verifySelectionTextField, c.verifySelectionStepper, mVerifyUnitLabel,
+                         c.verifySelectionPopup,
                          mAtLabel, c.verifySelectionDatePicker, mOrLabel, mNowButton, lock("verifyNowLock")}));
     general->addWidget(c.verifyBackupSetContinerBox);
     // General options.
@@ -337,7 +340,7 @@ void SettingsViewController::setUpView()
     SettingsControls &c = mControls;
     setMNumberOfNotifyFailure(5);
     setMNumberOfNotifySpecialFailure(5);
-    c.mBackupFailTextField->setText(QStringLiteral("2"));
+    showQuietly(c.mBackupFailTextField, QStringLiteral("2"));
     const QVariantMap lastLogin = platform::PropertyList::readDictionary(
         SessionValues::keyPath(QStringLiteral("LastUserLoginDetailsFilePath")));
     const QString last = lastLogin.value(QStringLiteral("OrvaneUsername")).toString();
@@ -445,40 +448,73 @@ void SettingsViewController::showGeneralView()
 
 // --- Controls ---
 
+void SettingsViewController::nameControls()
+{
+    // What a screen reader reads for each control that shows no words of
+    // its own; a field is named by its label.
+    SettingsControls &c = mControls;
+    c.mpcNameLabelTextField->setBuddy(c.mpcNameText);
+    c.chooseLanuageLabel->setBuddy(c.languageButton);
+    mVerifyLabel->setBuddy(c.verifySelectionTextField);
+    mFailureLabel->setBuddy(c.mNotifyFailureStepper);
+    mHelpBtn->setAccessibleName(text("About Continuous Data Protection"));
+    mCleanupToolTipButton->setAccessibleName(text("About Archive Cleanup"));
+    // A pop-up is read by its label.
+    mFrequencyLabel->setBuddy(c.cdpFrequencyPopUp);
+    mVerifyUnitLabel->setBuddy(c.verifySelectionPopup);
+    c.verifySelectionStepper->setAccessibleName(text("Verification days"));
+    c.verifySelectionDatePicker->setAccessibleName(text("Verification time"));
+    c.mStartBackupTimerTextField->setAccessibleName(text("Minutes before the backup starts"));
+    c.mBackupFailTextField->setAccessibleName(text("Days without a backup"));
+    c.mBackupStepperForZarn->setAccessibleName(text("Change the days without a backup"));
+    c.mNotifySpecialFailureStepper->setAccessibleName(text("Missing files percentage"));
+    c.batteryPercentageStepper->setAccessibleName(text("Battery percentage"));
+    c.numberOfDayStepper->setAccessibleName(text("Archive Cleanup every number of days"));
+    c.percentageOfFilesStepper->setAccessibleName(text("Archive Cleanup files percentage"));
+}
+
 void SettingsViewController::connectControls()
 {
     SettingsControls &c = mControls;
+    // The actions follow the controls' states, so that a change by keyboard
+    // or screen reader acts as a click does; what a load sets is no change
+    // of the user's (mLoading), and the pane's own changes are quiet.
     for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
              c.launchMonitorOnStartup, c.monochromeMenuIconButton, c.wakeupFromSleepCheckboxBtn, c.batteryStatus,
              c.showHiddenFilesButtonForZarn, c.uploadMultipleFileChunksBtn, c.optimizeCPU,
              c.powerOffAfterScheduledJobPrefBtn, c.mEnableSoftwareUpdateCheckBox, c.mNotifySpecialFailure,
              c.mScheduleBackupFailAlert})
-        connect(button, &QAbstractButton::clicked, this, &SettingsViewController::markDirty);
-    connect(c.enableDeduplication, &QAbstractButton::clicked, this, &SettingsViewController::enableNotification);
-    connect(c.automaticSyncButtonForZarn, &QAbstractButton::clicked, this, &SettingsViewController::automaticSync);
-    connect(c.cdpCheckboxBtn, &QAbstractButton::clicked, this, &SettingsViewController::cdpCheckboxSelected);
+        connect(button, &QAbstractButton::toggled, this, &SettingsViewController::markDirty);
+    const auto byUser = [this](void (SettingsViewController::*action)()) {
+        return [this, action] {
+            if (!mLoading)
+                (this->*action)();
+        };
+    };
+    connect(c.enableDeduplication, &QAbstractButton::toggled, this, byUser(&SettingsViewController::enableNotification));
+    connect(c.automaticSyncButtonForZarn, &QAbstractButton::toggled, this, byUser(&SettingsViewController::automaticSync));
+    connect(c.cdpCheckboxBtn, &QAbstractButton::toggled, this, byUser(&SettingsViewController::cdpCheckboxSelected));
     connect(c.cdpFrequencyPopUp, &QComboBox::activated, this, [this] {
         if (mControls.cdpCheckboxBtn->isEnabled())
             markDirty();
     });
     connect(c.verifySelectionPopup, &QComboBox::activated, this, &SettingsViewController::verifySelectionChanged);
-    connect(c.verifySelectionTextField, &QLineEdit::textEdited, this,
-            &SettingsViewController::verificationDaysTextChanged);
+    connect(c.verifySelectionTextField, &QLineEdit::textChanged, this, byUser(&SettingsViewController::verificationDaysTextChanged));
     connect(c.verifySelectionStepper, &QSpinBox::valueChanged, this, [this](int value) {
-        mControls.verifySelectionTextField->setText(QString::number(value));
+        showQuietly(mControls.verifySelectionTextField, QString::number(value));
         markDirty();
     });
-    connect(c.verifySelectionDatePicker, &QTimeEdit::editingFinished, this, &SettingsViewController::markDirty);
-    connect(c.mBackupFailTextField, &QLineEdit::textEdited, this, [this] {
+    connect(c.verifySelectionDatePicker, &QTimeEdit::timeChanged, this, &SettingsViewController::markDirty);
+    connect(c.mBackupFailTextField, &QLineEdit::textChanged, this, [this] {
         if (mControls.mBackupFailTextField->isEnabled())
             markDirty();
     });
     connect(c.mBackupStepperForZarn, &QSpinBox::valueChanged, this, [this](int value) {
-        mControls.mBackupFailTextField->setText(QString::number(value));
+        showQuietly(mControls.mBackupFailTextField, QString::number(value));
         markDirty();
     });
-    connect(c.mpcNameText, &QLineEdit::textEdited, this, &SettingsViewController::markDirty);
-    connect(c.mStartBackupTimerTextField, &QLineEdit::textEdited, this, &SettingsViewController::markDirty);
+    connect(c.mpcNameText, &QLineEdit::textChanged, this, &SettingsViewController::markDirty);
+    connect(c.mStartBackupTimerTextField, &QLineEdit::textChanged, this, &SettingsViewController::markDirty);
     connect(c.mNotifyFailureStepper, &QSpinBox::valueChanged, this, &SettingsViewController::notifyFailureStepper);
     connect(c.mNotifySpecialFailureStepper, &QSpinBox::valueChanged, this,
             &SettingsViewController::notifySpecialFailureStepper);
@@ -502,6 +538,12 @@ void SettingsViewController::connectControls()
     connect(mNowButton, &QAbstractButton::clicked, this, &SettingsViewController::nowAction);
     connect(mKnowMoreButton, &QAbstractButton::clicked, this, &SettingsViewController::knowMoreButtonAction);
     connect(mCleanupToolTipButton, &QAbstractButton::clicked, this, &SettingsViewController::cleanupTooltipBtnAction);
+}
+
+void SettingsViewController::showQuietly(QLineEdit *field, const QString &value)
+{
+    const QScopedValueRollback<bool> quiet(mLoading, true);
+    field->setText(value);
 }
 
 void SettingsViewController::notifyFailureStepper(int value)
@@ -537,7 +579,7 @@ void SettingsViewController::verificationDaysTextChanged()
             digits = QStringLiteral("30");
         mControls.verifySelectionStepper->setMaximum(30);
     }
-    field->setText(digits);
+    showQuietly(field, digits);
     markDirty();
 }
 
@@ -779,8 +821,12 @@ void SettingsViewController::viewWillAppear()
 
 void SettingsViewController::themeChanged()
 {
-    if (isViewLoaded())
-        viewWillAppear();
+    if (!isViewLoaded())
+        return;
+    view()->setAutoFillBackground(true);
+    if (mNetworkView)
+        mNetworkView->setupAutoPauseSwitchStateImageOnUISwitch();
+    viewWillAppear();
 }
 
 QLabel *SettingsViewController::lockIcon(const QString &name) const
@@ -877,19 +923,21 @@ void SettingsViewController::saveSettings(QAbstractButton *sender)
 {
     SettingsControls &c = mControls;
     if (c.mpcNameText->text().isEmpty())
-        c.mpcNameText->setText(HCUtility::machineName());
+        showQuietly(c.mpcNameText, HCUtility::machineName());
     removeCdpHelpPanel();
     mShouldUpdateACValue = true;
     setIsDirtyWindow(false);
     setIsArchiveCleanupNowDone(true);
-    savePreferences();
+    // The daemon hears of the save from savePreferences, once.
+    const bool saved = savePreferences();
+    // Edits the file did not take stay for another try.
+    if (!saved)
+        setIsDirtyWindow(true);
     if (sender && HCUtility::isDedupServer())
         updateMPCNameCLUCommand(true);
-    if (session())
-        session()->updateDetailsServer(QStringLiteral("Settings"));
     if (isViewLoaded() && view()->focusWidget())
         view()->focusWidget()->clearFocus();
-    if (sender && sender->property("tag").toInt() == kSaveButtonTag) {
+    if (saved && sender && sender->property("tag").toInt() == kSaveButtonTag) {
         c.SaveSettingsButton->setEnabled(false);
         emit saveChangesBoxHiddenRequested(false);
         const QPointer<SettingsViewController> guarded(this);

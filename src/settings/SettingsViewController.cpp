@@ -12,6 +12,7 @@
 #include "settings/NetworkViewController.h"
 #include "ui/LockImage.h"
 #include "ui/OVMPCNameTextField.h"
+#include "ui/QuietChange.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -108,6 +109,10 @@ SettingsViewController::SettingsViewController(QObject *parent)
         "Continuous Data Protection will be skipped if immediate or scheduled backup is running and resume once the "
         "ongoing backup job is complete.")));
     mVerifyLabel = new QLabel(HCLocalizedString(QStringLiteral("Verify backup set every")), host);
+    mFrequencyLabel = new QLabel(HCLocalizedString(QStringLiteral("Frequency")), host);
+    // Names the unit's pop-up for a screen reader; the days before it say enough on screen.
+    mVerifyUnitLabel = new QLabel(HCLocalizedString(QStringLiteral("Verification interval")), host);
+    mVerifyUnitLabel->setVisible(false);
     mAtLabel = new QLabel(HCLocalizedString(QStringLiteral("at")), host);
     mOrLabel = new QLabel(HCLocalizedString(QStringLiteral("or")), host);
     mNowButton = new QPushButton(HCLocalizedString(QStringLiteral("Verify Now")), host);
@@ -144,6 +149,7 @@ SettingsViewController::SettingsViewController(QObject *parent)
     mCdpPanel->setMaximumWidth(420);
     mControls.automaticSyncButtonForZarn->setProperty("tag", 1010);
     mControls.cdpFrequencyPopUp->setEnabled(false);
+    nameControls();
     connectControls();
     // The language the application runs in, as the menu shows it.
     const QString first = QSettings().value(QStringLiteral("AppleLanguages")).toStringList().value(0);
@@ -287,7 +293,7 @@ void SettingsViewController::setSwitchButtonState(bool on, QAbstractButton *butt
 {
     if (!button)
         return;
-    button->setChecked(on);
+    QuietChange::setChecked(button, on);
     if (button->property("tag").toInt() == 1010 && mPeriodicCleanupOnOffLabel)
         mPeriodicCleanupOnOffLabel->setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
@@ -300,7 +306,7 @@ void SettingsViewController::verifySelectionChanged()
     mControls.verifySelectionDatePicker->setVisible(first);
     if (mControls.verifySelectionPopup->currentText() == HCLocalizedString(QStringLiteral("Days"))) {
         if (mControls.verifySelectionTextField->text().toLongLong() >= 30)
-            mControls.verifySelectionTextField->setText(QStringLiteral("30"));
+            showQuietly(mControls.verifySelectionTextField, QStringLiteral("30"));
         mControls.verifySelectionStepper->setMaximum(30);
     }
     // The run inside a load only arms the marking.

@@ -76,7 +76,9 @@ public:
     virtual void updatePeriodicCleanupLock();
     // Unsaved settings.
     virtual bool isDirtyWindow() const { return mIsDirtyWindow; }
-    virtual void savePreferences();
+    // Writes the pane's values and tells the daemon; whether the settings
+    // file was written (a failure is told to the user).
+    virtual bool savePreferences();
     // False while a changed archive-cleanup setting waits to be applied.
     virtual bool isArchiveCleanupNowDone() const { return mIsArchiveCleanupNowDone; }
     // Stops the spinner of Cleanup Now; from any thread.
@@ -246,7 +248,10 @@ protected:
 
 private:
     void markDirty();
+    void nameControls();
     void connectControls();
+    // The pane's own change of a field's text: no edit of the user's.
+    void showQuietly(QLineEdit *field, const QString &value);
     void setUpView();
     void selectTab(int index);
     QToolButton *sectionHeader(int index);
@@ -309,6 +314,8 @@ private:
     // Made with the controls, laid out by the view.
     QPushButton *mHelpBtn = nullptr;
     QLabel *mVerifyLabel = nullptr;
+    QLabel *mFrequencyLabel = nullptr;
+    QLabel *mVerifyUnitLabel = nullptr;
     QLabel *mAtLabel = nullptr;
     QLabel *mOrLabel = nullptr;
     QPushButton *mNowButton = nullptr;

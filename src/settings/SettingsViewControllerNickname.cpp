@@ -71,7 +71,7 @@ void SettingsViewController::mpcNamefromFile()
     lockDetails();
     const QString name = DeviceNickname::current();
     OVMPCNameTextField *field = mControls.mpcNameText;
-    field->setText(name);
+    showQuietly(field, name);
     const bool tooLong = name.size() >= kLongNickname;
     field->setProperty("truncatesInMiddle", tooLong);
     field->setToolTip(tooLong ? name : QString());
@@ -106,7 +106,7 @@ void SettingsViewController::saveMPCName()
 
 void SettingsViewController::updateMPCNameInTextField(const QString &name)
 {
-    mControls.mpcNameText->setText(HCUtility::getRemoteFolderName(name));
+    showQuietly(mControls.mpcNameText, HCUtility::getRemoteFolderName(name));
     saveMPCName();
 }
 

@@ -108,7 +108,7 @@ void SettingsViewController::loadVerifySelection()
     menu->addItem(HCLocalizedString(QStringLiteral("Days")));
     if (const std::optional<QVariantMap> entry = VerifySelectionSettings::entry(userName())) {
         const QString days = entry->value(QStringLiteral("VerifySelection")).toString();
-        mControls.verifySelectionTextField->setText(days);
+        showQuietly(mControls.verifySelectionTextField, days);
         mVerfiSelectionIntValue = days.toLongLong();
         mControls.verifySelectionStepper->setValue(int(mVerfiSelectionIntValue));
         const QString unit = HCLocalizedString(entry->value(QStringLiteral("EnumerationFrequency")).toString());
@@ -233,9 +233,9 @@ void SettingsViewController::setAlertSchUI()
 {
     const ExclusionStore::Contents contents = ExclusionStore::read();
     const SettingsFile::Values values = SettingsFile::load(ExclusionStore::entry(contents.store, userName()));
-    mControls.mBackupFailTextField->setText(QString::number(values.backupFailDays));
+    showQuietly(mControls.mBackupFailTextField, QString::number(values.backupFailDays));
     mControls.mBackupStepperForZarn->setValue(int(values.backupFailDays));
-    mControls.mStartBackupTimerTextField->setText(QStringLiteral("15"));
+    showQuietly(mControls.mStartBackupTimerTextField, QStringLiteral("15"));
 }
 
 void SettingsViewController::checkforBackupTimer()
@@ -384,16 +384,16 @@ void SettingsViewController::loadPrefrences()
     resetAllSettingViewContainerDuringExpendCollapse();
 }
 
-void SettingsViewController::savePreferences()
+bool SettingsViewController::savePreferences()
 {
     mReported.clear();
     ExclusionStore::Contents contents = ExclusionStore::read();
     const QString user = userName();
     QVariantMap entry = ExclusionStore::entry(contents.store, user);
     if (!saveDeduplication())
-        return;
+        return true;
     if (user.isEmpty())
-        return;
+        return true;
     const bool storageAccount = User::sharedUser()->isZarnUser();
     SettingsFile::Values values = SettingsFile::load(entry);
     values.showHiddenFiles = mControls.showHiddenFilesButtonForZarn->isChecked();
@@ -433,11 +433,14 @@ void SettingsViewController::savePreferences()
     refreshBatteryToolTip();
     values.launchOnStartup = mControls.launchMonitorOnStartup->isChecked();
     SettingsFile::store(values, entry, storageAccount);
+    bool written = false;
     if (contents.isWritable()) {
         contents.store.insert(user, entry);
         QString error;
-        if (!ExclusionStore::write(contents.store, &error))
-            traceApp(error);
+        written = ExclusionStore::write(contents.store, &error);
+        if (!written)
+            reportUnreadable(HCLocalizedString(QStringLiteral("Your settings could not be saved."))
+                             + QStringLiteral("\n\n") + error);
     } else {
         // Another account's entries or the daemon's may be in it.
         reportUnreadable(contents.error);
@@ -453,4 +456,5 @@ void SettingsViewController::savePreferences()
     emit saveExcludeSettingsRequested();
     if (!mControls.SaveSettingsButton->isChecked() && session())
         session()->updateDetailsServer(QStringLiteral("Settings"));
+    return written;
 }

@@ -129,7 +129,9 @@ SyncFolderMove::Result SyncFolderMove::move(const QString &source, const QString
         result.moved = true;
         return result;
     }
-    if (failure != EXDEV && failure != EINVAL) {
+    // Only another volume calls for a copy: any other refusal (EINVAL is a
+    // folder moved into itself) is a failure.
+    if (failure != EXDEV) {
         result.renameFailed = true;
         result.errorNumber = failure;
         result.error = QString::fromLocal8Bit(std::strerror(failure));

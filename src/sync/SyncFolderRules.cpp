@@ -1,6 +1,7 @@
 #include "sync/SyncFolderRules.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -47,6 +48,28 @@ QString SyncFolderRules::syncContainerPath(const QString &home, const std::optio
             listed = listed || clean(value.toString()) == base;
     }
     return listed || exists(base) ? underscored(base, user) : base;
+}
+
+QString SyncFolderRules::realPath(const QString &path)
+{
+    const QString p = clean(path);
+    if (p.isEmpty())
+        return p;
+    // The nearest part that exists, resolved; what follows it appended.
+    QString head = p;
+    QString tail;
+    while (!head.isEmpty()) {
+        const QString real = QFileInfo(head).canonicalFilePath();
+        if (!real.isEmpty())
+            return tail.isEmpty() ? real : clean(real + QLatin1Char('/') + tail);
+        const QString parent = parentOf(head);
+        if (parent == head || parent.isEmpty())
+            break;
+        const QString name = head.mid(parent == QLatin1String("/") ? 1 : parent.size() + 1);
+        tail = tail.isEmpty() ? name : name + QLatin1Char('/') + tail;
+        head = parent;
+    }
+    return p;
 }
 
 bool SyncFolderRules::isInside(const QString &path, const QString &folder)

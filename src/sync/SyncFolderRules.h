@@ -8,7 +8,8 @@
 #include <optional>
 
 // Where the Cloud Drive folder lives and which folders may take it, without
-// a display or a disk of its own: existence is asked of the caller.
+// a display: existence is asked of the caller; only realPath looks at the
+// disk.
 class SyncFolderRules {
 public:
     SyncFolderRules() = delete;
@@ -25,6 +26,10 @@ public:
     static QString syncContainerPath(const QString &home, const std::optional<QVariantMap> &map,
                                      const QString &location, const QString &userName,
                                      const std::function<bool(const QString &)> &exists);
+
+    // Where the path really is: links resolved, for the part of it that
+    // exists; the rest is taken as written.
+    static QString realPath(const QString &path);
 
     // Whether path is folder or lies below it, by whole components.
     static bool isInside(const QString &path, const QString &folder);

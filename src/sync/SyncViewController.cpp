@@ -20,6 +20,7 @@
 #include "sync/SyncAccount.h"
 #include "sync/SyncFolderRules.h"
 #include "ui/OVLevelIndicator.h"
+#include "ui/QuietChange.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -156,6 +157,11 @@ QWidget *SyncViewController::loadView()
     modifyButton = new QPushButton(QStringLiteral("Change"), bottomContainerBox);
     modifyButton->setToolTip(QStringLiteral("Content of the current Cloud Drive folder will be moved to the new location"));
     helpBtn = new QPushButton(QStringLiteral("?"), bottomContainerBox);
+    helpBtn->setAccessibleName(QStringLiteral("Cloud Drive help"));
+    // What a screen reader reads for the path and the symbols.
+    auto *pathLabel = label(QStringLiteral("Cloud Drive folder:"), bottomContainerBox);
+    pathLabel->setBuddy(syncHomePathField);
+    pathRow->addWidget(pathLabel);
     pathRow->addWidget(syncHomePathField);
     pathRow->addWidget(browseButton);
     pathRow->addWidget(modifyButton);
@@ -169,6 +175,7 @@ QWidget *SyncViewController::loadView()
     syncUsedQuotaDisplayField = label(QString(), bottomContainerBox);
     syncQuotaPercentageField = label(QString(), bottomContainerBox);
     syncQuotaHelpButton = new QPushButton(QStringLiteral("?"), bottomContainerBox);
+    syncQuotaHelpButton->setAccessibleName(QStringLiteral("About the Cloud Drive space"));
     syncQuotaCalculateBtn = new QPushButton(QStringLiteral("Recalculate"), bottomContainerBox);
     mSyncQuotaProgressIndicator = busyIndicator(bottomContainerBox);
     for (QWidget *widget : {static_cast<QWidget *>(usedSpaceLabel), static_cast<QWidget *>(syncQuotaLevelIndicator),
@@ -191,6 +198,8 @@ QWidget *SyncViewController::loadView()
     syncUserName = new QLineEdit(syncLoginWindow);
     syncPassword = new QLineEdit(syncLoginWindow);
     syncPassword->setEchoMode(QLineEdit::Password);
+    syncUserName->setAccessibleName(QStringLiteral("User name"));
+    syncPassword->setAccessibleName(QStringLiteral("Password"));
     errorMessage = label(QString(), syncLoginWindow);
     auto *ok = new QPushButton(QStringLiteral("OK"), syncLoginWindow);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), syncLoginWindow);
@@ -227,7 +236,9 @@ QWidget *SyncViewController::loadView()
     connect(browseButton, &QPushButton::clicked, this, [this] { browseSyncHomeLocation(0); });
     connect(mSelectiveSyncButton, &QPushButton::clicked, this, &SyncViewController::selectiveSync);
     connect(syncQuotaCalculateBtn, &QPushButton::clicked, this, &SyncViewController::calculateSyncQuota);
-    connect(mShowNotificationButton, &QCheckBox::clicked, this, &SyncViewController::ChangeNotificationStatus);
+    // The box acts on its state change, so that a keyboard or a screen reader
+    // turns it as a click does; the pane's own changes are quiet.
+    connect(mShowNotificationButton, &QCheckBox::toggled, this, &SyncViewController::ChangeNotificationStatus);
     connect(mOnlineTourButton, &QPushButton::clicked, this, &SyncViewController::onlineTourAction);
     connect(helpBtn, &QPushButton::clicked, this, &SyncViewController::onlineHelp);
 
@@ -788,10 +799,10 @@ void SyncViewController::loadNotificationSetting()
 {
     const SyncStateFiles stateFiles = files();
     if (stateFiles.read(SyncStateFiles::ProcessState).value(QStringLiteral("Notify")).toString() == QLatin1String("0")) {
-        mShowNotificationButton->setChecked(false);
+        QuietChange::setChecked(mShowNotificationButton, false);
         return;
     }
-    mShowNotificationButton->setChecked(true);
+    QuietChange::setChecked(mShowNotificationButton, true);
     stateFiles.setValue(SyncStateFiles::ProcessState, QStringLiteral("Notify"), QStringLiteral("1"));
 }
 
@@ -960,7 +971,11 @@ void SyncViewController::browseSyncHomeLocation(int tag, bool activatesSync)
         return;
     }
     const QString orvane = HCLocalizedString(QStringLiteral("Orvane"));
-    switch (SyncFolderRules::refusalFor(chosen, oldPath, map)) {
+    // Compared where they really are: a link may lead into the current folder.
+    QVariantMap realMap;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        realMap.insert(it.key(), SyncFolderRules::realPath(it.value().toString()));
+    switch (SyncFolderRules::refusalFor(SyncFolderRules::realPath(chosen), SyncFolderRules::realPath(oldPath), realMap)) {
     case SyncFolderRules::Refusal::ExistingFolder:
         ask(QStringLiteral("You cannot choose the existing Cloud Drive folder as the destination. Choose a different "
                            "location."),
@@ -1040,7 +1055,9 @@ bool SyncViewController::setMoveProgressUI()
     moveFolderModalWindow->show();
     setAnimating(moveFolderProgressIndicator, true);
     const QString source = files().read(SyncStateFiles::FolderMap).value(userName().toLower()).toString();
-    const QString destination = syncHomePathField->text();
+    // Worked out when the folder was chosen: the field may show another
+    // path by now (the tab shown again while the move waited).
+    const QString destination = mPendingMove.newPath;
     mMoveRunning = true;
     mMover = std::make_unique<SyncFolderMove>();
     connect(mMover.get(), &SyncFolderMove::finished, this, &SyncViewController::moveFinished);
@@ -1056,12 +1073,18 @@ void SyncViewController::closeMoveSheet()
     moveFolderModalWindow->close();
 }
 
-void SyncViewController::moveFinished(const SyncFolderMove::Result &result)
+void SyncViewController::moveFinished(const SyncFolderMove::Result &original)
 {
     closeMoveSheet();
     const PendingMove move = mPendingMove;
     if (move.enabled)
         post(kEnableDisable, QStringLiteral("EnableSync"));
+    SyncFolderMove::Result result = original;
+    // Only a folder that now holds the files is recorded.
+    if (result.moved && !QFileInfo(move.newPath).isDir()) {
+        result.moved = false;
+        result.error = QStringLiteral("The Cloud Drive folder is not at %1").arg(move.newPath);
+    }
     if (!result.moved) {
         if (result.renameFailed) {
             trace(QStringLiteral("Sync move home path operation failed due to: %1 error Number: %2")
@@ -1080,6 +1103,7 @@ void SyncViewController::moveFinished(const SyncFolderMove::Result &result)
         emit moveEnded(false);
         return;
     }
+    syncHomePathField->setText(move.newPath);
     trace(QStringLiteral("Sync folder moved to some other location so injucting plugin removed plugin injuct code from "
                          "SyncViewController BrowseSyncHomeLocation function due to new design restarting FinderPlugin "
                          "app done"));

@@ -290,22 +290,26 @@ TEST_F(BackupSetOutline, TheContextMenuOpensForTheClickedRowAndItsItemsActOnIt)
 }
 
 // The window's own actions: reload the tree, take a ticked row's path out of
-// the set, take a row out of the tree.
+// the set, take a row out of the tree. None changes what is backed up
+// unseen: a row that shows something chosen is never taken out of the tree.
 TEST_F(BackupSetOutline, TheWindowsPathActionsReachTheTree)
 {
     loadTopLevel();
     const QPersistentModelIndex volume = open(QModelIndex(), QStringLiteral("Vol"));
     const TreeViewNodePtr a = model().nodeForIndex(rowNamed(volume, QStringLiteral("a")));
     const TreeViewNodePtr file = model().nodeForIndex(rowNamed(volume, QStringLiteral("c.txt")));
+    const TreeViewNodePtr disk = model().nodeForIndex(volume);
     BackupSetOutlineMenu &menu = *view->contextMenu();
     controller.toggleCheckBoxState(file);
     ASSERT_EQ(file->checkState(), 1);
+    ASSERT_EQ(disk->checkState(), -1);
     struct Case {
         const char *name;
         TreeViewNodePtr clicked;
         bool reload, remove, removeRow;
     };
-    for (const Case &c : {Case{"ticked file", file, true, true, true}, Case{"unticked folder", a, true, false, true},
+    for (const Case &c : {Case{"ticked file", file, true, true, false}, Case{"mixed volume", disk, true, false, false},
+                          Case{"unticked folder", a, true, false, true},
                           Case{"outside any row", nullptr, true, false, false}}) {
         SCOPED_TRACE(c.name);
         menu.prepare(c.clicked, true);

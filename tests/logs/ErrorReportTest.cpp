@@ -127,6 +127,37 @@ TEST_F(ErrorReportTest, TheReportCarriesTheDetailsAndTheLogTails)
     EXPECT_TRUE(report.endsWith(QString(96, '*') + "\n"));
 }
 
+TEST_F(ErrorReportTest, ALogTailIsTheLastCharactersOfItsTextHoweverLongTheLog)
+{
+    // Text of one, two, three and four bytes a character, a byte that is no
+    // UTF-8 at all, long enough that only the end of the file is read.
+    QByteArray mixed;
+    for (int i = 0; i < 40000; ++i)
+        mixed += QByteArray("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80") + (i % 97 == 0 ? "\xff" : "") + "\n";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"exact", QByteArray(20480, 'x')},
+        {"one over", "y" + QByteArray(20480, 'x')},
+        {"short", "only a line\n"},
+        {"mixed", mixed},
+        {"mixed, a byte later", mixed.mid(1)},
+        {"mixed, two bytes later", mixed.mid(2)},
+        {"three bytes a character", QByteArray("\xe2\x82\xac").repeated(70000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = env.root() + "/" + c.name + ".log";
+        writeFile(path, c.bytes);
+        const QString whole = QString::fromUtf8(c.bytes);
+        EXPECT_EQ(ErrorReport::logTail(path), whole.right(ErrorReport::kTailCharacters));
+    }
+    EXPECT_EQ(ErrorReport::logTail(env.root() + "/exact.log"), QString(20480, 'x'));
+    EXPECT_EQ(ErrorReport::logTail(env.root() + "/one over.log"), QString(20480, 'x'));
+    EXPECT_TRUE(ErrorReport::logTail(env.root() + "/missing.log").isEmpty());
+}
+
 class SendErrorReportTest : public ErrorReportTest {
 protected:
     void SetUp() override
@@ -159,6 +190,7 @@ TEST_F(SendErrorReportTest, TheReportIsPostedWhole)
     SendErrorReportController window(&session);
     ASSERT_TRUE(window.showErrorReportWindow());
     EXPECT_EQ(window.subjectField()->text(), "Orvane Backup user feedback");
+    writeFile(SessionValues::applicationFile(ApplicationFile::DaemonTraceFilePath), "early line\n" + QByteArray(30000, 't'));
     window.emailField()->setText("ann+x@example.com");
     window.subjectField()->setText("Hi&EMAIL=evil@example.com");
     window.messageArea()->setPlainText("a=b & c + 50%");
@@ -169,6 +201,10 @@ TEST_F(SendErrorReportTest, TheReportIsPostedWhole)
     EXPECT_EQ(fields.value("SUBJECT"), "Hi&EMAIL=evil@example.com");
     EXPECT_EQ(fields.value("user_email"), "ann+x@example.com");
     EXPECT_TRUE(fields.value("CONTENT").contains("\na=b & c + 50%\n"));
+    // The logs read while the window waited are in it, their tails only.
+    EXPECT_TRUE(
+        fields.value("CONTENT").contains("-------------- Daemon Trace Log ----------\n\n" + QString(20480, 't') + "\n\n"));
+    EXPECT_FALSE(fields.value("CONTENT").contains("early line"));
     EXPECT_EQ(fields.size(), 4);
     EXPECT_EQ(session.clicks.messages(), QStringList{"Report sent successfully"});
     EXPECT_FALSE(window.isVisible());

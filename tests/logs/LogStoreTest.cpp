@@ -7,6 +7,7 @@
 #include "logs/SessionRecord.h"
 
 #include "EventLoopWait.h"
+#include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 
 #include "foundation/config/ApplicationFile.h"
@@ -19,6 +20,10 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
@@ -60,23 +65,19 @@ QString today()
     return QLocale::c().toString(QDate::currentDate(), QStringLiteral("MM-dd-yyyy"));
 }
 
-// Records every delivery; caches it as the viewer does.
+// Records every delivery and every day file not read.
 struct Master : LogStoreMaster {
-    LogManager *store = nullptr;
-    QList<std::optional<LogNodes>> deliveries;
+    QList<LogNodes> deliveries;
+    QStringList notRead;
     int deleted = 0;
-    void xmlParsed(const std::optional<LogNodes> &nodes) override
-    {
-        deliveries.append(nodes);
-        if (store && nodes && !nodes->isEmpty())
-            store->addToLogCache(nodes->first().logname, *nodes);
-    }
+    void xmlParsed(LogNodes nodes) override { deliveries.append(std::move(nodes)); }
+    void dayFileNotRead(const QString &key) override { notRead.append(key); }
     void postLogRecordDeleted() override { ++deleted; }
     QStringList deliveredDays() const
     {
         QStringList days;
-        for (const auto &d : deliveries)
-            days.append(d && !d->isEmpty() ? d->first().logname : QStringLiteral("<none>"));
+        for (const LogNodes &d : deliveries)
+            days.append(d.isEmpty() ? QStringLiteral("<none>") : d.first().logname);
         days.sort();
         return days;
     }
@@ -88,7 +89,6 @@ protected:
     {
         QSettings().remove(QStringLiteral("onlyonce"));
         store = std::make_unique<LogManager>(&master);
-        master.store = store.get();
         folder = store->logDumpPath();
         QDir().mkpath(folder);
     }
@@ -177,8 +177,7 @@ TEST_F(LogStoreTest, OtherDaysComeFromTheCacheAndTodayIsReadAgain)
               dayFile({record(today() + " 10:00:00", "1"), record(today() + " 11:00:00", "3")}));
     store->parseXmlFile(today());
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(master.deliveries.last());
-    EXPECT_EQ(master.deliveries.last()->size(), 2);
+    EXPECT_EQ(master.deliveries.last().size(), 2);
 }
 
 TEST_F(LogStoreTest, ADeliveryIsCachedWhateverTheLastRequestWas)
@@ -232,8 +231,8 @@ TEST_F(LogStoreTest, DeletingRewritesTheDayFileInTheStoresLayoutAndTheLastTakesI
               dayFile({record("12-01-2026 10:00:00", "1", first), record("12-01-2026 11:00:00", "3", second)}));
     store->parseXmlFile(QStringLiteral("12-01-2026"));
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(master.deliveries.value(0));
-    const LogNodes nodes = *master.deliveries.value(0);
+    ASSERT_EQ(master.deliveries.size(), 1);
+    const LogNodes nodes = master.deliveries.first();
 
     store->deleteNode(nodes.at(0), QStringLiteral("12-01-2026"));
     EXPECT_EQ(master.deleted, 1);
@@ -287,8 +286,8 @@ TEST_F(LogStoreTest, ALogFileOutsideTheLogFoldersIsKept)
     writeFile(folder + "/12-01-2026.xml", dayFile({record("12-01-2026 10:00:00", "1", outside)}));
     store->parseXmlFile(QStringLiteral("12-01-2026"));
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(master.deliveries.value(0));
-    store->deleteNode(master.deliveries.value(0)->at(0), QStringLiteral("12-01-2026"));
+    ASSERT_EQ(master.deliveries.size(), 1);
+    store->deleteNode(master.deliveries.first().at(0), QStringLiteral("12-01-2026"));
     EXPECT_EQ(readAll(outside), "keep");
     EXPECT_EQ(readAll(outside + ".summary"), "keep");
     EXPECT_FALSE(QFileInfo::exists(folder + "/12-01-2026.xml"));
@@ -296,6 +295,110 @@ TEST_F(LogStoreTest, ALogFileOutsideTheLogFoldersIsKept)
     writeFile(env.root() + "/victim.xml", "v");
     store->deleteNode(LogNode(), QStringLiteral("../../../victim"));
     EXPECT_EQ(readAll(env.root() + "/victim.xml"), "v");
+}
+
+TEST_F(LogStoreTest, DeletingSeveralRecordsOfADayLeavesExactlyTheOthers)
+{
+    const QString logs = QFileInfo(folder).path() + "/Backup";
+    QList<QByteArray> records;
+    QStringList logFiles;
+    for (int i = 0; i < 6; ++i) {
+        logFiles.append(logs + QStringLiteral("/12-01-2026-1%1-00-00.log").arg(i));
+        writeFile(logFiles.last(), "log");
+        writeFile(logFiles.last() + ".summary", "summary");
+        records.append(record(QStringLiteral("12-01-2026 1%1:00:00").arg(i), "1", logFiles.last()));
+    }
+    writeFile(folder + "/12-01-2026.xml", dayFile(records));
+    store->parseXmlFile(QStringLiteral("12-01-2026"));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(master.deliveries.size(), 1);
+    const LogNodes nodes = master.deliveries.first();
+    ASSERT_EQ(nodes.size(), 6);
+
+    // In the order a viewer hands them over: the selection from its last row.
+    store->deleteNodes({nodes[4], nodes[0], nodes[3]}, QStringLiteral("12-01-2026"));
+    EXPECT_EQ(master.deleted, 3);
+    const std::optional<LogNodes> left = LogParseOperation(readAll(folder + "/12-01-2026.xml")).parse();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(*left, (LogNodes{nodes[1], nodes[2], nodes[5]}));
+    EXPECT_EQ(store->mLogData().value("12-01-2026"), *left);
+    for (int i = 0; i < 6; ++i) {
+        const bool deleted = i == 0 || i == 3 || i == 4;
+        EXPECT_EQ(QFileInfo::exists(logFiles[i]), !deleted) << i;
+        EXPECT_EQ(QFileInfo::exists(logFiles[i] + ".summary"), !deleted) << i;
+    }
+    store->deleteNodes(*left, QStringLiteral("12-01-2026"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/12-01-2026.xml"));
+    EXPECT_FALSE(store->mLogData().contains("12-01-2026"));
+}
+
+TEST_F(LogStoreTest, ALargeDayComesInPiecesTheLastFirst)
+{
+    QList<QByteArray> records;
+    for (int i = 0; i < 2500; ++i)
+        records.append(record(
+            QStringLiteral("12-01-2026 10:%1:%2").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')), "1"));
+    writeFile(folder + "/12-01-2026.xml", dayFile(records));
+    store->parseXmlFile(QStringLiteral("12-01-2026"));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(master.deliveries.size(), 3);
+    EXPECT_EQ(master.deliveries[0].size(), 500);
+    EXPECT_EQ(master.deliveries[1].size(), LogManager::kPieceRecords);
+    // Each piece reversed, one after the other: the whole day reversed.
+    LogNodes reversed;
+    for (const LogNodes &piece : std::as_const(master.deliveries))
+        for (auto it = piece.crbegin(); it != piece.crend(); ++it)
+            reversed.append(*it);
+    const LogNodes day = store->mLogData().value("12-01-2026");
+    ASSERT_EQ(day.size(), 2500);
+    EXPECT_EQ(LogNodes(day.crbegin(), day.crend()), reversed);
+}
+
+TEST_F(LogStoreTest, ADayFileThatCannotBeReadIsRefusedWithATrace)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    env.setKey("LogDayFileSizeLimit", "4096");
+    QList<QByteArray> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(record(QStringLiteral("11-01-2026 10:%1:00").arg(i, 2, 10, QChar('0')), "1"));
+    ASSERT_GT(dayFile(many).size(), 4096);
+    const struct {
+        const char *day;
+        std::function<void(const QString &)> make;
+        const char *trace;
+    } cases[] = {
+        {"11-01-2026", [&](const QString &path) { writeFile(path, dayFile(many)); }, "over the limit of 4096"},
+        {"11-02-2026", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         "it cannot be read"},
+        {"11-03-2026", [&](const QString &path) { writeFile(path, dayFile(many.mid(0, 2)).chopped(4)); }, "not well formed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day);
+        master.deliveries.clear();
+        master.notRead.clear();
+        const QString path = folder + "/" + c.day + ".xml";
+        c.make(path);
+        store->parseXmlFile(QLatin1String(c.day));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(master.deliveries.isEmpty());
+        EXPECT_EQ(master.notRead, QStringList{QLatin1String(c.day)});
+        EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(QLatin1String(c.trace) + QStringLiteral(": ") + path))
+            << ServiceTestFiles::appInterfaceTrace().toStdString();
+    }
+    // A day file within the limit is read as before.
+    writeFile(folder + "/11-04-2026.xml", dayFile(many.mid(0, 3)));
+    master.notRead.clear();
+    store->parseXmlFile(QStringLiteral("11-04-2026"));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(master.deliveries.size(), 1);
+    EXPECT_EQ(master.deliveries.first().size(), 3);
+    EXPECT_TRUE(master.notRead.isEmpty());
+    // A day file over the limit is not taken apart to delete a record either.
+    LogNode first;
+    first.optype = "1";
+    first.datetime = "11-01-2026 10:00:00";
+    store->deleteNode(first, QStringLiteral("11-01-2026"));
+    EXPECT_EQ(readAll(folder + "/11-01-2026.xml"), dayFile(many));
 }
 
 TEST_F(LogStoreTest, OperationNames)

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLocale>
 #include <QSettings>
 #include <QStackedWidget>
@@ -141,6 +142,69 @@ TEST(LogViewRulesTest, ARunningBackupRowIsOnTop)
     EXPECT_FALSE(running.isAnyBackupOrRestoreRunning());
     EXPECT_EQ(LogViewRows::RunningRows::operationCodeForOp("11"), 3);
     EXPECT_EQ(LogViewRows::RunningRows::opCodeForOp("Other"), 0);
+}
+
+TEST(LogViewRulesTest, RowsStayNewestFirstWhateverOrderDeliveriesCome)
+{
+    // Three deliveries, the middle one older than the others, dates in two
+    // forms and one that no form reads.
+    const QList<LogNodes> deliveries{
+        {node("12-02-2026 09:00:00", "1"), node("12-02-2026 11:00:00", "3")},
+        {node("11-30-2026 23:59:59", "1"), node("Nov 30, 2026 11:00:00 PM", "5"), node("garbage", "6")},
+        {node("12-02-2026 10:00:00", "9"), node("12-02-2026 11:00:00", "5"), node("Dec 01, 2026 12:00:00 AM", "6")},
+    };
+    const QStringList expected{"12-02-2026 11:00:00", "12-02-2026 11:00:00", "12-02-2026 10:00:00",
+                               "12-02-2026 09:00:00", "Dec 01, 2026 12:00:00 AM", "11-30-2026 23:59:59",
+                               "Nov 30, 2026 11:00:00 PM", "garbage"};
+    const QList<QList<int>> orders{{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}};
+    for (const QList<int> &order : orders) {
+        LogViewRows::DatedRows rows;
+        LogNodes all;
+        for (const int d : order) {
+            rows.merge(deliveries[d], false);
+            all += deliveries[d];
+        }
+        EXPECT_EQ(times(rows.nodes()), expected) << order[0] << order[1] << order[2];
+        // The same order as sorting everything delivered, ties included.
+        LogViewRows::sortRows(all, QStringLiteral("DateTime"), true, false);
+        EXPECT_EQ(rows.nodes(), all) << order[0] << order[1] << order[2];
+    }
+    // A row already shown stays before a later one of the same date.
+    LogViewRows::DatedRows rows;
+    rows.merge({node("12-02-2026 11:00:00", "3")}, false);
+    rows.merge({node("12-02-2026 11:00:00", "5")}, false);
+    EXPECT_EQ(rows.nodes()[0].optype, "3");
+    // An order of its own (a column sort) gives way to the dates again.
+    rows.replace({node("12-02-2026 08:00:00"), node("12-02-2026 11:00:00", "3")});
+    rows.merge({node("12-02-2026 09:00:00")}, false);
+    EXPECT_EQ(times(rows.nodes()), (QStringList{"12-02-2026 11:00:00", "12-02-2026 09:00:00", "12-02-2026 08:00:00"}));
+    rows.removeRows({2, 0, 2});
+    EXPECT_EQ(times(rows.nodes()), QStringList{"12-02-2026 09:00:00"});
+}
+
+TEST(LogViewRulesTest, DateKeysOrderAsTheDates)
+{
+    const struct {
+        const char *earlier;
+        const char *later;
+        bool oldLogs;
+    } cases[] = {
+        {"12-31-2025 23:59:59", "01-01-2026 00:00:00", false},
+        {"02-28-2026 10:00:00", "Feb 28, 2026 10:00:01 AM", false},
+        {"Feb 28, 2026 11:59:59 AM", "Feb 28, 2026 12:00:00 PM", true},
+        {"Feb 28, 2026 12:59:59 AM", "Feb 28, 2026 01:00:00 AM", true},
+        {"02-30-2026 10:00:00", "01-01-1970 00:00:00", false},
+        {"12-01-2026 10:00:00", "Jan 01, 2026 10:00:00 AM", true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_LT(LogViewRows::dateKey(QLatin1String(c.earlier), c.oldLogs),
+                  LogViewRows::dateKey(QLatin1String(c.later), c.oldLogs))
+            << c.earlier << " / " << c.later;
+    }
+    // Read as the locale reads them where the quick forms do not apply.
+    EXPECT_EQ(LogViewRows::dateKey("jan 05, 2026 09:00:00 pm", true),
+              LogViewRows::dateKey("Jan 05, 2026 09:00:00 PM", true));
+    EXPECT_EQ(LogViewRows::dateKey("not a date", false), LogViewRows::dateKey("02-30-2026 10:00:00", false));
 }
 
 class LogTextTest : public ::testing::Test {
@@ -314,32 +378,95 @@ TEST_F(LogViewerTest, LinksPostTheirNotifications)
     EXPECT_TRUE(session.openedPages.isEmpty());
 }
 
-TEST_F(LogViewerTest, DeletingSelectedRowsLastToFirst)
+TEST_F(LogViewerTest, DeletingSelectedRowsLeavesExactlyTheOthersInEachDayFile)
 {
     const LogNode a = record(1, "08:00:00", "1", "a.log");
     const LogNode b = record(1, "09:00:00", "3", "b.log");
     const LogNode c = record(1, "10:00:00", "5", "c.log");
-    writeFile(folder + "/" + day(1) + ".xml", dayFile({a, b, c}));
-    ASSERT_TRUE(display(0, 3));
+    const LogNode d = record(1, "11:00:00", "6", "d.log");
+    const LogNode e = record(1, "12:00:00", "9", "e.log");
+    const LogNode f = record(2, "09:00:00", "1", "f.log");
+    writeFile(folder + "/" + day(1) + ".xml", dayFile({a, b, c, d, e}));
+    writeFile(folder + "/" + day(2) + ".xml", dayFile({f}));
+    ASSERT_TRUE(display(0, 6));
+    ASSERT_EQ(times(viewer->rows()), (QStringList{e.datetime, d.datetime, c.datetime, b.datetime, a.datetime, f.datetime}));
 
     auto *selection = viewer->tableView()->selectionModel();
+    const auto select = [&](const QList<int> &rows) {
+        for (const int row : rows)
+            selection->select(viewer->tableView()->model()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
     session.clicks.script = {"No"};
-    selection->select(viewer->tableView()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->select(viewer->tableView()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    select({0, 2});
     viewer->deleteSelectedItems();
-    EXPECT_EQ(viewer->rows().size(), 3);
+    EXPECT_EQ(viewer->rows().size(), 6);
 
     session.clicks.script = {"Yes"};
-    selection->select(viewer->tableView()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->select(viewer->tableView()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    select({0, 2, 3, 5});
     viewer->deleteSelectedItems();
-    EXPECT_EQ(times(viewer->rows()), QStringList{b.datetime});
-    EXPECT_FALSE(QFileInfo::exists(a.logfile));
-    EXPECT_FALSE(QFileInfo::exists(c.logfile));
-    EXPECT_TRUE(QFileInfo::exists(b.logfile));
+    EXPECT_EQ(times(viewer->rows()), (QStringList{d.datetime, a.datetime}));
+    for (const LogNode &gone : {e, c, b, f})
+        EXPECT_FALSE(QFileInfo::exists(gone.logfile)) << gone.logfile.toStdString();
+    for (const LogNode &kept : {d, a})
+        EXPECT_TRUE(QFileInfo::exists(kept.logfile)) << kept.logfile.toStdString();
     const std::optional<LogNodes> left = LogParseOperationFor(folder + "/" + day(1) + ".xml");
     ASSERT_TRUE(left);
-    EXPECT_EQ(times(*left), QStringList{b.datetime});
+    EXPECT_EQ(times(*left), (QStringList{a.datetime, d.datetime}));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/" + day(2) + ".xml"));
+}
+
+TEST_F(LogViewerTest, RowsOfADaysThreeFilesAndOtherDaysAreNewestFirst)
+{
+    // A day's continuous-protection, sync and plain files come one after
+    // the other, their times interleaved; other days before and after.
+    const LogNode plainEarly = record(2, "08:00:00", "1", "p1.log");
+    const LogNode plainLate = record(2, "20:00:00", "3", "p2.log");
+    LogNode cdp = record(2, "12:00:00", "7", "c.log");
+    cdp.logname = day(2) + "_cdp";
+    LogNode syncEarly = record(2, "06:00:00", "12", "s1_sync");
+    LogNode syncLate = record(2, "22:00:00", "12", "s2_sync");
+    syncEarly.logname = syncLate.logname = day(2) + "_sync";
+    const LogNode newer = record(1, "01:00:00", "1", "n.log");
+    const LogNode older = record(3, "23:00:00", "5", "o.log");
+    writeFile(folder + "/" + day(2) + ".xml", dayFile({plainEarly, plainLate}));
+    writeFile(folder + "/" + day(2) + "_cdp.xml", dayFile({cdp}));
+    writeFile(folder + "/" + day(2) + "_sync.xml", dayFile({syncEarly, syncLate}));
+    writeFile(folder + "/" + day(1) + ".xml", dayFile({newer}));
+    writeFile(folder + "/" + day(3) + ".xml", dayFile({older}));
+    for (const int period : {int(LogViewRows::All), int(LogViewRows::LastWeek)}) {
+        SCOPED_TRACE(period);
+        ASSERT_TRUE(display(period, 7));
+        EXPECT_EQ(times(viewer->rows()), (QStringList{newer.datetime, syncLate.datetime, plainLate.datetime, cdp.datetime,
+                                                      plainEarly.datetime, syncEarly.datetime, older.datetime}));
+        EXPECT_TRUE(viewer->readFailureMessage().isEmpty());
+    }
+}
+
+TEST_F(LogViewerTest, ADayFileOverTheLimitIsRefusedAndNothingOfItShown)
+{
+    env.setKey("LogDayFileSizeLimit", "8192");
+    LogNodes large;
+    for (int i = 0; i < 40; ++i)
+        large.append(record(2, QStringLiteral("10:%1:00").arg(i, 2, 10, QChar('0')), "1", QStringLiteral("l%1.log").arg(i)));
+    ASSERT_GT(dayFile(large).size(), 8192);
+    writeFile(folder + "/" + day(2) + ".xml", dayFile(large));
+    const LogNode kept = record(1, "09:00:00", "3", "kept.log");
+    writeFile(folder + "/" + day(1) + ".xml", dayFile({kept}));
+
+    ASSERT_TRUE(display(0, 1));
+    EXPECT_EQ(times(viewer->rows()), QStringList{kept.datetime});
+    const QString message = "The log records of " + day(2) + " could not be read.";
+    EXPECT_EQ(viewer->readFailureMessage(), message);
+    bool shown = false;
+    for (const QLabel *label : viewer->view()->findChildren<QLabel *>())
+        shown = shown || (label->text() == message && label->isVisibleTo(viewer->view()));
+    EXPECT_TRUE(shown);
+
+    // Within the limit again, the day is shown and the message goes.
+    env.setKey("LogDayFileSizeLimit", "1048576");
+    ASSERT_TRUE(display(0, 41));
+    EXPECT_TRUE(viewer->readFailureMessage().isEmpty());
 }
 
 TEST_F(LogViewerTest, ARunningBackupIsTheTopRow)

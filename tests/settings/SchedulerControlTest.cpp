@@ -217,8 +217,9 @@ TEST_F(SchedulerControlTest, StartImmediatelyWhileMyJobRunsAsksToStopIt)
         formCalls.clear();
         SchedulerTest::writeJobs({job("alice: " + console, 0, 1)});
         clicks.script = {QString::fromLatin1(answer)};
-        scheduler->startImmediateJobButton()->setChecked(true);
-        scheduler->ImmidiatelyRunSchedule(scheduler->startImmediateJobButton());
+        // The user turns the box on; the change itself acts.
+        QuietChange::setChecked(scheduler->startImmediateJobButton(), false);
+        scheduler->startImmediateJobButton()->toggle();
         ASSERT_EQ(clicks.asked.size(), answer[0] == 'N' ? 1 : 2) << clicks.messages().join(" | ").toStdString();
         EXPECT_EQ(clicks.asked.last().message,
                   QStringLiteral("Scheduled job is in progress. Would you like to stop it and start an immediate backup?"));
@@ -241,8 +242,7 @@ TEST_F(SchedulerControlTest, StartImmediatelyWhileMyJobRunsAsksToStopIt)
 TEST_F(SchedulerControlTest, StartImmediatelyWhileAnotherOwnersJobRunsMakesTheImmediateJob)
 {
     SchedulerTest::writeJobs({job("bob: " + console, 0, 1, "bob")});
-    scheduler->startImmediateJobButton()->setChecked(true);
-    scheduler->ImmidiatelyRunSchedule(scheduler->startImmediateJobButton());
+    scheduler->startImmediateJobButton()->toggle();
     EXPECT_TRUE(clicks.asked.isEmpty()) << "no alert for another owner's job";
     bool made = false;
     for (const SchedulerController::ScheduleEntry &entry : scheduler->allConfiguredSchedules())

@@ -23,19 +23,21 @@ QString cutoffPath()
 
 } // namespace
 
+// The form is set as a load sets it, quietly: the stores' rules are under
+// test here, not the actions a user's change of a control sets off.
 class SchedulerFormTest : public SchedulerTest {
 protected:
     void SetUp() override
     {
         SchedulerTest::SetUp();
-        scheduler().scheduleTimeField()->setTime(QTime(20, 15));
+        QuietChange::setTime(scheduler().scheduleTimeField(), QTime(20, 15));
     }
     void chooseKind(int tag) { scheduler().mBackupTypePopUpButton()->setCurrentIndex(tag); }
     void selectDays(int count)
     {
         const QList<QCheckBox *> cells = scheduler().mDayMatrix();
         for (int day = 0; day < cells.size(); ++day)
-            cells.at(day)->setChecked(day < count);
+            QuietChange::setChecked(cells.at(day), day < count);
     }
     QStringList ownersOfKind(int backupType)
     {
@@ -53,7 +55,7 @@ TEST_F(SchedulerFormTest, ANewOnlineJobIsTheOnlyOneOfItsKindForTheConsoleUser)
     writeJobs({job("bob: " + console, 0, 0, "bob"), job("alice: " + console, 0, 0), job("alice", 0, 0),
                job("carol: someone-else", 0, 0, "carol"), job("bob: " + console, 1, 0, "bob"),
                job("bob: " + console, 2, 0, "bob"), job("alice: " + console, 3, 0)});
-    scheduler().dailyScheduleJobButton()->setChecked(true);
+    QuietChange::setChecked(scheduler().dailyScheduleJobButton(), true);
     selectDays(7);
     scheduler().createNewScheduleFromUI();
 
@@ -99,8 +101,8 @@ TEST_F(SchedulerFormTest, FormToJob)
                    job("alice: " + console, 3, 0), job("bob: " + console, 2, 0, "bob")});
         scheduler().setIsRestoreTab(c.restore);
         chooseKind(c.tag);
-        scheduler().dailyScheduleJobButton()->setChecked(c.daily);
-        scheduler().startImmediateJobButton()->setChecked(c.immediate);
+        QuietChange::setChecked(scheduler().dailyScheduleJobButton(), c.daily);
+        QuietChange::setChecked(scheduler().startImmediateJobButton(), c.immediate);
         selectDays(c.days);
         scheduler().updateSchedulerDetails();
         const int kind = c.restore ? 3 : c.tag;
@@ -125,7 +127,7 @@ TEST_F(SchedulerFormTest, TheFirstJobOfAKindIsMadeWhenNoneExists)
 {
     writeJobs({job("bob: " + console, 0, 0, "bob")});
     chooseKind(2);
-    scheduler().startImmediateJobButton()->setChecked(true);
+    QuietChange::setChecked(scheduler().startImmediateJobButton(), true);
     scheduler().updateSchedulerDetails();
     ASSERT_EQ(ownersOfKind(2), QStringList{"alice: " + console});
     EXPECT_EQ(heldJobs().last().frequency, 0);
@@ -162,11 +164,11 @@ TEST_F(SchedulerFormTest, TheDefaultJobAtTheEndOfAMonthIsTheRecommendedEvening)
 
 TEST_F(SchedulerFormTest, NotificationDetails)
 {
-    scheduler().enableEmailIDNotificationForScheduleJobPreferenceButton()->setChecked(true);
+    QuietChange::setChecked(scheduler().enableEmailIDNotificationForScheduleJobPreferenceButton(), true);
     scheduler().mUserEmailField()->setText(QStringLiteral("me@example.com"));
-    scheduler().desktopNotificationButton()->setChecked(false);
-    scheduler().shouldStartMissedScheduleBackupButton()->setChecked(false);
-    scheduler().notifyMe()->button(1)->setChecked(true);
+    QuietChange::setChecked(scheduler().desktopNotificationButton(), false);
+    QuietChange::setChecked(scheduler().shouldStartMissedScheduleBackupButton(), false);
+    QuietChange::setChecked(scheduler().notifyMe()->button(1), true);
 
     // The window's close with no file: the defaults only.
     scheduler().writeNotificationDetails();
@@ -211,9 +213,9 @@ TEST_F(SchedulerFormTest, NotificationDetails)
 
 TEST_F(SchedulerFormTest, CutoffFile)
 {
-    scheduler().enableCutoffForScheduleJobPreferenceButton()->setChecked(true);
+    QuietChange::setChecked(scheduler().enableCutoffForScheduleJobPreferenceButton(), true);
     const QDateTime at(clock.date(), QTime(6, 45));
-    scheduler().cutoffTime()->setDateTime(at);
+    QuietChange::setDateTime(scheduler().cutoffTime(), at);
     chooseKind(2);
     scheduler().saveCutoffDetails();
     QVariantMap details = platform::PropertyList::readDictionary(cutoffPath());
@@ -223,7 +225,7 @@ TEST_F(SchedulerFormTest, CutoffFile)
         EXPECT_EQ(details.value(QLatin1String(prefix) + "CutoffTimeKey").toDateTime().toLocalTime(), at);
     }
 
-    scheduler().enableCutoffForScheduleJobPreferenceButton()->setChecked(false);
+    QuietChange::setChecked(scheduler().enableCutoffForScheduleJobPreferenceButton(), false);
     scheduler().setIsRestoreTab(true);
     chooseKind(0);
     scheduler().saveCutoffDetails();

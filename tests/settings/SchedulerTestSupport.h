@@ -10,6 +10,7 @@
 #include "session/SessionValues.h"
 #include "foundation/config/ApplicationFile.h"
 #include "settings/SchedulerController.h"
+#include "ui/QuietChange.h"
 
 #include <QDir>
 #include <QFileInfo>

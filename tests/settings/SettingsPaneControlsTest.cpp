@@ -479,6 +479,9 @@ TEST_F(SettingsPaneControlsTest, LockIconsTakeTheLightLookAgainOnEveryAppearance
     pane->themeChanged();
     EXPECT_EQ(imageNames(icons), QStringList{"lock_new"});
     EXPECT_EQ(exclusionView, (QList<bool>{true, false}));
+    // The bandwidth pane's switch and box take the look with the pane.
+    EXPECT_EQ(bandwidth.mEnableAutopauseCheckbox()->property("image").toString(), QStringLiteral("Switch_button_off"));
+    EXPECT_TRUE(bandwidth.view()->styleSheet().contains(QStringLiteral("rgb(234, 240, 244)")));
     pane->setNetworkViewController(nullptr);
 }
 

@@ -79,6 +79,19 @@ protected:
     bool lastMoved = false;
 };
 
+// A panel whose choice finds the sync daemon at work: it starts as the
+// user chooses, between the check before the panel and the move.
+class BusyingPanel : public ScriptedFolderPanel {
+public:
+    BusyingPanel(QString folder, QString state) : ScriptedFolderPanel(folder), mState(std::move(state)) {}
+    std::optional<QString> chooseFolder(QWidget *parent, const Choice &choice) override
+    {
+        SyncDaemonStandIn::setInProcess(mState, true);
+        return ScriptedFolderPanel::chooseFolder(parent, choice);
+    }
+    QString mState;
+};
+
 } // namespace
 
 TEST_F(SyncMove, ASiblingWithALongerNameTakesTheFolderWhileSyncIsPaused)
@@ -112,16 +125,6 @@ TEST_F(SyncMove, ABusySyncDaemonRefusesTheMoveBeforeThePanel)
 TEST_F(SyncMove, ADaemonThatStaysBusyAfterThePauseGetsSyncBackAndTheMoveIsRefused)
 {
     // The daemon starts working between the check and the move.
-    class BusyingPanel : public ScriptedFolderPanel {
-    public:
-        BusyingPanel(QString folder, QString state) : ScriptedFolderPanel(folder), mState(std::move(state)) {}
-        std::optional<QString> chooseFolder(QWidget *parent, const Choice &choice) override
-        {
-            SyncDaemonStandIn::setInProcess(mState, true);
-            return ScriptedFolderPanel::chooseFolder(parent, choice);
-        }
-        QString mState;
-    };
     const QString target = env.root() + QStringLiteral("/elsewhere");
     QDir().mkpath(target);
     pane.setFolderPanel(std::make_unique<BusyingPanel>(target, pathOf(SyncStateFiles::ProcessState)));
@@ -212,5 +215,56 @@ TEST_F(SyncMove, AFailedRenameIsReportedWithTheSystemsText)
     expectUnmoved();
     EXPECT_EQ(session.clicks.messages().last(),
               QStringLiteral("Moving sync folder failed due to %1").arg(QString::fromLocal8Bit(strerror(EACCES))));
+    EXPECT_EQ(operations(), (QStringList{"DisableSync", "EnableSync"}));
+}
+
+TEST_F(SyncMove, APlaceReachedThroughALinkIntoTheCurrentFolderIsRefused)
+{
+    const QString shortcut = env.root() + QStringLiteral("/shortcut");
+    ASSERT_EQ(::symlink(QFile::encodeName(homeFolder() + QStringLiteral("/sub")).constData(),
+                        QFile::encodeName(shortcut).constData()),
+              0);
+    pane.setFolderPanel(std::make_unique<ScriptedFolderPanel>(shortcut, &panelAsked));
+    change();
+    EXPECT_EQ(session.clicks.messages().last(), QStringLiteral("This folder is inside your current Cloud Drive!"));
+    EXPECT_EQ(movesEnded, 0);
+    expectUnmoved();
+    EXPECT_FALSE(QFileInfo::exists(homeFolder() + QStringLiteral("/sub/Doved-Ezura")));
+    EXPECT_EQ(operations(), QStringList());
+}
+
+TEST_F(SyncMove, OnlyAnotherVolumeMakesARefusedRenameACopy)
+{
+    // The folder moved into itself, as the system answers it.
+    SyncFolderMove::setRenameForTests([](const QByteArray &, const QByteArray &) { return EINVAL; });
+    const QString target = env.root() + QStringLiteral("/elsewhere");
+    choose(target);
+    change();
+    EXPECT_FALSE(lastMoved);
+    expectUnmoved();
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/Doved-Ezura")));
+    EXPECT_EQ(session.clicks.messages().last(),
+              QStringLiteral("Moving sync folder failed due to %1").arg(QString::fromLocal8Bit(strerror(EINVAL))));
+}
+
+TEST_F(SyncMove, AMoveThatWaitedForTheSyncDaemonGoesWhereTheUserChose)
+{
+    // The daemon is busy when asked to pause; meanwhile the user shows the
+    // Cloud Drive tab again, which shows the recorded folder.
+    const QString state = pathOf(SyncStateFiles::ProcessState);
+    const QString target = env.root() + QStringLiteral("/elsewhere");
+    QDir().mkpath(target);
+    pane.setFolderPanel(std::make_unique<BusyingPanel>(target, state));
+    QList<bool> ended;
+    QObject receiver;
+    QObject::connect(&pane, &SyncViewController::moveEnded, &receiver, [&](bool moved) { ended << moved; });
+    pane.browseSyncHomeLocation(200);
+    ASSERT_TRUE(pane.isMoveRunning());
+    pane.syncClicked(nullptr);
+    EXPECT_EQ(pane.syncHomePathField->text(), homeFolder());
+    SyncDaemonStandIn::setInProcess(state, false);
+    ASSERT_TRUE(waitForCondition([&] { return !ended.isEmpty(); }));
+    EXPECT_TRUE(ended.constFirst());
+    expectMovedTo(target + QStringLiteral("/Doved-Ezura"));
     EXPECT_EQ(operations(), (QStringList{"DisableSync", "EnableSync"}));
 }

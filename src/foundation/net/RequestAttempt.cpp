@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QSslError>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -22,6 +23,22 @@ QString withoutCredentials(QString text, const QUrl &url)
             text.replace(form, bare);
     }
     return text;
+}
+
+// What the reply holds, up to room bytes. QIODevice::read(n) allocates n
+// bytes before it reads, so each read asks for what is there, never for the
+// whole limit; a decompressing reply may hold more than it first tells.
+QByteArray readAvailableUpTo(QNetworkReply *reply, qint64 room)
+{
+    QByteArray bytes;
+    while (bytes.size() < room) {
+        const qint64 count = std::min(reply->bytesAvailable(), room - bytes.size());
+        const QByteArray chunk = count > 0 ? reply->read(count) : QByteArray();
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -71,7 +88,7 @@ void RequestAttempt::readAvailable()
 {
     if (!mReply)
         return;
-    mBody += mReply->read(mRequest.maxReplyBytes + 1 - mBody.size());
+    mBody += readAvailableUpTo(mReply, mRequest.maxReplyBytes + 1 - mBody.size());
     if (mBody.size() > mRequest.maxReplyBytes)
         refuseTooLarge();
 }
@@ -119,7 +136,7 @@ void RequestAttempt::onFinished()
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->isOpen())
-        mBody += reply->read(mRequest.maxReplyBytes + 1 - mBody.size());
+        mBody += readAvailableUpTo(reply, mRequest.maxReplyBytes + 1 - mBody.size());
     if (mBody.size() > mRequest.maxReplyBytes) {
         mReply = reply;
         refuseTooLarge();

@@ -424,3 +424,23 @@ TEST_F(HTTPSConnection, ReplyLargerThanTheLimitIsAFailedTryNotData)
     ASSERT_EQ(accepted.data.size(), 1);
     EXPECT_EQ(accepted.data.first(), QByteArray(1000, 'x'));
 }
+
+TEST_F(HTTPSConnection, LargeAndCompressedRepliesArriveWhole)
+{
+    // Several megabytes arrive in many reads; a compressed body is longer
+    // once inflated than the reply first tells.
+    QByteArray body;
+    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
+        body += QByteArray::number(i) + ' ';
+    Reply deflated = Reply::ok(qCompress(body).mid(4));
+    deflated.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+    for (const Reply &reply : {Reply::ok(body), deflated}) {
+        server.setReply(QStringLiteral("/req"), reply);
+        const Recorder script = runScript(false);
+        ASSERT_EQ(script.data.size(), 1);
+        EXPECT_TRUE(script.data.first() == body) << script.data.first().size() << " of " << body.size();
+        URLResponse response;
+        ConnectionError error;
+        EXPECT_TRUE(runBlocking(false, &response, &error) == body);
+    }
+}

@@ -310,7 +310,10 @@ void Road::tick(const QString &view, const QStringList &path)
     QAccessibleInterface *table = find(view);
     check(table->tableInterface() != nullptr, QStringLiteral("\"%1\" is not a table or tree").arg(view));
     QWidget *widget = ScreenReader::widgetOf(table);
-    table->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    // A tree or table of Qt 6.4 offers no actions of its own; the keys go to
+    // it all the same.
+    if (QAccessibleActionInterface *actions = table->actionInterface())
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
     for (int depth = 0; depth < path.size(); ++depth) {
         const QString &name = path.at(depth);
         // The row of the name, once its folder's listing came in.

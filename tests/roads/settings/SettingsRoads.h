@@ -1,0 +1,118 @@
+#pragma once
+
+// What the scheduler, settings and bandwidth roads share: the files they
+// judge by, the daemon's notices by channel and what a question says.
+
+#include "Road.h"
+
+#include "foundation/config/ApplicationFile.h"
+#include "platform/PropertyList.h"
+#include "session/ScheduleArchive.h"
+#include "session/SessionValues.h"
+#include "settings/OrvaneScheduleItem.h"
+
+#include <QApplication>
+#include <QWidget>
+
+class SettingsRoads : public Road {
+protected:
+    // The account the stand-ins serve, as the service names it.
+    static inline const QString kAccount = QStringLiteral("alice");
+
+    // The jobs of the account in the archive the monitor reads, of one
+    // backup type (0 online, 1 local, 2 network drive).
+    QList<OrvaneScheduleItem> archivedJobs(int backupType) const
+    {
+        QList<OrvaneScheduleItem> jobs;
+        const auto elements = ScheduleArchive::read(applicationFile(ApplicationFile::SchedulerSettingsFile));
+        for (const QVariant &element : elements.value_or(QVariantList())) {
+            if (!OrvaneScheduleItem::isScheduleItem(element))
+                continue;
+            const OrvaneScheduleItem job = OrvaneScheduleItem::fromArchived(element.value<platform::ArchivedObject>());
+            if (job.orvaneUserName == kAccount && job.backupType == backupType)
+                jobs << job;
+        }
+        return jobs;
+    }
+    // The account's notification choices as the scheduler keeps them.
+    static QVariantMap notificationDetails()
+    {
+        return platform::PropertyList::readDictionary(
+            SessionValues::keyPath(QStringLiteral("NotificationDetailsFilePath"), kAccount));
+    }
+    // The account's entry of a file keyed by account.
+    QVariantMap entryOf(int applicationFileNumber) const
+    {
+        return platform::PropertyList::readDictionary(applicationFile(applicationFileNumber)).value(kAccount).toMap();
+    }
+    // "RemoteManage" notices of the channel the daemon has had.
+    int remoteManage(const QString &channel) const
+    {
+        int count = 0;
+        for (const QVariantMap &data : daemonData(QStringLiteral("RemoteManage")))
+            count += data.value(QStringLiteral("ChannelType")).toString() == channel ? 1 : 0;
+        return count;
+    }
+    // The words of the window in front (a question, an alert).
+    static QString frontText()
+    {
+        QWidget *front = QApplication::activeModalWidget();
+        QStringList words;
+        for (QAccessibleInterface *shown :
+             ScreenReader::shownControls(front ? QAccessible::queryAccessibleInterface(front) : nullptr)) {
+            if (shown->role() == QAccessible::StaticText)
+                words << ScreenReader::nameOf(shown);
+        }
+        return words.join(QLatin1Char('\n'));
+    }
+    // Arms the answer to the next alert that offers the button, keeping what
+    // it said.
+    void answerAlert(const QString &button, QString *said)
+    {
+        whenShown(button, [this, button, said] {
+            *said = frontText();
+            press(button);
+        });
+    }
+    // Every control shown in the view that holds the control named near (or
+    // in the window in front) has a name a listener can use.
+    void expectEveryControlNamed(const QString &near = QString())
+    {
+        QAccessibleInterface *within = nullptr;
+        if (near.isEmpty()) {
+            if (QWidget *front = QApplication::activeModalWidget())
+                within = QAccessible::queryAccessibleInterface(front);
+        } else {
+            // The pane: the outermost ancestor below the main window's own parts.
+            for (QAccessibleInterface *up = find(near); up && up->object(); up = up->parent()) {
+                const QWidget *widget = qobject_cast<QWidget *>(up->object());
+                if (widget && widget->objectName().endsWith(QLatin1String("View"))) {
+                    within = up;
+                    break;
+                }
+            }
+            check(within != nullptr, QStringLiteral("no view holds \"%1\"").arg(near));
+        }
+        const QStringList unnamed = ScreenReader::unnamedControls(within);
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+    }
+    // Presses the button once it takes presses again, as a user waits for
+    // a Save that was just pressed to come back.
+    void pressOnceEnabled(const QString &name)
+    {
+        check(waitForCondition([&] { return !find(name)->state().disabled; }),
+              QStringLiteral("\"%1\" stays disabled").arg(name));
+        press(name);
+    }
+    // The application's windows on screen.
+    static QStringList shownWindows()
+    {
+        QStringList shown;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowType() != Qt::ToolTip)
+                shown << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(window->metaObject()->className()),
+                                                         window->objectName());
+        }
+        return shown;
+    }
+};
