@@ -66,7 +66,10 @@ RemoteViewController::Route RemoteViewController::routeFor(int type) const
         return Route::Legacy;
     if (HCUtility::shouldRunCLUCommand())
         return Route::Utility;
-    if (mShouldCallSuccessfulLogin || (type & 0xff) != 0)
+    // The first listing after sign-in is the utility's even when the device
+    // check has finished the sign-in meanwhile: only the utility reports a
+    // wrong key, a cancelled account or a deleted device there.
+    if (mShouldCallSuccessfulLogin || mFirstListingSinceSignIn || (type & 0xff) != 0)
         return Route::Utility;
     if (HCUtility::isDedupServer() && mIsSnapShotForDedup)
         return Route::Utility;
@@ -96,7 +99,7 @@ void RemoteViewController::fetchFilesFromServerAtPath(const QString &path, int t
         controller->setPathRoot(path);
         controller->setDelegate(this);
         listing.controller = controller;
-        mListings.append(listing);
+        addListing(listing);
         controller->startListing();
         return;
     }
@@ -113,7 +116,7 @@ void RemoteViewController::fetchFilesFromServerAtPath(const QString &path, int t
             controller->setIsSnapshot(false);
         }
         listing.controller = controller;
-        mListings.append(listing);
+        addListing(listing);
         controller->startListing();
         return;
     }
@@ -135,7 +138,7 @@ void RemoteViewController::fetchFilesFromServerAtPath(const QString &path, int t
         controller->setEndDateOfSnapShot(mEndDate);
     }
     listing.controller = controller;
-    mListings.append(listing);
+    addListing(listing);
     controller->startListing((type & 0xff) != 0,
                              dedup ? ZarnListingController::Scope::Device : ZarnListingController::Scope::Backup);
 }
@@ -150,11 +153,26 @@ QList<QObject *> RemoteViewController::mZarnlistingControllerObjects() const
     return controllers;
 }
 
+void RemoteViewController::noteFirstListingEnded(const std::optional<Listing> &listing)
+{
+    if (listing && listing->route == Route::Utility && !listing->drive)
+        mFirstListingSinceSignIn = false;
+}
+
+void RemoteViewController::addListing(const Listing &listing)
+{
+    mListings.append(listing);
+    updateBusyIndicator();
+}
+
 std::optional<RemoteViewController::Listing> RemoteViewController::takeListing(QObject *controller)
 {
     for (qsizetype i = 0; i < mListings.size(); ++i) {
-        if (mListings.at(i).controller == controller)
-            return mListings.takeAt(i);
+        if (mListings.at(i).controller == controller) {
+            const Listing listing = mListings.takeAt(i);
+            updateBusyIndicator();
+            return listing;
+        }
     }
     return std::nullopt;
 }
@@ -272,6 +290,7 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
 {
     enableSnapshotControls();
     const std::optional<Listing> listing = takeListing(controller);
+    noteFirstListingEnded(listing);
     controller->deleteLater();
     // Rows of a tree that has since been replaced (a refresh, another source
     // or device) would land on the new tree's node of the same path.
@@ -327,17 +346,8 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
         saveDataToDisk();
     }
 
-    qint64 sortBy = mSortKey;
-    bool ascending = true;
-    if (mSortDescriptor) {
-        static const QStringList keys = {QStringLiteral("fileName"), QStringLiteral("fileSize"),
-                                         QStringLiteral("fileVersion"), QStringLiteral("modificationDate")};
-        const qsizetype known = keys.indexOf(mSortDescriptor->key);
-        if (known >= 0)
-            sortBy = known;
-        ascending = mSortDescriptor->ascending;
-    }
-    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, ascending, sortBy);
+    const ListingRows::ChildOrder order = ListingRows::childOrder(mSortDescriptor, mSortKey);
+    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, order.ascending, order.key);
     parent->children();
     parent->setChildren(sorted.value_or(nodes));
     if (!nodes.isEmpty())
@@ -363,8 +373,8 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
             emit hideLoginContainerViewRequested();
     }
     if (mController && mController->mRootItem()) {
-        if (!mProgressState.isRestoreRunning && mRestoresetViewController && !mRestoresetViewController->restoreFiles().isEmpty())
-            showRestoresetView();
+        if (!mProgressState.isRestoreRunning)
+            showAndHideRestoreSetView();
     } else {
         removeRestoresetView();
     }
@@ -378,6 +388,7 @@ void RemoteViewController::listingFailed(QObject *controller, const QString &err
     enableSnapshotControls();
     enableSourceControls();
     const std::optional<Listing> listing = takeListing(controller);
+    noteFirstListingEnded(listing);
     controller->deleteLater();
     if (isCurrent(listing) && mController) {
         QString key;
@@ -513,8 +524,10 @@ void RemoteViewController::refresh(const QVariant &sender)
     // The first listing after sign-in stays the first until the sign-in has
     // finished: a refresh meanwhile must not lose it.
     if (hasSender) {
-        if (senderText == QLatin1String("authList") || senderText == QLatin1String("loginTime"))
+        if (senderText == QLatin1String("authList") || senderText == QLatin1String("loginTime")) {
             mShouldCallSuccessfulLogin = true;
+            mFirstListingSinceSignIn = true;
+        }
         mImgViewRefreshGuide()->hide();
     }
     // A running utility listing is left to finish (its rows are dropped);
@@ -599,6 +612,7 @@ void RemoteViewController::cancelAllListings()
 {
     const QList<Listing> running = mListings;
     mListings.clear();
+    updateBusyIndicator();
     ++mTreeGeneration;
     for (const Listing &listing : running) {
         if (auto *zarn = qobject_cast<ZarnListingController *>(listing.controller))

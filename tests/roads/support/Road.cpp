@@ -5,6 +5,7 @@
 #include "shell/ApplicationStartUp.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -292,9 +293,10 @@ void Road::showTab(const QString &title)
 
 void Road::selectRow(const QString &view, const QString &rowName)
 {
-    QAccessibleInterface *table = find(view);
+    QAccessibleInterface *table = ScreenReader::readAfresh(find(view));
     QAccessibleInterface *cell = nullptr;
     check(waitForCondition([&] {
+              table = ScreenReader::readAfresh(table);
               const QList<QAccessibleInterface *> cells = ScreenReader::findAll(rowName, QAccessible::NoRole, table);
               cell = cells.isEmpty() ? nullptr : cells.first();
               return cell != nullptr;
@@ -305,20 +307,23 @@ void Road::selectRow(const QString &view, const QString &rowName)
         cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
-void Road::tick(const QString &view, const QStringList &path)
+QWidget *Road::goToRow(const QString &view, const QStringList &path)
 {
-    QAccessibleInterface *table = find(view);
+    QAccessibleInterface *table = ScreenReader::readAfresh(find(view));
     check(table->tableInterface() != nullptr, QStringLiteral("\"%1\" is not a table or tree").arg(view));
     QWidget *widget = ScreenReader::widgetOf(table);
-    // A tree or table of Qt 6.4 offers no actions of its own; the keys go to
-    // it all the same.
+    // Qt's tables and trees offer no actions of their own: the keys go to
+    // the view, as a keyboard user's focus does.
     if (QAccessibleActionInterface *actions = table->actionInterface())
         actions->doAction(QAccessibleActionInterface::setFocusAction());
+    else if (widget)
+        widget->setFocus(Qt::OtherFocusReason);
     for (int depth = 0; depth < path.size(); ++depth) {
         const QString &name = path.at(depth);
         // The row of the name, once its folder's listing came in.
         int row = -1;
         const bool listed = waitForCondition([&] {
+            table = ScreenReader::readAfresh(table);
             const QList<QAccessibleInterface *> cells = ScreenReader::findAll(name, QAccessible::NoRole, table);
             if (cells.isEmpty() || !cells.first()->tableCellInterface())
                 return false;
@@ -331,9 +336,37 @@ void Road::tick(const QString &view, const QStringList &path)
             sendKey(widget, Qt::Key_Down);
         if (depth + 1 < path.size())
             sendKey(widget, Qt::Key_Right);
-        else
-            sendKey(widget, Qt::Key_Space);
     }
+    return widget;
+}
+
+void Road::tick(const QString &view, const QStringList &path)
+{
+    sendKey(goToRow(view, path), Qt::Key_Space);
+}
+
+void Road::openContextMenu(const QString &view, const QStringList &path)
+{
+    QWidget *widget = goToRow(view, path);
+    // What the menu key becomes: the keyboard's context menu of the
+    // focused view, at its current row.
+    const QPoint at = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+}
+
+void Road::pressMenuItem(const QString &name)
+{
+    QAccessibleInterface *item = nullptr;
+    check(waitForCondition([&] {
+              const QList<QAccessibleInterface *> items = ScreenReader::findAll(name, QAccessible::MenuItem);
+              item = items.isEmpty() ? nullptr : items.first();
+              return item != nullptr;
+          }),
+          QStringLiteral("no menu shows \"%1\"; shown:\n%2").arg(name, failureContext()));
+    check(!item->state().disabled, QStringLiteral("\"%1\" is disabled").arg(name));
+    check(acts(item, QAccessibleActionInterface::pressAction()), QStringLiteral("\"%1\" cannot be pressed").arg(name));
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
 // --- Armed steps and modal windows ---

@@ -103,6 +103,11 @@ protected:
     // way, and ticks the last one's check box as the keyboard does (space
     // on the current row).
     void tick(const QString &view, const QStringList &path);
+    // Goes down the tree the same way and opens the last row's context menu
+    // as the keyboard does (the menu key on the current row); then
+    // pressMenuItem chooses one of its items.
+    void openContextMenu(const QString &view, const QStringList &path);
+    void pressMenuItem(const QString &name);
 
     // Arms steps for the next time a control of that name (and role, when
     // given: StaticText for a text shown) is shown, in a modal window, which
@@ -137,6 +142,8 @@ protected:
 
 private:
     QAccessibleInterface *findEnabled(const QString &name, QAccessible::Role role = QAccessible::NoRole);
+    // Goes down the tree to the last row of path and returns the view's widget.
+    QWidget *goToRow(const QString &view, const QStringList &path);
     void serveAccount();
     void watchModalWindows();
     QAccessibleInterface *findOne(const QString &name, QAccessible::Role role, bool *many);

@@ -187,6 +187,15 @@ QWidget *widgetOf(QAccessibleInterface *control)
     return control ? qobject_cast<QWidget *>(control->object()) : nullptr;
 }
 
+QAccessibleInterface *readAfresh(QAccessibleInterface *view)
+{
+    QWidget *widget = widgetOf(view);
+    if (!widget || !view->tableInterface())
+        return view;
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
+    return QAccessible::queryAccessibleInterface(widget);
+}
+
 QString roleName(QAccessible::Role role)
 {
     const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
