@@ -880,6 +880,7 @@ private:
     QLabel mNetworkDriveHeaderLabelField;
     QWidget mDummyViewMappedDrive;
     SwatchButton mChangeBackupSetButtonMappedDrive;
+    QPushButton mCollapseMappedDriveButton;
     SwatchButton mScheduleBackupMappedDriveBtn;
     ProgressBarView mCircularProgressMappedDrive;
     QPushButton mBackupIsinProgressMappedDriveBtn;

@@ -121,7 +121,7 @@ QList<QWidget *> BackupViewController::memberOutlets()
                              &mBackupViewPath, &mBackupStateView, &mLocationTextField, &mLocationList,
                              &mMappedDriveBackupSetView, &mMappedNetworkDriveHeaderBox,
                              &mNetworkDriveHeaderLabelField, &mDummyViewMappedDrive,
-                             &mChangeBackupSetButtonMappedDrive, &mScheduleBackupMappedDriveBtn,
+                             &mChangeBackupSetButtonMappedDrive, &mCollapseMappedDriveButton, &mScheduleBackupMappedDriveBtn,
                              &mCircularProgressMappedDrive, &mBackupIsinProgressMappedDriveBtn, &mSchedulerButton,
                              &mTimerInfoButton, &mContainerTimerDisplay};
     for (QLabel &image : mGuideImages)
@@ -272,6 +272,13 @@ void BackupViewController::layOutNetworkDrivePane()
     header->setContentsMargins(10, 6, 10, 6);
     header->addWidget(&mNetworkDriveHeaderLabelField, 1);
     header->addWidget(&mChangeBackupSetButtonMappedDrive);
+    // Folds the part back into the container's one-line box.
+    named(&mCollapseMappedDriveButton, "expandCollapseBtn");
+    mCollapseMappedDriveButton.setAccessibleName(tr("Hide network and external drives"));
+    mCollapseMappedDriveButton.setIcon(DedupBackupContainerViewController::foldArrow(true));
+    mCollapseMappedDriveButton.setFlat(true);
+    mCollapseMappedDriveButton.setCursor(Qt::PointingHandCursor);
+    header->addWidget(&mCollapseMappedDriveButton);
 
     columnOf(&mDummyViewMappedDrive);
     mDummyViewMappedDrive.setMinimumHeight(100);
@@ -328,6 +335,7 @@ void BackupViewController::awakeFromNib()
             &BackupViewController::circularProgressBtnMappedDriveAction);
     connect(&mBackupIsinProgressMappedDriveBtn, &QPushButton::clicked, this,
             &BackupViewController::circularProgressBtnMappedDriveAction);
+    connect(&mCollapseMappedDriveButton, &QPushButton::clicked, this, &BackupViewController::expandCollapseBtn);
     connect(&mStartBackupImmdtly, &QPushButton::clicked, this, &BackupViewController::backupNow);
     connect(&mLegacyBackupButton, &QPushButton::clicked, this, &BackupViewController::backupNow);
     connect(&mBackupLocationButton, &QPushButton::clicked, this, &BackupViewController::editBackupLocation);

@@ -46,8 +46,18 @@ QIcon radioMark(bool selected)
     return QIcon(pixmap);
 }
 
-// The arrows of the collapsed network-drive part.
-QIcon arrow(bool up)
+void setUpBox(QFrame &box, const char *name)
+{
+    box.setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(&box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+} // namespace
+
+// The arrows that fold and unfold the network-drive part.
+QIcon DedupBackupContainerViewController::foldArrow(bool up)
 {
     QPixmap pixmap(14, 10);
     pixmap.fill(Qt::transparent);
@@ -60,16 +70,6 @@ QIcon arrow(bool up)
     painter.drawPolygon(up ? upward : down);
     return QIcon(pixmap);
 }
-
-void setUpBox(QFrame &box, const char *name)
-{
-    box.setObjectName(QString::fromLatin1(name));
-    auto *layout = new QVBoxLayout(&box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-}
-
-} // namespace
 
 DedupBackupContainerViewController::DedupBackupContainerViewController(QObject *parent)
     : OVViewController(QStringLiteral("DedupBackupContainerView"), parent)
@@ -189,10 +189,10 @@ QWidget *DedupBackupContainerViewController::loadView()
     mExpendCollapseBtn.setObjectName(QStringLiteral("expendCollapseBtn"));
     mDropUpButton.setObjectName(QStringLiteral("dropUpButton"));
     mExpendCollapseBtn.setAccessibleName(tr("Show network and external drives"));
-    mDropUpButton.setAccessibleName(tr("Hide network and external drives"));
-    mExpendCollapseBtn.setIcon(arrow(false));
+    mDropUpButton.setAccessibleName(tr("Open network and external drives"));
+    mExpendCollapseBtn.setIcon(foldArrow(false));
     mExpendCollapseBtn.setProperty("imageName", QStringLiteral("dropdown_icon"));
-    mDropUpButton.setIcon(arrow(true));
+    mDropUpButton.setIcon(foldArrow(true));
     mDropUpButton.setProperty("imageName", QStringLiteral("dropup_icon"));
     mMappedCollapsedBox.setFrameShape(QFrame::StyledPanel);
     auto *collapsed = new QHBoxLayout;

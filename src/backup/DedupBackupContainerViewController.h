@@ -133,6 +133,7 @@ public:
     QPushButton *onlineHelp() { return &mOnlineHelp; }
     QPushButton *changeBackupTypeBtn() { return &mChangeBackupTypeBtn; }
     QPushButton *localBackupTypeChangeBtn() { return &mLocalBackupTypeChangeBtn; }
+    static QIcon foldArrow(bool up);
     QPushButton *expendCollapseBtn() { return &mExpendCollapseBtn; }
     QPushButton *dropUpButton() { return &mDropUpButton; }
     QLabel *networkCollapseHeaher() { return &mNetworkCollapseHeader; }

@@ -100,6 +100,7 @@ QDialog *LocalTreeViewController::window()
     header->addWidget(headerText, 1);
     layout->addLayout(header);
     mOutline = new BackupSetOutlineView(mLocalFileSysController, window);
+    mOutline->setAccessibleName(HCLocalizedString(QStringLiteral("Files and folders for local backup")));
     layout->addWidget(mOutline, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

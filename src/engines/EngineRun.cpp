@@ -138,7 +138,10 @@ void EngineRun::onMainThread(const std::function<void()> &work, bool wait)
 
 void EngineRun::later(double seconds, std::function<void()> work)
 {
-    QTimer::singleShot(mTiming.ms(seconds), this, std::move(work));
+    QTimer::singleShot(mTiming.ms(seconds), this, [this, run = mRunNumber, work = std::move(work)] {
+        if (run == mRunNumber)
+            work();
+    });
 }
 
 void EngineRun::sessionLog(const QString &line)
@@ -179,6 +182,7 @@ void EngineRun::addSpeedAndTimeLeft(QVariantMap &progress, const QString &rate, 
 
 void EngineRun::resetRun()
 {
+    ++mRunNumber;
     mBackupsetCountOnTheFly = -1;
     mListsTaken.clear();
     mBackupsetFileCount = 0;
@@ -220,6 +224,7 @@ void EngineRun::resetRun()
         runner->setCumalativeIncrimaentalSkipSize(0);
         runner->setCumulativeSizeTillPrevSession(0);
         runner->SetCumulativeIncrimaentalSkipSizeTillPrevSession(0);
+        mChildBeforeRun[engine - 1] = runner->childNumber();
     }
 }
 
@@ -380,7 +385,9 @@ void EngineRun::stopProcesses()
 
 void EngineRun::engineFinished(int engine)
 {
-    if (mRunEnded)
+    // A child the last run stopped may report its end after this run began;
+    // this run has not started that engine yet.
+    if (mRunEnded || runnerOf(engine)->childNumber() == mChildBeforeRun[engine - 1])
         return;
     const auto stopped = [this] { return mIsBackupCancel || mAccountUnderMaintananceErrFlag; };
     if (stopped()) {

@@ -281,6 +281,11 @@ protected:
     int mRetryCountEngine2 = 0;
     // A restart or a look for the next list is scheduled for the engine.
     bool mRetryScheduled[2] = {false, false};
+    // Counts runs, so that a delay an earlier run left running does nothing.
+    quint64 mRunNumber = 0;
+    // Each runner's child count when the run began: a finish reported while
+    // it is unchanged comes from a child of an earlier run.
+    quint64 mChildBeforeRun[2] = {0, 0};
     std::atomic<quint64> filesConsideredforOp{0};
     std::atomic<qint64> mTotalBytes{0};
     std::atomic<quint64> mTotalBackupSize{0};

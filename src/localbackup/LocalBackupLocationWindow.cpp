@@ -33,6 +33,7 @@ LocalBackupLocationWindow::LocalBackupLocationWindow(LocalDestinationModel *mode
 
     mTable = new QTableView(this);
     mTable->setObjectName(QStringLiteral("volumesTableView"));
+    mTable->setAccessibleName(HCLocalizedString(QStringLiteral("Backup drives")));
     mTable->setModel(model);
     mTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     mTable->setSelectionMode(QAbstractItemView::SingleSelection);

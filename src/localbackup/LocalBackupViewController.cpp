@@ -90,6 +90,7 @@ LocalBackupViewController::LocalBackupViewController(QObject *parent)
     hideCircularProgress();
     applyColours();
     addRemoveDefaultMessage();
+    addVolumesToPopupButton();
 }
 
 LocalBackupViewController::~LocalBackupViewController()
@@ -108,7 +109,7 @@ QList<QWidget *> LocalBackupViewController::memberOutlets()
 {
     return {&mBoxOneView,        &mBoxTwoView,        &mBoxThreeView,
             &mBoxFourView,       &mProgressPathBox,   &mLocalProgressView, &mDummyView,
-            &mStartBackupView,   &mVolumes,           &mDestinationPath,   &mLocalChangeBackupSetButton,
+            &mStartBackupView,   &mVolumes,  &mVolumesLabel,   &mDestinationPath,   &mLocalChangeBackupSetButton,
             &mLocalLockImage,    &mBackupPathButton,  &mLocalStartBackupImmdtly, &mScheduleBtn,
             &mPauseBtn,          &mStopBtn,           &mLocalBackupLocationButton, &mHideProgressButton,
             &mCustomProgressBtn, &mBackupIsinProgressBtn, &mLevel,        &mSpinner,
@@ -116,7 +117,9 @@ QList<QWidget *> LocalBackupViewController::memberOutlets()
             &mProcessStatus,     &mFilePath,          &mDefault,           &mSpaceUsedLabel, &mEstimatedLocalBackupSetSizeLabelView,
             &mLocalBackupSpaceProgressIndicator, &mMountProgress,
             &mLocalBackupSetVisualHelp, &mLocalDestinationPathVisualHelp, &mScheduleNowVisualHelp,
-            &mBackupNowVisualHelp};
+            &mBackupNowVisualHelp, &mUsedSpaceCalButton, &mTitleLabel, &mOnlineHelpButton,
+            &mExpendCollapseBtn, &mRestoreNowBtn, &mLocalSchedulerButton, &mLocalBackupSettingsButton,
+            &mViewExcludeButton, &mLocalSendReportButton};
 }
 
 void LocalBackupViewController::buildOutlets()
@@ -178,6 +181,7 @@ void LocalBackupViewController::buildOutlets()
     mSetModel->setDropHandlers([this](const QMimeData *data) { return validateDrop(data); },
                                [this](const QMimeData *data) { return acceptDrop(data); });
     mSetModel->setSortHandler([this](const QString &key, bool ascending) { sortSetTable(key, ascending); });
+    mSetTable->setAccessibleName(text("Local backup set"));
     mSetTable->verticalHeader()->hide();
     mSetTable->horizontalHeader()->setStretchLastSection(true);
     mSetTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -197,6 +201,11 @@ void LocalBackupViewController::buildOutlets()
     connect(&mVolumes, &QComboBox::activated, this, [this](int index) { popUpItemChosen(index); });
     connect(&mLocalBackupLocationButton, &QPushButton::clicked, this, [this] { localBackupVolumes(); });
     mVolumes.setObjectName(QStringLiteral("mVolumes"));
+    mVolumesLabel.setObjectName(QStringLiteral("backupLocationLabel"));
+    mVolumesLabel.setText(text("Backup drive"));
+    mVolumesLabel.setBuddy(&mVolumes);
+    // The destination's name: the pop-up shows it.
+    mDestinationPath.hide();
     mEstimatedLocalBackupSetSizeLabelView.setObjectName(QStringLiteral("mEstimatedLocalBackupSetSizeLabel"));
     mEstimatedLocalBackupSetSizeLabelView.hide();
     mSpaceUsedLabel.setObjectName(QStringLiteral("mSpaceUsed"));
@@ -242,12 +251,66 @@ void LocalBackupViewController::buildOutlets()
     mHideProgressButton.setText(text("Hide"));
     mStopBtn.setText(text("Stop"));
     mLocalBackupLocationButton.setText(text("Change..."));
+    // Two "Change..." buttons: each says what it changes.
+    mLocalBackupLocationButton.setObjectName(QStringLiteral("localBackupLocationButton"));
+    mLocalBackupLocationButton.setAccessibleName(text("Choose backup drive"));
+    mLocalChangeBackupSetButton.setObjectName(QStringLiteral("localChangeBackupSetButton"));
+    mLocalChangeBackupSetButton.setAccessibleName(text("Change local backup set"));
+    buildNavigation();
+}
+
+void LocalBackupViewController::buildNavigation()
+{
+    mTitleLabel.setObjectName(QStringLiteral("mTitlelabel"));
+    mTitleLabel.setText(text("Backup files to a local, Wi-Fi or Trovel drive"));
+    mOnlineHelpButton.setObjectName(QStringLiteral("localOnlineHelp"));
+    mOnlineHelpButton.setText(QStringLiteral("?"));
+    mOnlineHelpButton.setAccessibleName(text("Local backup help"));
+    mOnlineHelpButton.setToolTip(text("Online Help"));
+    mOnlineHelpButton.setFixedSize(24, 24);
+    mExpendCollapseBtn.setObjectName(QStringLiteral("localExpendCollapseBtn"));
+    mExpendCollapseBtn.setAccessibleName(text("Expand online backup"));
+    mExpendCollapseBtn.setToolTip(text("Expand online backup"));
+    mExpendCollapseBtn.setFixedSize(24, 24);
+    mUsedSpaceCalButton.setObjectName(QStringLiteral("mUsedSpaceCal"));
+    mUsedSpaceCalButton.setAccessibleName(text("Calculate space used"));
+    mUsedSpaceCalButton.setToolTip(text("Calculate space used"));
+    mUsedSpaceCalButton.setFlat(true);
+    mUsedSpaceCalButton.setCursor(Qt::PointingHandCursor);
+    mBackupPathButton.setCursor(Qt::PointingHandCursor);
+    const struct {
+        QPushButton *button;
+        const char *name;
+        const char *title;
+    } row[] = {
+        {&mRestoreNowBtn, "mRestoreNowButton", "Restore"},
+        {&mLocalSchedulerButton, "localSchedulerButton", "Scheduler"},
+        {&mLocalBackupSettingsButton, "localBackupSettingsButton", "Settings"},
+        {&mViewExcludeButton, "localViewExcludeButton", "View Exclusions"},
+        {&mLocalSendReportButton, "localSendReportButton", "Send Report"},
+    };
+    for (const auto &entry : row) {
+        entry.button->setObjectName(QLatin1String(entry.name));
+        entry.button->setText(text(entry.title));
+        entry.button->setToolTip(text(entry.title));
+    }
+    connect(&mOnlineHelpButton, &QPushButton::clicked, this, [this] { OnlineHelp(); });
+    connect(&mExpendCollapseBtn, &QPushButton::clicked, this, [this] { expendCollapseBtnAction(); });
+    connect(&mBackupPathButton, &QPushButton::clicked, this, [this] { openLocalBkpDirectory(); });
+    connect(&mUsedSpaceCalButton, &QPushButton::clicked, this, [this] { viewWasClicked(1); });
+    connect(&mRestoreNowBtn, &QPushButton::clicked, this, [this] { restoreNow(); });
+    connect(&mLocalSchedulerButton, &QPushButton::clicked, this, [this] { scheduleNow(); });
+    connect(&mLocalBackupSettingsButton, &QPushButton::clicked, this, [this] { localBackupSetting(); });
+    connect(&mViewExcludeButton, &QPushButton::clicked, this, [this] { ViewExclude(); });
+    connect(&mLocalSendReportButton, &QPushButton::clicked, this, [this] { sendErrorReport(); });
 }
 
 QWidget *LocalBackupViewController::loadView()
 {
     // Its picture reads the icon theme, which start-up need not wait for.
     mLocalLockImage.setPixmap(qApp->style()->standardPixmap(QStyle::SP_DialogNoButton).scaled(16, 16));
+    mExpendCollapseBtn.setIcon(qApp->style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
+    mUsedSpaceCalButton.setIcon(qApp->style()->standardIcon(QStyle::SP_BrowserReload));
     // So is styling the boxes: a style sheet restyles the whole pane.
     for (QWidget *box : {&mBoxOneView, &mBoxTwoView, &mBoxThreeView, &mProgressPathBox})
         styleBox(box);
@@ -260,19 +323,31 @@ QWidget *LocalBackupViewController::loadView()
 OutletHostView *LocalBackupViewController::buildPane()
 {
     auto *root = new OutletHostView(nibName());
+    root->setAccessibleName(text("Local backup"));
     for (QWidget *outlet : memberOutlets())
         root->borrow(outlet);
     root->setAutoFillBackground(true);
     connect(root, &OutletHostView::willAppear, this, &LocalBackupViewController::viewWillAppear);
 
-    // Box one: the destination.
-    auto *destination = new QHBoxLayout(&mBoxOneView);
+    // The title with help and the expand button.
+    auto *header = new QHBoxLayout;
+    header->addWidget(&mTitleLabel, 1);
+    header->addWidget(&mExpendCollapseBtn);
+    header->addWidget(&mOnlineHelpButton);
+    // Box one: the destination, its folder and the space used on it.
+    auto *one = new QVBoxLayout(&mBoxOneView);
+    auto *destination = new QHBoxLayout;
+    destination->addWidget(&mVolumesLabel);
     destination->addWidget(&mVolumes, 1);
-    destination->addWidget(&mBackupPathButton, 2);
     destination->addWidget(&mMountProgress);
-    destination->addWidget(&mSpaceUsedLabel);
-    destination->addWidget(&mLocalBackupSpaceProgressIndicator);
     destination->addWidget(&mLocalBackupLocationButton);
+    one->addLayout(destination);
+    auto *usage = new QHBoxLayout;
+    usage->addWidget(&mBackupPathButton, 1);
+    usage->addWidget(&mSpaceUsedLabel);
+    usage->addWidget(&mLocalBackupSpaceProgressIndicator);
+    usage->addWidget(&mUsedSpaceCalButton);
+    one->addLayout(usage);
     // Box two: the set, its lock and the Change button.
     auto *set = new QVBoxLayout(&mBoxTwoView);
     set->addWidget(&mLocalDestinationPathVisualHelp);
@@ -296,6 +371,13 @@ OutletHostView *LocalBackupViewController::buildPane()
     idle->addWidget(&mLocalStartBackupImmdtly);
     auto *three = new QVBoxLayout(&mBoxThreeView);
     three->addWidget(&mStartBackupView);
+    // Where the user goes from here.
+    auto *navigation = new QHBoxLayout;
+    for (QPushButton *button : {&mRestoreNowBtn, &mLocalSchedulerButton, &mLocalBackupSettingsButton,
+                                &mViewExcludeButton, &mLocalSendReportButton})
+        navigation->addWidget(button);
+    navigation->addStretch(1);
+    three->addLayout(navigation);
     // The progress box: its rows inside the progress area.
     auto *progress = new QVBoxLayout(&mLocalProgressView);
     auto *statusRow = new QHBoxLayout;
@@ -322,6 +404,7 @@ OutletHostView *LocalBackupViewController::buildPane()
 
     auto *column = new QVBoxLayout(root);
     column->setSpacing(12);
+    column->addLayout(header);
     column->addWidget(&mBoxOneView);
     column->addWidget(&mBoxTwoView, 1);
     column->addWidget(&mBoxThreeView);
@@ -526,6 +609,9 @@ void LocalBackupViewController::applyColours()
     mBackupPathButton.setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }")
                                         .arg(kBlue.name()));
     mSpaceUsedLabel.setStyleSheet(QStringLiteral("color: %1;").arg(kBlue.name()));
+    const QString link = QStringLiteral("QPushButton { color: %1; }").arg(QColor(39, 108, 186).name());
+    mLocalSendReportButton.setStyleSheet(link);
+    mLocalBackupSettingsButton.setStyleSheet(link);
 }
 
 void LocalBackupViewController::viewWillAppear()

@@ -160,7 +160,12 @@ public:
     // The destination drive: the volume pop-up, the chosen volume's name,
     // a remembered volume that is not mounted, and the path control.
     virtual QComboBox *volumesPopUpButton() { return &mVolumes; }
-    virtual void setMLocalVolume(const QString &name) { mLocalVolumeName = name; }
+    // The scheduler enables and disables the pop-up; while a Wi-Fi share is
+    // mounted it stays locked whatever is asked.
+    void setVolumesPopUpEnabled(bool enabled);
+    // The one current destination: the pop-up and the destination text show
+    // it, Backup Now and the shell read it.
+    virtual void setMLocalVolume(const QString &name);
     QString mLocalVolume() const { return mLocalVolumeName; }
     virtual void addLastSelectedDestinationVolumeIfEjected(const QString &name);
     virtual void selectVolumeRow();
@@ -281,6 +286,9 @@ public:
     void handleFDAControls();
     void OnlineHelp();
     void openLocalBkpDirectory();
+    // A single click on the used space measures it again.
+    void viewWasClicked(int clickCount);
+    void refreshUsedSpace() { updateLocalBackupUsedSapce(); }
     void restoreNow() { emit restoreNowRequested(); }
     // The scheduler's form without choosing the local backup type.
     void scheduleNow() { emit displaySchedulerViewRequested(); }
@@ -332,6 +340,9 @@ signals:
     void onlineProgressHiddenRequested();
     // The restore view reads the drive's device list again.
     void getNickNameRequested();
+    // A volume was mounted or unmounted: the restore view chooses its local
+    // restore drive again from this view's destinations.
+    void selectLocalRestoreDestinationRequested();
     // After displaySchedulerViewRequested: the scheduler's local backup form.
     void scheduleLocalBackupNowRequested();
     void restoreNowRequested();
@@ -378,13 +389,16 @@ private:
     void addMenuItem(const QString &title, bool wifi);
     void removeMenuItems(const QString &title);
     void selectMenuItem(const QString &title);
+    // The account's remembered destination (its multi-computer entry)
+    // follows each choice.
+    void recordDestinationChoice(const QString &name);
     static bool containsRow(const QList<QVariantMap> &rows, const QString &name);
     void addNewWifiDeviceItem(const QString &networkName);
     void removeWifiItem(const QString &networkName);
     void volumeDidMount(const QString &name);
     void volumeDidUnmount(const QString &name, const QString &devicePath);
     void setMountingControlsEnabled(bool enabled);
-    void wifiMountEnded(bool mounted);
+    void wifiMountEnded(bool mounted, const QString &mountPoint);
     void wifiDriveFound(const QVariantMap &row);
     void showWifiDriveSearching(bool searching);
     WifiDriveSearch *mWifiDriveSearch = nullptr;
@@ -444,6 +458,7 @@ private:
     bool isWritable(const QString &path) const;
     void trace(const QString &text) const;
     void buildOutlets();
+    void buildNavigation();
     void applyColours();
     QList<QWidget *> memberOutlets();
     OutletHostView *buildPane();
@@ -485,10 +500,20 @@ private:
     QWidget mBoxFourView;
     QButtonGroup mLocalBackupStateButton;
     QComboBox mVolumes;
+    QLabel mVolumesLabel;
     QLabel mDestinationPath;
     SwatchButton mLocalChangeBackupSetButton{tr("Change...")};
     QLabel mLocalLockImage;
     QPushButton mBackupPathButton;
+    QPushButton mUsedSpaceCalButton;
+    QLabel mTitleLabel;
+    QPushButton mOnlineHelpButton;
+    QPushButton mExpendCollapseBtn;
+    QPushButton mRestoreNowBtn;
+    QPushButton mLocalSchedulerButton;
+    QPushButton mLocalBackupSettingsButton;
+    QPushButton mViewExcludeButton;
+    QPushButton mLocalSendReportButton;
     SwatchButton mLocalStartBackupImmdtly;
     SwatchButton mScheduleBtn;
     SwatchButton mPauseBtn;

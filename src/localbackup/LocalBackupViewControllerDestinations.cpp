@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/MountRoot.h"
 #include "platform/MountWatcher.h"
+#include "platform/ShareMounter.h"
 #include "session/AccountFiles.h"
 #include "session/DeviceDBPathsWriter.h"
 #include "session/OVWifi.h"
@@ -37,6 +38,11 @@
 namespace {
 
 const QString kWifiVolumeMounted = QStringLiteral("WifiVolumeMounted");
+
+QString text(const char *key)
+{
+    return HCLocalizedString(QLatin1String(key));
+}
 
 } // namespace
 
@@ -89,7 +95,13 @@ void LocalBackupViewController::addVolumesToPopupButton()
     QVariantMap writability;
     QList<QVariantMap> rows;
     QStringList titles;
-    for (const QString &name : names) {
+    // The shares the desktop's mounter put elsewhere are volumes too.
+    QStringList volumes = names;
+    for (const QString &share : platform::MountRoot::addedVolumes()) {
+        if (!volumes.contains(share))
+            volumes << share;
+    }
+    for (const QString &name : std::as_const(volumes)) {
         if (!TextFormat::isPlainPathComponent(name))
             continue;
         writability.insert(name, isWritable(platform::MountRoot::volumePath(name)) ? QStringLiteral("1") : QStringLiteral("0"));
@@ -104,6 +116,12 @@ void LocalBackupViewController::addVolumesToPopupButton()
     }
     for (const QString &title : std::as_const(titles))
         addMenuItem(title, false);
+    // The ejected destination stays offered until it comes back or another
+    // is chosen.
+    if (!mLastUnmounted.isEmpty() && !titles.contains(mLastUnmounted)) {
+        addMenuItem(mLastUnmounted, false);
+        rows << LocalDestinationModel::volumeRow(mLastUnmounted);
+    }
     addWifiNameToList();
     // The shares mounted from Wi-Fi destinations go to the end of the menu.
     for (const QString &drive : wifiDrives) {
@@ -235,6 +253,9 @@ void LocalBackupViewController::monitorVolumes()
 {
     if (mMountWatcher)
         return;
+    // Drives that came or went since the set-up, and the account's own view
+    // of them, before the watcher reports the next change.
+    addVolumesToPopupButton();
     mMountWatcher = new platform::MountWatcher(this);
     connect(mMountWatcher, &platform::MountWatcher::volumeDidMount, this,
             [this](const QVariantMap &userInfo) { updateVolumes(true, userInfo); });
@@ -254,6 +275,7 @@ void LocalBackupViewController::updateVolumes(bool mounted, const QVariantMap &u
         volumeDidMount(name);
     else
         volumeDidUnmount(name, devicePath);
+    emit selectLocalRestoreDestinationRequested();
 }
 
 void LocalBackupViewController::volumeDidMount(const QString &name)
@@ -272,9 +294,9 @@ void LocalBackupViewController::volumeDidMount(const QString &name)
     if (mLastUnmounted == name)
         mLastUnmounted.clear();
     if (mWifiVolumeClicked) {
-        mLocalVolumeName = name;
-        selectMenuItem(name);
+        setMLocalVolume(name);
         mWifiVolumeClicked = false;
+        recordDestinationChoice(name);
         emit destinationDriveSelected({{kWifiVolumeMounted, true}});
     }
 }
@@ -321,12 +343,43 @@ void LocalBackupViewController::removeLastSeletedVolumeFromMenu()
 
 // --- Choosing a destination ---
 
+void LocalBackupViewController::setMLocalVolume(const QString &name)
+{
+    mLocalVolumeName = name;
+    selectMenuItem(name);
+    mDestinationPath.setText(name);
+    mDestinationPath.setToolTip(name);
+}
+
 void LocalBackupViewController::popUpItemChosen(int index)
 {
     if (index < 0)
         return;
-    mLocalVolumeName = mVolumes.itemText(index);
+    // A row the location window kept selected is no longer the choice.
+    if (mLocationWindow)
+        mLocationWindow->selectRow(-1);
+    setMLocalVolume(mVolumes.itemText(index));
     clickedDestMenu();
+}
+
+void LocalBackupViewController::recordDestinationChoice(const QString &name)
+{
+    const QString statePath = files().pathOf(ApplicationFile::MultiplePCStateFilePath);
+    std::optional<QVariantMap> states = SessionValues::readForRewrite(statePath);
+    if (!states)
+        return;
+    const QString user = User::sharedUser()->UserName();
+    QVariantMap entry = states->value(user).toMap();
+    if (!entry.contains(QStringLiteral("MultipleMacFolderName")) || entry.value(QStringLiteral("LocalBackupPath")) == name)
+        return;
+    entry.insert(QStringLiteral("LocalBackupPath"), name);
+    states->insert(user, entry);
+    files().writeList(statePath, *states);
+}
+
+void LocalBackupViewController::setVolumesPopUpEnabled(bool enabled)
+{
+    mVolumes.setEnabled(enabled && !mFromWifi);
 }
 
 void LocalBackupViewController::setMountingControlsEnabled(bool enabled)
@@ -349,6 +402,7 @@ void LocalBackupViewController::clickedDestMenu()
     OVWifi *wifi = wifiController();
     const bool network = wifi && !name.isEmpty() && address.isEmpty() && name == wifi->getWifiName1();
     if (address.isEmpty() && !network) {
+        recordDestinationChoice(name);
         emit destinationDriveSelected({});
         return;
     }
@@ -356,24 +410,33 @@ void LocalBackupViewController::clickedDestMenu()
     mWifiVolumeClicked = true;
     setMountingControlsEnabled(false);
     if (!wifi) {
-        wifiMountEnded(false);
+        wifiMountEnded(false, QString());
         return;
     }
     // The network row mounts the router's share: no drive stays selected.
     wifi->setSelectedWifiDevice(address.section(QLatin1Char(':'), 0, 0));
     QPointer<LocalBackupViewController> guard(this);
-    wifi->mountDevice([guard](bool mounted) {
+    wifi->mountDevice([guard](bool mounted, const QString &mountPoint) {
         if (guard)
-            guard->wifiMountEnded(mounted);
+            guard->wifiMountEnded(mounted, mountPoint);
     });
 }
 
-void LocalBackupViewController::wifiMountEnded(bool mounted)
+void LocalBackupViewController::wifiMountEnded(bool mounted, const QString &mountPoint)
 {
     mWifiDriveName = LocalDriveFiles::readWifiDriveFile(files());
     const QStringList names = LocalDriveFiles::wifiDriveNames(mWifiDriveName);
     mFromWifi = false;
     setMountingControlsEnabled(true);
+    // The desktop's mounter may put the share outside the mount root: it is
+    // a volume under its share's name from now on.
+    const QString share = mountPoint.isEmpty() ? QString() : platform::ShareMounter::shareName(mountPoint);
+    if (mounted && !share.isEmpty()
+        && (!TextFormat::isPlainPathComponent(share) || !platform::MountRoot::addVolume(share, mountPoint))) {
+        trace(QStringLiteral("Wi-Fi share not taken as a destination: its name is not one plain name or another "
+                             "volume has it"));
+        mounted = false;
+    }
     if (!mounted) {
         // Without this the next volume mounted, whatever it is, would be
         // taken as the Wi-Fi share.
@@ -381,6 +444,9 @@ void LocalBackupViewController::wifiMountEnded(bool mounted)
         if (!names.isEmpty() && mVolumes.findText(names.last()) >= 0)
             selectMenuItem(names.last());
         emit destinationDriveSelected({});
+        if (Session *current = session())
+            current->askUserWithTitle(text("Unable to mount the Wi-Fi drive. Please check that it is on and try again."),
+                                      text("ApplicationFullName"), {text("OK")});
         return;
     }
     for (const QString &drive : names) {
@@ -394,6 +460,12 @@ void LocalBackupViewController::wifiMountEnded(bool mounted)
     const QString gateway = OVWifi().getdefaultgateway();
     if (!gateway.isEmpty())
         platform::AtomicFile::write(SessionValues::keyPath(QStringLiteral("WifiDeviceAddress")), gateway.toUtf8());
+    // The share is the destination now, whether or not the mount table
+    // ever tells of it (the desktop's mounter does not).
+    if (mWifiVolumeClicked && !share.isEmpty()) {
+        volumeDidMount(share);
+        return;
+    }
     emit destinationDriveSelected({{kWifiVolumeMounted, true}});
 }
 
@@ -423,7 +495,7 @@ void LocalBackupViewController::localBackupVolumes()
 void LocalBackupViewController::showLocalBackupLocation()
 {
     LocalBackupLocationWindow *window = localBackupLocation();
-    window->selectRow(mDestinations->indexOf(mDestinationPath.text()));
+    window->selectRow(mDestinations->indexOf(mLocalVolumeName));
     window->open();
     window->raise();
     window->activateWindow();
@@ -438,19 +510,11 @@ void LocalBackupViewController::selectVolume()
         mWifiDriveSearch->closeconnection();
     if (row < 0)
         return;
-    mLocalVolumeName = LocalDestinationModel::nameOf(mDestinations->rows().at(row));
+    // The pop-up shows the window's choice (or nothing, for a drive it does
+    // not list) and the account remembers it.
+    setMLocalVolume(LocalDestinationModel::nameOf(mDestinations->rows().at(row)));
     clickedDestMenu();
 
-    const QString statePath = files().pathOf(ApplicationFile::MultiplePCStateFilePath);
-    if (std::optional<QVariantMap> states = SessionValues::readForRewrite(statePath)) {
-        const QString user = User::sharedUser()->UserName();
-        QVariantMap entry = states->value(user).toMap();
-        if (entry.contains(QStringLiteral("MultipleMacFolderName"))) {
-            entry.insert(QStringLiteral("LocalBackupPath"), mDestinationPath.text());
-            states->insert(user, entry);
-            files().writeList(statePath, *states);
-        }
-    }
     const QString devicePath = files().pathOf(ApplicationFile::DeviceInfoPath);
     if (QFileInfo::exists(devicePath)) {
         const QVariantMap device = files().readList(devicePath).value_or(QVariantMap());
@@ -458,7 +522,6 @@ void LocalBackupViewController::selectVolume()
                          device.value(QStringLiteral("server_root")).toString());
         emit getNickNameRequested();
     }
-    mDestinationPath.setToolTip(mLocalVolumeName);
 }
 
 void LocalBackupViewController::closeVolumeWindow()
@@ -478,8 +541,7 @@ void LocalBackupViewController::selectVolumeRow()
 
 void LocalBackupViewController::setLocalBackupUI(const QString &path)
 {
-    mDestinationPath.setText(path);
-    mLocalVolumeName = path;
+    setMLocalVolume(path);
     selectVolumeRow();
     clickedDestMenu();
 }

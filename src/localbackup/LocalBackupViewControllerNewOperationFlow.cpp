@@ -110,7 +110,11 @@ void LocalBackupViewController::backupNow()
         return;
     mCustomProgressBtn.setProgress(0);
     mCustomProgressBtn.update();
-    mLocalVolumeName = fetchVolumeName();
+    // The drive chosen in the pop-up or the location window; the account's
+    // remembered one only when nothing was chosen.
+    const QString remembered = fetchVolumeName();
+    if (mLocalVolumeName.isEmpty())
+        mLocalVolumeName = remembered;
     mInteractiveOperationFlag = true;
     SessionState &state = session->state();
     state.flags.mIsDiskEjectedWhileBackupIsInprogress = false;
@@ -118,7 +122,7 @@ void LocalBackupViewController::backupNow()
     LocalBackupNowChecks checks;
     checks.isWritable = [this](const QString &path) { return isWritable(path); };
     checks.beforeSetCheck = [this] {
-        mVolumes.setEnabled(true);
+        setVolumesPopUpEnabled(true);
         mIsWifiDevice = false;
         const QString logs = SessionValues::applicationFile(ApplicationFile::SessionLogsNewFolderPath);
         // The parent is the account's; a failure here is the daemon's to report.
@@ -545,7 +549,7 @@ void LocalBackupViewController::backToIdleControls()
     mLocalBackupLocationButton.setEnabled(true);
     mLocalStartBackupImmdtly.setEnabled(true);
     emit setBackupMiniProgressHiddenRequested(true);
-    mVolumes.setEnabled(true);
+    setVolumesPopUpEnabled(true);
     localDiskOperationActive(false);
     hideFourthBoxCompletely();
     hideCircularProgress();

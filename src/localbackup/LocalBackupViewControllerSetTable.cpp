@@ -413,8 +413,10 @@ void LocalBackupViewController::updateLocalBackupUsedSapce()
 void LocalBackupViewController::FolderSizeCalculationDidFinishSuccessfullyWithOutput(ZarnFolderSizeController *,
                                                                                       const QVariantMap &output)
 {
+    // The drive database sums its sizes as a real number ("2048.0").
     bool number = false;
-    const qlonglong size = output.value(QStringLiteral("fileSize")).toLongLong(&number);
+    const double total = output.value(QStringLiteral("fileSize")).toString().toDouble(&number);
+    const qlonglong size = number ? qRound64(total) : -1;
     // Every negative value is an error code of the query, never a size.
     if (!number || size < 0) {
         stopUsedSpaceIndicator();
@@ -458,7 +460,14 @@ void LocalBackupViewController::handleFDAControls()
 void LocalBackupViewController::OnlineHelp()
 {
     if (Session *current = session())
-        current->openPage(QUrl(HCLocalizedString(QStringLiteral("WebSiteURL")) + QStringLiteral("/help/Mac/local_backup.htm")));
+        current->openPage(
+            QUrl(HCLocalizedString(QStringLiteral("HelpPagesHostURL")) + QStringLiteral("/help/Mac/local_backup.htm")));
+}
+
+void LocalBackupViewController::viewWasClicked(int clickCount)
+{
+    if (clickCount == 1)
+        refreshUsedSpace();
 }
 
 void LocalBackupViewController::openLocalBkpDirectory()

@@ -688,8 +688,10 @@ QWidget *LogViewController::loadView()
     mHeaderLabel->setFont(font);
     header->addWidget(mHeaderLabel);
     header->addStretch();
-    header->addWidget(new QLabel(HCLocalizedString(QStringLiteral("Show logs from:")), root));
+    auto *periodLabel = new QLabel(HCLocalizedString(QStringLiteral("Show logs from:")), root);
+    header->addWidget(periodLabel);
     mPopupButton = new QComboBox(root);
+    periodLabel->setBuddy(mPopupButton);
     mPopupButton->addItem(HCLocalizedString(QStringLiteral("Last 7 days")), 0);
     mPopupButton->addItem(HCLocalizedString(QStringLiteral("Last 14 days")), 3);
     mPopupButton->addItem(HCLocalizedString(QStringLiteral("Last month")), 1);
@@ -716,6 +718,7 @@ QWidget *LogViewController::loadView()
     mTableView->setColumnWidth(0, 200);
     mTableView->setColumnWidth(1, 170);
     mTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    mTableView->setAccessibleName(HCLocalizedString(QStringLiteral("Logs")));
     mLogSplitView->addWidget(mTableView);
 
     const auto textView = [this](QWidget *parent) {
@@ -753,6 +756,10 @@ QWidget *LogViewController::loadView()
     mSyncTabView->addTab(mDownloadView, HCLocalizedString(QStringLiteral("Download")));
     mSyncTabView->addTab(mRenameView, HCLocalizedString(QStringLiteral("Rename")));
     mSyncTabView->addTab(mDeleteView, HCLocalizedString(QStringLiteral("Delete")));
+    // Each text is read by the title of its tab.
+    for (QTabWidget *tabs : {mTabView, mSyncTabView})
+        for (int index = 0; index < tabs->count(); ++index)
+            tabs->widget(index)->setAccessibleName(tabs->tabText(index));
     mLogDetailsView->addWidget(mTabView);
     mLogDetailsView->addWidget(mSyncTabView);
     mLogSplitView->addWidget(mLogDetailsView);
@@ -762,6 +769,7 @@ QWidget *LogViewController::loadView()
     auto *buttons = new QHBoxLayout;
     helpButton = new QPushButton(QStringLiteral("?"), root);
     helpButton->setToolTip(HCLocalizedString(QStringLiteral("Online Help")));
+    helpButton->setAccessibleName(HCLocalizedString(QStringLiteral("Help")));
     helpButton->setFixedWidth(28);
     buttons->addWidget(helpButton);
     buttons->addStretch();

@@ -1,6 +1,8 @@
 #include "platform/ShareMounter.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace platform {
 
@@ -38,7 +40,10 @@ bool ShareMounter::start(const Request &request)
         return false;
     mRunning = true;
     mMountedName.clear();
+    mMountPoint.clear();
     mMountRoot = request.mountRoot;
+    mUrl = request.url;
+    mInfoCommand = request.infoCommand;
     mBefore = volumeNames();
     auto *process = new QProcess(this);
     mProcess = process;
@@ -65,8 +70,71 @@ void ShareMounter::commandFinished(int exitCode, QProcess::ExitStatus status)
         finish(false, QStringLiteral("the mount command failed (exit %1)").arg(exitCode));
         return;
     }
-    mPoll.start();
-    lookForNewVolume();
+    if (mInfoCommand.isEmpty() || mInfoCommand.first().isEmpty()) {
+        mPoll.start();
+        lookForNewVolume();
+        return;
+    }
+    askWhereItCameUp();
+}
+
+void ShareMounter::askWhereItCameUp()
+{
+    if (QProcess *old = mProcess.data()) {
+        old->disconnect(this);
+        old->deleteLater();
+    }
+    auto *process = new QProcess(this);
+    mProcess = process;
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    const auto pollInstead = [this] {
+        if (!mRunning || mPoll.isActive())
+            return;
+        mPoll.start();
+        lookForNewVolume();
+    };
+    connect(process, &QProcess::finished, this, [this, process, pollInstead](int exitCode, QProcess::ExitStatus status) {
+        const QString reported =
+            status == QProcess::NormalExit && exitCode == 0 ? reportedMountPoint(process->readAllStandardOutput()) : QString();
+        if (!reported.isEmpty())
+            mountedAt(reported);
+        else
+            pollInstead();
+    });
+    connect(process, &QProcess::errorOccurred, this, [pollInstead](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            pollInstead();
+    });
+    process->start(mInfoCommand.first(), mInfoCommand.mid(1) << mUrl);
+    process->closeWriteChannel();
+}
+
+QString ShareMounter::reportedMountPoint(const QByteArray &infoOutput)
+{
+    static const QByteArray kLocalPath("local path:");
+    for (const QByteArray &line : infoOutput.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.startsWith(kLocalPath))
+            continue;
+        const QString path = QDir::cleanPath(QString::fromUtf8(trimmed.mid(kLocalPath.size()).trimmed()));
+        if (QDir::isAbsolutePath(path) && QFileInfo(path).isDir())
+            return path;
+    }
+    return QString();
+}
+
+QString ShareMounter::shareName(const QString &mountPoint)
+{
+    const QString folder = QFileInfo(QDir::cleanPath(mountPoint)).fileName();
+    // The desktop's mounter names its folder by its fields: "smb-share:server=...,share=<name>,user=...".
+    const qsizetype colon = folder.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        for (const QString &field : folder.mid(colon + 1).split(QLatin1Char(','))) {
+            if (field.startsWith(QLatin1String("share=")))
+                return QUrl::fromPercentEncoding(field.mid(6).toUtf8());
+        }
+    }
+    return folder;
 }
 
 void ShareMounter::lookForNewVolume()
@@ -76,7 +144,13 @@ void ShareMounter::lookForNewVolume()
         return;
     QStringList names(fresh.cbegin(), fresh.cend());
     names.sort();
-    mMountedName = names.first();
+    mountedAt(QDir(mMountRoot).filePath(names.first()));
+}
+
+void ShareMounter::mountedAt(const QString &mountPoint)
+{
+    mMountPoint = mountPoint;
+    mMountedName = shareName(mountPoint);
     finish(true, QString());
 }
 

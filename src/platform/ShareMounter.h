@@ -14,9 +14,11 @@ namespace platform {
 // Mounts a network share with a configured command (program and its first
 // arguments), the share's URL as the last argument and the password on
 // standard input, without a shell. It ends once, through finished: mounted
-// only when the command exits with 0 and a new folder then appears under
-// the mount root within the time limit. The password is never an argument
-// and never part of a reason.
+// only when the command exits with 0 and the share then shows where the
+// mounter reports it (the info command's "local path: " line, as "gio info"
+// prints the desktop's own mount folder), or else as a new folder under the
+// mount root, within the time limit. The password is never an argument and
+// never part of a reason.
 class ShareMounter : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
         QString password;
         QString mountRoot;
         int timeLimitMs = 60000;
+        // Asked with the URL where the share came up; empty: not asked.
+        QStringList infoCommand;
     };
 
     explicit ShareMounter(QObject *parent = nullptr);
@@ -34,8 +38,13 @@ public:
     // False when a mount is already running or the command is empty.
     bool start(const Request &request);
     bool isRunning() const { return mRunning; }
-    // The new volume's folder name after a mount.
+    // Where the share came up, and its name: the share's for a folder of the
+    // desktop's mounter ("...,share=<name>,..."), else the folder's own.
+    QString mountPoint() const { return mMountPoint; }
     QString mountedName() const { return mMountedName; }
+    static QString shareName(const QString &mountPoint);
+    // The folder of an info command's "local path: " line; empty without one.
+    static QString reportedMountPoint(const QByteArray &infoOutput);
 
 signals:
     void finished(bool mounted, const QString &reason);
@@ -43,7 +52,9 @@ signals:
 private:
     QSet<QString> volumeNames() const;
     void commandFinished(int exitCode, QProcess::ExitStatus status);
+    void askWhereItCameUp();
     void lookForNewVolume();
+    void mountedAt(const QString &mountPoint);
     void finish(bool mounted, const QString &reason);
 
     QPointer<QProcess> mProcess;
@@ -51,6 +62,9 @@ private:
     QTimer mPoll;
     QSet<QString> mBefore;
     QString mMountRoot;
+    QString mUrl;
+    QStringList mInfoCommand;
+    QString mMountPoint;
     QString mMountedName;
     bool mRunning = false;
 };

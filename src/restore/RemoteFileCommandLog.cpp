@@ -130,10 +130,12 @@ void RemoteFileCommandLog::flush()
 
 void RemoteFileCommandLog::startRecord()
 {
-    mStatus = Status::Success;
+    // An item refused before the run started has failed the run already.
+    if (mStatus != Status::Failure)
+        mStatus = Status::Success;
     OnlineLogController *log = record();
     log->setOperationStartTime(HCUtility::getSessionLogTime());
-    log->setOperationStatus(statusText(Status::Success));
+    log->setOperationStatus(statusText(mStatus));
     log->SetOperationSessionFile(QString());
     log->SetSessionPath(applicationFile(ApplicationFile::RootUserFolder) + QStringLiteral("/SessionUpload/Int"));
 }

@@ -78,8 +78,9 @@ public:
     // Writes what is buffered.
     void flush();
 
-    // The session record of the run: start time now, status "Success", a
-    // new session text file in "<root user folder>/SessionUpload/Int".
+    // The session record of the run: start time now, status "Success"
+    // (unless the run has failed already), a new session text file in
+    // "<root user folder>/SessionUpload/Int".
     void startRecord();
     // One line of the session record.
     static void message(const QString &text);

@@ -48,6 +48,12 @@ QHBoxLayout *sourceRow(RemoteViewController::Controls *c)
     row->addWidget(c->secondRadioBtn);
     row->addWidget(c->selectLocalRestoreDevicePopup);
     row->addStretch(1);
+    // What the view switches to sits above the commands on the item, so
+    // that neither row is wider than the window's default size allows.
+    row->addWidget(c->backButton);
+    row->addWidget(c->changeDateBtn);
+    row->addWidget(c->snapShotForDedup);
+    row->addWidget(c->mViewTrashButton);
     return row;
 }
 
@@ -62,17 +68,15 @@ QHBoxLayout *commandRow(RemoteViewController::Controls *c)
     row->addWidget(c->mShareFileBUtton);
     row->addWidget(c->mDeleteFileFromServerButton);
     row->addStretch(1);
-    row->addWidget(c->backButton);
-    row->addWidget(c->changeDateBtn);
-    row->addWidget(c->snapShotForDedup);
-    row->addWidget(c->mViewTrashButton);
     return row;
 }
 
 QHBoxLayout *destinationRow(QWidget *view, RemoteViewController::Controls *c)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view));
+    auto *title = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
+    title->setBuddy(c->mRestoreDestinationLabel);
+    row->addWidget(title);
     row->addWidget(c->mRestoreDestinationLabel, 1);
     row->addWidget(c->mrRestoreDestinationButton);
     row->addWidget(c->mContinuousProgress);
@@ -130,7 +134,8 @@ QWidget *RemoteViewController::loadView()
     c->changeDateBtn->hide();
     c->snapShotForDedup = new SwatchButton(HCLocalizedString(QStringLiteral("View Snapshots")), view);
     connectSnapshotControls(c);
-    c->mrRestoreDestinationButton = new QPushButton(view);
+    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
+    c->mrRestoreDestinationButton->setAccessibleName(HCLocalizedString(QStringLiteral("Change restore destination")));
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);
     c->mRestoreDestinationLabel->setReadOnly(true);
@@ -277,6 +282,7 @@ void RemoteViewController::initializers()
             listing.controller->deleteLater();
     }
     mListings.clear();
+    updateBusyIndicator();
     createTree();
     if (dedup)
         saveEmptyDataToDisk();
@@ -287,6 +293,7 @@ void RemoteViewController::initializers()
         mControls->mNickName->clear();
         mControls->mNickName->addItem(QString());
         mControls->mNickName->setCurrentIndex(0);
+        setShouldDisplayDedupTrashRfreshGuide(false);
         mControls->mNickName->hide();
         fetchFilesFromServerAtPath(QString(), mDestinationTitle() == onlineAccountTitle() ? 0 : 1);
     }
@@ -304,6 +311,12 @@ void RemoteViewController::restoreInitialise()
     if (dedup) {
         mControls->mRefreshButton->show();
         mControls->snapShotForDedup->setVisible(!mIsLocalDiskRestoreFlag);
+        // Deduplicated accounts rename nothing from the tree; the menu's
+        // rules never show the item again for them.
+        if (QAction *rename = outlineMenuItem(mZarnMenuValue, RestoreOutlineRules::Action::RenameFile))
+            rename->setVisible(false);
+        // The backup drive's devices, for when the drive is the source.
+        getNickName();
         removeRestoresetView();
     } else {
         mControls->snapShotForDedup->hide();
@@ -374,11 +387,42 @@ void RemoteViewController::setRefreshButtonEnabled(bool enabled)
 void RemoteViewController::startAnimation()
 {
     mOpLabel()->show();
+    mAnimating = true;
+    // Work on the backup drive keeps the other drive operations off.
+    Session *session = this->session();
+    if (mIsLocalDiskRestoreFlag && session && !session->state().flags.mBackupOrRestoreOperationIsActive) {
+        session->state().flags.mBackupOrRestoreOperationIsActive = true;
+        mMarkedDriveOperation = true;
+    }
+    updateBusyIndicator();
 }
 
 void RemoteViewController::stopAnimation()
 {
     mOpLabel()->clear();
+    mAnimating = false;
+    // Only the mark this view made goes: a local backup's stays.
+    if (mMarkedDriveOperation) {
+        if (Session *session = this->session())
+            session->state().flags.mBackupOrRestoreOperationIsActive = false;
+        mMarkedDriveOperation = false;
+    }
+    updateBusyIndicator();
+}
+
+void RemoteViewController::updateBusyIndicator()
+{
+    if (!mControls)
+        return;
+    // Work of the view (a command, a listing) spins it; the progress pane,
+    // when up, shows the restore instead.
+    const bool busy = (mAnimating || !mListings.isEmpty()) && !mProgressViewShown;
+    mControls->mContinuousProgress->setVisible(busy);
+}
+
+bool RemoteViewController::isBusyIndicatorShown() const
+{
+    return mControls && !mControls->mContinuousProgress->isHidden();
 }
 
 void RemoteViewController::DisplayMessage(const QString &text)

@@ -231,6 +231,8 @@ public:
     void sendOperationToDaemonWithDetails(const std::optional<QVariantMap> &details, int action);
     // Restore Now.
     void RstoreFileFromServer();
+    // The progress display of a new restore: no percentage, a cleared panel.
+    void resetProgressUI();
     // Tree items dropped on a folder.
     void restoreFileFrom(const QList<TreeViewNodePtr> &nodes, const QString &dropFolder);
     void startRestoreForDraggedFiles();
@@ -256,6 +258,10 @@ public:
     // The title of the source chosen in mDestination.
     virtual QString mDestinationTitle() const;
     virtual void showProgressView();
+    // Shows the tree of the backup drive: the second source of mDestination,
+    // applied (the local backup pane's Restore, a drive restore met through
+    // another client).
+    virtual void showRestoreView();
     void removeProgressView();
     void showVersionView();
     void showAndHideRestoreSetView();
@@ -334,6 +340,8 @@ public:
     // Rewrites the current mode's two files from the checked items.
     bool saveDataToDisk() override;
     void saveEmptyDataToDisk() override;
+    // The items saveDataToDisk writes: the folder version's, else the checked ones.
+    QStringList restoreSetPaths() const;
     // The check box of the outline's selected row.
     void toggleCheckBoxState(const TreeViewNodePtr &node);
     bool shouldRestoreSetViewHiddenFn() const { return mShouldRestoreSetViewHidden; }
@@ -356,6 +364,8 @@ public:
     Session *ownerSession() const override { return session(); }
     void startAnimation() override;
     void stopAnimation() override;
+    // The busy indicator spins while a command or a listing of the view runs.
+    bool isBusyIndicatorShown() const;
     void DisplayMessage(const QString &text) override;
     void setOperationName(const QString &text) override;
     void reloadOwnerTree() override { reloadData(); }
@@ -477,7 +487,8 @@ public:
     // The clock of the summary's end time and of snapshot dates; tests set one.
     void setClock(std::function<QDateTime()> clock) { mClock = std::move(clock); }
     QDateTime now() const { return mClock ? mClock() : QDateTime::currentDateTime(); }
-    // Puts the attributes of restored Time Machine folders back.
+    // Puts the attributes of restored Time Machine folders back, on a worker;
+    // attributeWalkEnded tells the end.
     void searchXattributesIn(const QStringList &paths);
     void restoreXattributes(const QString &folder);
     // Snapshots of deduplicated accounts: the calendar window, entering
@@ -641,6 +652,10 @@ signals:
     void showSignInFailureRequested(const QString &text);
     void showEncryptionKeyEntryRequested(const QString &errorText);
     void disconnectAccountRequested();
+    // The separate sign-in window, and its name and password fields ready
+    // for a new sign-in.
+    void displayFloatingWindowRequested();
+    void resetUserNameAndPasswordFieldRequested();
     void resetLoginWindowIfComputerIsAdoptedRequested(const QString &notice);
     void performLoginOnAdoptSuccessfulRequested();
     void keepLoginWindowRequested();
@@ -666,6 +681,9 @@ signals:
     void treeRebuilt();
     // A listing has ended, whatever its ending.
     void listingEnded();
+    // The walk of restored folders has put the attributes of these Time
+    // Machine folders back.
+    void attributeWalkEnded(const QStringList &backupFolders);
     // What the program around the view asked of it, as "remote.member"
     // (tests record it).
     void stepTaken(const QString &step);
@@ -706,7 +724,16 @@ private:
     Route routeFor(int type) const;
     // The running listing of the controller, taken out of the list; nothing
     // when it is no longer there.
+    void addListing(const Listing &listing);
+    // A listing of the account through the utility has ended: the first
+    // after sign-in has been made.
+    void noteFirstListingEnded(const std::optional<Listing> &listing);
+    bool mFirstListingSinceSignIn = false;
     std::optional<Listing> takeListing(QObject *controller);
+    void updateBusyIndicator();
+    bool mAnimating = false;
+    // startAnimation marked the drive operation (and stopAnimation clears it).
+    bool mMarkedDriveOperation = false;
     bool isCurrent(const std::optional<Listing> &listing) const;
     void listingStarted();
     void listingFinished(QObject *controller, const QString &rootPath, const QVariantList &rows);
@@ -727,7 +754,6 @@ private:
     void setRestoreControlsShown(bool shown);
     bool restoreSetFileExists() const;
     void takeProgressViewOut();
-    void resetProgressUI();
     void showRunningRestore();
     void resetViewPreBackup();
     void operationReceivedProgressDataWithData(const QVariantMap &data);

@@ -8,10 +8,14 @@
 
 #include "account/AdoptAnotherComputerViewController.h"
 #include "account/OVDeviceController.h"
+#include "foundation/config/ApplicationFile.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "restore/RemoteViewController.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
+
+#include <QFileInfo>
 
 // --- RemoteViewController's device members ---
 
@@ -50,6 +54,10 @@ AdoptAnotherComputerViewController *RemoteViewController::mAdoptCompViewControll
 
 void RemoteViewController::checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLoginTime)
 {
+    // A sign-in's device check: the tree's next listing of the account is
+    // the first after sign-in, whoever finishes the sign-in.
+    if (isLoginTime)
+        mFirstListingSinceSignIn = true;
     deviceController()->checkForDevicesAndSHowAdoptWindowIsLoginTime(isLoginTime);
 }
 
@@ -325,8 +333,23 @@ void RemoteViewControllerAdopt::setIsPropogationSkip(bool skip)
 
 void RemoteViewControllerAdopt::postActionOnAdoptOrLinkCreateFailure(const QString &text)
 {
-    if (!text.contains(QLatin1String("encryption verification failed"), Qt::CaseInsensitive))
+    if (!text.contains(QLatin1String("encryption verification failed"), Qt::CaseInsensitive)) {
         disconnectAccount();
+        return;
+    }
+    // The key did not open the device: a default-key account signs in
+    // again from the start; a private key is asked for again.
+    if (encryptionType() == QLatin1String("DEFAULT")) {
+        disconnectAccount();
+        emit mView->displayFloatingWindowRequested();
+        if (!QFileInfo::exists(
+                OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath)))
+            emit mView->resetUserNameAndPasswordFieldRequested();
+        return;
+    }
+    setEnableViews(false);
+    setIsEncyptionVerificationFailed(true);
+    showEncryptionKeyEntry(QString());
 }
 
 bool RemoteViewControllerAdopt::isDeviceOperationRunning() const

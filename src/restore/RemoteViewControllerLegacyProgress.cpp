@@ -105,8 +105,11 @@ void RemoteViewController::legacySetUpForOtherClient(bool running)
 {
     if (!mProgressState.mOtherClient)
         return;
-    if (running)
+    if (running) {
         mProgressState.isRestoreRunning = true;
+        if (mIsLocalDiskRestoreFlag)
+            showRestoreView();
+    }
     ProgressViewController *panel = mProgressViewController;
     if (panel)
         panel->setHiddenPauseButton(false);

@@ -67,7 +67,10 @@ RemoteViewController::Route RemoteViewController::routeFor(int type) const
         return Route::Legacy;
     if (HCUtility::shouldRunCLUCommand())
         return Route::Utility;
-    if (mShouldCallSuccessfulLogin || (type & 0xff) != 0)
+    // The first listing after sign-in is the utility's even when the device
+    // check has finished the sign-in meanwhile: only the utility reports a
+    // wrong key, a cancelled account or a deleted device there.
+    if (mShouldCallSuccessfulLogin || mFirstListingSinceSignIn || (type & 0xff) != 0)
         return Route::Utility;
     if (HCUtility::isDedupServer() && mIsSnapShotForDedup)
         return Route::Utility;
@@ -97,7 +100,7 @@ void RemoteViewController::fetchFilesFromServerAtPath(const QString &path, int t
         controller->setPathRoot(path);
         controller->setDelegate(this);
         listing.controller = controller;
-        mListings.append(listing);
+        addListing(listing);
         controller->startListing();
         return;
     }
@@ -114,7 +117,7 @@ void RemoteViewController::fetchFilesFromServerAtPath(const QString &path, int t
             controller->setIsSnapshot(false);
         }
         listing.controller = controller;
-        mListings.append(listing);
+        addListing(listing);
         controller->startListing();
         return;
     }
@@ -136,7 +139,7 @@ void RemoteViewController::fetchFilesFromServerAtPath(const QString &path, int t
         controller->setEndDateOfSnapShot(mEndDate);
     }
     listing.controller = controller;
-    mListings.append(listing);
+    addListing(listing);
     controller->startListing((type & 0xff) != 0,
                              dedup ? ZarnListingController::Scope::Device : ZarnListingController::Scope::Backup);
 }
@@ -151,11 +154,26 @@ QList<QObject *> RemoteViewController::mZarnlistingControllerObjects() const
     return controllers;
 }
 
+void RemoteViewController::noteFirstListingEnded(const std::optional<Listing> &listing)
+{
+    if (listing && listing->route == Route::Utility && !listing->drive)
+        mFirstListingSinceSignIn = false;
+}
+
+void RemoteViewController::addListing(const Listing &listing)
+{
+    mListings.append(listing);
+    updateBusyIndicator();
+}
+
 std::optional<RemoteViewController::Listing> RemoteViewController::takeListing(QObject *controller)
 {
     for (qsizetype i = 0; i < mListings.size(); ++i) {
-        if (mListings.at(i).controller == controller)
-            return mListings.takeAt(i);
+        if (mListings.at(i).controller == controller) {
+            const Listing listing = mListings.takeAt(i);
+            updateBusyIndicator();
+            return listing;
+        }
     }
     return std::nullopt;
 }
@@ -273,6 +291,7 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
 {
     enableSnapshotControls();
     const std::optional<Listing> listing = takeListing(controller);
+    noteFirstListingEnded(listing);
     controller->deleteLater();
     // Rows of a tree that has since been replaced (a refresh, another source
     // or device) would land on the new tree's node of the same path.
@@ -331,17 +350,8 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
         saveDataToDisk();
     }
 
-    qint64 sortBy = mSortKey;
-    bool ascending = true;
-    if (mSortDescriptor) {
-        static const QStringList keys = {QStringLiteral("fileName"), QStringLiteral("fileSize"),
-                                         QStringLiteral("fileVersion"), QStringLiteral("modificationDate")};
-        const qsizetype known = keys.indexOf(mSortDescriptor->key);
-        if (known >= 0)
-            sortBy = known;
-        ascending = mSortDescriptor->ascending;
-    }
-    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, ascending, sortBy);
+    const ListingRows::ChildOrder order = ListingRows::childOrder(mSortDescriptor, mSortKey);
+    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, order.ascending, order.key);
     parent->children();
     parent->setChildren(sorted.value_or(nodes));
     if (!nodes.isEmpty())
@@ -367,8 +377,8 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
             emit hideLoginContainerViewRequested();
     }
     if (mController && mController->mRootItem()) {
-        if (!mProgressState.isRestoreRunning && mRestoresetViewController && !mRestoresetViewController->restoreFiles().isEmpty())
-            showRestoresetView();
+        if (!mProgressState.isRestoreRunning)
+            showAndHideRestoreSetView();
     } else {
         removeRestoresetView();
     }
@@ -382,6 +392,7 @@ void RemoteViewController::listingFailed(QObject *controller, const QString &err
     enableSnapshotControls();
     enableSourceControls();
     const std::optional<Listing> listing = takeListing(controller);
+    noteFirstListingEnded(listing);
     controller->deleteLater();
     if (isCurrent(listing) && mController) {
         QString key;
@@ -517,8 +528,10 @@ void RemoteViewController::refresh(const QVariant &sender)
     // The first listing after sign-in stays the first until the sign-in has
     // finished: a refresh meanwhile must not lose it.
     if (hasSender) {
-        if (senderText == QLatin1String("authList") || senderText == QLatin1String("loginTime"))
+        if (senderText == QLatin1String("authList") || senderText == QLatin1String("loginTime")) {
             mShouldCallSuccessfulLogin = true;
+            mFirstListingSinceSignIn = true;
+        }
         mImgViewRefreshGuide()->hide();
     }
     // A running utility listing is left to finish (its rows are dropped);
@@ -603,6 +616,7 @@ void RemoteViewController::cancelAllListings()
 {
     const QList<Listing> running = mListings;
     mListings.clear();
+    updateBusyIndicator();
     ++mTreeGeneration;
     for (const Listing &listing : running) {
         if (auto *zarn = qobject_cast<ZarnListingController *>(listing.controller))

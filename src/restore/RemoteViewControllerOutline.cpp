@@ -95,6 +95,7 @@ RestoreOutlineView *RemoteViewController::outlineView()
 void RemoteViewController::buildOutline(QWidget *area)
 {
     auto *outline = new RestoreOutlineView(this, area);
+    outline->setAccessibleName(HCLocalizedString(QStringLiteral("Backed-up files")));
     auto *box = new QVBoxLayout(area);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(outline);

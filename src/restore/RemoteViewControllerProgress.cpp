@@ -69,7 +69,7 @@ void RemoteViewController::setRestoreControlsShown(bool shown)
     mRestoreButton()->setVisible(shown);
     mrRestoreDestinationButton()->setVisible(shown);
     mRestoreDestinationLabel()->setVisible(shown);
-    mControls->mContinuousProgress->setVisible(shown);
+    updateBusyIndicator();
 }
 
 bool RemoteViewController::restoreSetFileExists() const
@@ -130,7 +130,6 @@ void RemoteViewController::showVersionView()
     }
     mVersionViewShown = true;
     setRestoreControlsShown(true);
-    mControls->mContinuousProgress->setVisible(true);
 }
 
 void RemoteViewController::removeVersionView()

@@ -65,7 +65,9 @@ QString RemoteViewController::mRenameSessionFilePath() const
 
 void RemoteViewController::RenameFile(const TreeViewNodePtr &clicked)
 {
-    if (reindexRefused())
+    // A drive's items are no account's: a rename from it would rename
+    // the online account's item of that path.
+    if (reindexRefused() || mIsLocalDiskRestoreFlag)
         return;
     displayRefreshGuide(false);
     DisplayMessage(QString());
@@ -79,6 +81,8 @@ void RemoteViewController::RenameFile(const TreeViewNodePtr &clicked)
 bool RemoteViewController::commitRename(const TreeViewNodePtr &node, const QString &column, const QString &newName)
 {
     if (!node || !mController || node == mController->mDummyNode() || column != QLatin1String("Name"))
+        return false;
+    if (mIsLocalDiskRestoreFlag)
         return false;
     const QString name = cellNameAfterEdit(newName, node->relativePath());
     if (name.isEmpty() || name == node->relativePath())

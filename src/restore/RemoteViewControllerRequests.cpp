@@ -168,7 +168,13 @@ void RemoteViewController::RstoreFileFromServer()
         mVersionViewController->performVersionRestore();
         return;
     }
-    saveDataToDisk();
+    // The daemon restores what the files hold: files that could not be
+    // written hold an earlier choice, so nothing is sent then.
+    if (!saveDataToDisk()) {
+        alert(restoreSetPaths().isEmpty() ? QStringLiteral("Please select a file/folder that you wish to restore.")
+                                          : RestoreSetFiles::notSavedMessage());
+        return;
+    }
     const RestoreSetFiles::Pair pair = RestoreSetFiles::pairFor(restoreMode(), AccountFiles::of(session));
     const QVariantList sizes = AccountFiles::of(session).readArray(pair.sizeFile).value_or(QVariantList());
     if (sizes.isEmpty()) {

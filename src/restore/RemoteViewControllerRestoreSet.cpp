@@ -18,18 +18,23 @@ RestoreSetFiles::Mode RemoteViewController::restoreMode() const
     return RestoreSetFiles::Mode::Online;
 }
 
+QStringList RemoteViewController::restoreSetPaths() const
+{
+    if (mIsFolderVersionRestore)
+        return mRestoreFilesListValue;
+    if (!mController)
+        return {};
+    const QSet<QString> checked = mController->getBackupSet();
+    QStringList paths(checked.cbegin(), checked.cend());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 bool RemoteViewController::saveDataToDisk()
 {
     const RestoreSetFiles::Mode mode = restoreMode();
     AccountFiles &files = AccountFiles::of(session());
-    QStringList paths;
-    if (mIsFolderVersionRestore) {
-        paths = mRestoreFilesListValue;
-    } else if (mController) {
-        const QSet<QString> checked = mController->getBackupSet();
-        paths = QStringList(checked.cbegin(), checked.cend());
-        std::sort(paths.begin(), paths.end());
-    }
+    const QStringList paths = restoreSetPaths();
     const RestoreSetFiles::Pair pair = RestoreSetFiles::pairFor(mode, files);
     const QVariantList previous = files.readArray(pair.sizeFile).value_or(QVariantList());
     if (paths.isEmpty()) {

@@ -188,7 +188,8 @@ void RemoteViewController::expandeCalendar()
 void RemoteViewController::dateProposed(bool fromDayPicker, const QDateTime &date)
 {
     SnapshotWidgets *w = snapshotWidgets();
-    if (mIsUpdateCalender || date.date() < w->dayCalender->minimumDate())
+    // Only a day later than the calendar's first keeps the pickers in step.
+    if (mIsUpdateCalender || date.date() <= w->dayCalender->minimumDate())
         return;
     mIsUpdateCalender = true;
     if (fromDayPicker) {

@@ -82,9 +82,10 @@ QString lastComponent(QString path)
 
 void showChoice(QRadioButton *button, QLabel *image, bool chosen)
 {
+    // The radio button draws the choice's mark; the image beside it is the
+    // look's, not a second mark.
     const QString name = chosen ? kSelected : kNotSelected;
     image->setProperty("imageName", name);
-    image->setText(chosen ? QStringLiteral("\u25C9") : QStringLiteral("\u25CB"));
     QFont font = button->font();
     font.setBold(chosen);
     font.setPointSize(13);
@@ -120,11 +121,26 @@ void RemoteViewController::buildSourceControls(QWidget *view, Controls *c)
     c->mRestoreFromLocalButton = new QLabel(view);
     showChoice(c->radioBtn, c->mRestoreFileFromOrvaneButton, true);
     showChoice(c->secondRadioBtn, c->mRestoreFromLocalButton, false);
-    connect(c->radioBtn, &QRadioButton::clicked, this, [this] { changeRestoreSet(0); });
-    connect(c->secondRadioBtn, &QRadioButton::clicked, this, [this] { changeRestoreSet(1); });
+    // The choice is made on the state change: a keyboard or screen reader
+    // toggles, it does not click.
+    connect(c->radioBtn, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            changeRestoreSet(0);
+    });
+    connect(c->secondRadioBtn, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            changeRestoreSet(1);
+    });
     c->mSelectDeviceLbl = new QLabel(HCLocalizedString(QStringLiteral("Select Device:")), view);
     c->mSelectDeviceLbl->hide();
+    c->mSelectDeviceLbl->setBuddy(c->mNickName);
     c->mRestoreLabelForNonDedup = new QLabel(HCLocalizedString(QStringLiteral("Restore from:")), view);
+    // Pop-ups are read by their labels; the source's stands hidden on
+    // deduplicated accounts, the drive's and the versions' are never shown.
+    c->mRestoreLabelForNonDedup->setBuddy(c->mDestination);
+    auto *driveLabel = new QLabel(HCLocalizedString(QStringLiteral("Backup drive:")), view);
+    driveLabel->setBuddy(c->selectLocalRestoreDevicePopup);
+    driveLabel->hide();
     c->mRefreshButton->setText(HCLocalizedString(QStringLiteral("Refresh")));
     c->mRefreshButton->setProperty("imageName", QStringLiteral("refresh_icon"));
     c->mShareFileBUtton = new QPushButton(HCLocalizedString(QStringLiteral("Share")), view);
@@ -146,6 +162,9 @@ void RemoteViewController::buildSourceControls(QWidget *view, Controls *c)
             olderVersionName(i + kFirstOlderVersion));
     c->xtraRestoreOpt->setCurrentIndex(-1);
     c->xtraRestoreOpt->hide();
+    auto *olderLabel = new QLabel(HCLocalizedString(QStringLiteral("Older versions:")), view);
+    olderLabel->setBuddy(c->xtraRestoreOpt);
+    olderLabel->hide();
     connect(c->xtraRestoreOpt, &QComboBox::activated, this, [this](int index) { comboBoxSelectionDidChange(index); });
     // Room for a device or drive name, whatever the menu holds now.
     for (QComboBox *popup : {c->mNickName, c->selectLocalRestoreDevicePopup}) {
@@ -272,6 +291,26 @@ void RemoteViewController::changeRestoreSet(int tag)
         applySourceChoice(1);
     }
     selectLocalRestoreDestination();
+}
+
+void RemoteViewController::showRestoreView()
+{
+    ensureControls();
+    // Only storage-service accounts off a private cloud have a drive source.
+    if (mControls->mDestination->count() < 2 && !(User::sharedUser()->isZarnUser() && !HCUtility::isPrivateCloud()))
+        return;
+    // The drive is applied as the drive choice: applying the pop-up's second
+    // item while the online choice stands would browse the account.
+    if (mDriveChoiceImage != kSelected) {
+        changeRestoreSet(1);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(mControls->mDestination);
+        if (mControls->mDestination->count() > 1)
+            mControls->mDestination->setCurrentIndex(1);
+    }
+    clickedDestMenu();
 }
 
 void RemoteViewController::resetOnlieRestoreUI()

@@ -73,21 +73,16 @@ public:
                                                            const QList<FileSystemNode> &versions) override
     {
         if (controller == mRequest) {
-            if (VersionViewController *table = mView->mVersionViewController) {
-                table->setVersionsArray(versions);
-                table->setHiddenVersionHistoryProgress(true);
-            }
+            if (VersionViewController *table = mView->mVersionViewController)
+                table->showListedVersions(versions);
         }
         controller->deleteLater();
     }
     void ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller) override
     {
         if (controller == mRequest) {
-            if (VersionViewController *table = mView->mVersionViewController) {
-                table->setFileLabel(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")));
-                table->removeAllVersionsArray();
-                table->setHiddenVersionHistoryProgress(true);
-            }
+            if (VersionViewController *table = mView->mVersionViewController)
+                table->showListingFailed();
             if (Session *session = mView->session())
                 session->afterDelay(kMessageClearDelayMs, [view = QPointer<RemoteViewController>(mView)] {
                     if (view)
@@ -168,9 +163,7 @@ void RemoteViewController::showVersionHistory()
         versionHistory()->listVersions(request);
         removeVersionView();
         showVersionView();
-        table->setFileLabel(versionsLabel(path));
-        table->setVersionFilepath(path);
-        table->setHiddenVersionHistoryProgress(false);
+        table->startListing(path, path);
         return;
     }
     // On a drive the version request names the file by its folder id and
@@ -280,7 +273,12 @@ void RemoteViewController::restoreFolderVersion(int tag)
     emit setTrashSearchInProgressRequested(false);
     emit setMIsTrashTreeViewRestoreProgressRequested(false);
     mRestoreFilesListValue = {node->fullPath()};
-    saveDataToDisk();
+    // The daemon takes the folder from the restore set's files.
+    if (!saveDataToDisk()) {
+        mIsFolderVersionRestore = false;
+        alert(RestoreSetFiles::notSavedMessage());
+        return;
+    }
     const QString folder =
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::SessionLogsNewFolderPath)
         + QStringLiteral("/Restore");

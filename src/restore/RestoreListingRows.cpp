@@ -55,6 +55,20 @@ using ListingRows::withoutTrailingSlash;
 
 namespace ListingRows {
 
+ChildOrder childOrder(const std::optional<TreeSortDescriptor> &descriptor, qint64 sortKey)
+{
+    ChildOrder order{sortKey, true};
+    if (!descriptor)
+        return order;
+    static const QStringList keys = {QStringLiteral("fileName"), QStringLiteral("fileSize"),
+                                     QStringLiteral("fileVersion"), QStringLiteral("modificationDate")};
+    const qsizetype known = keys.indexOf(descriptor->key);
+    if (known >= 0)
+        order.key = known;
+    order.ascending = descriptor->ascending;
+    return order;
+}
+
 QString withoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))

@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
 #include <set>
+
+#include "backupset/TreeViewController.h"
 
 // What one finished folder listing of the restore tree becomes: the rows the
 // listing controller gave, read against the restore set and the saved paths
@@ -65,6 +68,15 @@ QString restoreListingDateText(const QString &listed, bool isDriveListing);
 
 // What the restore tree's and the deduplicated trash's listings share.
 namespace ListingRows {
+
+// The order of a listed folder's new children: the outline's sort
+// descriptor (keys "fileName", "fileSize", "fileVersion",
+// "modificationDate"), else the view's sort key, ascending.
+struct ChildOrder {
+    qint64 key = 0;
+    bool ascending = true;
+};
+ChildOrder childOrder(const std::optional<TreeSortDescriptor> &descriptor, qint64 sortKey);
 
 QString withoutTrailingSlash(QString path);
 QString lastComponent(const QString &path);

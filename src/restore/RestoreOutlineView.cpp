@@ -234,8 +234,12 @@ void RestoreOutlineView::mousePressEvent(QMouseEvent *event)
 
 void RestoreOutlineView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(event->pos());
+    // The keyboard's menu key opens the menu of the current row.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = keyboard ? currentIndex() : indexAt(event->pos());
     mClicked = index.isValid() ? mModel->nodeForIndex(index) : nullptr;
+    const QPoint at = keyboard && index.isValid() ? viewport()->mapToGlobal(visualRect(index).center())
+                                                  : event->globalPos();
     if (mMenu)
-        mMenu->popup(event->globalPos());
+        mMenu->popup(at);
 }

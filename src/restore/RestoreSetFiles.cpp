@@ -86,25 +86,33 @@ bool RestoreSetFiles::write(AccountFiles &files, Mode mode, const Content &conte
     return files.writeArray(pair.sizeFile, content.sizes) && written;
 }
 
-void RestoreSetFiles::clear(AccountFiles &files, Mode mode, const QString &volume)
+bool RestoreSetFiles::clear(AccountFiles &files, Mode mode, const QString &volume)
 {
     const Pair pair = pairFor(mode, files);
+    bool cleared = true;
     if (QFileInfo::exists(pair.setFile)) {
         if (mode == Mode::Drive) {
             // Other drives' sets stay, even when one of them is all the file holds.
             if (std::optional<QVariantMap> volumes = files.readList(pair.setFile)) {
                 const bool removed = volumes->remove(volume) > 0;
                 if (volumes->isEmpty())
-                    files.removeFile(pair.setFile);
+                    cleared = files.removeFile(pair.setFile);
                 else if (removed)
-                    files.writeList(pair.setFile, *volumes);
+                    cleared = files.writeList(pair.setFile, *volumes);
             }
         } else {
-            files.removeFile(pair.setFile);
+            cleared = files.removeFile(pair.setFile);
         }
     }
     if (QFileInfo::exists(pair.sizeFile))
-        files.removeFile(pair.sizeFile);
+        cleared = files.removeFile(pair.sizeFile) && cleared;
+    return cleared;
+}
+
+QString RestoreSetFiles::notSavedMessage()
+{
+    return QStringLiteral("The restore was not started: the items to restore could not be saved. "
+                          "Check that the application's folder can be written, then try again.");
 }
 
 QVariantMap RestoreSetFiles::readSet(const AccountFiles &files, const QString &setFile, bool driveMode,

@@ -56,7 +56,12 @@ public:
     static bool write(AccountFiles &files, Mode mode, const Content &content, const QString &volume);
     // Deletes the pair; in the drive mode only the volume's entry goes while
     // other volumes remain. A set file that cannot be read stays as it is.
-    static void clear(AccountFiles &files, Mode mode, const QString &volume);
+    // Answers whether what had to go went.
+    static bool clear(AccountFiles &files, Mode mode, const QString &volume);
+
+    // What a restore that could not write its set says: the daemon would
+    // restore the items of the files left before, so nothing is sent.
+    static QString notSavedMessage();
 
     // The set's path dictionary for the mode (the volume's in the drive
     // mode); empty when missing or unreadable. exists tells whether the

@@ -116,6 +116,35 @@ QList<FileSystemNode> convertAll(const QVariantList &rows, const Inputs &in)
     return out;
 }
 
+QVariantList drivePages(const QVariantList &rows, const Inputs &in, bool showHidden, int pageRows)
+{
+    QList<FileSystemNode> shown;
+    shown.reserve(rows.size());
+    qsizetype skipped = 0;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        if (isSkipped(row, showHidden)) {
+            ++skipped;
+            continue;
+        }
+        shown.append(convert(row, in));
+    }
+    FileSystemNode::sortNodes(shown, &FileSystemNode::compareParentFolderPath);
+    QVariantList pages;
+    const int size = std::max(1, pageRows);
+    for (qsizetype first = 0; first < shown.size(); first += size)
+        pages.append(QVariant::fromValue(Page{shown.mid(first, size), 0}));
+    // The skipped rows count with the first page, or alone when none shows.
+    if (pages.isEmpty())
+        pages.append(QVariant::fromValue(Page{{}, skipped}));
+    else {
+        Page first = pages.first().value<Page>();
+        first.skipped = skipped;
+        pages.first() = QVariant::fromValue(first);
+    }
+    return pages;
+}
+
 bool isSkipped(const QVariantMap &row, bool showHidden)
 {
     const QString name = row.value(kFileName).toString();

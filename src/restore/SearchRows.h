@@ -3,6 +3,7 @@
 #include "storage/operations/FileSystemNode.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -29,6 +30,16 @@ struct Inputs {
 
 FileSystemNode convert(const QVariantMap &row, const Inputs &in);
 QList<FileSystemNode> convertAll(const QVariantList &rows, const Inputs &in);
+
+// A drive search's answer as the view shows it, made off the main thread:
+// the rows converted (skipped ones counted), ordered by their parent folder,
+// cut into pages of pageRows.
+struct Page {
+    QList<FileSystemNode> rows;
+    qsizetype skipped = 0;
+};
+constexpr int kDrivePageRows = 1000;
+QVariantList drivePages(const QVariantList &rows, const Inputs &in, bool showHidden, int pageRows = kDrivePageRows);
 
 // A row is not shown: a hidden name while hidden files are not shown, or a
 // Time Machine attribute list.
@@ -83,3 +94,5 @@ QString pageCountText(int pageIndex, qsizetype shown);
 FileSystemNode::Comparator comparatorFor(const QString &key, bool ascending);
 
 } // namespace SearchRows
+
+Q_DECLARE_METATYPE(SearchRows::Page)

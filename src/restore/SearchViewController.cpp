@@ -1,5 +1,7 @@
 #include "restore/SearchViewController.h"
 
+#include "restore/CheckAllBox.h"
+
 #include "restore/RemoteViewController.h"
 #include "restore/RestorePaneHost.h"
 #include "restore/RestoreSetFiles.h"
@@ -82,6 +84,7 @@ struct SearchViewController::Controls {
     QPushButton *next = nullptr;
     QLabel *mBackupPathLabel = nullptr;
     QLabel *locationLabel = nullptr;
+    QLabel *destinationTitle = nullptr;
     QLabel *itemsPlaceHolder = nullptr;
     RestorePaneHost panes;
 };
@@ -119,8 +122,10 @@ QWidget *SearchViewController::loadView()
     segments->setContentsMargins(0, 0, 0, 0);
     c->previous = new QPushButton(QStringLiteral("<"), c->msegCtrl);
     c->previous->setProperty("tag", 0);
+    c->previous->setAccessibleName(HCLocalizedString(QStringLiteral("Previous page")));
     c->next = new QPushButton(QStringLiteral(">"), c->msegCtrl);
     c->next->setProperty("tag", 1);
+    c->next->setAccessibleName(HCLocalizedString(QStringLiteral("Next page")));
     segments->addWidget(c->previous);
     segments->addWidget(c->next);
     connect(c->previous, &QPushButton::clicked, this, [this] { NavigateContent(0); });
@@ -133,11 +138,11 @@ QWidget *SearchViewController::loadView()
 
     auto *lines = new QHBoxLayout;
     c->checkAllButton = new QCheckBox(view);
-    connect(c->checkAllButton, &QCheckBox::clicked, this, [this] {
+    c->checkAllButton->setAccessibleName(HCLocalizedString(QStringLiteral("Check all")));
+    CheckAllBox::onUserChange(c->checkAllButton, this, [this] {
         // The box follows the rows: all checked turns all off, anything else all on.
         const bool allOn = checkAllButtonState() == SearchRows::CheckAll::On;
-        mControls->checkAllButton->setTristate(false);
-        mControls->checkAllButton->setCheckState(allOn ? Qt::Unchecked : Qt::Checked);
+        CheckAllBox::set(mControls->checkAllButton, allOn ? Qt::Unchecked : Qt::Checked, false);
         checkUncheckAllTreeNodes();
     });
     c->mContinuousProgress = new QProgressBar(view);
@@ -160,6 +165,7 @@ QWidget *SearchViewController::loadView()
     auto *tableLayout = new QVBoxLayout(tableArea);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     c->mTableView = new QTableView(tableArea);
+    c->mTableView->setAccessibleName(HCLocalizedString(QStringLiteral("Search results")));
     c->mTableView->setModel(mModel);
     c->mTableView->setItemDelegateForColumn(0, new ImageAndTextAndCheckBox(c->mTableView));
     c->mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -227,11 +233,14 @@ QWidget *SearchViewController::loadView()
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreDestinationLabel = new QLineEdit(view);
     c->mRestoreDestinationLabel->setReadOnly(true);
+    c->destinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
+    c->destinationTitle->setBuddy(c->mRestoreDestinationLabel);
     c->mRestoreButton = new SwatchButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
     connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { DownloadButton(); });
     footer->addWidget(c->mSearchDeleteButton);
     footer->addWidget(c->mSearchShareButton);
+    footer->addWidget(c->destinationTitle);
     footer->addWidget(c->mRestoreDestinationLabel, 1);
     footer->addWidget(c->mrRestoreDestinationButton);
     footer->addWidget(c->mRestoreButton);
@@ -336,8 +345,7 @@ void SearchViewController::initializers()
     }
     makeEngine();
     mModel->setVersionColumnShown(zarn);
-    c->checkAllButton->setTristate(false);
-    c->checkAllButton->setCheckState(Qt::Unchecked);
+    CheckAllBox::set(c->checkAllButton, Qt::Unchecked, false);
     c->mRestoreButton->setText(HCLocalizedString(QStringLiteral("Restore Now")));
     c->mrRestoreDestinationButton->show();
     setMachineName();
@@ -427,8 +435,7 @@ void SearchViewController::searchforPathWithRoot(const QString &path, const QStr
     setOperationName(HCLocalizedString(kSearching));
     emptyRows();
     DisplayMessage(QString());
-    c->checkAllButton->setTristate(false);
-    c->checkAllButton->setCheckState(Qt::Unchecked);
+    CheckAllBox::set(c->checkAllButton, Qt::Unchecked, false);
     if (ZarnSearchController *zarn = zarnSearchController()) {
         zarn->setPathRoot(root);
         c->msegCtrl->show();
@@ -443,6 +450,11 @@ void SearchViewController::searchforPathWithRoot(const QString &path, const QStr
             c->checkAllButton->hide();
             zarn->setLocalSearchKey(path);
             zarn->setContextualMenuSearchFlag(mContextualMenuLocalSearchFlag);
+            // A drive's answer comes whole: it is converted and ordered on the
+            // query's thread and shown a page at a time.
+            zarn->setDrivePages([in = conversionInputs(), showHidden = HCUtility::ShowHiddenFilesKey()](
+                                    const QVariantList &rows) { return SearchRows::drivePages(rows, in, showHidden); });
+            mDriveRowsOrdered = false;
             zarn->startLocalSearch(ZarnSearchController::DriveFallback::StructureTree);
             const AccountFiles &files = AccountFiles::of(session());
             const std::optional<QString> drive =
@@ -451,6 +463,7 @@ void SearchViewController::searchforPathWithRoot(const QString &path, const QStr
                 c->mBackupPathLabel->setText(
                     TextFormat::fill(HCLocalizedString(QStringLiteral("[Location: %@]")), {*drive}));
         } else {
+            zarn->setDrivePages({});
             zarn->setSearchKey(path);
             zarn->startPaginationSearch();
             c->mBackupPathLabel->setText(HCLocalizedString(QStringLiteral("[Location: Online Account]")));
@@ -540,6 +553,16 @@ void SearchViewController::searchDidReceiveDataWithObject(const QVariantList &ro
     receiveRows(rows, isOnlineZarnSearch());
 }
 
+void SearchViewController::searchDidReceivePage(const QVariant &page, ZarnSearchController *)
+{
+    const SearchRows::Page rows = page.value<SearchRows::Page>();
+    mSkippedOnPage += int(rows.skipped);
+    mDriveRowsOrdered = true;
+    mModel->append(rows.rows);
+    if (!mModel->rows().isEmpty())
+        DisplayMessage(SearchRows::foundText(mModel->rows().size()));
+}
+
 void SearchViewController::searchDidReceiveDataWithObject(const QVariantList &rows, RSyncSearchController *)
 {
     receiveRows(rows, false);
@@ -563,7 +586,9 @@ void SearchViewController::finishSearch()
             c->itemsPlaceHolder->show();
             DisplayMessage(HCLocalizedString(kItemsNotFound));
         }
-        FileSystemNode::sortNodes(mModel->rows(), &FileSystemNode::compareParentFolderPath);
+        // Pages of the drive's answer came ordered; rows of the fallback walk did not.
+        if (!mDriveRowsOrdered)
+            FileSystemNode::sortNodes(mModel->rows(), &FileSystemNode::compareParentFolderPath);
     } else if (zarn) {
         if (count > 0) {
             showPageCount();
@@ -769,15 +794,13 @@ void SearchViewController::updateCheckAllButton()
     QCheckBox *box = mControls->checkAllButton;
     switch (checkAllButtonState()) {
     case SearchRows::CheckAll::Mixed:
-        box->setCheckState(Qt::PartiallyChecked);
+        CheckAllBox::set(box, Qt::PartiallyChecked, true);
         break;
     case SearchRows::CheckAll::On:
-        box->setTristate(false);
-        box->setCheckState(Qt::Checked);
+        CheckAllBox::set(box, Qt::Checked, false);
         break;
     case SearchRows::CheckAll::Off:
-        box->setTristate(false);
-        box->setCheckState(Qt::Unchecked);
+        CheckAllBox::set(box, Qt::Unchecked, false);
         break;
     }
     // The box sits over the name column: hidden while the table is scrolled sideways.
@@ -811,10 +834,8 @@ void SearchViewController::toggleCheckBoxState(int row)
 void SearchViewController::checkUncheckAllTreeNodes()
 {
     QCheckBox *box = controls()->checkAllButton;
-    if (box->checkState() == Qt::PartiallyChecked) {
-        box->setTristate(false);
-        box->setCheckState(Qt::Checked);
-    }
+    if (box->checkState() == Qt::PartiallyChecked)
+        CheckAllBox::set(box, Qt::Checked, false);
     const int state = box->checkState() == Qt::Checked ? 1 : 0;
     if (state == 0)
         mCheckedItems.clear();
@@ -913,8 +934,7 @@ void SearchViewController::NavigateContent(int direction)
         c->next->setEnabled(false);
         return;
     }
-    c->checkAllButton->setTristate(false);
-    c->checkAllButton->setCheckState(Qt::Unchecked);
+    CheckAllBox::set(c->checkAllButton, Qt::Unchecked, false);
     startAnimation();
     setOperationName(HCLocalizedString(kSearching));
     DisplayMessage(QString());
@@ -999,18 +1019,25 @@ void SearchViewController::DownloadFileMenu(int clickedRow)
         mProgressViewController->setHiddenPauseButton(true);
         mProgressViewController->setPercentage(QStringLiteral("0"));
     }
-    mSearchRestoreMarked = true;
-    emit setSearchInProgressRequested(true);
     if (mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion()) {
+        mSearchRestoreMarked = true;
+        emit setSearchInProgressRequested(true);
         mVersionView->performVersionRestore();
         return;
     }
     const FileSystemNode node = mModel->rows().at(clickedRow);
     mSearchRestoreSetSizeDictValue = {{node.fullPath(), node.isAFile()}};
     mSearchRestoreSetArrayValue = {SearchRows::sizeEntry(node, mIsLocalSearch)};
+    // Written before anything is marked: a set that could not be written
+    // leaves the previous one, which must not be restored instead.
     markRestoreView();
+    if (!saveDataToDisk()) {
+        alert(RestoreSetFiles::notSavedMessage());
+        return;
+    }
+    mSearchRestoreMarked = true;
+    emit setSearchInProgressRequested(true);
     mRemoteView->setIsSearchRestore(true);
-    saveDataToDisk();
     mRemoteView->startRestoreOperationWithType(6);
 }
 
@@ -1063,10 +1090,13 @@ void SearchViewController::DownloadButton()
         return;
     }
     markRestoreView();
-    mRemoteView->setIsSearchRestore(true);
     mSearchRestoreSetSizeDictValue = set;
     mSearchRestoreSetArrayValue = sizes;
-    saveDataToDisk();
+    if (!saveDataToDisk()) {
+        alert(RestoreSetFiles::notSavedMessage());
+        return;
+    }
+    mRemoteView->setIsSearchRestore(true);
     mSearchRestoreMarked = true;
     emit setSearchInProgressRequested(true);
     emit setTrashSearchInProgressRequested(false);
@@ -1178,31 +1208,22 @@ void SearchViewController::ShowVersionHistory(int clickedRow)
     request->StartVersionHistory();
     removeVersionView();
     showVersionView();
-    if (mVersionView) {
-        mVersionView->setFileLabel(TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")),
-                                                    {mIsLocalSearch ? node.fullPath() : versionPath}));
-        mVersionView->setVersionFilepath(versionPath);
-        mVersionView->setHiddenVersionHistoryProgress(false);
-    }
+    if (mVersionView)
+        mVersionView->startListing(mIsLocalSearch ? node.fullPath() : versionPath, versionPath);
 }
 
 void SearchViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                                              const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest && mVersionView) {
-        mVersionView->setVersionsArray(versions);
-        mVersionView->setHiddenVersionHistoryProgress(true);
-    }
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListedVersions(versions);
     controller->deleteLater();
 }
 
 void SearchViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest && mVersionView) {
-        mVersionView->setFileLabel(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")));
-        mVersionView->removeAllVersionsArray();
-        mVersionView->setHiddenVersionHistoryProgress(true);
-    }
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListingFailed();
     controller->deleteLater();
 }
 
@@ -1228,6 +1249,7 @@ void SearchViewController::setControlStateWhenShowProgress(bool hidden)
     Controls *c = controls();
     c->mRestoreButton->setHidden(hidden);
     c->locationLabel->setHidden(hidden);
+    c->destinationTitle->setHidden(hidden);
     c->mRestoreDestinationLabel->setHidden(hidden);
     c->mrRestoreDestinationButton->setHidden(hidden);
 }

@@ -108,6 +108,8 @@ public:
     // ZarnSearchControllerDelegateProtocol
     void searchDidStart(ZarnSearchController *controller) override;
     void searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *controller) override;
+    // A page of a drive search's answer, converted and ordered off the main thread.
+    void searchDidReceivePage(const QVariant &page, ZarnSearchController *controller) override;
     void searchDidFinishSuccessfully(ZarnSearchController *controller) override;
     void searchDidFailWithError(const QString &error, ZarnSearchController *controller) override;
     void searchDidCancel(ZarnSearchController *controller) override;
@@ -340,6 +342,8 @@ private:
     QString currRefId;
     QString lastFileType;
     int mSkippedOnPage = 0;
+    // The drive search's rows came in pages already ordered by folder.
+    bool mDriveRowsOrdered = false;
     bool mIsLocalSearch = false;
     bool mIsSnapShot = false;
     bool mIsGlobalSearchFlag = false;

@@ -2,6 +2,7 @@
 
 #include "restore/RemoteViewController.h"
 #include "restore/VersionViewController.h"
+#include "restore/RestoreListingRows.h"
 #include "restore/RestoreSetFiles.h"
 #include "restore/RemoteFileCommandLog.h"
 #include "restore/TrashListingMerge.h"
@@ -33,6 +34,8 @@
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
 #include "ui/ProgressViewController.h"
+#include "ui/RowContextMenu.h"
+#include "ui/ViewLook.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -44,6 +47,8 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -141,6 +146,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     auto *treeLayout = new QVBoxLayout(treeArea);
     treeLayout->setContentsMargins(0, 0, 0, 0);
     c->outline = new QTreeView(treeArea);
+    c->outline->setAccessibleName(HCLocalizedString(QStringLiteral("Trash items")));
     c->outline->setModel(mModel);
     c->outline->setSelectionBehavior(QAbstractItemView::SelectRows);
     c->outline->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -149,14 +155,20 @@ QWidget *TrashDeduplicationViewController::loadView()
     c->outline->header()->setStretchLastSection(true);
     c->outline->setColumnWidth(TrashOutlineModel::CheckColumn, 30);
     c->outline->setColumnWidth(TrashOutlineModel::NameColumn, 360);
-    c->outline->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // A header click sorts the whole tree; new listings come sorted by name.
+    mModel->setSort([this](const TreeSortDescriptor &descriptor) { outlineViewSortDescriptorsDidChange(descriptor); });
+    {
+        const QSignalBlocker quiet(c->outline->header());
+        c->outline->header()->setSortIndicator(TrashOutlineModel::NameColumn, Qt::AscendingOrder);
+    }
+    c->outline->header()->setSortIndicatorShown(true);
+    c->outline->setSortingEnabled(true);
     connect(c->outline, &QTreeView::expanded, this,
             [this](const QModelIndex &index) { outlineViewItemDidExpand(mModel->nodeForIndex(index)); });
-    connect(c->outline, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
-        QTreeView *tree = mControls->outline;
-        const QModelIndex row = index.siblingAtColumn(0);
-        tree->setExpanded(row, !tree->isExpanded(row));
-    });
+    c->outline->setExpandsOnDoubleClick(false);
+    connect(c->outline, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex &index) { expandeNode(mModel->nodeForIndex(index)); });
     c->itemsPlaceHolder = new QLabel(HCLocalizedString(kItemsNotFound), treeArea);
     c->itemsPlaceHolder->setAlignment(Qt::AlignCenter);
     c->itemsPlaceHolder->hide();
@@ -175,18 +187,16 @@ QWidget *TrashDeduplicationViewController::loadView()
     c->rowMenu = new QMenu(view);
     c->versionsItem = c->rowMenu->addAction(HCLocalizedString(QStringLiteral("Versions")));
     c->refreshItem = c->rowMenu->addAction(HCLocalizedString(QStringLiteral("Refresh")));
-    connect(c->outline, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        const QModelIndex index = mControls->outline->indexAt(at);
-        const TreeViewNodePtr node = index.isValid() ? mModel->nodeForIndex(index) : nullptr;
-        const MenuState state = validateMenuItems(node);
+    // The row menu acts on the row it opened for, by mouse or by keyboard.
+    connect(c->versionsItem, &QAction::triggered, this, [this] { showVersionHistory(mMenuNode); });
+    connect(c->refreshItem, &QAction::triggered, this, [this] { refreshTrashPath(mMenuNode); });
+    RowContextMenu::watch(c->outline, [this](const QModelIndex &index, const QPoint &at) {
+        mMenuNode = index.isValid() ? mModel->nodeForIndex(index) : nullptr;
+        const MenuState state = validateMenuItems(mMenuNode);
         mControls->versionsItem->setVisible(state.versionsShown);
         mControls->versionsItem->setEnabled(state.versionsShown);
         mControls->refreshItem->setEnabled(state.refreshEnabled);
-        QAction *chosen = mControls->rowMenu->exec(mControls->outline->viewport()->mapToGlobal(at));
-        if (chosen == mControls->versionsItem)
-            showVersionHistory(node);
-        else if (chosen == mControls->refreshItem)
-            refreshTrashPath(node);
+        mControls->rowMenu->popup(at);
     });
 
     auto *footer = new QHBoxLayout;
@@ -198,6 +208,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     c->mRestoreDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
     c->mRestoreDestinationLabel = new QLineEdit(view);
     c->mRestoreDestinationLabel->setReadOnly(true);
+    c->mRestoreDestinationTitle->setBuddy(c->mRestoreDestinationLabel);
     c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
@@ -212,7 +223,19 @@ QWidget *TrashDeduplicationViewController::loadView()
     footer->addWidget(c->mrRestoreDestinationButton);
     footer->addWidget(c->mRestoreNowBtn);
     outer->addLayout(footer);
+    ViewLook::watchHiding(view, [self = QPointer<TrashDeduplicationViewController>(this)] {
+        if (self)
+            self->viewWillDisappear();
+    });
     return view;
+}
+
+void TrashDeduplicationViewController::viewWillDisappear()
+{
+    // Items put back while the trash was shown are in the account again.
+    Session *session = this->session();
+    if (mRemoteView && session && session->state().isLoginCompleted())
+        mRemoteView->refresh(QVariant());
 }
 
 TrashDeduplicationViewController::Controls *TrashDeduplicationViewController::controls()
@@ -427,6 +450,38 @@ void TrashDeduplicationViewController::outlineViewItemDidExpand(const TreeViewNo
     fetchTrashDataFromServerAtPath(node->fullPath());
 }
 
+void TrashDeduplicationViewController::expandeNode(const TreeViewNodePtr &node)
+{
+    QTreeView *outline = outlineView();
+    const QModelIndex index = mModel->indexForNode(node);
+    if (!node || !index.isValid())
+        return;
+    if (!outline->isExpanded(index)) {
+        outline->expand(index);
+        return;
+    }
+    std::function<void(const QModelIndex &)> collapseBelow = [&](const QModelIndex &parent) {
+        for (int row = 0; row < mModel->rowCount(parent); ++row) {
+            const QModelIndex child = mModel->index(row, 0, parent);
+            if (outline->isExpanded(child)) {
+                collapseBelow(child);
+                outline->collapse(child);
+            }
+        }
+    };
+    collapseBelow(index);
+    outline->collapse(index);
+}
+
+void TrashDeduplicationViewController::outlineViewSortDescriptorsDidChange(const TreeSortDescriptor &descriptor)
+{
+    mSortDescriptor = descriptor;
+    if (!mTree || !mTree->mRootItem())
+        return;
+    mTree->sortNodeRecursively(mTree->mRootItem(), QList<TreeSortDescriptor>{descriptor});
+    reloadData();
+}
+
 void TrashDeduplicationViewController::refreshTrashPath(const TreeViewNodePtr &node)
 {
     if (!node || !mTree || node == mTree->mDummyNode())
@@ -555,7 +610,8 @@ void TrashDeduplicationViewController::fileListingDidFinishSuccessfully(ZarnList
         mTree->takeSavedPaths(result.vanishedPaths);
         saveDataToDisk();
     }
-    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, true, mSortKey);
+    const ListingRows::ChildOrder order = ListingRows::childOrder(mSortDescriptor, mSortKey);
+    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, order.ascending, order.key);
     parent->children();
     parent->setChildren(sorted.value_or(nodes));
     if (!nodes.isEmpty())
@@ -646,6 +702,7 @@ bool TrashDeduplicationViewController::saveDataToDisk()
     };
     const RestoreSetFiles::Content content = RestoreSetFiles::build(paths, lookup, previous, {});
     const bool written = RestoreSetFiles::write(files, RestoreSetFiles::Mode::DedupTrash, content, QString());
+    mRestoreSetUnsaved = !written;
     if (mRestoresetViewController) {
         mRestoresetViewController->setMIsLocalRemoteView(false);
         mRestoresetViewController->updateRestoreSet();
@@ -655,7 +712,7 @@ bool TrashDeduplicationViewController::saveDataToDisk()
 
 void TrashDeduplicationViewController::saveEmptyDataToDisk()
 {
-    RestoreSetFiles::clear(AccountFiles::of(session()), RestoreSetFiles::Mode::DedupTrash, QString());
+    mRestoreSetUnsaved = !RestoreSetFiles::clear(AccountFiles::of(session()), RestoreSetFiles::Mode::DedupTrash, QString());
     if (mRestoresetViewController) {
         mRestoresetViewController->setMIsLocalRemoteView(false);
         mRestoresetViewController->updateRestoreSet();
@@ -702,7 +759,15 @@ void TrashDeduplicationViewController::startTrashRestore()
     }
     const bool versionRow = mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion();
     // The set is checked unless a version row is chosen: an empty set would
-    // send a restore of nothing.
+    // send a restore of nothing. Files whose last write failed hold an
+    // earlier choice: they are written again first, or nothing is sent.
+    if (!versionRow && mRestoreSetUnsaved) {
+        saveDataToDisk();
+        if (mRestoreSetUnsaved) {
+            alert(RestoreSetFiles::notSavedMessage());
+            return;
+        }
+    }
     AccountFiles &files = AccountFiles::of(session());
     const QVariantList sizes =
         files.readArray(RestoreSetFiles::pairFor(RestoreSetFiles::Mode::DedupTrash, files).sizeFile)
@@ -711,6 +776,8 @@ void TrashDeduplicationViewController::startTrashRestore()
         alert(QStringLiteral("Please select a file/folder that you wish to restore."));
         return;
     }
+    // The previous restore's texts go before this one's first progress.
+    mRemoteView->resetProgressUI();
     mRemoteView->setIsInteractive(true);
     mRemoteView->setIsSearchRestore(false);
     mRemoteView->setIsTrashSearchRestore(false);
@@ -781,6 +848,10 @@ void TrashDeduplicationViewController::resetDedupTrashUI()
         mRemoteView->setIsTrashTreeViewRestoreRunning(false);
         mRemoteView->setIsRestoreRunning(false);
     }
+    // Restore Now marked a restore running; none came, so the drive's
+    // operations (Re-index) are free again.
+    if (Session *session = this->session())
+        session->state().flags.mBackupOrRestoreOperationIsActive = false;
     emit setRestoreMiniProgressHiddenRequested(true);
     controls()->mRestoreNowBtn->setEnabled(true);
     emit restoreEnded(QStringLiteral("reset"), QVariant());
@@ -875,7 +946,8 @@ void TrashDeduplicationViewController::showVersionHistory(const TreeViewNodePtr 
     QString path = node->fullPath();
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
-    mVersionRows.clear();
+    if (mVersionView)
+        mVersionView->removeAllVersionsArray();
     auto *request = new ZarnVersionHistoryController(this);
     request->setFilePath(path);
     request->setDelegate(this);
@@ -890,25 +962,23 @@ void TrashDeduplicationViewController::showVersionHistory(const TreeViewNodePtr 
     request->StartVersionHistory();
     removeVersionView();
     showVersionView();
-    mVersionFilePath = path;
-    mVersionLabel = TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")), {path});
+    if (mVersionView)
+        mVersionView->startListing(path, path);
 }
 
 void TrashDeduplicationViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(
     ZarnVersionHistoryController *controller, const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest)
-        mVersionRows = versions;
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListedVersions(versions);
     controller->deleteLater();
 }
 
 void TrashDeduplicationViewController::ZarnVersionHistoryDidFailWithError(const QString &,
                                                                           ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest) {
-        mVersionLabel = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
-        mVersionRows.clear();
-    }
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListingFailed();
     controller->deleteLater();
 }
 

@@ -94,6 +94,13 @@ public:
     void refresh();
     // Lists a folder when it is opened for the first time.
     void outlineViewItemDidExpand(const TreeViewNodePtr &node);
+    // Leaving the trash lists the restore tree again.
+    void viewWillDisappear();
+    // The double click: a collapsed row opens, an open one closes with
+    // every open row below it.
+    void expandeNode(const TreeViewNodePtr &node);
+    // A header click: the whole tree sorted by the descriptor.
+    void outlineViewSortDescriptorsDidChange(const TreeSortDescriptor &descriptor);
     // Lists a listed folder again; the checks below it survive.
     void refreshTrashPath(const TreeViewNodePtr &node);
     void toggleCheckBoxState(const TreeViewNodePtr &node);
@@ -121,6 +128,8 @@ public:
     // TreeViewControllerProtocol: the trash restore set, files 0 and 2.
     bool saveDataToDisk() override;
     void saveEmptyDataToDisk() override;
+    // The last write or clearing of the trash restore set failed.
+    bool isRestoreSetUnsaved() const { return mRestoreSetUnsaved; }
     void reloadData() override;
 
     // RestoreSetOwner
@@ -194,9 +203,6 @@ public:
     void removeVersionView();
     bool isVersionViewShown() const { return mVersionViewShown; }
     void showVersionHistory(const TreeViewNodePtr &node);
-    QString versionFilePath() const { return mVersionFilePath; }
-    QString versionLabel() const { return mVersionLabel; }
-    QList<FileSystemNode> versionRows() const { return mVersionRows; }
     void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                            const QList<FileSystemNode> &versions) override;
     void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
@@ -274,19 +280,20 @@ private:
     QString mRestoreDeviceIdField;
     QString mRestoreNickName;
     qint64 mSortKey = TreeViewController::SortByName;
+    std::optional<TreeSortDescriptor> mSortDescriptor;
+    // The row the row menu opened for.
+    TreeViewNodePtr mMenuNode;
     bool mShown = false;
     bool mInitialized = false;
     bool mIsTrashLoadedOnce = false;
     bool mShouldTrashRestoreSetViewHidden = false;
     bool mProgressViewShown = false;
     bool mVersionViewShown = false;
+    bool mRestoreSetUnsaved = false;
     ZarnDeleteController *mDeleteController = nullptr;
     std::unique_ptr<RemoteFileCommandLog> mDeleteLog;
     QPointer<ZarnMoveToOriginalController> mPutBackRequest;
     std::unique_ptr<RemoteFileCommandLog> mPutBackLog;
     qint64 mPutBackCount = 0;
     bool mIsEmptyTrashInProgress = false;
-    QString mVersionFilePath;
-    QString mVersionLabel;
-    QList<FileSystemNode> mVersionRows;
 };

@@ -162,3 +162,26 @@ QVariant TrashOutlineModel::headerData(int section, Qt::Orientation orientation,
         return QString();
     }
 }
+
+void TrashOutlineModel::sort(int column, Qt::SortOrder order)
+{
+    QString key;
+    switch (column) {
+    case NameColumn:
+        key = QStringLiteral("fileName");
+        break;
+    case SizeColumn:
+        key = QStringLiteral("fileSize");
+        break;
+    case DateColumn:
+        key = QStringLiteral("modificationDate");
+        break;
+    case VersionColumn:
+        key = QStringLiteral("fileVersion");
+        break;
+    default:
+        return;
+    }
+    if (mSort)
+        mSort(TreeSortDescriptor{key, order == Qt::AscendingOrder});
+}

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "backupset/TreeViewController.h"
 #include "backupset/TreeViewNode.h"
 
 #include <QAbstractItemModel>
 
 #include <functional>
-
-class TreeViewController;
 
 // The deduplicated trash's outline over its tree: a check-box column, then
 // "Name", "Size", "Date Modified" and "Version". A folder not yet listed
@@ -24,6 +23,10 @@ public:
     void setToggle(std::function<void(const TreeViewNodePtr &)> toggle) { mToggle = std::move(toggle); }
     // The name shown for a node (legacy accounts show the sign-in name).
     void setTitle(std::function<QString(const TreeViewNodePtr &)> title) { mTitle = std::move(title); }
+    // A column's header asks for an order (keys "fileName", "fileSize",
+    // "fileVersion", "modificationDate"; the check column sorts nothing).
+    void setSort(std::function<void(const TreeSortDescriptor &)> sort) { mSort = std::move(sort); }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     void reloadData();
 
     TreeViewNodePtr nodeForIndex(const QModelIndex &index) const;
@@ -46,4 +49,5 @@ private:
     TreeViewController *mTree = nullptr;
     std::function<void(const TreeViewNodePtr &)> mToggle;
     std::function<QString(const TreeViewNodePtr &)> mTitle;
+    std::function<void(const TreeSortDescriptor &)> mSort;
 };

@@ -1,5 +1,7 @@
 #include "restore/TrashViewController.h"
 
+#include "restore/CheckAllBox.h"
+
 #include "restore/RemoteFileCommandLog.h"
 #include "restore/RemoteViewController.h"
 #include "restore/VersionViewController.h"
@@ -125,12 +127,15 @@ QWidget *TrashViewController::loadView()
     auto *segments = new QHBoxLayout(c->msegCtrl);
     segments->setContentsMargins(0, 0, 0, 0);
     c->previous = new QPushButton(QStringLiteral("<"), c->msegCtrl);
+    c->previous->setAccessibleName(HCLocalizedString(QStringLiteral("Previous page")));
     c->next = new QPushButton(QStringLiteral(">"), c->msegCtrl);
+    c->next->setAccessibleName(HCLocalizedString(QStringLiteral("Next page")));
     segments->addWidget(c->previous);
     segments->addWidget(c->next);
     connect(c->previous, &QPushButton::clicked, this, [this] { NavigateContent(0); });
     connect(c->next, &QPushButton::clicked, this, [this] { NavigateContent(1); });
     c->helpButton = new QPushButton(QStringLiteral("?"), view);
+    c->helpButton->setAccessibleName(HCLocalizedString(QStringLiteral("Trash help")));
     connect(c->helpButton, &QPushButton::clicked, this, [this] { onlineHelp(); });
     header->addWidget(c->trashBackuBtn);
     header->addWidget(c->trashLabel);
@@ -141,10 +146,10 @@ QWidget *TrashViewController::loadView()
 
     auto *lines = new QHBoxLayout;
     c->checkAllButton = new QCheckBox(view);
-    connect(c->checkAllButton, &QCheckBox::clicked, this, [this] {
+    c->checkAllButton->setAccessibleName(HCLocalizedString(QStringLiteral("Check all")));
+    CheckAllBox::onUserChange(c->checkAllButton, this, [this] {
         const bool allOn = SearchRows::checkAllState(mModel->rows()) == SearchRows::CheckAll::On;
-        mControls->checkAllButton->setTristate(false);
-        mControls->checkAllButton->setCheckState(allOn ? Qt::Unchecked : Qt::Checked);
+        CheckAllBox::set(mControls->checkAllButton, allOn ? Qt::Unchecked : Qt::Checked, false);
         checkUncheckAllNodes();
     });
     c->mContinuousProgress = new QProgressBar(view);
@@ -170,6 +175,7 @@ QWidget *TrashViewController::loadView()
     auto *tableLayout = new QVBoxLayout(tableArea);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     c->mTableView = new QTableView(tableArea);
+    c->mTableView->setAccessibleName(HCLocalizedString(QStringLiteral("Trash items")));
     c->mTableView->setModel(mModel);
     c->mTableView->setItemDelegateForColumn(0, new ImageAndTextAndCheckBox(c->mTableView));
     c->mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -207,6 +213,7 @@ QWidget *TrashViewController::loadView()
     c->mRestoreDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
     c->mRestoreDestinationLabel = new QLineEdit(view);
     c->mRestoreDestinationLabel->setReadOnly(true);
+    c->mRestoreDestinationTitle->setBuddy(c->mRestoreDestinationLabel);
     c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
@@ -556,8 +563,7 @@ void TrashViewController::reloadCurrentPageFromServer()
 
 void TrashViewController::setCheckAllOff()
 {
-    QCheckBox *box = controls()->checkAllButton;
-    box->setCheckState(Qt::Unchecked);
+    CheckAllBox::set(controls()->checkAllButton, Qt::Unchecked, controls()->checkAllButton->isTristate());
 }
 
 void TrashViewController::updateCheckAllButton()
@@ -567,14 +573,13 @@ void TrashViewController::updateCheckAllButton()
     QCheckBox *box = mControls->checkAllButton;
     switch (SearchRows::checkAllState(mModel->rows())) {
     case SearchRows::CheckAll::Mixed:
-        box->setTristate(true);
-        box->setCheckState(Qt::PartiallyChecked);
+        CheckAllBox::set(box, Qt::PartiallyChecked, true);
         break;
     case SearchRows::CheckAll::On:
-        box->setCheckState(Qt::Checked);
+        CheckAllBox::set(box, Qt::Checked, box->isTristate());
         break;
     case SearchRows::CheckAll::Off:
-        box->setCheckState(Qt::Unchecked);
+        CheckAllBox::set(box, Qt::Unchecked, box->isTristate());
         break;
     }
 }
@@ -593,7 +598,7 @@ void TrashViewController::checkUncheckAllNodes()
 {
     QCheckBox *box = controls()->checkAllButton;
     if (box->checkState() == Qt::PartiallyChecked)
-        box->setCheckState(Qt::Checked);
+        CheckAllBox::set(box, Qt::Checked, box->isTristate());
     const int state = box->checkState() == Qt::Checked ? 1 : 0;
     for (FileSystemNode &node : mModel->rows())
         node.setCheckBoxState(state);
@@ -647,7 +652,12 @@ void TrashViewController::DownloadButton()
     mTrashRestoreSetArrayValue = chosen.sizes;
     mTrashRestoreSetSizeDictValue = chosen.set;
     mTotalFileCountValue = chosen.sizes.size();
-    saveDataToDisk();
+    // The daemon reads the online pair: one that could not be written holds
+    // the items of an earlier restore.
+    if (!saveDataToDisk()) {
+        alert(RestoreSetFiles::notSavedMessage());
+        return;
+    }
     mRemoteView->setMIsLocalDiskRestore(false);
     mRemoteView->setIsTrashSearchRestore(true);
     mRemoteView->setIsSearchRestore(false);
@@ -749,31 +759,30 @@ void TrashViewController::ShowVersionHistory(int clickedRow)
     request->setDelegate(this);
     request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
     request->setProxyObjectWithSettingsFile(AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting));
-    mVersionFilePath = path;
-    mVersionLabel = TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")), {path});
-    mVersionRows.clear();
+    if (mVersionView)
+        mVersionView->removeAllVersionsArray();
     if (mVersionRequest)
         mVersionRequest->setDelegate(nullptr);
     mVersionRequest = request;
     request->StartVersionHistory();
     removeVersionView();
     showVersionView();
+    if (mVersionView)
+        mVersionView->startListing(path, path);
 }
 
 void TrashViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                                             const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest)
-        mVersionRows = versions;
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListedVersions(versions);
     controller->deleteLater();
 }
 
 void TrashViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest) {
-        mVersionLabel = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
-        mVersionRows.clear();
-    }
+    if (controller == mVersionRequest && mVersionView)
+        mVersionView->showListingFailed();
     controller->deleteLater();
 }
 

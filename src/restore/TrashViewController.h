@@ -112,9 +112,6 @@ public:
 
     // --- Versions and the lower pane
     void ShowVersionHistory(int clickedRow);
-    QString versionFilePath() const { return mVersionFilePath; }
-    QString versionLabel() const { return mVersionLabel; }
-    QList<FileSystemNode> versionRows() const { return mVersionRows; }
     void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                            const QList<FileSystemNode> &versions) override;
     void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
@@ -257,7 +254,4 @@ private:
     int mSkippedOnPage = 0;
     bool mVersionViewShown = false;
     bool mProgressViewShown = false;
-    QString mVersionFilePath;
-    QString mVersionLabel;
-    QList<FileSystemNode> mVersionRows;
 };

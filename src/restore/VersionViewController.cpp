@@ -6,6 +6,7 @@
 
 #include "daemonlink/CoreOperation.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/log/HCLogger.h"
 
 #include <QHBoxLayout>
@@ -139,6 +140,7 @@ QWidget *VersionViewController::loadView()
     w->label->setTextInteractionFlags(Qt::NoTextInteraction);
     w->close = new QPushButton(HCLocalizedString(QStringLiteral("Close")), root);
     w->close->setObjectName(QStringLiteral("mCloseButton"));
+    w->close->setAccessibleName(HCLocalizedString(QStringLiteral("Close versions")));
     connect(w->close, &QPushButton::clicked, this, &VersionViewController::toggle);
     top->addWidget(w->label, 1);
     top->addWidget(w->close);
@@ -149,6 +151,7 @@ QWidget *VersionViewController::loadView()
     column->addWidget(line);
     w->table = new QTableView(root);
     w->table->setObjectName(QStringLiteral("mVersionTableView"));
+    w->table->setAccessibleName(HCLocalizedString(QStringLiteral("Versions")));
     w->table->setModel(&mModel);
     w->table->setSelectionBehavior(QAbstractItemView::SelectRows);
     w->table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -212,6 +215,27 @@ void VersionViewController::setVersionsArray(const QList<FileSystemNode> &rows)
 void VersionViewController::removeAllVersionsArray()
 {
     setVersionsArray({});
+}
+
+void VersionViewController::startListing(const QString &shownPath, const QString &filePath)
+{
+    removeAllVersionsArray();
+    setFileLabel(TextFormat::fill(HCLocalizedString(QStringLiteral("Versions of file: %@")), {shownPath}));
+    setVersionFilepath(filePath);
+    setHiddenVersionHistoryProgress(false);
+}
+
+void VersionViewController::showListedVersions(const QList<FileSystemNode> &rows)
+{
+    setVersionsArray(rows);
+    setHiddenVersionHistoryProgress(true);
+}
+
+void VersionViewController::showListingFailed()
+{
+    setFileLabel(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")));
+    removeAllVersionsArray();
+    setHiddenVersionHistoryProgress(true);
 }
 
 void VersionViewController::reloadVersionView()

@@ -68,6 +68,15 @@ public:
     void setHiddenVersionHistoryProgress(bool hidden);
     bool isVersionHistoryProgressHidden() const { return mSpinnerHidden; }
 
+    // A host lists a file's versions: the rows go, the label names the file
+    // ("Versions of file: %@" with shownPath), the request's path is kept
+    // and the spinner turns until the answer.
+    void startListing(const QString &shownPath, const QString &filePath);
+    // The listing's answer: its rows, or the failure's label and no rows;
+    // either way the spinner stops.
+    void showListedVersions(const QList<FileSystemNode> &rows);
+    void showListingFailed();
+
     bool isVersionTableRowSelected() const { return selectedVersionRow() >= 0; }
     bool hasSelectedVersion() const { return isVersionTableRowSelected(); }
     // The selected row; none: -1.

@@ -15,7 +15,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 
 namespace {
@@ -38,7 +40,7 @@ OVWifi::OVWifi(QObject *parent)
     : QObject(parent)
 {
     mSsidTimer.setInterval(5000);
-    connect(&mSsidTimer, &QTimer::timeout, this, &OVWifi::checkSsid);
+    connect(&mSsidTimer, &QTimer::timeout, this, &OVWifi::readNetworkName);
 }
 
 OVWifi::~OVWifi() = default;
@@ -66,31 +68,49 @@ bool OVWifi::isWifiDeviceExists()
 
 QString OVWifi::getWifiName1()
 {
-    const QString interface = getWiFiInterfaceName();
-    mWifiName = interface.isEmpty() ? QString() : platform::WifiNetwork::currentSsid(nmcliPath(), interface);
+    if (mWifiName.isNull())
+        readNetworkName();
     return mWifiName;
+}
+
+void OVWifi::readNetworkName()
+{
+    if (mNameReading)
+        return;
+    mNameReading = true;
+    const QString client = nmcliPath();
+    const QString interface = getWiFiInterfaceName();
+    // The watcher goes with this object; an answer after that is dropped.
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, interface] {
+        watcher->deleteLater();
+        networkNameRead(interface, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([client, interface] {
+        return interface.isEmpty() ? QString() : platform::WifiNetwork::currentSsid(client, interface);
+    }));
+}
+
+void OVWifi::networkNameRead(const QString &interfaceName, const QString &ssid)
+{
+    mNameReading = false;
+    // The first answer counts as read even when there is no network.
+    const QString read = ssid.isNull() ? QStringLiteral("") : ssid;
+    if (read == mWifiName && !mWifiName.isNull())
+        return;
+    const bool changed = read != mWifiName;
+    mWifiName = read;
+    if (changed)
+        emit ssidDidChange(interfaceName);
 }
 
 void OVWifi::connectNotify(const QMetaMethod &signal)
 {
     // The network name is polled only while somebody listens for changes.
-    if (signal == QMetaMethod::fromSignal(&OVWifi::ssidDidChange) && !mSsidTimer.isActive())
+    if (signal == QMetaMethod::fromSignal(&OVWifi::ssidDidChange) && !mSsidTimer.isActive()) {
         mSsidTimer.start();
-}
-
-void OVWifi::checkSsid()
-{
-    const QString interface = getWiFiInterfaceName();
-    const QString ssid = interface.isEmpty() ? QString() : platform::WifiNetwork::currentSsid(nmcliPath(), interface);
-    if (!mSsidRead) {
-        mSsidRead = true;
-        mLastSsid = ssid;
-        return;
+        readNetworkName();
     }
-    if (ssid == mLastSsid)
-        return;
-    mLastSsid = ssid;
-    emit ssidDidChange(interface);
 }
 
 bool OVWifi::isAcceptableShareHost(const QString &host)
@@ -115,7 +135,7 @@ bool OVWifi::isMounting() const
 void OVWifi::mountDevice(MountDone done)
 {
     const auto endNow = [this, done](bool mounted) {
-        QMetaObject::invokeMethod(this, [done, mounted] { if (done) done(mounted); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [done, mounted] { if (done) done(mounted, QString()); }, Qt::QueuedConnection);
     };
     if (isMounting()) {
         trace(QStringLiteral("Wi-Fi drive mount refused: another mount is running"));
@@ -140,6 +160,8 @@ void OVWifi::mountDevice(MountDone done)
     request.url = QStringLiteral("smb://%1@%2/").arg(QString::fromLatin1(QUrl::toPercentEncoding(user)), host);
     request.password = drive ? QString() : setting(QStringLiteral("WifiDriveDefaultPassword"), QStringLiteral("vexor"));
     request.mountRoot = platform::MountRoot::path();
+    // The desktop's mounter tells where it put the share.
+    request.infoCommand = QProcess::splitCommand(setting(QStringLiteral("ShareInfoCommand"), QStringLiteral("gio info")));
     request.timeLimitMs = mMountTimeLimitMs > 0
                               ? mMountTimeLimitMs
                               : setting(QStringLiteral("ShareMountTimeLimit"), QStringLiteral("60")).toInt() * 1000;
@@ -152,7 +174,7 @@ void OVWifi::mountDevice(MountDone done)
         if (!mounted)
             trace(QStringLiteral("Wi-Fi drive mount of %1 failed: %2").arg(host, reason));
         if (done)
-            done(mounted);
+            done(mounted, mounted && mMounter ? mMounter->mountPoint() : QString());
     });
     trace(QStringLiteral("Wi-Fi drive mount of %1 started").arg(host));
     if (!mMounter->start(request)) {

@@ -25,8 +25,12 @@ public:
     QString getWiFiInterfaceName();
     // Whether a Wi-Fi interface with a default gateway exists.
     virtual bool isWifiDeviceExists();
-    // The current network name; null without one.
+    // The network name last read; null without one. The network client can
+    // take seconds, so it is read on a worker: the first call starts a
+    // reading, and each answer that changes the name is told by ssidDidChange.
     virtual QString getWifiName1();
+    // Reads the network name again on a worker (one reading at a time).
+    void readNetworkName();
     virtual QString getdefaultgateway();
     QString wifiName() const { return mWifiName; }
     QString gateWay() const { return mGateWay; }
@@ -39,7 +43,9 @@ public:
     // router (the default password) in the background; done runs once on
     // this object's thread with whether a new volume came up. A host that
     // is not an IPv4 address or a plain host name is refused.
-    using MountDone = std::function<void(bool mounted)>;
+    // mountPoint: where the share came up (under the mount root, or where
+    // the desktop's mounter put it).
+    using MountDone = std::function<void(bool mounted, const QString &mountPoint)>;
     virtual void mountDevice(MountDone done);
     bool isMounting() const;
     static bool isAcceptableShareHost(const QString &host);
@@ -75,14 +81,13 @@ protected:
     void connectNotify(const QMetaMethod &signal) override;
 
 private:
-    void checkSsid();
+    void networkNameRead(const QString &interfaceName, const QString &ssid);
     void trace(const QString &text) const;
 
     QString mWifiName;
     QString mGateWay;
     QString mSelectedWifiDevice;
-    QString mLastSsid;
-    bool mSsidRead = false;
+    bool mNameReading = false;
     QTimer mSsidTimer;
     QPointer<platform::ShareMounter> mMounter;
     int mMountTimeLimitMs = 0;

@@ -276,7 +276,7 @@ QWidget *SchedulerController::loadView()
                                             " padding: 6px 14px; font-size: 14pt; }"
                                             " QPushButton:pressed { background: rgb(0, 73, 122); }"
                                             " QPushButton:disabled { background: rgb(150, 180, 205); }"));
-    form.manage->setStyleSheet(QStringLiteral("QPushButton { color: rgb(39, 108, 186); border: none; }"));
+    form.manage->setStyleSheet(QStringLiteral("QPushButton { color: rgb(39, 108, 186); border: none; padding: 0 4px; }"));
     column->addLayout(row({form.save.get(), form.manage.get()}));
     column->addStretch();
     loadBackupType();

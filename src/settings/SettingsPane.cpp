@@ -19,6 +19,7 @@
 #include "settings/PowerSources.h"
 #include "ui/APopoverViewController.h"
 #include "ui/LockImage.h"
+#include "ui/QuietChange.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -130,7 +131,11 @@ QWidget *SettingsViewController::loadView()
         mTabButtons->addButton(button, index);
         tabButtons->addWidget(button);
     }
-    connect(mTabButtons, &QButtonGroup::idClicked, this, [this](int index) {
+    // A part is shown as its button turns on, so that a keyboard or a
+    // screen reader picks it as a click does; the pane's own turns are quiet.
+    connect(mTabButtons, &QButtonGroup::idToggled, this, [this](int index, bool on) {
+        if (!on)
+            return;
         switch (index) {
         case 0: generalSetting(); break;
         case 1: exclusionsSetting(); break;
@@ -373,7 +378,7 @@ void SettingsViewController::selectTab(int index)
     mTabbedButton = index;
     mSettingContainerBox->setCurrentIndex(index);
     if (QAbstractButton *button = mTabButtons->button(index))
-        button->setChecked(true);
+        QuietChange::setChecked(button, true);
     mMpcContainerBox->setVisible(index == 0);
 }
 

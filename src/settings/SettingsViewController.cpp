@@ -141,7 +141,7 @@ SettingsViewController::SettingsViewController(QObject *parent)
     new ClickOn(mCleanupWarningTextLabel, [this](const QPoint &position) { handleKnowMoreAction(position); });
     mKnowMoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Know more")), host);
     mKnowMoreButton->setFlat(true);
-    mKnowMoreButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 113, 188); border: none; }"));
+    mKnowMoreButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 113, 188); border: none; padding: 0 4px; }"));
     mCdpPanel = std::make_unique<QLabel>(mHelpBtn->toolTip().trimmed());
     mCdpPanel->setObjectName(QStringLiteral("cdpPanel"));
     mCdpPanel->setWindowFlags(Qt::Tool);

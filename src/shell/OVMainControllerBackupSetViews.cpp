@@ -237,6 +237,10 @@ void OVMainController::wireView(LocalBackupViewController *local)
         if (RemoteViewController *remote = mRemoteViewController())
             remote->getNickName();
     });
+    connect(local, &Local::selectLocalRestoreDestinationRequested, this, [this] {
+        if (RemoteViewController *remote = mRemoteViewController())
+            remote->selectLocalRestoreDestination();
+    });
     connect(local, &Local::scheduleLocalBackupNowRequested, this, [this] {
         if (SchedulerController *scheduler = schedulerController()) {
             scheduler->SelectOnlineMenuItem(1);

@@ -149,8 +149,9 @@ void OVMainController::routeProgress(const QVariantMap &message, const Operation
         }
         return;
     }
-    // Wi-Fi drive backups are local backups too; their view completes them.
-    if (kind == LocalBackupOp || kind == LocalBackupWifiOp) {
+    // A Wi-Fi drive is mounted first and backed up as any local drive: the
+    // kind of its own is never sent, and its progress reaches no view.
+    if (kind == LocalBackupOp) {
         if (mLocalBackupView) {
             emit stepTaken(QStringLiteral("local.didReceiveOperationProgress:") + progressType);
             mLocalBackupView->didReceiveOperationProgress(message);

@@ -45,7 +45,7 @@ void wireScheduler(OVMainController *main, SchedulerController *scheduler)
     });
     QObject::connect(scheduler, &S::volumesPopUpButtonEnabledRequested, main, [local](bool enabled) {
         if (local())
-            local()->volumesPopUpButton()->setEnabled(enabled);
+            local()->setVolumesPopUpEnabled(enabled);
     });
     // The view that owns the job's kind: network-drive jobs are the online
     // backup view's too.
@@ -54,8 +54,9 @@ void wireScheduler(OVMainController *main, SchedulerController *scheduler)
             if (backup())
                 backup()->stopProcess(nullptr);
         } else if (backupType == 1) {
+            // The progress stays until the daemon reports the stop.
             if (local())
-                local()->stopLocalBackup();
+                local()->stopProcess();
         } else if (remote()) {
             remote()->stopProcess();
         }

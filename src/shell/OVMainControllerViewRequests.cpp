@@ -189,6 +189,10 @@ void OVMainController::wireRemoteView(RemoteViewController *remote)
             toLogin(&LoginViewController::showEncryptionKeyEntry));
     connect(remote, &RemoteViewController::disconnectAccountRequested, this,
             toLogin(&LoginViewController::DisconnectAccount));
+    connect(remote, &RemoteViewController::displayFloatingWindowRequested, this,
+            toLogin(&LoginViewController::displayFloatingWindow));
+    connect(remote, &RemoteViewController::resetUserNameAndPasswordFieldRequested, this,
+            toLogin(&LoginViewController::resetUserNameAndPasswordField));
     connect(remote, &RemoteViewController::resetLoginWindowIfComputerIsAdoptedRequested, this,
             toLogin(&LoginViewController::resetLoginWindowIfComputerIsAdopted));
     connect(remote, &RemoteViewController::performLoginOnAdoptSuccessfulRequested, this,

@@ -25,6 +25,8 @@ BackupSummaryPanel::BackupSummaryPanel(QWidget *parent)
     mText = new QPlainTextEdit(this);
     mText->setObjectName(QStringLiteral("mBackupSummaryTextView"));
     mText->setMinimumSize(420, 180);
+    // The text is read under the panel's title.
+    mSummaryLabel->setBuddy(mText);
     mViewLog = new SwatchButton(HCLocalizedString(QStringLiteral("View Log")), this);
     mViewLog->setObjectName(QStringLiteral("ViewLogButton"));
     mClose = new SwatchButton(HCLocalizedString(QStringLiteral("Close")), this);
@@ -54,7 +56,10 @@ BackupSummaryPanel::BackupSummaryPanel(QWidget *parent)
 
 void BackupSummaryPanel::setTitleText(const QString &title)
 {
+    // The window's title bar says what the panel sums up, as its heading does.
+    setWindowTitle(title);
     mSummaryLabel->setText(title);
+    setWindowTitle(title);
 }
 
 void BackupSummaryPanel::setLocateButtonShown(bool shown)

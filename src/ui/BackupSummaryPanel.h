@@ -21,7 +21,8 @@ public:
     SwatchButton *ViewLogButton() const { return mViewLog; }
     SwatchButton *CloseButton() const { return mClose; }
     SwatchButton *LocateButton() const { return mLocate; }
-    // The restore summary: its own title and a Locate button.
+    // The restore summary: its own title, in the title bar too, and a Locate
+    // button.
     void setTitleText(const QString &title);
     void setLocateButtonShown(bool shown);
     // Neither editable nor selectable; the vertical scroller stays but hidden.

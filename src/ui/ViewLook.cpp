@@ -74,21 +74,25 @@ QIcon drawn(const QString &name)
 
 class ShowWatcher : public QObject {
 public:
-    ShowWatcher(QWidget *widget, std::function<void()> onShow)
+    ShowWatcher(QWidget *widget, QEvent::Type type, std::function<void()> onEvent)
         : QObject(widget)
-        , mOnShow(std::move(onShow))
+        , mType(type)
+        , mOnEvent(std::move(onEvent))
     {
         widget->installEventFilter(this);
     }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && mOnShow)
-            mOnShow();
+        // A window minimised hides its widgets too: only the application's
+        // own hiding counts.
+        if (event->type() == mType && !(mType == QEvent::Hide && event->spontaneous()) && mOnEvent)
+            mOnEvent();
         return false;
     }
 
 private:
-    std::function<void()> mOnShow;
+    QEvent::Type mType;
+    std::function<void()> mOnEvent;
 };
 
 } // namespace
@@ -110,7 +114,13 @@ void setImage(QAbstractButton *button, const QString &name)
 void watchShowing(QWidget *widget, std::function<void()> onShow)
 {
     if (widget)
-        new ShowWatcher(widget, std::move(onShow));
+        new ShowWatcher(widget, QEvent::Show, std::move(onShow));
+}
+
+void watchHiding(QWidget *widget, std::function<void()> onHide)
+{
+    if (widget)
+        new ShowWatcher(widget, QEvent::Hide, std::move(onHide));
 }
 
 } // namespace ViewLook

@@ -30,5 +30,8 @@ QIcon image(const QString &name);
 void setImage(QAbstractButton *button, const QString &name);
 // Calls onShow each time the widget is about to show, for the widget's life.
 void watchShowing(QWidget *widget, std::function<void()> onShow);
+// Calls onHide each time the application hides the widget (another view
+// takes its place), for the widget's life.
+void watchHiding(QWidget *widget, std::function<void()> onHide);
 
 } // namespace ViewLook

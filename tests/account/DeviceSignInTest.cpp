@@ -8,11 +8,13 @@
 #include "account/DeviceFiles.h"
 #include "account/KeyEntryView.h"
 #include "account/LoginViewController.h"
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "platform/AtomicFile.h"
 #include "restore/RemoteViewController.h"
 #include "shell/OVMainController.h"
+#include "shell/OVTabViewController.h"
 #include "storage/operations/ZarnStringEncodeJob.h"
 
 #include <QFileInfo>
@@ -100,6 +102,17 @@ QString read(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The utility encodes each text the sign-in hands it as "enc:" and the text.
+QMap<QString, QByteArray> encodings()
+{
+    QMap<QString, QByteArray> answers;
+    for (const QString &text : {QStringLiteral("my key"), QStringLiteral("pw1"), QStringLiteral("pvtkey")}) {
+        for (bool clu : {false, true})
+            answers.insert(ZarnStringEncodeJob::encodeInput(text, clu), "enc:" + text.toUtf8());
+    }
+    return answers;
 }
 
 QVariantMap dedupReply()
@@ -222,13 +235,7 @@ TEST_F(DeviceSignInMainTest, DeviceCreatedAfterAKeyRefusalStoresTheKeyAgain)
     ASSERT_TRUE(platform::AtomicFile::write(keyFile, scrambled.toUtf8()));
     zarn.script({ZRun::printing({"connection established\n", "No devices found\n"}),
                  ZRun::printing({"<bucket device_id=\"n1\" server_root=\"srvroot\" />\n"})});
-    // The utility encodes each text as "enc:" and the text.
-    QMap<QString, QByteArray> encodings;
-    for (const QString &text : {QStringLiteral("my key"), QStringLiteral("pw1"), QStringLiteral("pvtkey")}) {
-        for (bool clu : {false, true})
-            encodings.insert(ZarnStringEncodeJob::encodeInput(text, clu), "enc:" + text.toUtf8());
-    }
-    zarn.answerEncodings(encodings);
+    zarn.answerEncodings(encodings());
     main.daemon = &daemon;
     main.shell.setIsEncyptionVerificationFailed(true);
     QVariantMap reply = dedupReply();
@@ -242,4 +249,54 @@ TEST_F(DeviceSignInMainTest, DeviceCreatedAfterAKeyRefusalStoresTheKeyAgain)
     const QVariantMap preferences =
         readPlist(OVSupportFileManager::ovFileManager()->pathForApplicationFile(110));
     EXPECT_EQ(preferences.value(User::sharedUser()->UserName()).toString(), scrambled);
+}
+
+// The service refuses the key after a device step: an account on the default
+// key is signed out with its form ready for new credentials; a private key is
+// asked for again while the views wait.
+class KeyRefusedAfterADeviceStepTest : public DeviceSignInMainTest {
+protected:
+    void signInWith(const QString &encType)
+    {
+        const QString keyFile = OVSupportFileManager::ovFileManager()->pathForApplicationFile(111);
+        ASSERT_TRUE(
+            platform::AtomicFile::write(keyFile, TextExtensions::encryptedString(QStringLiteral("my key")).toUtf8()));
+        zarn.answerEncodings(encodings());
+        main.daemon = &daemon;
+        zarn.script({ZRun::printing({"connection established\n", "No devices found\n"}),
+                     ZRun::printing({"<bucket device_id=\"n1\" server_root=\"srvroot\" />\n"})});
+        QVariantMap reply = dedupReply();
+        reply.insert("enctype", encType);
+        main.mLoginViewController()->loginValidationSuccessful(reply);
+        ASSERT_TRUE(waitForCondition([&] { return main.finished() == 1 && !deviceController()->isCheckRunning(); }));
+        ASSERT_FALSE(main.shell.isEncyptionVerificationFailed());
+    }
+
+    const QString refusal = QStringLiteral("Your computer could not be replaced as Encryption verification failed.");
+};
+
+TEST_F(KeyRefusedAfterADeviceStepTest, APrivateKeyIsAskedForAgain)
+{
+    // The sign-in box the key view is shown in.
+    auto *tabs = new OVTabViewController;
+    main.shell.setMTabViewController(tabs);
+    ASSERT_NO_FATAL_FAILURE(signInWith(QStringLiteral("PRIVATE")));
+    tabs->mLoginContainerView()->hide();
+    main.remote->postActionOnAdoptOrLinkCreateFailure(refusal);
+    EXPECT_TRUE(main.shell.isEncyptionVerificationFailed());
+    EXPECT_FALSE(tabs->mLoginContainerView()->isHidden());
+    EXPECT_TRUE(main.mLoginViewController()->mNewEncryptionKeyView()->isVisibleTo(tabs->mLoginContainerView()));
+    EXPECT_TRUE(daemon.receivedOfType("Logout").isEmpty());
+}
+
+TEST_F(KeyRefusedAfterADeviceStepTest, TheDefaultKeySignsOutWithTheFormReady)
+{
+    ASSERT_NO_FATAL_FAILURE(signInWith(QStringLiteral("DEFAULT")));
+    QFile::remove(OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
+    main.remote->postActionOnAdoptOrLinkCreateFailure(refusal);
+    ASSERT_TRUE(waitForCondition([&] { return !daemon.receivedOfType("Logout").isEmpty(); }));
+    // Nothing remembered the last name: the form takes one again.
+    EXPECT_TRUE(main.mLoginViewController()->mUserNameTextField()->isEnabled());
+    EXPECT_TRUE(main.mLoginViewController()->mSecureTextField()->isEnabled());
+    EXPECT_FALSE(main.shell.isEncyptionVerificationFailed());
 }

@@ -296,6 +296,8 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     EXPECT_EQ(readAll(data.value("filePath").toString()), (gone + "/a.txt\n" + gone + "/b.txt").toUtf8());
 
     // Only the deleted item leaves the listing; the one that failed stays.
+    // The listing's database takes the removal on its own queue.
+    ASSERT_TRUE(waitForCondition([this] { return !rowsRemoved().isEmpty(); }));
     EXPECT_EQ(rowsRemoved(), QStringList{"/Mac" + gone + "/a.txt"});
     EXPECT_FALSE(cleanup->isArchiveCleanupRunning());
     EXPECT_FALSE(QFileInfo::exists(lists.cleanupList));

@@ -102,7 +102,11 @@ TEST_F(BackupContainerTest, ExpandingTheDrivePartIsRememberedAndKeepsTheOtherFla
               QVariantMap({{"IsMappedDriveSelectedForBackup", "YES"}, {"IsExpanded", "NO"}}));
 
     // The pane's own button folds the part back and says so in the flags.
-    tab->expandCollapseBtn();
+    auto *fold = tab->mappedNetworkDriveHeaderBox()->findChild<QPushButton *>(QStringLiteral("expandCollapseBtn"));
+    ASSERT_TRUE(fold);
+    EXPECT_EQ(fold->accessibleName(), QStringLiteral("Hide network and external drives"));
+    EXPECT_TRUE(fold->isVisibleTo(container->view()));
+    fold->click();
     EXPECT_TRUE(container->isNetworkDriveCollapsed());
     EXPECT_TRUE(container->mappedBackupContainerBox()->isHidden());
     EXPECT_FALSE(container->mappedCollapseBackupContainerBox()->isHidden());

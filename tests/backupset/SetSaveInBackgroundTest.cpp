@@ -89,7 +89,8 @@ TEST_F(SetSaveInBackground, ALargeSetIsWrittenWhileTheMainThreadAnswers)
     // The tables read the new set before it is on disk.
     EXPECT_EQ(session.files().readSet(file(20)), std::optional<QStringList>(chosen));
 
-    ASSERT_TRUE(waitForCondition([&] { return !owner.calls.isEmpty(); }));
+    // A hundred thousand paths on a busy machine: the bound is generous.
+    ASSERT_TRUE(waitForCondition([&] { return !owner.calls.isEmpty(); }, 4 * kEventWaitMs));
     EXPECT_GT(ticks, ticksAtReturn) << "the main thread waited for the write";
     // The owner hears of the save once the set and its size list are on disk.
     EXPECT_EQ(owner.calls, QStringList({QStringLiteral("saved ") + file(20)}));

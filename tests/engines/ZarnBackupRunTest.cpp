@@ -138,6 +138,12 @@ protected:
 
     QString workingFolder() const { return env.root() + "/AS/Operation/Backup/"; }
 
+    static QString trace()
+    {
+        HCBackupProgressLogger::progressLogger()->flushAll();
+        return ServiceTestFiles::appInterfaceTrace();
+    }
+
     TestEnvironment env;
     ZarnStandIn zarn{env};
     RecordingEngineOwner owner;
@@ -396,6 +402,68 @@ TEST_F(ZarnBackupRunTest, QuotaAndAccountErrorsEndTheRunOnce)
         const auto ending = owner.calls().last();
         EXPECT_EQ(ending.name, c.outcome);
         EXPECT_EQ(ending.arguments.value(0).toString(), c.message);
+    }
+}
+
+// The owner starts the next backup as soon as a run's outcome comes. What the
+// ended run still had under way (an engine's finish, a restart that waits)
+// must not act in the next one, whose engine one fails once and succeeds on
+// its one restart; engine two has no list in it.
+TEST_F(ZarnBackupRunTest, WhatAnEndedRunLeftUnderWayNeverActsInTheNext)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> endFirstRun;
+    };
+    ZarnStandIn::Run connectionLost;
+    connectionLost.errFileChunks = {"ovzarn error: failed to connect\n"};
+    connectionLost.exitCode = 1;
+    connectionLost.pauseMs = 0;
+    ZarnStandIn::Run::Transfer hold;
+    hold.holdUntilCancel = true;
+    const QString second = source + "/f0001.dat";
+    const QList<Case> cases = {
+        {"engine two killed by an account error",
+         [&] {
+             ZarnStandIn::Run::Transfer ending = hold;
+             ending.results = {{second, "fail:@ERROR: account has been cancelled"}};
+             zarn.script({ZarnStandIn::Run::transferring(ending)});
+             backup({source});
+         }},
+        {"engine two stopped while waiting to restart",
+         [&] {
+             zarn.answer({"SourceA"}, ZarnStandIn::Run::transferring(hold));
+             zarn.answer({"SourceB"}, connectionLost);
+             const qsizetype traced = trace().size();
+             backup({source});
+             ASSERT_TRUE(waitForCondition([&] { return trace().mid(traced).contains("Retrying block -- 2"); }));
+             engine->CancelBackupProcess();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zarn.clearReceived();
+        owner.clear();
+        QDir(source).removeRecursively();
+        makeFiles(2, 10);
+        c.endFirstRun();
+        // No further: the ended run's engines have not reported their end yet.
+        ASSERT_TRUE(waitForCondition([&] { return owner.outcomes() > 0 && !engine->isListing(); }))
+            << calls().toStdString();
+
+        owner.clear();
+        zarn.clearReceived();
+        QFile::remove(second);
+        zarn.clearAnswers();
+        zarn.script({connectionLost, ZarnStandIn::Run::transferring({})});
+        backup({source});
+        waitForEnd();
+        EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"}) << calls().toStdString();
+        QList<int> restarted;
+        for (const auto &call : owner.callsNamed("operationStartedRetrying"))
+            restarted << call.arguments.value(0).toInt();
+        EXPECT_EQ(restarted, QList<int>{1}) << calls().toStdString();
+        EXPECT_EQ(zarn.received().size(), 2);
     }
 }
 

@@ -26,8 +26,8 @@
 
 // The local backup view over a fake session linked to the daemon stand-in,
 // signed in as "Alice" (console user and profile "tester"), with a drive
-// "Backup Drive" mounted under the test's mount root and recorded as the
-// destination. What the view asks of the shell is recorded from its signals.
+// "Backup Drive" under the test's mount root when the view is set up, and
+// recorded as the destination. What the view asks of the shell is recorded from its signals.
 class LocalBackupTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,6 +39,8 @@ protected:
         session.state().setTabListSelectedRowQuery([this] { return selectedRow; });
         session.state().setLocalPaneOnScreenQuery([this] { return localPaneOnScreen; });
         session.state().setRestoreSourceIsOnlineAccountQuery([this] { return restoreShowsOnlineAccount; });
+        // A drive present when the view is set up: the view lists it.
+        drive = mountDrive(QStringLiteral("Backup Drive"));
         view = new LocalBackupViewController(&views);
         view->setSession(&session);
         listen();
@@ -52,7 +54,6 @@ protected:
         // The folders the program's files and traces go into.
         QDir().mkpath(QFileInfo(env.keys().value("AppInterfaceTraceFilePath").toString()).absolutePath());
         QDir().mkpath(file(ApplicationFile::SessionLogsNewFolderPath));
-        drive = mountDrive(QStringLiteral("Backup Drive"));
         chooseDestination(QStringLiteral("Backup Drive"));
         view->setLocalBackupSetArray({QStringLiteral("/Users/tester/Documents")});
     }
@@ -86,8 +87,6 @@ protected:
         QFile record(file(ApplicationFile::DestinationDrivePath));
         ASSERT_TRUE(record.open(QIODevice::WriteOnly));
         record.write((env.mountRoot() + QLatin1Char('/') + name).toUtf8());
-        view->volumesPopUpButton()->clear();
-        view->volumesPopUpButton()->addItem(name);
         // What the shell gives the view at sign-in.
         view->setMLocalVolume(name);
     }

@@ -4,6 +4,7 @@
 
 #include "localbackup/LocalBackupLocationWindow.h"
 #include "localbackup/LocalDestinationModel.h"
+#include "platform/MountRoot.h"
 #include "platform/MountWatcher.h"
 #include "platform/WifiNetwork.h"
 #include "session/DeviceDBPathsWriter.h"
@@ -60,10 +61,11 @@ protected:
         platform::WifiNetwork::setRootsOverride(env.root() + "/net", env.root() + "/route");
         command = std::make_unique<CommandStandIn>(env.root() + "/command");
         env.setKeys({{"NmcliPath", CommandStandIn::program()},
-                     {"ShareMountCommand", CommandStandIn::program() + " mount"}});
-        setNetwork("HomeNet");
+                     {"ShareMountCommand", CommandStandIn::program() + " mount"},
+                     {"ShareInfoCommand", CommandStandIn::program() + " info"}});
         wifi = new OVWifi(view);
         wifi->setMountTimeLimit(5000);
+        networkIs("HomeNet");
         session.state().setWifiControllerQuery([this] { return wifi.data(); });
         QObject::connect(view, &LocalBackupViewController::destinationDriveSelected, view,
                          [this](const QVariantMap &userInfo) { selections << userInfo; });
@@ -83,6 +85,13 @@ protected:
     void setNetwork(const QString &ssid)
     {
         command->script("-t", ssid.isEmpty() ? QByteArray("no:Other\n") : "no:Other\nyes:" + ssid.toUtf8() + "\n");
+    }
+    // The network the computer is on, once the Wi-Fi object has read it.
+    void networkIs(const QString &ssid)
+    {
+        setNetwork(ssid);
+        wifi->readNetworkName();
+        ASSERT_TRUE(waitForCondition([&] { return wifi->getWifiName1() == ssid; }));
     }
     QList<CommandStandIn::Call> mounts() const
     {
@@ -112,28 +121,43 @@ protected:
     QList<QVariantMap> selections;
 };
 
-// The list from the mount root: folders only, their writability in file 90,
-// and the Wi-Fi network while it has a default gateway.
+// The list from the mount root, made when the view is set up: folders only,
+// their writability in file 90; at sign-in again, with the Wi-Fi network
+// while it has a default gateway.
 TEST_F(LocalDestinationsTest, TheListComesFromTheMountRootAndTheWifiNetwork)
 {
     QDir().mkpath(mountRoot() + "/Photos");
     writeText(mountRoot() + "/notes.txt", "x");
     writeText(mountRoot() + "/.DS_Store", "x");
-    view->setWritabilityTest([](const QString &path) { return !path.endsWith("/Photos"); });
+    const auto setUpView = [this] {
+        auto *fresh = new LocalBackupViewController(&views);
+        fresh->setWritabilityTest([](const QString &path) { return !path.endsWith("/Photos"); });
+        return fresh;
+    };
+
+    LocalBackupViewController *beforeSignIn = setUpView();
+    EXPECT_EQ(names(beforeSignIn->volumesDetails()), (QStringList{"Backup Drive", "Photos"}));
+    EXPECT_EQ(beforeSignIn->volumesPopUpButton()->count(), 2);
+    EXPECT_EQ(platform::PropertyList::readDictionary(file(ApplicationFile::DrivePermissions)).keys(),
+              (QStringList{"Backup Drive", "Photos"}));
 
     // No default route through the Wi-Fi interface: no network row.
     setRoutes(false);
-    view->addVolumesToPopupButton();
-    EXPECT_EQ(names(view->volumesDetails()), (QStringList{"Backup Drive", "Photos"}));
-
-    setRoutes(true);
-    view->addVolumesToPopupButton();
-    EXPECT_EQ(names(view->volumesDetails()), (QStringList{"Backup Drive", "Photos", "HomeNet"}));
-    QComboBox *popUp = view->volumesPopUpButton();
-    ASSERT_EQ(popUp->count(), 3);
-    EXPECT_EQ(popUp->itemText(2), "HomeNet");
+    beforeSignIn->setSession(&session);
+    beforeSignIn->setWritabilityTest([](const QString &path) { return !path.endsWith("/Photos"); });
+    beforeSignIn->monitorVolumes();
+    EXPECT_EQ(names(beforeSignIn->volumesDetails()), (QStringList{"Backup Drive", "Photos"}));
     EXPECT_EQ(platform::PropertyList::readDictionary(file(ApplicationFile::DrivePermissions)),
               (QVariantMap{{"Backup Drive", "1"}, {"Photos", "0"}}));
+
+    setRoutes(true);
+    LocalBackupViewController *signedIn = setUpView();
+    signedIn->setSession(&session);
+    signedIn->monitorVolumes();
+    EXPECT_EQ(names(signedIn->volumesDetails()), (QStringList{"Backup Drive", "Photos", "HomeNet"}));
+    QComboBox *popUp = signedIn->volumesPopUpButton();
+    ASSERT_EQ(popUp->count(), 3);
+    EXPECT_EQ(popUp->itemText(2), "HomeNet");
 }
 
 // Mounts and unmounts as the mount table reports them.
@@ -145,7 +169,6 @@ TEST_F(LocalDestinationsTest, MountsAndUnmountsKeepTheListInStep)
     QDir().mkpath(mountRoot() + "/Photos");
     table.addDisk(mountRoot() + "/Photos", "vfat", MountTableFixture::Bus::Usb, true);
     table.install();
-    view->addVolumesToPopupButton();
     view->monitorVolumes();
     int ejected = 0;
     QObject::connect(view, &LocalBackupViewController::destinationVolumeEjected, view, [&ejected] { ++ejected; });
@@ -191,7 +214,7 @@ TEST_F(LocalDestinationsTest, MountsAndUnmountsKeepTheListInStep)
 // the mount event that follows makes the share the destination.
 TEST_F(LocalDestinationsTest, TheNetworkRowMountsTheRoutersShare)
 {
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     command->scriptMkdir("mount", mountRoot() + "/RouterShare");
     view->setMLocalVolume("HomeNet");
     view->clickedDestMenu();
@@ -202,22 +225,45 @@ TEST_F(LocalDestinationsTest, TheNetworkRowMountsTheRoutersShare)
     ASSERT_TRUE(waitForCondition([&] { return !selections.isEmpty(); }, 10000));
     EXPECT_TRUE(view->volumesPopUpButton()->isEnabled());
     EXPECT_TRUE(view->localBackupLocation()->backupDestinationWindowOkButton()->isEnabled());
-    EXPECT_EQ(selections.last(), (QVariantMap{{"WifiVolumeMounted", true}}));
+    EXPECT_EQ(selections, (QList<QVariantMap>{{{"WifiVolumeMounted", true}}}));
     const QList<CommandStandIn::Call> calls = mounts();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().args, (QStringList{"mount", "smb://admin@10.0.0.1/"}));
     EXPECT_EQ(calls.first().input, "vexor\n");
     EXPECT_EQ(readText(SessionValues::keyPath("WifiDeviceAddress")), "10.0.0.1");
     EXPECT_FALSE(traceText().contains("vexor"));
-
-    // The share's mount event.
-    ASSERT_TRUE(view->mIsWifiVolumeClicked());
-    view->updateVolumes(true, {{"NSDevicePath", mountRoot() + "/RouterShare"}});
+    // The share is the destination as soon as it is up.
     EXPECT_EQ(view->mLocalVolume(), "RouterShare");
     EXPECT_EQ(view->volumesPopUpButton()->currentText(), "RouterShare");
-    EXPECT_EQ(selections.last(), (QVariantMap{{"WifiVolumeMounted", true}}));
     EXPECT_FALSE(view->mIsWifiVolumeClicked());
     EXPECT_EQ(wifiDriveFile(), (QPair<QStringList, QString>{{"RouterShare"}, "HomeNet"}));
+
+    // The mount table's word of it comes later and changes nothing.
+    view->updateVolumes(true, {{"NSDevicePath", mountRoot() + "/RouterShare"}});
+    EXPECT_EQ(selections.size(), 1);
+    EXPECT_EQ(view->mLocalVolume(), "RouterShare");
+}
+
+// The desktop's mounter puts the share outside the mount root and says
+// where: the share is a volume under its name from then on, and Backup Now
+// backs up to where it is.
+TEST_F(LocalDestinationsTest, AShareMountedOutsideTheMountRootBecomesTheDestination)
+{
+    view->monitorVolumes();
+    const QString folder = env.root() + "/run/gvfs/smb-share:server=10.0.0.1,share=backup,user=admin";
+    command->scriptMkdir("mount", folder);
+    command->script("info", "display name: backup on 10.0.0.1\nlocal path: " + folder.toUtf8() + "\n");
+    choose("HomeNet");
+    EXPECT_EQ(selections.last(), (QVariantMap{{"WifiVolumeMounted", true}}));
+    EXPECT_EQ(view->mLocalVolume(), "backup");
+    EXPECT_EQ(view->volumesPopUpButton()->currentText(), "backup");
+    EXPECT_EQ(platform::MountRoot::volumePath("backup"), folder);
+    EXPECT_TRUE(platform::PropertyList::readDictionary(file(ApplicationFile::DrivePermissions)).contains("backup"));
+
+    view->backupNow();
+    const QList<QVariantMap> sent = settled("clientCoreOperation");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("data").toMap().value("operationData").toMap().value("localBackupDestination"), folder);
 }
 
 // File 9 after a Wi-Fi share's mount event, by what it held.
@@ -237,7 +283,7 @@ TEST_F(LocalDestinationsTest, TheWifiDriveFileFollowsTheNetwork)
         {"single string", {{"WifiDrive", "Old"}, {"WifiName", "HomeNet"}},
          {{"WifiDrive", QStringList{"Old", "Share"}}, {"WifiName", "HomeNet"}}},
     };
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     command->scriptMkdir("mount", mountRoot() + "/Share");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +301,7 @@ TEST_F(LocalDestinationsTest, TheWifiDriveFileFollowsTheNetwork)
 // password; the network row chosen afterwards mounts the router again.
 TEST_F(LocalDestinationsTest, ADiscoveredDriveMountsItsHostAndIsForgottenAfter)
 {
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     QVariantMap drive = LocalDestinationModel::wifiRow("Drive7");
     drive.insert("IpAddress", "10.0.0.7:8200");
     view->volumesController()->append(drive);
@@ -288,7 +334,7 @@ TEST_F(LocalDestinationsTest, ADiscoveredDriveMountsItsHostAndIsForgottenAfter)
 TEST_F(LocalDestinationsTest, AFailedMountEndsAsAPlainChoice)
 {
     write(ApplicationFile::WifiDrivePath, QVariantMap{{"WifiDrive", QStringList{"Backup Drive"}}, {"WifiName", "HomeNet"}});
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     struct Case {
         const char *name;
         int exit;
@@ -304,6 +350,10 @@ TEST_F(LocalDestinationsTest, AFailedMountEndsAsAPlainChoice)
         EXPECT_FALSE(view->fromWifi());
         EXPECT_EQ(view->volumesPopUpButton()->currentText(), "Backup Drive");
         EXPECT_TRUE(view->volumesPopUpButton()->isEnabled());
+        // The user is told.
+        ASSERT_FALSE(session.clicks.asked.isEmpty());
+        EXPECT_EQ(session.clicks.asked.last().message,
+                  "Unable to mount the Wi-Fi drive. Please check that it is on and try again.");
     }
     // The next mount is an ordinary one.
     const qsizetype before = selections.size();
@@ -316,17 +366,71 @@ TEST_F(LocalDestinationsTest, AFailedMountEndsAsAPlainChoice)
 // The network's name changes: its row follows.
 TEST_F(LocalDestinationsTest, TheNetworkRowFollowsTheNetworkName)
 {
-    view->addVolumesToPopupButton();
-    setNetwork("Office");
+    view->monitorVolumes();
+    networkIs("Office");
     view->removeWifiDeviceFromList("HomeNet");
     view->addWifiDeviceToList("Office");
     EXPECT_EQ(names(view->volumesDetails()), (QStringList{"Backup Drive", "Office"}));
     EXPECT_EQ(names(view->wifiDevices()), QStringList{"Office"});
-    setNetwork(QString());
+    networkIs(QString());
     view->removeWifiDeviceFromList("Office");
     view->addWifiDeviceToList(QString());
     EXPECT_EQ(names(view->volumesDetails()), QStringList{"Backup Drive"});
     EXPECT_LT(view->volumesPopUpButton()->findText("Office"), 0);
+}
+
+// One current destination: the drive chosen in the pop-up is the one Backup
+// Now backs up to, and the one the account remembers where it keeps one.
+TEST_F(LocalDestinationsTest, BackupNowGoesToTheDriveChosenInThePopUp)
+{
+    QDir().mkpath(mountRoot() + "/Second");
+    view->monitorVolumes();
+    QComboBox *popUp = view->volumesPopUpButton();
+    ASSERT_GE(popUp->findText("Second"), 0);
+    const auto remembered = [] {
+        return platform::PropertyList::readDictionary(file(ApplicationFile::MultiplePCStateFilePath))
+            .value("Alice").toMap().value("LocalBackupPath");
+    };
+
+    // The account's entry has no computer folder: it is left as it is.
+    emit popUp->activated(popUp->findText("Second"));
+    EXPECT_EQ(popUp->currentText(), "Second");
+    EXPECT_EQ(remembered(), "Backup Drive");
+    view->backupNow();
+    const QList<QVariantMap> sent = settled("clientCoreOperation");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("data").toMap().value("operationData").toMap().value("localBackupDestination"),
+              mountRoot() + "/Second");
+
+    write(ApplicationFile::MultiplePCStateFilePath,
+          QVariantMap{{"Alice", QVariantMap{{"MultipleMacFolderName", "/TestMachine"}, {"LocalBackupPath", "Second"}}}});
+    emit popUp->activated(popUp->findText("Backup Drive"));
+    EXPECT_EQ(remembered(), "Backup Drive");
+}
+
+// A choice in one control clears the other's: a Wi-Fi drive chosen in the
+// location window is not mounted again by a plain volume chosen later in
+// the pop-up.
+TEST_F(LocalDestinationsTest, APopUpChoiceClearsTheLocationWindowsChoice)
+{
+    view->monitorVolumes();
+    QVariantMap drive = LocalDestinationModel::wifiRow("Drive7");
+    drive.insert("IpAddress", "10.0.0.7");
+    view->volumesController()->append(drive);
+    command->scriptMkdir("mount", mountRoot() + "/Drive7Share");
+    view->showLocalBackupLocation();
+    LocalBackupLocationWindow *window = view->localBackupLocation();
+    window->selectRow(view->volumesController()->indexOf("Drive7"));
+    window->backupDestinationWindowOkButton()->click();
+    ASSERT_TRUE(waitForCondition([&] { return !selections.isEmpty(); }, 10000));
+    ASSERT_EQ(mounts().size(), 1);
+
+    QComboBox *popUp = view->volumesPopUpButton();
+    emit popUp->activated(popUp->findText("Backup Drive"));
+    EXPECT_EQ(mounts().size(), 1);
+    EXPECT_EQ(selections.last(), QVariantMap());
+    EXPECT_EQ(view->mLocalVolume(), "Backup Drive");
+    EXPECT_EQ(window->selectedRow(), -1);
 }
 
 // OK in the location window records the choice and rewrites the drive index.
@@ -338,8 +442,7 @@ TEST_F(LocalDestinationsTest, LocationWindowOkRecordsTheChoice)
     write(ApplicationFile::DeviceInfoPath, QVariantMap{{"device_id", "ovd{dev-1234}dvo"}, {"server_root", "root1"}});
     int nickName = 0;
     QObject::connect(view, &LocalBackupViewController::getNickNameRequested, view, [&nickName] { ++nickName; });
-    view->addVolumesToPopupButton();
-    qobject_cast<QLabel *>(view->localBackupDestinationPath())->setText("Backup Drive");
+    view->monitorVolumes();
     view->showLocalBackupLocation();
     LocalBackupLocationWindow *window = view->localBackupLocation();
     ASSERT_TRUE(window->isVisible());

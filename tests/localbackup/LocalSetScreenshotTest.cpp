@@ -25,7 +25,7 @@ TEST_F(LocalBackupTest, ScreenshotsOfTheSetAndTheLocationWindow)
     write(ApplicationFile::NewLocalBackupsetSizePath,
           QVariantMap{{items + "/report.pdf", QVariantMap{{"fileStatus", false}}}});
     QDir().mkpath(env.mountRoot() + "/Photos Disk");
-    view->addVolumesToPopupButton();
+    view->monitorVolumes();
     view->readBackupSetFromFile();
 
     QWidget *pane = view->view();

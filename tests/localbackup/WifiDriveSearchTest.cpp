@@ -147,7 +147,6 @@ protected:
         });
         // Generous: a loaded machine must not turn a fetch into a time-out.
         search->setDescriptionTimeLimit(kEventWaitMs);
-        view->addVolumesToPopupButton();
     }
 
     QByteArray location(const QString &path = QStringLiteral("/rootDesc.xml")) const { return http.url(path).toEncoded(); }

@@ -160,3 +160,47 @@ TEST(ShareMounter, EndsOnceByExitAndNewVolume)
         EXPECT_FALSE(mounter.isRunning());
     }
 }
+
+// The desktop's mounter puts the share where it likes and says where: that
+// folder is the mount, named by its share; without a word from it the mount
+// root is watched as before.
+TEST(ShareMounter, TakesTheMountPointTheMounterReports)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/Volumes";
+    QDir().mkpath(root);
+    CommandStandIn command(dir.path() + "/mount");
+    const QString elsewhere = dir.path() + "/gvfs/smb-share:server=10.0.0.1,share=back%20up,user=admin";
+    struct Case {
+        const char *name;
+        QString made;
+        QByteArray info;
+        bool mounted;
+        QString point;
+        QString volume;
+    } cases[] = {
+        {"reported outside the root", elsewhere, "local path: " + elsewhere.toUtf8() + "\n", true, elsewhere, "back up"},
+        {"nothing reported, a new folder of the root", root + "/Share", "", true, root + "/Share", "Share"},
+        {"a reported folder that is not there", QString(), "local path: " + elsewhere.toUtf8() + "-gone\n", false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        command.clearScript("mount");
+        command.clearScript("info");
+        QDir(elsewhere).removeRecursively();
+        QDir(root + "/Share").removeRecursively();
+        if (!c.made.isEmpty())
+            command.scriptMkdir("mount", c.made);
+        command.script("info", c.info);
+        ShareMounter mounter;
+        QList<bool> finished;
+        QObject::connect(&mounter, &ShareMounter::finished, &mounter, [&finished](bool mounted) { finished << mounted; });
+        ShareMounter::Request request{{CommandStandIn::program(), "mount"}, "smb://admin@10.0.0.1/", QString(), root, 1500,
+                                      {CommandStandIn::program(), "info"}};
+        ASSERT_TRUE(mounter.start(request));
+        ASSERT_TRUE(waitForCondition([&] { return !finished.isEmpty(); }, 10000));
+        EXPECT_EQ(finished, QList<bool>{c.mounted});
+        EXPECT_EQ(mounter.mountPoint(), c.point);
+        EXPECT_EQ(mounter.mountedName(), c.volume);
+    }
+}

@@ -121,6 +121,25 @@ TEST_F(RestoreDelete, ItemErrorsEndTheDeletionAsFailure)
     EXPECT_EQ(daemonData("DeleteFilesFromDB").size(), 1);
 }
 
+// An item refused before the run starts (a path with a line break cannot
+// go into the utility's list) keeps the run failed, even though the other
+// item is deleted.
+TEST_F(RestoreDelete, AnItemRefusedBeforeTheStartKeepsTheRunFailed)
+{
+    listTree();
+    useRestoreSet({{"Studio/b.txt", true}, {"Studio/x\ny.txt", true}});
+    zarn.script({ZarnStandIn::Run::printing({deleted("/Studio/b.txt")})});
+    deleteSet();
+    const QString log = readText(view.mDeleteSessionFilePath());
+    EXPECT_TRUE(log.contains("Studio/x\ny.txt")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Deleted successfully")) << log.toStdString();
+    const QVariantList reports = daemonData("LogReports");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].toMap().value("operationStatus"), "Failure");
+    EXPECT_TRUE(dayRecords().contains("<status>Failure</status>")) << dayRecords().toStdString();
+    EXPECT_FALSE(node("Studio/b.txt"));
+}
+
 // Nothing is asked of the utility when a deletion is refused.
 TEST_F(RestoreDelete, Refusals)
 {

@@ -139,6 +139,9 @@ TEST_F(RestoreFileCommands, RenameFailures)
         // still ends and leaves the view idle.
         {"odd result", ZarnStandIn::Run::printing({renamed("odd", "/Studio/c.txt", "/Studio/d.txt")}),
          "Rename operation failed with error: ", 1},
+        // No result line and nothing on standard error: nothing was renamed.
+        {"no result line", ZarnStandIn::Run::printing({}),
+         "Rename operation failed with error: The transfer utility gave no answer", 1},
     };
     listTree();
     for (const Case &c : cases) {
@@ -160,6 +163,33 @@ TEST_F(RestoreFileCommands, RenameFailures)
             EXPECT_EQ(report.toMap().value("operationStatus"), "Failure");
     }
     EXPECT_TRUE(dayRecords().contains("<status>Failure</status>"));
+}
+
+// The busy indicator spins exactly while the view's work runs: a listing,
+// a rename; not once a restore has ended nor on a new source.
+TEST_F(RestoreFileCommands, TheBusyIndicatorSpinsExactlyWhileWorkRuns)
+{
+    listTree();
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+    Emissions ended(&view, &RemoteViewController::listingEnded);
+    view.fetchFilesFromServerAtPath(QStringLiteral("Studio"), 0);
+    EXPECT_TRUE(view.isBusyIndicatorShown()) << "a listing";
+    ASSERT_TRUE(waitForListings(ended, 1));
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+
+    zarn.script({ZarnStandIn::Run::printing({renamed("Success", "/Studio/c.txt", "/Studio/d.txt")})});
+    ASSERT_TRUE(view.commitRename(node("Studio/c.txt"), "Name", "d.txt"));
+    EXPECT_TRUE(view.isBusyIndicatorShown()) << "a rename";
+    ASSERT_TRUE(waitForCondition([this] { return view.mRenameItems().isEmpty(); }));
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+
+    // A restore shows its own progress; its end leaves nothing spinning.
+    view.showProgressView();
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+    view.toggleProgressView(nullptr, true);
+    EXPECT_FALSE(view.isBusyIndicatorShown());
+    view.removeVersionView();
+    EXPECT_FALSE(view.isBusyIndicatorShown());
 }
 
 // Two renames at once: busy until both have ended, whichever way.
@@ -486,6 +516,40 @@ TEST_F(RestoreFileCommands, OutlineMenuRenameEditsAndRenamesTheClickedRow)
     ASSERT_TRUE(node("d.txt"));
     EXPECT_EQ(node("d.txt")->relativePath(), "d.txt");
     outline->hide();
+}
+
+// Rename is no item of a deduplicated account's menu, online or on a
+// drive; and while a drive is browsed nothing renames an item online.
+TEST_F(RestoreFileCommands, NoRenameOnDeduplicatedAccountsNorFromADrive)
+{
+    listTree();
+    RestoreOutlineView *outline = view.outlineView();
+    QMenu *menu = outline->contextMenu();
+    QAction *item = view.outlineMenuItem(menu, RestoreOutlineRules::Action::RenameFile);
+    ASSERT_TRUE(item);
+    outline->setClickedNode(node("Studio/c.txt"));
+    view.menuWillOpen(menu);
+    EXPECT_TRUE(item->isVisible()) << "a standard account renames online";
+
+    HCUtility::setUserTypeWithDedupState(true);
+    view.restoreInitialise();
+    for (bool drive : {false, true}) {
+        SCOPED_TRACE(drive ? "drive" : "online");
+        view.setMIsLocalDiskRestore(drive);
+        view.menuWillOpen(menu);
+        EXPECT_FALSE(item->isVisible());
+    }
+
+    // A drive browsed on any account: neither the editor nor a commit.
+    HCUtility::setUserTypeWithDedupState(false);
+    Recorded edits(&view, &RemoteViewController::editNameRequested);
+    view.setMIsLocalDiskRestore(true);
+    view.RenameFile(node("Studio/c.txt"));
+    EXPECT_TRUE(edits.isEmpty());
+    EXPECT_FALSE(view.commitRename(node("Studio/c.txt"), "Name", "d.txt"));
+    EXPECT_TRUE(zarn.received().isEmpty());
+    EXPECT_TRUE(node("Studio/c.txt"));
+    view.setMIsLocalDiskRestore(false);
 }
 
 // Refresh from the menu on a folder never opened: the outline opens it,

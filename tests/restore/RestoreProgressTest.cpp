@@ -139,6 +139,7 @@ TEST_F(RestoreRequests, SummaryOnlyForThisProfileWhenAsked)
     EXPECT_TRUE(view.mRestoreSummaryPanel()->isVisible());
     EXPECT_TRUE(view.mRestoreSummaryPanel()->summaryText().startsWith("Start Time: JAN 1 \n"));
     EXPECT_TRUE(view.mRestoreSummaryPanel()->LocateButton()->isVisibleTo(view.mRestoreSummaryPanel()));
+    EXPECT_EQ(view.mRestoreSummaryPanel()->windowTitle(), QStringLiteral("Restore Summary"));
 }
 
 TEST(RestoreSummaryText, LinesFollowTheStatistics)

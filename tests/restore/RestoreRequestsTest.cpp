@@ -218,3 +218,49 @@ TEST_F(RestoreRequests, TrustedDeviceWindowHoldsTheLastRequestedType)
     EXPECT_EQ(ends, QStringList{"search.cancel"});
     EXPECT_TRUE(sent().isEmpty());
 }
+
+// Restore Now after the restore set could not be written: the daemon would
+// restore the items the files held before, so nothing is sent and the user
+// is told why; once the files can be written the restore goes out.
+TEST_F(RestoreRequests, RestoreNowSendsNothingWhenTheSetCannotBeWritten)
+{
+    server.setReplies(QStringLiteral("/sc/zarn/browseFolder"),
+                      {WebServiceStandIn::Reply::ok(R"(<?xml version="1.0"?><tree message="SUCCESS">)"
+                                                    R"(<item resname="b.txt" ver="4" size="12" restype="1" lmd="2024/01/15 10:00:00"/>)"
+                                                    R"(<item resname="a.txt" ver="4" size="12" restype="1" lmd="2024/01/15 10:00:00"/>)"
+                                                    R"(<item resname="Docs" ver="1" size="0" restype="0" lmd="2024/01/15 10:00:00"/>)"
+                                                    R"(</tree>)")});
+    server.setReply(kCheck, WebServiceStandIn::Reply::ok(trusted(true)));
+    Emissions ended(&view, &RemoteViewController::listingEnded);
+    view.initializers();
+    ASSERT_TRUE(waitForListings(ended, 1));
+    TreeViewController *tree = view.treeViewController();
+    tree->toggleCheckboxStateforNode(tree->mMapTable().value("a.txt"));
+    ASSERT_TRUE(QFileInfo::exists(appFile(ApplicationFile::RestoresetPath)));
+    // The set file cannot be replaced: a folder stands in its place.
+    const QString setFile = appFile(ApplicationFile::RestoresetPath);
+    ASSERT_TRUE(QFile::remove(setFile));
+    ASSERT_TRUE(QDir().mkpath(setFile + "/held"));
+    tree->toggleCheckboxStateforNode(tree->mMapTable().value("a.txt"));
+    tree->toggleCheckboxStateforNode(tree->mMapTable().value("b.txt"));
+
+    view.RstoreFileFromServer();
+    EXPECT_TRUE(sent().isEmpty());
+    ASSERT_EQ(session.clicks.messages().size(), 1);
+    EXPECT_TRUE(session.clicks.messages().first().startsWith("The restore was not started"))
+        << session.clicks.messages().first().toStdString();
+    EXPECT_FALSE(view.isRestoreRunning());
+    EXPECT_TRUE(view.mRestoreButton()->isEnabled());
+    // An older version of a folder is restored from the same files.
+    view.setClickedNode(tree->mMapTable().value("Docs"));
+    view.comboBoxSelectionIsChanging();
+    view.restoreFolderVersion(3);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(session.clicks.messages().size(), 2);
+    EXPECT_FALSE(view.isFolderVersionRestore());
+
+    ASSERT_TRUE(QDir(setFile).removeRecursively());
+    view.RstoreFileFromServer();
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(platform::PropertyList::read(setFile).toMap(), (QVariantMap{{"b.txt", true}}));
+}

@@ -240,3 +240,18 @@ TEST_F(RestoreSet, MenuValidation)
         EXPECT_EQ(panel.validateMenuItem(c.item).enabled, c.enabled);
     }
 }
+
+// The end of a listing shows the panel by the restore-set file: a set that
+// went meanwhile (another program cleared it) takes the panel away.
+TEST_F(RestoreSet, TheEndOfAListingShowsThePanelByTheFile)
+{
+    listTree();
+    toggle("a.txt");
+    ASSERT_TRUE(view.isRestoresetViewShown());
+    QFile::remove(appFile(ApplicationFile::RestoresetPath));
+    QFile::remove(appFile(ApplicationFile::RestoreSetSizePath));
+    Emissions ended(&view, &RemoteViewController::listingEnded);
+    view.fetchFilesFromServerAtPath(QStringLiteral("Docs"), 0);
+    ASSERT_TRUE(waitForListings(ended, 1));
+    EXPECT_FALSE(view.isRestoresetViewShown());
+}

@@ -157,6 +157,37 @@ TEST_F(RestoreSources, TheSameSourceTwiceIsAppliedOnceOnAStandardAccount)
     EXPECT_EQ(rebuilt.count(), before);
 }
 
+// The local backup pane's Restore, and a drive restore met through another
+// client, show the drive's tree; the online choice made before is undone.
+TEST_F(RestoreSources, ShowRestoreViewBrowsesTheBackupDrive)
+{
+    backupDrive(QStringLiteral("Backup"));
+    drives({"Backup"}, {"Backup"});
+    view.addDestinationsToPopupButton();
+    ended.clear();
+    view.showRestoreView();
+    ASSERT_TRUE(waitForListings(ended, 1));
+    EXPECT_TRUE(view.mIsLocalDiskRestore());
+    EXPECT_EQ(view.mDestinationTitle(), QStringLiteral("Local Device: [Backup]"));
+    EXPECT_EQ(view.restoreChoiceImage(1), QStringLiteral("radio_btn_slctd"));
+    EXPECT_FALSE(view.selectLocalRestoreDevicePopup()->isHidden());
+
+    view.changeRestoreSet(0);
+    ASSERT_TRUE(waitForListings(ended, 2));
+    ASSERT_FALSE(view.mIsLocalDiskRestore());
+    // The daemon's older progress of another client's drive restore: the
+    // main controller marks the view's drive mode, the view shows the drive.
+    ended.clear();
+    view.setMOtherClient(true);
+    view.setMIsLocalDiskRestore(true);
+    view.didreceiveProgressMessage({QVariantMap{{"percentage", "5"}}, QStringLiteral("InProgress")});
+    ASSERT_TRUE(waitForListings(ended, 1));
+    EXPECT_EQ(view.mDestinationTitle(), QStringLiteral("Local Device: [Backup]"));
+    EXPECT_EQ(view.restoreChoiceImage(1), QStringLiteral("radio_btn_slctd"));
+    EXPECT_TRUE(view.isRestoreRunning());
+    view.setIsRestoreRunning(false);
+}
+
 TEST_F(RestoreSources, ADriveIsRefusedWhileItsDatabaseIsReindexed)
 {
     backupDrive(QStringLiteral("Backup"));
@@ -594,4 +625,50 @@ TEST_F(RestoreSources, FolderSizeIsRefusedForAnEjectedDrive)
     EXPECT_EQ(questions(), QStringList{kEjected});
     EXPECT_EQ(view.getFolderSizeCallCount(), 0);
     view.setMIsLocalDiskRestore(false);
+}
+
+// A failed adopt or link: a wrong key signs a default-key account out to a
+// fresh sign-in window (its fields reset unless a sign-in is remembered) and
+// asks a private-key account for its key again; any other failure signs out.
+TEST_F(RestoreSources, AFailedAdoptOrLinkEndsByTheKindOfKey)
+{
+    struct Case {
+        const char *name;
+        QString error;
+        QString encryption;
+        bool remembered;
+        QStringList steps;
+    };
+    const QString keyFailure = QStringLiteral("ovzarn error: Encryption verification failed");
+    const QList<Case> cases = {
+        {"default key", keyFailure, "DEFAULT", false, {"disconnect", "floating window", "reset fields"}},
+        {"default key, sign-in remembered", keyFailure, "DEFAULT", true, {"disconnect", "floating window"}},
+        {"private key", keyFailure, "PRIVATE", false, {"views off", "key entry"}},
+        {"another failure", "failed to get the device information", "PRIVATE", false, {"disconnect"}},
+    };
+    QStringList steps;
+    QObject context;
+    QObject::connect(&view, &RemoteViewController::disconnectAccountRequested, &context, [&] { steps << "disconnect"; });
+    QObject::connect(&view, &RemoteViewController::displayFloatingWindowRequested, &context,
+                     [&] { steps << "floating window"; });
+    QObject::connect(&view, &RemoteViewController::resetUserNameAndPasswordFieldRequested, &context,
+                     [&] { steps << "reset fields"; });
+    QObject::connect(&view, &RemoteViewController::setEnableViewsRequested, &context,
+                     [&](bool enable) { steps << (enable ? "views on" : "views off"); });
+    QObject::connect(&view, &RemoteViewController::showEncryptionKeyEntryRequested, &context,
+                     [&](const QString &) { steps << "key entry"; });
+    const QString remembered = appFile(ApplicationFile::LastUserLoginDetailsFilePath);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.clear();
+        session.state().flags.isEncyptionVerificationFailed = false;
+        session.state().setEncryptionTypeQuery([&c] { return c.encryption; });
+        QFile::remove(remembered);
+        if (c.remembered)
+            ASSERT_TRUE(writeText(remembered, "<plist/>"));
+        view.postActionOnAdoptOrLinkCreateFailure(c.error);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(session.state().flags.isEncyptionVerificationFailed, c.steps.contains("key entry"));
+    }
+    QFile::remove(remembered);
 }

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace {
 
 QStringList fileNames(int count, int hidden = 0, const QString &prefix = QStringLiteral("f"))
@@ -193,6 +195,17 @@ protected:
     {
         search.searchDidReceiveDataWithObject(rows, engine());
         search.searchDidFinishSuccessfully(engine());
+    }
+    // The restore drive "Drive" mounted and chosen; answers its database's folder.
+    QString useDriveDatabase()
+    {
+        bool changed = false;
+        OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Drive",
+                                                                                        &changed);
+        view.selectLocalRestoreDevicePopup()->addItem("Drive");
+        QDir().mkpath(platform::MountRoot::volumePath("Drive"));
+        const QString folder = appFile(ApplicationFile::LDBLocalRestoreFolder);
+        return QDir().mkpath(folder) ? folder : QString();
     }
     QVariantMap readPlist(int file) { return platform::PropertyList::read(appFile(file)).toMap(); }
     QVariantList readList(int file) { return platform::PropertyList::read(appFile(file)).toList(); }
@@ -443,6 +456,24 @@ TEST_F(SearchViewTest, RestoreRefusalsChangeNothing)
     EXPECT_FALSE(QFileInfo::exists(appFile(ApplicationFile::RestoresetPath)));
 }
 
+// A restore set the view cannot write sends nothing, from the menu and from
+// Restore Now: the daemon would restore what the files held before.
+TEST_F(SearchViewTest, ARestoreSetThatCannotBeWrittenSendsNothing)
+{
+    deliverRows({engineRow("/Mac/a.txt", "10", "F"), engineRow("/Mac/b.txt", "10", "F")});
+    ASSERT_TRUE(QDir().mkpath(appFile(ApplicationFile::RestoresetPath) + "/held"));
+    search.DownloadFileMenu(0);
+    search.toggleCheckBoxState(1);
+    search.DownloadButton();
+    EXPECT_TRUE(sent().isEmpty());
+    ASSERT_EQ(session.clicks.messages().size(), 2);
+    for (const QString &message : session.clicks.messages())
+        EXPECT_TRUE(message.startsWith("The restore was not started")) << message.toStdString();
+    EXPECT_FALSE(view.isSearchRestore());
+    EXPECT_TRUE(search.mRestoreButton()->isEnabled());
+    EXPECT_TRUE(ends.isEmpty());
+}
+
 TEST_F(SearchViewTest, DriveRowRestoreWritesTheVolumesSetAndSendsKind11)
 {
     view.selectLocalRestoreDevicePopup()->addItem("Drive");
@@ -468,11 +499,10 @@ TEST_F(SearchViewTest, ASelectedVersionRowGoesToTheVersionTable)
     search.setVersionView(&versions);
     search.setRemoteView(&view);
     deliverRows({engineRow("/Mac/a.txt", "1", "F")});
-    FileSystemNode version(QStringLiteral("/Mac/a.txt"), QStringLiteral("1 KB"), QStringLiteral("01/02/2024 03:04:05"),
-                           true, QStringLiteral("2"));
-    versions.setVersionsArray({version});
-    versions.setVersionFilepath(QStringLiteral("/Mac/a.txt"));
-    search.showVersionView();
+    zarn.script({ZarnStandIn::Run::printing({"[2024/01/02 03:04:05][  1024][ 2]\n"})});
+    search.ShowVersionHistory(0);
+    ASSERT_TRUE(waitForCondition([&] { return versions.versionsArray().size() == 1; }));
+    EXPECT_EQ(versions.versionFilePath(), "/Mac/a.txt");
     versions.setSelectedVersionRow(0);
     search.DownloadFileMenu(0);
     // The version, not the row's restore set.
@@ -495,17 +525,65 @@ TEST_F(SearchViewTest, ADriveSearchWithoutItsDriveIsNeverStuck)
     EXPECT_EQ(search.mOutputLabel()->text(), ZarnSearchController::kDriveMissingError);
 }
 
+// A drive search's answer, however large, is converted and ordered off the
+// main thread and shown a page at a time: what comes in meanwhile (here a
+// call posted when the first rows show) is served before the next page.
+TEST_F(SearchViewTest, ALargeDriveAnswerIsShownAPageAtATime)
+{
+    const QString folder = useDriveDatabase();
+    ASSERT_FALSE(folder.isEmpty());
+    constexpr int kFolders = 7;
+    constexpr int kFilesEach = 500;
+    {
+        LocalOVDatabaseWrapper wrapper;
+        ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, "Alice", 1, nullptr));
+        wrapper.initializeReIndex();
+        // Written last folder first: the view orders them.
+        for (int f = kFolders - 1; f >= 0; --f) {
+            const QString parent = QStringLiteral("/Mac/Folder%1").arg(f);
+            wrapper.addFolderToDatabase({{"FilePath", parent}, {"FileModificationTime", "05/01/2024 10:00:00"},
+                                         {"FileSize", "1024"}});
+            QVariantList files;
+            for (int i = 0; i < kFilesEach; ++i)
+                files << QVariantMap{{"FilePath", QStringLiteral("report-%1.txt").arg(i)},
+                                     {"FileModificationTime", "05/01/2024 10:20:30"}, {"FileSize", "100"},
+                                     {"VersionNumber", 1}, {"folderID", "F1"}, {"mpcName", "Mac"},
+                                     {"encFilename", QStringLiteral("enc-%1").arg(i)}};
+            wrapper.addFilesToDatabaseWithParent(files, parent);
+        }
+        wrapper.concludeReIndex();
+        wrapper.closeDatabase();
+    }
+    search.setIsLocalSearch(true);
+    qsizetype shownWhenServed = -1;
+    QObject::connect(search.mTableView()->model(), &QAbstractItemModel::rowsInserted, &context, [&] {
+        if (shownWhenServed >= 0)
+            return;
+        shownWhenServed = 0;
+        QTimer::singleShot(0, &context, [&] { shownWhenServed = search.mSearchResult().size(); });
+    });
+    runSearch([&] { search.searchforPathWithRoot("report", ""); });
+    const qsizetype total = kFolders * kFilesEach;
+    EXPECT_EQ(shownRows(), total);
+    EXPECT_EQ(shownWhenServed, SearchRows::kDrivePageRows);
+    EXPECT_EQ(search.mOutputLabel()->text(), SearchRows::foundText(total));
+    // Ordered by their folder, whatever order the drive gave.
+    QStringList parents;
+    for (const FileSystemNode &node : search.mSearchResult()) {
+        const QString parent = node.fullPath().section(QLatin1Char('/'), 0, -2);
+        if (parents.isEmpty() || parents.last() != parent)
+            parents << parent;
+    }
+    EXPECT_EQ(parents.size(), kFolders) << parents.join(' ').toStdString();
+    EXPECT_TRUE(std::is_sorted(parents.cbegin(), parents.cend()));
+}
+
 // A drive search over the restore drive's database: the typed pattern is
 // passed on, only "*" is a wildcard, and the rows come by parent folder.
 TEST_F(SearchViewTest, DriveSearchesMatchTheTypedPatternInTheDatabase)
 {
-    bool changed = false;
-    OVSupportFileManager::ovFileManager()->setLocalRestoreDestinationDriveIsChanged(env.mountRoot() + "/Drive",
-                                                                                    &changed);
-    view.selectLocalRestoreDevicePopup()->addItem("Drive");
-    QDir().mkpath(platform::MountRoot::volumePath("Drive"));
-    const QString folder = appFile(ApplicationFile::LDBLocalRestoreFolder);
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = useDriveDatabase();
+    ASSERT_FALSE(folder.isEmpty());
     {
         LocalOVDatabaseWrapper wrapper;
         ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, "Alice", 1, nullptr));

@@ -136,6 +136,10 @@ TEST_F(Snapshots, PickersStayInStep)
     view.dateCalendar()->setDateTime(QDateTime(QDate(2025, 1, 1), QTime(8, 0)));
     EXPECT_LE(view.dateCalendar()->dateTime(), clock);
     EXPECT_FALSE(view.isUpdateCalender());
+    // The calendar's first day is no later than itself: refused.
+    const QDateTime before = view.dateCalendar()->dateTime();
+    view.dateProposed(true, QDateTime(view.dayCalender()->minimumDate(), QTime(9, 0)));
+    EXPECT_EQ(view.dateCalendar()->dateTime(), before);
     view.calendarWindow()->reject();
 }
 

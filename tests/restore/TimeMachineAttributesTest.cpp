@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 // Restored Time Machine folders get their attributes back from the lists
 // beside them, on a fixture tree under a temporary destination.
 class TimeMachineAttributes : public ::testing::Test {
@@ -158,7 +160,57 @@ TEST_F(RestoreRequests, LegacySuccessPutsTimeMachineAttributesBack)
     view.setRestoreDestination(destination);
     view.setMRestoreFilesList({"Data/Vol"});
     view.setIsRestoreRunning(true);
+    QStringList found;
+    bool ended = false;
+    QObject::connect(&view, &RemoteViewController::attributeWalkEnded, &context, [&](const QStringList &folders) {
+        found = folders;
+        ended = true;
+    });
     view.didreceiveProgressMessage({QVariantMap{{"Profile", "someone-else"}}, "Success"});
+    ASSERT_TRUE(waitForCondition([&] { return ended; }));
+    EXPECT_EQ(found, QStringList{folder});
     EXPECT_EQ(OVXattrWrapper::dataForKey("com.apple.m", folder + "/Mac", false), QByteArray("1"));
     EXPECT_FALSE(QFileInfo::exists(OVXattrBackupManager::listPathFor(folder, "Mac")));
+}
+
+// The walk of a large restored drive folder runs off the main thread: the
+// restore's end returns at once, the main thread serves what comes in
+// meanwhile, and the view hears the walk's end with what it found.
+TEST_F(RestoreRequests, AWalkOfManyRestoredFoldersKeepsTheMainThreadServing)
+{
+    QTemporaryDir scratch;
+    const QString destination = scratch.path() + "/dest";
+    // 8 x 8 x 8 x 8 folders below the restored item, the backup folder deep inside.
+    const QString item = destination + "/Drive";
+    std::function<void(const QString &, int)> grow = [&](const QString &folder, int depth) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (depth == 4)
+            return;
+        for (int i = 0; i < 8; ++i)
+            grow(folder + "/f" + QString::number(i), depth + 1);
+    };
+    grow(item, 0);
+    const QString backup = item + "/f7/f7/f7/Backups.backupdb";
+    ASSERT_TRUE(QDir().mkpath(backup + "/Mac"));
+    if (!platform::ExtendedAttributes::supported(destination))
+        GTEST_SKIP() << "no user attributes on this file system";
+    ASSERT_TRUE(platform::PropertyList::write(OVXattrBackupManager::listPathFor(backup, "Mac"),
+                                              QVariantMap{{"Mac", QVariantMap{{"com.apple.m", QByteArray("1")}}}}));
+    view.setRestoreDestination(destination);
+    view.setMIsLocalDiskRestore(true);
+    QStringList found;
+    int ends = 0;
+    bool servedBeforeTheEnd = false;
+    QObject::connect(&view, &RemoteViewController::attributeWalkEnded, &context, [&](const QStringList &folders) {
+        found = folders;
+        ++ends;
+    });
+    view.searchXattributesIn({"Drive"});
+    EXPECT_EQ(ends, 0) << "the walk's end comes through the event loop";
+    QTimer::singleShot(0, &context, [&] { servedBeforeTheEnd = ends == 0; });
+    ASSERT_TRUE(waitForCondition([&] { return ends == 1; }));
+    EXPECT_TRUE(servedBeforeTheEnd);
+    EXPECT_EQ(found, QStringList{backup});
+    EXPECT_EQ(OVXattrWrapper::dataForKey("com.apple.m", backup + "/Mac", false), QByteArray("1"));
+    view.setMIsLocalDiskRestore(false);
 }

@@ -190,17 +190,55 @@ TEST_F(TrashDedupViewTest, AFailedListingEmptiesItsFolderAndCancelledAnswersAreD
     EXPECT_EQ(key.count(), 1);
 }
 
+// A check whose write failed leaves the files of an earlier choice: Restore
+// Now writes them again, and sends nothing while it cannot.
+TEST_F(TrashDedupViewTest, RestoreNowSendsNothingWhileTheSetCannotBeWritten)
+{
+    dedupTrash.setMRestoreDeviceId("DEV");
+    zarn.script({ZarnStandIn::Run::printing({listingLines({"a.txt", "b.txt"})})});
+    listing([&] { dedupTrash.refresh(); });
+    toggle("a.txt");
+    const QString setFile = appFile(ApplicationFile::RestoresetPathTS);
+    ASSERT_TRUE(QFile::remove(setFile));
+    ASSERT_TRUE(QDir().mkpath(setFile + "/held"));
+    dedupTrash.toggleCheckBoxState(node("a.txt"));
+    dedupTrash.toggleCheckBoxState(node("b.txt"));
+    ASSERT_TRUE(waitForCondition([&] { return dedupTrash.isRestoreSetUnsaved() && stateOf("b.txt") == 1; }));
+
+    dedupTrash.startTrashRestore();
+    EXPECT_TRUE(sent().isEmpty());
+    ASSERT_EQ(session.clicks.messages().size(), 1);
+    EXPECT_TRUE(session.clicks.messages().first().startsWith("The restore was not started"));
+    EXPECT_FALSE(view.isRestoreRunning());
+    EXPECT_TRUE(dedupTrash.mRestoreNowBtn()->isEnabled());
+
+    ASSERT_TRUE(QDir(setFile).removeRecursively());
+    dedupTrash.startTrashRestore();
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(trashSet(), (QVariantMap{{"b.txt", true}}));
+    dedupTrash.resetDedupTrashUI();
+}
+
 TEST_F(TrashDedupViewTest, RestoreNowSendsType5AndRefusesAnEmptySetUnlessAVersionRowIsChosen)
 {
     VersionViewController versions;
     dedupTrash.setVersionView(&versions);
-    versions.setVersionsArray({FileSystemNode(QStringLiteral("/Mac/Docs/a.txt"), QStringLiteral("10 bytes"),
-                                              QStringLiteral("03/01/2024"), true, QStringLiteral("2"))});
+    dedupTrash.setMRestoreDeviceId("DEV");
+    zarn.script({ZarnStandIn::Run::printing({listingLines({"a.txt"})})});
+    listing([&] { dedupTrash.refresh(); });
 
     dedupTrash.startTrashRestore();
     EXPECT_EQ(session.clicks.messages().last(), "Please select a file/folder that you wish to restore.");
+    // "Versions" of the trashed file: the utility's answer fills the table.
+    zarn.script({ZarnStandIn::Run::printing({"[2024/03/04 05:06:07][  10][ 2]\n"})});
+    dedupTrash.showVersionHistory(node("a.txt"));
+    ASSERT_TRUE(waitForCondition([&] { return versions.versionsArray().size() == 1; }));
+    EXPECT_TRUE(versions.isVersionHistoryProgressHidden());
+    EXPECT_EQ(versions.fileLabel(), "Versions of file: /a.txt");
+    EXPECT_EQ(versions.versionFilePath(), "/a.txt");
+    EXPECT_TRUE(lastArguments().contains("--version-info"));
+    EXPECT_TRUE(lastArguments().contains("--device-id=DEV"));
     // With the version pane up but no version row, an empty set is still refused.
-    dedupTrash.showVersionView();
     dedupTrash.startTrashRestore();
     EXPECT_EQ(session.clicks.messages().size(), 2);
     EXPECT_TRUE(sent().isEmpty());
@@ -388,4 +426,58 @@ TEST_F(TrashDedupViewTest, EmptyTrashRunsOnceDeletesTheSetAndListsAgain)
     EXPECT_TRUE(text.contains("Emptied Trash successfully"));
     ASSERT_TRUE(waitForCondition([&] { return children() == QStringList{"left.txt"}; })) << "listed again";
 
+}
+
+// A header click sorts the whole tree, and folders listed later come in that
+// order; a double click on an open folder closes it with the folders below.
+TEST_F(TrashDedupViewTest, HeaderSortsTheTreeAndDoubleClickClosesAFolderWithItsChildren)
+{
+    dedupTrash.setMRestoreDeviceId("DEV");
+    zarn.script({ZarnStandIn::Run::printing({listingLines({"a.txt", "Docs/", "z.txt"})})});
+    listing([&] { dedupTrash.refresh(); });
+    EXPECT_EQ(children(), (QStringList{"Docs", "a.txt", "z.txt"}));
+    dedupTrash.outlineView()->sortByColumn(TrashOutlineModel::NameColumn, Qt::DescendingOrder);
+    EXPECT_EQ(children(), (QStringList{"Docs", "z.txt", "a.txt"})) << "folders first, then by name descending";
+    zarn.script({ZarnStandIn::Run::printing({listingLines({"b.txt", "Sub/", "y.txt"})})});
+    listing([&] { dedupTrash.expandeNode(node("Docs")); });
+    EXPECT_EQ(children("Docs"), (QStringList{"Sub", "y.txt", "b.txt"}));
+
+    QTreeView *outline = dedupTrash.outlineView();
+    zarn.script({ZarnStandIn::Run::printing({listingLines({"c.txt"})})});
+    listing([&] { dedupTrash.expandeNode(node("Docs/Sub")); });
+    TrashOutlineModel *model = dedupTrash.outlineModel();
+    ASSERT_TRUE(outline->isExpanded(model->indexForNode(node("Docs/Sub"))));
+    dedupTrash.expandeNode(node("Docs"));
+    EXPECT_FALSE(outline->isExpanded(model->indexForNode(node("Docs"))));
+    EXPECT_FALSE(outline->isExpanded(model->indexForNode(node("Docs/Sub"))));
+}
+
+// Leaving the trash lists the restore tree again: what was put back shows
+// without Refresh.
+TEST_F(TrashDedupViewTest, LeavingTheTrashListsTheRestoreTreeAgain)
+{
+    session.state().flags.isLoginCompleted = true;
+    QWidget *trashView = dedupTrash.view();
+    trashView->show();
+    Emissions rebuilt(&view, &RemoteViewController::treeRebuilt);
+    trashView->hide();
+    EXPECT_EQ(rebuilt.count(), 1);
+    session.state().flags.isLoginCompleted = false;
+}
+
+// Restore Now clears the previous restore's progress texts; a restore
+// abandoned at the trusted-device step frees the drive's operations again.
+TEST_F(TrashDedupViewTest, RestoreNowClearsTheOldProgressAndAnAbandonedOneFreesTheDrive)
+{
+    writeTrashSet({{"Docs", false}}, {QVariantMap{{"FileName", "Docs"}, {"FileType", "Folder"}, {"fileSize", "0"}}});
+    progress.setFilePath(QStringLiteral("/old/restore/file.txt"));
+    mini = QStringLiteral("73 %");
+    server.setReply(kCheck, WebServiceStandIn::Reply::withStatus(500));
+    dedupTrash.startTrashRestore();
+    EXPECT_EQ(mini, "0 %");
+    EXPECT_TRUE(progress.mFilePath()->text().isEmpty()) << progress.mFilePath()->text().toStdString();
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_FALSE(session.state().flags.mBackupOrRestoreOperationIsActive);
+    EXPECT_FALSE(view.isRestoreRunning());
+    EXPECT_TRUE(dedupTrash.mRestoreNowBtn()->isEnabled());
 }

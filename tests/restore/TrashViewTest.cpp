@@ -162,17 +162,24 @@ TEST_F(TrashViewTest, RestoreNowReplacesTheOnlineSetAndSendsTheTrashKind)
     EXPECT_EQ(ends, QStringList{"trash.success"});
 }
 
+// "Show Versions" lists the trashed file's versions into the view's table;
+// a chosen version is restored with the trash's kind, and without one the
+// checked rows are.
 TEST_F(TrashViewTest, AVersionRowRestoresThatVersionAndTheTableAloneRestoresTheChecks)
 {
     VersionViewController versions;
     trash.setVersionView(&versions);
-    FileSystemNode version(QStringLiteral("/Mac/a.txt"), QStringLiteral("10 bytes"), QStringLiteral("03/01/2024"), true,
-                           QStringLiteral("2"));
-    versions.setVersionsArray({version});
-    versions.setVersionFilepath(QStringLiteral("/Mac/a.txt"));
     listRows({"/Mac/a.txt"});
     trash.toggleCheckBoxState(0);
-    trash.showVersionView();
+    zarn.script({ZarnStandIn::Run::printing({"[2024/03/04 05:06:07][  1536][ 2]\n[2024/02/01 08:00:00][  1024][ 1]\n"})});
+    trash.ShowVersionHistory(0);
+    ASSERT_TRUE(waitForCondition([&] { return versions.versionsArray().size() == 2; }));
+    EXPECT_TRUE(versions.isVersionHistoryProgressHidden());
+    EXPECT_TRUE(trash.isVersionViewShown());
+    EXPECT_EQ(versions.fileLabel(), "Versions of file: /Mac/a.txt");
+    const QStringList asked = zarn.received().last().effectiveArguments();
+    EXPECT_TRUE(asked.contains("--version-info") && asked.contains("--trash")) << asked.join(' ').toStdString();
+
     trash.DownloadButton();
     QList<QVariantMap> operations = sent();
     ASSERT_EQ(operations.size(), 1) << "no version row chosen: the checked rows";
@@ -190,7 +197,30 @@ TEST_F(TrashViewTest, AVersionRowRestoresThatVersionAndTheTableAloneRestoresTheC
     }));
     ASSERT_EQ(operations.size(), 1);
     EXPECT_EQ(operations.first().value("operationDetailedType").toInt(), 7);
-    EXPECT_EQ(operations.first().value("operationData").toMap().value("versionRestoreFileName").toString(), "/Mac/a.txt");
+    const QVariantMap data = operations.first().value("operationData").toMap();
+    EXPECT_EQ(data.value("versionRestoreFileName").toString(), "/Mac/a.txt");
+    EXPECT_EQ(data.value("versionForRestore").toInt(), 2);
+
+    // A failed listing says so in the table.
+    zarn.script({ZarnStandIn::Run::failing("ovzarn error: busy\n")});
+    trash.ShowVersionHistory(0);
+    ASSERT_TRUE(waitForCondition([&] { return versions.fileLabel() == "Unable to fetch versions. Try again."; }));
+    EXPECT_TRUE(versions.versionsArray().isEmpty());
+}
+
+// Restore Now writes the online restore set the daemon reads; when it cannot,
+// nothing is sent: the files would name an earlier restore's items.
+TEST_F(TrashViewTest, ARestoreSetThatCannotBeWrittenSendsNothing)
+{
+    listRows({"/Mac/a.txt"});
+    trash.toggleCheckBoxState(0);
+    ASSERT_TRUE(QDir().mkpath(appFile(ApplicationFile::RestoresetPath) + "/held"));
+    trash.DownloadButton();
+    EXPECT_TRUE(sent().isEmpty());
+    ASSERT_EQ(session.clicks.messages().size(), 1);
+    EXPECT_TRUE(session.clicks.messages().first().startsWith("The restore was not started"));
+    EXPECT_FALSE(view.isTrashSearchRestore());
+    EXPECT_TRUE(trash.mRestoreButton()->isEnabled());
 }
 
 TEST_F(TrashViewTest, ARestoreAbandonedAtTheTrustedDeviceStepGivesRestoreNowBack)

@@ -4,6 +4,7 @@
 
 #include "SchedulerTestSupport.h"
 
+#include "CommandStandIn.h"
 #include "DaemonStandIn.h"
 #include "NotificationListener.h"
 #include "QuestionClicks.h"
@@ -11,12 +12,15 @@
 #include "backup/BackupViewController.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "platform/PropertyList.h"
+#include "platform/WifiNetwork.h"
+#include "session/OVWifi.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "restore/RemoteViewController.h"
 #include "shell/OVMainController.h"
 #include "shell/OVTabViewController.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QUuid>
 
@@ -259,4 +263,54 @@ TEST_F(SchedulerControlTest, ASaveTellsTheDaemonTheSchedulerChanged)
                                  {"UserName", "alice"},
                                  {"ChannelType", "Scheduler"},
                                  {"BackupType", "online"}}));
+}
+
+// The scheduler's stop of a scheduled local backup leaves its progress shown
+// with the stopping text until the daemon reports the end.
+TEST_F(SchedulerControlTest, AStoppedScheduledLocalBackupShowsItsStopUntilTheDaemonEndsIt)
+{
+    local->setMBackupRunning(true);
+    local->showBackupProgress();
+    scheduler->stopScheduleOperation(job("alice: " + console, 1, 1));
+    ASSERT_TRUE(stopNoticed());
+    EXPECT_EQ(local->mProcessStatusLabel()->text(), QStringLiteral("Stopping local backup operation..."));
+    EXPECT_FALSE(local->LocalbackupViewPath()->isHidden());
+}
+
+// While a Wi-Fi share is mounted the destination pop-up stays locked, even
+// when the scheduler's refresh would enable it.
+TEST_F(SchedulerControlTest, TheSchedulersRefreshLeavesTheDestinationLockedWhileAShareIsMounted)
+{
+    QDir().mkpath(env.root() + "/net/wlan0/wireless");
+    QFile route(env.root() + "/route");
+    ASSERT_TRUE(route.open(QIODevice::WriteOnly));
+    route.write("Iface\tDestination\tGateway \tFlags\nwlan0\t00000000\t0100000A\t0003\n");
+    route.close();
+    platform::WifiNetwork::setRootsOverride(env.root() + "/net", env.root() + "/route");
+    CommandStandIn command(env.root() + "/command");
+    env.setKeys({{"NmcliPath", CommandStandIn::program()},
+                 {"ShareMountCommand", CommandStandIn::program() + " mount"},
+                 {"ShareInfoCommand", CommandStandIn::program() + " info"}});
+    command.script("-t", "yes:HomeNet\n");
+    const QString release = env.root() + "/release";
+    command.scriptWait("mount", release);
+    command.scriptMkdir("mount", env.mountRoot() + "/RouterShare");
+    auto *wifi = new OVWifi;
+    controller.setWifiController(wifi);
+    wifi->getWifiName1();
+    ASSERT_TRUE(waitForCondition([wifi] { return wifi->getWifiName1() == QStringLiteral("HomeNet"); }));
+    local->monitorVolumes();
+    QComboBox *popUp = local->volumesPopUpButton();
+    ASSERT_GE(popUp->findText(QStringLiteral("HomeNet")), 0);
+
+    emit popUp->activated(popUp->findText(QStringLiteral("HomeNet")));
+    ASSERT_TRUE(waitForCondition([&] { return QFile::exists(release + ".started"); }));
+    EXPECT_FALSE(popUp->isEnabled());
+    scheduler->displayNextSchedule();
+    EXPECT_FALSE(popUp->isEnabled());
+
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitForCondition([&] { return local->mLocalVolume() == QStringLiteral("RouterShare"); }));
+    EXPECT_TRUE(popUp->isEnabled());
+    platform::WifiNetwork::clearRootsOverride();
 }

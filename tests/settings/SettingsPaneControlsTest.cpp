@@ -476,6 +476,7 @@ TEST_F(SettingsPaneControlsTest, LockIconsTakeTheLightLookAgainOnEveryAppearance
         icons << pane->lockIcon(name);
     pane->setLockButtonsImageForDarkMode(true);
     EXPECT_EQ(imageNames(icons), QStringList{"lock_icon_white"});
+    bandwidth.mEnableAutopauseCheckbox()->setProperty("image", QVariant());
     pane->themeChanged();
     EXPECT_EQ(imageNames(icons), QStringList{"lock_new"});
     EXPECT_EQ(exclusionView, (QList<bool>{true, false}));

@@ -46,7 +46,7 @@ struct RouteCase {
 TEST_F(LinkedControllerTest, ProgressGoesToTheViewOfItsKind)
 {
     const QList<RouteCase> cases{
-        {0, 0, -1, "backup"},  {0, 1, -1, "backup"},  {1, 8, -1, "local"},   {1, 9, -1, "local"},
+        {0, 0, -1, "backup"},  {0, 1, -1, "backup"},  {1, 8, -1, "local"},   {1, 9, -1, "none"},
         {2, 2, -1, "restore"}, {2, 3, -1, "restore"}, {2, 4, -1, "restore"}, {2, 5, -1, "restore"},
         {2, 6, 1, "version"},  {2, 6, 0, "restore"},  {3, 7, 1, "version"},  {3, 7, 0, "restore"},
         {3, 10, -1, "restore"}, {3, 11, -1, "restore"}, {0, 6, 0, "none"},  {0, 12, -1, "none"},

@@ -29,6 +29,10 @@ class SignInQuotaTest : public QuotaTest {
 protected:
     SignInQuotaTest()
     {
+        // Two drives under the mount root when the view is set up: it lists them.
+        QDir().mkpath(drive(QStringLiteral("Other")));
+        QDir().mkpath(drive(QStringLiteral("Backup Drive")));
+        local = new LocalBackupViewController;
         main.setMLocalBackupViewController(local);
         main.neighbours.installationVolume = [this] { return installationVolume; };
         main.setWritabilityTest([this](const QString &path) { return writable.contains(path); });
@@ -40,7 +44,6 @@ protected:
     void SetUp() override
     {
         QuotaTest::SetUp();
-        local->volumesPopUpButton()->addItems({QStringLiteral("Other"), QStringLiteral("Backup Drive")});
         local->mBackupPathBtn()->setText(QString());
     }
     QVariantMap states()
@@ -59,7 +62,7 @@ protected:
         return path + QLatin1Char('/') + HCLocalizedString(QStringLiteral("ApplicationName")) + QStringLiteral("Local");
     }
 
-    LocalBackupViewController *local = new LocalBackupViewController;
+    LocalBackupViewController *local = nullptr;
     QString installationVolume;
     QStringList writable;
     QStringList ejected;
@@ -179,7 +182,7 @@ TEST_F(SignInQuotaTest, RememberedDestinationMountedOrNot)
             QDir(path).removeRecursively();
         writable = c.writable ? QStringList{path} : QStringList();
         ejected.clear();
-        local->volumesPopUpButton()->setCurrentIndex(0);
+        local->setMLocalVolume(QStringLiteral("Other"));
         local->mBackupPathBtn()->setText(QString());
         writeDestination(path);
         main.restoreLocalBackupDestination();

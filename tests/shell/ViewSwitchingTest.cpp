@@ -82,6 +82,23 @@ TEST_F(ViewSwitchingTest, LocalSearchOnAMountedDriveSearchesIt)
     EXPECT_EQ(controller.searchViewController()->searchedPath(), "/");
 }
 
+// A drive mounted or unmounted while the application runs is offered, or no
+// longer offered, for restores as for backups.
+TEST_F(ViewSwitchingTest, TheRestoreDrivesFollowMountsAndUnmounts)
+{
+    for (const char *name : {"/Drive A", "/Drive C"})
+        QDir().mkpath(env.mountRoot() + name);
+    LocalBackupViewController *local = controller.mLocalBackupViewController();
+    QComboBox *drives = controller.mRemoteViewController()->selectLocalRestoreDevicePopup();
+    local->updateVolumes(true, {{"NSDevicePath", env.mountRoot() + "/Drive A"}});
+    local->updateVolumes(true, {{"NSDevicePath", env.mountRoot() + "/Drive C"}});
+    EXPECT_GE(drives->findText("Drive C"), 0);
+    QDir(env.mountRoot() + "/Drive C").removeRecursively();
+    local->updateVolumes(false, {{"NSDevicePath", env.mountRoot() + "/Drive C"}});
+    EXPECT_LT(drives->findText("Drive C"), 0);
+    EXPECT_GE(drives->findText("Drive A"), 0);
+}
+
 TEST_F(ViewSwitchingTest, TrashViewFollowsTheAccountKind)
 {
     struct Case {

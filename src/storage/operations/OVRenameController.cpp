@@ -243,11 +243,11 @@ void OVRenameController::ParseRenameOperation(const QStringList &lines, const QS
             failed = true;
         }
     }
-    // No result at all and an error text (a crash, a network failure after
-    // the reruns): the run failed.
-    if (!anyResult && !errorText.trimmed().isEmpty()) {
+    // No result line: nothing was renamed, whatever the error text says (a
+    // crash, a network failure after the reruns, or nothing at all).
+    if (!anyResult) {
         failed = true;
-        collected = errorText;
+        collected = errorText.trimmed().isEmpty() ? ZarnUtilityOperation::kNoOutputMessage : errorText;
     }
     if (failed)
         d->renameDidFailWithError(mappedPasswordMismatch(collected), this);

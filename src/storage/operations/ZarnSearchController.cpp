@@ -357,7 +357,14 @@ void ZarnSearchController::startDriveQuery(int applicationFile, bool perDevice, 
     QString folder = OVSupportFileManager::ovFileManager()->pathForApplicationFile(applicationFile);
     if (perDevice && HCUtility::isDedupServer())
         folder = QStringLiteral("%1%2/").arg(folder, restoreDeviceId());
-    DriveQueryThread::start(this, folder, User::sharedUser()->UserName(), std::move(request));
+    DriveQueryThread::Finish finish;
+    if (mDrivePages) {
+        // The rows become the view's pages where they were read.
+        finish = [pages = mDrivePages](const QVariant &output) -> QVariant {
+            return QVariantMap{{QStringLiteral("pages"), pages(output.toList())}};
+        };
+    }
+    DriveQueryThread::start(this, folder, User::sharedUser()->UserName(), std::move(request), std::move(finish));
     if (ZarnSearchControllerDelegateProtocol *d = delegate())
         d->searchDidStart(this);
 }
@@ -449,11 +456,42 @@ void ZarnSearchController::queryFinishedWithOutput(const QVariant &output)
         end(Cancelled);
         return;
     }
+    if (output.typeId() == QMetaType::QVariantMap && output.toMap().contains(QStringLiteral("pages"))) {
+        deliverDrivePage(output.toMap().value(QStringLiteral("pages")).toList(), 0);
+        return;
+    }
     const QVariantList rows = output.toList();
     mFileList << rows;
     if (ZarnSearchControllerDelegateProtocol *d = delegate())
         d->searchDidReceiveDataWithObject(rows, this);
     end(Finished);
+}
+
+// One page now, the next at the event loop's next turn: whatever came in
+// meanwhile (a click, a repaint) is served between two pages.
+void ZarnSearchController::deliverDrivePage(const QVariantList &pages, qsizetype index)
+{
+    if (!isRunning())
+        return;
+    if (isCancelled()) {
+        end(Cancelled);
+        return;
+    }
+    if (index >= pages.size()) {
+        end(Finished);
+        return;
+    }
+    if (ZarnSearchControllerDelegateProtocol *d = delegate())
+        d->searchDidReceivePage(pages.at(index), this);
+    QPointer<ZarnSearchController> self(this);
+    const quint64 generation = mGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [self, pages, index, generation] {
+            if (self && self->mGeneration == generation)
+                self->deliverDrivePage(pages, index + 1);
+        },
+        Qt::QueuedConnection);
 }
 
 void ZarnSearchController::queryFailedWithError(const QString &error)

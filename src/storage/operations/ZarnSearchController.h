@@ -16,6 +16,7 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,13 @@ public:
     bool mIsLocalSearch() const { return mLocalSearch; }
     void setMIsLocalSearch(bool value) { mLocalSearch = value; }
     void setContextualMenuSearchFlag(bool value) { mContextualMenuLocalSearch = value; }
+    // A drive search's whole answer made into pages on the query's thread
+    // (the view converts and orders its rows there); the pages then reach
+    // the delegate's searchDidReceivePage one per turn of the main thread's
+    // event loop, so that no answer, however large, holds it. Without it the
+    // rows come whole through searchDidReceiveDataWithObject.
+    using DrivePages = std::function<QVariantList(const QVariantList &rows)>;
+    void setDrivePages(DrivePages pages) { mDrivePages = std::move(pages); }
 
     // Server searches.
     void startSearch();
@@ -122,6 +130,7 @@ private:
                          DriveFallback fallback = DriveFallback::None);
     void performSearchUsingTempFolderStructure();
     void deliverFallbackBatch(const QVariantList &rows, bool last);
+    void deliverDrivePage(const QVariantList &pages, qsizetype index);
     void end(int kind, const QString &error = QString());
     QString restoreDeviceId() const;
     QVariantMap driveKeyRequest() const;
@@ -133,6 +142,7 @@ private:
     bool mProxyGiven = false;
     DelegatePointer<ZarnSearchControllerDelegateProtocol> mDelegateObj;
     QVariantList mFileList;
+    DrivePages mDrivePages;
     bool mLocalSearch = false;
     DriveFallback mDriveFallback = DriveFallback::None;
     QString mRootPath = QStringLiteral("/");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 class ZarnSearchController;
@@ -12,6 +13,12 @@ public:
     virtual ~ZarnSearchControllerDelegateProtocol() = default;
     virtual void searchDidStart(ZarnSearchController *controller) = 0;
     virtual void searchDidReceiveDataWithObject(const QVariantList &rows, ZarnSearchController *controller) = 0;
+    // One page a drive search made of its answer (ZarnSearchController::setDrivePages).
+    virtual void searchDidReceivePage(const QVariant &page, ZarnSearchController *controller)
+    {
+        Q_UNUSED(page);
+        Q_UNUSED(controller);
+    }
     virtual void searchDidFinishSuccessfully(ZarnSearchController *controller) = 0;
     virtual void searchDidFailWithError(const QString &error, ZarnSearchController *controller) = 0;
     virtual void searchDidRetry() {}

@@ -18,7 +18,11 @@ class Relay : public QObject, public LocalDBQueryDelegate {
 public:
     // The guard itself travels: a raw pointer read on this thread may point
     // at an object the main thread has just destroyed.
-    explicit Relay(const QPointer<QObject> &target) : mTarget(target) {}
+    Relay(const QPointer<QObject> &target, DriveQueryThread::Finish finish)
+        : mTarget(target)
+        , mFinish(std::move(finish))
+    {
+    }
 
     void queryDidRecieveData(const QVariantList &rows) override
     {
@@ -27,7 +31,8 @@ public:
     void queryFinishedWithOutput(const QVariant &output) override
     {
         mAnswered = true;
-        post([output](LocalDBQueryDelegate *d) { d->queryFinishedWithOutput(output); });
+        const QVariant finished = mFinish ? mFinish(output) : output;
+        post([finished](LocalDBQueryDelegate *d) { d->queryFinishedWithOutput(finished); });
     }
     void queryFailedWithError(const QString &error) override
     {
@@ -55,6 +60,7 @@ private:
     }
 
     QPointer<QObject> mTarget;
+    DriveQueryThread::Finish mFinish;
     bool mAnswered = false;
 };
 
@@ -96,13 +102,15 @@ bool DriveQueryThread::waitForAll(int timeoutMs)
     return true;
 }
 
-void DriveQueryThread::start(QObject *target, const QString &folder, const QString &userName, Request request)
+void DriveQueryThread::start(QObject *target, const QString &folder, const QString &userName, Request request,
+                             Finish finish)
 {
     QPointer<QObject> guarded(target);
     requestStarted();
-    QThread *thread = QThread::create([guarded, folder, userName, request = std::move(request)] {
+    QThread *thread = QThread::create([guarded, folder, userName, request = std::move(request),
+                                       finish = std::move(finish)] {
         const RequestEnds ends;
-        Relay relay(guarded);
+        Relay relay(guarded, finish);
         LocalOVDatabaseWrapper wrapper;
         wrapper.setDelegate(&relay);
         wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, userName, 1, nullptr);

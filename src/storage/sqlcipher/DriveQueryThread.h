@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -15,8 +16,13 @@ class LocalOVDatabaseWrapper;
 class DriveQueryThread {
 public:
     using Request = std::function<void(LocalOVDatabaseWrapper &)>;
+    // Work on the finished answer done on the query thread before it goes
+    // to the main thread, so that a large answer costs the main thread
+    // nothing: what it returns is what queryFinishedWithOutput receives.
+    using Finish = std::function<QVariant(const QVariant &output)>;
 
-    static void start(QObject *target, const QString &folder, const QString &userName, Request request);
+    static void start(QObject *target, const QString &folder, const QString &userName, Request request,
+                      Finish finish = {});
 
     // Blocks until every request thread has ended (or the time runs out):
     // a thread still inside the database must not outlive its files or the

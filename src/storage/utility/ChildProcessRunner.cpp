@@ -3,6 +3,7 @@
 #include "storage/utility/DiscardChildProcess.h"
 
 #include <QThread>
+#include <QTimer>
 
 ChildProcessRunner::ChildProcessRunner(QObject *controllerObject, QObject *parent)
     : QObject(parent)
@@ -25,6 +26,7 @@ void ChildProcessRunner::dropTask()
 QProcess *ChildProcessRunner::newTask(std::function<void(const QString &startFailure)> ended)
 {
     dropTask();
+    ++mChildNumber;
     mExitStatus = 0;
     mTask = new QProcess(this);
     QProcess *task = mTask;
@@ -40,6 +42,14 @@ QProcess *ChildProcessRunner::newTask(std::function<void(const QString &startFai
         ended(QStringLiteral("Could not start %1: %2\n").arg(task->program(), task->errorString()));
     });
     return task;
+}
+
+void ChildProcessRunner::laterForThisChild(int ms, std::function<void()> work)
+{
+    QTimer::singleShot(ms, this, [this, child = mChildNumber, work = std::move(work)] {
+        if (child == mChildNumber)
+            work();
+    });
 }
 
 void ChildProcessRunner::stopProcess()

@@ -22,6 +22,9 @@ public:
     // The child's exit status once it has ended (-1 for a crash or a failed
     // start); 0 while it runs.
     int terminationStatus() const;
+    // How many children this runner has made: a controller tells the child
+    // of its current run from one an earlier run left behind.
+    quint64 childNumber() const { return mChildNumber; }
 
     double cumulativeSizeForSession() const { return mCumulativeSizeForSession; }
     void setCumulativeSizeForSession(double value) { mCumulativeSizeForSession = value; }
@@ -42,6 +45,9 @@ protected:
     // Drops the previous child and makes a new one; ended runs once when the
     // child has exited or could not start (then with the reason).
     QProcess *newTask(std::function<void(const QString &startFailure)> ended);
+    // Runs work after ms unless another child was made meanwhile: what an
+    // ended child still had to do or report never lands on the next one.
+    void laterForThisChild(int ms, std::function<void()> work);
 
     QProcess *mTask = nullptr;
     int mExitStatus = 0;
@@ -52,6 +58,7 @@ private:
 
     QPointer<QObject> mControllerObject;
     bool mControllerIsObject = false;
+    quint64 mChildNumber = 0;
     double mCumulativeSizeTillPrevSession = 0;
     double mCumalativeIncrimaentalSkipSize = 0;
     double mCumulativeIncrimaentalSkipSizeTillPrevSession = 0;

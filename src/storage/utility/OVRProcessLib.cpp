@@ -2,8 +2,6 @@
 
 #include "storage/utility/OVRProcessLibController.h"
 
-#include <QTimer>
-
 OVRProcessLib::OVRProcessLib(OVRProcessLibController *controller, QObject *parent)
     : ChildProcessRunner(dynamic_cast<QObject *>(controller), parent)
     , mController(controller)
@@ -85,7 +83,7 @@ void OVRProcessLib::cleanup()
     if (!errorTail.isEmpty() && owner)
         owner->getErrorOfEngine(errorTail, this);
     if (mShouldCallFinish) {
-        QTimer::singleShot(mFinishDelayMs, this, [this] {
+        laterForThisChild(mFinishDelayMs, [this] {
             if (OVRProcessLibController *later = controller())
                 later->processFinishedOfEngine(this);
         });

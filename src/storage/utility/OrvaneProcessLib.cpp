@@ -83,7 +83,7 @@ void OrvaneProcessLib::onFinished(const QString &startFailure)
     }
     mDataReadTimer.stop();
     // The utility may still be flushing its files.
-    QTimer::singleShot(mSettleMs, this, &OrvaneProcessLib::cleanup);
+    laterForThisChild(mSettleMs, [this] { cleanup(); });
 }
 
 void OrvaneProcessLib::readNewBytes(QFile &file, const QString &path, QByteArray *bytes)
@@ -135,7 +135,7 @@ void OrvaneProcessLib::cleanup()
     mFileHandle.close();
     mFileErrorHandle.close();
     if (mShouldCallFinish) {
-        QTimer::singleShot(mSettleMs, this, [this] {
+        laterForThisChild(mSettleMs, [this] {
             if (OrvaneProcessLibController *owner = controller())
                 owner->processFinishedOfEngine(this);
         });

@@ -86,3 +86,26 @@ TEST_F(SignInRoad, SigningOutWhileABackupRunsAsksFirst)
     find(QStringLiteral("Sign in"));
     EXPECT_FALSE(isShown(QStringLiteral("Backup Now")));
 }
+
+// The restore tree's first listing after sign-in goes through the utility,
+// which alone reports there a wrong key, a cancelled account or a deleted
+// device; the listings after it may take the REST interface.
+TEST_F(SignInRoad, TheFirstListingAfterSignInIsTheUtilitys)
+{
+    signIn();
+    // A new computer's device was made at sign-in: the tree is listed once
+    // the Restore tab shows.
+    showTab(QStringLiteral("Restore"));
+    QString first;
+    ASSERT_TRUE(waitForCondition([&] {
+        for (const QString &line : applicationTrace().split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String("Calling CLU Command")) || line.contains(QLatin1String("Calling Rest API"))) {
+                first = line;
+                return true;
+            }
+        }
+        return false;
+    })) << "no listing was traced";
+    EXPECT_TRUE(first.contains(QStringLiteral("Calling CLU Command"))) << first.toStdString();
+    ASSERT_TRUE(waitForCondition([this] { return !utilityRuns({QStringLiteral("--auth-list")}).isEmpty(); }));
+}

@@ -167,3 +167,9 @@ TEST_F(SchedulerRoad, AfterSignInTheMainWindowIsTheOnlyWindow)
     signIn();
     EXPECT_EQ(shownWindows().size(), 1) << shownWindows().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(SchedulerRoad, TheTabNamesEveryControlAndShowsItWhole)
+{
+    showScheduler();
+    expectNamedAndWhole(QStringLiteral("Save Changes"));
+}

@@ -127,3 +127,22 @@ TEST_F(SettingsRoad, ASaveTheFileRefusesSaysWhyAndKeepsTheEdits)
     EXPECT_TRUE(waitForCondition(
         [&] { return settings().value(QStringLiteral("ShowHiddenFilesKey ")).toBool() == !shown; }));
 }
+
+TEST_F(SettingsRoad, EveryPartOfTheTabNamesItsControlsAndShowsThemWhole)
+{
+    showSettings();
+    // General is shown first; each other part is picked as a keyboard does,
+    // then General again; a control of the part shows it is there.
+    expectNamedAndWhole(QStringLiteral("Save Settings"));
+    const QList<QPair<QString, QString>> parts{
+        {QStringLiteral("Exclusions"), QStringLiteral("Excluded files and folders")},
+        {QStringLiteral("Archive Cleanup"), QStringLiteral("Periodic Archive Cleanup")},
+        {QStringLiteral("Bandwidth Throttle"), QStringLiteral("Throttle value")},
+        {QStringLiteral("General"), QStringLiteral("Show hidden files")}};
+    for (const auto &[part, landmark] : parts) {
+        SCOPED_TRACE(part.toStdString());
+        toggle(part);
+        find(landmark);
+        expectNamedAndWhole(QStringLiteral("Save Settings"));
+    }
+}

@@ -11,7 +11,10 @@
 #include "session/SessionValues.h"
 #include "settings/OrvaneScheduleItem.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
 #include <QWidget>
 
 class SettingsRoads : public Road {
@@ -83,18 +86,79 @@ protected:
             if (QWidget *front = QApplication::activeModalWidget())
                 within = QAccessible::queryAccessibleInterface(front);
         } else {
-            // The pane: the outermost ancestor below the main window's own parts.
-            for (QAccessibleInterface *up = find(near); up && up->object(); up = up->parent()) {
-                const QWidget *widget = qobject_cast<QWidget *>(up->object());
-                if (widget && widget->objectName().endsWith(QLatin1String("View"))) {
-                    within = up;
-                    break;
-                }
-            }
-            check(within != nullptr, QStringLiteral("no view holds \"%1\"").arg(near));
+            within = viewHolding(near);
         }
         const QStringList unnamed = ScreenReader::unnamedControls(within);
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+    }
+    // The controls of the main window's shown view that a user cannot see
+    // whole at the window's size: a part outside the window or outside the
+    // width of the area that scrolls it, or a text the control is too narrow
+    // to show.
+    QStringList cutControls(const QString &near)
+    {
+        QStringList cut;
+        QAccessibleInterface *within = viewHolding(near);
+        QWidget *window = ScreenReader::widgetOf(within)->window();
+        for (QAccessibleInterface *shown : ScreenReader::shownControls(within)) {
+            QWidget *widget = ScreenReader::widgetOf(shown);
+            if (!widget || !ScreenReader::isUserControl(shown) || widget->visibleRegion().isEmpty())
+                continue;
+            const QString name = QStringLiteral("%1 \"%2\"").arg(ScreenReader::roleName(shown->role()),
+                                                                  ScreenReader::nameOf(shown));
+            QRect bounds = window->rect();
+            for (QWidget *up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    // Scrolled up and down, never sideways.
+                    const QRect port(area->viewport()->mapTo(window, QPoint()), area->viewport()->size());
+                    bounds.setLeft(qMax(bounds.left(), port.left()));
+                    bounds.setRight(qMin(bounds.right(), port.right()));
+                }
+            }
+            const QRect rect(widget->mapTo(window, QPoint()), widget->size());
+            if (rect.left() < bounds.left() || rect.right() > bounds.right()
+                || (rect.bottom() > window->rect().bottom() && bounds == window->rect()))
+                cut << QStringLiteral("%1 lies at %2,%3 %4x%5 outside %6,%7 %8x%9")
+                           .arg(name).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                           .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height());
+            // A title with its picture and the least room a style keeps
+            // around them; a label as it asks to be.
+            if (const auto *button = qobject_cast<const QAbstractButton *>(widget); button && !button->text().isEmpty()) {
+                const int needed = button->fontMetrics().horizontalAdvance(button->text())
+                                 + (button->icon().isNull() ? 0 : button->iconSize().width() + 4) + 6;
+                if (needed > button->width())
+                    cut << QStringLiteral("%1 is %2 px wide of %3").arg(name).arg(button->width()).arg(needed);
+            } else if (const auto *label = qobject_cast<const QLabel *>(widget);
+                       label && !label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull()
+                       && label->sizeHint().width() > label->width() + 1) {
+                cut << QStringLiteral("%1 is %2 px wide of %3").arg(name).arg(label->width()).arg(label->sizeHint().width());
+            }
+        }
+        return cut;
+    }
+    // The main window's view that holds the control.
+    QAccessibleInterface *viewHolding(const QString &near)
+    {
+        QAccessibleInterface *within = nullptr;
+        for (QAccessibleInterface *up = find(near); up && up->object(); up = up->parent()) {
+            const QWidget *widget = qobject_cast<QWidget *>(up->object());
+            if (widget && widget->objectName().endsWith(QLatin1String("View"))) {
+                within = up;
+                break;
+            }
+        }
+        check(within != nullptr, QStringLiteral("no view holds \"%1\"").arg(near));
+        return within;
+    }
+    // Every control of the view that holds the control named near is named
+    // and shown whole at the main window's default size.
+    void expectNamedAndWhole(const QString &near)
+    {
+        QWidget *window = ScreenReader::widgetOf(find(near))->window();
+        EXPECT_EQ(window->size(), QSize(1100, 700));
+        expectEveryControlNamed(near);
+        const QStringList cut = cutControls(near);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     }
     // Presses the button once it takes presses again, as a user waits for
     // a Save that was just pressed to come back.

@@ -1,12 +1,18 @@
 #include "Road.h"
 
+#include "OpenedPages.h"
+
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "shell/ApplicationStartUp.h"
 
+#include "TestBuildPaths.h"
+
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -75,6 +81,10 @@ void Road::SetUp()
     // A legacy account's tunnel is never started by a road.
     env.setKey(QStringLiteral("STunnelPath"), QStringLiteral("/bin/true"));
     syncDaemon = std::make_unique<SyncDaemonStandIn>();
+    // The monitor takes its request files from the shared folder.
+    env.setKey(QStringLiteral("MonitorExecPath"), testStandInsDir() + QStringLiteral("/orvane-monitor-standin"));
+    qputenv("ORVANE_MONITOR_STANDIN_DIR", env.appRoot().toUtf8());
+    mOpenedPages = std::make_unique<OpenedPages>();
     watchModalWindows();
 }
 
@@ -212,9 +222,9 @@ QAccessibleInterface *Road::findEnabled(const QString &name, QAccessible::Role r
     return control;
 }
 
-void Road::press(const QString &name)
+void Road::press(const QString &name, QAccessible::Role role)
 {
-    QAccessibleInterface *control = findEnabled(name);
+    QAccessibleInterface *control = findEnabled(name, role);
     check(acts(control, QAccessibleActionInterface::pressAction()), QStringLiteral("\"%1\" cannot be pressed").arg(name));
     control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
@@ -249,6 +259,15 @@ void Road::enterText(const QString &text)
     const int length = field->textInterface() ? field->textInterface()->characterCount() : 0;
     field->editableTextInterface()->replaceText(0, length, text);
     sendKey(ScreenReader::widgetOf(field), Qt::Key_Return);
+}
+
+void Road::enterText(const QString &name, const QString &text)
+{
+    QAccessibleInterface *field = findEnabled(name);
+    check(acts(field, QAccessibleActionInterface::setFocusAction()),
+          QStringLiteral("\"%1\" cannot take the keyboard focus").arg(name));
+    field->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    enterText(text);
 }
 
 void Road::setValue(const QString &name, double value)
@@ -292,9 +311,10 @@ void Road::showTab(const QString &title)
 
 void Road::selectRow(const QString &view, const QString &rowName)
 {
-    QAccessibleInterface *table = find(view);
+    QAccessibleInterface *table = ScreenReader::readAfresh(find(view));
     QAccessibleInterface *cell = nullptr;
     check(waitForCondition([&] {
+              table = ScreenReader::readAfresh(table);
               const QList<QAccessibleInterface *> cells = ScreenReader::findAll(rowName, QAccessible::NoRole, table);
               cell = cells.isEmpty() ? nullptr : cells.first();
               return cell != nullptr;
@@ -305,20 +325,23 @@ void Road::selectRow(const QString &view, const QString &rowName)
         cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
-void Road::tick(const QString &view, const QStringList &path)
+QWidget *Road::goToRow(const QString &view, const QStringList &path)
 {
-    QAccessibleInterface *table = find(view);
+    QAccessibleInterface *table = ScreenReader::readAfresh(find(view));
     check(table->tableInterface() != nullptr, QStringLiteral("\"%1\" is not a table or tree").arg(view));
     QWidget *widget = ScreenReader::widgetOf(table);
-    // A tree or table of Qt 6.4 offers no actions of its own; the keys go to
-    // it all the same.
+    // Qt's tables and trees offer no actions of their own: the keys go to
+    // the view, as a keyboard user's focus does.
     if (QAccessibleActionInterface *actions = table->actionInterface())
         actions->doAction(QAccessibleActionInterface::setFocusAction());
+    else if (widget)
+        widget->setFocus(Qt::OtherFocusReason);
     for (int depth = 0; depth < path.size(); ++depth) {
         const QString &name = path.at(depth);
         // The row of the name, once its folder's listing came in.
         int row = -1;
         const bool listed = waitForCondition([&] {
+            table = ScreenReader::readAfresh(table);
             const QList<QAccessibleInterface *> cells = ScreenReader::findAll(name, QAccessible::NoRole, table);
             if (cells.isEmpty() || !cells.first()->tableCellInterface())
                 return false;
@@ -331,9 +354,37 @@ void Road::tick(const QString &view, const QStringList &path)
             sendKey(widget, Qt::Key_Down);
         if (depth + 1 < path.size())
             sendKey(widget, Qt::Key_Right);
-        else
-            sendKey(widget, Qt::Key_Space);
     }
+    return widget;
+}
+
+void Road::tick(const QString &view, const QStringList &path)
+{
+    sendKey(goToRow(view, path), Qt::Key_Space);
+}
+
+void Road::openContextMenu(const QString &view, const QStringList &path)
+{
+    QWidget *widget = goToRow(view, path);
+    // What the menu key becomes: the keyboard's context menu of the
+    // focused view, at its current row.
+    const QPoint at = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+}
+
+void Road::pressMenuItem(const QString &name)
+{
+    QAccessibleInterface *item = nullptr;
+    check(waitForCondition([&] {
+              const QList<QAccessibleInterface *> items = ScreenReader::findAll(name, QAccessible::MenuItem);
+              item = items.isEmpty() ? nullptr : items.first();
+              return item != nullptr;
+          }),
+          QStringLiteral("no menu shows \"%1\"; shown:\n%2").arg(name, failureContext()));
+    check(!item->state().disabled, QStringLiteral("\"%1\" is disabled").arg(name));
+    check(acts(item, QAccessibleActionInterface::pressAction()), QStringLiteral("\"%1\" cannot be pressed").arg(name));
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
 // --- Armed steps and modal windows ---
@@ -439,7 +490,25 @@ QString Road::applicationTrace() const
     return trace.open(QIODevice::ReadOnly) ? QString::fromUtf8(trace.readAll()) : QString();
 }
 
+QList<QJsonObject> Road::monitorStarts() const
+{
+    QList<QJsonObject> starts;
+    QFile file(env.appRoot() + QStringLiteral("/monitor-calls.jsonl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return starts;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            starts << QJsonDocument::fromJson(line).object();
+    }
+    return starts;
+}
+
 QString Road::applicationFile(int number) const
 {
     return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number);
+}
+
+QList<QUrl> Road::openedPages() const
+{
+    return mOpenedPages ? mOpenedPages->pages() : QList<QUrl>();
 }

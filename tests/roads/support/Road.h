@@ -9,8 +9,10 @@
 #include "ZarnStandIn.h"
 
 #include <QAccessible>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <memory>
 
 class ApplicationStartUp;
+class OpenedPages;
 class QTimer;
 
 // A user's road through the started application.
@@ -85,13 +88,16 @@ protected:
     QString valueOf(const QString &name, QAccessible::Role role = QAccessible::NoRole);
 
     // Acting.
-    void press(const QString &name);
+    // A role tells a button from a tab or row of the same name.
+    void press(const QString &name, QAccessible::Role role = QAccessible::NoRole);
     void toggle(const QString &name);
     void setText(const QString &name, const QString &text);
     void setValue(const QString &name, double value);
     // Types into the field that has the keyboard focus (a cell's editor just
     // opened, say) and confirms with Return, as a user does.
     void enterText(const QString &text);
+    // Gives the named field the keyboard focus, then types and confirms as above.
+    void enterText(const QString &name, const QString &text);
     // Opens the pop-up and chooses the item, as a keyboard does in its list.
     void choose(const QString &popUp, const QString &item);
     // Shows a tab of the main window's tab list.
@@ -103,6 +109,11 @@ protected:
     // way, and ticks the last one's check box as the keyboard does (space
     // on the current row).
     void tick(const QString &view, const QStringList &path);
+    // Goes down the tree the same way and opens the last row's context menu
+    // as the keyboard does (the menu key on the current row); then
+    // pressMenuItem chooses one of its items.
+    void openContextMenu(const QString &view, const QStringList &path);
+    void pressMenuItem(const QString &name);
 
     // Arms steps for the next time a control of that name (and role, when
     // given: StaticText for a text shown) is shown, in a modal window, which
@@ -121,10 +132,16 @@ protected:
     // The utility runs whose arguments hold every text of when.
     QList<ZarnStandIn::Received> utilityRuns(const QStringList &when) const;
 
+    // The monitor's starts, each with the request file it found (or null):
+    // {"args": [...], "request": text}.
+    QList<QJsonObject> monitorStarts() const;
+
     // The application's trace as written so far.
     QString applicationTrace() const;
     // A file of the application's file table.
     QString applicationFile(int number) const;
+    // The pages and folders the application opened, in order.
+    QList<QUrl> openedPages() const;
 
     TestEnvironment env;
     WebServiceStandIn web;
@@ -137,6 +154,8 @@ protected:
 
 private:
     QAccessibleInterface *findEnabled(const QString &name, QAccessible::Role role = QAccessible::NoRole);
+    // Goes down the tree to the last row of path and returns the view's widget.
+    QWidget *goToRow(const QString &view, const QStringList &path);
     void serveAccount();
     void watchModalWindows();
     QAccessibleInterface *findOne(const QString &name, QAccessible::Role role, bool *many);
@@ -144,6 +163,7 @@ private:
 
     Account mAccount;
     std::unique_ptr<ApplicationStartUp> mStartUp;
+    std::unique_ptr<OpenedPages> mOpenedPages;
     struct Armed {
         QString name;
         QAccessible::Role role = QAccessible::NoRole;

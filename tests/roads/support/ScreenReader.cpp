@@ -61,8 +61,29 @@ bool isLoneSymbol(const QString &name)
     return true;
 }
 
+// A view whose model was reset tells a listening screen reader, which then
+// reads its rows anew. The platform here has no accessibility bridge, so no
+// such notice comes: the reader sees the cells it read before, now pointing
+// at rows that are gone, and reads the view anew itself.
+void rereadResetView(QAccessibleInterface *node)
+{
+    QAccessibleTableInterface *table = node->tableInterface();
+    if (!table)
+        return;
+    const int count = node->childCount();
+    for (int i = 0; i < count; ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (child && !child->isValid()) {
+            QAccessibleTableModelChangeEvent reset(node->object(), QAccessibleTableModelChangeEvent::ModelReset);
+            table->modelChange(&reset);
+            return;
+        }
+    }
+}
+
 void walk(QAccessibleInterface *node, bool intoItems, QList<QAccessibleInterface *> &out)
 {
+    rereadResetView(node);
     const int count = node->childCount();
     for (int i = 0; i < count; ++i) {
         QAccessibleInterface *child = node->child(i);
@@ -185,6 +206,15 @@ bool isUserControl(QAccessibleInterface *control)
 QWidget *widgetOf(QAccessibleInterface *control)
 {
     return control ? qobject_cast<QWidget *>(control->object()) : nullptr;
+}
+
+QAccessibleInterface *readAfresh(QAccessibleInterface *view)
+{
+    QWidget *widget = widgetOf(view);
+    if (!widget || !view->tableInterface())
+        return view;
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
+    return QAccessible::queryAccessibleInterface(widget);
 }
 
 QString roleName(QAccessible::Role role)

@@ -50,6 +50,12 @@ bool isUserControl(QAccessibleInterface *control);
 // The widget behind a control, for geometry checks only.
 QWidget *widgetOf(QAccessibleInterface *control);
 
+// A table, list or tree read afresh. Qt keeps the row interfaces it has
+// made and follows the model's changes only while a platform screen
+// reader is active, which the off-screen platform never is: rows read
+// after a model reset would be the stale ones of before.
+QAccessibleInterface *readAfresh(QAccessibleInterface *view);
+
 QString roleName(QAccessible::Role role);
 
 } // namespace ScreenReader

@@ -138,6 +138,11 @@ TEST_F(OVRenameControllerTest, FailuresOfItemsAndOfTheUtility)
          {"start", "utility failed ovzarn error: busy\n | --O=/P/b.txt", "finish"}},
         {"no result, only an error", ZarnStandIn::Run::failing("connection reset\n"),
          {"start", "failed connection reset\n", "finish"}},
+        // Nothing renamed is no success, even with nothing said.
+        {"no result and no error", ZarnStandIn::Run::printing({}),
+         {"start", "failed The transfer utility gave no answer", "finish"}},
+        {"only lines that are no result", ZarnStandIn::Run::printing({"connection established\n"}),
+         {"start", "failed The transfer utility gave no answer", "finish"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,15 +3,19 @@
 //   A.out   printed on standard output;
 //   A.exit  the exit code (0 without the file);
 //   A.mkdir a path made before exiting (a mount appearing);
+//   A.wait  a path R: the command writes its process id to R.started, then
+//           waits until R exists (the test releases it) before the rest;
 // and every call appends one JSON line {"args": [...], "stdin": "..."} to calls.jsonl.
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <cstdio>
 
@@ -38,6 +42,17 @@ int main(int argc, char **argv)
     if (script.isEmpty())
         script = QStringLiteral("default");
     const QString base = folder + QLatin1Char('/') + script;
+    QFile wait(base + ".wait");
+    if (wait.open(QIODevice::ReadOnly)) {
+        const QString release = QString::fromUtf8(wait.readAll()).trimmed();
+        QFile started(release + ".started");
+        if (started.open(QIODevice::WriteOnly))
+            started.write(QByteArray::number(QCoreApplication::applicationPid()));
+        started.close();
+        // A test that never releases still ends, a minute on.
+        for (int i = 0; i < 6000 && !QFileInfo::exists(release); ++i)
+            QThread::msleep(10);
+    }
     QFile out(base + ".out");
     if (out.open(QIODevice::ReadOnly)) {
         const QByteArray text = out.readAll();

@@ -16,6 +16,7 @@
 //   command.script("-t", "yes:Home\n");        // output for calls whose first argument is "-t"
 //   command.scriptExit("mount", 2);            // a failing mount
 //   command.scriptMkdir("mount", mountRoot + "/share");  // a mount that appears
+//   command.scriptWait("-t", release);         // blocks until the file release exists
 //   command.calls();                           // {args, stdin} of each call, in order
 // The program's path is CommandStandIn::program(); the folder is given to
 // it through the environment while the object lives.
@@ -46,9 +47,12 @@ public:
     void script(const QString &firstArgument, const QByteArray &output) { put(firstArgument, ".out", output); }
     void scriptExit(const QString &firstArgument, int code) { put(firstArgument, ".exit", QByteArray::number(code)); }
     void scriptMkdir(const QString &firstArgument, const QString &path) { put(firstArgument, ".mkdir", path.toUtf8()); }
+    // Each such call writes its process id to release + ".started" and waits
+    // until release exists.
+    void scriptWait(const QString &firstArgument, const QString &release) { put(firstArgument, ".wait", release.toUtf8()); }
     void clearScript(const QString &firstArgument)
     {
-        for (const char *suffix : {".out", ".exit", ".mkdir"})
+        for (const char *suffix : {".out", ".exit", ".mkdir", ".wait"})
             QFile::remove(base(firstArgument) + QLatin1String(suffix));
     }
 

@@ -67,6 +67,7 @@ TestEnvironment::~TestEnvironment()
     else
         qputenv("ORVANE_RESOURCES_DIR", mOldResources);
     platform::MountRoot::setOverride(QString());
+    platform::MountRoot::removeAddedVolumes();
     HCLocalizedStringReload();
 }
 

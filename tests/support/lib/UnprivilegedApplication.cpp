@@ -90,8 +90,14 @@ QString UnprivilegedApplication::shareExecutable(const QString &executable)
 {
     const QString folder = mEnv.root() + QStringLiteral("/bin");
     const QString copy = folder + QLatin1Char('/') + QFileInfo(executable).fileName();
-    if (!QDir().mkpath(folder) || !QFile::copy(executable, copy)
-        || !QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOther | QFile::ReadOther))
+    if (!QDir().mkpath(folder))
+        return {};
+    // A link costs no space; the executable is a few hundred megabytes, and
+    // several tests start it side by side on machines with little free disk.
+    const bool linked = ::link(QFile::encodeName(executable).constData(), QFile::encodeName(copy).constData()) == 0;
+    if (!linked && !QFile::copy(executable, copy))
+        return {};
+    if (!QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOther | QFile::ReadOther))
         return {};
     return copy;
 }

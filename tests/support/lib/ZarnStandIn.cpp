@@ -124,6 +124,12 @@ void ZarnStandIn::answer(const QStringList &when, const Run &run)
     writeScript();
 }
 
+void ZarnStandIn::clearAnswers()
+{
+    mAnswers = {};
+    writeScript();
+}
+
 void ZarnStandIn::answerEncodings(const QMap<QString, QByteArray> &answers)
 {
     mEncodings = {};

@@ -92,6 +92,8 @@ public:
     // argument) play run, whatever their order; a later answer that matches
     // wins over an earlier one. They take no turn of the scripted runs.
     void answer(const QStringList &when, const Run &run);
+    // Drops every answer: all runs play the script again.
+    void clearAnswers();
     QList<Received> received() const;
     void clearReceived();
 

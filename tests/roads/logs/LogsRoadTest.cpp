@@ -1,0 +1,67 @@
+// The log viewer, reached as a user does: View Logs asks the monitor, the
+// monitor asks the application to show its logs, and a record deleted in the
+// viewer leaves its day file.
+
+#include "Road.h"
+
+#include "foundation/config/ApplicationFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QByteArray record(const QString &datetime, const QString &optype)
+{
+    return QStringLiteral("<record>\n    <datetime>%1</datetime>\n    <uname>alice</uname>\n"
+                          "    <status>Success</status>\n    <files>4</files>\n    <content>a!!!b</content>\n"
+                          "    <optype>%2</optype>\n    <lpath>No File</lpath>\n    <logfile>No File</logfile>\n"
+                          "    <logname>%3</logname>\n    <mpc>/Mac</mpc>\n</record>\n")
+        .arg(datetime, optype, datetime.left(10))
+        .toUtf8();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class LogsRoad : public Road {};
+
+TEST_F(LogsRoad, TheViewerShowsTodaysRecordsAndDeletesOne)
+{
+    signIn();
+    const QString day = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
+    const QString morning = day + QStringLiteral(" 09:15:00");
+    const QString noon = day + QStringLiteral(" 12:30:00");
+    const QString folder = applicationFile(ApplicationFile::SessionLogsNewFolderPath) + QStringLiteral("/LOGXML");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dayFile = folder + QLatin1Char('/') + day + QStringLiteral(".xml");
+    {
+        QFile file(dayFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<records>\n" + record(morning, QStringLiteral("1"))
+                   + record(noon, QStringLiteral("3")) + "</records>\n");
+    }
+
+    // The monitor takes the request; it may have been started at sign-in
+    // already, without one.
+    press(QStringLiteral("View Logs"));
+    ASSERT_TRUE(waitForCondition([&] {
+        const QList<QJsonObject> starts = monitorStarts();
+        return !starts.isEmpty() && starts.last().value(QStringLiteral("request")).toString() == QLatin1String("ViewLogs");
+    }));
+
+    selectRow(QStringLiteral("Logs"), morning);
+    answer(QStringLiteral("Would you like to delete selected item(s)?"), QStringLiteral("Yes"));
+    press(QStringLiteral("Delete"));
+    ASSERT_TRUE(waitForCondition([&] { return !readAll(dayFile).contains(morning.toUtf8()); }));
+    EXPECT_TRUE(readAll(dayFile).contains(noon.toUtf8()));
+    EXPECT_TRUE(waitForCondition([&] { return isShown(noon) && !isShown(morning); }))
+        << ScreenReader::describeShown(find(QStringLiteral("Logs"))).toStdString();
+    EXPECT_TRUE(ScreenReader::unnamedControls().isEmpty()) << ScreenReader::unnamedControls().join('\n').toStdString();
+}
