@@ -62,8 +62,10 @@ void sendExcludeChanged(Session *session)
 void reportFailure(Session *session, const QString &message)
 {
     HCLogger::logAppInterfaceTrace(message);
+    // After the step that met it: a save that ran the step may tell the same
+    // failure among all it could not do, in one alert.
     if (session)
-        session->askUser(message, {QStringLiteral("OK")});
+        session->showAlertAfterDaemonMessage(message, {QStringLiteral("OK")});
 }
 
 } // namespace ExclusionNotices

@@ -27,7 +27,7 @@ bool tellsDaemon(const QVariantMap &userInfo);
 
 // "ExcludeChanged" with the console user and the account.
 void sendExcludeChanged(Session *session);
-// Traces the failure and shows it through the one question seam.
+// Traces the failure and shows it once the step under way has ended.
 void reportFailure(Session *session, const QString &message);
 
 } // namespace ExclusionNotices

@@ -85,8 +85,10 @@ bool ScheduleArchive::write(const QString &path, const QVariantList &elements, Q
     }
     QString why;
     const QByteArray data = platform::KeyedArchive::archive(elements, kSchedulesKey, platform::PlistFormat::Binary, &why);
-    if (data.isEmpty() || !platform::AtomicFile::writeWithMode(path, data, mode, platform::FileAccess::Shared, &why))
+    if (data.isEmpty())
         return fail(why);
+    if (!platform::AtomicFile::writeWithMode(path, data, mode, platform::FileAccess::Shared, &why))
+        return fail(QStringLiteral("%1 cannot be written (%2)").arg(path, why));
     return true;
 }
 

@@ -926,6 +926,7 @@ void SettingsViewController::resetUI()
 
 void SettingsViewController::saveSettings(QAbstractButton *sender)
 {
+    const GatheredFailures failures(this);
     SettingsControls &c = mControls;
     if (c.mpcNameText->text().isEmpty())
         showQuietly(c.mpcNameText, HCUtility::machineName());

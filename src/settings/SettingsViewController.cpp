@@ -201,14 +201,34 @@ void SettingsViewController::traceApp(const QString &text) const
 
 void SettingsViewController::reportUnreadable(const QString &error)
 {
-    // One line and one alert per file and save; the alert waits until the
+    // One line per file and save; one alert each outside a save, and during
+    // a save one alert at its end for all of them. The alert waits until the
     // sequence that asked for the save has finished.
     if (error.isEmpty() || mReported.contains(error))
         return;
     mReported.append(error);
     traceApp(error);
+    if (mSaving > 0)
+        return;
     if (session())
         session()->showAlertAfterDaemonMessage(error, {QStringLiteral("OK")});
+}
+
+SettingsViewController::GatheredFailures::GatheredFailures(SettingsViewController *pane)
+    : mPane(pane)
+{
+    if (mPane->mSaving++ == 0)
+        mPane->mReported.clear();
+}
+
+SettingsViewController::GatheredFailures::~GatheredFailures()
+{
+    if (--mPane->mSaving > 0 || mPane->mReported.isEmpty() || !mPane->session())
+        return;
+    mPane->session()->showAlertAfterDaemonMessage(
+        HCLocalizedString(QStringLiteral("Your settings could not be saved.")) + QStringLiteral("\n\n")
+            + mPane->mReported.join(QLatin1Char('\n')),
+        {QStringLiteral("OK")});
 }
 
 void SettingsViewController::sendToDaemon(const QVariantMap &message)

@@ -260,6 +260,18 @@ private:
     QString userName() const;
     void traceApp(const QString &text) const;
     void reportUnreadable(const QString &error);
+    // While one lives, what the save cannot read or write (and the saves and
+    // loads it runs) is gathered, and told in one alert when the outermost ends.
+    class GatheredFailures {
+    public:
+        explicit GatheredFailures(SettingsViewController *pane);
+        ~GatheredFailures();
+        GatheredFailures(const GatheredFailures &) = delete;
+        GatheredFailures &operator=(const GatheredFailures &) = delete;
+
+    private:
+        SettingsViewController *mPane;
+    };
     void sendToDaemon(const QVariantMap &message);
     // Load steps.
     void loadVerifySelection();
@@ -299,6 +311,9 @@ private:
     QString mPreferenceLanguage;
     // Files found unreadable by the save under way; each is reported once.
     QStringList mReported;
+    // How many saves run, one inside another: what they could not read or
+    // write is told in one alert when the outermost ends.
+    int mSaving = 0;
 
     bool mIsDirtyWindow = false;
     // A load runs: the controls it sets mark nothing.

@@ -307,7 +307,9 @@ void SettingsViewController::loadPrefrences()
     const bool storageAccount = User::sharedUser()->isZarnUser();
     const bool deduplicated = HCUtility::isDedupServer();
     const QString user = userName();
-    mReported.clear();
+    // A load that a save runs is part of that save's report.
+    if (mSaving == 0)
+        mReported.clear();
     if (storageAccount)
         mControls.chooseLanuageLabel->show();
     resetAllSettingViewContainerDuringExpendCollapse();
@@ -386,7 +388,7 @@ void SettingsViewController::loadPrefrences()
 
 bool SettingsViewController::savePreferences()
 {
-    mReported.clear();
+    const GatheredFailures failures(this);
     ExclusionStore::Contents contents = ExclusionStore::read();
     const QString user = userName();
     QVariantMap entry = ExclusionStore::entry(contents.store, user);
@@ -439,8 +441,7 @@ bool SettingsViewController::savePreferences()
         QString error;
         written = ExclusionStore::write(contents.store, &error);
         if (!written)
-            reportUnreadable(HCLocalizedString(QStringLiteral("Your settings could not be saved."))
-                             + QStringLiteral("\n\n") + error);
+            reportUnreadable(error);
     } else {
         // Another account's entries or the daemon's may be in it.
         reportUnreadable(contents.error);

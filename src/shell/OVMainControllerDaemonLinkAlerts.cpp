@@ -25,6 +25,22 @@ void OVMainController::queueDaemonAlert(DaemonAlert alert)
     if ((mDaemonAlertOnScreen && same(*mDaemonAlertOnScreen))
         || std::any_of(mDaemonAlerts.cbegin(), mDaemonAlerts.cend(), same))
         return;
+    // One failure is often told twice in one sequence: by the step that met
+    // it and by the save that ran the step, which tells all it could not do.
+    // A waiting alert that says all the other says stands for both; alerts
+    // followed by an action are kept as they are.
+    const auto tells = [](const DaemonAlert &whole, const DaemonAlert &part) {
+        return !whole.afterAnswer && !part.afterAnswer && whole.title == part.title && whole.buttons == part.buttons
+            && whole.message.contains(part.message);
+    };
+    for (DaemonAlert &waiting : mDaemonAlerts) {
+        if (tells(waiting, alert))
+            return;
+        if (tells(alert, waiting)) {
+            waiting = std::move(alert);
+            return;
+        }
+    }
     mDaemonAlerts.append(std::move(alert));
     scheduleDaemonAlerts();
 }

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ExclusionViewTestSupport.h"
 #include "TreeTestSupport.h"
 
@@ -115,7 +116,8 @@ TEST_F(ExcludeAction, AStoreThatCannotBeReadChangesNothing)
     EXPECT_FALSE(onlineTree.movies->isExcluded());
     EXPECT_TRUE(online.exclusions().mUserSpecifiedExclusion().isEmpty());
     EXPECT_TRUE(notices.isEmpty());
-    EXPECT_EQ(session.clicks.asked.size(), 1);
+    // Told once the step has ended.
+    EXPECT_TRUE(waitForCondition([this] { return session.clicks.asked.size() == 1; }));
     EXPECT_EQ(typesUpToSentinel(), QStringList{});
     online.excludefilePath(nullptr);
     EXPECT_EQ(session.clicks.asked.size(), 1);

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "ExclusionViewTestSupport.h"
 #include "../foundation_widgets/ScreenshotFolder.h"
 
@@ -151,7 +152,8 @@ TEST_F(ExcludeView, AFailedSaveKeepsEverythingUnsavedAndSendsNothing)
     settings.dirty.clear();
     view->saveExcludeSettings();
     EXPECT_EQ(storeBytes(), corrupt);
-    EXPECT_EQ(session.clicks.asked.size(), 1);
+    // Told once the step has ended.
+    EXPECT_TRUE(waitForCondition([this] { return session.clicks.asked.size() == 1; }));
     EXPECT_TRUE(view->isExcludeSettingChanged());
     EXPECT_EQ(settings.dirty, QList<bool>{true});
     EXPECT_EQ(typesUpToSentinel(), QStringList{});

@@ -153,3 +153,47 @@ TEST(DaemonAlertBurst, ManyAlertFramesShowOneAlertWhileTheLinkKeepsWorking)
     }
     User::sharedUser()->setUserName(QString());
 }
+
+TEST(DaemonAlertBurst, AnAlertThatSaysAllAnotherWaitingOneSaysIsShownInstead)
+{
+    TestEnvironment env;
+    OVMainController controller;
+    const QString step = QStringLiteral("The settings file /x/Settings.plist cannot be written: Permission denied");
+    const QString save = QStringLiteral("Your settings could not be saved.\n\n") + step
+                         + QStringLiteral("\n/x/Names.plist cannot be written: Permission denied");
+    struct Case {
+        const char *name;
+        QStringList told;
+        QStringList shown;
+    };
+    const QList<Case> cases{
+        {"the step's first", {step, save}, {save}},
+        {"the save's first", {save, step}, {save}},
+        {"unrelated", {step, QStringLiteral("Backup is about to restart.Try later.")},
+         {step, QStringLiteral("Backup is about to restart.Try later.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &message : c.told)
+            controller.showAlertAfterDaemonMessage(message, {QStringLiteral("OK")});
+        QStringList shown;
+        QTimer user;
+        user.setInterval(1);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            OVAlertCenterWindow *panel = panelOnScreen();
+            if (!panel)
+                return;
+            for (const QString &message : c.told + c.shown) {
+                if (showsText(panel, message) && !shown.contains(message)) {
+                    shown << message;
+                    break;
+                }
+            }
+            press(panel, QStringLiteral("OK"));
+        });
+        user.start();
+        EXPECT_TRUE(waitForCondition([&] { return !panelOnScreen() && controller.daemonAlertsWaiting() == 0; }));
+        user.stop();
+        EXPECT_EQ(shown, c.shown);
+    }
+}

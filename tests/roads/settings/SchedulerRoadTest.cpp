@@ -3,8 +3,8 @@
 
 #include "SettingsRoads.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -144,10 +144,10 @@ TEST_F(SchedulerRoad, AddressesTypedBackAfterASaveAreStillAnEdit)
 TEST_F(SchedulerRoad, ASaveThatWroteNothingSaysWhyAndKeepsTheEdits)
 {
     showScheduler();
-    // The archive cannot be replaced: a folder stands in its place.
+    // The archive's folder takes no new file: the archive cannot be replaced.
     const QString archive = applicationFile(ApplicationFile::SchedulerSettingsFile);
-    ASSERT_TRUE(QFile::remove(archive));
-    ASSERT_TRUE(QDir().mkpath(archive));
+    FolderTakingNoFiles locked(QFileInfo(archive).absolutePath());
+    ASSERT_TRUE(locked.held());
     toggle(QStringLiteral("Sun"));
     QString said;
     answerAlert(QStringLiteral("OK"), &said);

@@ -3,11 +3,8 @@
 
 #include "SettingsRoads.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -105,14 +102,11 @@ TEST_F(SettingsRoad, ASaveTheFileRefusesSaysWhyAndKeepsTheEdits)
     showSettings();
     const bool shown = find(QStringLiteral("Show hidden files"))->state().checked;
     toggle(QStringLiteral("Show hidden files"));
-    // The settings file now stands in a folder that takes no new file: it
-    // reads as before and cannot be replaced.
+    // The settings file's folder takes no new file: the file reads as before
+    // and cannot be replaced.
     const QString file = applicationFile(ApplicationFile::AppDefaultSettings);
-    const QString locked = env.root() + QStringLiteral("/locked");
-    ASSERT_TRUE(QDir().mkpath(locked));
-    ASSERT_TRUE(QFile::rename(file, locked + QStringLiteral("/AppDefaultSettings.plist")));
-    ASSERT_TRUE(QFile::link(locked + QStringLiteral("/AppDefaultSettings.plist"), file));
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    FolderTakingNoFiles locked(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(locked.held());
     QString said;
     answerAlert(QStringLiteral("OK"), &said);
     press(QStringLiteral("Save Settings"));
@@ -120,7 +114,7 @@ TEST_F(SettingsRoad, ASaveTheFileRefusesSaysWhyAndKeepsTheEdits)
     EXPECT_TRUE(said.contains(QStringLiteral("Your settings could not be saved"))) << said.toStdString();
     EXPECT_EQ(settings().value(QStringLiteral("ShowHiddenFilesKey ")).toBool(), shown);
     // The edit is still there to save, once the folder takes files again.
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    locked.release();
     answer(QStringLiteral("Do you want to save the changes?"), QStringLiteral("Yes"));
     showTab(QStringLiteral("Backup"));
     EXPECT_TRUE(waitForCondition([this] { return armedStepsRan(); })) << "leaving the tab did not offer to save";

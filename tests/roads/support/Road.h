@@ -9,6 +9,7 @@
 #include "ZarnStandIn.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 class ApplicationStartUp;
 class OpenedPages;
@@ -174,4 +177,34 @@ private:
     QTimer *mWatch = nullptr;
     bool mRunningArmed = false;
     bool mStopped = false;
+};
+
+// Keeps a folder of the application's from taking new files while it lives:
+// the files in it read as before, and none can be written anew or replaced.
+class FolderTakingNoFiles {
+public:
+    explicit FolderTakingNoFiles(const QString &folder)
+        : mPath(QFile::encodeName(folder))
+    {
+        struct stat info {};
+        mHeld = ::stat(mPath.constData(), &info) == 0 && ::chmod(mPath.constData(), 0555) == 0;
+        mMode = info.st_mode & 07777;
+    }
+    ~FolderTakingNoFiles() { release(); }
+    FolderTakingNoFiles(const FolderTakingNoFiles &) = delete;
+    FolderTakingNoFiles &operator=(const FolderTakingNoFiles &) = delete;
+
+    bool held() const { return mHeld; }
+    // The folder takes files again, with the mode it had.
+    void release()
+    {
+        if (mHeld)
+            ::chmod(mPath.constData(), mMode);
+        mHeld = false;
+    }
+
+private:
+    QByteArray mPath;
+    mode_t mMode = 0;
+    bool mHeld = false;
 };
