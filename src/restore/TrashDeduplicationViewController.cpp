@@ -54,7 +54,6 @@ namespace {
 
 const QString kItemsNotFound = QStringLiteral("Items not found");
 constexpr int kRefreshGuideMs = 10000;
-const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
 
 } // namespace
 
@@ -65,7 +64,6 @@ struct TrashDeduplicationViewController::Controls {
     QAction *refreshItem = nullptr;
     OVSplitView *mSplitView = nullptr;
     QWidget *trashRestoreProgressView = nullptr;
-    RestorePaneHost panes;
     QLabel *mMachineNameLbl = nullptr;
     QPushButton *mRestoreNowBtn = nullptr;
     QPushButton *mPutBackBtn = nullptr;
@@ -73,9 +71,6 @@ struct TrashDeduplicationViewController::Controls {
     QPushButton *mEmptyTrashBtn = nullptr;
     QPushButton *backBtn = nullptr;
     QPushButton *refreshBtn = nullptr;
-    QLabel *mRestoreDestinationTitle = nullptr;
-    QLineEdit *mRestoreDestinationLabel = nullptr;
-    QPushButton *mrRestoreDestinationButton = nullptr;
     OVAnimatedTextField *mOpLabel = nullptr;
     QProgressBar *mProgressIndicator = nullptr;
     QLabel *itemsPlaceHolder = nullptr;
@@ -83,7 +78,7 @@ struct TrashDeduplicationViewController::Controls {
 };
 
 TrashDeduplicationViewController::TrashDeduplicationViewController(QObject *parent)
-    : OVViewController(QStringLiteral("TrashDeduplicationView"), parent), mModel(new TrashOutlineModel(this))
+    : RestoreSideView(QStringLiteral("TrashDeduplicationView"), parent), mModel(new TrashOutlineModel(this))
 {
     mModel->setToggle([this](const TreeViewNodePtr &node) { toggleCheckBoxState(node); });
     mModel->setTitle([](const TreeViewNodePtr &node) {
@@ -107,12 +102,7 @@ TrashDeduplicationViewController::~TrashDeduplicationViewController()
 
 QWidget *TrashDeduplicationViewController::loadView()
 {
-    auto *view = new QWidget;
-    view->setObjectName(nibName());
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
+    QWidget *view = newView(true);
     auto *c = new Controls;
     mControls = c;
     auto *outer = new QVBoxLayout(view);
@@ -132,10 +122,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     outer->addLayout(header);
 
     auto *lines = new QHBoxLayout;
-    c->mProgressIndicator = new QProgressBar(view);
-    c->mProgressIndicator->setRange(0, 0);
-    c->mProgressIndicator->setMaximumWidth(60);
-    c->mProgressIndicator->hide();
+    c->mProgressIndicator = makeSpinner(view);
     c->mOpLabel = new OVAnimatedTextField(view);
     lines->addWidget(c->mProgressIndicator);
     lines->addWidget(c->mOpLabel, 1);
@@ -182,7 +169,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     progressBox->setContentsMargins(0, 0, 0, 0);
     c->trashRestoreProgressView->hide();
     outer->addWidget(c->trashRestoreProgressView);
-    c->panes.setPlaces(c->mSplitView, c->trashRestoreProgressView);
+    placePanes(c->mSplitView, c->trashRestoreProgressView);
 
     c->rowMenu = new QMenu(view);
     c->versionsItem = c->rowMenu->addAction(HCLocalizedString(QStringLiteral("Versions")));
@@ -205,12 +192,6 @@ QWidget *TrashDeduplicationViewController::loadView()
     // Single items are not deleted from this trash; emptying it is the one deletion.
     c->mDeleteForeverBtn->hide();
     c->mEmptyTrashBtn = new QPushButton(HCLocalizedString(QStringLiteral("Empty Trash")), view);
-    c->mRestoreDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
-    c->mRestoreDestinationLabel = new QLineEdit(view);
-    c->mRestoreDestinationLabel->setReadOnly(true);
-    c->mRestoreDestinationTitle->setBuddy(c->mRestoreDestinationLabel);
-    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
-    connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     connect(c->mRestoreNowBtn, &QPushButton::clicked, this, [this] { startTrashRestore(); });
     connect(c->mEmptyTrashBtn, &QPushButton::clicked, this, [this] { performEmptyTrash(); });
@@ -218,9 +199,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     footer->addWidget(c->mPutBackBtn);
     footer->addWidget(c->mDeleteForeverBtn);
     footer->addWidget(c->mEmptyTrashBtn);
-    footer->addWidget(c->mRestoreDestinationTitle);
-    footer->addWidget(c->mRestoreDestinationLabel, 1);
-    footer->addWidget(c->mrRestoreDestinationButton);
+    addDestinationControls(view, footer, [this] { openPanel(); });
     footer->addWidget(c->mRestoreNowBtn);
     outer->addLayout(footer);
     ViewLook::watchHiding(view, [self = QPointer<TrashDeduplicationViewController>(this)] {
@@ -252,7 +231,7 @@ QPushButton *TrashDeduplicationViewController::mEmptyTrashBtn() { return control
 QPushButton *TrashDeduplicationViewController::mRefreshBtn() { return controls()->refreshBtn; }
 QLabel *TrashDeduplicationViewController::itemsPlaceHolder() { return controls()->itemsPlaceHolder; }
 QLabel *TrashDeduplicationViewController::mMachineNameLbl() { return controls()->mMachineNameLbl; }
-QLineEdit *TrashDeduplicationViewController::mRestoreDestinationLabel() { return controls()->mRestoreDestinationLabel; }
+QLineEdit *TrashDeduplicationViewController::mRestoreDestinationLabel() { return destinationField(); }
 QProgressBar *TrashDeduplicationViewController::mProgressIndicator() { return controls()->mProgressIndicator; }
 
 // -------------------------------------------------------------------- set-up
@@ -291,12 +270,7 @@ void TrashDeduplicationViewController::initializersAfterDisconnect()
 
 void TrashDeduplicationViewController::setMachineName()
 {
-    controls()->mMachineNameLbl->setText(TrashViewCommon::machineLabel(session()));
-}
-
-void TrashDeduplicationViewController::alert(const QString &message, const QString &title)
-{
-    TrashViewCommon::alert(session(), message, title);
+    controls()->mMachineNameLbl->setText(machineLabel());
 }
 
 QString TrashDeduplicationViewController::restoreSourceTitle() const
@@ -742,22 +716,17 @@ void TrashDeduplicationViewController::setOperationName(const QString &text)
 
 // -------------------------------------------------------------- Restore Now
 
-bool TrashDeduplicationViewController::borrowProgressPanel()
+void TrashDeduplicationViewController::keepProgressPanel()
 {
-    if (!mProgressViewController && mRemoteView)
-        mProgressViewController = mRemoteView->progressViewController();
-    return mProgressViewController;
+    if (!mProgressViewController)
+        borrowProgressPanel();
 }
 
 void TrashDeduplicationViewController::startTrashRestore()
 {
-    if (!mRemoteView)
+    if (!mRemoteView || refusedWhileRestoring())
         return;
-    if (mRemoteView->isRestoreRunning()) {
-        alert(kAnotherRestore, QStringLiteral("Restore in progress"));
-        return;
-    }
-    const bool versionRow = mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion();
+    const bool versionRow = versionRowChosen();
     // The set is checked unless a version row is chosen: an empty set would
     // send a restore of nothing. Files whose last write failed hold an
     // earlier choice: they are written again first, or nothing is sent.
@@ -795,10 +764,8 @@ void TrashDeduplicationViewController::startTrashRestore()
         mVersionView->performVersionRestore();
         return;
     }
-    if (borrowProgressPanel()) {
-        mProgressViewController->setHiddenPauseButton(true);
-        mProgressViewController->setPercentage(QStringLiteral("0"));
-    }
+    keepProgressPanel();
+    readyProgressPanel();
     mRemoteView->setMIsLocalDiskRestore(false);
     mRemoteView->setIsTrashTreeViewRestoreRunning(true);
     mRemoteView->startRestoreOperationWithType(5);
@@ -859,30 +826,19 @@ void TrashDeduplicationViewController::resetDedupTrashUI()
 
 void TrashDeduplicationViewController::stopProcess(ProgressViewController *panel)
 {
-    if (mProgressViewController)
-        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Stopping restore operation...")));
-    if (mRemoteView)
-        mRemoteView->stopProcess(panel);
+    stopRestore(panel);
     controls()->mRestoreNowBtn->setEnabled(true);
 }
 
 // --------------------------------------------------------------------- panes
 
-void TrashDeduplicationViewController::setDestinationControlsHidden(bool hidden)
-{
-    Controls *c = controls();
-    c->mRestoreDestinationTitle->setHidden(hidden);
-    c->mRestoreDestinationLabel->setHidden(hidden);
-    c->mrRestoreDestinationButton->setHidden(hidden);
-}
-
 void TrashDeduplicationViewController::showProgressView()
 {
     Controls *c = controls();
-    borrowProgressPanel();
+    keepProgressPanel();
     if (mVersionViewShown)
         removeVersionView();
-    c->panes.showProgressPane(mProgressViewController, this);
+    panes().showProgressPane(mProgressViewController, this);
     c->trashRestoreProgressView->show();
     c->mProgressIndicator->hide();
     c->mSplitView->setShouldDrag(false);
@@ -895,7 +851,7 @@ void TrashDeduplicationViewController::showProgressView()
 void TrashDeduplicationViewController::removeProgressView()
 {
     Controls *c = controls();
-    c->panes.removeProgressPane(mProgressViewController);
+    panes().removeProgressPane(mProgressViewController);
     c->trashRestoreProgressView->hide();
     c->mProgressIndicator->setVisible(!mListings.isEmpty());
     mProgressViewShown = false;
@@ -915,10 +871,9 @@ void TrashDeduplicationViewController::toggleProgressView(ProgressViewController
 
 void TrashDeduplicationViewController::showVersionView()
 {
-    Controls *c = controls();
     if (!(mRemoteView && mRemoteView->isRestoreRunning()))
         emit setRestoreMiniProgressHiddenRequested(true);
-    c->panes.showVersionPane(mVersionView);
+    panes().showVersionPane(mVersionView);
     mVersionViewShown = true;
     mShouldTrashRestoreSetViewHidden = true;
 }
@@ -946,69 +901,47 @@ void TrashDeduplicationViewController::showVersionHistory(const TreeViewNodePtr 
     QString path = node->fullPath();
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
-    if (mVersionView)
-        mVersionView->removeAllVersionsArray();
-    auto *request = new ZarnVersionHistoryController(this);
+    ZarnVersionHistoryController *request = newVersionRequest();
     request->setFilePath(path);
-    request->setDelegate(this);
     request->setIsDedupTrash(true);
-    request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
-    request->setProxyObjectWithSettingsFile(AccountFiles::of(session).pathOf(ApplicationFile::ProxySetting));
     request->setMIsLocalDiskOperation(false);
     request->setDeviceId(mRestoreDeviceIdField);
-    if (mVersionRequest)
-        mVersionRequest->setDelegate(nullptr);
-    mVersionRequest = request;
-    request->StartVersionHistory();
-    removeVersionView();
-    showVersionView();
-    if (mVersionView)
-        mVersionView->startListing(path, path);
+    startVersionListing(request, path, path);
 }
 
 void TrashDeduplicationViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(
     ZarnVersionHistoryController *controller, const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListedVersions(versions);
-    controller->deleteLater();
+    showListedVersions(controller, versions);
 }
 
 void TrashDeduplicationViewController::ZarnVersionHistoryDidFailWithError(const QString &,
                                                                           ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListingFailed();
-    controller->deleteLater();
+    showVersionListingFailed(controller);
 }
 
 // --------------------------------------------------- destination, navigation
 
 void TrashDeduplicationViewController::setRestoreDestination(const QString &path)
 {
-    QLineEdit *label = controls()->mRestoreDestinationLabel;
-    label->setText(path);
-    label->setToolTip(path);
+    showDestination(path);
 }
 
 QString TrashDeduplicationViewController::restoreDestination() const
 {
-    return mControls ? mControls->mRestoreDestinationLabel->text() : QString();
+    return shownDestination();
 }
 
 void TrashDeduplicationViewController::openPanel()
 {
-    TrashViewCommon::chooseDestination(session(), mFolderPanel, view(), controls()->mRestoreDestinationLabel, mRemoteView,
-                                       mWritabilityTest);
+    chooseDestination(OnCancel::KeepField);
 }
 
 void TrashDeduplicationViewController::switchBackToRestoreView()
 {
-    if (mRemoteView)
-        mRemoteView->mImgViewRefreshGuide()->hide();
-    if (mDelegate)
-        mDelegate->displayRemoteView();
-    emit clearSearchFieldRequested();
+    hideRestoreViewGuide();
+    backToRestoreView();
 }
 
 // ---------------------------------------------------------------- Empty Trash
@@ -1273,19 +1206,7 @@ void TrashDeduplicationViewController::MoveToOriginalDidCancel(ZarnMoveToOrigina
 
 void TrashDeduplicationViewController::setVersionView(VersionViewController *controller)
 {
-    if (mVersionView)
-        disconnect(mVersionView, &VersionViewController::removeVersionViewRequested, this, nullptr);
-    mVersionView = controller;
-    if (!controller)
-        return;
-    controller->setRestoreView(mRemoteView, false);
-    controller->setIsDedupTrash(true);
-    connect(controller, &VersionViewController::removeVersionViewRequested, this, [this] { removeVersionView(); });
-}
-
-void TrashDeduplicationViewController::setRemoteView(RemoteViewController *remote)
-{
-    mRemoteView = remote;
-    if (mVersionView)
-        mVersionView->setRestoreView(remote, false);
+    linkVersionView(controller);
+    if (controller)
+        controller->setIsDedupTrash(true);
 }

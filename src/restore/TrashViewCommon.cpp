@@ -22,19 +22,6 @@
 
 namespace TrashViewCommon {
 
-QString machineLabel(Session *session)
-{
-    const AccountFiles &files = AccountFiles::of(session);
-    QString name = files.multiplePCState()
-                       .value(User::sharedUser()->UserName())
-                       .toMap()
-                       .value(QStringLiteral("MultipleMacFolderName"))
-                       .toString();
-    if (name.isEmpty())
-        name = HCUtility::machineName();
-    return TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {name});
-}
-
 void postLogNotification(const LogNotice &notice)
 {
     const QString startTime = notice.startTime.isEmpty() ? HCUtility::getSessionLogTime() : notice.startTime;
@@ -85,40 +72,6 @@ void recordMoved(const QStringList &reported)
     RemoteFileCommandLog::message(QStringLiteral("%1 \n %2 %3 Moved to original location successfully")
                                       .arg(reported.join(QLatin1Char('\n')), QString::number(count),
                                            HCLocalizedString(TrashRows::itemWord(count))));
-}
-
-void alert(Session *session, const QString &message, const QString &title)
-{
-    if (!session)
-        return;
-    session->askUserWithTitle(HCLocalizedString(message),
-                              HCLocalizedString(title.isEmpty() ? QStringLiteral("ApplicationFullName") : title),
-                              {HCLocalizedString(QStringLiteral("OK"))});
-}
-
-void chooseDestination(Session *session, std::shared_ptr<ExclusionFilePanel> &panel, QWidget *parent,
-                       QLineEdit *label, RemoteViewController *remote,
-                       const std::function<bool(const QString &)> &writabilityTest)
-{
-    const std::optional<QString> chosen = RemoteViewController::chooseRestoreFolder(panel, parent, label->text());
-    AccountFiles &files = AccountFiles::of(session);
-    const QString destinationFile = files.pathOf(ApplicationFile::UserFolder) + QStringLiteral("/RestorePath");
-    if (!chosen || chosen->isEmpty()) {
-        if (!label->text().isEmpty())
-            files.writeText(destinationFile, label->text());
-        return;
-    }
-    const bool usable = writabilityTest ? writabilityTest(*chosen) : HCUtility::isWritableFileAtPath(*chosen);
-    if (!usable) {
-        alert(session, QStringLiteral("The destination folder selected does not have write permission"),
-              QStringLiteral("Permission denied!"));
-        return;
-    }
-    label->setText(*chosen);
-    label->setToolTip(*chosen);
-    if (remote)
-        remote->setRestoreDestination(*chosen);
-    files.writeText(destinationFile, *chosen);
 }
 
 } // namespace TrashViewCommon
