@@ -16,7 +16,6 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
-#include "foundation/system/HCUtilityMachine.h"
 #include "platform/ArchivedObject.h"
 #include "platform/MountRoot.h"
 #include "session/AccountFiles.h"
@@ -26,7 +25,6 @@
 #include "storage/operations/ZarnVersionHistoryController.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
-#include "ui/ImageAndTextAndCheckBox.h"
 #include "ui/ProgressViewController.h"
 #include "ui/SwatchButton.h"
 
@@ -41,7 +39,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {

@@ -18,11 +18,9 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityFiles.h"
-#include "foundation/system/HCUtilityMachine.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
@@ -982,11 +980,7 @@ void TrashDeduplicationViewController::performEmptyTrash()
     startAnimation();
     mIsEmptyTrashInProgress = true;
     setTrashCommandsEnabled(false);
-    mDeleteLog = std::make_unique<RemoteFileCommandLog>(RemoteFileCommandLog::emptyTrash());
-    mDeleteLog->openSessionLog();
-    mDeleteLog->writeStandardHeader(
-        QStringLiteral("Delete Operation"),
-        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {QStringLiteral("/")}));
+    mDeleteLog = TrashViewCommon::startDeleteLog(RemoteFileCommandLog::emptyTrash(), {QStringLiteral("/")});
     mDeleteController->startDelete({QStringLiteral("/")});
 }
 
@@ -1004,21 +998,12 @@ void TrashDeduplicationViewController::deleteDidStart(ZarnDeleteController *)
 
 void TrashDeduplicationViewController::deleteDidReceiveData(const QString &itemPath)
 {
-    const QString line =
-        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
-    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
-    RemoteFileCommandLog::message(line);
-    if (mDeleteLog)
-        mDeleteLog->write(line, false);
+    TrashViewCommon::logDeleted(mDeleteLog.get(), itemPath);
 }
 
 void TrashDeduplicationViewController::deleteDidReceiveErrors(const QString &itemPath)
 {
-    if (itemPath.isEmpty() || !mDeleteLog)
-        return;
-    // Items that could not be deleted make the whole run a failure.
-    mDeleteLog->write(itemPath, true);
-    mDeleteLog->markFailure();
+    TrashViewCommon::logDeleteError(mDeleteLog.get(), itemPath);
 }
 
 void TrashDeduplicationViewController::endEmptyTrash()
@@ -1150,9 +1135,7 @@ void TrashDeduplicationViewController::MoveToOriginalFinishSuccessfullyWithOutpu
         if (!newDatabase && !parts.isEmpty())
             parts.removeFirst();
         const QString path = TextFormat::standardizedPath(parts.join(QLatin1Char('/')));
-        const QString line = QStringLiteral("Moved file %1").arg(path);
-        mPutBackLog->write(line, false);
-        HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+        TrashViewCommon::logMoved(*mPutBackLog, path);
         paths.append(path);
         deleteFileFromTreeView(path);
     }
@@ -1173,7 +1156,7 @@ void TrashDeduplicationViewController::MoveToOriginalFinishSuccessfullyWithOutpu
         }
     }
     reloadData();
-    mPutBackLog->end(session(), {QStringLiteral("PutBack"), count, RemoteFileCommandLog::RecordForm::Counts, count > 0});
+    mPutBackLog->end(session(), TrashViewCommon::putBackEnding(count));
     HCLogger::logAppInterfaceTrace(QStringLiteral("Moved successfully"));
     postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Success"),
                         RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
@@ -1185,7 +1168,7 @@ void TrashDeduplicationViewController::MoveToOriginalDidFailWithError(const QStr
 {
     if (controller != mPutBackRequest || !mPutBackLog)
         return;
-    mPutBackLog->fail(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false}, error);
+    mPutBackLog->fail(session(), TrashViewCommon::putBackEnding(0), error);
     setOperationName(QString());
     postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Failed"),
                         RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
@@ -1200,7 +1183,7 @@ void TrashDeduplicationViewController::MoveToOriginalDidCancel(ZarnMoveToOrigina
 {
     if (controller != mPutBackRequest || !mPutBackLog)
         return;
-    mPutBackLog->endCancelled(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false});
+    mPutBackLog->endCancelled(session(), TrashViewCommon::putBackEnding(0));
     endPutBack();
 }
 

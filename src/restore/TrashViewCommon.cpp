@@ -1,24 +1,17 @@
 #include "restore/TrashViewCommon.h"
 
-#include "restore/RemoteFileCommandLog.h"
-#include "restore/RemoteViewController.h"
 #include "restore/TrashRows.h"
 
-#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
-#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
-#include "foundation/system/HCUtilityMachine.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "session/AccountFiles.h"
-#include "session/Session.h"
 #include "storage/operations/ZarnMoveToOriginalController.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
 
 namespace TrashViewCommon {
 
@@ -72,6 +65,47 @@ void recordMoved(const QStringList &reported)
     RemoteFileCommandLog::message(QStringLiteral("%1 \n %2 %3 Moved to original location successfully")
                                       .arg(reported.join(QLatin1Char('\n')), QString::number(count),
                                            HCLocalizedString(TrashRows::itemWord(count))));
+}
+
+void logMoved(RemoteFileCommandLog &log, const QString &path)
+{
+    const QString line = QStringLiteral("Moved file %1").arg(path);
+    log.write(line, false);
+    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+}
+
+RemoteFileCommandLog::Ending putBackEnding(qint64 moved)
+{
+    return {QStringLiteral("PutBack"), moved, RemoteFileCommandLog::RecordForm::Counts, moved > 0};
+}
+
+std::unique_ptr<RemoteFileCommandLog> startDeleteLog(const RemoteFileCommandLog::Command &command,
+                                                     const QStringList &paths)
+{
+    auto log = std::make_unique<RemoteFileCommandLog>(command);
+    log->openSessionLog();
+    log->writeStandardHeader(
+        QStringLiteral("Delete Operation"),
+        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {paths.join(QLatin1Char('\n'))}));
+    return log;
+}
+
+void logDeleted(RemoteFileCommandLog *log, const QString &itemPath)
+{
+    const QString line =
+        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
+    if (log)
+        log->write(line, false);
+    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+    RemoteFileCommandLog::message(line);
+}
+
+void logDeleteError(RemoteFileCommandLog *log, const QString &itemPath)
+{
+    if (itemPath.isEmpty() || !log)
+        return;
+    log->write(itemPath, true);
+    log->markFailure();
 }
 
 } // namespace TrashViewCommon

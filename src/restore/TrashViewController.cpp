@@ -19,13 +19,10 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
-#include "foundation/core/TextFormat.h"
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "foundation/system/HCUtilityFiles.h"
-#include "foundation/system/HCUtilityMachine.h"
 #include "platform/ArchivedObject.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
@@ -33,7 +30,6 @@
 #include "storage/operations/ZarnMoveToOriginalController.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
-#include "ui/ImageAndTextAndCheckBox.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
 #include "ui/ProgressViewController.h"
@@ -42,13 +38,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -848,11 +842,8 @@ void TrashViewController::MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToO
     QStringList moved;
     for (const QVariant &value : output)
         moved.append(value.toString());
-    for (const QString &path : std::as_const(moved)) {
-        const QString line = QStringLiteral("Moved file %1").arg(path.mid(1));
-        mPutBackLog->write(line, false);
-        HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
-    }
+    for (const QString &path : std::as_const(moved))
+        TrashViewCommon::logMoved(*mPutBackLog, path.mid(1));
     const qsizetype count = moved.size();
     bool reloading = false;
     if (count > 0) {
@@ -864,7 +855,7 @@ void TrashViewController::MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToO
         }
     }
     reload();
-    mPutBackLog->end(session(), {QStringLiteral("PutBack"), count, RemoteFileCommandLog::RecordForm::Counts, count > 0});
+    mPutBackLog->end(session(), TrashViewCommon::putBackEnding(count));
     HCLogger::logAppInterfaceTrace(QStringLiteral("Moved successfully"));
     endPutBack();
     postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Success"),
@@ -877,7 +868,7 @@ void TrashViewController::MoveToOriginalDidFailWithError(const QString &error, Z
 {
     if (controller != mPutBackRequest || !mPutBackLog)
         return;
-    mPutBackLog->fail(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false}, error);
+    mPutBackLog->fail(session(), TrashViewCommon::putBackEnding(0), error);
     const bool keyFailure = error.toLower().contains(QLatin1String("encryption verification failed"));
     endPutBack();
     postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Failed"),
@@ -895,7 +886,7 @@ void TrashViewController::MoveToOriginalDidCancel(ZarnMoveToOriginalController *
 {
     if (controller != mPutBackRequest || !mPutBackLog)
         return;
-    mPutBackLog->endCancelled(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false});
+    mPutBackLog->endCancelled(session(), TrashViewCommon::putBackEnding(0));
     endPutBack();
     endTrashCommand(false);
 }
@@ -919,11 +910,7 @@ void TrashViewController::deleteForever()
     if (answer != AlertAnswer::kFirstButton)
         return;
     Controls *c = controls();
-    mDeleteLog = std::make_unique<RemoteFileCommandLog>(RemoteFileCommandLog::trashDeletion());
-    mDeleteLog->openSessionLog();
-    mDeleteLog->writeStandardHeader(
-        QStringLiteral("Delete Operation"),
-        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {paths.join(QLatin1Char('\n'))}));
+    mDeleteLog = TrashViewCommon::startDeleteLog(RemoteFileCommandLog::trashDeletion(), paths);
     mTotalFileCountValue = paths.size();
     c->mOutputLabel->clear();
     c->noItemSelectedLbl->hide();
@@ -945,21 +932,12 @@ void TrashViewController::deleteDidStart(ZarnDeleteController *)
 void TrashViewController::deleteDidReceiveData(const QString &itemPath)
 {
     mEmptyTrashResultValue.append(itemPath);
-    const QString line =
-        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
-    if (mDeleteLog)
-        mDeleteLog->write(line, false);
-    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
-    RemoteFileCommandLog::message(line);
+    TrashViewCommon::logDeleted(mDeleteLog.get(), itemPath);
 }
 
 void TrashViewController::deleteDidReceiveErrors(const QString &itemPath)
 {
-    if (itemPath.isEmpty() || !mDeleteLog)
-        return;
-    // The run goes on; it ends as a failure.
-    mDeleteLog->write(itemPath, true);
-    mDeleteLog->markFailure();
+    TrashViewCommon::logDeleteError(mDeleteLog.get(), itemPath);
 }
 
 void TrashViewController::deleteDidFinishSuccessfully(ZarnDeleteController *)
