@@ -11,11 +11,9 @@
 #include "restore/RemoteFileCommandLog.h"
 #include "restore/SearchRows.h"
 #include "restore/VersionViewController.h"
-#include "storage/legacy/RSyncDeleteControllerDelegateProtocol.h"
+#include "storage/legacy/AnyDeleteDelegate.h"
 #include "storage/legacy/RSyncSearchControllerDelegateProtocol.h"
-#include "storage/legacy/W2AccountProvider.h"
 #include "storage/operations/RemoteOperationView.h"
-#include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
 
 class QMenu;
@@ -35,9 +33,7 @@ class SearchViewController : public RestoreSideView,
                              public ZarnSearchControllerDelegateProtocol,
                              public RSyncSearchControllerDelegateProtocol,
                              public RemoteOperationView,
-                             public ZarnDeleteControllerDelegateProtocol,
-                             public RSyncDeleteControllerDelegateProtocol,
-                             public W2AccountProvider,
+                             public AnyDeleteDelegate,
                              public ScriptURLConnectionDelegate {
     Q_OBJECT
 public:
@@ -133,21 +129,11 @@ public:
     qint64 mTotalFileCount() const { return mTotalFileCountValue; }
     ScriptURLConnection *getAccessTokenConnection() const;
 
-    // ZarnDeleteControllerDelegateProtocol
-    void deleteDidStart(ZarnDeleteController *controller) override;
+    // AnyDeleteDelegate: the item reports of either controller
     void deleteDidReceiveData(const QString &itemPath) override;
     void deleteDidReceiveErrors(const QString &text) override;
-    void deleteDidFinishSuccessfully(ZarnDeleteController *controller) override;
-    void deleteDidFailWithError(const QString &error, ZarnDeleteController *controller) override;
-    void deleteDidCancel(ZarnDeleteController *controller) override;
-    // RSyncDeleteControllerDelegateProtocol
-    W2AccountProvider *mainController() const override { return const_cast<SearchViewController *>(this); }
     bool isW2Account() const override;
-    void deleteDidStart(RSyncDeleteController *controller) override;
     void deleteDidReceiveData(const QVariantList &items) override;
-    void deleteDidFinishSuccessfully(RSyncDeleteController *controller) override;
-    void deleteDidFailWithError(const QString &error, RSyncDeleteController *controller) override;
-    void deleteDidCancel(RSyncDeleteController *controller) override;
     // RemoteOperationView: a folder the drive deletion found.
     void addMListOfFolderDeleteResult(const QString &folderPath) override;
     QStringList mListOfFolderDeleteResult() const { return mListOfFolderDeleteResultValue; }
@@ -271,10 +257,11 @@ private:
     bool mayStartDelete();
     void startDeleteOf(const QList<FileSystemNode> &rows, bool fromButton);
     QString deleteOperationName() const;
-    void deleteStarted();
-    void deleteFinished();
-    void deleteFailed(const QString &error);
-    void deleteCancelled();
+    // AnyDeleteDelegate: a start and the one ending of either controller
+    void deleteStarted() override;
+    void deleteFinished() override;
+    void deleteFailed(const QString &error) override;
+    void deleteCancelled() override;
     void searchPageAgain();
     void shareRows(const QList<FileSystemNode> &rows, const QString &gateTrace);
 
