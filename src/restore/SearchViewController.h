@@ -42,6 +42,7 @@ class RSyncSearchController;
 class ScriptURLConnection;
 class ZarnDeleteController;
 class RemoteViewController;
+class SearchPageArchive;
 class SearchResultModel;
 class ZarnSearchController;
 class searchViewDelegateProtocol;
@@ -184,6 +185,8 @@ public:
     void fetchFromFileOrServer(int page);
     void showPageCount();
     ZarnSearchController *zarnSearchController() const;
+    // The online search's archived pages.
+    SearchPageArchive &pageArchive() const { return *mPageArchive; }
     ZarnUtilityOperation *mSearchController() const { return mEngine; }
 
     // --- Restores
@@ -323,6 +326,7 @@ private:
 
     Controls *mControls = nullptr;
     SearchResultModel *mModel = nullptr;
+    std::unique_ptr<SearchPageArchive> mPageArchive;
     searchViewDelegateProtocol *mDelegate = nullptr;
     QPointer<VersionViewController> mVersionView;
     QPointer<RemoteViewController> mRemoteView;
