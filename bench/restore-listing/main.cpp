@@ -1,16 +1,21 @@
-// Times the restore view's listing step for one folder of 100,000 rows:
-// rows to nodes (states from a restore set of 10,000 paths and the saved
-// paths waiting below the folder) and the nodes entered in the tree's map,
-// against the same rows with no restore set. Three interleaved runs; the
-// best of each is reported with their ratio.
+// Times the restore view's listing step for one folder of 100,000 rows from
+// the transfer utility's output: the listing controller's parse of the
+// output, its rows to nodes (states from a restore set of 10,000 paths and
+// the saved paths waiting below the folder), and the nodes entered in the
+// tree in its order. The baseline is the utility output parser reading the
+// same output into rows of strings, no more. Both start from the output as
+// the finished run holds it. Three interleaved runs; the best of each is
+// reported with their ratio.
 
 #include "../BestOfRuns.h"
+#include "../UtilityOutputRows.h"
 
 #include "backupset/TreeViewController.h"
 #include "restore/RestoreListingRows.h"
+#include "storage/operations/ZarnListingController.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QVariantMap>
 
 #include <cstdio>
 
@@ -18,48 +23,68 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kSetPaths = 10000;
+const QString kFolder = QStringLiteral("Mac/Docs");
 
-QVariantList folderRows()
+// The utility's listing of the folder: names relative to it, one in ten a
+// folder.
+QString utilityOutput()
 {
-    QVariantList rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i)
-        rows.append(QVariantMap{{QStringLiteral("FileName"), QStringLiteral("Mac/Docs/file-%1.txt").arg(i)},
-                                {QStringLiteral("FileSize"), QString::number(i * 7)},
-                                {QStringLiteral("FileType"), i % 10 ? QStringLiteral("F") : QStringLiteral("D")},
-                                {QStringLiteral("FileModificationDate"), QStringLiteral("2024/01/15 10:00:00")},
-                                {QStringLiteral("VersionInfo"), QStringLiteral("1")}});
-    return rows;
+    QByteArray text;
+    text.reserve(qsizetype(kRows) * 160);
+    for (int i = 0; i < kRows; ++i) {
+        text += "<item restype=\"";
+        text += i % 10 ? "F" : "D";
+        text += "\" fname=\"file-" + QByteArray::number(i) + ".txt\" size=\"" + QByteArray::number(i * 7)
+                + "\" file_ver=\"1\" mod_time=\"2024/01/15 10:00:00\" thumb=\"0\" in_trash=\"0\" ref_id=\""
+                + QByteArray::number(i + 1) + "\" />\n";
+    }
+    return QString::fromUtf8(text);
 }
 
-qint64 listOnce(const RestoreListingInput &input)
+// The utility output parser alone: each line into a row of strings.
+qint64 parseOnly(const QString &output)
 {
     QElapsedTimer clock;
     clock.start();
+    QList<UtilityRow> rows;
+    parseUtilityOutput(output, &rows);
+    const qint64 elapsed = clock.nsecsElapsed();
+    if (rows.size() != kRows)
+        std::fprintf(stderr, "the parser read %lld rows\n", static_cast<long long>(rows.size()));
+    return elapsed;
+}
+
+// The restore view's step for the finished listing of the folder.
+qint64 listOnce(const QString &output, RestoreListingInput input)
+{
     TreeViewController tree;
     tree.setRootNodeWithPath(QString());
-    const TreeViewNodePtr parent = TreeViewNode::create(QStringLiteral("Mac/Docs"), tree.mRootItem(), 0, true,
-                                                        QString(), QString(), QString(), &tree.mMapTable());
+    const TreeViewNodePtr parent = TreeViewNode::create(kFolder, tree.mRootItem(), 0, true, QString(), QString(),
+                                                        QString(), &tree.mMapTable());
+    QElapsedTimer clock;
+    clock.start();
+    ZarnListingController listing;
+    listing.setPathRoot(kFolder);
+    listing.parseListingOutput(output, QString());
+    input.rows = listing.fileList();
     const RestoreListingResult result = restoreListingRowsToNodes(input);
-    QList<TreeViewNodePtr> nodes;
-    nodes.reserve(result.nodes.size());
-    for (const RestoreListingNode &row : result.nodes)
-        nodes.append(TreeViewNode::create(row.name, parent, row.state, row.isDir, row.fileSize, row.version, row.date,
-                                          &tree.mMapTable()));
-    parent->children();
-    parent->setChildren(TreeViewController::sortArray(nodes, true, TreeViewController::SortByName).value_or(nodes));
-    return clock.nsecsElapsed();
+    const QList<TreeViewNodePtr> nodes = ListingRows::newChildNodes(result.nodes, parent, &tree.mMapTable());
+    ListingRows::setChildrenInOrder(parent, nodes, ListingRows::ChildOrder{TreeViewController::SortByName, true});
+    const qint64 elapsed = clock.nsecsElapsed();
+    if (nodes.size() != kRows)
+        std::fprintf(stderr, "the tree took %lld nodes\n", static_cast<long long>(nodes.size()));
+    return elapsed;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    RestoreListingInput plain;
-    plain.key = QStringLiteral("Mac/Docs");
-    plain.parentFullPath = plain.key;
-    plain.rows = folderRows();
-    RestoreListingInput withSet = plain;
+    QCoreApplication app(argc, argv);
+    const QString output = utilityOutput();
+    RestoreListingInput withSet;
+    withSet.key = kFolder;
+    withSet.parentFullPath = kFolder;
     for (int i = 0; i < kSetPaths; ++i) {
         // Every tenth row checked, and as many saved paths waiting below.
         const QString path = QStringLiteral("Mac/Docs/file-%1.txt").arg(i * 10);
@@ -67,9 +92,10 @@ int main()
         withSet.savedPaths.insert(path);
     }
     withSet.restoreSet.sort();
-    const BestOfRuns best = bestOfInterleavedRuns(3, [&] { return listOnce(plain); }, [&] { return listOnce(withSet); });
-    std::printf("no restore set:        %8.1f ms\n", best.baseline / 1e6);
-    std::printf("10,000-path set:       %8.1f ms\n", best.measured / 1e6);
-    std::printf("ratio:                 %8.2f\n", best.ratio());
+    const BestOfRuns best =
+        bestOfInterleavedRuns(3, [&] { return parseOnly(output); }, [&] { return listOnce(output, withSet); });
+    std::printf("utility parser, 100,000 lines:      %8.1f ms\n", best.baseline / 1e6);
+    std::printf("listing step, 10,000-path set:      %8.1f ms\n", best.measured / 1e6);
+    std::printf("ratio:                              %8.2f\n", best.ratio());
     return 0;
 }

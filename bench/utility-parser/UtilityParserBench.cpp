@@ -6,9 +6,9 @@
 // Usage: bench-utility-parser [lines] [plain|parse|listing]
 // With a path named, only that path runs, once: for its peak memory, measured
 // from outside (e.g. /usr/bin/time -v).
+#include "../UtilityOutputRows.h"
+
 #include "storage/operations/ZarnListingController.h"
-#include "storage/utility/RIDUZAParser.h"
-#include "storage/utility/ZarnFileListHandler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,15 +24,6 @@
 #include <limits>
 
 namespace {
-
-struct Row {
-    QString fileName;
-    QString fileType;
-    QString fileSize;
-    QString version;
-    QString modified;
-    QString thumbnail;
-};
 
 QByteArray listing(int lines)
 {
@@ -85,18 +76,9 @@ qsizetype plainSplit(const QString &path)
     return QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
 }
 
-void parseRows(const QString &path, QList<Row> *rows)
+void parseRows(const QString &path, QList<UtilityRow> *rows)
 {
-    const QString text = readOutput(path);
-    const QList<QStringView> split = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    rows->reserve(split.size());
-    ZarnFileListHandler record;
-    for (QStringView line : split) {
-        if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 10) != 0)
-            continue;
-        rows->append(Row{record.fname(), record.restype(), record.size(), record.file_ver(), record.mod_time(),
-                         record.thumb()});
-    }
+    parseUtilityOutput(readOutput(path), rows);
 }
 
 // What the listing does with a finished run's output and error text.
@@ -156,7 +138,7 @@ int main(int argc, char **argv)
         if (only == "plain") {
             count = plainSplit(path);
         } else if (only == "parse") {
-            QList<Row> rows;
+            QList<UtilityRow> rows;
             parseRows(path, &rows);
             count = rows.size();
         } else if (only == "listing") {
@@ -179,7 +161,7 @@ int main(int argc, char **argv)
     Timing plain;
     Timing parse;
     qsizetype plainLines = 0;
-    QList<Row> rows;
+    QList<UtilityRow> rows;
     for (int pass = 0; pass < kPasses; ++pass) {
         plain.time([&] { plainLines = plainSplit(path); });
         // The rows of the pass before are freed outside the timings.

@@ -1,6 +1,7 @@
 #include "restore/SearchRows.h"
 
 #include "restore/RestoreDeletion.h"
+#include "restore/RestoreListingRows.h"
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
@@ -25,41 +26,9 @@ QString itemWord(qsizetype count)
     return HCLocalizedString(count < 2 ? QStringLiteral("item") : QStringLiteral("items"));
 }
 
-// "yyyy/MM/dd HH:mm:ss" rewritten as "MM/dd/yyyy HH:mm:ss"; anything else is
-// no date. Rearranged as text: a search page holds a thousand dates, and a
-// calendar conversion per date costs more than the rest of the row.
 QString shownDate(const QString &received)
 {
-    if (received.size() != 19 || received.at(4) != QLatin1Char('/') || received.at(7) != QLatin1Char('/')
-        || received.at(10) != QLatin1Char(' ') || received.at(13) != QLatin1Char(':')
-        || received.at(16) != QLatin1Char(':'))
-        return QString();
-    const auto number = [&received](int from, int length, bool *ok) {
-        int value = 0;
-        for (int i = from; i < from + length; ++i) {
-            const QChar c = received.at(i);
-            if (!c.isDigit() || c.unicode() > '9') {
-                *ok = false;
-                return 0;
-            }
-            value = value * 10 + (c.unicode() - '0');
-        }
-        return value;
-    };
-    bool ok = true;
-    const int year = number(0, 4, &ok), month = number(5, 2, &ok), day = number(8, 2, &ok);
-    const int hour = number(11, 2, &ok), minute = number(14, 2, &ok), second = number(17, 2, &ok);
-    if (!ok || !QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
-        return QString();
-    // "MM/dd/" + "yyyy" + " HH:mm:ss", written once into the text.
-    QString shown(19, Qt::Uninitialized);
-    QChar *to = shown.data();
-    const QChar *from = received.constData();
-    std::copy(from + 5, from + 11, to);
-    to[5] = QLatin1Char('/');
-    std::copy(from, from + 4, to + 6);
-    std::copy(from + 10, from + 19, to + 10);
-    return shown;
+    return restoreListingDateText(received, false);
 }
 
 // The last component of a path, trailing "/" aside.

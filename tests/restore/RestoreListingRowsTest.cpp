@@ -4,6 +4,8 @@
 
 #include <QVariantMap>
 
+#include <ctime>
+
 namespace {
 
 QVariantMap row(const QString &name, const QString &type = QStringLiteral("F"), const QString &size = QStringLiteral("10"),
@@ -171,4 +173,36 @@ TEST(RestoreListingRows, DeduplicatedDriveListing)
     const RestoreListingResult listed = restoreListingRowsToNodes(below);
     EXPECT_FALSE(listed.listDeviceFolder);
     EXPECT_EQ(names(listed), QStringList{"Docs"});
+}
+
+// The listed date is the server's text: shown rearranged, never read through
+// the local clock (which would move or drop a time that it skips).
+TEST(RestoreListingRows, DatesAreShownAsListedWhateverTheLocalClock)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const struct {
+        const char *listed;
+        bool drive;
+        const char *shown;
+    } cases[] = {
+        {"2024/01/15 10:00:00", false, "01/15/2024 10:00:00"},
+        // Skipped by the clocks of Berlin.
+        {"2024/03/31 02:30:00", false, "03/31/2024 02:30:00"},
+        {"2024/02/30 10:00:00", false, ""},
+        {"2024/01/15 24:00:00", false, ""},
+        {"2024-01-15 10:00:00", false, ""},
+        {"2024/01/15 10:00", false, ""},
+        {"2024/01/15 10:00:00", true, "2024/01/15 10:00:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.listed);
+        EXPECT_EQ(restoreListingDateText(QString::fromLatin1(c.listed), c.drive), QString::fromLatin1(c.shown));
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
