@@ -4,7 +4,7 @@
 #include "session/Session.h"
 #include "session/SessionState.h"
 
-void ArchiveCleanupDeleteDelegate::deleteDidStart(ZarnDeleteController *)
+void ArchiveCleanupDeleteDelegate::deleteStarted()
 {
     if (mView)
         mView->deleteDidStart();
@@ -22,25 +22,19 @@ void ArchiveCleanupDeleteDelegate::deleteDidReceiveErrors(const QString &itemPat
         mView->deleteDidReceiveErrors(itemPath);
 }
 
-void ArchiveCleanupDeleteDelegate::deleteDidFinishSuccessfully(ZarnDeleteController *)
+void ArchiveCleanupDeleteDelegate::deleteFinished()
 {
     if (mView)
         mView->deleteDidFinishSuccessfully();
 }
 
-void ArchiveCleanupDeleteDelegate::deleteDidFailWithError(const QString &message, ZarnDeleteController *)
+void ArchiveCleanupDeleteDelegate::deleteFailed(const QString &error)
 {
     if (mView)
-        mView->deleteDidFailWithError(message);
+        mView->deleteDidFailWithError(error);
 }
 
-void ArchiveCleanupDeleteDelegate::deleteDidCancel(ZarnDeleteController *)
-{
-    if (mView)
-        mView->deleteDidCancel();
-}
-
-void ArchiveCleanupDeleteDelegate::deleteDidCancel(RSyncDeleteController *)
+void ArchiveCleanupDeleteDelegate::deleteCancelled()
 {
     if (mView)
         mView->deleteDidCancel();
@@ -51,28 +45,10 @@ bool ArchiveCleanupDeleteDelegate::isW2Account() const
     return mView && mView->session() && mView->session()->state().isW2Account();
 }
 
-void ArchiveCleanupDeleteDelegate::deleteDidStart(RSyncDeleteController *)
-{
-    if (mView)
-        mView->deleteDidStart();
-}
-
 void ArchiveCleanupDeleteDelegate::deleteDidReceiveData(const QVariantList &items)
 {
     if (mView)
         mView->deleteDidReceiveDataRows(items);
-}
-
-void ArchiveCleanupDeleteDelegate::deleteDidFinishSuccessfully(RSyncDeleteController *)
-{
-    if (mView)
-        mView->deleteDidFinishSuccessfully();
-}
-
-void ArchiveCleanupDeleteDelegate::deleteDidFailWithError(const QString &error, RSyncDeleteController *)
-{
-    if (mView)
-        mView->deleteDidFailWithError(error);
 }
 
 QString ArchiveCleanupDeleteDelegate::mRestoreDeviceId() const

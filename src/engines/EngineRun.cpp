@@ -144,6 +144,15 @@ void EngineRun::later(double seconds, std::function<void()> work)
     });
 }
 
+void EngineRun::laterForEngine(int engine, double seconds, void (EngineRun::*step)(int))
+{
+    mRetryScheduled[engine - 1] = true;
+    later(seconds, [this, engine, step] {
+        mRetryScheduled[engine - 1] = false;
+        (this->*step)(engine);
+    });
+}
+
 void EngineRun::sessionLog(const QString &line)
 {
     const QString path = sessionFilePath();
@@ -413,11 +422,7 @@ void EngineRun::engineFinished(int engine)
         connectionLost(engine, was);
         if (const auto delay = EngineRunRules::retryDelay(was, retryCount(3 - engine))) {
             trace(QStringLiteral("Retrying block -- %1").arg(engine));
-            mRetryScheduled[engine - 1] = true;
-            later(*delay, [this, engine] {
-                mRetryScheduled[engine - 1] = false;
-                retryEngine(engine);
-            });
+            laterForEngine(engine, *delay, &EngineRun::retryEngine);
         } else {
             cleanUpSection();
         }
@@ -433,11 +438,7 @@ void EngineRun::engineFinished(int engine)
         if (!enumerationDone) {
             // Lists are still coming: look again later, whatever their number.
             trace(QStringLiteral("processFinishedOfEngine Afer Delay 5 - Enumeration in progress"));
-            mRetryScheduled[engine - 1] = true;
-            later(ZarnTiming::kRecheck, [this, engine] {
-                mRetryScheduled[engine - 1] = false;
-                engineFinished(engine);
-            });
+            laterForEngine(engine, ZarnTiming::kRecheck, &EngineRun::engineFinished);
             return;
         }
     }

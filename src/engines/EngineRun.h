@@ -224,6 +224,8 @@ protected:
     void restartElapsedTimer();
     void updateBackupRestoreScreenTime();
     void later(double seconds, std::function<void()> work);
+    // The engine's step after a delay; until then the engine counts as working.
+    void laterForEngine(int engine, double seconds, void (EngineRun::*step)(int));
     // On the main thread; from another thread it waits for the call when
     // asked to.
     void onMainThread(const std::function<void()> &work, bool wait);

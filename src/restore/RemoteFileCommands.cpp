@@ -12,7 +12,7 @@ RemoteFileCommands::RemoteFileCommands(RemoteViewController *view)
 
 // --- Deleting: both controllers end in the view's members.
 
-void RemoteFileCommands::deleteDidStart(ZarnDeleteController *)
+void RemoteFileCommands::deleteStarted()
 {
     if (mView)
         mView->deleteDidStart();
@@ -30,19 +30,19 @@ void RemoteFileCommands::deleteDidReceiveErrors(const QString &itemPath)
         mView->deleteDidReceiveErrors(itemPath);
 }
 
-void RemoteFileCommands::deleteDidFinishSuccessfully(ZarnDeleteController *)
+void RemoteFileCommands::deleteFinished()
 {
     if (mView)
         mView->deleteDidFinishSuccessfully();
 }
 
-void RemoteFileCommands::deleteDidFailWithError(const QString &message, ZarnDeleteController *)
+void RemoteFileCommands::deleteFailed(const QString &error)
 {
     if (mView)
-        mView->deleteDidFailWithError(message);
+        mView->deleteDidFailWithError(error);
 }
 
-void RemoteFileCommands::deleteDidCancel(ZarnDeleteController *)
+void RemoteFileCommands::deleteCancelled()
 {
     if (mView)
         mView->deleteDidCancel();
@@ -53,34 +53,10 @@ bool RemoteFileCommands::isW2Account() const
     return mView && mView->session() && mView->session()->state().isW2Account();
 }
 
-void RemoteFileCommands::deleteDidStart(RSyncDeleteController *)
-{
-    if (mView)
-        mView->deleteDidStart();
-}
-
 void RemoteFileCommands::deleteDidReceiveData(const QVariantList &items)
 {
     if (mView)
         mView->deleteDidReceiveData(items);
-}
-
-void RemoteFileCommands::deleteDidFinishSuccessfully(RSyncDeleteController *)
-{
-    if (mView)
-        mView->deleteDidFinishSuccessfully();
-}
-
-void RemoteFileCommands::deleteDidFailWithError(const QString &error, RSyncDeleteController *)
-{
-    if (mView)
-        mView->deleteDidFailWithError(error);
-}
-
-void RemoteFileCommands::deleteDidCancel(RSyncDeleteController *)
-{
-    if (mView)
-        mView->deleteDidCancel();
 }
 
 QString RemoteFileCommands::mRestoreDeviceId() const

@@ -2,11 +2,9 @@
 
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "restore/RemoteFileCommandLog.h"
-#include "storage/legacy/RSyncDeleteControllerDelegateProtocol.h"
-#include "storage/legacy/W2AccountProvider.h"
+#include "storage/legacy/AnyDeleteDelegate.h"
 #include "storage/operations/OVRenameControllerDelegate.h"
 #include "storage/operations/RemoteOperationView.h"
-#include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 
 #include <QHash>
 #include <QObject>
@@ -24,10 +22,8 @@ class ScriptURLConnection;
 // state they keep between callbacks, and the delegate the controllers call,
 // which hands every callback to the view's member of the same name.
 class RemoteFileCommands : public QObject,
-                           public ZarnDeleteControllerDelegateProtocol,
-                           public RSyncDeleteControllerDelegateProtocol,
+                           public AnyDeleteDelegate,
                            public RemoteOperationView,
-                           public W2AccountProvider,
                            public OVRenameControllerDelegate,
                            public ScriptURLConnectionDelegate {
     Q_OBJECT
@@ -59,21 +55,11 @@ public:
     // --- Sharing
     QPointer<ScriptURLConnection> getAccessTokenConnection;
 
-    // ZarnDeleteControllerDelegateProtocol
-    void deleteDidStart(ZarnDeleteController *controller) override;
+    // AnyDeleteDelegate: the item reports of either controller
     void deleteDidReceiveData(const QString &itemPath) override;
     void deleteDidReceiveErrors(const QString &itemPath) override;
-    void deleteDidFinishSuccessfully(ZarnDeleteController *controller) override;
-    void deleteDidFailWithError(const QString &message, ZarnDeleteController *controller) override;
-    void deleteDidCancel(ZarnDeleteController *controller) override;
-    // RSyncDeleteControllerDelegateProtocol
-    W2AccountProvider *mainController() const override { return const_cast<RemoteFileCommands *>(this); }
     bool isW2Account() const override;
-    void deleteDidStart(RSyncDeleteController *controller) override;
     void deleteDidReceiveData(const QVariantList &items) override;
-    void deleteDidFinishSuccessfully(RSyncDeleteController *controller) override;
-    void deleteDidFailWithError(const QString &error, RSyncDeleteController *controller) override;
-    void deleteDidCancel(RSyncDeleteController *controller) override;
     // RemoteOperationView
     QString mRestoreDeviceId() const override;
     void shouldAddFolderToDelete(const QString &folderPath) override;
@@ -89,6 +75,13 @@ public:
     // ScriptURLConnectionDelegate
     void ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection) override;
     void connectionFailedWithErrorConnection(const ConnectionError &error, ScriptURLConnection *connection) override;
+
+protected:
+    // AnyDeleteDelegate: a start and the one ending of either controller
+    void deleteStarted() override;
+    void deleteFinished() override;
+    void deleteFailed(const QString &error) override;
+    void deleteCancelled() override;
 
 private:
     QPointer<RemoteViewController> mView;

@@ -3,7 +3,7 @@
 #include "restore/CheckAllBox.h"
 
 #include "restore/RemoteViewController.h"
-#include "restore/RestorePaneHost.h"
+#include "restore/ResultTable.h"
 #include "restore/RestoreSetFiles.h"
 #include "restore/RestoreSourceVolume.h"
 #include "restore/RestoresetViewController.h"
@@ -16,7 +16,6 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
-#include "foundation/system/HCUtilityMachine.h"
 #include "platform/ArchivedObject.h"
 #include "platform/MountRoot.h"
 #include "session/AccountFiles.h"
@@ -26,7 +25,6 @@
 #include "storage/operations/ZarnVersionHistoryController.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
-#include "ui/ImageAndTextAndCheckBox.h"
 #include "ui/ProgressViewController.h"
 #include "ui/SwatchButton.h"
 
@@ -41,7 +39,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,39 +55,24 @@ QString restorePathFile(const AccountFiles &files)
 
 } // namespace
 
-struct SearchViewController::Controls {
-    QTableView *mTableView = nullptr;
+struct SearchViewController::Controls : ResultTableWidgets {
     QMenu *menu = nullptr;
     QAction *restoreItem = nullptr;
     QAction *deleteItem = nullptr;
     QAction *shareItem = nullptr;
     QAction *separatorItem = nullptr;
     QAction *versionsItem = nullptr;
-    QProgressBar *mContinuousProgress = nullptr;
-    OVAnimatedTextField *mOutputLabel = nullptr;
-    OVAnimatedTextField *mOpLabel = nullptr;
-    OVSplitView *mSplitView = nullptr;
-    QWidget *mainContanierBox = nullptr;
     QPushButton *mSearchDeleteButton = nullptr;
     QPushButton *mSearchShareButton = nullptr;
     QPushButton *mBackButton = nullptr;
-    QPushButton *mrRestoreDestinationButton = nullptr;
-    QLineEdit *mRestoreDestinationLabel = nullptr;
-    QCheckBox *checkAllButton = nullptr;
     QPushButton *mRestoreButton = nullptr;
     QLabel *mMachineName = nullptr;
-    QWidget *msegCtrl = nullptr;
-    QPushButton *previous = nullptr;
-    QPushButton *next = nullptr;
     QLabel *mBackupPathLabel = nullptr;
     QLabel *locationLabel = nullptr;
-    QLabel *destinationTitle = nullptr;
-    QLabel *itemsPlaceHolder = nullptr;
-    RestorePaneHost panes;
 };
 
 SearchViewController::SearchViewController(QObject *parent)
-    : OVViewController(QStringLiteral("SearchView"), parent), mModel(new SearchResultModel(this))
+    : RestoreSideView(QStringLiteral("SearchView"), parent), mModel(new SearchResultModel(this))
 {
     mModel->setTitle([this](const FileSystemNode &node) { return nameTitle(node); });
     mModel->setToggle([this](int row) { toggleCheckBoxState(row); });
@@ -105,8 +87,7 @@ SearchViewController::~SearchViewController()
 
 QWidget *SearchViewController::loadView()
 {
-    auto *view = new QWidget;
-    view->setObjectName(nibName());
+    QWidget *view = newView(false);
     auto *c = new Controls;
     mControls = c;
     auto *outer = new QVBoxLayout(view);
@@ -117,81 +98,28 @@ QWidget *SearchViewController::loadView()
     c->mMachineName = new QLabel(view);
     c->mBackupPathLabel = new QLabel(view);
     c->locationLabel = c->mBackupPathLabel;
-    c->msegCtrl = new QWidget(view);
-    auto *segments = new QHBoxLayout(c->msegCtrl);
-    segments->setContentsMargins(0, 0, 0, 0);
-    c->previous = new QPushButton(QStringLiteral("<"), c->msegCtrl);
-    c->previous->setProperty("tag", 0);
-    c->previous->setAccessibleName(HCLocalizedString(QStringLiteral("Previous page")));
-    c->next = new QPushButton(QStringLiteral(">"), c->msegCtrl);
-    c->next->setProperty("tag", 1);
-    c->next->setAccessibleName(HCLocalizedString(QStringLiteral("Next page")));
-    segments->addWidget(c->previous);
-    segments->addWidget(c->next);
-    connect(c->previous, &QPushButton::clicked, this, [this] { NavigateContent(0); });
-    connect(c->next, &QPushButton::clicked, this, [this] { NavigateContent(1); });
+    ResultTable::addPageControl(*c, view, this, [this](int direction) { NavigateContent(direction); });
     header->addWidget(c->mBackButton);
     header->addWidget(c->mMachineName);
     header->addWidget(c->mBackupPathLabel, 1);
     header->addWidget(c->msegCtrl);
     outer->addLayout(header);
 
-    auto *lines = new QHBoxLayout;
-    c->checkAllButton = new QCheckBox(view);
-    c->checkAllButton->setAccessibleName(HCLocalizedString(QStringLiteral("Check all")));
-    CheckAllBox::onUserChange(c->checkAllButton, this, [this] {
-        // The box follows the rows: all checked turns all off, anything else all on.
-        const bool allOn = checkAllButtonState() == SearchRows::CheckAll::On;
-        CheckAllBox::set(mControls->checkAllButton, allOn ? Qt::Unchecked : Qt::Checked, false);
-        checkUncheckAllTreeNodes();
-    });
-    c->mContinuousProgress = new QProgressBar(view);
-    c->mContinuousProgress->setRange(0, 0);
-    c->mContinuousProgress->setMaximumWidth(60);
-    c->mContinuousProgress->hide();
-    c->mOpLabel = new OVAnimatedTextField(view);
-    c->mOutputLabel = new OVAnimatedTextField(view);
-    lines->addWidget(c->checkAllButton);
-    lines->addWidget(c->mContinuousProgress);
-    lines->addWidget(c->mOpLabel);
-    lines->addWidget(c->mOutputLabel, 1);
-    outer->addLayout(lines);
+    outer->addLayout(ResultTable::addBusyLine(
+        *c, view, this, [this] { return checkAllButtonState(); }, [this] { checkUncheckAllTreeNodes(); }));
 
-    c->mainContanierBox = new QWidget(view);
-    auto *box = new QVBoxLayout(c->mainContanierBox);
-    box->setContentsMargins(0, 0, 0, 0);
-    c->mSplitView = new OVSplitView(Qt::Vertical, c->mainContanierBox);
-    auto *tableArea = new QWidget(c->mSplitView);
-    auto *tableLayout = new QVBoxLayout(tableArea);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    c->mTableView = new QTableView(tableArea);
-    c->mTableView->setAccessibleName(HCLocalizedString(QStringLiteral("Search results")));
-    c->mTableView->setModel(mModel);
-    c->mTableView->setItemDelegateForColumn(0, new ImageAndTextAndCheckBox(c->mTableView));
-    c->mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    c->mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ResultTable::addTableBox(*c, view, mModel, QStringLiteral("Search results"), kItemsNotFound);
+    // The headers sort the rows.
     c->mTableView->setSortingEnabled(false);
     c->mTableView->horizontalHeader()->setSectionsClickable(true);
     c->mTableView->horizontalHeader()->setSortIndicatorShown(true);
-    c->mTableView->horizontalHeader()->setStretchLastSection(true);
-    c->mTableView->setColumnWidth(0, 420);
-    c->mTableView->verticalHeader()->hide();
-    c->mTableView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(c->mTableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) {
                 tableViewSortDescriptorsDidChange(mModel->sortKey(column), order == Qt::AscendingOrder);
             });
     connect(c->mTableView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateCheckAllButton(); });
-    c->itemsPlaceHolder = new QLabel(HCLocalizedString(kItemsNotFound), tableArea);
-    c->itemsPlaceHolder->setAlignment(Qt::AlignCenter);
-    c->itemsPlaceHolder->hide();
-    tableLayout->addWidget(c->mTableView);
-    tableLayout->addWidget(c->itemsPlaceHolder);
-    c->mSplitView->addWidget(tableArea);
-    c->mSplitView->setShouldDrag(false);
-    box->addWidget(c->mSplitView, 1);
-    outer->addWidget(c->mainContanierBox, 1);
-    c->panes.setPlaces(c->mSplitView, c->mainContanierBox);
+    outer->addWidget(c->tableBox, 1);
+    placePanes(c->mSplitView, c->tableBox);
 
     c->menu = new QMenu(view);
     c->restoreItem = c->menu->addAction(HCLocalizedString(QStringLiteral("Restore")));
@@ -229,20 +157,12 @@ QWidget *SearchViewController::loadView()
     c->mSearchShareButton = new QPushButton(HCLocalizedString(QStringLiteral("Share")), view);
     connect(c->mSearchDeleteButton, &QPushButton::clicked, this, [this] { deleteButton(); });
     connect(c->mSearchShareButton, &QPushButton::clicked, this, [this] { shareButton(); });
-    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
-    connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
-    c->mRestoreDestinationLabel = new QLineEdit(view);
-    c->mRestoreDestinationLabel->setReadOnly(true);
-    c->destinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
-    c->destinationTitle->setBuddy(c->mRestoreDestinationLabel);
     c->mRestoreButton = new SwatchButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
     connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { DownloadButton(); });
     footer->addWidget(c->mSearchDeleteButton);
     footer->addWidget(c->mSearchShareButton);
-    footer->addWidget(c->destinationTitle);
-    footer->addWidget(c->mRestoreDestinationLabel, 1);
-    footer->addWidget(c->mrRestoreDestinationButton);
+    addDestinationControls(view, footer, [this] { openPanel(); });
     footer->addWidget(c->mRestoreButton);
     outer->addLayout(footer);
     watchAppearing(view);
@@ -266,7 +186,7 @@ QPushButton *SearchViewController::nextPageButton() { return controls()->next; }
 QPushButton *SearchViewController::mBackButton() { return controls()->mBackButton; }
 QPushButton *SearchViewController::mSearchDeleteButton() { return controls()->mSearchDeleteButton; }
 QPushButton *SearchViewController::mSearchShareButton() { return controls()->mSearchShareButton; }
-QLineEdit *SearchViewController::mRestoreDestinationLabel() { return controls()->mRestoreDestinationLabel; }
+QLineEdit *SearchViewController::mRestoreDestinationLabel() { return destinationField(); }
 QLabel *SearchViewController::mOutputLabel() { return controls()->mOutputLabel; }
 QLabel *SearchViewController::mOpLabel() { return controls()->mOpLabel; }
 QLabel *SearchViewController::itemsPlaceHolder() { return controls()->itemsPlaceHolder; }
@@ -279,11 +199,9 @@ const QList<FileSystemNode> &SearchViewController::mSearchResult() const { retur
 
 void SearchViewController::setVersionView(VersionViewController *controller)
 {
-    if (!controller)
-        return;
-    mVersionView = controller;
-    controller->setRestoreView(mRemoteView, false);
-    connect(controller, &VersionViewController::removeVersionViewRequested, this, [this] { removeVersionView(); });
+    // The table stays when none is given.
+    if (controller)
+        linkVersionView(controller);
 }
 
 void SearchViewController::makeEngine()
@@ -316,13 +234,6 @@ void SearchViewController::makeEngine()
     mEngine->setProxyObjectWithSettingsFile(proxy);
 }
 
-void SearchViewController::setRemoteView(RemoteViewController *remote)
-{
-    mRemoteView = remote;
-    if (mVersionView)
-        mVersionView->setRestoreView(remote, false);
-}
-
 ZarnSearchController *SearchViewController::zarnSearchController() const
 {
     return qobject_cast<ZarnSearchController *>(mEngine);
@@ -347,7 +258,7 @@ void SearchViewController::initializers()
     mModel->setVersionColumnShown(zarn);
     CheckAllBox::set(c->checkAllButton, Qt::Unchecked, false);
     c->mRestoreButton->setText(HCLocalizedString(QStringLiteral("Restore Now")));
-    c->mrRestoreDestinationButton->show();
+    destinationChangeButton()->show();
     setMachineName();
     c->itemsPlaceHolder->setText(HCLocalizedString(kItemsNotFound));
     viewWillAppear();
@@ -361,16 +272,7 @@ void SearchViewController::initializersAfterDisconnect()
 
 void SearchViewController::setMachineName()
 {
-    const AccountFiles &files = AccountFiles::of(session());
-    QString name;
-    name = files.multiplePCState()
-               .value(User::sharedUser()->UserName())
-               .toMap()
-               .value(QStringLiteral("MultipleMacFolderName"))
-               .toString();
-    if (name.isEmpty())
-        name = HCUtility::machineName();
-    controls()->mMachineName->setText(TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {name}));
+    controls()->mMachineName->setText(machineLabel());
 }
 
 void SearchViewController::hideVersionColumnForLocalSearch()
@@ -601,20 +503,8 @@ void SearchViewController::finishSearch()
                 zarn->setMSearchShouldContinue(true);
             }
             archiveCurrentPage();
-        } else {
-            const int page = zarn->mCurrentPageIndex();
-            zarn->setMSearchShouldContinue(false);
-            if (page > 0) {
-                // An empty page after a full one: the previous page is the last.
-                zarn->setMCurrentPageIndex(page - 1);
-                zarn->setMMaxPageIndex(page - 1);
-                fetchFromFileOrServer(page - 1);
-                c->next->setEnabled(false);
-            } else {
-                setPageButtons(false, false);
-                DisplayMessage(HCLocalizedString(kItemsNotFound));
-                c->itemsPlaceHolder->show();
-            }
+        } else if (!ResultTable::backToLastPage(zarn, *c, [this](int page) { fetchFromFileOrServer(page); })) {
+            DisplayMessage(HCLocalizedString(kItemsNotFound));
         }
     } else {
         if (count > 0) {
@@ -652,15 +542,7 @@ void SearchViewController::failSearch(const QString &error)
             DisplayMessage(SearchRows::foundText(mModel->rows().size()));
         reload();
     }
-    if (error.contains(QLatin1String("account has been cancelled")))
-        emit performLogOutOnAccountCancelRequested();
-    if (error.contains(QLatin1String("failed to get the device information"))
-        || error.contains(QLatin1String("Invalid device id")))
-        emit checkForDevicesRequested(false);
-    if (error.contains(QLatin1String("device is deleted/removed")))
-        emit performLogoutOnComputerDeleteRequested();
-    if (error.contains(QLatin1String("encryption verification failed")))
-        emit ShowAlertForEncryptionVerificationRequested();
+    followSearchError(error, true);
     // A drive search that cannot run says why instead of ending silently.
     if (mIsLocalSearch && (error == ZarnSearchController::kDriveMissingError || error == ZarnSearchController::kDatabaseError))
         DisplayMessage(HCLocalizedString(error));
@@ -753,8 +635,7 @@ void SearchViewController::setOperationName(const QString &text)
 
 void SearchViewController::DisplayRemoteView()
 {
-    if (mRemoteView)
-        mRemoteView->mImgViewRefreshGuide()->hide();
+    hideRestoreViewGuide();
     if (mEngine && mEngine->isRunning()) {
         cancelSearch();
         if (mDelegate)
@@ -762,22 +643,14 @@ void SearchViewController::DisplayRemoteView()
     }
     if (!mSearchRestoreMarked)
         emptyRows();
-    if (mDelegate)
-        mDelegate->displayRemoteView();
-    emit clearSearchFieldRequested();
+    backToRestoreView();
     if (mRemoteView)
         mRemoteView->refresh(QVariant());
 }
 
 void SearchViewController::onlineHelp()
 {
-    Session *session = this->session();
-    if (!session)
-        return;
-    QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    session->openPage(QUrl(base + QStringLiteral("/help/Mac/search.htm")));
+    openHelpPage(QStringLiteral("search.htm"));
 }
 
 // --------------------------------------------------------------------- table
@@ -792,17 +665,7 @@ void SearchViewController::updateCheckAllButton()
     if (!mControls)
         return;
     QCheckBox *box = mControls->checkAllButton;
-    switch (checkAllButtonState()) {
-    case SearchRows::CheckAll::Mixed:
-        CheckAllBox::set(box, Qt::PartiallyChecked, true);
-        break;
-    case SearchRows::CheckAll::On:
-        CheckAllBox::set(box, Qt::Checked, false);
-        break;
-    case SearchRows::CheckAll::Off:
-        CheckAllBox::set(box, Qt::Unchecked, false);
-        break;
-    }
+    ResultTable::showCheckAllState(box, checkAllButtonState(), false);
     // The box sits over the name column: hidden while the table is scrolled sideways.
     const QScrollBar *bar = mControls->mTableView->horizontalScrollBar();
     const bool scrolled = bar->maximum() > 0 && bar->value() != 0;
@@ -819,31 +682,23 @@ SearchRows::CheckAll SearchViewController::checkAllButtonState() const
 
 void SearchViewController::toggleCheckBoxState(int row)
 {
-    QList<FileSystemNode> &rows = mModel->rows();
-    if (row < 0 || row >= rows.size() || SearchRows::isRootRow(rows.at(row)))
+    const FileSystemNode *node = ResultTable::toggleRow(mModel->rows(), row, true);
+    if (!node)
         return;
-    FileSystemNode &node = rows[row];
-    node.setCheckBoxState(node.checkBoxState() == 0 ? 1 : 0);
-    if (node.checkBoxState() == 1)
-        mCheckedItems.insert(node.fullPath());
+    if (node->checkBoxState() == 1)
+        mCheckedItems.insert(node->fullPath());
     else
-        mCheckedItems.remove(node.fullPath());
+        mCheckedItems.remove(node->fullPath());
     reload();
 }
 
 void SearchViewController::checkUncheckAllTreeNodes()
 {
-    QCheckBox *box = controls()->checkAllButton;
-    if (box->checkState() == Qt::PartiallyChecked)
-        CheckAllBox::set(box, Qt::Checked, false);
-    const int state = box->checkState() == Qt::Checked ? 1 : 0;
+    const int state = ResultTable::checkAllRows(controls()->checkAllButton, mModel->rows(), false, true);
     if (state == 0)
         mCheckedItems.clear();
-    for (FileSystemNode &node : mModel->rows()) {
-        if (SearchRows::isRootRow(node))
-            continue;
-        node.setCheckBoxState(state);
-        if (state != 0)
+    for (const FileSystemNode &node : mModel->rows()) {
+        if (state != 0 && !SearchRows::isRootRow(node))
             mCheckedItems.insert(node.fullPath());
     }
     reload();
@@ -909,9 +764,7 @@ SearchViewController::MenuState SearchViewController::validateMenuItems(int clic
 
 void SearchViewController::setPageButtons(bool previous, bool next)
 {
-    Controls *c = controls();
-    c->previous->setEnabled(previous);
-    c->next->setEnabled(next);
+    ResultTable::setPageButtons(*controls(), previous, next);
 }
 
 void SearchViewController::showPageCount()
@@ -928,37 +781,21 @@ void SearchViewController::NavigateContent(int direction)
     if (!zarn || zarn->isRunning())
         return;
     Controls *c = controls();
-    const int current = zarn->mCurrentPageIndex();
-    const int highest = zarn->mMaxPageIndex();
-    if (!zarn->mSearchShouldContinue() && direction == 1 && current >= highest) {
-        c->next->setEnabled(false);
+    const ResultTable::PageMove move = ResultTable::movePage(zarn, direction, *c);
+    if (move == ResultTable::PageMove::None)
         return;
-    }
     CheckAllBox::set(c->checkAllButton, Qt::Unchecked, false);
     startAnimation();
     setOperationName(HCLocalizedString(kSearching));
     DisplayMessage(QString());
-    if (direction == 1) {
-        mCheckedItems.clear();
-        c->previous->setEnabled(true);
-        zarn->setMCurrentPageIndex(current + 1);
-        if (current >= highest)
-            zarn->setMMaxPageIndex(current + 1);
-        fetchFromFileOrServer(current + 1);
-        return;
-    }
-    if (current < 1) {
-        c->previous->setEnabled(false);
+    if (move == ResultTable::PageMove::StayOnFirst) {
         stopAnimation();
         setOperationName(QString());
         showPageCount();
         return;
     }
     mCheckedItems.clear();
-    if (current <= highest)
-        c->next->setEnabled(true);
-    zarn->setMCurrentPageIndex(current - 1);
-    fetchFromFileOrServer(current - 1);
+    fetchFromFileOrServer(zarn->mCurrentPageIndex());
 }
 
 void SearchViewController::fetchFromFileOrServer(int page)
@@ -984,13 +821,6 @@ void SearchViewController::fetchFromFileOrServer(int page)
 
 // ------------------------------------------------------------------ restores
 
-bool SearchViewController::borrowProgressPanel()
-{
-    if (mRemoteView)
-        mProgressViewController = mRemoteView->progressViewController();
-    return mProgressViewController;
-}
-
 void SearchViewController::markRestoreView()
 {
     if (!mRemoteView)
@@ -1007,19 +837,13 @@ void SearchViewController::DownloadFileMenu(int clickedRow)
         alert(kEjected);
         return;
     }
-    if (mRemoteView && mRemoteView->isRestoreRunning()) {
-        alert(QStringLiteral("Unable to proceed as another instance of the restore operation is underway."),
-              QStringLiteral("Restore in progress"));
+    if (refusedWhileRestoring())
         return;
-    }
     borrowProgressPanel();
     if (clickedRow < 0 || clickedRow >= mModel->rows().size() || !mRemoteView)
         return;
-    if (mProgressViewController) {
-        mProgressViewController->setHiddenPauseButton(true);
-        mProgressViewController->setPercentage(QStringLiteral("0"));
-    }
-    if (mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion()) {
+    readyProgressPanel();
+    if (versionRowChosen()) {
         mSearchRestoreMarked = true;
         emit setSearchInProgressRequested(true);
         mVersionView->performVersionRestore();
@@ -1047,22 +871,14 @@ void SearchViewController::DownloadButton()
         alert(kEjected);
         return;
     }
-    if (!mRemoteView)
+    if (!mRemoteView || refusedWhileRestoring())
         return;
-    if (mRemoteView->isRestoreRunning()) {
-        alert(QStringLiteral("Unable to proceed as another instance of the restore operation is underway."),
-              QStringLiteral("Restore in progress"));
-        return;
-    }
     borrowProgressPanel();
-    if (mProgressViewController) {
-        mProgressViewController->setHiddenPauseButton(true);
-        mProgressViewController->setPercentage(QStringLiteral("0"));
-    }
+    readyProgressPanel();
     const QString destination = mRemoteView->restoreDestination();
     if (!destination.isEmpty() && !QFileInfo::exists(destination))
         QDir().mkpath(destination);
-    if (mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion()) {
+    if (versionRowChosen()) {
         mSearchRestoreMarked = true;
         emit setSearchInProgressRequested(true);
         mRemoteView->setIsRestoreRunning(true);
@@ -1101,9 +917,7 @@ void SearchViewController::DownloadButton()
     emit setSearchInProgressRequested(true);
     emit setTrashSearchInProgressRequested(false);
     emit setMIsTrashTreeViewRestoreProgressRequested(false);
-    Controls *c = controls();
-    c->mRestoreButton->setEnabled(false);
-    c->mRestoreButton->setToolTip(HCLocalizedString(QStringLiteral("Restore in progress")));
+    setRestoreButtonBusy(controls()->mRestoreButton, true);
     mRemoteView->startRestoreOperationWithType(7);
 }
 
@@ -1125,39 +939,17 @@ bool SearchViewController::saveDataToDisk()
 
 void SearchViewController::setRestoreDestination(const QString &path)
 {
-    QLineEdit *label = controls()->mRestoreDestinationLabel;
-    label->setText(path);
-    label->setToolTip(path);
+    showDestination(path);
 }
 
 QString SearchViewController::restoreDestination() const
 {
-    return mControls ? mControls->mRestoreDestinationLabel->text() : QString();
+    return shownDestination();
 }
 
 void SearchViewController::openPanel()
 {
-    const std::optional<QString> chosen =
-        RemoteViewController::chooseRestoreFolder(mFolderPanel, view(), restoreDestination());
-    AccountFiles &files = AccountFiles::of(session());
-    if (!chosen || chosen->isEmpty()) {
-        const QString kept = mRemoteView ? mRemoteView->restoreDestination() : restoreDestination();
-        setRestoreDestination(kept);
-        if (!kept.isEmpty())
-            files.writeText(restorePathFile(files), kept);
-        return;
-    }
-    const QFileInfo info(*chosen);
-    const bool usable = mWritabilityTest ? mWritabilityTest(*chosen) : (info.isWritable() && info.isReadable());
-    if (!usable) {
-        alert(QStringLiteral("The destination folder selected does not have write permission"),
-              QStringLiteral("Permission denied!"));
-        return;
-    }
-    setRestoreDestination(*chosen);
-    if (mRemoteView)
-        mRemoteView->setRestoreDestination(*chosen);
-    files.writeText(restorePathFile(files), *chosen);
+    chooseDestination(OnCancel::ShowRestoreViewDestination);
 }
 
 void SearchViewController::startFileVersionRestore()
@@ -1173,7 +965,7 @@ void SearchViewController::ShowVersionHistory(int clickedRow)
     if (clickedRow < 0 || clickedRow >= mModel->rows().size())
         return;
     const FileSystemNode node = mModel->rows().at(clickedRow);
-    auto *request = new ZarnVersionHistoryController(this);
+    ZarnVersionHistoryController *request = newVersionRequest();
     QString versionPath;
     if (mIsLocalSearch) {
         const QString path = QStringLiteral("/%1/%2").arg(node.folderID(), node.encFileName());
@@ -1195,43 +987,27 @@ void SearchViewController::ShowVersionHistory(int clickedRow)
         request->setDeviceId(mRestoreDeviceIdField);
         versionPath = path;
     }
-    request->setDelegate(this);
-    request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
-    request->setProxyObjectWithSettingsFile(AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting));
-    if (mVersionView) {
-        mVersionView->removeAllVersionsArray();
-        mVersionView->setIsLocalDiskOperation(mIsLocalSearch);
-    }
-    if (mVersionRequest)
-        mVersionRequest->setDelegate(nullptr);
-    mVersionRequest = request;
-    request->StartVersionHistory();
-    removeVersionView();
-    showVersionView();
     if (mVersionView)
-        mVersionView->startListing(mIsLocalSearch ? node.fullPath() : versionPath, versionPath);
+        mVersionView->setIsLocalDiskOperation(mIsLocalSearch);
+    startVersionListing(request, mIsLocalSearch ? node.fullPath() : versionPath, versionPath);
 }
 
 void SearchViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                                              const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListedVersions(versions);
-    controller->deleteLater();
+    showListedVersions(controller, versions);
 }
 
 void SearchViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListingFailed();
-    controller->deleteLater();
+    showVersionListingFailed(controller);
 }
 
 // ------------------------------------------------------------ embedded panels
 
 void SearchViewController::showVersionView()
 {
-    controls()->panes.showVersionPane(mVersionView);
+    panes().showVersionPane(mVersionView);
     mVersionViewShown = true;
     emit setRestoreMiniProgressHiddenRequested(true);
     hideOperationViews();
@@ -1249,9 +1025,7 @@ void SearchViewController::setControlStateWhenShowProgress(bool hidden)
     Controls *c = controls();
     c->mRestoreButton->setHidden(hidden);
     c->locationLabel->setHidden(hidden);
-    c->destinationTitle->setHidden(hidden);
-    c->mRestoreDestinationLabel->setHidden(hidden);
-    c->mrRestoreDestinationButton->setHidden(hidden);
+    setDestinationControlsHidden(hidden);
 }
 
 void SearchViewController::showProgressView()
@@ -1259,7 +1033,7 @@ void SearchViewController::showProgressView()
     Controls *c = controls();
     DisplayMessage(QString());
     borrowProgressPanel();
-    c->panes.showProgressPane(mProgressViewController, this);
+    panes().showProgressPane(mProgressViewController, this);
     mProgressViewShown = true;
     c->msegCtrl->hide();
     emit setHelpButtonHiddenRequested(true);
@@ -1270,7 +1044,7 @@ void SearchViewController::showProgressView()
 
 void SearchViewController::removeProgressView()
 {
-    controls()->panes.removeProgressPane(mProgressViewController);
+    panes().removeProgressPane(mProgressViewController);
     mProgressViewShown = false;
     setControlStateWhenShowProgress(false);
     emit setHelpButtonHiddenRequested(false);
@@ -1310,9 +1084,7 @@ void SearchViewController::hideOperationViews()
 
 void SearchViewController::restoreEnd(bool removePanel)
 {
-    Controls *c = controls();
-    c->mRestoreButton->setEnabled(true);
-    c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
+    setRestoreButtonBusy(controls()->mRestoreButton, false);
     if (removePanel) {
         mSearchRestoreMarked = false;
         removeProgressView();

@@ -1,62 +1,39 @@
 #pragma once
 
-#include "ui/OVViewController.h"
+#include "restore/RestoreSideView.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
-
-#include <functional>
-#include <memory>
 
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "restore/RemoteFileCommandLog.h"
 #include "restore/SearchRows.h"
 #include "restore/VersionViewController.h"
-#include "storage/legacy/RSyncDeleteControllerDelegateProtocol.h"
+#include "storage/legacy/AnyDeleteDelegate.h"
 #include "storage/legacy/RSyncSearchControllerDelegateProtocol.h"
-#include "storage/legacy/W2AccountProvider.h"
-#include "storage/operations/FileSystemNode.h"
 #include "storage/operations/RemoteOperationView.h"
-#include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
-#include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
-#include "ui/ProgressViewDelegateProtocol.h"
 
-class ExclusionFilePanel;
-class OVAnimatedTextField;
-class OVSplitView;
-class ProgressViewController;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 class QCheckBox;
 class ZarnUtilityOperation;
-class ZarnVersionHistoryController;
-class QLineEdit;
 class QTableView;
 class RSyncDeleteController;
 class RSyncSearchController;
 class ScriptURLConnection;
 class ZarnDeleteController;
-class RemoteViewController;
 class SearchResultModel;
 class ZarnSearchController;
-class searchViewDelegateProtocol;
 
 // Search in the account or on the local backup drive: the result table,
 // its pages, check boxes and the restores of the results.
-class SearchViewController : public OVViewController,
+class SearchViewController : public RestoreSideView,
                              public ZarnSearchControllerDelegateProtocol,
                              public RSyncSearchControllerDelegateProtocol,
                              public RemoteOperationView,
-                             public ZarnVersionHistoryControllerDelegateProtocol,
-                             public ProgressViewDelegateProtocol,
-                             public ZarnDeleteControllerDelegateProtocol,
-                             public RSyncDeleteControllerDelegateProtocol,
-                             public W2AccountProvider,
+                             public AnyDeleteDelegate,
                              public ScriptURLConnectionDelegate {
     Q_OBJECT
 public:
@@ -69,11 +46,7 @@ public:
     // Stops the running search (a sign-out).
     virtual void cancelSearch();
 
-    void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setVersionView(VersionViewController *controller);
-    VersionViewController *versionView() const { return mVersionView; }
-    // The restore view restores the results and shows their progress.
-    void setRemoteView(RemoteViewController *remote);
 
     virtual void setIsLocalSearch(bool value) { mIsLocalSearch = value; }
     bool isLocalSearch() const { return mIsLocalSearch; }
@@ -156,21 +129,11 @@ public:
     qint64 mTotalFileCount() const { return mTotalFileCountValue; }
     ScriptURLConnection *getAccessTokenConnection() const;
 
-    // ZarnDeleteControllerDelegateProtocol
-    void deleteDidStart(ZarnDeleteController *controller) override;
+    // AnyDeleteDelegate: the item reports of either controller
     void deleteDidReceiveData(const QString &itemPath) override;
     void deleteDidReceiveErrors(const QString &text) override;
-    void deleteDidFinishSuccessfully(ZarnDeleteController *controller) override;
-    void deleteDidFailWithError(const QString &error, ZarnDeleteController *controller) override;
-    void deleteDidCancel(ZarnDeleteController *controller) override;
-    // RSyncDeleteControllerDelegateProtocol
-    W2AccountProvider *mainController() const override { return const_cast<SearchViewController *>(this); }
     bool isW2Account() const override;
-    void deleteDidStart(RSyncDeleteController *controller) override;
     void deleteDidReceiveData(const QVariantList &items) override;
-    void deleteDidFinishSuccessfully(RSyncDeleteController *controller) override;
-    void deleteDidFailWithError(const QString &error, RSyncDeleteController *controller) override;
-    void deleteDidCancel(RSyncDeleteController *controller) override;
     // RemoteOperationView: a folder the drive deletion found.
     void addMListOfFolderDeleteResult(const QString &folderPath) override;
     QStringList mListOfFolderDeleteResult() const { return mListOfFolderDeleteResultValue; }
@@ -193,8 +156,6 @@ public:
     void setRestoreDestination(const QString &path);
     QString restoreDestination() const;
     void openPanel();
-    void setFolderPanel(std::shared_ptr<ExclusionFilePanel> panel) { mFolderPanel = std::move(panel); }
-    void setWritabilityTest(std::function<bool(const QString &)> test) { mWritabilityTest = std::move(test); }
     void startFileVersionRestore();
     void ShowVersionHistory(int clickedRow);
     // The version request's file path and label ("Versions of file: %@").
@@ -206,12 +167,10 @@ public:
     void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
 
     // --- Embedded panels
-    void showVersionView();
-    void removeVersionView();
-    bool isVersionViewShown() const { return mVersionViewShown; }
-    virtual void showProgressView();
-    virtual void removeProgressView();
-    bool isProgressViewShown() const { return mProgressViewShown; }
+    void showVersionView() override;
+    void removeVersionView() override;
+    void showProgressView() override;
+    void removeProgressView() override;
     void displayOperationViews();
     void hideOperationViews();
 
@@ -226,8 +185,6 @@ public:
     void versionRestoreDidCancel();
     // ProgressViewDelegateProtocol
     void toggleProgressView(ProgressViewController *panel, bool hidden) override;
-    void pauseProcess(ProgressViewController *) override {}
-    void resumeProcess(ProgressViewController *) override {}
     void stopProcess(ProgressViewController *panel) override;
 
     // The controls.
@@ -262,19 +219,6 @@ public:
     void watchAppearing(QWidget *view);
 
 signals:
-    void restoreEnded(const QString &how, const QVariant &detail);
-    // What the view asks of the main window; the shell connects them.
-    void displaySearchViewWithRootRequested(const QString &path, const QString &root);
-    void clearSearchFieldRequested();
-    void setSearchInProgressRequested(bool value);
-    void setTrashSearchInProgressRequested(bool value);
-    void setMIsTrashTreeViewRestoreProgressRequested(bool value);
-    void setRestoreMiniProgressHiddenRequested(bool hidden);
-    void setHelpButtonHiddenRequested(bool hidden);
-    void performLogOutOnAccountCancelRequested();
-    void performLogoutOnComputerDeleteRequested();
-    void ShowAlertForEncryptionVerificationRequested();
-    void checkForDevicesRequested(bool isLoginTime);
     // A search has ended, whatever its ending (tests wait on it).
     void searchEnded();
     // A deletion has ended, whatever its ending.
@@ -299,7 +243,6 @@ private:
     void reload();
     void updateCheckAllButton();
     void setPageButtons(bool previous, bool next);
-    bool borrowProgressPanel();
     void markRestoreView();
     void restoreEnd(bool removePanel);
     void setControlStateWhenShowProgress(bool hidden);
@@ -314,23 +257,17 @@ private:
     bool mayStartDelete();
     void startDeleteOf(const QList<FileSystemNode> &rows, bool fromButton);
     QString deleteOperationName() const;
-    void deleteStarted();
-    void deleteFinished();
-    void deleteFailed(const QString &error);
-    void deleteCancelled();
+    // AnyDeleteDelegate: a start and the one ending of either controller
+    void deleteStarted() override;
+    void deleteFinished() override;
+    void deleteFailed(const QString &error) override;
+    void deleteCancelled() override;
     void searchPageAgain();
     void shareRows(const QList<FileSystemNode> &rows, const QString &gateTrace);
 
     Controls *mControls = nullptr;
     SearchResultModel *mModel = nullptr;
-    searchViewDelegateProtocol *mDelegate = nullptr;
-    QPointer<VersionViewController> mVersionView;
-    QPointer<RemoteViewController> mRemoteView;
-    QPointer<ProgressViewController> mProgressViewController;
     ZarnUtilityOperation *mEngine = nullptr;
-    QPointer<ZarnVersionHistoryController> mVersionRequest;
-    std::shared_ptr<ExclusionFilePanel> mFolderPanel;
-    std::function<bool(const QString &)> mWritabilityTest;
     QSet<QString> mCheckedItems;
     QVariantMap mSearchRestoreSetSizeDictValue;
     QVariantList mSearchRestoreSetArrayValue;
@@ -351,8 +288,6 @@ private:
     bool mDBConnectionFailed = false;
     bool mLastSearchWasDrive = false;
     bool mSearchRestoreMarked = false;
-    bool mVersionViewShown = false;
-    bool mProgressViewShown = false;
     // The deletion under way, or the last one.
     std::unique_ptr<RemoteFileCommandLog> mDeleteLog;
     QStringList mDeleteResult;

@@ -280,9 +280,6 @@ void SearchViewController::deleteStarted()
         deleteDidReceiveErrors(QStringLiteral("Unable to perform delete operation.\nReason: Invalid path %1").arg(path));
 }
 
-void SearchViewController::deleteDidStart(ZarnDeleteController *) { deleteStarted(); }
-void SearchViewController::deleteDidStart(RSyncDeleteController *) { deleteStarted(); }
-
 void SearchViewController::deleteDidReceiveData(const QString &item)
 {
     Session *session = this->session();
@@ -346,9 +343,6 @@ void SearchViewController::addMListOfFolderDeleteResult(const QString &folderPat
     if (!folderPath.isNull())
         mListOfFolderDeleteResultValue << folderPath;
 }
-
-void SearchViewController::deleteDidFinishSuccessfully(ZarnDeleteController *) { deleteFinished(); }
-void SearchViewController::deleteDidFinishSuccessfully(RSyncDeleteController *) { deleteFinished(); }
 
 void SearchViewController::deleteFinished()
 {
@@ -428,9 +422,6 @@ void SearchViewController::searchPageAgain()
     }
 }
 
-void SearchViewController::deleteDidFailWithError(const QString &error, ZarnDeleteController *) { deleteFailed(error); }
-void SearchViewController::deleteDidFailWithError(const QString &error, RSyncDeleteController *) { deleteFailed(error); }
-
 void SearchViewController::deleteFailed(const QString &error)
 {
     Session *session = this->session();
@@ -462,9 +453,6 @@ void SearchViewController::deleteFailed(const QString &error)
 }
 
 // Cancelled (a sign-out): back to idle, the session log ended; the rows stay.
-void SearchViewController::deleteDidCancel(ZarnDeleteController *) { deleteCancelled(); }
-void SearchViewController::deleteDidCancel(RSyncDeleteController *) { deleteCancelled(); }
-
 void SearchViewController::deleteCancelled()
 {
     if (mDeleteLog)

@@ -18,11 +18,9 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityFiles.h"
-#include "foundation/system/HCUtilityMachine.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
@@ -54,7 +52,6 @@ namespace {
 
 const QString kItemsNotFound = QStringLiteral("Items not found");
 constexpr int kRefreshGuideMs = 10000;
-const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
 
 } // namespace
 
@@ -65,7 +62,6 @@ struct TrashDeduplicationViewController::Controls {
     QAction *refreshItem = nullptr;
     OVSplitView *mSplitView = nullptr;
     QWidget *trashRestoreProgressView = nullptr;
-    RestorePaneHost panes;
     QLabel *mMachineNameLbl = nullptr;
     QPushButton *mRestoreNowBtn = nullptr;
     QPushButton *mPutBackBtn = nullptr;
@@ -73,9 +69,6 @@ struct TrashDeduplicationViewController::Controls {
     QPushButton *mEmptyTrashBtn = nullptr;
     QPushButton *backBtn = nullptr;
     QPushButton *refreshBtn = nullptr;
-    QLabel *mRestoreDestinationTitle = nullptr;
-    QLineEdit *mRestoreDestinationLabel = nullptr;
-    QPushButton *mrRestoreDestinationButton = nullptr;
     OVAnimatedTextField *mOpLabel = nullptr;
     QProgressBar *mProgressIndicator = nullptr;
     QLabel *itemsPlaceHolder = nullptr;
@@ -83,7 +76,7 @@ struct TrashDeduplicationViewController::Controls {
 };
 
 TrashDeduplicationViewController::TrashDeduplicationViewController(QObject *parent)
-    : OVViewController(QStringLiteral("TrashDeduplicationView"), parent), mModel(new TrashOutlineModel(this))
+    : RestoreSideView(QStringLiteral("TrashDeduplicationView"), parent), mModel(new TrashOutlineModel(this))
 {
     mModel->setToggle([this](const TreeViewNodePtr &node) { toggleCheckBoxState(node); });
     mModel->setTitle([](const TreeViewNodePtr &node) {
@@ -107,12 +100,7 @@ TrashDeduplicationViewController::~TrashDeduplicationViewController()
 
 QWidget *TrashDeduplicationViewController::loadView()
 {
-    auto *view = new QWidget;
-    view->setObjectName(nibName());
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
+    QWidget *view = newView(true);
     auto *c = new Controls;
     mControls = c;
     auto *outer = new QVBoxLayout(view);
@@ -132,10 +120,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     outer->addLayout(header);
 
     auto *lines = new QHBoxLayout;
-    c->mProgressIndicator = new QProgressBar(view);
-    c->mProgressIndicator->setRange(0, 0);
-    c->mProgressIndicator->setMaximumWidth(60);
-    c->mProgressIndicator->hide();
+    c->mProgressIndicator = makeSpinner(view);
     c->mOpLabel = new OVAnimatedTextField(view);
     lines->addWidget(c->mProgressIndicator);
     lines->addWidget(c->mOpLabel, 1);
@@ -182,7 +167,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     progressBox->setContentsMargins(0, 0, 0, 0);
     c->trashRestoreProgressView->hide();
     outer->addWidget(c->trashRestoreProgressView);
-    c->panes.setPlaces(c->mSplitView, c->trashRestoreProgressView);
+    placePanes(c->mSplitView, c->trashRestoreProgressView);
 
     c->rowMenu = new QMenu(view);
     c->versionsItem = c->rowMenu->addAction(HCLocalizedString(QStringLiteral("Versions")));
@@ -205,12 +190,6 @@ QWidget *TrashDeduplicationViewController::loadView()
     // Single items are not deleted from this trash; emptying it is the one deletion.
     c->mDeleteForeverBtn->hide();
     c->mEmptyTrashBtn = new QPushButton(HCLocalizedString(QStringLiteral("Empty Trash")), view);
-    c->mRestoreDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
-    c->mRestoreDestinationLabel = new QLineEdit(view);
-    c->mRestoreDestinationLabel->setReadOnly(true);
-    c->mRestoreDestinationTitle->setBuddy(c->mRestoreDestinationLabel);
-    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
-    connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     connect(c->mRestoreNowBtn, &QPushButton::clicked, this, [this] { startTrashRestore(); });
     connect(c->mEmptyTrashBtn, &QPushButton::clicked, this, [this] { performEmptyTrash(); });
@@ -218,9 +197,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     footer->addWidget(c->mPutBackBtn);
     footer->addWidget(c->mDeleteForeverBtn);
     footer->addWidget(c->mEmptyTrashBtn);
-    footer->addWidget(c->mRestoreDestinationTitle);
-    footer->addWidget(c->mRestoreDestinationLabel, 1);
-    footer->addWidget(c->mrRestoreDestinationButton);
+    addDestinationControls(view, footer, [this] { openPanel(); });
     footer->addWidget(c->mRestoreNowBtn);
     outer->addLayout(footer);
     ViewLook::watchHiding(view, [self = QPointer<TrashDeduplicationViewController>(this)] {
@@ -252,7 +229,7 @@ QPushButton *TrashDeduplicationViewController::mEmptyTrashBtn() { return control
 QPushButton *TrashDeduplicationViewController::mRefreshBtn() { return controls()->refreshBtn; }
 QLabel *TrashDeduplicationViewController::itemsPlaceHolder() { return controls()->itemsPlaceHolder; }
 QLabel *TrashDeduplicationViewController::mMachineNameLbl() { return controls()->mMachineNameLbl; }
-QLineEdit *TrashDeduplicationViewController::mRestoreDestinationLabel() { return controls()->mRestoreDestinationLabel; }
+QLineEdit *TrashDeduplicationViewController::mRestoreDestinationLabel() { return destinationField(); }
 QProgressBar *TrashDeduplicationViewController::mProgressIndicator() { return controls()->mProgressIndicator; }
 
 // -------------------------------------------------------------------- set-up
@@ -291,12 +268,7 @@ void TrashDeduplicationViewController::initializersAfterDisconnect()
 
 void TrashDeduplicationViewController::setMachineName()
 {
-    controls()->mMachineNameLbl->setText(TrashViewCommon::machineLabel(session()));
-}
-
-void TrashDeduplicationViewController::alert(const QString &message, const QString &title)
-{
-    TrashViewCommon::alert(session(), message, title);
+    controls()->mMachineNameLbl->setText(machineLabel());
 }
 
 QString TrashDeduplicationViewController::restoreSourceTitle() const
@@ -742,22 +714,17 @@ void TrashDeduplicationViewController::setOperationName(const QString &text)
 
 // -------------------------------------------------------------- Restore Now
 
-bool TrashDeduplicationViewController::borrowProgressPanel()
+void TrashDeduplicationViewController::keepProgressPanel()
 {
-    if (!mProgressViewController && mRemoteView)
-        mProgressViewController = mRemoteView->progressViewController();
-    return mProgressViewController;
+    if (!mProgressViewController)
+        borrowProgressPanel();
 }
 
 void TrashDeduplicationViewController::startTrashRestore()
 {
-    if (!mRemoteView)
+    if (!mRemoteView || refusedWhileRestoring())
         return;
-    if (mRemoteView->isRestoreRunning()) {
-        alert(kAnotherRestore, QStringLiteral("Restore in progress"));
-        return;
-    }
-    const bool versionRow = mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion();
+    const bool versionRow = versionRowChosen();
     // The set is checked unless a version row is chosen: an empty set would
     // send a restore of nothing. Files whose last write failed hold an
     // earlier choice: they are written again first, or nothing is sent.
@@ -795,10 +762,8 @@ void TrashDeduplicationViewController::startTrashRestore()
         mVersionView->performVersionRestore();
         return;
     }
-    if (borrowProgressPanel()) {
-        mProgressViewController->setHiddenPauseButton(true);
-        mProgressViewController->setPercentage(QStringLiteral("0"));
-    }
+    keepProgressPanel();
+    readyProgressPanel();
     mRemoteView->setMIsLocalDiskRestore(false);
     mRemoteView->setIsTrashTreeViewRestoreRunning(true);
     mRemoteView->startRestoreOperationWithType(5);
@@ -859,30 +824,19 @@ void TrashDeduplicationViewController::resetDedupTrashUI()
 
 void TrashDeduplicationViewController::stopProcess(ProgressViewController *panel)
 {
-    if (mProgressViewController)
-        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Stopping restore operation...")));
-    if (mRemoteView)
-        mRemoteView->stopProcess(panel);
+    stopRestore(panel);
     controls()->mRestoreNowBtn->setEnabled(true);
 }
 
 // --------------------------------------------------------------------- panes
 
-void TrashDeduplicationViewController::setDestinationControlsHidden(bool hidden)
-{
-    Controls *c = controls();
-    c->mRestoreDestinationTitle->setHidden(hidden);
-    c->mRestoreDestinationLabel->setHidden(hidden);
-    c->mrRestoreDestinationButton->setHidden(hidden);
-}
-
 void TrashDeduplicationViewController::showProgressView()
 {
     Controls *c = controls();
-    borrowProgressPanel();
+    keepProgressPanel();
     if (mVersionViewShown)
         removeVersionView();
-    c->panes.showProgressPane(mProgressViewController, this);
+    panes().showProgressPane(mProgressViewController, this);
     c->trashRestoreProgressView->show();
     c->mProgressIndicator->hide();
     c->mSplitView->setShouldDrag(false);
@@ -895,7 +849,7 @@ void TrashDeduplicationViewController::showProgressView()
 void TrashDeduplicationViewController::removeProgressView()
 {
     Controls *c = controls();
-    c->panes.removeProgressPane(mProgressViewController);
+    panes().removeProgressPane(mProgressViewController);
     c->trashRestoreProgressView->hide();
     c->mProgressIndicator->setVisible(!mListings.isEmpty());
     mProgressViewShown = false;
@@ -915,10 +869,9 @@ void TrashDeduplicationViewController::toggleProgressView(ProgressViewController
 
 void TrashDeduplicationViewController::showVersionView()
 {
-    Controls *c = controls();
     if (!(mRemoteView && mRemoteView->isRestoreRunning()))
         emit setRestoreMiniProgressHiddenRequested(true);
-    c->panes.showVersionPane(mVersionView);
+    panes().showVersionPane(mVersionView);
     mVersionViewShown = true;
     mShouldTrashRestoreSetViewHidden = true;
 }
@@ -946,69 +899,47 @@ void TrashDeduplicationViewController::showVersionHistory(const TreeViewNodePtr 
     QString path = node->fullPath();
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
-    if (mVersionView)
-        mVersionView->removeAllVersionsArray();
-    auto *request = new ZarnVersionHistoryController(this);
+    ZarnVersionHistoryController *request = newVersionRequest();
     request->setFilePath(path);
-    request->setDelegate(this);
     request->setIsDedupTrash(true);
-    request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
-    request->setProxyObjectWithSettingsFile(AccountFiles::of(session).pathOf(ApplicationFile::ProxySetting));
     request->setMIsLocalDiskOperation(false);
     request->setDeviceId(mRestoreDeviceIdField);
-    if (mVersionRequest)
-        mVersionRequest->setDelegate(nullptr);
-    mVersionRequest = request;
-    request->StartVersionHistory();
-    removeVersionView();
-    showVersionView();
-    if (mVersionView)
-        mVersionView->startListing(path, path);
+    startVersionListing(request, path, path);
 }
 
 void TrashDeduplicationViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(
     ZarnVersionHistoryController *controller, const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListedVersions(versions);
-    controller->deleteLater();
+    showListedVersions(controller, versions);
 }
 
 void TrashDeduplicationViewController::ZarnVersionHistoryDidFailWithError(const QString &,
                                                                           ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListingFailed();
-    controller->deleteLater();
+    showVersionListingFailed(controller);
 }
 
 // --------------------------------------------------- destination, navigation
 
 void TrashDeduplicationViewController::setRestoreDestination(const QString &path)
 {
-    QLineEdit *label = controls()->mRestoreDestinationLabel;
-    label->setText(path);
-    label->setToolTip(path);
+    showDestination(path);
 }
 
 QString TrashDeduplicationViewController::restoreDestination() const
 {
-    return mControls ? mControls->mRestoreDestinationLabel->text() : QString();
+    return shownDestination();
 }
 
 void TrashDeduplicationViewController::openPanel()
 {
-    TrashViewCommon::chooseDestination(session(), mFolderPanel, view(), controls()->mRestoreDestinationLabel, mRemoteView,
-                                       mWritabilityTest);
+    chooseDestination(OnCancel::KeepField);
 }
 
 void TrashDeduplicationViewController::switchBackToRestoreView()
 {
-    if (mRemoteView)
-        mRemoteView->mImgViewRefreshGuide()->hide();
-    if (mDelegate)
-        mDelegate->displayRemoteView();
-    emit clearSearchFieldRequested();
+    hideRestoreViewGuide();
+    backToRestoreView();
 }
 
 // ---------------------------------------------------------------- Empty Trash
@@ -1049,11 +980,7 @@ void TrashDeduplicationViewController::performEmptyTrash()
     startAnimation();
     mIsEmptyTrashInProgress = true;
     setTrashCommandsEnabled(false);
-    mDeleteLog = std::make_unique<RemoteFileCommandLog>(RemoteFileCommandLog::emptyTrash());
-    mDeleteLog->openSessionLog();
-    mDeleteLog->writeStandardHeader(
-        QStringLiteral("Delete Operation"),
-        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {QStringLiteral("/")}));
+    mDeleteLog = TrashViewCommon::startDeleteLog(RemoteFileCommandLog::emptyTrash(), {QStringLiteral("/")});
     mDeleteController->startDelete({QStringLiteral("/")});
 }
 
@@ -1071,21 +998,12 @@ void TrashDeduplicationViewController::deleteDidStart(ZarnDeleteController *)
 
 void TrashDeduplicationViewController::deleteDidReceiveData(const QString &itemPath)
 {
-    const QString line =
-        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
-    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
-    RemoteFileCommandLog::message(line);
-    if (mDeleteLog)
-        mDeleteLog->write(line, false);
+    TrashViewCommon::logDeleted(mDeleteLog.get(), itemPath);
 }
 
 void TrashDeduplicationViewController::deleteDidReceiveErrors(const QString &itemPath)
 {
-    if (itemPath.isEmpty() || !mDeleteLog)
-        return;
-    // Items that could not be deleted make the whole run a failure.
-    mDeleteLog->write(itemPath, true);
-    mDeleteLog->markFailure();
+    TrashViewCommon::logDeleteError(mDeleteLog.get(), itemPath);
 }
 
 void TrashDeduplicationViewController::endEmptyTrash()
@@ -1217,9 +1135,7 @@ void TrashDeduplicationViewController::MoveToOriginalFinishSuccessfullyWithOutpu
         if (!newDatabase && !parts.isEmpty())
             parts.removeFirst();
         const QString path = TextFormat::standardizedPath(parts.join(QLatin1Char('/')));
-        const QString line = QStringLiteral("Moved file %1").arg(path);
-        mPutBackLog->write(line, false);
-        HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+        TrashViewCommon::logMoved(*mPutBackLog, path);
         paths.append(path);
         deleteFileFromTreeView(path);
     }
@@ -1240,7 +1156,7 @@ void TrashDeduplicationViewController::MoveToOriginalFinishSuccessfullyWithOutpu
         }
     }
     reloadData();
-    mPutBackLog->end(session(), {QStringLiteral("PutBack"), count, RemoteFileCommandLog::RecordForm::Counts, count > 0});
+    mPutBackLog->end(session(), TrashViewCommon::putBackEnding(count));
     HCLogger::logAppInterfaceTrace(QStringLiteral("Moved successfully"));
     postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Success"),
                         RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
@@ -1252,7 +1168,7 @@ void TrashDeduplicationViewController::MoveToOriginalDidFailWithError(const QStr
 {
     if (controller != mPutBackRequest || !mPutBackLog)
         return;
-    mPutBackLog->fail(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false}, error);
+    mPutBackLog->fail(session(), TrashViewCommon::putBackEnding(0), error);
     setOperationName(QString());
     postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Failed"),
                         RemoteFileCommandLog::startTime(), HCUtility::getSessionLogTime());
@@ -1267,25 +1183,13 @@ void TrashDeduplicationViewController::MoveToOriginalDidCancel(ZarnMoveToOrigina
 {
     if (controller != mPutBackRequest || !mPutBackLog)
         return;
-    mPutBackLog->endCancelled(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false});
+    mPutBackLog->endCancelled(session(), TrashViewCommon::putBackEnding(0));
     endPutBack();
 }
 
 void TrashDeduplicationViewController::setVersionView(VersionViewController *controller)
 {
-    if (mVersionView)
-        disconnect(mVersionView, &VersionViewController::removeVersionViewRequested, this, nullptr);
-    mVersionView = controller;
-    if (!controller)
-        return;
-    controller->setRestoreView(mRemoteView, false);
-    controller->setIsDedupTrash(true);
-    connect(controller, &VersionViewController::removeVersionViewRequested, this, [this] { removeVersionView(); });
-}
-
-void TrashDeduplicationViewController::setRemoteView(RemoteViewController *remote)
-{
-    mRemoteView = remote;
-    if (mVersionView)
-        mVersionView->setRestoreView(remote, false);
+    linkVersionView(controller);
+    if (controller)
+        controller->setIsDedupTrash(true);
 }

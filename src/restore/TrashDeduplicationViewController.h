@@ -1,57 +1,36 @@
 #pragma once
 
-#include "ui/OVViewController.h"
+#include "restore/RestoreSideView.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QSet>
-
-#include <functional>
-#include <memory>
 
 #include "backupset/TreeViewController.h"
 #include "restore/RemoteFileCommandLog.h"
 #include "restore/RestoreSetOwner.h"
 #include "restore/RestoresetViewController.h"
 #include "restore/VersionViewController.h"
-#include "storage/operations/FileSystemNode.h"
 #include "storage/operations/RemoteOperationView.h"
 #include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
 #include "storage/operations/ZarnMoveToOriginalControllerDelegateProtocol.h"
-#include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
-#include "ui/ProgressViewDelegateProtocol.h"
 
-class ExclusionFilePanel;
-class OVAnimatedTextField;
-class OVSplitView;
-class ProgressViewController;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QProgressBar;
-class QPushButton;
 class QTreeView;
-class RemoteViewController;
 class TrashOutlineModel;
 class ZarnDeleteController;
 class ZarnMoveToOriginalController;
-class ZarnVersionHistoryController;
-class searchViewDelegateProtocol;
 
 // The trash of deduplicated and new-database accounts, browsed per device as
 // a lazily listed tree with check boxes; the checked items form the trash
 // restore set (files 0 and 2), restored through the restore view.
-class TrashDeduplicationViewController : public OVViewController,
+class TrashDeduplicationViewController : public RestoreSideView,
                                          public ZarnListingControllerDelegateProtocol,
                                          public RemoteOperationView,
                                          public TreeViewControllerProtocol,
                                          public SavesOnToggleDelegate,
                                          public RestoreSetOwner,
-                                         public ZarnVersionHistoryControllerDelegateProtocol,
                                          public ZarnDeleteControllerDelegateProtocol,
-                                         public ZarnMoveToOriginalControllerDelegateProtocol,
-                                         public ProgressViewDelegateProtocol {
+                                         public ZarnMoveToOriginalControllerDelegateProtocol {
     Q_OBJECT
 public:
     explicit TrashDeduplicationViewController(QObject *parent = nullptr);
@@ -63,15 +42,11 @@ public:
     // After every successful sign-in: an empty tree, the set reloaded, no listing.
     virtual void resetView();
 
-    void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     void setRestoresetViewController(RestoresetViewController *controller);
     ::RestoresetViewController *RestoresetViewController() const { return mRestoresetViewController; }
     // The table of the lower pane; its version restores go through the
     // restore view, and it asks to leave the pane before one starts.
     void setVersionView(VersionViewController *controller);
-    VersionViewController *versionView() const { return mVersionView; }
-    // The restore view restores the set and lends its progress panel.
-    void setRemoteView(RemoteViewController *remote);
 
     virtual void setMRestoreDeviceId(const QString &value) { mRestoreDeviceIdField = value; }
     QString mRestoreDeviceIdValue() const { return mRestoreDeviceIdField; }
@@ -158,8 +133,6 @@ public:
     virtual void resetDedupTrashUI();
     // ProgressViewDelegateProtocol
     void toggleProgressView(ProgressViewController *panel, bool hidden) override;
-    void pauseProcess(ProgressViewController *) override {}
-    void resumeProcess(ProgressViewController *) override {}
     void stopProcess(ProgressViewController *panel) override;
     // The restore view hides the pane through this.
     virtual void toggleProgressView(bool hidden) { toggleProgressView(nullptr, hidden); }
@@ -196,19 +169,15 @@ public:
     void deleteFileFromTreeView(const QString &path);
 
     // --- Panes, versions, destination
-    virtual void showProgressView();
-    virtual void removeProgressView();
-    bool isProgressViewShown() const { return mProgressViewShown; }
-    void showVersionView();
-    void removeVersionView();
-    bool isVersionViewShown() const { return mVersionViewShown; }
+    void showProgressView() override;
+    void removeProgressView() override;
+    void showVersionView() override;
+    void removeVersionView() override;
     void showVersionHistory(const TreeViewNodePtr &node);
     void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                            const QList<FileSystemNode> &versions) override;
     void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
     void openPanel();
-    void setFolderPanel(std::shared_ptr<ExclusionFilePanel> panel) { mFolderPanel = std::move(panel); }
-    void setWritabilityTest(std::function<bool(const QString &)> test) { mWritabilityTest = std::move(test); }
     void setRestoreDestination(const QString &path);
     QString restoreDestination() const;
     void switchBackToRestoreView();
@@ -225,16 +194,7 @@ public:
     QProgressBar *mProgressIndicator();
 
 signals:
-    void restoreEnded(const QString &how, const QVariant &detail);
-    // What the view asks of the main window; the shell connects them.
-    void clearSearchFieldRequested();
-    void setSearchInProgressRequested(bool value);
-    void setTrashSearchInProgressRequested(bool value);
-    void setMIsTrashTreeViewRestoreProgressRequested(bool value);
-    void setRestoreMiniProgressHiddenRequested(bool hidden);
     void setDisplayGuideRequested(bool display);
-    void ShowAlertForEncryptionVerificationRequested();
-    void performLogoutOnComputerDeleteRequested();
     void logoutOnMachineAdoptRequested(bool replaced);
     // Empty Trash has ended, whatever its ending (tests wait on it).
     void emptyTrashEnded();
@@ -249,7 +209,6 @@ protected:
 private:
     struct Controls;
     Controls *controls();
-    void alert(const QString &message, const QString &title = QString());
     void rebuildTree();
     void cancelAllListings();
     void fetchTrashDataFromServerAtPath(const QString &path);
@@ -257,8 +216,8 @@ private:
     std::optional<quint64> takeListing(ZarnListingController *controller);
     void setSourcePopUpsEnabled(bool enabled);
     void restoreEnd(bool resetPane);
-    void setDestinationControlsHidden(bool hidden);
-    bool borrowProgressPanel();
+    // The panel stays the one borrowed first.
+    void keepProgressPanel();
     void setTrashCommandsEnabled(bool enabled);
     void endEmptyTrash();
     static RemoteFileCommandLog::Ending emptyTrashEnding();
@@ -266,15 +225,8 @@ private:
 
     Controls *mControls = nullptr;
     TrashOutlineModel *mModel = nullptr;
-    searchViewDelegateProtocol *mDelegate = nullptr;
     std::unique_ptr<TreeViewController> mTree;
     QPointer<::RestoresetViewController> mRestoresetViewController;
-    QPointer<VersionViewController> mVersionView;
-    QPointer<RemoteViewController> mRemoteView;
-    QPointer<ProgressViewController> mProgressViewController;
-    QPointer<ZarnVersionHistoryController> mVersionRequest;
-    std::shared_ptr<ExclusionFilePanel> mFolderPanel;
-    std::function<bool(const QString &)> mWritabilityTest;
     QHash<ZarnListingController *, quint64> mListings;
     quint64 mTreeGeneration = 0;
     QString mRestoreDeviceIdField;
@@ -287,8 +239,6 @@ private:
     bool mInitialized = false;
     bool mIsTrashLoadedOnce = false;
     bool mShouldTrashRestoreSetViewHidden = false;
-    bool mProgressViewShown = false;
-    bool mVersionViewShown = false;
     bool mRestoreSetUnsaved = false;
     ZarnDeleteController *mDeleteController = nullptr;
     std::unique_ptr<RemoteFileCommandLog> mDeleteLog;

@@ -1,39 +1,19 @@
 #include "restore/TrashViewCommon.h"
 
-#include "restore/RemoteFileCommandLog.h"
-#include "restore/RemoteViewController.h"
 #include "restore/TrashRows.h"
 
-#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
-#include "foundation/system/HCUtilityFiles.h"
+#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
-#include "foundation/system/HCUtilityMachine.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "session/AccountFiles.h"
-#include "session/Session.h"
 #include "storage/operations/ZarnMoveToOriginalController.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
 
 namespace TrashViewCommon {
-
-QString machineLabel(Session *session)
-{
-    const AccountFiles &files = AccountFiles::of(session);
-    QString name = files.multiplePCState()
-                       .value(User::sharedUser()->UserName())
-                       .toMap()
-                       .value(QStringLiteral("MultipleMacFolderName"))
-                       .toString();
-    if (name.isEmpty())
-        name = HCUtility::machineName();
-    return TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {name});
-}
 
 void postLogNotification(const LogNotice &notice)
 {
@@ -87,38 +67,45 @@ void recordMoved(const QStringList &reported)
                                            HCLocalizedString(TrashRows::itemWord(count))));
 }
 
-void alert(Session *session, const QString &message, const QString &title)
+void logMoved(RemoteFileCommandLog &log, const QString &path)
 {
-    if (!session)
-        return;
-    session->askUserWithTitle(HCLocalizedString(message),
-                              HCLocalizedString(title.isEmpty() ? QStringLiteral("ApplicationFullName") : title),
-                              {HCLocalizedString(QStringLiteral("OK"))});
+    const QString line = QStringLiteral("Moved file %1").arg(path);
+    log.write(line, false);
+    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
 }
 
-void chooseDestination(Session *session, std::shared_ptr<ExclusionFilePanel> &panel, QWidget *parent,
-                       QLineEdit *label, RemoteViewController *remote,
-                       const std::function<bool(const QString &)> &writabilityTest)
+RemoteFileCommandLog::Ending putBackEnding(qint64 moved)
 {
-    const std::optional<QString> chosen = RemoteViewController::chooseRestoreFolder(panel, parent, label->text());
-    AccountFiles &files = AccountFiles::of(session);
-    const QString destinationFile = files.pathOf(ApplicationFile::UserFolder) + QStringLiteral("/RestorePath");
-    if (!chosen || chosen->isEmpty()) {
-        if (!label->text().isEmpty())
-            files.writeText(destinationFile, label->text());
+    return {QStringLiteral("PutBack"), moved, RemoteFileCommandLog::RecordForm::Counts, moved > 0};
+}
+
+std::unique_ptr<RemoteFileCommandLog> startDeleteLog(const RemoteFileCommandLog::Command &command,
+                                                     const QStringList &paths)
+{
+    auto log = std::make_unique<RemoteFileCommandLog>(command);
+    log->openSessionLog();
+    log->writeStandardHeader(
+        QStringLiteral("Delete Operation"),
+        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {paths.join(QLatin1Char('\n'))}));
+    return log;
+}
+
+void logDeleted(RemoteFileCommandLog *log, const QString &itemPath)
+{
+    const QString line =
+        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
+    if (log)
+        log->write(line, false);
+    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
+    RemoteFileCommandLog::message(line);
+}
+
+void logDeleteError(RemoteFileCommandLog *log, const QString &itemPath)
+{
+    if (itemPath.isEmpty() || !log)
         return;
-    }
-    const bool usable = writabilityTest ? writabilityTest(*chosen) : HCUtility::isWritableFileAtPath(*chosen);
-    if (!usable) {
-        alert(session, QStringLiteral("The destination folder selected does not have write permission"),
-              QStringLiteral("Permission denied!"));
-        return;
-    }
-    label->setText(*chosen);
-    label->setToolTip(*chosen);
-    if (remote)
-        remote->setRestoreDestination(*chosen);
-    files.writeText(destinationFile, *chosen);
+    log->write(itemPath, true);
+    log->markFailure();
 }
 
 } // namespace TrashViewCommon

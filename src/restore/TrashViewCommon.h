@@ -1,27 +1,21 @@
 #pragma once
 
+#include "restore/RemoteFileCommandLog.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
-class ExclusionFilePanel;
 class QObject;
-class RemoteFileCommandLog;
 class ZarnMoveToOriginalController;
 class ZarnMoveToOriginalControllerDelegateProtocol;
-class QLineEdit;
-class QWidget;
-class RemoteViewController;
-class Session;
 
-// What the two trash views share: the machine label, their alerts and the
-// restore destination's chooser.
+// What the two trash views share beyond RestoreSideView: the session logs of
+// Put Back and of their deletion, Put Back's request, and the log viewer's
+// notification.
 namespace TrashViewCommon {
-
-// "[My Orvane: %@ ]" with the user's machine folder name, else the computer's.
-QString machineLabel(Session *session);
 
 // The log viewer's notification of a trash command on the session bus: the
 // operation, its status, the command's session log and item count, the start
@@ -44,15 +38,19 @@ ZarnMoveToOriginalController *startPutBack(QObject *owner, ZarnMoveToOriginalCon
                                            const QStringList &paths, std::unique_ptr<RemoteFileCommandLog> &log);
 // The session record's line of a put back that moved the paths reported.
 void recordMoved(const QStringList &reported);
+// A moved path's line in the put back's session log and the progress log.
+void logMoved(RemoteFileCommandLog &log, const QString &path);
+// How a put back ends in the day record: the items moved, uploaded when any moved.
+RemoteFileCommandLog::Ending putBackEnding(qint64 moved);
 
-// A modal alert with "OK"; an empty title is the application's full name.
-void alert(Session *session, const QString &message, const QString &title = QString());
-
-// The destination chooser, opened on the label's folder. A usable folder goes
-// to the label, the restore view and the "RestorePath" file; an unwritable one
-// is refused; a cancel writes the label's folder to the file again.
-void chooseDestination(Session *session, std::shared_ptr<ExclusionFilePanel> &panel, QWidget *parent,
-                       QLineEdit *label, RemoteViewController *remote,
-                       const std::function<bool(const QString &)> &writabilityTest);
+// A deletion's session log with its header naming the paths; its session
+// record starts when the request does.
+std::unique_ptr<RemoteFileCommandLog> startDeleteLog(const RemoteFileCommandLog::Command &command,
+                                                     const QStringList &paths);
+// An item the deletion reported deleted: the session log, the progress log
+// and the session record.
+void logDeleted(RemoteFileCommandLog *log, const QString &itemPath);
+// An item that could not be deleted: the run goes on and ends as a failure.
+void logDeleteError(RemoteFileCommandLog *log, const QString &itemPath);
 
 } // namespace TrashViewCommon

@@ -10,7 +10,7 @@
 #include "restore/SearchResultModel.h"
 #include "restore/SearchRows.h"
 #include "restore/TrashRows.h"
-#include "restore/RestorePaneHost.h"
+#include "restore/ResultTable.h"
 #include "restore/TrashViewCommon.h"
 #include "restore/searchViewDelegateProtocol.h"
 
@@ -19,13 +19,10 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
-#include "foundation/core/TextFormat.h"
-#include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "foundation/system/HCUtilityFiles.h"
-#include "foundation/system/HCUtilityMachine.h"
 #include "platform/ArchivedObject.h"
 #include "session/AccountFiles.h"
 #include "session/Session.h"
@@ -33,7 +30,6 @@
 #include "storage/operations/ZarnMoveToOriginalController.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
-#include "ui/ImageAndTextAndCheckBox.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
 #include "ui/ProgressViewController.h"
@@ -42,13 +38,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,41 +50,25 @@ namespace {
 const QString kSearchingInTrash = QStringLiteral("Searching in Trash...");
 const QString kItemsNotFound = QStringLiteral("Items not found");
 const QString kRestoreFiles = QStringLiteral("Restore files");
-const QString kAnotherRestore = QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
 
 } // namespace
 
-struct TrashViewController::Controls {
-    QTableView *mTableView = nullptr;
+struct TrashViewController::Controls : ResultTableWidgets {
     QMenu *versionMenu = nullptr;
     QAction *versionsItem = nullptr;
-    QCheckBox *checkAllButton = nullptr;
-    QWidget *msegCtrl = nullptr;
-    QPushButton *previous = nullptr;
-    QPushButton *next = nullptr;
-    QProgressBar *mContinuousProgress = nullptr;
-    OVAnimatedTextField *mOpLabel = nullptr;
-    OVAnimatedTextField *mOutputLabel = nullptr;
     OVAnimatedTextField *noItemSelectedLbl = nullptr;
-    QLabel *itemsPlaceHolder = nullptr;
     QPushButton *mRestoreButton = nullptr;
     QPushButton *mPutbackFileBtn = nullptr;
     QPushButton *mDeleteForeverBtn = nullptr;
     QPushButton *mEmptyTrashNowBtn = nullptr;
     QPushButton *trashBackuBtn = nullptr;
     QPushButton *helpButton = nullptr;
-    QLabel *mRestoreDestinationTitle = nullptr;
-    QLineEdit *mRestoreDestinationLabel = nullptr;
-    QPushButton *mrRestoreDestinationButton = nullptr;
     QLabel *mMachineNameLbl = nullptr;
     QLabel *trashLabel = nullptr;
-    QWidget *maincontainerBox = nullptr;
-    RestorePaneHost panes;
-    OVSplitView *mSplitView = nullptr;
 };
 
 TrashViewController::TrashViewController(QObject *parent)
-    : OVViewController(QStringLiteral("TrashView"), parent), mModel(new SearchResultModel(this))
+    : RestoreSideView(QStringLiteral("TrashView"), parent), mModel(new SearchResultModel(this))
 {
     mModel->setVersionColumnShown(true);
     mModel->setTitle([](const FileSystemNode &node) { return node.fullPath(); });
@@ -108,12 +86,7 @@ TrashViewController::~TrashViewController()
 
 QWidget *TrashViewController::loadView()
 {
-    auto *view = new QWidget;
-    view->setObjectName(nibName());
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
+    QWidget *view = newView(true);
     auto *c = new Controls;
     mControls = c;
     auto *outer = new QVBoxLayout(view);
@@ -123,17 +96,7 @@ QWidget *TrashViewController::loadView()
     connect(c->trashBackuBtn, &QPushButton::clicked, this, [this] { DisplayRemoteView(); });
     c->trashLabel = new QLabel(HCLocalizedString(QStringLiteral("Trash")), view);
     c->mMachineNameLbl = new QLabel(view);
-    c->msegCtrl = new QWidget(view);
-    auto *segments = new QHBoxLayout(c->msegCtrl);
-    segments->setContentsMargins(0, 0, 0, 0);
-    c->previous = new QPushButton(QStringLiteral("<"), c->msegCtrl);
-    c->previous->setAccessibleName(HCLocalizedString(QStringLiteral("Previous page")));
-    c->next = new QPushButton(QStringLiteral(">"), c->msegCtrl);
-    c->next->setAccessibleName(HCLocalizedString(QStringLiteral("Next page")));
-    segments->addWidget(c->previous);
-    segments->addWidget(c->next);
-    connect(c->previous, &QPushButton::clicked, this, [this] { NavigateContent(0); });
-    connect(c->next, &QPushButton::clicked, this, [this] { NavigateContent(1); });
+    ResultTable::addPageControl(*c, view, this, [this](int direction) { NavigateContent(direction); });
     c->helpButton = new QPushButton(QStringLiteral("?"), view);
     c->helpButton->setAccessibleName(HCLocalizedString(QStringLiteral("Trash help")));
     connect(c->helpButton, &QPushButton::clicked, this, [this] { onlineHelp(); });
@@ -144,56 +107,15 @@ QWidget *TrashViewController::loadView()
     header->addWidget(c->helpButton);
     outer->addLayout(header);
 
-    auto *lines = new QHBoxLayout;
-    c->checkAllButton = new QCheckBox(view);
-    c->checkAllButton->setAccessibleName(HCLocalizedString(QStringLiteral("Check all")));
-    CheckAllBox::onUserChange(c->checkAllButton, this, [this] {
-        const bool allOn = SearchRows::checkAllState(mModel->rows()) == SearchRows::CheckAll::On;
-        CheckAllBox::set(mControls->checkAllButton, allOn ? Qt::Unchecked : Qt::Checked, false);
-        checkUncheckAllNodes();
-    });
-    c->mContinuousProgress = new QProgressBar(view);
-    c->mContinuousProgress->setRange(0, 0);
-    c->mContinuousProgress->setMaximumWidth(60);
-    c->mContinuousProgress->hide();
-    c->mOpLabel = new OVAnimatedTextField(view);
-    c->mOutputLabel = new OVAnimatedTextField(view);
     c->noItemSelectedLbl = new OVAnimatedTextField(view);
     c->noItemSelectedLbl->hide();
-    lines->addWidget(c->checkAllButton);
-    lines->addWidget(c->mContinuousProgress);
-    lines->addWidget(c->mOpLabel);
-    lines->addWidget(c->noItemSelectedLbl);
-    lines->addWidget(c->mOutputLabel, 1);
-    outer->addLayout(lines);
+    outer->addLayout(ResultTable::addBusyLine(
+        *c, view, this, [this] { return SearchRows::checkAllState(mModel->rows()); },
+        [this] { checkUncheckAllNodes(); }, c->noItemSelectedLbl));
 
-    c->maincontainerBox = new QWidget(view);
-    auto *box = new QVBoxLayout(c->maincontainerBox);
-    box->setContentsMargins(0, 0, 0, 0);
-    c->mSplitView = new OVSplitView(Qt::Vertical, c->maincontainerBox);
-    auto *tableArea = new QWidget(c->mSplitView);
-    auto *tableLayout = new QVBoxLayout(tableArea);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    c->mTableView = new QTableView(tableArea);
-    c->mTableView->setAccessibleName(HCLocalizedString(QStringLiteral("Trash items")));
-    c->mTableView->setModel(mModel);
-    c->mTableView->setItemDelegateForColumn(0, new ImageAndTextAndCheckBox(c->mTableView));
-    c->mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    c->mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    c->mTableView->horizontalHeader()->setStretchLastSection(true);
-    c->mTableView->setColumnWidth(0, 420);
-    c->mTableView->verticalHeader()->hide();
-    c->mTableView->setContextMenuPolicy(Qt::CustomContextMenu);
-    c->itemsPlaceHolder = new QLabel(HCLocalizedString(kItemsNotFound), tableArea);
-    c->itemsPlaceHolder->setAlignment(Qt::AlignCenter);
-    c->itemsPlaceHolder->hide();
-    tableLayout->addWidget(c->mTableView);
-    tableLayout->addWidget(c->itemsPlaceHolder);
-    c->mSplitView->addWidget(tableArea);
-    c->mSplitView->setShouldDrag(false);
-    box->addWidget(c->mSplitView, 1);
-    outer->addWidget(c->maincontainerBox, 1);
-    c->panes.setPlaces(c->mSplitView, c->maincontainerBox);
+    ResultTable::addTableBox(*c, view, mModel, QStringLiteral("Trash items"), kItemsNotFound);
+    outer->addWidget(c->tableBox, 1);
+    placePanes(c->mSplitView, c->tableBox);
 
     c->versionMenu = new QMenu(view);
     c->versionsItem = c->versionMenu->addAction(HCLocalizedString(QStringLiteral("Show Versions")));
@@ -210,12 +132,6 @@ QWidget *TrashViewController::loadView()
     c->mDeleteForeverBtn = new QPushButton(HCLocalizedString(QStringLiteral("Delete Forever")), view);
     c->mEmptyTrashNowBtn = new QPushButton(HCLocalizedString(QStringLiteral("Empty Trash")), view);
     c->mEmptyTrashNowBtn->hide();
-    c->mRestoreDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
-    c->mRestoreDestinationLabel = new QLineEdit(view);
-    c->mRestoreDestinationLabel->setReadOnly(true);
-    c->mRestoreDestinationTitle->setBuddy(c->mRestoreDestinationLabel);
-    c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
-    connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
     c->mRestoreButton = new QPushButton(HCLocalizedString(QStringLiteral("Restore Now")), view);
     c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
     connect(c->mRestoreButton, &QPushButton::clicked, this, [this] { DownloadButton(); });
@@ -224,9 +140,7 @@ QWidget *TrashViewController::loadView()
     footer->addWidget(c->mPutbackFileBtn);
     footer->addWidget(c->mDeleteForeverBtn);
     footer->addWidget(c->mEmptyTrashNowBtn);
-    footer->addWidget(c->mRestoreDestinationTitle);
-    footer->addWidget(c->mRestoreDestinationLabel, 1);
-    footer->addWidget(c->mrRestoreDestinationButton);
+    addDestinationControls(view, footer, [this] { openPanel(); });
     footer->addWidget(c->mRestoreButton);
     outer->addLayout(footer);
     return view;
@@ -251,7 +165,7 @@ QLabel *TrashViewController::mOutputLabel() { return controls()->mOutputLabel; }
 QLabel *TrashViewController::noItemSelectedLbl() { return controls()->noItemSelectedLbl; }
 QLabel *TrashViewController::itemsPlaceHolder() { return controls()->itemsPlaceHolder; }
 QLabel *TrashViewController::mMachineNameLbl() { return controls()->mMachineNameLbl; }
-QLineEdit *TrashViewController::mRestoreDestinationLabel() { return controls()->mRestoreDestinationLabel; }
+QLineEdit *TrashViewController::mRestoreDestinationLabel() { return destinationField(); }
 QProgressBar *TrashViewController::mContinuousProgress() { return controls()->mContinuousProgress; }
 
 const QList<FileSystemNode> &TrashViewController::mSearchResult() const { return mModel->rows(); }
@@ -303,12 +217,7 @@ void TrashViewController::initializersAfterDisconnect()
 
 void TrashViewController::setMachineName()
 {
-    controls()->mMachineNameLbl->setText(TrashViewCommon::machineLabel(session()));
-}
-
-void TrashViewController::alert(const QString &message, const QString &title)
-{
-    TrashViewCommon::alert(session(), message, title);
+    controls()->mMachineNameLbl->setText(machineLabel());
 }
 
 // ------------------------------------------------------------------- listing
@@ -414,20 +323,8 @@ void TrashViewController::searchDidFinishSuccessfully(ZarnSearchController *cont
         } else {
             c->mOutputLabel->setText(SearchRows::foundText(count));
         }
-    } else {
-        const int page = mSearch->mCurrentPageIndex();
-        mSearch->setMSearchShouldContinue(false);
-        if (page > 0) {
-            // An empty page after a full one: the previous page was the last.
-            mSearch->setMCurrentPageIndex(page - 1);
-            mSearch->setMMaxPageIndex(page - 1);
-            fetchFromFileOrServer(page - 1);
-            c->next->setEnabled(false);
-        } else {
-            setPageButtons(false, false);
-            DisplayMessage(HCLocalizedString(kItemsNotFound));
-            c->itemsPlaceHolder->show();
-        }
+    } else if (!ResultTable::backToLastPage(mSearch, *c, [this](int page) { fetchFromFileOrServer(page); })) {
+        DisplayMessage(HCLocalizedString(kItemsNotFound));
     }
     reload();
     stopAnimation();
@@ -442,13 +339,7 @@ void TrashViewController::searchDidFailWithError(const QString &error, ZarnSearc
     setTrashCommandsEnabled(true);
     c->noItemSelectedLbl->show();
     stopAnimation();
-    if (error.contains(QLatin1String("account has been cancelled")))
-        emit performLogOutOnAccountCancelRequested();
-    if (error.contains(QLatin1String("failed to get the device information"))
-        || error.contains(QLatin1String("Invalid device id")))
-        emit checkForDevicesRequested(false);
-    if (error.contains(QLatin1String("encryption verification failed")))
-        emit ShowAlertForEncryptionVerificationRequested();
+    followSearchError(error, false);
     emit searchEnded();
 }
 
@@ -475,9 +366,7 @@ void TrashViewController::reload()
 
 void TrashViewController::setPageButtons(bool previous, bool next)
 {
-    Controls *c = controls();
-    c->previous->setEnabled(previous);
-    c->next->setEnabled(next);
+    ResultTable::setPageButtons(*controls(), previous, next);
 }
 
 void TrashViewController::showPageCount()
@@ -492,35 +381,20 @@ void TrashViewController::NavigateContent(int direction)
     if (!mSearch || mSearch->isRunning())
         return;
     Controls *c = controls();
-    const int current = mSearch->mCurrentPageIndex();
-    const int highest = mSearch->mMaxPageIndex();
-    if (!mSearch->mSearchShouldContinue() && direction == 1 && current >= highest) {
-        c->next->setEnabled(false);
+    const ResultTable::PageMove move = ResultTable::movePage(mSearch, direction, *c);
+    if (move == ResultTable::PageMove::None)
         return;
-    }
     setCheckAllOff();
     startAnimation();
     setOperationName(HCLocalizedString(kSearchingInTrash));
     c->mOutputLabel->clear();
-    if (direction == 1) {
-        c->previous->setEnabled(true);
-        mSearch->setMCurrentPageIndex(current + 1);
-        if (current >= highest)
-            mSearch->setMMaxPageIndex(current + 1);
-        fetchFromFileOrServer(current + 1);
-        return;
-    }
-    if (current < 1) {
-        c->previous->setEnabled(false);
+    if (move == ResultTable::PageMove::StayOnFirst) {
         stopAnimation();
         setOperationName(QString());
         showPageCount();
         return;
     }
-    if (current <= highest)
-        c->next->setEnabled(true);
-    mSearch->setMCurrentPageIndex(current - 1);
-    fetchFromFileOrServer(current - 1);
+    fetchFromFileOrServer(mSearch->mCurrentPageIndex());
 }
 
 void TrashViewController::fetchFromFileOrServer(int page)
@@ -568,40 +442,19 @@ void TrashViewController::setCheckAllOff()
 
 void TrashViewController::updateCheckAllButton()
 {
-    if (!mControls)
-        return;
-    QCheckBox *box = mControls->checkAllButton;
-    switch (SearchRows::checkAllState(mModel->rows())) {
-    case SearchRows::CheckAll::Mixed:
-        CheckAllBox::set(box, Qt::PartiallyChecked, true);
-        break;
-    case SearchRows::CheckAll::On:
-        CheckAllBox::set(box, Qt::Checked, box->isTristate());
-        break;
-    case SearchRows::CheckAll::Off:
-        CheckAllBox::set(box, Qt::Unchecked, box->isTristate());
-        break;
-    }
+    if (mControls)
+        ResultTable::showCheckAllState(mControls->checkAllButton, SearchRows::checkAllState(mModel->rows()), true);
 }
 
 void TrashViewController::toggleCheckBoxState(int row)
 {
-    QList<FileSystemNode> &rows = mModel->rows();
-    if (row < 0 || row >= rows.size())
-        return;
-    FileSystemNode &node = rows[row];
-    node.setCheckBoxState(node.checkBoxState() == 0 ? 1 : 0);
-    reload();
+    if (ResultTable::toggleRow(mModel->rows(), row, false))
+        reload();
 }
 
 void TrashViewController::checkUncheckAllNodes()
 {
-    QCheckBox *box = controls()->checkAllButton;
-    if (box->checkState() == Qt::PartiallyChecked)
-        CheckAllBox::set(box, Qt::Checked, box->isTristate());
-    const int state = box->checkState() == Qt::Checked ? 1 : 0;
-    for (FileSystemNode &node : mModel->rows())
-        node.setCheckBoxState(state);
+    ResultTable::checkAllRows(controls()->checkAllButton, mModel->rows(), true, false);
     reload();
 }
 
@@ -613,29 +466,16 @@ bool TrashViewController::validateVersionsMenuItem(int clickedRow) const
 
 // ------------------------------------------------------------ Restore Now
 
-bool TrashViewController::borrowProgressPanel()
-{
-    if (mRemoteView)
-        mProgressViewController = mRemoteView->progressViewController();
-    return mProgressViewController;
-}
-
 void TrashViewController::DownloadButton()
 {
-    if (!mRemoteView)
+    if (!mRemoteView || refusedWhileRestoring())
         return;
-    if (mRemoteView->isRestoreRunning()) {
-        alert(kAnotherRestore, QStringLiteral("Restore in progress"));
-        return;
-    }
-    if (borrowProgressPanel()) {
-        mProgressViewController->setHiddenPauseButton(true);
-        mProgressViewController->setPercentage(QStringLiteral("0"));
-    }
+    borrowProgressPanel();
+    readyProgressPanel();
     const QString destination = mRemoteView->restoreDestination();
     if (!destination.isEmpty())
         QDir().mkpath(destination);
-    if (mVersionViewShown && mVersionView && mVersionView->hasSelectedVersion()) {
+    if (versionRowChosen()) {
         mRemoteView->setIsRestoreRunning(true);
         emit setSearchInProgressRequested(false);
         emit setTrashSearchInProgressRequested(true);
@@ -667,9 +507,7 @@ void TrashViewController::DownloadButton()
     emit setTrashSearchInProgressRequested(true);
     emit setMIsTrashTreeViewRestoreProgressRequested(false);
     emit setRestoreMiniProgressHiddenRequested(false);
-    Controls *c = controls();
-    c->mRestoreButton->setEnabled(false);
-    c->mRestoreButton->setToolTip(HCLocalizedString(QStringLiteral("Restore in progress")));
+    setRestoreButtonBusy(controls()->mRestoreButton, true);
     mRemoteView->startRestoreOperationWithType(4);
 }
 
@@ -689,9 +527,7 @@ bool TrashViewController::saveDataToDisk()
 
 void TrashViewController::restoreEnd(bool removePanel)
 {
-    Controls *c = controls();
-    c->mRestoreButton->setEnabled(true);
-    c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
+    setRestoreButtonBusy(controls()->mRestoreButton, false);
     if (!removePanel)
         return;
     toggleProgressView(mProgressViewController, true);
@@ -734,13 +570,8 @@ void TrashViewController::operationDidCancel(const QVariant &object)
 
 void TrashViewController::stopProcess(ProgressViewController *panel)
 {
-    Controls *c = controls();
-    c->mRestoreButton->setToolTip(HCLocalizedString(kRestoreFiles));
-    if (mProgressViewController)
-        mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Stopping restore operation...")));
-    if (mRemoteView)
-        mRemoteView->stopProcess(panel);
-    c->mRestoreButton->setEnabled(true);
+    stopRestore(panel);
+    setRestoreButtonBusy(controls()->mRestoreButton, false);
 }
 
 // ---------------------------------------------------------- versions, panes
@@ -752,38 +583,22 @@ void TrashViewController::ShowVersionHistory(int clickedRow)
     QString path = mModel->rows().at(clickedRow).fullPath();
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
-    auto *request = new ZarnVersionHistoryController(this);
+    ZarnVersionHistoryController *request = newVersionRequest();
     request->setFilePath(path);
     request->setIsZarnTrash(true);
     request->setMIsLocalDiskOperation(false);
-    request->setDelegate(this);
-    request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
-    request->setProxyObjectWithSettingsFile(AccountFiles::of(session()).pathOf(ApplicationFile::ProxySetting));
-    if (mVersionView)
-        mVersionView->removeAllVersionsArray();
-    if (mVersionRequest)
-        mVersionRequest->setDelegate(nullptr);
-    mVersionRequest = request;
-    request->StartVersionHistory();
-    removeVersionView();
-    showVersionView();
-    if (mVersionView)
-        mVersionView->startListing(path, path);
+    startVersionListing(request, path, path);
 }
 
 void TrashViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                                             const QList<FileSystemNode> &versions)
 {
-    if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListedVersions(versions);
-    controller->deleteLater();
+    showListedVersions(controller, versions);
 }
 
 void TrashViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
 {
-    if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListingFailed();
-    controller->deleteLater();
+    showVersionListingFailed(controller);
 }
 
 void TrashViewController::showVersionView()
@@ -791,7 +606,7 @@ void TrashViewController::showVersionView()
     Controls *c = controls();
     if (mProgressViewShown)
         removeProgressView();
-    c->panes.showVersionPane(mVersionView);
+    panes().showVersionPane(mVersionView);
     c->mSplitView->setShouldDrag(false);
     mVersionViewShown = true;
     emit setRestoreMiniProgressHiddenRequested(true);
@@ -805,14 +620,6 @@ void TrashViewController::removeVersionView()
     displayOperationViews();
 }
 
-void TrashViewController::setDestinationControlsHidden(bool hidden)
-{
-    Controls *c = controls();
-    c->mRestoreDestinationTitle->setHidden(hidden);
-    c->mRestoreDestinationLabel->setHidden(hidden);
-    c->mrRestoreDestinationButton->setHidden(hidden);
-}
-
 void TrashViewController::showProgressView()
 {
     Controls *c = controls();
@@ -820,7 +627,7 @@ void TrashViewController::showProgressView()
     if (mVersionViewShown)
         removeVersionView();
     borrowProgressPanel();
-    c->panes.showProgressPane(mProgressViewController, this);
+    panes().showProgressPane(mProgressViewController, this);
     mProgressViewShown = true;
     setDestinationControlsHidden(true);
     c->msegCtrl->hide();
@@ -831,7 +638,7 @@ void TrashViewController::showProgressView()
 
 void TrashViewController::removeProgressView()
 {
-    controls()->panes.removeProgressPane(mProgressViewController);
+    panes().removeProgressPane(mProgressViewController);
     mProgressViewShown = false;
     setDestinationControlsHidden(false);
     emit setHelpButtonHiddenRequested(false);
@@ -873,20 +680,17 @@ void TrashViewController::hideOperationViews()
 
 void TrashViewController::setRestoreDestination(const QString &path)
 {
-    QLineEdit *label = controls()->mRestoreDestinationLabel;
-    label->setText(path);
-    label->setToolTip(path);
+    showDestination(path);
 }
 
 QString TrashViewController::restoreDestination() const
 {
-    return mControls ? mControls->mRestoreDestinationLabel->text() : QString();
+    return shownDestination();
 }
 
 void TrashViewController::openPanel()
 {
-    TrashViewCommon::chooseDestination(session(), mFolderPanel, view(), controls()->mRestoreDestinationLabel, mRemoteView,
-                                       mWritabilityTest);
+    chooseDestination(OnCancel::KeepField);
 }
 
 void TrashViewController::DisplayMessage(const QString &text)
@@ -929,26 +733,17 @@ void TrashViewController::stopAnimation()
 
 void TrashViewController::DisplayRemoteView()
 {
-    if (mRemoteView)
-        mRemoteView->mImgViewRefreshGuide()->hide();
+    hideRestoreViewGuide();
     cancelSearch();
     if (!(mRemoteView && mRemoteView->isTrashSearchRestore()))
         emptyRows();
     DisplayMessage(QString());
-    if (mDelegate)
-        mDelegate->displayRemoteView();
-    emit clearSearchFieldRequested();
+    backToRestoreView();
 }
 
 void TrashViewController::onlineHelp()
 {
-    Session *session = this->session();
-    if (!session)
-        return;
-    QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    session->openPage(QUrl(base + QStringLiteral("/help/Mac/trash.htm")));
+    openHelpPage(QStringLiteral("trash.htm"));
 }
 
 void TrashViewController::cancelDelete()
@@ -959,21 +754,9 @@ void TrashViewController::cancelDelete()
 
 void TrashViewController::setVersionView(VersionViewController *controller)
 {
-    if (mVersionView)
-        disconnect(mVersionView, &VersionViewController::removeVersionViewRequested, this, nullptr);
-    mVersionView = controller;
-    if (!controller)
-        return;
-    controller->setRestoreView(mRemoteView, false);
-    controller->setIsZarnTrash(true);
-    connect(controller, &VersionViewController::removeVersionViewRequested, this, [this] { removeVersionView(); });
-}
-
-void TrashViewController::setRemoteView(RemoteViewController *remote)
-{
-    mRemoteView = remote;
-    if (mVersionView)
-        mVersionView->setRestoreView(remote, false);
+    linkVersionView(controller);
+    if (controller)
+        controller->setIsZarnTrash(true);
 }
 
 // ------------------------------------------------ Put Back and Delete Forever
@@ -1059,11 +842,8 @@ void TrashViewController::MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToO
     QStringList moved;
     for (const QVariant &value : output)
         moved.append(value.toString());
-    for (const QString &path : std::as_const(moved)) {
-        const QString line = QStringLiteral("Moved file %1").arg(path.mid(1));
-        mPutBackLog->write(line, false);
-        HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
-    }
+    for (const QString &path : std::as_const(moved))
+        TrashViewCommon::logMoved(*mPutBackLog, path.mid(1));
     const qsizetype count = moved.size();
     bool reloading = false;
     if (count > 0) {
@@ -1075,7 +855,7 @@ void TrashViewController::MoveToOriginalFinishSuccessfullyWithOutput(ZarnMoveToO
         }
     }
     reload();
-    mPutBackLog->end(session(), {QStringLiteral("PutBack"), count, RemoteFileCommandLog::RecordForm::Counts, count > 0});
+    mPutBackLog->end(session(), TrashViewCommon::putBackEnding(count));
     HCLogger::logAppInterfaceTrace(QStringLiteral("Moved successfully"));
     endPutBack();
     postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Success"),
@@ -1088,7 +868,7 @@ void TrashViewController::MoveToOriginalDidFailWithError(const QString &error, Z
 {
     if (controller != mPutBackRequest || !mPutBackLog)
         return;
-    mPutBackLog->fail(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false}, error);
+    mPutBackLog->fail(session(), TrashViewCommon::putBackEnding(0), error);
     const bool keyFailure = error.toLower().contains(QLatin1String("encryption verification failed"));
     endPutBack();
     postLogNotification(QStringLiteral("PutBack"), QStringLiteral("PutbackOperationDidFail"), QStringLiteral("Failed"),
@@ -1106,7 +886,7 @@ void TrashViewController::MoveToOriginalDidCancel(ZarnMoveToOriginalController *
 {
     if (controller != mPutBackRequest || !mPutBackLog)
         return;
-    mPutBackLog->endCancelled(session(), {QStringLiteral("PutBack"), 0, RemoteFileCommandLog::RecordForm::Counts, false});
+    mPutBackLog->endCancelled(session(), TrashViewCommon::putBackEnding(0));
     endPutBack();
     endTrashCommand(false);
 }
@@ -1130,11 +910,7 @@ void TrashViewController::deleteForever()
     if (answer != AlertAnswer::kFirstButton)
         return;
     Controls *c = controls();
-    mDeleteLog = std::make_unique<RemoteFileCommandLog>(RemoteFileCommandLog::trashDeletion());
-    mDeleteLog->openSessionLog();
-    mDeleteLog->writeStandardHeader(
-        QStringLiteral("Delete Operation"),
-        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {paths.join(QLatin1Char('\n'))}));
+    mDeleteLog = TrashViewCommon::startDeleteLog(RemoteFileCommandLog::trashDeletion(), paths);
     mTotalFileCountValue = paths.size();
     c->mOutputLabel->clear();
     c->noItemSelectedLbl->hide();
@@ -1156,21 +932,12 @@ void TrashViewController::deleteDidStart(ZarnDeleteController *)
 void TrashViewController::deleteDidReceiveData(const QString &itemPath)
 {
     mEmptyTrashResultValue.append(itemPath);
-    const QString line =
-        QStringLiteral("Deleted [%1] File: %2").arg(HCUtility::getSessionLogTime().toUpper(), itemPath.mid(1));
-    if (mDeleteLog)
-        mDeleteLog->write(line, false);
-    HCBackupProgressLogger::progressLogger()->logSyncInteractiveSessionFlush(line, false);
-    RemoteFileCommandLog::message(line);
+    TrashViewCommon::logDeleted(mDeleteLog.get(), itemPath);
 }
 
 void TrashViewController::deleteDidReceiveErrors(const QString &itemPath)
 {
-    if (itemPath.isEmpty() || !mDeleteLog)
-        return;
-    // The run goes on; it ends as a failure.
-    mDeleteLog->write(itemPath, true);
-    mDeleteLog->markFailure();
+    TrashViewCommon::logDeleteError(mDeleteLog.get(), itemPath);
 }
 
 void TrashViewController::deleteDidFinishSuccessfully(ZarnDeleteController *)

@@ -1,51 +1,30 @@
 #pragma once
 
-#include "ui/OVViewController.h"
+#include "restore/RestoreSideView.h"
 
-#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
-#include <memory>
-
-#include "restore/VersionViewController.h"
 #include "restore/RemoteFileCommandLog.h"
-#include "storage/operations/FileSystemNode.h"
+#include "restore/VersionViewController.h"
 #include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnMoveToOriginalControllerDelegateProtocol.h"
 #include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
-#include "storage/operations/ZarnVersionHistoryControllerDelegateProtocol.h"
-#include "ui/ProgressViewDelegateProtocol.h"
 
-class ExclusionFilePanel;
-class OVAnimatedTextField;
-class OVSplitView;
-class ProgressViewController;
 class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QProgressBar;
-class QPushButton;
 class QTableView;
-class RemoteViewController;
 class SearchResultModel;
 class ZarnDeleteController;
 class ZarnMoveToOriginalController;
 class ZarnSearchController;
-class ZarnVersionHistoryController;
-class searchViewDelegateProtocol;
 
 // The trash of standard accounts: the trash items matching a key under a
 // folder, a page of up to 1000 rows at a time, restored through the restore
 // view and the daemon; the versions of one trashed file.
-class TrashViewController : public OVViewController,
+class TrashViewController : public RestoreSideView,
                             public ZarnSearchControllerDelegateProtocol,
-                            public ZarnVersionHistoryControllerDelegateProtocol,
                             public ZarnMoveToOriginalControllerDelegateProtocol,
-                            public ZarnDeleteControllerDelegateProtocol,
-                            public ProgressViewDelegateProtocol {
+                            public ZarnDeleteControllerDelegateProtocol {
     Q_OBJECT
 public:
     explicit TrashViewController(QObject *parent = nullptr);
@@ -55,13 +34,9 @@ public:
     virtual void initializers();
     virtual void initializersAfterDisconnect();
 
-    void setDelegate(searchViewDelegateProtocol *delegate) { mDelegate = delegate; }
     // The table of the lower pane; its version restores go through the
     // restore view, and it asks to leave the pane before one starts.
     void setVersionView(VersionViewController *controller);
-    VersionViewController *versionView() const { return mVersionView; }
-    // The restore view restores the checked rows and lends its progress panel.
-    void setRemoteView(RemoteViewController *remote);
 
     // Lists the trash items matching path (a key) under root, from the first
     // page. An empty key lists nothing.
@@ -106,8 +81,6 @@ public:
     void operationDidReceiveErrors();
     // ProgressViewDelegateProtocol
     void toggleProgressView(ProgressViewController *panel, bool hidden) override;
-    void pauseProcess(ProgressViewController *) override {}
-    void resumeProcess(ProgressViewController *) override {}
     void stopProcess(ProgressViewController *panel) override;
 
     // --- Versions and the lower pane
@@ -115,19 +88,15 @@ public:
     void ZarnVersionHistoryDidFinishSuccessfullyWithOutput(ZarnVersionHistoryController *controller,
                                                            const QList<FileSystemNode> &versions) override;
     void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override;
-    void showVersionView();
-    void removeVersionView();
-    bool isVersionViewShown() const { return mVersionViewShown; }
-    virtual void showProgressView();
-    void removeProgressView();
-    bool isProgressViewShown() const { return mProgressViewShown; }
+    void showVersionView() override;
+    void removeVersionView() override;
+    void showProgressView() override;
+    void removeProgressView() override;
     void displayOperationViews();
     void hideOperationViews();
 
     // --- Destination, messages, navigation
     void openPanel();
-    void setFolderPanel(std::shared_ptr<ExclusionFilePanel> panel) { mFolderPanel = std::move(panel); }
-    void setWritabilityTest(std::function<bool(const QString &)> test) { mWritabilityTest = std::move(test); }
     void setRestoreDestination(const QString &path);
     QString restoreDestination() const;
     void DisplayMessage(const QString &text);
@@ -186,19 +155,6 @@ public:
     QProgressBar *mContinuousProgress();
 
 signals:
-    void restoreEnded(const QString &how, const QVariant &detail);
-    // What the view asks of the main window; the shell connects them.
-    void displaySearchViewWithRootRequested(const QString &path, const QString &root);
-    void clearSearchFieldRequested();
-    void setSearchInProgressRequested(bool value);
-    void setTrashSearchInProgressRequested(bool value);
-    void setMIsTrashTreeViewRestoreProgressRequested(bool value);
-    void setRestoreMiniProgressHiddenRequested(bool hidden);
-    void setHelpButtonHiddenRequested(bool hidden);
-    void performLogOutOnAccountCancelRequested();
-    void checkForDevicesRequested(bool isLoginTime);
-    void ShowAlertForEncryptionVerificationRequested();
-    void performLogoutOnComputerDeleteRequested();
     // Put Back or Delete Forever has ended, whatever its ending (tests wait on it).
     void trashCommandEnded();
     // A page has ended, whatever its ending (tests wait on it).
@@ -210,7 +166,6 @@ protected:
 private:
     struct Controls;
     Controls *controls();
-    void alert(const QString &message, const QString &title = QString());
     void emptyRows();
     void reload();
     void updateCheckAllButton();
@@ -218,8 +173,6 @@ private:
     void setPageButtons(bool previous, bool next);
     void archiveCurrentPage();
     void restoreEnd(bool removePanel);
-    void setDestinationControlsHidden(bool hidden);
-    bool borrowProgressPanel();
     // Put Back and Delete Forever: enabled when asked and no command runs.
     void setTrashCommandsEnabled(bool enabled);
     void endTrashCommand(bool reloading);
@@ -227,15 +180,8 @@ private:
 
     Controls *mControls = nullptr;
     SearchResultModel *mModel = nullptr;
-    searchViewDelegateProtocol *mDelegate = nullptr;
-    QPointer<VersionViewController> mVersionView;
-    QPointer<RemoteViewController> mRemoteView;
-    QPointer<ProgressViewController> mProgressViewController;
     ZarnSearchController *mSearch = nullptr;
     ZarnDeleteController *mDeleteController = nullptr;
-    QPointer<ZarnVersionHistoryController> mVersionRequest;
-    std::shared_ptr<ExclusionFilePanel> mFolderPanel;
-    std::function<bool(const QString &)> mWritabilityTest;
     QVariantMap mTrashRestoreSetSizeDictValue;
     QVariantList mTrashRestoreSetArrayValue;
     qint64 mTotalFileCountValue = 0;
@@ -252,6 +198,4 @@ private:
     // Rows left out of the page being received (hidden names, attribute
     // lists): counted per page, so a later page is judged on its own.
     int mSkippedOnPage = 0;
-    bool mVersionViewShown = false;
-    bool mProgressViewShown = false;
 };
