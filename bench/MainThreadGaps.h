@@ -3,11 +3,16 @@
 // The longest time the main thread's event loop did not turn while some work
 // ran: a 1 ms precise timer notes every interval between its firings.
 
+#include "BestOfRuns.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 class MainThreadGaps {
 public:
@@ -54,3 +59,53 @@ private:
     qint64 mTicks = 0;
     int mOver100ms = 0;
 };
+
+// The longest gap of the main thread's event loop while some work runs, and
+// the work's whole time, in nanoseconds.
+struct GapsAndTime {
+    qint64 longest = 0;
+    qint64 total = 0;
+};
+
+// Runs the work from the event loop; the work says it has ended through done().
+inline GapsAndTime measureMainThreadGaps(const std::function<void(std::function<void()> done)> &work)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    bool ended = false;
+    MainThreadGaps watcher;
+    clock.start();
+    QTimer::singleShot(0, &loop, [&] {
+        work([&] {
+            ended = true;
+            loop.quit();
+        });
+    });
+    if (!ended)
+        loop.exec();
+    GapsAndTime gaps;
+    gaps.total = clock.nsecsElapsed();
+    gaps.longest = qint64(watcher.finish() * 1e6);
+    return gaps;
+}
+
+// The shortest of each side's gaps and of each side's times so far.
+inline void keepBestGaps(BestOfRuns &gap, BestOfRuns &total, const GapsAndTime &baseline, const GapsAndTime &measured)
+{
+    const auto least = [](qint64 best, qint64 now) { return best < 0 ? now : std::min(best, now); };
+    gap.baseline = least(gap.baseline, baseline.longest);
+    gap.measured = least(gap.measured, measured.longest);
+    total.baseline = least(total.baseline, baseline.total);
+    total.measured = least(total.measured, measured.total);
+}
+
+// Both sides' longest gaps and whole times, under a heading.
+inline void reportGaps(const char *what, const char *baselineSide, const char *measuredSide, const BestOfRuns &longest,
+                       const BestOfRuns &total)
+{
+    std::printf("%s\n", what);
+    std::printf("  longest main-thread gap: %s %8.1f ms, %s %8.1f ms\n", baselineSide, longest.baseline / 1e6,
+                measuredSide, longest.measured / 1e6);
+    std::printf("  whole time:              %s %8.1f ms, %s %8.1f ms\n", baselineSide, total.baseline / 1e6,
+                measuredSide, total.measured / 1e6);
+}

@@ -39,34 +39,6 @@ namespace {
 constexpr int kFolders = 100;
 constexpr int kFilesEach = 1000;
 
-// The longest gap of the main thread's event loop while the work runs, and
-// the work's whole time; the work says it has ended through done().
-struct Gaps {
-    qint64 longest = 0;
-    qint64 total = 0;
-};
-
-Gaps measure(const std::function<void(std::function<void()> done)> &work)
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    bool ended = false;
-    MainThreadGaps watcher;
-    clock.start();
-    QTimer::singleShot(0, &loop, [&] {
-        work([&] {
-            ended = true;
-            loop.quit();
-        });
-    });
-    if (!ended)
-        loop.exec();
-    Gaps gaps;
-    gaps.total = clock.nsecsElapsed();
-    gaps.longest = qint64(watcher.finish() * 1e6);
-    return gaps;
-}
-
 void buildDrive(const QString &drive)
 {
     QDir().mkpath(drive);
@@ -124,12 +96,12 @@ public:
     void searchDidCancel(ZarnSearchController *) override { done(); }
 };
 
-Gaps wholeSearch()
+GapsAndTime wholeSearch()
 {
     WholeAnswer answer;
     ZarnSearchController engine;
     engine.setDelegate(&answer);
-    return measure([&](std::function<void()> done) {
+    return measureMainThreadGaps([&](std::function<void()> done) {
         answer.done = done;
         engine.setLocalSearchKey(QStringLiteral("report"));
         engine.setPathRoot(QString());
@@ -137,13 +109,13 @@ Gaps wholeSearch()
     });
 }
 
-Gaps viewSearch(RemoteViewController &remote)
+GapsAndTime viewSearch(RemoteViewController &remote)
 {
     SearchViewController view;
     view.initializers();
     view.setRemoteView(&remote);
     view.setIsLocalSearch(true);
-    Gaps gaps = measure([&](std::function<void()> done) {
+    GapsAndTime gaps = measureMainThreadGaps([&](std::function<void()> done) {
         QObject::connect(&view, &SearchViewController::searchEnded, &view, [done] { done(); });
         view.searchforPathWithRoot(QStringLiteral("report"), QString());
     });
@@ -161,40 +133,21 @@ void buildFolders(const QString &destination)
                 QDir().mkpath(QStringLiteral("%1/Drive/a%2/b%3/c%4").arg(destination).arg(a).arg(b).arg(c));
 }
 
-Gaps walkOnMainThread(const QString &destination)
+GapsAndTime walkOnMainThread(const QString &destination)
 {
-    return measure([&](std::function<void()> done) {
+    return measureMainThreadGaps([&](std::function<void()> done) {
         TimeMachineAttributeWalk::walk(destination + QStringLiteral("/Drive"), destination);
         done();
     });
 }
 
-Gaps walkOnWorker(RemoteViewController &remote)
+GapsAndTime walkOnWorker(RemoteViewController &remote)
 {
-    return measure([&](std::function<void()> done) {
+    return measureMainThreadGaps([&](std::function<void()> done) {
         QObject::connect(&remote, &RemoteViewController::attributeWalkEnded, &remote, [done] { done(); },
                          Qt::SingleShotConnection);
         remote.searchXattributesIn({QStringLiteral("Drive")});
     });
-}
-
-void report(const char *what, const BestOfRuns &longest, const BestOfRuns &total)
-{
-    std::printf("%s\n", what);
-    std::printf("  longest main-thread gap: on the main thread %8.1f ms, off it %8.1f ms\n", longest.baseline / 1e6,
-                longest.measured / 1e6);
-    std::printf("  whole time:              on the main thread %8.1f ms, off it %8.1f ms\n", total.baseline / 1e6,
-                total.measured / 1e6);
-}
-
-// The shortest of each side's gaps and times so far.
-void keepBest(BestOfRuns &gap, BestOfRuns &total, const Gaps &baseline, const Gaps &measured)
-{
-    const auto least = [](qint64 best, qint64 now) { return best < 0 ? now : std::min(best, now); };
-    gap.baseline = least(gap.baseline, baseline.longest);
-    gap.measured = least(gap.measured, measured.longest);
-    total.baseline = least(total.baseline, baseline.total);
-    total.measured = least(total.measured, measured.total);
 }
 
 } // namespace
@@ -213,11 +166,11 @@ int main(int argc, char **argv)
 
     BestOfRuns searchGap, searchTotal;
     for (int run = 0; run < 3; ++run) {
-        const Gaps whole = wholeSearch();
-        const Gaps paged = viewSearch(remote);
-        keepBest(searchGap, searchTotal, whole, paged);
+        const GapsAndTime whole = wholeSearch();
+        const GapsAndTime paged = viewSearch(remote);
+        keepBestGaps(searchGap, searchTotal, whole, paged);
     }
-    report("drive search, 100,000 hits:", searchGap, searchTotal);
+    reportGaps("drive search, 100,000 hits:", "on the main thread", "off it", searchGap, searchTotal);
 
     const QString destination = root.path() + QStringLiteral("/restored");
     buildFolders(destination);
@@ -225,10 +178,10 @@ int main(int argc, char **argv)
     remote.setMIsLocalDiskRestore(true);
     BestOfRuns walkGap, walkTotal;
     for (int run = 0; run < 3; ++run) {
-        const Gaps main = walkOnMainThread(destination);
-        const Gaps worker = walkOnWorker(remote);
-        keepBest(walkGap, walkTotal, main, worker);
+        const GapsAndTime main = walkOnMainThread(destination);
+        const GapsAndTime worker = walkOnWorker(remote);
+        keepBestGaps(walkGap, walkTotal, main, worker);
     }
-    report("attribute walk, 100,000 folders:", walkGap, walkTotal);
+    reportGaps("attribute walk, 100,000 folders:", "on the main thread", "off it", walkGap, walkTotal);
     return 0;
 }

@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -39,6 +42,24 @@ bool makeFolders(const QString &folder, FileAccess access)
     return QFileInfo(folder).isDir();
 }
 
+bool failWith(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// The path's folder, made when missing; an error text when it cannot be.
+std::optional<QString> folderOf(const QString &path, FileAccess access)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no file path");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!makeFolders(folder, access))
+        return QStringLiteral("cannot create folder %1").arg(folder);
+    return std::nullopt;
+}
+
 } // namespace
 
 bool AtomicFile::write(const QString &path, const QByteArray &content, FileAccess access,
@@ -50,16 +71,9 @@ bool AtomicFile::write(const QString &path, const QByteArray &content, FileAcces
 bool AtomicFile::writeWithMode(const QString &path, const QByteArray &content, mode_t fileMode,
                                FileAccess access, QString *error)
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (path.isEmpty())
-        return fail(QStringLiteral("no file path"));
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!makeFolders(folder, access))
-        return fail(QStringLiteral("cannot create folder %1").arg(folder));
+    const auto fail = [error](const QString &why) { return failWith(error, why); };
+    if (const std::optional<QString> why = folderOf(path, access))
+        return fail(*why);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -75,6 +89,26 @@ bool AtomicFile::writeWithMode(const QString &path, const QByteArray &content, m
     }
     if (!file.commit())
         return fail(file.errorString());
+    return true;
+}
+
+bool AtomicFile::writeUnsynced(const QString &path, const QByteArray &content, FileAccess access, QString *error)
+{
+    const auto fail = [error](const QString &why) { return failWith(error, why); };
+    if (const std::optional<QString> why = folderOf(path, access))
+        return fail(*why);
+    // Beside the target, so that the rename stays within one file system;
+    // removed with the object unless it became the target.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return fail(file.errorString());
+    if (::fchmod(file.handle(), FileModes::fileMode(access) & 0777) != 0)
+        return fail(QStringLiteral("cannot set the mode of %1").arg(path));
+    if (file.write(content) != content.size() || !file.flush())
+        return fail(file.errorString());
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
     return true;
 }
 

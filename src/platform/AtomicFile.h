@@ -17,6 +17,11 @@ public:
     // group keeps its group bits); missing folders get the access kind's.
     static bool writeWithMode(const QString &path, const QByteArray &content, mode_t fileMode,
                               FileAccess folderAccess, QString *error = nullptr);
+    // The same whole-file replacement without waiting for the disk, for a
+    // file that serves only while this process runs (a view's cache): a
+    // reader never sees it half written, but a crash may lose it.
+    static bool writeUnsynced(const QString &path, const QByteArray &content, FileAccess access,
+                              QString *error = nullptr);
 };
 
 } // namespace platform

@@ -332,24 +332,13 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
     QStringList checked = result.checkedPaths;
     std::sort(checked.begin(), checked.end());
     mController->takeSavedPaths(checked);
-    QList<TreeViewNodePtr> nodes;
-    nodes.reserve(result.nodes.size());
-    TreeViewNodeMap *map = &mController->mMapTable();
-    for (const RestoreListingNode &row : result.nodes) {
-        TreeViewNodePtr node = TreeViewNode::create(row.name, parent, row.state, row.isDir, row.fileSize, row.version,
-                                                    row.date, map);
-        node->setMSize(row.bytes);
-        nodes.append(node);
-    }
+    const QList<TreeViewNodePtr> nodes = ListingRows::newChildNodes(result.nodes, parent, &mController->mMapTable());
     if (!result.droppedPaths.isEmpty()) {
         mController->takeSavedPaths(result.droppedPaths);
         saveDataToDisk();
     }
 
-    const ListingRows::ChildOrder order = ListingRows::childOrder(mSortDescriptor, mSortKey);
-    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, order.ascending, order.key);
-    parent->children();
-    parent->setChildren(sorted.value_or(nodes));
+    ListingRows::setChildrenInOrder(parent, nodes, ListingRows::childOrder(mSortDescriptor, mSortKey));
     if (!nodes.isEmpty())
         emit setDisplayGuideRequested(true);
     reloadData();

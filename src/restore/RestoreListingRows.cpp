@@ -69,6 +69,13 @@ ChildOrder childOrder(const std::optional<TreeSortDescriptor> &descriptor, qint6
     return order;
 }
 
+void setChildrenInOrder(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &nodes, const ChildOrder &order)
+{
+    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, order.ascending, order.key);
+    parent->children();
+    parent->setChildren(sorted.value_or(nodes));
+}
+
 QString withoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))

@@ -75,6 +75,24 @@ struct ChildOrder {
 };
 ChildOrder childOrder(const std::optional<TreeSortDescriptor> &descriptor, qint64 sortKey);
 
+// A listing's rows (of the restore tree or the trash) as new nodes below
+// parent, entered in the tree's map.
+template <class Row>
+QList<TreeViewNodePtr> newChildNodes(const QList<Row> &rows, const TreeViewNodePtr &parent, TreeViewNodeMap *map)
+{
+    QList<TreeViewNodePtr> nodes;
+    nodes.reserve(rows.size());
+    for (const Row &row : rows) {
+        TreeViewNodePtr node =
+            TreeViewNode::create(row.name, parent, row.state, row.isDir, row.fileSize, row.version, row.date, map);
+        node->setMSize(row.bytes);
+        nodes.append(node);
+    }
+    return nodes;
+}
+// The parent's children become the nodes, in the order.
+void setChildrenInOrder(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &nodes, const ChildOrder &order);
+
 QString withoutTrailingSlash(QString path);
 QString lastComponent(const QString &path);
 // A row the tree shows: hidden names only when asked; the extended-attribute

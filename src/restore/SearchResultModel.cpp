@@ -58,12 +58,16 @@ void SearchResultModel::setArchivedRows(const QVariantMap &archive)
     setRows(std::move(rows));
 }
 
-void SearchResultModel::append(const QList<FileSystemNode> &rows)
+void SearchResultModel::append(QList<FileSystemNode> rows)
 {
     if (rows.isEmpty())
         return;
     beginInsertRows(QModelIndex(), int(mRows.size()), int(mRows.size() + rows.size() - 1));
-    mRows.append(rows);
+    // The first rows of a page are taken whole, not copied row by row.
+    if (mRows.isEmpty())
+        mRows = std::move(rows);
+    else
+        mRows.append(std::move(rows));
     endInsertRows();
 }
 

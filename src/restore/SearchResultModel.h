@@ -27,7 +27,7 @@ public:
     // an archive (an empty archive gives no rows).
     QVariantList archivedRows() const;
     void setArchivedRows(const QVariantMap &archive);
-    void append(const QList<FileSystemNode> &rows);
+    void append(QList<FileSystemNode> rows);
     void refresh();
 
     QStringList columns() const { return mColumns; }

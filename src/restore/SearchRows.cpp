@@ -51,16 +51,23 @@ QString shownDate(const QString &received)
     const int hour = number(11, 2, &ok), minute = number(14, 2, &ok), second = number(17, 2, &ok);
     if (!ok || !QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
         return QString();
-    return received.mid(5, 2) + QLatin1Char('/') + received.mid(8, 2) + QLatin1Char('/') + received.left(4)
-           + received.mid(10);
+    // "MM/dd/" + "yyyy" + " HH:mm:ss", written once into the text.
+    QString shown(19, Qt::Uninitialized);
+    QChar *to = shown.data();
+    const QChar *from = received.constData();
+    std::copy(from + 5, from + 11, to);
+    to[5] = QLatin1Char('/');
+    std::copy(from, from + 4, to + 6);
+    std::copy(from + 10, from + 19, to + 10);
+    return shown;
 }
 
-QString lastComponent(const QString &path)
+// The last component of a path, trailing "/" aside.
+QStringView lastComponent(QStringView path)
 {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // A template with "%ld" numbers first and then "%@" words.
@@ -78,33 +85,63 @@ QString fillCounts(const QString &key, const QList<qint64> &numbers, const QStri
 
 } // namespace
 
-FileSystemNode convert(const QVariantMap &row, const Inputs &in)
+EngineRow readRow(const QVariantMap &row)
 {
-    const QString name = row.value(kFileName).toString();
-    const QString sizeText = row.value(kFileSize).toString();
-    const QString version = row.value(QStringLiteral("VersionInfo")).toString();
-    const QString date = row.value(QStringLiteral("FileModificationDate")).toString();
+    static const QString kVersion = QStringLiteral("VersionInfo");
+    static const QString kDate = QStringLiteral("FileModificationDate");
+    static const QString kRefId = QStringLiteral("RefId");
+    static const QString kEncFileName = QStringLiteral("encFilename");
+    static const QString kFolderID = QStringLiteral("folderID");
+    static const QString kMpcName = QStringLiteral("mpcName");
+    EngineRow out;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const QString &key = it.key();
+        QString *field = key == kFileName       ? &out.fileName
+                         : key == kFileSize     ? &out.fileSize
+                         : key == kFileType     ? &out.fileType
+                         : key == kVersion      ? &out.version
+                         : key == kDate         ? &out.date
+                         : key == kRefId        ? &out.refId
+                         : key == kEncFileName  ? &out.encFileName
+                         : key == kFolderID     ? &out.folderID
+                         : key == kMpcName      ? &out.mpcName
+                                                : nullptr;
+        if (field)
+            *field = it.value().toString();
+    }
+    return out;
+}
+
+FileSystemNode convertRow(const EngineRow &row, const Inputs &in)
+{
+    const QString &name = row.fileName;
+    const QString &sizeText = row.fileSize;
     const qint64 bytes = sizeText.toLongLong();
     if (!in.storageService) {
         QString root = in.legacyRoot;
         if (root.contains(QLatin1String("BackUp_nightly.")) && !in.signInName.isEmpty())
             root.replace(in.signInName, in.storageUserName);
-        FileSystemNode node(root + name, HCUtility::formatedFileSizeForOutlineView(bytes), shownDate(date),
-                            !name.endsWith(QLatin1Char('/')), version);
+        FileSystemNode node(root + name, HCUtility::formatedFileSizeForOutlineView(bytes), shownDate(row.date),
+                            !name.endsWith(QLatin1Char('/')), row.version);
         node.setMSize(bytes);
         node.setSizeInBytes(bytes);
         return node;
     }
-    const bool folder = row.value(kFileType).toString() == QLatin1String("D") && sizeText == QLatin1String("-");
+    const bool folder = row.fileType == QLatin1String("D") && sizeText == QLatin1String("-");
     const QString shownSize = folder ? QStringLiteral("-") : HCUtility::formatedFileSizeForOutlineView(bytes);
-    FileSystemNode node(name, shownSize, in.driveMode ? date : shownDate(date), !folder, version);
+    FileSystemNode node(name, shownSize, in.driveMode ? row.date : shownDate(row.date), !folder, row.version);
     node.setMSize(bytes);
     // Kept in the archived form, so that a page shown again restores with its sizes.
     node.setSizeInBytes(bytes);
-    node.setEncFileName(row.value(QStringLiteral("encFilename")).toString());
-    node.setFolderID(row.value(QStringLiteral("folderID")).toString());
-    node.setMpcName(in.deduplicated ? in.nickName : row.value(QStringLiteral("mpcName")).toString());
+    node.setEncFileName(row.encFileName);
+    node.setFolderID(row.folderID);
+    node.setMpcName(in.deduplicated ? in.nickName : row.mpcName);
     return node;
+}
+
+FileSystemNode convert(const QVariantMap &row, const Inputs &in)
+{
+    return convertRow(readRow(row), in);
 }
 
 QList<FileSystemNode> convertAll(const QVariantList &rows, const Inputs &in)
@@ -122,12 +159,12 @@ QVariantList drivePages(const QVariantList &rows, const Inputs &in, bool showHid
     shown.reserve(rows.size());
     qsizetype skipped = 0;
     for (const QVariant &value : rows) {
-        const QVariantMap row = value.toMap();
-        if (isSkipped(row, showHidden)) {
+        const EngineRow row = readRow(value.toMap());
+        if (isSkippedName(row.fileName, showHidden)) {
             ++skipped;
             continue;
         }
-        shown.append(convert(row, in));
+        shown.append(convertRow(row, in));
     }
     FileSystemNode::sortNodes(shown, &FileSystemNode::compareParentFolderPath);
     QVariantList pages;
@@ -147,7 +184,11 @@ QVariantList drivePages(const QVariantList &rows, const Inputs &in, bool showHid
 
 bool isSkipped(const QVariantMap &row, bool showHidden)
 {
-    const QString name = row.value(kFileName).toString();
+    return isSkippedName(row.value(kFileName).toString(), showHidden);
+}
+
+bool isSkippedName(const QString &name, bool showHidden)
+{
     if (!showHidden && lastComponent(name).startsWith(QLatin1Char('.')))
         return true;
     return name.endsWith(QLatin1String(".idxlist"));

@@ -28,6 +28,22 @@ struct Inputs {
     QString storageUserName;
 };
 
+// The fields of an engine's row that the view reads, found in one pass over
+// the row: a page holds a thousand rows, each looked up for nine keys.
+struct EngineRow {
+    QString fileName;
+    QString fileSize;
+    QString fileType;
+    QString version;
+    QString date;
+    QString refId;
+    QString encFileName;
+    QString folderID;
+    QString mpcName;
+};
+EngineRow readRow(const QVariantMap &row);
+
+FileSystemNode convertRow(const EngineRow &row, const Inputs &in);
 FileSystemNode convert(const QVariantMap &row, const Inputs &in);
 QList<FileSystemNode> convertAll(const QVariantList &rows, const Inputs &in);
 
@@ -44,6 +60,7 @@ QVariantList drivePages(const QVariantList &rows, const Inputs &in, bool showHid
 // A row is not shown: a hidden name while hidden files are not shown, or a
 // Time Machine attribute list.
 bool isSkipped(const QVariantMap &row, bool showHidden);
+bool isSkippedName(const QString &fileName, bool showHidden);
 
 // Bytes of a row: its live byte size, else the archived one.
 qint64 byteSize(const FileSystemNode &node);

@@ -7,6 +7,7 @@
 #include "restore/RestoreSetFiles.h"
 #include "restore/RestoreSourceVolume.h"
 #include "restore/RestoresetViewController.h"
+#include "restore/SearchPageArchive.h"
 #include "restore/SearchResultModel.h"
 #include "restore/searchViewDelegateProtocol.h"
 
@@ -72,7 +73,9 @@ struct SearchViewController::Controls : ResultTableWidgets {
 };
 
 SearchViewController::SearchViewController(QObject *parent)
-    : RestoreSideView(QStringLiteral("SearchView"), parent), mModel(new SearchResultModel(this))
+    : RestoreSideView(QStringLiteral("SearchView"), parent)
+    , mModel(new SearchResultModel(this))
+    , mPageArchive(std::make_unique<SearchPageArchive>())
 {
     mModel->setTitle([this](const FileSystemNode &node) { return nameTitle(node); });
     mModel->setToggle([this](int row) { toggleCheckBoxState(row); });
@@ -342,6 +345,7 @@ void SearchViewController::searchforPathWithRoot(const QString &path, const QStr
         zarn->setPathRoot(root);
         c->msegCtrl->show();
         setPageButtons(false, true);
+        mPageArchive->waitForWrites();
         zarn->deleteTempSearchFolder();
         currRefId = QStringLiteral("0");
         lastRefId = QStringLiteral("0");
@@ -432,20 +436,19 @@ void SearchViewController::receiveRows(const QVariantList &rows, bool online)
     QList<FileSystemNode> shown;
     shown.reserve(rows.size());
     for (const QVariant &value : rows) {
-        const QVariantMap row = value.toMap();
+        const SearchRows::EngineRow row = SearchRows::readRow(value.toMap());
         if (online) {
-            currRefId = row.value(QStringLiteral("RefId")).toString();
-            const QString type = row.value(QStringLiteral("FileType")).toString();
-            if (!type.isEmpty())
-                lastFileType = type;
+            currRefId = row.refId;
+            if (!row.fileType.isEmpty())
+                lastFileType = row.fileType;
         }
-        if (SearchRows::isSkipped(row, showHidden)) {
+        if (SearchRows::isSkippedName(row.fileName, showHidden)) {
             ++mSkippedOnPage;
             continue;
         }
-        shown.append(SearchRows::convert(row, in));
+        shown.append(SearchRows::convertRow(row, in));
     }
-    mModel->append(shown);
+    mModel->append(std::move(shown));
     if (!mModel->rows().isEmpty())
         DisplayMessage(SearchRows::foundText(mModel->rows().size()));
 }
@@ -472,7 +475,8 @@ void SearchViewController::searchDidReceiveDataWithObject(const QVariantList &ro
 
 void SearchViewController::archiveCurrentPage()
 {
-    zarnSearchController()->dumpSearchInfoFileWithRefId(mModel->archivedRows(), lastRefId.toInt());
+    ZarnSearchController *zarn = zarnSearchController();
+    mPageArchive->write(zarn, zarn->mCurrentPageIndex(), lastRefId.toInt(), mModel->rows());
 }
 
 void SearchViewController::finishSearch()
@@ -803,9 +807,9 @@ void SearchViewController::fetchFromFileOrServer(int page)
     ZarnSearchController *zarn = zarnSearchController();
     if (!zarn)
         return;
-    const std::optional<QVariantMap> archived = zarn->loadArchivedFile(page);
+    std::optional<SearchPageArchive::Page> archived = mPageArchive->read(zarn, page);
     if (archived) {
-        mModel->setArchivedRows(*archived);
+        mModel->setRows(std::move(archived->rows));
         showPageCount();
         stopAnimation();
         reload();

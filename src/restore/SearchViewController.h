@@ -24,6 +24,7 @@ class RSyncDeleteController;
 class RSyncSearchController;
 class ScriptURLConnection;
 class ZarnDeleteController;
+class SearchPageArchive;
 class SearchResultModel;
 class ZarnSearchController;
 
@@ -147,6 +148,8 @@ public:
     void fetchFromFileOrServer(int page);
     void showPageCount();
     ZarnSearchController *zarnSearchController() const;
+    // The online search's archived pages.
+    SearchPageArchive &pageArchive() const { return *mPageArchive; }
     ZarnUtilityOperation *mSearchController() const { return mEngine; }
 
     // --- Restores
@@ -267,6 +270,7 @@ private:
 
     Controls *mControls = nullptr;
     SearchResultModel *mModel = nullptr;
+    std::unique_ptr<SearchPageArchive> mPageArchive;
     ZarnUtilityOperation *mEngine = nullptr;
     QSet<QString> mCheckedItems;
     QVariantMap mSearchRestoreSetSizeDictValue;

@@ -5,6 +5,7 @@
 #include "restore/RemoteViewController.h"
 #include "restore/RestoreDeletion.h"
 #include "restore/RestoreSourceVolume.h"
+#include "restore/SearchPageArchive.h"
 #include "restore/SearchResultModel.h"
 #include "restore/ShareRequest.h"
 
@@ -404,9 +405,10 @@ void SearchViewController::searchPageAgain()
     ZarnSearchController *zarn = zarnSearchController();
     if (zarn) {
         const int page = zarn->mCurrentPageIndex();
-        const std::optional<QVariantMap> archived = zarn->loadArchivedFile(page);
-        if (archived && !archived->isEmpty())
-            lastRefId = QString::number(archived->firstKey().toLongLong());
+        const std::optional<SearchPageArchive::Page> archived = mPageArchive->read(zarn, page);
+        if (archived && archived->refId)
+            lastRefId = QString::number(*archived->refId);
+        mPageArchive->waitForWrites();
         zarn->deletePageFromIndex(page);
     }
     emptyRows();

@@ -568,24 +568,13 @@ void TrashDeduplicationViewController::fileListingDidFinishSuccessfully(ZarnList
     const TrashListingResult result = mergeTrashListing(input);
 
     mTree->takeSavedPaths(result.checkedPaths);
-    QList<TreeViewNodePtr> nodes;
-    nodes.reserve(result.nodes.size());
-    TreeViewNodeMap *map = &mTree->mMapTable();
-    for (const TrashListingNode &row : result.nodes) {
-        TreeViewNodePtr node =
-            TreeViewNode::create(row.name, parent, row.state, row.isDir, row.fileSize, row.version, row.date, map);
-        node->setMSize(row.bytes);
-        nodes.append(node);
-    }
+    const QList<TreeViewNodePtr> nodes = ListingRows::newChildNodes(result.nodes, parent, &mTree->mMapTable());
     if (!result.vanishedPaths.isEmpty()) {
         // They are no longer in the trash.
         mTree->takeSavedPaths(result.vanishedPaths);
         saveDataToDisk();
     }
-    const ListingRows::ChildOrder order = ListingRows::childOrder(mSortDescriptor, mSortKey);
-    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, order.ascending, order.key);
-    parent->children();
-    parent->setChildren(sorted.value_or(nodes));
+    ListingRows::setChildrenInOrder(parent, nodes, ListingRows::childOrder(mSortDescriptor, mSortKey));
     if (!nodes.isEmpty())
         emit setDisplayGuideRequested(true);
     else
