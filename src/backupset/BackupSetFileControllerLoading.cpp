@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,11 +53,56 @@ bool existsOnDisk(const QString &treePath)
     return ::lstat(QFile::encodeName(platform::StartupVolume::diskPath(treePath)).constData(), &info) == 0;
 }
 
+// Every entry but "." and "..", in the folder's own order: what QDir lists
+// with all entries, hidden and system ones included, without the file
+// information it makes per entry.
+QStringList entryNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        names.append(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 // The home folder's tree path and every ancestor of it.
 bool isHomeOrAncestor(const QString &treePath)
 {
     const QString home = TreeViewController::homeFolderNodePath();
     return platform::StartupVolume::isAtOrBelow(home, treePath);
+}
+
+// QString::compare without case, with the ASCII letters folded here: most
+// names are ASCII, and the general folding per character is most of a large
+// folder's sort. The first character outside ASCII hands the whole
+// comparison to Qt; the equal prefix before it changes nothing.
+int compareNamesCaseInsensitive(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const char16_t *first = a.utf16();
+    const char16_t *second = b.utf16();
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = first[i];
+        char16_t y = second[i];
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive);
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace
@@ -69,9 +115,9 @@ struct BackupSetFileController::LoadContext {
     bool folderExcluded = false;
     bool folderIsRoot = false;
     bool folderIsVolume = false;
-    bool setCheck = true;
-    bool consultedFolder = false;
     bool readAttributes = true;
+    // The saved set below the folder as the load starts, by entry name.
+    TreeViewController::SavedEntries savedEntries;
     QStringList homeTopPaths;
     QStringList savedChildren;
     // The listed folder, open once: each entry is read relative to it.
@@ -272,8 +318,7 @@ std::optional<QStringList> BackupSetFileController::listFolder(const QString &fo
                                                     : QStringLiteral("No such file or directory");
         return std::nullopt;
     }
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries = entryNames(diskFolder);
     if (names.isEmpty())
         return entries;
     // Only the startup disk's name can appear twice (a volume named like it).
@@ -380,14 +425,14 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
         && !isHomeOrAncestor(path))
         return std::nullopt;
     const bool excluded = mExclusions.isExcluded(path, load.folderExcluded);
-    const QString diskPath = platform::StartupVolume::diskPath(path);
     struct stat info {};
     bool haveAttributes = false;
     if (load.readAttributes) {
         haveAttributes = load.folderFd >= 0
                              ? ::fstatat(load.folderFd, QFile::encodeName(name).constData(), &info,
                                          AT_SYMLINK_NOFOLLOW) == 0
-                             : ::lstat(QFile::encodeName(diskPath).constData(), &info) == 0;
+                             : ::lstat(QFile::encodeName(platform::StartupVolume::diskPath(path)).constData(),
+                                       &info) == 0;
         if (!haveAttributes) {
             if (existsOnDisk(load.folderPath))
                 return std::nullopt;
@@ -395,8 +440,9 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
         }
     }
     // The one lstat answers for anything but a link, which is followed.
-    const bool isFolder = haveAttributes && !S_ISLNK(info.st_mode) ? S_ISDIR(info.st_mode)
-                                                                    : HCUtility::isDirectory(diskPath);
+    const bool isFolder = haveAttributes && !S_ISLNK(info.st_mode)
+                              ? S_ISDIR(info.st_mode)
+                              : HCUtility::isDirectory(platform::StartupVolume::diskPath(path));
     const qint64 bytes = haveAttributes && !isFolder ? static_cast<qint64>(info.st_size) : 0;
     const QString sizeText = isFolder ? QStringLiteral("-")
                                       : HCUtility::formatedFileSizeForOutlineView(QVariant(qulonglong(bytes)));
@@ -408,17 +454,12 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     if (load.generation != mGeneration.load())
         return TreeViewNodePtr();
     qint64 state = load.inheritedState;
-    if (load.setCheck && !mTree.savedSetIsEmpty()) {
-        if (mTree.savedSetContains(path)) {
-            // Taken out of the saved set when the node is installed.
-            load.savedChildren.append(path);
-            state = 1;
-        } else if (mTree.hasSavedPathBelow(path)) {
-            state = -1;
-        } else if (!load.consultedFolder) {
-            load.consultedFolder = true;
-            load.setCheck = mTree.hasSavedPathBelow(load.folderPath);
-        }
+    if (load.savedEntries.saved.contains(name)) {
+        // Taken out of the saved set when the node is installed.
+        load.savedChildren.append(path);
+        state = 1;
+    } else if (load.savedEntries.holding.contains(name)) {
+        state = -1;
     }
     const TreeViewNodePtr node =
         TreeViewNode::createChild(name, path, load.folder, state, false, sizeText, modified, &mTree.mMapTable());
@@ -473,6 +514,7 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
             load.folderFd = ::open(QFile::encodeName(platform::StartupVolume::diskPath(load.folderPath)).constData(),
                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
+        load.savedEntries = mTree.savedEntriesOf(load.folderPath);
         QList<TreeViewNodePtr> children = historyNodes(load);
         children.reserve(children.size() + names->size());
         mTree.mMapTable().reserveMore(names->size());
@@ -554,29 +596,31 @@ void BackupSetFileController::sortLoadedChildren(QList<TreeViewNodePtr> &childre
 }
 
 // The name order of siblings (the nodes' name comparators), with what each
-// comparison would work out again per pair worked out once per node.
+// comparison would work out again per pair worked out once per node, and
+// each name read in place rather than through its node.
 void BackupSetFileController::sortChildrenByName(QList<TreeViewNodePtr> &children, bool ascending)
 {
     static const QString nightlyPrefix = QStringLiteral("BackUp_nightly");
     struct Key {
         const TreeViewNodePtr *node;
+        QStringView name;
         bool nightly;
         bool file;
     };
     std::vector<Key> keys;
     keys.reserve(children.size());
-    for (const TreeViewNodePtr &node : std::as_const(children))
-        keys.push_back(Key{&node, node->relativePath().startsWith(nightlyPrefix), node->isAFile()});
+    for (const TreeViewNodePtr &node : std::as_const(children)) {
+        const QString &name = node->relativePathRef();
+        keys.push_back(Key{&node, name, name.startsWith(nightlyPrefix), node->isAFile()});
+    }
     std::stable_sort(keys.begin(), keys.end(), [ascending](const Key &a, const Key &b) {
-        const QString &first = (*a.node)->relativePathRef();
-        const QString &second = (*b.node)->relativePathRef();
         if (a.nightly && b.nightly)
-            return QString::compare(first, second, Qt::CaseSensitive) < 0;
+            return a.name.compare(b.name, Qt::CaseSensitive) < 0;
         if (a.nightly != b.nightly)
             return a.nightly;
         if (a.file != b.file)
             return b.file;
-        const int order = QString::compare(first, second, Qt::CaseInsensitive);
+        const int order = compareNamesCaseInsensitive(a.name, b.name);
         return ascending ? order < 0 : order > 0;
     });
     QList<TreeViewNodePtr> sorted;

@@ -97,14 +97,15 @@ bool ExclusionLists::endsWithEntry(const QString &fullPath, const QStringList &e
 bool ExclusionLists::isUserExcluded(const QString &fullPath) const
 {
     QMutexLocker lock(&mUserLock);
-    return endsWithEntry(fullPath, mUser) || (fullPath == platform::StartupVolume::path() && mUser.contains(kSlash));
+    // The startup disk's path is worked out only for a list that holds "/".
+    return endsWithEntry(fullPath, mUser) || (mUser.contains(kSlash) && fullPath == platform::StartupVolume::path());
 }
 
 bool ExclusionLists::isProfileExcluded(const QString &fullPath) const
 {
     QMutexLocker lock(&mProfileLock);
     return endsWithEntry(fullPath, mProfile)
-           || (fullPath == platform::StartupVolume::path() && mProfile.contains(kSlash));
+           || (mProfile.contains(kSlash) && fullPath == platform::StartupVolume::path());
 }
 
 bool ExclusionLists::isExcluded(const QString &fullPath, bool parentExcluded) const

@@ -143,6 +143,27 @@ std::vector<SavedPathSet::node_type> TreeViewController::takeSavedPaths(const QS
     return taken;
 }
 
+TreeViewController::SavedEntries TreeViewController::savedEntriesOf(const QString &folder)
+{
+    SavedEntries entries;
+    const QString below = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QMutexLocker locker(&mMutex);
+    for (auto it = mSaved.lower_bound(below); it != mSaved.end() && it->startsWith(below);) {
+        const QStringView rest = QStringView(*it).mid(below.size());
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            entries.saved.insert(rest.toString());
+            ++it;
+            continue;
+        }
+        const QString name = rest.left(slash).toString();
+        entries.holding.insert(name);
+        // Past the entry's saved paths in one step: "0" comes right after "/".
+        it = mSaved.lower_bound(below + name + QLatin1Char('0'));
+    }
+    return entries;
+}
+
 bool TreeViewController::savedSetIsEmpty()
 {
     QMutexLocker locker(&mMutex);

@@ -80,6 +80,14 @@ public:
     // was taken out, for the caller to free off the main thread.
     std::vector<SavedPathSet::node_type> takeSavedPaths(const QStringList &sortedPaths);
     bool savedSetIsEmpty();
+    // The saved paths below folder, by the entry of the folder each falls
+    // under: entries saved themselves, and entries holding saved paths.
+    struct SavedEntries {
+        QSet<QString> saved;
+        QSet<QString> holding;
+        bool isEmpty() const { return saved.isEmpty() && holding.isEmpty(); }
+    };
+    SavedEntries savedEntriesOf(const QString &folder);
 
     qint64 sortKey() const { return mSortKey.load(); }
     void setSortKey(qint64 key) { mSortKey.store(key); }

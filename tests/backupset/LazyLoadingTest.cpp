@@ -93,6 +93,38 @@ TEST_F(LazyLoading, ParentsInheritOnOrOffAndNothingBelowStopsTheSavedSetTest)
     EXPECT_EQ(controller.mController().mBackupSet(), SavedPathSet({elsewhere}));
 }
 
+// Names alike up to a character that sorts next to "/" take only their own
+// saved paths; names out of ASCII sort without case as the ASCII ones do.
+TEST_F(LazyLoading, EntriesSortWithoutCaseAndTakeOnlyTheirOwnSavedPaths)
+{
+    const QString f = makeFolder(QStringLiteral("h"));
+    for (const char *folder : {"a", "a!", "A b", "a0", "ab"})
+        makeFolder(QStringLiteral("h/") + QString::fromUtf8(folder));
+    for (const QString &name : {QStringLiteral("\u00e9mile2.txt"), QStringLiteral("Zeta.txt"),
+                                QStringLiteral("\u00c9mile.txt"), QStringLiteral("alpha.txt"),
+                                QStringLiteral("\u00e9clair.txt")})
+        makeFile(QStringLiteral("h/") + name);
+    const QString tf = treePath(f);
+    controller.mController().setMBackupSet(
+        {tf + QStringLiteral("/a/deep/x"), tf + QStringLiteral("/a0"), tf + QStringLiteral("/ab/y")});
+
+    const TreeViewNodePtr folder = loadFolder(tf, 0);
+
+    EXPECT_EQ(names(folder->childList()).join(QLatin1Char(',')),
+              QStringLiteral("a,A b,a!,a0,ab,alpha.txt,Zeta.txt,\u00e9clair.txt,\u00c9mile.txt,\u00e9mile2.txt"));
+    const auto state = [&](const char *name) {
+        return controller.mController().mMapTable().value(tf + QLatin1Char('/') + QString::fromUtf8(name))->checkState();
+    };
+    EXPECT_EQ(state("a"), -1);
+    EXPECT_EQ(state("A b"), 0);
+    EXPECT_EQ(state("a!"), 0);
+    EXPECT_EQ(state("a0"), 1);
+    EXPECT_EQ(state("ab"), -1);
+    EXPECT_EQ(state("alpha.txt"), 0);
+    EXPECT_EQ(controller.mController().mBackupSet(),
+              SavedPathSet({tf + QStringLiteral("/a/deep/x"), tf + QStringLiteral("/ab/y")}));
+}
+
 TEST_F(LazyLoading, EveryFiveThousandShownEntriesPause)
 {
     const QString f = makeFolder(QStringLiteral("many"));

@@ -500,13 +500,15 @@ QString HCUtility::formatedFileSizeForOutlineView(const QVariant &number)
     const double d = number.isValid() && !number.isNull() ? number.toDouble() : 0.0;
     if (std::isnan(d))
         return QStringLiteral("");
+    // The texts of "%.0lf bytes" and "%.2lf KB" without parsing a format:
+    // a large folder formats one per file.
     if (d < 1000)
-        return QString::asprintf("%.0lf bytes", d);
+        return QString::number(d, 'f', 0) + QLatin1String(" bytes");
     if (d < 1000000)
-        return QString::asprintf("%.2lf KB", d / 1000);
+        return QString::number(d / 1000, 'f', 2) + QLatin1String(" KB");
     if (d < 1000000000)
-        return QString::asprintf("%.2lf MB", d / 1000000);
-    return QString::asprintf("%.2lf GB", d / 1000000000);
+        return QString::number(d / 1000000, 'f', 2) + QLatin1String(" MB");
+    return QString::number(d / 1000000000, 'f', 2) + QLatin1String(" GB");
 }
 
 QString HCUtility::formatedFileSizeAsString(const QVariant &number)
