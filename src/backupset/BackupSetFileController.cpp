@@ -42,6 +42,12 @@ BackupSetFileController::BackupSetFileController()
 
 BackupSetFileController::~BackupSetFileController()
 {
+    stopBackgroundWork();
+    mTree.setDelegate(nullptr);
+}
+
+void BackupSetFileController::stopBackgroundWork()
+{
     mCancel.store(true);
     mDestroying.store(true);
     mCancelSizes.store(true);
@@ -58,7 +64,6 @@ BackupSetFileController::~BackupSetFileController()
     mLoadsEnded.notify_all();
     mLoadPool.waitForDone();
     mSerialQueue.waitForDone();
-    mTree.setDelegate(nullptr);
 }
 
 BackupSetOwnerKind BackupSetFileController::ownerKind() const

@@ -208,6 +208,11 @@ public:
     static bool isVolumePath(const QString &path, const QStringList &mountedVolumes);
 
 protected:
+    // Ends the loads, size walks and expansion steps and waits for them.
+    // Each tree class calls it first in its own destructor: those threads
+    // call its overrides and read its members, which are gone before this
+    // class's destructor runs.
+    void stopBackgroundWork();
     virtual bool isNetworkTree() const { return false; }
     // --- Loading steps the twins answer differently.
     virtual QString rootPath() const;

@@ -13,6 +13,7 @@
 // set (in the local backup-set window).
 class FileSystemController : public BackupSetFileController {
 public:
+    ~FileSystemController() override { stopBackgroundWork(); }
     // Answers whether the set file was written.
     bool saveDataToDisk() override;
     void saveEmptyDataToDisk() override;

@@ -6,6 +6,7 @@
 // is always the network-drive list, and it keeps no dedup or merged lists.
 class NetworkSystemController : public BackupSetFileController {
 public:
+    ~NetworkSystemController() override { stopBackgroundWork(); }
     bool saveDataToDisk() override;
     void saveEmptyDataToDisk() override;
     virtual void saveBackupSetForSizeCalculation(const QStringList &paths);
