@@ -419,10 +419,7 @@ void AdoptAnotherComputerViewController::closeAdoptFailureWindow()
 
 void AdoptAnotherComputerViewController::helpButtonLinkAction()
 {
-    QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    const QUrl page(base + QStringLiteral("/help/Mac/add_new_device"));
+    const QUrl page = webSitePage(QStringLiteral("/help/Mac/add_new_device"));
     if (mPageOpener)
         mPageOpener(page);
     else

@@ -53,10 +53,7 @@ QString LoginViewController::bundleVersionNumber()
 
 void LoginViewController::openPage(const QString &path)
 {
-    QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    openURL(QUrl(base + path));
+    openURL(webSitePage(path));
 }
 
 void LoginViewController::openURL(const QUrl &page)

@@ -78,11 +78,6 @@ QVariantMap legacyEntry()
     return user->isZarnUser() ? QVariantMap() : HCUtility::GetUserDefaultsForRsyncUser(user->UserName());
 }
 
-QString webPage(const QString &path)
-{
-    return HCLocalizedString(QStringLiteral("WebSiteURL")) + path;
-}
-
 } // namespace
 
 // --- The controls ---
@@ -783,7 +778,7 @@ void SchedulerController::hideSchedulerGuide()
 void SchedulerController::onlineHelp()
 {
     if (Session *current = session())
-        current->openPage(QUrl(webPage(QStringLiteral("/help/Mac/scheduler.htm"))));
+        current->openPage(webSitePage(QStringLiteral("/help/Mac/scheduler.htm")));
 }
 
 // --- Edits ---

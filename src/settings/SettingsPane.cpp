@@ -787,8 +787,7 @@ void SettingsViewController::handleKnowMoreAction(const QPoint &position)
 void SettingsViewController::knowMoreButtonAction()
 {
     if (session())
-        session()->openPage(QUrl(HCLocalizedString(QStringLiteral("WebSiteURL"))
-                                 + QStringLiteral("/online-backup-mac-faq#syncnew")));
+        session()->openPage(webSitePage(QStringLiteral("/online-backup-mac-faq#syncnew")));
 }
 
 // --- Locks ---
@@ -983,5 +982,5 @@ void SettingsViewController::removeCdpHelpPanel()
 void SettingsViewController::onlineHelp()
 {
     if (session())
-        session()->openPage(QUrl(HCLocalizedString(QStringLiteral("WebSiteURL")) + QStringLiteral("/help/Mac/settings")));
+        session()->openPage(webSitePage(QStringLiteral("/help/Mac/settings")));
 }

@@ -361,7 +361,8 @@ TEST_F(SchedulerEditorTest, HelpPage)
 {
     scheduler().onlineHelp();
     ASSERT_EQ(session.openedPages.size(), 1);
-    EXPECT_TRUE(session.openedPages.first().toString().endsWith("/help/Mac/scheduler.htm"));
+    // On the service's web site, as every help page.
+    EXPECT_EQ(session.openedPages.first(), QUrl("https://www.orvane.com/help/Mac/scheduler.htm"));
 }
 
 // A translation may cut the notify-on-failure title short; the cut German

@@ -310,7 +310,8 @@ TEST_F(SettingsPaneControlsTest, HelpPageAndProtectionPanel)
 {
     pane->onlineHelp();
     ASSERT_EQ(session.openedPages.size(), 1);
-    EXPECT_TRUE(session.openedPages.first().toString().endsWith("/help/Mac/settings"));
+    // On the service's web site, as every help page.
+    EXPECT_EQ(session.openedPages.first(), QUrl("https://www.orvane.com/help/Mac/settings"));
 
     pane->view();
     pane->controls().cdpCheckboxBtn->click();
@@ -452,7 +453,7 @@ TEST_F(SettingsPaneControlsTest, OnlyAClickOnTheWordsKnowMoreOpensTheFaqPage)
     EXPECT_TRUE(session.openedPages.isEmpty());
     clickAt(warning, words.center());
     ASSERT_EQ(session.openedPages.size(), 1);
-    EXPECT_TRUE(session.openedPages.first().toString().endsWith("/online-backup-mac-faq#syncnew"));
+    EXPECT_EQ(session.openedPages.first(), QUrl("https://www.orvane.com/online-backup-mac-faq#syncnew"));
 }
 
 TEST_F(SettingsPaneControlsTest, LockIconsTakeTheLightLookAgainOnEveryAppearance)

@@ -78,3 +78,11 @@ void HCLocalizedStringReload()
     keys.store(nullptr, std::memory_order_release);
     platform::SharedFiles::configure(QString(), {});
 }
+
+QUrl webSitePage(const QString &path)
+{
+    QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + path);
+}
