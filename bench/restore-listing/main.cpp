@@ -59,14 +59,22 @@ qint64 listOnce(const QString &output, RestoreListingInput input)
 {
     TreeViewController tree;
     tree.setRootNodeWithPath(QString());
-    const TreeViewNodePtr parent = TreeViewNode::create(kFolder, tree.mRootItem(), 0, true, QString(), QString(),
-                                                        QString(), &tree.mMapTable());
+    // The folder's node below its parent's, as the view holds it: its full
+    // path is the listed folder's.
+    const TreeViewNodePtr mac = TreeViewNode::create(QStringLiteral("Mac"), tree.mRootItem(), 0, true, QString(),
+                                                     QString(), QString(), &tree.mMapTable());
+    const TreeViewNodePtr parent =
+        TreeViewNode::create(kFolder, mac, 0, true, QString(), QString(), QString(), &tree.mMapTable());
+    input.parentFullPath = parent->fullPath();
     QElapsedTimer clock;
     clock.start();
     ZarnListingController listing;
     listing.setPathRoot(kFolder);
     listing.parseListingOutput(output, QString());
-    input.rows = listing.fileList();
+    // The rows as the view takes them from the controller.
+    input.rows = listing.mapRows();
+    input.utilityRows = &listing.utilityRows();
+    input.utilityRowsFolder = listing.utilityRowsFolder();
     const RestoreListingResult result = restoreListingRowsToNodes(input);
     const QList<TreeViewNodePtr> nodes = ListingRows::newChildNodes(result.nodes, parent, &tree.mMapTable());
     ListingRows::setChildrenInOrder(parent, nodes, ListingRows::ChildOrder{TreeViewController::SortByName, true});
@@ -84,7 +92,6 @@ int main(int argc, char **argv)
     const QString output = utilityOutput();
     RestoreListingInput withSet;
     withSet.key = kFolder;
-    withSet.parentFullPath = kFolder;
     for (int i = 0; i < kSetPaths; ++i) {
         // Every tenth row checked, and as many saved paths waiting below.
         const QString path = QStringLiteral("Mac/Docs/file-%1.txt").arg(i * 10);

@@ -315,7 +315,6 @@ private:
     QList<TreeViewNodePtr> historyNodes(LoadContext &load);
     std::optional<TreeViewNodePtr> buildChild(LoadContext &load, const QString &name, const QString &path);
     void sortLoadedChildren(QList<TreeViewNodePtr> &children) const;
-    static void sortChildrenByName(QList<TreeViewNodePtr> &children, bool ascending);
     void installChildren(const TreeViewNodePtr &folder, QList<TreeViewNodePtr> children, qsizetype listed);
     void runExpansionWorker(const TreeViewNodePtr &folder, const QList<TreeViewNodePtr> &children,
                             const QStringList &expandItems, quint64 generation);

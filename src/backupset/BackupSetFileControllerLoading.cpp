@@ -79,32 +79,6 @@ bool isHomeOrAncestor(const QString &treePath)
     return platform::StartupVolume::isAtOrBelow(home, treePath);
 }
 
-// QString::compare without case, with the ASCII letters folded here: most
-// names are ASCII, and the general folding per character is most of a large
-// folder's sort. The first character outside ASCII hands the whole
-// comparison to Qt; the equal prefix before it changes nothing.
-int compareNamesCaseInsensitive(QStringView a, QStringView b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    const char16_t *first = a.utf16();
-    const char16_t *second = b.utf16();
-    for (qsizetype i = 0; i < common; ++i) {
-        char16_t x = first[i];
-        char16_t y = second[i];
-        if (x == y)
-            continue;
-        if (x >= 0x80 || y >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive);
-        if (x >= u'A' && x <= u'Z')
-            x += u'a' - u'A';
-        if (y >= u'A' && y <= u'Z')
-            y += u'a' - u'A';
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 } // namespace
 
 struct BackupSetFileController::LoadContext {
@@ -588,46 +562,11 @@ void BackupSetFileController::sortLoadedChildren(QList<TreeViewNodePtr> &childre
 {
     const qint64 key = mSortDirectionKey.load();
     const bool ascending = mSortAscending.load();
-    sortChildrenByName(children, key != TreeViewController::SortByName || ascending);
+    sortSiblingsByName(children, key != TreeViewController::SortByName || ascending);
     if (key == TreeViewController::SortByName)
         return;
     if (const auto sorted = TreeViewController::sortArray(children, ascending, key))
         children = *sorted;
-}
-
-// The name order of siblings (the nodes' name comparators), with what each
-// comparison would work out again per pair worked out once per node, and
-// each name read in place rather than through its node.
-void BackupSetFileController::sortChildrenByName(QList<TreeViewNodePtr> &children, bool ascending)
-{
-    static const QString nightlyPrefix = QStringLiteral("BackUp_nightly");
-    struct Key {
-        const TreeViewNodePtr *node;
-        QStringView name;
-        bool nightly;
-        bool file;
-    };
-    std::vector<Key> keys;
-    keys.reserve(children.size());
-    for (const TreeViewNodePtr &node : std::as_const(children)) {
-        const QString &name = node->relativePathRef();
-        keys.push_back(Key{&node, name, name.startsWith(nightlyPrefix), node->isAFile()});
-    }
-    std::stable_sort(keys.begin(), keys.end(), [ascending](const Key &a, const Key &b) {
-        if (a.nightly && b.nightly)
-            return a.name.compare(b.name, Qt::CaseSensitive) < 0;
-        if (a.nightly != b.nightly)
-            return a.nightly;
-        if (a.file != b.file)
-            return b.file;
-        const int order = compareNamesCaseInsensitive(a.name, b.name);
-        return ascending ? order < 0 : order > 0;
-    });
-    QList<TreeViewNodePtr> sorted;
-    sorted.reserve(children.size());
-    for (const Key &key : keys)
-        sorted.append(*key.node);
-    children = std::move(sorted);
 }
 
 void BackupSetFileController::installChildren(const TreeViewNodePtr &folder, QList<TreeViewNodePtr> children,

@@ -723,7 +723,13 @@ std::optional<QList<TreeViewNodePtr>> TreeViewController::sortArray(const QList<
     };
     QList<TreeViewNodePtr> sorted = nodes;
     if (key == SortByName) {
-        std::stable_sort(sorted.begin(), sorted.end(), less);
+        const bool siblings = std::all_of(sorted.cbegin(), sorted.cend(), [&sorted](const TreeViewNodePtr &node) {
+            return node->isSiblingOf(*sorted.constFirst());
+        });
+        if (siblings)
+            sortSiblingsByName(sorted, ascending);
+        else
+            std::stable_sort(sorted.begin(), sorted.end(), less);
         return sorted;
     }
     // A file and a folder compare equal, which is no order over a mixed

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,95 @@ qint64 dateValue(const QVariant &value)
 }
 
 } // namespace
+
+// QString::compare without case, with the ASCII letters folded here: most
+// names are ASCII, and the general folding per character is most of a large
+// folder's sort. The first character outside ASCII hands the whole
+// comparison to Qt; the equal prefix before it changes nothing.
+int compareNamesCaseInsensitive(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const char16_t *first = a.utf16();
+    const char16_t *second = b.utf16();
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = first[i];
+        char16_t y = second[i];
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive);
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+namespace {
+
+// The first eight characters of a name, folded as compareNamesCaseInsensitive
+// folds them, a byte each and nothing after the end: two names whose
+// prefixes differ compare as their prefixes do. Zero for a name whose first
+// characters are not all ASCII (or hold a NUL, which would read as the end).
+quint64 namePrefix(QStringView name)
+{
+    quint64 prefix = 0;
+    const qsizetype length = std::min<qsizetype>(name.size(), 8);
+    for (qsizetype i = 0; i < length; ++i) {
+        char16_t c = name.utf16()[i];
+        if (c == 0 || c >= 0x80)
+            return 0;
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        prefix |= quint64(c) << (8 * (7 - i));
+    }
+    return prefix;
+}
+
+} // namespace
+
+// What each comparison would work out again per pair is worked out once per
+// node, and each name is read in place rather than through its node; most
+// pairs differ in their first characters and compare as two numbers.
+void sortSiblingsByName(QList<TreeViewNodePtr> &children, bool ascending)
+{
+    struct Key {
+        quint64 prefix;
+        QStringView name;
+        qint32 index;
+        bool nightly;
+        bool file;
+    };
+    std::vector<Key> keys;
+    keys.reserve(children.size());
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const TreeViewNode &node = *children.at(i);
+        const QString &name = node.relativePathRef();
+        keys.push_back(Key{namePrefix(name), name, qint32(i), name.startsWith(kNightlyPrefix), node.isAFile()});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [ascending](const Key &a, const Key &b) {
+        if (a.nightly && b.nightly)
+            return a.name.compare(b.name, Qt::CaseSensitive) < 0;
+        if (a.nightly != b.nightly)
+            return a.nightly;
+        if (a.file != b.file)
+            return b.file;
+        const int order = a.prefix != 0 && b.prefix != 0 && a.prefix != b.prefix
+                              ? (a.prefix < b.prefix ? -1 : 1)
+                              : compareNamesCaseInsensitive(a.name, b.name);
+        return ascending ? order < 0 : order > 0;
+    });
+    // A list of its own gives its nodes up rather than sharing each one.
+    const bool own = children.isDetached();
+    QList<TreeViewNodePtr> sorted;
+    sorted.reserve(children.size());
+    for (const Key &key : keys)
+        sorted.append(own ? std::move(children.data()[key.index]) : children.at(key.index));
+    children = std::move(sorted);
+}
 
 QString treePathJoin(const QString &folder, const QString &name)
 {
@@ -248,9 +339,8 @@ qint64 TreeViewNode::parentState() const
 // as their full paths would, without building two paths per comparison.
 int TreeViewNode::comparePathInsensitive(const TreeViewNode &other) const
 {
-    const bool siblings = !mParent.owner_before(other.mParent) && !other.mParent.owner_before(mParent);
-    if (siblings)
-        return sign(QString::compare(mRelativePath, other.mRelativePath, Qt::CaseInsensitive));
+    if (isSiblingOf(other))
+        return sign(compareNamesCaseInsensitive(mRelativePath, other.mRelativePath));
     return sign(QString::compare(fullPath(), other.fullPath(), Qt::CaseInsensitive));
 }
 

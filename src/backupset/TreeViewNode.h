@@ -73,6 +73,12 @@ public:
     QString fullPath() const;
     void renameTreeNodeWithName(const QString &name) { mRelativePath = name; }
 
+    // Both nodes have the same parent (or neither has one).
+    bool isSiblingOf(const TreeViewNode &other) const
+    {
+        return !mParent.owner_before(other.mParent) && !other.mParent.owner_before(mParent);
+    }
+
     // Comparators: -1 when this node comes first, 0, 1.
     int compareNameAscending(const TreeViewNode &other) const;
     int compareNameDescending(const TreeViewNode &other) const;
@@ -130,6 +136,12 @@ private:
     std::atomic<bool> mIsExcluded{false};
     qint64 mSizeBytes = 0;
 };
+
+// As QString::compare without case: below, at or above 0.
+int compareNamesCaseInsensitive(QStringView a, QStringView b);
+// Siblings in the order of the name comparators (ascending or descending),
+// each name read once rather than per comparison.
+void sortSiblingsByName(QList<TreeViewNodePtr> &siblings, bool ascending);
 
 // Joins a folder path and a name with one separator.
 QString treePathJoin(const QString &folder, const QString &name);

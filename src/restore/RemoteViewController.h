@@ -35,6 +35,7 @@
 #include "ui/ProgressViewDelegateProtocol.h"
 
 class BackupSummaryPanel;
+class FileListRows;
 class ExclusionFilePanel;
 class ProgressViewController;
 class SearchViewController;
@@ -736,7 +737,9 @@ private:
     bool mMarkedDriveOperation = false;
     bool isCurrent(const std::optional<Listing> &listing) const;
     void listingStarted();
-    void listingFinished(QObject *controller, const QString &rootPath, const QVariantList &rows);
+    // The rows as maps, then a utility listing's rows as it holds them.
+    void listingFinished(QObject *controller, const QString &rootPath, const QVariantList &rows,
+                         const FileListRows *utilityRows = nullptr, const QString &utilityRowsFolder = QString());
     void listingFailed(QObject *controller, const QString &error, bool queryFailed);
     void listingCancelled(QObject *controller);
     void enableSourceControls();

@@ -227,7 +227,10 @@ void RemoteViewController::fileListingDidStart(RSyncListingController *) { listi
 
 void RemoteViewController::fileListingDidFinishSuccessfully(ZarnListingController *controller)
 {
-    listingFinished(controller, controller->rootPath(), controller->fileList());
+    // The utility's rows are read as the controller holds them: a map per
+    // row would cost more than the rest of a large folder's listing.
+    listingFinished(controller, controller->rootPath(), controller->mapRows(), &controller->utilityRows(),
+                    controller->utilityRowsFolder());
 }
 
 void RemoteViewController::fileListingDidFinishSuccessfully(ZarnRESTListingController *controller)
@@ -287,7 +290,8 @@ void RemoteViewController::listingCancelled(QObject *controller)
 
 // --- A listing finished
 
-void RemoteViewController::listingFinished(QObject *controller, const QString &rootPath, const QVariantList &rows)
+void RemoteViewController::listingFinished(QObject *controller, const QString &rootPath, const QVariantList &rows,
+                                           const FileListRows *utilityRows, const QString &utilityRowsFolder)
 {
     enableSnapshotControls();
     const std::optional<Listing> listing = takeListing(controller);
@@ -311,6 +315,8 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
 
     RestoreListingInput input;
     input.rows = rows;
+    input.utilityRows = utilityRows;
+    input.utilityRowsFolder = utilityRowsFolder;
     input.key = key;
     input.parentFullPath = parent->fullPath();
     input.parentChecked = parent->checkState() == 1;

@@ -1,6 +1,7 @@
 #include "restore/RestoreListingRows.h"
 
 #include "foundation/system/HCUtilityFiles.h"
+#include "storage/utility/FileListRows.h"
 
 #include <QDate>
 #include <QTime>
@@ -20,26 +21,71 @@ const QString kVersion = QStringLiteral("VersionInfo");
 const QString kTimeMachineStore = QStringLiteral("Backups.backupdb");
 const QString kAttributeList = QStringLiteral(".idxlist");
 
-QString join(const QString &folder, const QString &name)
+QString join(const QString &folder, QStringView name)
 {
     if (folder.isEmpty())
-        return name;
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
+        return name.toString();
+    const bool slash = !folder.endsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(folder.size() + (slash ? 1 : 0) + name.size());
+    path.append(folder);
+    if (slash)
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
 }
 
-QString withoutLeadingSlash(const QString &name)
+// Whether path is what join(folder, name) makes, without making it.
+bool isJoined(QStringView path, QStringView folder, QStringView name)
 {
-    return name.startsWith(QLatin1Char('/')) ? name.mid(1) : name;
+    if (folder.isEmpty())
+        return path == name;
+    const qsizetype slash = folder.endsWith(u'/') ? 0 : 1;
+    return path.size() == folder.size() + slash + name.size() && path.startsWith(folder) && path.endsWith(name)
+           && (slash == 0 || path.at(folder.size()) == u'/');
 }
 
-// The row's name as the tree names it.
-QString rowName(const QString &fileName, const RestoreListingInput &input)
+// The view's text as a string: the owner itself when the view is all of it.
+QString textOf(QStringView view, const QString &owner)
 {
-    if (!(input.isDedup && input.isDriveListing))
-        return withoutLeadingSlash(fileName);
-    QString name = withoutLeadingSlash(fileName);
+    if (view.data() == owner.constData() && view.size() == owner.size())
+        return owner;
+    return view.toString();
+}
+
+QStringView withoutLeadingSlash(QStringView name)
+{
+    return name.startsWith(u'/') ? name.mid(1) : name;
+}
+
+QStringView withoutTrailingSlashView(QStringView path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QStringView lastComponentOf(QStringView path)
+{
+    const QStringView trimmed = withoutTrailingSlashView(path);
+    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+}
+
+// A row the tree shows; keyIsStore: the listed folder is a Time Machine
+// store.
+bool isShownRow(QStringView fileName, bool keyIsStore, bool showHidden)
+{
+    if (!showHidden && lastComponentOf(fileName).startsWith(u'.'))
+        return false;
+    // Extended-attribute lists of a Time Machine store are not files of the backup.
+    return !(keyIsStore && fileName.endsWith(kAttributeList));
+}
+
+// The row's name as a deduplicated drive's listing names it below the
+// device's folder.
+QString rowNameOnDedupDrive(const QString &fileName, const RestoreListingInput &input)
+{
+    QString name = withoutLeadingSlash(fileName).toString();
     const QString &device = input.restoreDeviceId;
     if (!device.isEmpty() && name.startsWith(device) && name.chopped(name.isEmpty() ? 0 : 1) != device) {
         // "<device>/Docs/" names "Docs" below the device's folder.
@@ -48,6 +94,112 @@ QString rowName(const QString &fileName, const RestoreListingInput &input)
         name = name.size() >= 2 ? name.mid(1, name.size() - 2) : QString();
     }
     return name;
+}
+
+// The row's name as the tree names it, in fileName or in storage.
+QStringView rowName(const QString &fileName, const RestoreListingInput &input, QString *storage)
+{
+    if (!(input.isDedup && input.isDriveListing))
+        return withoutLeadingSlash(fileName);
+    *storage = rowNameOnDedupDrive(fileName, input);
+    return *storage;
+}
+
+// One listing's rows read into the result, a row at a time, whichever form
+// they come in.
+class RowsToNodes {
+public:
+    RowsToNodes(const RestoreListingInput &input, RestoreListingResult &result)
+        : mInput(input)
+        , mResult(result)
+        , mSetIndex(input.restoreSet)
+        // The saved paths under this folder, each waiting for a row that
+        // shows it or a folder above it.
+        , mPending(input.savedPaths, input.parentFullPath, input.key.isEmpty())
+        , mKeyIsStore(ListingRows::lastComponent(input.key) == kTimeMachineStore)
+    {
+    }
+
+    // False when the device's folder is to be listed instead: no more rows.
+    bool add(const QString &fileName, QStringView size, QStringView type, const QString &date,
+             const QString &version);
+    QStringList pendingLeft() const { return mPending.left(); }
+
+private:
+    QString dateText(const QString &listed);
+
+    const RestoreListingInput &mInput;
+    RestoreListingResult &mResult;
+    const ListingRows::SetIndex mSetIndex;
+    ListingRows::PendingPaths mPending;
+    const bool mKeyIsStore;
+    // The last date read and its text: a listing's rows mostly share dates
+    // with the row before.
+    QString mListedDate;
+    QString mShownDate;
+    bool mHaveDate = false;
+};
+
+QString RowsToNodes::dateText(const QString &listed)
+{
+    if (!mHaveDate || listed.isNull() != mListedDate.isNull() || listed != mListedDate) {
+        mListedDate = listed;
+        mShownDate = restoreListingDateText(listed, mInput.isDriveListing);
+        mHaveDate = true;
+    }
+    return mShownDate;
+}
+
+bool RowsToNodes::add(const QString &fileName, QStringView size, QStringView type, const QString &date,
+                      const QString &version)
+{
+    const RestoreListingInput &input = mInput;
+    if (!isShownRow(fileName, mKeyIsStore, input.showHidden))
+        return true;
+
+    QString nameStorage;
+    const QStringView name = rowName(fileName, input, &nameStorage);
+    const QStringView last = lastComponentOf(name);
+    if (last.isEmpty() || last == u"." || last == u"..") {
+        mResult.unusableRows.append(fileName);
+        return true;
+    }
+    const QString &parent = input.parentFullPath;
+    QString rowPath = input.isZarnUser && !parent.isEmpty() && name.size() > parent.size()
+                              && name.startsWith(parent) && name.at(parent.size()) == u'/'
+                          ? textOf(name, nameStorage.isNull() ? fileName : nameStorage)
+                          : join(parent, name);
+    if (input.isDriveListing)
+        rowPath = ListingRows::withoutTrailingSlash(rowPath);
+
+    if (input.isDedup && input.isDriveListing && !input.restoreDeviceId.isEmpty()
+        && ListingRows::withoutTrailingSlash(join(input.key, name)) == input.restoreDeviceId) {
+        mResult.listDeviceFolder = true;
+        mResult.nodes.clear();
+        mResult.checkedPaths.clear();
+        return false;
+    }
+
+    RestoreListingNode node;
+    mPending.confirm(rowPath);
+    node.state = input.parentChecked ? 1 : 0;
+    if (!input.restoreSet.isEmpty())
+        node.state = input.parentChecked ? 1 : mSetIndex.stateFor(rowPath);
+    if (node.state == 1)
+        mResult.checkedPaths.append(rowPath);
+    if (input.isDedup && input.isDriveListing && !mPending.isEmpty() && rowPath == input.restoreDeviceId)
+        node.state = -1;
+
+    static const QString folderSize = QStringLiteral("-");
+    node.bytes = size.toLongLong();
+    node.isDir = type != u"F";
+    node.fileSize = node.isDir ? folderSize : HCUtility::formatedFileSizeOfBytesForOutlineView(node.bytes);
+    node.date = dateText(date);
+    node.version = version;
+    node.name = textOf(last, rowPath);
+    node.fullPath = isJoined(rowPath, parent, last) ? rowPath : join(parent, last);
+    mResult.nodes.append(std::move(node));
+    return true;
 }
 
 } // namespace
@@ -93,57 +245,113 @@ QString lastComponent(const QString &path)
 
 bool isShown(const QString &fileName, const QString &key, bool showHidden)
 {
-    if (!showHidden && lastComponent(fileName).startsWith(QLatin1Char('.')))
-        return false;
-    // Extended-attribute lists of a Time Machine store are not files of the backup.
-    return !(lastComponent(key) == kTimeMachineStore && fileName.endsWith(kAttributeList));
+    return isShownRow(fileName, lastComponent(key) == kTimeMachineStore, showHidden);
+}
+
+QString childKey(const QString &parentPath, const QString &name, const QString &known)
+{
+    return isJoined(known, parentPath, name) ? known : treePathJoin(parentPath, name);
 }
 
 SetIndex::SetIndex(const QStringList &paths)
 {
-    mExact.reserve(paths.size());
+    mPlaces.reserve(paths.size());
+    // The first path in the panel's order decides: a place once taken stays.
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        const QString &path = paths.at(i);
-        mExact.insert(path, std::min(mExact.value(path, i), i));
-        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
-            const QString folder = path.left(slash);
-            auto found = mFirstBelow.find(folder);
-            if (found == mFirstBelow.end())
-                mFirstBelow.insert(folder, i);
-            else if (i < *found)
-                *found = i;
+        const QStringView path = paths.at(i);
+        Places &equal = mPlaces[path];
+        equal.equal = std::min(equal.equal, i);
+        for (qsizetype slash = path.indexOf(u'/'); slash > 0; slash = path.indexOf(u'/', slash + 1)) {
+            Places &folder = mPlaces[path.left(slash)];
+            folder.firstBelow = std::min(folder.firstBelow, i);
         }
     }
 }
 
-qint64 SetIndex::stateFor(const QString &rowPath) const
+qint64 SetIndex::stateFor(QStringView rowPath) const
 {
-    const qsizetype none = std::numeric_limits<qsizetype>::max();
-    const qsizetype equal = mExact.value(rowPath, none);
-    const qsizetype below = mFirstBelow.value(rowPath, none);
-    if (equal == none && below == none)
+    const auto found = mPlaces.constFind(rowPath);
+    if (found == mPlaces.cend())
         return 0;
-    return equal < below ? 1 : -1;
+    const Places places = found.value();
+    if (places.equal == kNoPlace && places.firstBelow == kNoPlace)
+        return 0;
+    return places.equal < places.firstBelow ? 1 : -1;
 }
 
 PendingPaths::PendingPaths(const std::set<QString> &saved, const QString &folder, bool root)
 {
-    if (root) {
-        mPending = saved;
-        return;
+    if (!root)
+        mBase = folder + QLatin1Char('/');
+    for (auto it = saved.lower_bound(mBase); it != saved.end() && it->startsWith(mBase); ++it)
+        mPaths.append(*it);
+    mConfirmed.assign(size_t(mPaths.size()), false);
+    mLeft = mPaths.size();
+    mByChild.reserve(mPaths.size());
+    for (qsizetype i = 0; i < mPaths.size(); ++i) {
+        const QStringView path = mPaths.at(i);
+        const qsizetype slash = path.indexOf(u'/', mBase.size());
+        if (slash < 0) {
+            mByChild[path].equal = i;
+            continue;
+        }
+        // The paths below one child are next to each other in this order.
+        Below &below = mByChild[path.left(slash)];
+        if (below.from == below.to)
+            below.from = i;
+        below.to = i + 1;
     }
-    const QString below = folder + QLatin1Char('/');
-    for (auto it = saved.lower_bound(below); it != saved.end() && it->startsWith(below); ++it)
-        mPending.insert(mPending.end(), *it);
 }
 
-void PendingPaths::confirm(const QString &rowPath)
+void PendingPaths::confirmPlaces(qsizetype from, qsizetype to)
 {
-    mPending.erase(rowPath);
-    const QString below = rowPath + QLatin1Char('/');
-    auto it = mPending.lower_bound(below);
-    while (it != mPending.end() && it->startsWith(below))
-        it = mPending.erase(it);
+    for (qsizetype i = from; i < to; ++i) {
+        if (!mConfirmed[size_t(i)]) {
+            mConfirmed[size_t(i)] = true;
+            --mLeft;
+        }
+    }
+}
+
+void PendingPaths::confirm(QStringView rowPath)
+{
+    if (mLeft == 0)
+        return;
+    if (rowPath.startsWith(mBase) && rowPath.indexOf(u'/', mBase.size()) < 0) {
+        const auto found = mByChild.find(rowPath);
+        if (found == mByChild.end())
+            return;
+        Below &below = found.value();
+        if (below.equal >= 0)
+            confirmPlaces(below.equal, below.equal + 1);
+        confirmPlaces(below.from, below.to);
+        // Confirmed once: a row listed twice walks no range again.
+        below = Below();
+        return;
+    }
+    // A row deeper below the folder or outside it: the paths equal to it or
+    // below it, searched in their order.
+    const QString path = rowPath.toString();
+    const QString below = path + QLatin1Char('/');
+    const auto at = std::lower_bound(mPaths.cbegin(), mPaths.cend(), path);
+    if (at != mPaths.cend() && *at == path)
+        confirmPlaces(at - mPaths.cbegin(), at - mPaths.cbegin() + 1);
+    auto end = std::lower_bound(mPaths.cbegin(), mPaths.cend(), below);
+    const qsizetype from = end - mPaths.cbegin();
+    while (end != mPaths.cend() && end->startsWith(below))
+        ++end;
+    confirmPlaces(from, end - mPaths.cbegin());
+}
+
+QStringList PendingPaths::left() const
+{
+    QStringList paths;
+    paths.reserve(mLeft);
+    for (qsizetype i = 0; i < mPaths.size(); ++i) {
+        if (!mConfirmed[size_t(i)])
+            paths.append(mPaths.at(i));
+    }
+    return paths;
 }
 
 } // namespace ListingRows
@@ -191,60 +399,47 @@ QString restoreListingDateText(const QString &listed, bool isDriveListing)
 RestoreListingResult restoreListingRowsToNodes(const RestoreListingInput &input)
 {
     RestoreListingResult result;
-    const qint64 startState = input.parentChecked ? 1 : 0;
-    const ListingRows::SetIndex setIndex(input.restoreSet);
-    // The saved paths under this folder, each waiting for a row that shows
-    // it or a folder above it.
-    ListingRows::PendingPaths pending(input.savedPaths, input.parentFullPath, input.key.isEmpty());
-
-    result.nodes.reserve(input.rows.size());
+    RowsToNodes rows(input, result);
+    const qsizetype utilityRows = input.utilityRows ? input.utilityRows->size() : 0;
+    result.nodes.reserve(input.rows.size() + utilityRows);
     for (const QVariant &entry : input.rows) {
         const QVariantMap row = entry.toMap();
-        const QString fileName = row.value(kFileName).toString();
-        if (!ListingRows::isShown(fileName, input.key, input.showHidden))
-            continue;
-
-        RestoreListingNode node;
-        node.bytes = row.value(kFileSize).toString().toLongLong();
-        node.isDir = row.value(kFileType).toString() != QLatin1String("F");
-        node.fileSize = node.isDir ? QStringLiteral("-") : HCUtility::formatedFileSizeForOutlineView(node.bytes);
-        node.date = restoreListingDateText(row.value(kFileDate).toString(), input.isDriveListing);
-        node.version = row.value(kVersion).toString();
-
-        const QString name = rowName(fileName, input);
-        const QString last = lastComponent(name);
-        if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) {
-            result.unusableRows.append(fileName);
-            continue;
-        }
-        QString rowPath = input.isZarnUser && !input.parentFullPath.isEmpty()
-                                  && name.startsWith(input.parentFullPath + QLatin1Char('/'))
-                              ? name
-                              : join(input.parentFullPath, name);
-        if (input.isDriveListing)
-            rowPath = withoutTrailingSlash(rowPath);
-
-        if (input.isDedup && input.isDriveListing && !input.restoreDeviceId.isEmpty()
-            && withoutTrailingSlash(join(input.key, name)) == input.restoreDeviceId) {
-            result.listDeviceFolder = true;
-            result.nodes.clear();
-            result.checkedPaths.clear();
+        const QString size = row.value(kFileSize).toString();
+        const QString type = row.value(kFileType).toString();
+        if (!rows.add(row.value(kFileName).toString(), size, type, row.value(kFileDate).toString(),
+                      row.value(kVersion).toString()))
             return result;
-        }
-
-        pending.confirm(rowPath);
-        node.state = startState;
-        if (!input.restoreSet.isEmpty())
-            node.state = input.parentChecked ? 1 : setIndex.stateFor(rowPath);
-        if (node.state == 1)
-            result.checkedPaths.append(rowPath);
-        if (input.isDedup && input.isDriveListing && !pending.isEmpty() && rowPath == input.restoreDeviceId)
-            node.state = -1;
-
-        node.name = last;
-        node.fullPath = join(input.parentFullPath, node.name);
-        result.nodes.append(node);
     }
-    result.droppedPaths = pending.left();
+    if (utilityRows > 0) {
+        // A row ends at the first value its line did not carry, as its map
+        // would.
+        using Field = FileListRows::Field;
+        const FileListRows &listed = *input.utilityRows;
+        FileListRows::Strings strings(listed);
+        const QString folder = input.utilityRowsFolder + QLatin1Char('/');
+        for (qsizetype i = 0; i < utilityRows; ++i) {
+            const QStringView name = listed.valueView(i, FileListRows::Fname);
+            QString fileName;
+            fileName.reserve(folder.size() + name.size());
+            fileName.append(folder);
+            fileName.append(name);
+            QString version;
+            QStringView size;
+            QStringView type;
+            QString date;
+            if (!listed.valueView(i, FileListRows::FileVer).isNull()) {
+                version = strings.value(i, FileListRows::FileVer);
+                size = listed.valueView(i, FileListRows::Size);
+                if (!size.isNull()) {
+                    type = listed.valueView(i, FileListRows::Restype);
+                    if (!type.isNull())
+                        date = strings.value(i, Field::ModTime);
+                }
+            }
+            if (!rows.add(fileName, size, type, date, version))
+                return result;
+        }
+    }
+    result.droppedPaths = rows.pendingLeft();
     return result;
 }

@@ -6,17 +6,27 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <limits>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "backupset/TreeViewController.h"
+
+class FileListRows;
 
 // What one finished folder listing of the restore tree becomes: the rows the
 // listing controller gave, read against the restore set and the saved paths
 // still waiting for their nodes. No tree and no view: the restore view makes
 // the nodes from the answer.
 struct RestoreListingInput {
+    // The rows as maps (a drive's, the REST service's, a legacy listing's),
+    // then a utility listing's rows read in place, their names relative to
+    // utilityRowsFolder: what the listing controller's maps would hold,
+    // without making them.
     QVariantList rows;
+    const FileListRows *utilityRows = nullptr;
+    QString utilityRowsFolder;
     // The listed folder's key (empty for the root) and its node's full path.
     QString key;
     QString parentFullPath;
@@ -78,18 +88,37 @@ struct ChildOrder {
 };
 ChildOrder childOrder(const std::optional<TreeSortDescriptor> &descriptor, qint64 sortKey);
 
+// The key of a child named `name` below a folder at parentPath; `known` when
+// it is that key already.
+QString childKey(const QString &parentPath, const QString &name, const QString &known);
+
 // A listing's rows (of the restore tree or the trash) as new nodes below
-// parent, entered in the tree's map.
+// parent, entered in the tree's map: a row named by one component of its
+// own becomes a child of the parent's path worked out once.
 template <class Row>
 QList<TreeViewNodePtr> newChildNodes(const QList<Row> &rows, const TreeViewNodePtr &parent, TreeViewNodeMap *map)
 {
     QList<TreeViewNodePtr> nodes;
     nodes.reserve(rows.size());
+    if (map)
+        map->reserveMore(rows.size());
+    const QString parentPath = parent ? parent->fullPath() : QString();
     for (const Row &row : rows) {
-        TreeViewNodePtr node =
-            TreeViewNode::create(row.name, parent, row.state, row.isDir, row.fileSize, row.version, row.date, map);
+        TreeViewNodePtr node;
+        if (parent && map && !row.name.isEmpty() && !row.name.contains(QLatin1Char('/'))) {
+            QString key;
+            if constexpr (requires { row.fullPath; })
+                key = childKey(parentPath, row.name, row.fullPath);
+            else
+                key = treePathJoin(parentPath, row.name);
+            node = TreeViewNode::createChild(row.name, key, parent, row.state, row.isDir, row.fileSize, row.date, map);
+            node->setFileVersion(row.version);
+        } else {
+            node = TreeViewNode::create(row.name, parent, row.state, row.isDir, row.fileSize, row.version, row.date,
+                                        map);
+        }
         node->setMSize(row.bytes);
-        nodes.append(node);
+        nodes.append(std::move(node));
     }
     return nodes;
 }
@@ -102,32 +131,55 @@ QString lastComponent(const QString &path);
 // lists of a Time Machine store (its key ends in "Backups.backupdb") never.
 bool isShown(const QString &fileName, const QString &key, bool showHidden);
 
-// The restore set as two look-ups: where each path stands first in the
-// panel's order, and for each folder the first path below it.
+// The restore set as one look-up: where each path stands first in the
+// panel's order, and for each folder the first path below it. It reads the
+// paths in place: they outlive it.
 class SetIndex {
 public:
     explicit SetIndex(const QStringList &paths);
     // 1 when a path equal to the row's comes first, -1 when one below it
     // does, 0 when none.
-    qint64 stateFor(const QString &rowPath) const;
+    qint64 stateFor(QStringView rowPath) const;
 
 private:
-    QHash<QString, qsizetype> mExact;
-    QHash<QString, qsizetype> mFirstBelow;
+    static constexpr qsizetype kNoPlace = std::numeric_limits<qsizetype>::max();
+    struct Places {
+        qsizetype equal = kNoPlace;
+        qsizetype firstBelow = kNoPlace;
+    };
+    QHash<QStringView, Places> mPlaces;
 };
 
 // The saved paths a listing can confirm (all of them for the root, else
 // those below the folder, whole components), each confirmed by a row that
-// shows it or a folder above it.
+// shows it or a folder above it. A row of the folder itself is one look-up
+// of the pending paths by their first component below the folder.
 class PendingPaths {
 public:
     PendingPaths(const std::set<QString> &saved, const QString &folder, bool root);
-    void confirm(const QString &rowPath);
-    QStringList left() const { return QStringList(mPending.cbegin(), mPending.cend()); }
-    bool isEmpty() const { return mPending.empty(); }
+    void confirm(QStringView rowPath);
+    // The paths not confirmed, in order.
+    QStringList left() const;
+    bool isEmpty() const { return mLeft == 0; }
 
 private:
-    std::set<QString> mPending;
+    void confirmPlaces(qsizetype from, qsizetype to);
+
+    // The pending paths in the saved set's order, and which are confirmed.
+    QStringList mPaths;
+    std::vector<bool> mConfirmed;
+    qsizetype mLeft = 0;
+    // What every pending path starts with: the folder and a slash, or
+    // nothing for the root.
+    QString mBase;
+    // By a path one component below mBase: that pending path, and the
+    // places of the pending paths below it.
+    struct Below {
+        qsizetype equal = -1;
+        qsizetype from = 0;
+        qsizetype to = 0;
+    };
+    QHash<QStringView, Below> mByChild;
 };
 
 } // namespace ListingRows

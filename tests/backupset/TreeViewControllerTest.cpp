@@ -576,6 +576,46 @@ QStringList names(const QList<TreeViewNodePtr> &nodes)
     return out;
 }
 
+// A large folder's siblings are sorted by keys worked out once per name; the
+// order is the one their name comparators give, whatever the names hold.
+TEST(TreeNodeNameOrder, SiblingsSortAsTheirNameComparators)
+{
+    const QStringList folders = {"BackUp_nightly_2", "zeta", "Zeta", "abc", "ABC", "abcdefgh1", "ABCDEFGH0",
+                                 QString::fromUtf8("éclair"), "", "a b"};
+    const QStringList files = {"file-00000002.txt", "file-00000001.txt", "File-00000001.TXT", "abc", "abcd",
+                               "abcdefgh", "abcdefghi", "abcdefgH", QString::fromUtf8("abcdéfgh"),
+                               QString::fromUtf8("Éclair"), "e", "BackUp_nightly_10", "backup_nightly", "a-b",
+                               "a_b", "[x]", "~x", "12345678", "1234567", QString::fromUtf8("Straße"), "STRASSE",
+                               QString(1, QChar(0)) + "a", "abc"};
+    const auto parent = std::make_shared<TreeViewNode>("dir", nullptr, 0, true, QString(), QString(), QVariant());
+    QList<TreeViewNodePtr> children;
+    for (const QString &name : folders)
+        children.append(std::make_shared<TreeViewNode>(name, parent, 0, true, QString(), QString(), QVariant()));
+    for (const QString &name : files)
+        children.append(std::make_shared<TreeViewNode>(name, parent, 0, false, QString(), QString(), QVariant()));
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        QList<TreeViewNodePtr> expected = children;
+        std::stable_sort(expected.begin(), expected.end(), [ascending](const TreeViewNodePtr &a, const TreeViewNodePtr &b) {
+            return (ascending ? a->compareNameAscending(*b) : a->compareNameDescending(*b)) < 0;
+        });
+        const QList<TreeViewNodePtr> sorted = *TreeViewController::sortArray(children, ascending, TreeViewController::SortByName);
+        EXPECT_EQ(names(sorted), names(expected));
+        EXPECT_EQ(sorted, expected);
+    }
+    // The comparison itself is QString's without case.
+    for (const QStringList *list : {&folders, &files}) {
+        for (const QString &a : *list) {
+            for (const QString &b : files) {
+                const int qt = QString::compare(a, b, Qt::CaseInsensitive);
+                const int ours = compareNamesCaseInsensitive(a, b);
+                EXPECT_EQ(qt < 0, ours < 0) << a.toStdString() << " / " << b.toStdString();
+                EXPECT_EQ(qt == 0, ours == 0) << a.toStdString() << " / " << b.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(TreeFixture, SortingByName)
 {
     const TreeViewNodePtr folder = build.add(disk, QStringLiteral("dir"), 0);

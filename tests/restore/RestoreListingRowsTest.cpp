@@ -1,5 +1,7 @@
 #include "restore/RestoreListingRows.h"
 
+#include "storage/operations/ZarnListingController.h"
+
 #include <gtest/gtest.h>
 
 #include <QVariantMap>
@@ -205,4 +207,127 @@ TEST(RestoreListingRows, DatesAreShownAsListedWhateverTheLocalClock)
     else
         qputenv("TZ", zone);
     tzset();
+}
+
+namespace {
+
+// Everything a result holds, a line per node and per list.
+QStringList described(const RestoreListingResult &result)
+{
+    QStringList lines;
+    for (const RestoreListingNode &node : result.nodes)
+        lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                     .arg(node.name, node.fullPath, QString::number(node.state), node.isDir ? "D" : "F", node.fileSize,
+                          node.version, node.date, QString::number(node.bytes),
+                          node.date.isNull() ? "null date" : "date");
+    lines << "checked: " + result.checkedPaths.join(',') << "dropped: " + result.droppedPaths.join(',')
+          << "unusable: " + result.unusableRows.join(',') << (result.listDeviceFolder ? "device folder" : "");
+    return lines;
+}
+
+} // namespace
+
+// The view reads a utility listing's rows where the listing controller keeps
+// them; what it makes of them is what it makes of the same rows as maps.
+TEST(RestoreListingRows, UtilityRowsReadInPlaceAsTheirMaps)
+{
+    const QString output = QStringLiteral(
+        "<item restype=\"F\" fname=\"a.txt\" size=\"2125\" file_ver=\"1\" mod_time=\"2024/01/15 10:00:00\" />\n"
+        "<item restype=\"F\" fname=\"b.txt\" size=\"2135\" file_ver=\"1\" mod_time=\"2024/01/15 10:00:00\" />\n"
+        "<item restype=\"D\" fname=\"Sub\" size=\"0\" file_ver=\"2\" mod_time=\"2024/02/30 10:00:00\" />\n"
+        "<item restype=\"D\" fname=\"Sub2/\" size=\"0\" file_ver=\"2\" mod_time=\"2024/03/01 10:00:00\" />\n"
+        "<item restype=\"F\" fname=\".hidden\" size=\"1\" file_ver=\"1\" mod_time=\"2024/01/15 10:00:00\" />\n"
+        "<item restype=\"F\" fname=\"x &amp; y\" size=\"999995\" file_ver=\"&lt;3&gt;\" />\n"
+        "<item fname=\"no-version\" size=\"5\" restype=\"F\" mod_time=\"2024/01/15 10:00:00\" />\n"
+        "<item fname=\"no-size\" file_ver=\"1\" restype=\"F\" mod_time=\"2024/01/15 10:00:00\" />\n"
+        "<item fname=\"no-type\" file_ver=\"1\" size=\"7\" mod_time=\"2024/01/15 10:00:00\" />\n"
+        "<item fname=\"empty-size\" file_ver=\"1\" size=\"\" restype=\"F\" />\n"
+        "<item fname=\"deep/er\" file_ver=\"1\" size=\"8\" restype=\"F\" />\n"
+        "<item fname=\"/lead\" file_ver=\"1\" size=\"9\" restype=\"F\" />\n"
+        "<item fname=\"..\" file_ver=\"1\" size=\"9\" restype=\"D\" />\n"
+        "<item fname=\"\" file_ver=\"1\" size=\"9\" restype=\"D\" />\n"
+        "<item restype=\"F\" fname=\"a.txt\" size=\"3000000000\" file_ver=\"1\" mod_time=\"2024/01/15 10:00:00\" />\n");
+    const QVariantList driveRows = {QVariantMap{{"FileName", "/Docs/drive.txt"}, {"FileType", "F"}, {"FileSize", "4"}}};
+    struct Case {
+        const char *name;
+        QString folder;
+        bool showHidden;
+        bool parentChecked;
+        bool isZarnUser;
+        bool afterDriveRows;
+    };
+    const QList<Case> cases = {
+        {"a folder", "Docs", false, false, true, false},
+        {"hidden rows shown", "Docs", true, false, true, false},
+        {"parent on", "Docs", false, true, true, false},
+        {"not a deduplicating user", "Docs", true, false, false, false},
+        {"the root", QString(), true, false, true, false},
+        {"after a drive listing's rows", "Docs", false, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZarnListingController asMaps;
+        ZarnListingController inPlace;
+        for (ZarnListingController *controller : {&asMaps, &inPlace}) {
+            if (c.afterDriveRows)
+                controller->queryFinishedWithOutput(driveRows);
+            controller->setPathRoot(c.folder);
+            controller->parseListingOutput(output, u"");
+        }
+        RestoreListingInput input = folder(c.folder, {});
+        input.showHidden = c.showHidden;
+        input.parentChecked = c.parentChecked;
+        input.isZarnUser = c.isZarnUser;
+        input.restoreSet = {"Docs/a.txt", "Docs/Sub/deep", "Docs/deep/er", "Docs/Gone/x", "Docs//lead", "a.txt"};
+        input.savedPaths = {"Docs/Sub/deep", "Docs/Sub2/y", "Docs/deep/er/z", "Docs/Gone/x", "Docs//lead/q",
+                            "Docs/a.txt", "a.txt/b"};
+
+        RestoreListingInput fromMaps = input;
+        fromMaps.rows = asMaps.fileList();
+        RestoreListingInput fromRows = input;
+        fromRows.rows = inPlace.mapRows();
+        fromRows.utilityRows = &inPlace.utilityRows();
+        fromRows.utilityRowsFolder = inPlace.utilityRowsFolder();
+        const QStringList expected = described(restoreListingRowsToNodes(fromMaps));
+        EXPECT_EQ(described(restoreListingRowsToNodes(fromRows)), expected);
+        EXPECT_GE(expected.size(), 12);
+    }
+}
+
+// Each row becomes a child of the listed folder's node, entered in the map
+// under the folder's path and its name.
+TEST(RestoreListingRows, NewNodesAreEnteredUnderTheFoldersPath)
+{
+    TreeViewController tree;
+    tree.setRootNodeWithPath(QString());
+    const TreeViewNodePtr mac =
+        TreeViewNode::create("Mac", tree.mRootItem(), 0, true, QString(), QString(), QString(), &tree.mMapTable());
+    const TreeViewNodePtr docs = TreeViewNode::create("Docs", mac, 0, true, QString(), QString(), QString(), &tree.mMapTable());
+    QList<RestoreListingNode> rows(3);
+    rows[0] = {"a.txt", "Mac/Docs/a.txt", 1, false, "2.50 KB", "3", "01/15/2024 10:00:00", 2500};
+    // A full path of another form does not name the node.
+    rows[1] = {"b", "Docs/b", -1, true, "-", "1", QString(), 0};
+    // A name of more than one component names its last one.
+    rows[2] = {"c/d/", "Mac/Docs/c/d", 0, false, "9 bytes", "2", "01/16/2024 10:00:00", 9};
+    const QList<TreeViewNodePtr> nodes = ListingRows::newChildNodes(rows, docs, &tree.mMapTable());
+    ASSERT_EQ(nodes.size(), 3);
+    const struct {
+        const char *key;
+        const char *name;
+    } entered[] = {{"Mac/Docs/a.txt", "a.txt"}, {"Mac/Docs/b", "b"}, {"Mac/Docs/d", "d"}};
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(entered[i].key);
+        const TreeViewNodePtr &node = nodes.at(i);
+        EXPECT_EQ(tree.mMapTable().value(entered[i].key), node);
+        EXPECT_EQ(node->relativePath(), entered[i].name);
+        EXPECT_EQ(node->fullPath(), entered[i].key);
+        EXPECT_EQ(node->parent(), docs);
+        EXPECT_EQ(node->checkState(), rows.at(i).state);
+        EXPECT_EQ(node->isAFile(), !rows.at(i).isDir);
+        EXPECT_EQ(node->fileSize(), rows.at(i).fileSize);
+        EXPECT_EQ(node->fileVersion(), rows.at(i).version);
+        EXPECT_EQ(node->modificationDate(), QVariant(rows.at(i).date));
+        EXPECT_EQ(node->mSize(), rows.at(i).bytes);
+    }
+    EXPECT_EQ(tree.mMapTable().size(), 5);
 }

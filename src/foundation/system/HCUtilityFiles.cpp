@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -509,6 +510,47 @@ QString HCUtility::formatedFileSizeForOutlineView(const QVariant &number)
     if (d < 1000000000)
         return QString::number(d / 1000000, 'f', 2) + QLatin1String(" MB");
     return QString::number(d / 1000000000, 'f', 2) + QLatin1String(" GB");
+}
+
+QString HCUtility::formatedFileSizeOfBytesForOutlineView(qint64 bytes)
+{
+    // Beyond a petabyte the quotient's double is too coarse for the integer
+    // rounding to be sure to agree with it.
+    constexpr qint64 kExactBelow = 1000000000000000;
+    if (bytes < 0 || bytes >= kExactBelow)
+        return formatedFileSizeForOutlineView(QVariant(bytes));
+    // "<whole> bytes" or "<whole>.<hundredths> <unit>", written from the end.
+    char text[32];
+    char *const end = text + sizeof text;
+    char *at = end;
+    const auto put = [&at](const char *piece, size_t size) {
+        at -= size;
+        std::memcpy(at, piece, size);
+    };
+    qint64 whole = bytes;
+    if (bytes < 1000) {
+        put(" bytes", 6);
+    } else {
+        put(bytes < 1000000 ? " KB" : (bytes < 1000000000 ? " MB" : " GB"), 3);
+        const qint64 step = bytes < 1000000 ? 10 : (bytes < 1000000000 ? 10000 : 10000000);
+        qint64 hundredths = bytes / step;
+        const qint64 rest = bytes % step;
+        // An exact half is decided by the double the text has always been
+        // made from, which may lie on either side of it.
+        if (rest * 2 == step)
+            return formatedFileSizeForOutlineView(QVariant(bytes));
+        if (rest * 2 > step)
+            ++hundredths;
+        *--at = char('0' + hundredths % 10);
+        *--at = char('0' + hundredths / 10 % 10);
+        *--at = '.';
+        whole = hundredths / 100;
+    }
+    do {
+        *--at = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    return QString::fromLatin1(at, end - at);
 }
 
 QString HCUtility::formatedFileSizeAsString(const QVariant &number)

@@ -60,6 +60,9 @@ QStringList getUserProfileSpecificDefaultExclude();
 // Size texts. An invalid QVariant is "no number"; other values are read
 // as unsigned 64-bit byte counts.
 QString formatedFileSizeForOutlineView(const QVariant &number);
+// The same text for a byte count, worked out in integers: a listing formats
+// one per file.
+QString formatedFileSizeOfBytesForOutlineView(qint64 bytes);
 QString formatedFileSizeAsString(const QVariant &number);
 QString quotaUsedFormatedSizeAsString(const QVariant &number);
 QString formatedFileSizeAsStringWithDecimalTruncated(const QVariant &number);

@@ -30,6 +30,12 @@ public:
     void setDelegate(ZarnListingControllerDelegateProtocol *delegate) { mDelegateObj.set(delegate); }
     // The rows of a utility listing become maps here, when first asked for.
     QVariantList fileList() const;
+    // What fileList() holds, for a reader that takes the utility rows as
+    // they are: the rows made maps so far (a drive listing's), then the
+    // utility rows not yet made maps, named relative to utilityRowsFolder().
+    QVariantList mapRows() const { return mFileList; }
+    const FileListRows &utilityRows() const { return mUtilityRows; }
+    QString utilityRowsFolder() const { return mUtilityRowsRoot; }
     QString rootPath() const { return mRootPath; }
     void setPathRoot(const QString &path) { mRootPath = path; }
 

@@ -40,6 +40,13 @@ public:
     void squeeze();
 
     qsizetype size() const { return mRows.size(); }
+    // A row's value read in place, valid while the rows stay as they are;
+    // null when the row's line did not carry it.
+    QStringView valueView(qsizetype row, Field field) const
+    {
+        const Span span = mRows.at(row).values[size_t(field)];
+        return span.at < 0 ? QStringView() : view(span);
+    }
     bool isEmpty() const { return mRows.isEmpty(); }
 
 private:

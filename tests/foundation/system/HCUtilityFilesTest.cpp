@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QtNumeric>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,63 @@ TEST(HCUtilityFiles, SizeTextsFollowTheirStepsAndRounding)
     for (const SizeTextCase &c : cases)
         EXPECT_EQ(c.format(c.number).toStdString(), std::string(c.expected)) << "number " << c.number.toString().toStdString();
     EXPECT_EQ(HCUtility::formatedFileSize(QVariant(qlonglong(-1))).toULongLong(), 18446744073709551615ULL);
+}
+
+// A listing's sizes are formatted from the byte count in integers; the texts
+// are the ones the double formatting has always shown, halves rounded as it
+// rounds them (2125 bytes is "2.13 KB" where C's printf says "2.12").
+TEST(HCUtilityFiles, SizeTextOfAByteCountIsTheOutlineText)
+{
+    const struct {
+        qint64 bytes;
+        const char *shown;
+    } cases[] = {
+        {0, "0 bytes"},
+        {999, "999 bytes"},
+        {1000, "1.00 KB"},
+        {1004, "1.00 KB"},
+        {1005, "1.00 KB"},
+        {1006, "1.01 KB"},
+        {2125, "2.13 KB"},
+        {2135, "2.13 KB"},
+        {999994, "999.99 KB"},
+        {999995, "1000.00 KB"},
+        {999999, "1000.00 KB"},
+        {1000000, "1.00 MB"},
+        {1234567, "1.23 MB"},
+        {2125000, "2.13 MB"},
+        {999995000, "1000.00 MB"},
+        {1000000000, "1.00 GB"},
+        {2500000000, "2.50 GB"},
+        {999999999999999, "1000000.00 GB"},
+        {1000000000000000, "1000000.00 GB"},
+        {-5, "-5 bytes"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HCUtility::formatedFileSizeOfBytesForOutlineView(c.bytes).toStdString(), c.shown) << c.bytes;
+
+    QList<qint64> counts;
+    for (qint64 bytes = 0; bytes <= 1100000; ++bytes)
+        counts.append(bytes);
+    for (const qint64 edge : {qint64(1000000000), qint64(1000000000000), qint64(999999000000000),
+                              qint64(1000000000000000), qint64(1) << 53, std::numeric_limits<qint64>::max() - 20000})
+        for (qint64 offset = -20000; offset <= 20000; ++offset)
+            counts.append(edge + offset);
+    // Each unit's halves and their neighbours, over the whole range.
+    for (qint64 hundredths = 10; hundredths < 100000000; hundredths = hundredths * 7 / 3 + 1)
+        for (const qint64 step : {qint64(10000), qint64(10000000)})
+            for (qint64 near = -2; near <= 2; ++near)
+                counts.append(hundredths * step + step / 2 + near);
+    QRandomGenerator random(80);
+    for (int i = 0; i < 200000; ++i)
+        counts.append(qint64(random.generate64() >> (i % 40 + 1)));
+    int differing = 0;
+    for (const qint64 bytes : std::as_const(counts)) {
+        const QString shown = HCUtility::formatedFileSizeForOutlineView(QVariant(bytes));
+        if (HCUtility::formatedFileSizeOfBytesForOutlineView(bytes) != shown && ++differing <= 10)
+            ADD_FAILURE() << bytes << " is shown as " << shown.toStdString();
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(HCUtilityFiles, SortOrdersAreStrictAndPutKindsInPlace)
