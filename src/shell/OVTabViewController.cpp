@@ -18,12 +18,40 @@
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QSettings>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
+// A plain link of the header row is as wide as its title: a push button's
+// usual least width would take the room the quota's text needs when the
+// desktop's font is larger.
+class TitleWideButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        hint.setWidth(std::min(hint.width(), titleWidth()));
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int titleWidth() const
+    {
+        const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this);
+        const int picture = icon().isNull() ? 0 : iconSize().width() + 4;
+        return fontMetrics().horizontalAdvance(text()) + picture + 2 * margin;
+    }
+};
+
+template <typename Button = QPushButton>
 QPushButton *headerButton(const QString &title, const QString &name)
 {
-    auto *button = new QPushButton(title);
+    auto *button = new Button(title);
     button->setObjectName(name);
     button->setFlat(true);
     return button;
@@ -137,7 +165,8 @@ QWidget *OVTabViewController::loadView()
     mQuotaLabel->setObjectName(QStringLiteral("mQuotaLable"));
     // Presses, also on the link of a failed request, belong to the area.
     mQuotaLabel->setTextInteractionFlags(Qt::NoTextInteraction);
-    // Its text is read whole: the header gives room elsewhere first.
+    // Its text is read whole: the header gives room elsewhere first (the
+    // stretch, then the links down to their titles' width).
     mQuotaLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     mQuotaIndicator = new QProgressBar;
     mQuotaIndicator->setObjectName(QStringLiteral("QuotaCalculationIndicator"));
@@ -152,9 +181,9 @@ QWidget *OVTabViewController::loadView()
     headerRow->addWidget(mQuotaTrigger);
     mViewLogs = headerButton(tr("View Logs"), QStringLiteral("mViewLogsButton"));
     mUpgrade = headerButton(tr("Upgrade"), QStringLiteral("mUpgradeButton"));
-    mHelp = headerButton(tr("Help"), QStringLiteral("onlineHelp"));
-    mLogin = headerButton(tr("Account"), QStringLiteral("mLoginButton"));
-    mShowLoginPanel = headerButton(QStringLiteral("\u25BE"), QStringLiteral("mShowLoginPanelBtn"));
+    mHelp = headerButton<TitleWideButton>(tr("Help"), QStringLiteral("onlineHelp"));
+    mLogin = headerButton<TitleWideButton>(tr("Account"), QStringLiteral("mLoginButton"));
+    mShowLoginPanel = headerButton<TitleWideButton>(QStringLiteral("\u25BE"), QStringLiteral("mShowLoginPanelBtn"));
     mShowLoginPanel->setAccessibleName(tr("Account menu"));
     for (QPushButton *button : {mUpgrade, mViewLogs, mHelp, mLogin, mShowLoginPanel})
         headerRow->addWidget(button);

@@ -4,14 +4,15 @@
 #include "storage/operations/ZarnQuotaController.h"
 
 #include <QImage>
+#include <QLayout>
 
 // Renders the tab area's quota in each of its states to PNG files so that a
-// person can look at them (scripts/screenshot-views keeps them).
+// person can look at them (scripts/screenshot-views keeps them), each at the
+// width the header row gives the area, which shows its text whole.
 TEST_F(QuotaTest, QuotaStatesScreenshot)
 {
     const ScreenshotFolder folder;
     QWidget *area = tabs->mTriggerCalcQuotaView();
-    area->resize(220, 90);
     const auto result = [](double used, double total) {
         return QVariantMap{{QStringLiteral("usedquota"), QString::number(qint64(used))},
                            {QStringLiteral("totalquota"), QString::number(qint64(total))}};
@@ -33,6 +34,9 @@ TEST_F(QuotaTest, QuotaStatesScreenshot)
     for (const auto &[name, show] : states) {
         SCOPED_TRACE(name.toStdString());
         show();
+        area->layout()->invalidate();
+        area->resize(area->sizeHint().width(), 90);
+        area->layout()->activate();
         const QImage image = area->grab().toImage();
         ASSERT_FALSE(image.isNull());
         const QString path = folder.filePath(name + QStringLiteral(".png"));

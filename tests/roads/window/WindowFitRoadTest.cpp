@@ -5,10 +5,77 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QTextDocument>
+
+#include <cmath>
 
 class WindowFitRoad : public Road {};
 
+// A road at a desktop font size (in points; 0 keeps this machine's), set
+// as a platform theme sets it and restored after the road.
+class DesktopFontRoad : public WindowFitRoad, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() > 0) {
+            QFont desktop = mUsual;
+            desktop.setPointSize(GetParam());
+            QApplication::setFont(desktop);
+        }
+        WindowFitRoad::SetUp();
+    }
+    void TearDown() override
+    {
+        WindowFitRoad::TearDown();
+        QApplication::setFont(mUsual);
+    }
+
+private:
+    const QFont mUsual = QApplication::font();
+};
+
 namespace {
+
+bool isRichText(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// What a reader sees of a label: the plain text of a rich one.
+QString shownText(const QLabel *label)
+{
+    if (!isRichText(label))
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// The width a label's text takes on one line, the fonts of a rich text
+// included, with the least slack the label's own hint leaves.
+int textWidth(const QLabel *label)
+{
+    int width = label->sizeHint().width() - 1;
+    if (isRichText(label)) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(label->text());
+        const QMargins margins = label->contentsMargins();
+        width = std::max(width, int(std::ceil(document.idealWidth())) + margins.left() + margins.right() - 1);
+    }
+    return width;
+}
+
+// The width of a label that shows: its own, less what its parents cut off.
+int roomInWindow(QWidget *label, QWidget *window)
+{
+    QRect shown(label->mapTo(window, QPoint(0, 0)), label->size());
+    for (QWidget *parent = label->parentWidget(); parent && parent != window; parent = parent->parentWidget())
+        shown &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    return (shown & window->rect()).width();
+}
 
 // Where a shown control lies outside its window, or cuts its own text.
 QStringList misplaced(QWidget *window)
@@ -42,13 +109,39 @@ QStringList misplaced(QWidget *window)
     for (QLabel *label : window->findChildren<QLabel *>()) {
         if (!label->isVisibleTo(window) || label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull())
             continue;
-        if (label->sizeHint().width() > label->width() + 1)
-            found << QStringLiteral("label \"%1\" cut: %2 wide of %3")
-                         .arg(label->text().left(40))
-                         .arg(label->width())
-                         .arg(label->sizeHint().width());
+        const int needed = textWidth(label);
+        const int room = roomInWindow(label, window);
+        if (needed > room)
+            found << QStringLiteral("label \"%1\" cut: %2 wide of %3").arg(shownText(label).left(40)).arg(room).arg(needed);
     }
     return found;
+}
+
+QWidget *mainWindow()
+{
+    QWidget *window = QApplication::activeWindow();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->inherits("OVMainWindow"))
+            window = top;
+    }
+    return window;
+}
+
+// Lays out what waits to be: a pass lays out one level, and a child's new
+// size asks its parent for another, so passes run until nothing moves.
+void settleLayouts(QWidget *window)
+{
+    const auto geometries = [window] {
+        QList<QRect> all;
+        for (QWidget *widget : window->findChildren<QWidget *>())
+            all << widget->geometry();
+        return all;
+    };
+    QList<QRect> before;
+    for (int pass = 0; pass < 32 && before != geometries(); ++pass) {
+        before = geometries();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 }
 
 void saveScreenshot(QWidget *window, const QString &name)
@@ -76,11 +169,7 @@ TEST_F(WindowFitRoad, AfterSignInTheApplicationShowsOneWindow)
 TEST_F(WindowFitRoad, EveryTabFitsTheDefaultWindowAndNamesItsControls)
 {
     signIn();
-    QWidget *window = QApplication::activeWindow();
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->inherits("OVMainWindow"))
-            window = top;
-    }
+    QWidget *window = mainWindow();
     ASSERT_TRUE(window);
     // What shows once each tab's view is in place.
     const QList<QPair<QString, QString>> tabs{{QStringLiteral("Backup"), QStringLiteral("Backup Now")},
@@ -92,7 +181,7 @@ TEST_F(WindowFitRoad, EveryTabFitsTheDefaultWindowAndNamesItsControls)
         SCOPED_TRACE(tab.toStdString());
         showTab(tab);
         find(landmark);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settleLayouts(window);
         saveScreenshot(window, tab);
         const QStringList unnamed = ScreenReader::unnamedControls();
         EXPECT_TRUE(unnamed.isEmpty()) << "unnamed:\n" << unnamed.join(QLatin1Char('\n')).toStdString();
@@ -100,3 +189,38 @@ TEST_F(WindowFitRoad, EveryTabFitsTheDefaultWindowAndNamesItsControls)
         EXPECT_TRUE(outside.isEmpty()) << "misplaced:\n" << outside.join(QLatin1Char('\n')).toStdString();
     }
 }
+
+// On a storage-service account whose quota request fails, the header offers
+// to ask again: its link shows whole at the default size, at the font sizes
+// desktops use, and a press on it asks the utility again.
+TEST_P(DesktopFontRoad, TheFailedQuotaLinkShowsWholeInTheHeader)
+{
+    const QStringList asked{QStringLiteral("--get-quota"), QStringLiteral("--quota-fromfile")};
+    for (const QString &question : asked)
+        zarn->answer({question}, ZarnStandIn::Run::failing("ERROR: quota service unavailable\n"));
+    const auto quotaRuns = [&] {
+        qsizetype runs = 0;
+        for (const QString &question : asked)
+            runs += utilityRuns({question}).size();
+        return runs;
+    };
+    signIn();
+    const QString link = QStringLiteral("Click to calculate used quota");
+    find(link, QAccessible::Button);
+    QWidget *window = mainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->size(), QSize(1100, 700));
+    settleLayouts(window);
+    saveScreenshot(window, QStringLiteral("quota-click-to-calculate-%1").arg(GetParam()));
+    const QStringList outside = misplaced(window);
+    EXPECT_TRUE(outside.isEmpty()) << "misplaced:\n" << outside.join(QLatin1Char('\n')).toStdString();
+
+    const qsizetype before = quotaRuns();
+    press(link, QAccessible::Button);
+    EXPECT_TRUE(waitForCondition([&] { return quotaRuns() > before; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(FontSizes, DesktopFontRoad, ::testing::Values(0, 10, 11, 12),
+                         [](const ::testing::TestParamInfo<int> &size) {
+                             return size.param == 0 ? std::string("ThisMachines") : std::to_string(size.param) + "pt";
+                         });
