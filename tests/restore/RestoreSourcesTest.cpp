@@ -664,8 +664,9 @@ TEST_F(RestoreSources, AFailedAdoptOrLinkEndsByTheKindOfKey)
         session.state().flags.isEncyptionVerificationFailed = false;
         session.state().setEncryptionTypeQuery([&c] { return c.encryption; });
         QFile::remove(remembered);
-        if (c.remembered)
+        if (c.remembered) {
             ASSERT_TRUE(writeText(remembered, "<plist/>"));
+        }
         view.postActionOnAdoptOrLinkCreateFailure(c.error);
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(session.state().flags.isEncyptionVerificationFailed, c.steps.contains("key entry"));
