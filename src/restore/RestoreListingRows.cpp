@@ -232,15 +232,13 @@ void setChildrenInOrder(const TreeViewNodePtr &parent, const QList<TreeViewNodeP
 
 QString withoutTrailingSlash(QString path)
 {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
+    path.truncate(withoutTrailingSlashView(path).size());
     return path;
 }
 
 QString lastComponent(const QString &path)
 {
-    const QString trimmed = withoutTrailingSlash(path);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    return lastComponentOf(path).toString();
 }
 
 bool isShown(const QString &fileName, const QString &key, bool showHidden)
