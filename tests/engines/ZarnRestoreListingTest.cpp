@@ -97,6 +97,18 @@ protected:
     {
         return readText(QStringLiteral("%1/AS/Operation/Restore/File_%2").arg(env.root()).arg(number));
     }
+    // The paths of every list written, sorted; each list opens with "//".
+    QStringList listedPaths() const
+    {
+        QStringList listed;
+        for (int i = 0; i < engine->listsWritten(); ++i) {
+            const QStringList lines = list(i).split('\n');
+            EXPECT_EQ(lines.first(), "//");
+            listed << lines.mid(1);
+        }
+        listed.sort();
+        return listed;
+    }
     QList<ZarnStandIn::Received> transfers() const
     {
         QList<ZarnStandIn::Received> found;
@@ -288,14 +300,7 @@ TEST_F(ZarnRestoreListingTest, ALocalRestoreListsItsFoldersInTheDriveDatabase)
     waitForEnd();
     EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFinishSuccessfully"}) << calls().toStdString();
     EXPECT_TRUE(owner.callsNamed("operationDidReceiveErrors").isEmpty());
-    QStringList listed;
-    for (int i = 0; i < engine->listsWritten(); ++i) {
-        const QStringList lines = list(i).split('\n');
-        EXPECT_EQ(lines.first(), "//");
-        listed << lines.mid(1);
-    }
-    listed.sort();
-    EXPECT_EQ(listed, (QStringList{"Mac/F1/enc-a.txt", "Mac/F1/enc-b.txt"}));
+    EXPECT_EQ(listedPaths(), (QStringList{"Mac/F1/enc-a.txt", "Mac/F1/enc-b.txt"}));
     // Engine one alone works through every list.
     EXPECT_EQ(transfers().size(), engine->listsWritten());
     for (const auto &run : transfers()) {
@@ -347,14 +352,7 @@ TEST_F(ZarnRestoreListingTest, ALocalRestoreFromAWifiDeviceWalksItsStructureTree
         restore({});
         waitForEnd();
         EXPECT_EQ(owner.outcomeNames(), QStringList{c.outcome}) << calls().toStdString();
-        QStringList listed;
-        for (int i = 0; i < engine->listsWritten(); ++i) {
-            const QStringList lines = list(i).split('\n');
-            EXPECT_EQ(lines.first(), "//");
-            listed << lines.mid(1);
-        }
-        listed.sort();
-        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(listedPaths(), c.listed);
         EXPECT_EQ(owner.callsNamed("operationDidFinishFileListGeneration").value(0).arguments.value(0).toLongLong(),
                   c.bytes);
         EXPECT_EQ(engine->failureFileCount(), c.badRecord.isEmpty() ? 0 : 2);
