@@ -2,10 +2,11 @@
 // the transfer utility's output: the listing controller's parse of the
 // output, its rows to nodes (states from a restore set of 10,000 paths and
 // the saved paths waiting below the folder), and the nodes entered in the
-// tree in its order. The baseline is the utility output parser reading the
-// same output into rows of strings, no more. Both start from the output as
-// the finished run holds it. Three interleaved runs; the best of each is
-// reported with their ratio.
+// tree's map and in its order. The baseline is the utility output parser
+// reading the same output into rows of strings, no more. Both start from the
+// output as the finished run holds it. Five interleaved runs (the first of
+// each starts on fresh memory); the best of each is reported with their
+// ratio.
 
 #include "../BestOfRuns.h"
 #include "../UtilityOutputRows.h"
@@ -65,6 +66,7 @@ qint64 listOnce(const QString &output, RestoreListingInput input)
                                                      QString(), QString(), &tree.mMapTable());
     const TreeViewNodePtr parent =
         TreeViewNode::create(kFolder, mac, 0, true, QString(), QString(), QString(), &tree.mMapTable());
+    input.parent = parent;
     input.parentFullPath = parent->fullPath();
     QElapsedTimer clock;
     clock.start();
@@ -75,12 +77,14 @@ qint64 listOnce(const QString &output, RestoreListingInput input)
     input.rows = listing.mapRows();
     input.utilityRows = &listing.utilityRows();
     input.utilityRowsFolder = listing.utilityRowsFolder();
-    const RestoreListingResult result = restoreListingRowsToNodes(input);
-    const QList<TreeViewNodePtr> nodes = ListingRows::newChildNodes(result.nodes, parent, &tree.mMapTable());
-    ListingRows::setChildrenInOrder(parent, nodes, ListingRows::ChildOrder{TreeViewController::SortByName, true});
+    RestoreListingResult result = restoreListingRowsToNodes(input);
+    ListingRows::enterNodes(result.nodes, result.keys, &tree.mMapTable());
+    const qsizetype listed = result.nodes.size();
+    ListingRows::setChildrenInOrder(parent, std::move(result.nodes),
+                                    ListingRows::ChildOrder{TreeViewController::SortByName, true});
     const qint64 elapsed = clock.nsecsElapsed();
-    if (nodes.size() != kRows)
-        std::fprintf(stderr, "the tree took %lld nodes\n", static_cast<long long>(nodes.size()));
+    if (listed != kRows || parent->childList().size() != kRows)
+        std::fprintf(stderr, "the tree took %lld nodes\n", static_cast<long long>(parent->childList().size()));
     return elapsed;
 }
 
@@ -100,7 +104,7 @@ int main(int argc, char **argv)
     }
     withSet.restoreSet.sort();
     const BestOfRuns best =
-        bestOfInterleavedRuns(3, [&] { return parseOnly(output); }, [&] { return listOnce(output, withSet); });
+        bestOfInterleavedRuns(5, [&] { return parseOnly(output); }, [&] { return listOnce(output, withSet); });
     std::printf("utility parser, 100,000 lines:      %8.1f ms\n", best.baseline / 1e6);
     std::printf("listing step, 10,000-path set:      %8.1f ms\n", best.measured / 1e6);
     std::printf("ratio:                              %8.2f\n", best.ratio());

@@ -1,6 +1,7 @@
 #include "backupset/TreeViewNode.h"
 
 #include "foundation/log/HCLogger.h"
+#include "foundation/system/HCUtilityFiles.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -71,34 +72,42 @@ int compareNamesCaseInsensitive(QStringView a, QStringView b)
 
 namespace {
 
-// The first eight characters of a name, folded as compareNamesCaseInsensitive
-// folds them, a byte each and nothing after the end: two names whose
-// prefixes differ compare as their prefixes do. Zero for a name whose first
-// characters are not all ASCII (or hold a NUL, which would read as the end).
-quint64 namePrefix(QStringView name)
+// The first sixteen characters of a name, folded as
+// compareNamesCaseInsensitive folds them, a byte each and nothing after the
+// end, in two numbers: two names whose keys differ compare as their keys do.
+// Not `valid` for a name whose first characters are not all ASCII (or hold a
+// NUL, which would read as the end).
+struct NameKey {
+    quint64 high = 0;
+    quint64 low = 0;
+    bool valid = true;
+};
+
+NameKey nameKey(QStringView name)
 {
-    quint64 prefix = 0;
-    const qsizetype length = std::min<qsizetype>(name.size(), 8);
+    const char16_t *text = name.utf16();
+    const qsizetype length = std::min<qsizetype>(name.size(), 16);
+    quint64 halves[2] = {0, 0};
     for (qsizetype i = 0; i < length; ++i) {
-        char16_t c = name.utf16()[i];
-        if (c == 0 || c >= 0x80)
-            return 0;
-        if (c >= u'A' && c <= u'Z')
-            c += u'a' - u'A';
-        prefix |= quint64(c) << (8 * (7 - i));
+        const char16_t c = text[i];
+        // NUL or outside ASCII.
+        if (char16_t(c - 1) >= 0x7f)
+            return NameKey{0, 0, false};
+        const quint64 folded = c + (char16_t(c - u'A') < 26 ? u'a' - u'A' : 0);
+        halves[i >> 3] |= folded << (8 * (7 - (i & 7)));
     }
-    return prefix;
+    return NameKey{halves[0], halves[1], true};
 }
 
 } // namespace
 
 // What each comparison would work out again per pair is worked out once per
 // node, and each name is read in place rather than through its node; most
-// pairs differ in their first characters and compare as two numbers.
+// pairs differ in their first characters and compare as numbers.
 void sortSiblingsByName(QList<TreeViewNodePtr> &children, bool ascending)
 {
     struct Key {
-        quint64 prefix;
+        NameKey key;
         QStringView name;
         qint32 index;
         bool nightly;
@@ -109,7 +118,7 @@ void sortSiblingsByName(QList<TreeViewNodePtr> &children, bool ascending)
     for (qsizetype i = 0; i < children.size(); ++i) {
         const TreeViewNode &node = *children.at(i);
         const QString &name = node.relativePathRef();
-        keys.push_back(Key{namePrefix(name), name, qint32(i), name.startsWith(kNightlyPrefix), node.isAFile()});
+        keys.push_back(Key{nameKey(name), name, qint32(i), name.startsWith(kNightlyPrefix), node.isAFile()});
     }
     std::stable_sort(keys.begin(), keys.end(), [ascending](const Key &a, const Key &b) {
         if (a.nightly && b.nightly)
@@ -118,17 +127,32 @@ void sortSiblingsByName(QList<TreeViewNodePtr> &children, bool ascending)
             return a.nightly;
         if (a.file != b.file)
             return b.file;
-        const int order = a.prefix != 0 && b.prefix != 0 && a.prefix != b.prefix
-                              ? (a.prefix < b.prefix ? -1 : 1)
-                              : compareNamesCaseInsensitive(a.name, b.name);
+        int order = 0;
+        if (!a.key.valid || !b.key.valid)
+            order = compareNamesCaseInsensitive(a.name, b.name);
+        else if (a.key.high != b.key.high)
+            order = a.key.high < b.key.high ? -1 : 1;
+        else if (a.key.low != b.key.low)
+            order = a.key.low < b.key.low ? -1 : 1;
+        else if (a.name.size() >= 16 && b.name.size() >= 16)
+            // The first sixteen characters are the same but for case.
+            order = compareNamesCaseInsensitive(a.name.mid(16), b.name.mid(16));
+        else
+            order = compareNamesCaseInsensitive(a.name, b.name);
         return ascending ? order < 0 : order > 0;
     });
     // A list of its own gives its nodes up rather than sharing each one.
     const bool own = children.isDetached();
-    QList<TreeViewNodePtr> sorted;
-    sorted.reserve(children.size());
-    for (const Key &key : keys)
-        sorted.append(own ? std::move(children.data()[key.index]) : children.at(key.index));
+    QList<TreeViewNodePtr> sorted(children.size());
+    TreeViewNodePtr *to = sorted.data();
+    if (own) {
+        TreeViewNodePtr *from = children.data();
+        for (const Key &key : keys)
+            *to++ = std::move(from[key.index]);
+    } else {
+        for (const Key &key : keys)
+            *to++ = children.at(key.index);
+    }
     children = std::move(sorted);
 }
 
@@ -220,16 +244,15 @@ void TreeViewNodeMap::forEach(const std::function<void(const QString &, const Tr
         visit(it.key(), it.value());
 }
 
-TreeViewNode::TreeViewNode(const QString &relativePath, const TreeViewNodePtr &parent, qint64 checkState,
-                           bool isDir, const QString &fileSize, const QString &fileVersion,
-                           const QVariant &modificationDate)
-    : mRelativePath(relativePath)
+TreeViewNode::TreeViewNode(QString relativePath, const TreeViewNodePtr &parent, qint64 checkState, bool isDir,
+                           QString fileSize, QString fileVersion, QVariant modificationDate)
+    : mRelativePath(std::move(relativePath))
     , mParent(parent)
     , mCheckState(checkState)
+    , mFileSize(std::move(fileSize))
+    , mModificationDate(std::move(modificationDate))
+    , mFileVersion(std::move(fileVersion))
     , mIsAFile(!isDir)
-    , mFileSize(fileSize)
-    , mModificationDate(modificationDate)
-    , mFileVersion(fileVersion)
 {
 }
 
@@ -269,6 +292,13 @@ TreeViewNodePtr TreeViewNode::createChild(const QString &name, const QString &fu
     auto node = std::make_shared<TreeViewNode>(name, parent, checkState, isDir, fileSize, QString(), modificationDate);
     mapTable->insert(fullPath, node);
     return node;
+}
+
+QString TreeViewNode::fileSize() const
+{
+    if (mFileSize.isNull() && mSizeShownFromBytes)
+        return HCUtility::formatedFileSizeOfBytesForOutlineView(mSizeBytes);
+    return mFileSize;
 }
 
 QList<TreeViewNodePtr> TreeViewNode::children()

@@ -52,8 +52,8 @@ public:
                                        qint64 checkState, bool isDir, const QString &fileSize,
                                        const QVariant &modificationDate, TreeViewNodeMap *mapTable);
 
-    TreeViewNode(const QString &relativePath, const TreeViewNodePtr &parent, qint64 checkState, bool isDir,
-                 const QString &fileSize, const QString &fileVersion, const QVariant &modificationDate);
+    TreeViewNode(QString relativePath, const TreeViewNodePtr &parent, qint64 checkState, bool isDir, QString fileSize,
+                 QString fileVersion, QVariant modificationDate);
 
     // The children list, created empty on first use; empty for a file. Every
     // call marks the node expanded.
@@ -108,7 +108,10 @@ public:
     void setIsExpanded(bool expanded) { mIsExpanded.store(expanded); }
     bool isHistorySet() const { return mIsHistorySet.load(); }
     void setIsHistorySet(bool history) { mIsHistorySet.store(history); }
-    QString fileSize() const { return mFileSize; }
+    // The size column's text: the text given, else for a size given as
+    // bytes alone the bytes' text, worked out when it is shown (a listing
+    // gives sizes for many thousand rows, few of which are ever seen).
+    QString fileSize() const;
     void setFileSize(const QString &size) { mFileSize = size; }
     // A date (local trees) or a "MM/dd/yyyy HH:mm:ss" text (restore trees).
     QVariant modificationDate() const { return mModificationDate; }
@@ -119,6 +122,12 @@ public:
     void setIsExcluded(bool excluded) { mIsExcluded.store(excluded); }
     qint64 mSize() const { return mSizeBytes; }
     void setMSize(qint64 size) { mSizeBytes = size; }
+    // The size as bytes, shown as their text while no text is given.
+    void setSizeShownFromBytes(qint64 size)
+    {
+        mSizeBytes = size;
+        mSizeShownFromBytes = true;
+    }
 
 private:
     int comparePathInsensitive(const TreeViewNode &other) const;
@@ -127,14 +136,16 @@ private:
     std::weak_ptr<TreeViewNode> mParent;
     std::optional<QList<TreeViewNodePtr>> mChildren;
     std::atomic<qint64> mCheckState;
-    bool mIsAFile;
-    std::atomic<bool> mIsExpanded{false};
-    std::atomic<bool> mIsHistorySet{false};
     QString mFileSize;
     QVariant mModificationDate;
     QString mFileVersion;
-    std::atomic<bool> mIsExcluded{false};
     qint64 mSizeBytes = 0;
+    // The flags side by side: a large folder holds many thousand nodes.
+    bool mIsAFile;
+    bool mSizeShownFromBytes = false;
+    std::atomic<bool> mIsExpanded{false};
+    std::atomic<bool> mIsHistorySet{false};
+    std::atomic<bool> mIsExcluded{false};
 };
 
 // As QString::compare without case: below, at or above 0.

@@ -318,6 +318,7 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
     input.utilityRows = utilityRows;
     input.utilityRowsFolder = utilityRowsFolder;
     input.key = key;
+    input.parent = parent;
     input.parentFullPath = parent->fullPath();
     input.parentChecked = parent->checkState() == 1;
     input.showHidden = HCUtility::ShowHiddenFilesKey();
@@ -327,7 +328,7 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
     input.restoreDeviceId = mRestoreDeviceIdValue;
     input.restoreSet = mRestoresetViewController ? mRestoresetViewController->restoreFiles() : QStringList();
     input.savedPaths = mController->mBackupSet();
-    const RestoreListingResult result = restoreListingRowsToNodes(input);
+    RestoreListingResult result = restoreListingRowsToNodes(input);
     for (const QString &row : result.unusableRows)
         HCLogger::logAppInterfaceTrace(
             QStringLiteral("File listing of %1: a row without a name of its own dropped: \"%2\"").arg(rootPath, TextFormat::printable(row)));
@@ -342,14 +343,15 @@ void RemoteViewController::listingFinished(QObject *controller, const QString &r
     QStringList checked = result.checkedPaths;
     std::sort(checked.begin(), checked.end());
     mController->takeSavedPaths(checked);
-    const QList<TreeViewNodePtr> nodes = ListingRows::newChildNodes(result.nodes, parent, &mController->mMapTable());
+    ListingRows::enterNodes(result.nodes, result.keys, &mController->mMapTable());
     if (!result.droppedPaths.isEmpty()) {
         mController->takeSavedPaths(result.droppedPaths);
         saveDataToDisk();
     }
 
-    ListingRows::setChildrenInOrder(parent, nodes, ListingRows::childOrder(mSortDescriptor, mSortKey));
-    if (!nodes.isEmpty())
+    const bool listedAny = !result.nodes.isEmpty();
+    ListingRows::setChildrenInOrder(parent, std::move(result.nodes), ListingRows::childOrder(mSortDescriptor, mSortKey));
+    if (listedAny)
         emit setDisplayGuideRequested(true);
     reloadData();
     enableSourceControls();

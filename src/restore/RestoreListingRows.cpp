@@ -1,6 +1,5 @@
 #include "restore/RestoreListingRows.h"
 
-#include "foundation/system/HCUtilityFiles.h"
 #include "storage/utility/FileListRows.h"
 
 #include <QDate>
@@ -142,7 +141,11 @@ private:
 
 QString RowsToNodes::dateText(const QString &listed)
 {
-    if (!mHaveDate || listed.isNull() != mListedDate.isNull() || listed != mListedDate) {
+    // A row's date is mostly the very text the row before held.
+    const bool same = mHaveDate && listed.isNull() == mListedDate.isNull()
+                      && ((listed.constData() == mListedDate.constData() && listed.size() == mListedDate.size())
+                          || listed == mListedDate);
+    if (!same) {
         mListedDate = listed;
         mShownDate = restoreListingDateText(listed, mInput.isDriveListing);
         mHaveDate = true;
@@ -176,28 +179,30 @@ bool RowsToNodes::add(const QString &fileName, QStringView size, QStringView typ
         && ListingRows::withoutTrailingSlash(join(input.key, name)) == input.restoreDeviceId) {
         mResult.listDeviceFolder = true;
         mResult.nodes.clear();
+        mResult.keys.clear();
         mResult.checkedPaths.clear();
         return false;
     }
 
-    RestoreListingNode node;
     mPending.confirm(rowPath);
-    node.state = input.parentChecked ? 1 : 0;
+    qint64 state = input.parentChecked ? 1 : 0;
     if (!input.restoreSet.isEmpty())
-        node.state = input.parentChecked ? 1 : mSetIndex.stateFor(rowPath);
-    if (node.state == 1)
+        state = input.parentChecked ? 1 : mSetIndex.stateFor(rowPath);
+    if (state == 1)
         mResult.checkedPaths.append(rowPath);
     if (input.isDedup && input.isDriveListing && !mPending.isEmpty() && rowPath == input.restoreDeviceId)
-        node.state = -1;
+        state = -1;
 
     static const QString folderSize = QStringLiteral("-");
-    node.bytes = size.toLongLong();
-    node.isDir = type != u"F";
-    node.fileSize = node.isDir ? folderSize : HCUtility::formatedFileSizeOfBytesForOutlineView(node.bytes);
-    node.date = dateText(date);
-    node.version = version;
-    node.name = textOf(last, rowPath);
-    node.fullPath = isJoined(rowPath, parent, last) ? rowPath : join(parent, last);
+    const bool isDir = type != u"F";
+    QString key = isJoined(rowPath, parent, last) ? std::move(rowPath) : join(parent, last);
+    auto node = std::make_shared<TreeViewNode>(textOf(last, key), input.parent, state, isDir,
+                                               isDir ? folderSize : QString(), version, QVariant(dateText(date)));
+    if (isDir)
+        node->setMSize(size.toLongLong());
+    else
+        node->setSizeShownFromBytes(size.toLongLong());
+    mResult.keys.append(std::move(key));
     mResult.nodes.append(std::move(node));
     return true;
 }
@@ -223,11 +228,24 @@ ChildOrder childOrder(const std::optional<TreeSortDescriptor> &descriptor, qint6
     return order;
 }
 
-void setChildrenInOrder(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &nodes, const ChildOrder &order)
+void enterNodes(const QList<TreeViewNodePtr> &nodes, const QStringList &keys, TreeViewNodeMap *map)
 {
-    const std::optional<QList<TreeViewNodePtr>> sorted = TreeViewController::sortArray(nodes, order.ascending, order.key);
+    map->reserveMore(nodes.size());
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        map->insert(keys.at(i), nodes.at(i));
+}
+
+void setChildrenInOrder(const TreeViewNodePtr &parent, QList<TreeViewNodePtr> nodes, const ChildOrder &order)
+{
+    if (order.key == TreeViewController::SortByName) {
+        // They are all the parent's: a list given up is sorted in place.
+        sortSiblingsByName(nodes, order.ascending);
+    } else if (std::optional<QList<TreeViewNodePtr>> sorted =
+                   TreeViewController::sortArray(nodes, order.ascending, order.key)) {
+        nodes = std::move(*sorted);
+    }
     parent->children();
-    parent->setChildren(sorted.value_or(nodes));
+    parent->setChildren(nodes);
 }
 
 QString withoutTrailingSlash(QString path)
@@ -244,11 +262,6 @@ QString lastComponent(const QString &path)
 bool isShown(const QString &fileName, const QString &key, bool showHidden)
 {
     return isShownRow(fileName, lastComponent(key) == kTimeMachineStore, showHidden);
-}
-
-QString childKey(const QString &parentPath, const QString &name, const QString &known)
-{
-    return isJoined(known, parentPath, name) ? known : treePathJoin(parentPath, name);
 }
 
 SetIndex::SetIndex(const QStringList &paths)
@@ -400,6 +413,7 @@ RestoreListingResult restoreListingRowsToNodes(const RestoreListingInput &input)
     RowsToNodes rows(input, result);
     const qsizetype utilityRows = input.utilityRows ? input.utilityRows->size() : 0;
     result.nodes.reserve(input.rows.size() + utilityRows);
+    result.keys.reserve(result.nodes.capacity());
     for (const QVariant &entry : input.rows) {
         const QVariantMap row = entry.toMap();
         const QString size = row.value(kFileSize).toString();

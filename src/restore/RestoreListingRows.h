@@ -27,8 +27,10 @@ struct RestoreListingInput {
     QVariantList rows;
     const FileListRows *utilityRows = nullptr;
     QString utilityRowsFolder;
-    // The listed folder's key (empty for the root) and its node's full path.
+    // The listed folder's key (empty for the root), its node (the new nodes'
+    // parent) and the node's full path.
     QString key;
+    TreeViewNodePtr parent;
     QString parentFullPath;
     bool parentChecked = false;
     bool showHidden = false;
@@ -44,19 +46,13 @@ struct RestoreListingInput {
     std::set<QString> savedPaths;
 };
 
-struct RestoreListingNode {
-    QString name;     // the node's last component
-    QString fullPath; // the row's path in the account
-    qint64 state = 0; // 1 on, 0 off, -1 mixed
-    bool isDir = true;
-    QString fileSize; // the size column's text; "-" for a folder
-    QString version;
-    QString date;     // the date column's text; empty when unreadable
-    qint64 bytes = 0;
-};
-
 struct RestoreListingResult {
-    QList<RestoreListingNode> nodes;
+    // A node per row shown, the input's parent's child, in the rows' order;
+    // neither in the parent's children nor in the tree's map yet. A file's
+    // size is shown from its bytes; a date as restoreListingDateText gives it.
+    QList<TreeViewNodePtr> nodes;
+    // Each node's key in the tree's map (its full path), in the same order.
+    QStringList keys;
     // Rows that come in checked: their paths leave the saved paths.
     QStringList checkedPaths;
     // Saved paths under the folder that no row shows any more, sorted.
@@ -88,13 +84,9 @@ struct ChildOrder {
 };
 ChildOrder childOrder(const std::optional<TreeSortDescriptor> &descriptor, qint64 sortKey);
 
-// The key of a child named `name` below a folder at parentPath; `known` when
-// it is that key already.
-QString childKey(const QString &parentPath, const QString &name, const QString &known);
-
-// A listing's rows (of the restore tree or the trash) as new nodes below
-// parent, entered in the tree's map: a row named by one component of its
-// own becomes a child of the parent's path worked out once.
+// A listing's rows (the deduplicated trash's) as new nodes below parent,
+// entered in the tree's map: a row named by one component of its own
+// becomes a child of the parent's path worked out once.
 template <class Row>
 QList<TreeViewNodePtr> newChildNodes(const QList<Row> &rows, const TreeViewNodePtr &parent, TreeViewNodeMap *map)
 {
@@ -106,12 +98,8 @@ QList<TreeViewNodePtr> newChildNodes(const QList<Row> &rows, const TreeViewNodeP
     for (const Row &row : rows) {
         TreeViewNodePtr node;
         if (parent && map && !row.name.isEmpty() && !row.name.contains(QLatin1Char('/'))) {
-            QString key;
-            if constexpr (requires { row.fullPath; })
-                key = childKey(parentPath, row.name, row.fullPath);
-            else
-                key = treePathJoin(parentPath, row.name);
-            node = TreeViewNode::createChild(row.name, key, parent, row.state, row.isDir, row.fileSize, row.date, map);
+            node = TreeViewNode::createChild(row.name, treePathJoin(parentPath, row.name), parent, row.state,
+                                             row.isDir, row.fileSize, row.date, map);
             node->setFileVersion(row.version);
         } else {
             node = TreeViewNode::create(row.name, parent, row.state, row.isDir, row.fileSize, row.version, row.date,
@@ -122,8 +110,10 @@ QList<TreeViewNodePtr> newChildNodes(const QList<Row> &rows, const TreeViewNodeP
     }
     return nodes;
 }
+// Enters each node in the map under its key.
+void enterNodes(const QList<TreeViewNodePtr> &nodes, const QStringList &keys, TreeViewNodeMap *map);
 // The parent's children become the nodes, in the order.
-void setChildrenInOrder(const TreeViewNodePtr &parent, const QList<TreeViewNodePtr> &nodes, const ChildOrder &order);
+void setChildrenInOrder(const TreeViewNodePtr &parent, QList<TreeViewNodePtr> nodes, const ChildOrder &order);
 
 QString withoutTrailingSlash(QString path);
 QString lastComponent(const QString &path);

@@ -586,7 +586,10 @@ TEST(TreeNodeNameOrder, SiblingsSortAsTheirNameComparators)
                                "abcdefgh", "abcdefghi", "abcdefgH", QString::fromUtf8("abcdéfgh"),
                                QString::fromUtf8("Éclair"), "e", "BackUp_nightly_10", "backup_nightly", "a-b",
                                "a_b", "[x]", "~x", "12345678", "1234567", QString::fromUtf8("Straße"), "STRASSE",
-                               QString(1, QChar(0)) + "a", "abc"};
+                               QString(1, QChar(0)) + "a", "abc", QString::fromUtf8("ABCDEFGHé"),
+                               QString::fromUtf8("abcdefghÉ"), "abcdefgh2", "ABCDEFGH10", "abcdefghijklmnopB",
+                               "ABCDEFGHIJKLMNOPa", "abcdefghijklmnop", QString::fromUtf8("abcdefghijklmnopé"),
+                               "abcdefghijklmnoP", "abcdefghijklmno"};
     const auto parent = std::make_shared<TreeViewNode>("dir", nullptr, 0, true, QString(), QString(), QVariant());
     QList<TreeViewNodePtr> children;
     for (const QString &name : folders)

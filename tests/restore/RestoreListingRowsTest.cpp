@@ -25,8 +25,8 @@ QVariantMap row(const QString &name, const QString &type = QStringLiteral("F"), 
 QStringList names(const RestoreListingResult &result)
 {
     QStringList out;
-    for (const RestoreListingNode &node : result.nodes)
-        out << node.name;
+    for (const TreeViewNodePtr &node : result.nodes)
+        out << node->relativePath();
     return out;
 }
 
@@ -73,22 +73,23 @@ TEST(RestoreListingRows, RowFields)
                                                 row("/Docs/bad.txt", "F", "7", "yesterday")});
     RestoreListingResult result = restoreListingRowsToNodes(input);
     ASSERT_EQ(result.nodes.size(), 4);
-    EXPECT_EQ(result.nodes[0].name, "a.txt");
-    EXPECT_EQ(result.nodes[0].fullPath, "Docs/a.txt");
-    EXPECT_FALSE(result.nodes[0].isDir);
-    EXPECT_EQ(result.nodes[0].fileSize, "2.50 KB");
-    EXPECT_EQ(result.nodes[0].bytes, 2500);
-    EXPECT_EQ(result.nodes[0].version, "3");
-    EXPECT_EQ(result.nodes[0].date, "01/15/2024 10:00:00");
-    EXPECT_TRUE(result.nodes[1].isDir);
-    EXPECT_EQ(result.nodes[1].fileSize, "-");
+    const TreeViewNode &file = *result.nodes[0];
+    EXPECT_EQ(file.relativePath(), "a.txt");
+    EXPECT_EQ(result.keys[0], "Docs/a.txt");
+    EXPECT_TRUE(file.isAFile());
+    EXPECT_EQ(file.mSize(), 2500);
+    EXPECT_EQ(file.fileSize(), "2.50 KB");
+    EXPECT_EQ(file.fileVersion(), "3");
+    EXPECT_EQ(file.modificationDate(), QVariant("01/15/2024 10:00:00"));
+    EXPECT_FALSE(result.nodes[1]->isAFile());
+    EXPECT_EQ(result.nodes[1]->fileSize(), "-");
     // A row without a type is a folder.
-    EXPECT_TRUE(result.nodes[2].isDir);
+    EXPECT_FALSE(result.nodes[2]->isAFile());
     // An unreadable date shows empty online; a drive shows its text as it is.
-    EXPECT_EQ(result.nodes[3].date, "");
+    EXPECT_EQ(result.nodes[3]->modificationDate(), QVariant(""));
     input.isDriveListing = true;
-    EXPECT_EQ(restoreListingRowsToNodes(input).nodes[3].date, "yesterday");
-    EXPECT_EQ(restoreListingRowsToNodes(input).nodes[0].date, "2024/01/15 10:00:00");
+    EXPECT_EQ(restoreListingRowsToNodes(input).nodes[3]->modificationDate(), QVariant("yesterday"));
+    EXPECT_EQ(restoreListingRowsToNodes(input).nodes[0]->modificationDate(), QVariant("2024/01/15 10:00:00"));
 }
 
 TEST(RestoreListingRows, StatesFromTheRestoreSet)
@@ -118,8 +119,8 @@ TEST(RestoreListingRows, StatesFromTheRestoreSet)
         const RestoreListingResult result = restoreListingRowsToNodes(input);
         ASSERT_EQ(result.nodes.size(), 3);
         QList<qint64> states;
-        for (const RestoreListingNode &node : result.nodes)
-            states << node.state;
+        for (const TreeViewNodePtr &node : result.nodes)
+            states << node->checkState();
         EXPECT_EQ(states, c.states);
     }
 }
@@ -215,11 +216,14 @@ namespace {
 QStringList described(const RestoreListingResult &result)
 {
     QStringList lines;
-    for (const RestoreListingNode &node : result.nodes)
+    for (qsizetype i = 0; i < result.nodes.size(); ++i) {
+        const TreeViewNode &node = *result.nodes.at(i);
+        const QVariant date = node.modificationDate();
         lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                     .arg(node.name, node.fullPath, QString::number(node.state), node.isDir ? "D" : "F", node.fileSize,
-                          node.version, node.date, QString::number(node.bytes),
-                          node.date.isNull() ? "null date" : "date");
+                     .arg(node.relativePath(), result.keys.at(i), QString::number(node.checkState()),
+                          node.isAFile() ? "F" : "D", node.fileSize(), node.fileVersion(), date.toString(),
+                          QString::number(node.mSize()), date.toString().isNull() ? "null date" : "date");
+    }
     lines << "checked: " + result.checkedPaths.join(',') << "dropped: " + result.droppedPaths.join(',')
           << "unusable: " + result.unusableRows.join(',') << (result.listDeviceFolder ? "device folder" : "");
     return lines;
@@ -295,7 +299,8 @@ TEST(RestoreListingRows, UtilityRowsReadInPlaceAsTheirMaps)
 }
 
 // Each row becomes a child of the listed folder's node, entered in the map
-// under the folder's path and its name.
+// under the folder's path and its own name, and the folder's children are
+// the new nodes in the tree's order.
 TEST(RestoreListingRows, NewNodesAreEnteredUnderTheFoldersPath)
 {
     TreeViewController tree;
@@ -303,31 +308,28 @@ TEST(RestoreListingRows, NewNodesAreEnteredUnderTheFoldersPath)
     const TreeViewNodePtr mac =
         TreeViewNode::create("Mac", tree.mRootItem(), 0, true, QString(), QString(), QString(), &tree.mMapTable());
     const TreeViewNodePtr docs = TreeViewNode::create("Docs", mac, 0, true, QString(), QString(), QString(), &tree.mMapTable());
-    QList<RestoreListingNode> rows(3);
-    rows[0] = {"a.txt", "Mac/Docs/a.txt", 1, false, "2.50 KB", "3", "01/15/2024 10:00:00", 2500};
-    // A full path of another form does not name the node.
-    rows[1] = {"b", "Docs/b", -1, true, "-", "1", QString(), 0};
-    // A name of more than one component names its last one.
-    rows[2] = {"c/d/", "Mac/Docs/c/d", 0, false, "9 bytes", "2", "01/16/2024 10:00:00", 9};
-    const QList<TreeViewNodePtr> nodes = ListingRows::newChildNodes(rows, docs, &tree.mMapTable());
-    ASSERT_EQ(nodes.size(), 3);
-    const struct {
-        const char *key;
-        const char *name;
-    } entered[] = {{"Mac/Docs/a.txt", "a.txt"}, {"Mac/Docs/b", "b"}, {"Mac/Docs/d", "d"}};
+    // A full path of another form, or of more than one component below the
+    // folder, names the node by its last component.
+    RestoreListingInput input =
+        folder("Mac/Docs", {row("/Mac/Docs/b.txt"), row("/Other/a", "D"), row("/Mac/Docs/c/d/", "F", "9")});
+    input.parent = docs;
+    input.parentFullPath = docs->fullPath();
+    RestoreListingResult result = restoreListingRowsToNodes(input);
+    ASSERT_EQ(result.keys, (QStringList{"Mac/Docs/b.txt", "Mac/Docs/a", "Mac/Docs/d"}));
+    ListingRows::enterNodes(result.nodes, result.keys, &tree.mMapTable());
+    const QList<TreeViewNodePtr> nodes = result.nodes;
+    ListingRows::setChildrenInOrder(docs, std::move(result.nodes), {TreeViewController::SortByName, true});
     for (qsizetype i = 0; i < nodes.size(); ++i) {
-        SCOPED_TRACE(entered[i].key);
-        const TreeViewNodePtr &node = nodes.at(i);
-        EXPECT_EQ(tree.mMapTable().value(entered[i].key), node);
-        EXPECT_EQ(node->relativePath(), entered[i].name);
-        EXPECT_EQ(node->fullPath(), entered[i].key);
-        EXPECT_EQ(node->parent(), docs);
-        EXPECT_EQ(node->checkState(), rows.at(i).state);
-        EXPECT_EQ(node->isAFile(), !rows.at(i).isDir);
-        EXPECT_EQ(node->fileSize(), rows.at(i).fileSize);
-        EXPECT_EQ(node->fileVersion(), rows.at(i).version);
-        EXPECT_EQ(node->modificationDate(), QVariant(rows.at(i).date));
-        EXPECT_EQ(node->mSize(), rows.at(i).bytes);
+        const QString key = QStringList{"Mac/Docs/b.txt", "Mac/Docs/a", "Mac/Docs/d"}.at(i);
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(tree.mMapTable().value(key), nodes.at(i));
+        EXPECT_EQ(nodes.at(i)->fullPath(), key);
+        EXPECT_EQ(nodes.at(i)->parent(), docs);
     }
+    EXPECT_EQ(nodes.at(2)->fileSize(), "9 bytes");
+    QStringList children;
+    for (const TreeViewNodePtr &child : docs->childList())
+        children << child->relativePath();
+    EXPECT_EQ(children, (QStringList{"a", "b.txt", "d"})) << "folders first, then files, by name";
     EXPECT_EQ(tree.mMapTable().size(), 5);
 }

@@ -236,8 +236,12 @@ void ZarnListingController::parseListingOutput(QStringView output, QStringView e
     // Rows of an earlier listing keep the folder they were listed in.
     takeUtilityRows();
     mUtilityRowsRoot = mRootPath;
-    // Address room only: the pages that no value reaches are never touched.
-    mUtilityRows.reserveText(output.size() + errorText.size());
+    // Room for values of half the output's characters, so that they are
+    // rarely moved as they come: a row's values are a part of its line, and
+    // the text grows past the room if they take more. Room for the whole
+    // output would be a block the allocator never keeps for reuse, and every
+    // listing would start on fresh pages.
+    mUtilityRows.reserveText((output.size() + errorText.size()) / 2);
     std::array<JoinedPhraseSearch, 2> phrases = {JoinedPhraseSearch(UtilityErrorPhrases::kInvalidDeviceId),
                                                  JoinedPhraseSearch(UtilityErrorPhrases::kEncryptionVerificationFailed)};
     int contentLines = 0;
@@ -247,14 +251,14 @@ void ZarnListingController::parseListingOutput(QStringView output, QStringView e
     const auto readLines = [&](QStringView text) {
         for (JoinedPhraseSearch &phrase : phrases)
             phrase.restart();
-        const char16_t *begin = text.utf16();
-        const char16_t *end = begin + text.size();
-        for (const char16_t *line = begin; line < end;) {
-            const char16_t *lineEnd = std::find(line, end, u'\n');
-            const QStringView view(line, lineEnd);
-            line = lineEnd + (lineEnd < end ? 1 : 0);
+        for (qsizetype line = 0; line < text.size();) {
+            qsizetype lineEnd = text.indexOf(u'\n', line);
+            if (lineEnd < 0)
+                lineEnd = text.size();
+            const QStringView view = text.sliced(line, lineEnd - line);
+            line = lineEnd + (lineEnd < text.size() ? 1 : 0);
             for (JoinedPhraseSearch &phrase : phrases)
-                phrase.readTo(text, line - begin);
+                phrase.readTo(text, line);
             if (view.trimmed().isEmpty())
                 continue;
             ++contentLines;

@@ -10,9 +10,19 @@ namespace {
 constexpr std::array<QStringView, FileListRows::FieldCount> kKeys = {u"fname", u"file_ver", u"size",
                                                                       u"restype", u"mod_time", u"thumb"};
 
+// Keys and values are a few characters long: compared in place, with no
+// call per comparison.
 bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+    if (a.size() != b.size())
+        return false;
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -71,7 +81,8 @@ void FileListRows::setValue(int field, QStringView value, bool encoded)
         mText.append(value);
     }
     Span span{start, mText.size() - start};
-    if (!mRows.isEmpty()) {
+    // A row's name is its own; its other values are mostly the row before's.
+    if (field != Fname && !mRows.isEmpty()) {
         const Span before = mRows.constLast().values[size_t(field)];
         if (before.at >= 0 && sameText(view(before), view(span))) {
             mText.resize(start);
