@@ -102,14 +102,15 @@ NameKey nameKey(QStringView name)
 } // namespace
 
 // What each comparison would work out again per pair is worked out once per
-// node, and each name is read in place rather than through its node; most
-// pairs differ in their first characters and compare as numbers.
+// node: most pairs differ in their first characters and compare as numbers,
+// and only the others read their names, in place.
 void sortSiblingsByName(QList<TreeViewNodePtr> &children, bool ascending)
 {
     struct Key {
-        NameKey key;
-        QStringView name;
+        quint64 high;
+        quint64 low;
         qint32 index;
+        bool valid;
         bool nightly;
         bool file;
     };
@@ -118,27 +119,32 @@ void sortSiblingsByName(QList<TreeViewNodePtr> &children, bool ascending)
     for (qsizetype i = 0; i < children.size(); ++i) {
         const TreeViewNode &node = *children.at(i);
         const QString &name = node.relativePathRef();
-        keys.push_back(Key{nameKey(name), name, qint32(i), name.startsWith(kNightlyPrefix), node.isAFile()});
+        const NameKey key = nameKey(name);
+        keys.push_back(Key{key.high, key.low, qint32(i), key.valid, name.startsWith(kNightlyPrefix), node.isAFile()});
     }
-    std::stable_sort(keys.begin(), keys.end(), [ascending](const Key &a, const Key &b) {
+    const TreeViewNodePtr *nodes = children.constData();
+    const auto nameOf = [nodes](const Key &key) -> QStringView { return nodes[key.index]->relativePathRef(); };
+    std::stable_sort(keys.begin(), keys.end(), [ascending, &nameOf](const Key &a, const Key &b) {
         if (a.nightly && b.nightly)
-            return a.name.compare(b.name, Qt::CaseSensitive) < 0;
+            return nameOf(a).compare(nameOf(b), Qt::CaseSensitive) < 0;
         if (a.nightly != b.nightly)
             return a.nightly;
         if (a.file != b.file)
             return b.file;
         int order = 0;
-        if (!a.key.valid || !b.key.valid)
-            order = compareNamesCaseInsensitive(a.name, b.name);
-        else if (a.key.high != b.key.high)
-            order = a.key.high < b.key.high ? -1 : 1;
-        else if (a.key.low != b.key.low)
-            order = a.key.low < b.key.low ? -1 : 1;
-        else if (a.name.size() >= 16 && b.name.size() >= 16)
-            // The first sixteen characters are the same but for case.
-            order = compareNamesCaseInsensitive(a.name.mid(16), b.name.mid(16));
-        else
-            order = compareNamesCaseInsensitive(a.name, b.name);
+        if (a.valid && b.valid && a.high != b.high) {
+            order = a.high < b.high ? -1 : 1;
+        } else if (a.valid && b.valid && a.low != b.low) {
+            order = a.low < b.low ? -1 : 1;
+        } else {
+            const QStringView first = nameOf(a);
+            const QStringView second = nameOf(b);
+            if (a.valid && b.valid && first.size() >= 16 && second.size() >= 16)
+                // The first sixteen characters are the same but for case.
+                order = compareNamesCaseInsensitive(first.mid(16), second.mid(16));
+            else
+                order = compareNamesCaseInsensitive(first, second);
+        }
         return ascending ? order < 0 : order > 0;
     });
     // A list of its own gives its nodes up rather than sharing each one.
@@ -307,7 +313,7 @@ QList<TreeViewNodePtr> TreeViewNode::children()
     if (mIsAFile)
         return {};
     if (!mChildren)
-        mChildren.emplace();
+        mChildren = std::make_unique<QList<TreeViewNodePtr>>();
     return *mChildren;
 }
 
@@ -322,7 +328,7 @@ void TreeViewNode::appendChild(const TreeViewNodePtr &child)
     if (mIsAFile)
         return;
     if (!mChildren)
-        mChildren.emplace();
+        mChildren = std::make_unique<QList<TreeViewNodePtr>>();
     mChildren->append(child);
 }
 

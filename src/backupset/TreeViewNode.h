@@ -9,7 +9,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TreeViewNode;
 using TreeViewNodePtr = std::shared_ptr<TreeViewNode>;
@@ -59,8 +58,8 @@ public:
     // call marks the node expanded.
     QList<TreeViewNodePtr> children();
     // The list without marking the node expanded (scans of the model).
-    QList<TreeViewNodePtr> childList() const { return mChildren.value_or(QList<TreeViewNodePtr>()); }
-    bool hasChildrenList() const { return mChildren.has_value(); }
+    QList<TreeViewNodePtr> childList() const { return mChildren ? *mChildren : QList<TreeViewNodePtr>(); }
+    bool hasChildrenList() const { return bool(mChildren); }
     // Replaces the list's contents; nothing while the node has no list.
     void setChildren(const QList<TreeViewNodePtr> &children);
     void appendChild(const TreeViewNodePtr &child);
@@ -134,7 +133,8 @@ private:
 
     QString mRelativePath;
     std::weak_ptr<TreeViewNode> mParent;
-    std::optional<QList<TreeViewNodePtr>> mChildren;
+    // Made on first use: most nodes are files, which never have one.
+    std::unique_ptr<QList<TreeViewNodePtr>> mChildren;
     std::atomic<qint64> mCheckState;
     QString mFileSize;
     QVariant mModificationDate;
