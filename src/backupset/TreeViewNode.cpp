@@ -162,13 +162,18 @@ void sortSiblingsByName(QList<TreeViewNodePtr> &children, bool ascending)
     children = std::move(sorted);
 }
 
-QString treePathJoin(const QString &folder, const QString &name)
+QString treePathJoin(const QString &folder, QStringView name)
 {
     if (folder.isEmpty())
-        return name;
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
+        return name.toString();
+    const bool slash = !folder.endsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(folder.size() + (slash ? 1 : 0) + name.size());
+    path.append(folder);
+    if (slash)
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
 }
 
 QString treeParentPath(const QString &path)

@@ -155,6 +155,6 @@ int compareNamesCaseInsensitive(QStringView a, QStringView b);
 void sortSiblingsByName(QList<TreeViewNodePtr> &siblings, bool ascending);
 
 // Joins a folder path and a name with one separator.
-QString treePathJoin(const QString &folder, const QString &name);
+QString treePathJoin(const QString &folder, QStringView name);
 // The path without its last component ("/a" -> "/", "a" -> "").
 QString treeParentPath(const QString &path);

@@ -20,21 +20,7 @@ const QString kVersion = QStringLiteral("VersionInfo");
 const QString kTimeMachineStore = QStringLiteral("Backups.backupdb");
 const QString kAttributeList = QStringLiteral(".idxlist");
 
-QString join(const QString &folder, QStringView name)
-{
-    if (folder.isEmpty())
-        return name.toString();
-    const bool slash = !folder.endsWith(QLatin1Char('/'));
-    QString path;
-    path.reserve(folder.size() + (slash ? 1 : 0) + name.size());
-    path.append(folder);
-    if (slash)
-        path.append(QLatin1Char('/'));
-    path.append(name);
-    return path;
-}
-
-// Whether path is what join(folder, name) makes, without making it.
+// Whether path is what treePathJoin(folder, name) makes, without making it.
 bool isJoined(QStringView path, QStringView folder, QStringView name)
 {
     if (folder.isEmpty())
@@ -171,12 +157,12 @@ bool RowsToNodes::add(const QString &fileName, QStringView size, QStringView typ
     QString rowPath = input.isZarnUser && !parent.isEmpty() && name.size() > parent.size()
                               && name.startsWith(parent) && name.at(parent.size()) == u'/'
                           ? textOf(name, nameStorage.isNull() ? fileName : nameStorage)
-                          : join(parent, name);
+                          : treePathJoin(parent, name);
     if (input.isDriveListing)
         rowPath = ListingRows::withoutTrailingSlash(rowPath);
 
     if (input.isDedup && input.isDriveListing && !input.restoreDeviceId.isEmpty()
-        && ListingRows::withoutTrailingSlash(join(input.key, name)) == input.restoreDeviceId) {
+        && ListingRows::withoutTrailingSlash(treePathJoin(input.key, name)) == input.restoreDeviceId) {
         mResult.listDeviceFolder = true;
         mResult.nodes.clear();
         mResult.keys.clear();
@@ -195,7 +181,7 @@ bool RowsToNodes::add(const QString &fileName, QStringView size, QStringView typ
 
     static const QString folderSize = QStringLiteral("-");
     const bool isDir = type != u"F";
-    QString key = isJoined(rowPath, parent, last) ? std::move(rowPath) : join(parent, last);
+    QString key = isJoined(rowPath, parent, last) ? std::move(rowPath) : treePathJoin(parent, last);
     auto node = std::make_shared<TreeViewNode>(textOf(last, key), input.parent, state, isDir,
                                                isDir ? folderSize : QString(), version, QVariant(dateText(date)));
     if (isDir)
