@@ -41,7 +41,10 @@ void recordWifiShare(AccountFiles &files, const QString &volume, const QString &
 
 void writeWritability(AccountFiles &files, const QVariantMap &writability)
 {
-    files.writeList(files.pathOf(ApplicationFile::DrivePermissions), writability);
+    // Listed again at every start of the view: the same list is not written again.
+    const QString path = files.pathOf(ApplicationFile::DrivePermissions);
+    if (files.readList(path) != writability)
+        files.writeList(path, writability);
 }
 
 void setWritability(AccountFiles &files, const QString &volume, bool writable)

@@ -3,12 +3,12 @@
 #include "OVMainController.h"
 #include "OVMainWindow.h"
 
+#include "foundation/config/UserDefaults.h"
 #include "ui/RowCheckBoxKeys.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QImageReader>
-#include <QSettings>
 #include <QThreadPool>
 
 void ApplicationStartUp::nameApplication()
@@ -32,11 +32,7 @@ bool ApplicationStartUp::start()
     // Likewise the session bus, which the first views to be built connect to;
     // without one, looking for it can take as long as the rest of start-up.
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
-    {
-        QSettings defaults;
-        defaults.setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
-        defaults.sync();
-    }
+    UserDefaults::store(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
     RowCheckBoxKeys::install();
     OVMainController::initialize();
     mController = std::make_unique<OVMainController>();

@@ -25,6 +25,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
+#include "foundation/config/UserDefaults.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "session/OVWifi.h"
 #include "platform/AtomicFile.h"
@@ -118,9 +119,7 @@ OVMainController::~OVMainController()
 
 void OVMainController::initialize()
 {
-    QSettings defaults;
-    defaults.setValue(QStringLiteral("NSRequiresAquaSystemAppearance"), false);
-    defaults.sync();
+    UserDefaults::store(QStringLiteral("NSRequiresAquaSystemAppearance"), false);
 }
 
 void OVMainController::setEffectiveUserIdOverride(std::optional<uint> uid)
@@ -231,7 +230,7 @@ bool OVMainController::awakeFromNib()
     applicationMenu->addAction(QString(), mMainWindow.data(), &QWidget::showMinimized);
     applicationMenu->addAction(QString(), mMainWindow.data(), &QWidget::close);
     changeApplicationAboutMenu();
-    QSettings().setValue(QStringLiteral("NSInitialToolTipDelay"), 50);
+    UserDefaults::store(QStringLiteral("NSInitialToolTipDelay"), 50);
     if (!mMainWindow->hasSavedFrame()) {
         mMainWindow->center();
         mMainWindow->saveFrame();

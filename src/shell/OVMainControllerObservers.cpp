@@ -355,7 +355,10 @@ QString OVMainController::userHomePathFile()
 
 void OVMainController::writeUserHomePath(const QString &homeFolder)
 {
-    // The daemon reads it; nobody else may change it.
+    // The daemon reads it; nobody else may change it. A start by the same
+    // user finds it as it would write it and leaves it.
+    if (readText(userHomePathFile()) == homeFolder)
+        return;
     QString error;
     if (!platform::AtomicFile::write(userHomePathFile(), homeFolder.toUtf8(), platform::FileAccess::Shared, &error))
         trace(QStringLiteral("The home-path file could not be written: %1").arg(error));
