@@ -177,3 +177,15 @@ function(orvane_add_child_folders)
     endif()
   endforeach()
 endfunction()
+
+# orvane_library_soname(LIBRARY VAR): the name the dynamic loader knows the
+# shared library file by (its SONAME), for a library the program opens itself.
+function(orvane_library_soname library var)
+  get_filename_component(_file "${library}" REALPATH)
+  execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${_file}" OUTPUT_VARIABLE _dump RESULT_VARIABLE _result)
+  string(REGEX MATCH "SONAME[ \t]+([^ \t\n]+)" _found "${_dump}")
+  if(NOT _result EQUAL 0 OR NOT _found)
+    message(FATAL_ERROR "cannot read the SONAME of ${library}")
+  endif()
+  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
