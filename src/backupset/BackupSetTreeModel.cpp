@@ -209,7 +209,7 @@ bool BackupSetTreeModel::hasChildren(const QModelIndex &parent) const
     if (parent.column() > 0)
         return false;
     const TreeViewNodePtr *node = shownNode(parent);
-    if (!node || node->get() == mController->mController().mDummyNode().get())
+    if (!node || node->get() == mController->mController().dummyNodeKey())
         return false;
     // A file never has children, whatever else holds.
     if (isFileRow(parent, *node))
@@ -290,10 +290,12 @@ Qt::ItemFlags BackupSetTreeModel::flags(const QModelIndex &index) const
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    // Asked twice per row at each layout of the outline: nothing is copied.
+    const bool placeholder = node->get() == mController->mController().dummyNodeKey();
     // Spares the view its per-row questions on children at each layout.
-    if (node->get() != mController->mController().mDummyNode().get() && isFileRow(index, *node))
+    if (!placeholder && isFileRow(index, *node))
         flags |= Qt::ItemNeverHasChildren;
-    if (index.column() == CheckColumn && node->get() != mController->mController().mDummyNode().get()) {
+    if (index.column() == CheckColumn && !placeholder) {
         flags |= Qt::ItemIsUserCheckable;
         if (!mController->isItemNotExcluded(*node))
             flags &= ~Qt::ItemIsEnabled;

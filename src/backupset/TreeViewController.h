@@ -40,6 +40,8 @@ public:
     void setDummyNodeWithMessage(const QString &message);
     TreeViewNodePtr mRootItem() const { return mRoot; }
     TreeViewNodePtr mDummyNode() const { return mDummy; }
+    // The placeholder by address, for comparisons asked per row (no shared copy).
+    const TreeViewNode *dummyNodeKey() const { return mDummy.get(); }
     TreeViewNodeMap &mMapTable() { return mMap; }
     // Held by owners and the loaders while they read or change the saved set.
     QRecursiveMutex &mutex() { return mMutex; }
