@@ -83,6 +83,14 @@ void DaemonSocket::onConnected()
     if (!mActive)
         return;
     mConnectTimer.stop();
+    // Connecting to a port of the local range where nothing listens can land
+    // on this socket itself, the kernel having picked that port as its
+    // source: no daemon answers, and the port is held from the daemon.
+    if (mSocket->localPort() == mSocket->peerPort() && mSocket->localAddress() == mSocket->peerAddress()) {
+        finish(QStringLiteral("Port %1 answered with this connection itself; no daemon listens on it").arg(mPort),
+               Drop::FailedAttempt);
+        return;
+    }
     const QString problem = peerOwnerProblem();
     if (!problem.isEmpty()) {
         finish(problem, Drop::NotTheDaemon);

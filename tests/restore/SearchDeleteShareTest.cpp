@@ -280,6 +280,8 @@ TEST_F(SearchDeleteShare, OnlineDeleteAsksThePageAgainByItsIdentifier)
     EXPECT_EQ(search.mOutputLabel()->text(), "Showing 1001 - 2000 items");
     EXPECT_TRUE(deleteLog().endsWith("Deleted successfully \n--------------------------------------------------\n \n"));
 
+    // The next page is asked once the session upload has had its run too.
+    ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() == 6; }));
     runSearch([&] { search.NavigateContent(1); });
     ASSERT_EQ(searchRuns().size(), 5);
     EXPECT_TRUE(searchRuns().at(4).contains("--rowid=5999")) << searchRuns().at(4).join(' ').toStdString();

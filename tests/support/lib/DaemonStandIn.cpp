@@ -24,7 +24,7 @@ DaemonStandIn::~DaemonStandIn()
 bool DaemonStandIn::start(const QString &portFilePath, quint16 port)
 {
     mPortFile = portFilePath;
-    if (!mServer.listen(QHostAddress::LocalHost, port))
+    if (!listenOn(port))
         return false;
     mPort = mServer.serverPort();
     return platform::PropertyList::write(mPortFile, QVariantMap{{QStringLiteral("port"), int(mPort)}});
@@ -38,7 +38,16 @@ void DaemonStandIn::stop()
 
 bool DaemonStandIn::restart()
 {
-    return mServer.listen(QHostAddress::LocalHost, mPort);
+    return listenOn(mPort);
+}
+
+bool DaemonStandIn::listenOn(quint16 port)
+{
+    if (port == 0)
+        return mServer.listen(QHostAddress::LocalHost, 0);
+    // A client that found nobody on the port may hold it for a turn of its
+    // event loop (its connection landed on itself) before letting it go.
+    return waitForCondition([this, port] { return mServer.listen(QHostAddress::LocalHost, port); });
 }
 
 bool DaemonStandIn::hasClient() const

@@ -39,7 +39,8 @@ public:
     explicit DaemonStandIn(QObject *parent = nullptr);
     ~DaemonStandIn() override;
 
-    // Listens on a free port (or on port when given) and writes the port file.
+    // Listens on a free port (or on port when given, waiting for it to be
+    // free) and writes the port file.
     bool start(const QString &portFilePath, quint16 port = 0);
     void stop();
     // Listens again on the port used before.
@@ -81,6 +82,8 @@ signals:
     void messageReceived(const QVariantMap &message);
 
 private:
+    // A given port is tried again until it is free (within the event wait).
+    bool listenOn(quint16 port);
     void onNewConnection();
     void onReadyRead();
 
