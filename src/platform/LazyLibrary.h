@@ -9,7 +9,7 @@ namespace platform {
 
 // A shared library opened when one of its functions is first called rather
 // than when the process starts: the program defines the functions it uses
-// itself, each forwarding to the library's own through function(). A start
+// itself, each forwarding to the library's own through call() or run(). A start
 // that never calls them (the window's first showing, most runs of a tool)
 // neither maps nor relocates the library.
 class LazyLibrary {
