@@ -111,7 +111,7 @@ const QList<TreeViewNodePtr> &BackupSetTreeModel::shownList(const TreeViewNodePt
 void BackupSetTreeModel::placeRows(const TreeViewNode *parent, int from) const
 {
     const QList<TreeViewNodePtr> &list = mShown[parent];
-    const TreeViewNodePtr placeholder = mController->mController().mDummyNode();
+    const TreeViewNode *placeholder = mController->mController().dummyNodeKey();
     // The rows from here on are other nodes now: their kinds are read again.
     QByteArray &kinds = mRowKinds[parent];
     kinds.resize(list.size());
@@ -119,7 +119,7 @@ void BackupSetTreeModel::placeRows(const TreeViewNode *parent, int from) const
         std::fill(kinds.begin() + from, kinds.end(), char(0));
     mPlace.reserve(mPlace.size() + (list.size() - from));
     for (int row = from; row < list.size(); ++row) {
-        if (list.at(row) != placeholder)
+        if (list.at(row).get() != placeholder)
             mPlace.insert(list.at(row).get(), Place{parent, row});
     }
 }
@@ -222,7 +222,7 @@ QVariant BackupSetTreeModel::data(const QModelIndex &index, int role) const
     const TreeViewNodePtr node = nodeForIndex(index);
     if (!node)
         return QVariant();
-    const bool placeholder = node == mController->mController().mDummyNode();
+    const bool placeholder = node.get() == mController->mController().dummyNodeKey();
     switch (index.column()) {
     case CheckColumn:
         if (role != Qt::CheckStateRole || placeholder)
@@ -275,7 +275,7 @@ bool BackupSetTreeModel::setData(const QModelIndex &index, const QVariant &, int
     if (role != Qt::CheckStateRole || index.column() != CheckColumn)
         return false;
     const TreeViewNodePtr node = nodeForIndex(index);
-    if (!node || node == mController->mController().mDummyNode())
+    if (!node || node.get() == mController->mController().dummyNodeKey())
         return false;
     // The tree's own three-state rules decide, not the box's cycle.
     mController->toggleCheckBoxState(node);
