@@ -100,27 +100,31 @@ QList<TreeViewNodePtr> BackupSetTreeModel::currentChildren(const TreeViewNodePtr
 
 const QList<TreeViewNodePtr> &BackupSetTreeModel::shownList(const TreeViewNodePtr &parent) const
 {
-    auto it = mShown.find(parent.get());
-    if (it == mShown.end()) {
-        it = mShown.insert(parent.get(), currentChildren(parent));
-        placeRows(parent.get());
-    }
-    return *it;
+    if (const QList<TreeViewNodePtr> *shown = mShown.find(parent.get()))
+        return *shown;
+    mShown.insert(parent.get(), currentChildren(parent));
+    placeRows(parent.get());
+    return *mShown.find(parent.get());
 }
 
 void BackupSetTreeModel::placeRows(const TreeViewNode *parent, int from) const
 {
     const QList<TreeViewNodePtr> &list = mShown[parent];
     const TreeViewNode *placeholder = mController->mController().dummyNodeKey();
-    // The rows from here on are other nodes now: their kinds are read again.
+    // The rows from here on are other nodes now: their kinds are read again,
+    // here, while the nodes are at hand (their references were just taken),
+    // not one by one at the next layout.
     QByteArray &kinds = mRowKinds[parent];
     kinds.resize(list.size());
-    if (from < kinds.size())
-        std::fill(kinds.begin() + from, kinds.end(), char(0));
     mPlace.reserve(mPlace.size() + (list.size() - from));
     for (int row = from; row < list.size(); ++row) {
-        if (list.at(row).get() != placeholder)
-            mPlace.insert(list.at(row).get(), Place{parent, row});
+        const TreeViewNode *node = list.at(row).get();
+        if (node == placeholder) {
+            kinds[row] = 0;
+            continue;
+        }
+        kinds[row] = node->isAFile() ? 1 : 2;
+        mPlace.insert(node, Place{parent, row});
     }
 }
 
@@ -135,10 +139,10 @@ TreeViewNodePtr BackupSetTreeModel::nodeForIndex(const QModelIndex &index) const
 // The row's node where the model keeps it; no copy, as layouts ask per row.
 const TreeViewNodePtr *BackupSetTreeModel::shownNode(const QModelIndex &index) const
 {
-    const auto it = mShown.constFind(static_cast<const TreeViewNode *>(index.internalPointer()));
-    if (it == mShown.constEnd() || index.row() < 0 || index.row() >= it->size())
+    const QList<TreeViewNodePtr> *shown = mShown.find(static_cast<const TreeViewNode *>(index.internalPointer()));
+    if (!shown || index.row() < 0 || index.row() >= shown->size())
         return nullptr;
-    return &it->at(index.row());
+    return &shown->at(index.row());
 }
 
 QModelIndex BackupSetTreeModel::indexForParentKey(const TreeViewNode *parent) const
@@ -193,10 +197,10 @@ int BackupSetTreeModel::columnCount(const QModelIndex &) const
 
 bool BackupSetTreeModel::isFileRow(const QModelIndex &index, const TreeViewNodePtr &node) const
 {
-    const auto it = mRowKinds.find(static_cast<const TreeViewNode *>(index.internalPointer()));
-    if (it == mRowKinds.end() || index.row() >= it->size())
+    QByteArray *kinds = mRowKinds.find(static_cast<const TreeViewNode *>(index.internalPointer()));
+    if (!kinds || index.row() < 0 || index.row() >= kinds->size())
         return node->isAFile();
-    char &kind = (*it)[index.row()];
+    char &kind = (*kinds)[index.row()];
     if (kind == 0)
         kind = node->isAFile() ? 1 : 2;
     return kind == 1;
@@ -396,10 +400,8 @@ void BackupSetTreeModel::resetData()
 
 void BackupSetTreeModel::forget(const TreeViewNodePtr &node)
 {
-    const auto it = mShown.find(node.get());
-    if (it != mShown.end()) {
-        const QList<TreeViewNodePtr> children = *it;
-        mShown.erase(it);
+    if (mShown.contains(node.get())) {
+        const QList<TreeViewNodePtr> children = mShown.take(node.get());
         for (const TreeViewNodePtr &child : children)
             forget(child);
     }

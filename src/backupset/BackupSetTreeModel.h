@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backupset/RecentHash.h"
 #include "backupset/TreeViewNode.h"
 
 #include <QAbstractItemModel>
@@ -100,13 +101,14 @@ private:
 
     BackupSetFileController *mController;
     mutable TreeViewNodePtr mRoot;
-    mutable QHash<const TreeViewNode *, QList<TreeViewNodePtr>> mShown;
+    mutable RecentHash<const TreeViewNode *, QList<TreeViewNodePtr>> mShown;
     mutable QHash<const TreeViewNode *, Place> mPlace;
     // Per shown row of each parent, whether it is a file (1), a folder (2)
-    // or not yet known (0): the view asks every row whether it has children
-    // at each layout, and reading that from the scattered nodes of a large
-    // folder costs more than the rest of the layout.
-    mutable QHash<const TreeViewNode *, QByteArray> mRowKinds;
+    // or not known (0, the placeholder), read when the row is placed: the
+    // view asks every row whether it has children at each layout, and
+    // reading that from the scattered nodes of a large folder costs more
+    // than the rest of the layout.
+    mutable RecentHash<const TreeViewNode *, QByteArray> mRowKinds;
     int mInsertBatch = 20000;
     // Rows this turn may still insert.
     int mBudget = 0;

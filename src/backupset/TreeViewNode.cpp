@@ -257,13 +257,13 @@ void TreeViewNodeMap::forEach(const std::function<void(const QString &, const Tr
 
 TreeViewNode::TreeViewNode(QString relativePath, const TreeViewNodePtr &parent, qint64 checkState, bool isDir,
                            QString fileSize, QString fileVersion, QVariant modificationDate)
-    : mRelativePath(std::move(relativePath))
+    : mIsAFile(!isDir)
+    , mRelativePath(std::move(relativePath))
     , mParent(parent)
     , mCheckState(checkState)
     , mFileSize(std::move(fileSize))
     , mModificationDate(std::move(modificationDate))
     , mFileVersion(std::move(fileVersion))
-    , mIsAFile(!isDir)
 {
 }
 

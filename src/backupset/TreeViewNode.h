@@ -131,6 +131,14 @@ public:
 private:
     int comparePathInsensitive(const TreeViewNode &other) const;
 
+    // The flags first, beside the node's reference count: a large folder's
+    // outline asks every row whether it is a file right after taking its
+    // reference, and the node's other lines stay unread.
+    bool mIsAFile;
+    bool mSizeShownFromBytes = false;
+    std::atomic<bool> mIsExpanded{false};
+    std::atomic<bool> mIsHistorySet{false};
+    std::atomic<bool> mIsExcluded{false};
     QString mRelativePath;
     std::weak_ptr<TreeViewNode> mParent;
     // Made on first use: most nodes are files, which never have one.
@@ -140,12 +148,6 @@ private:
     QVariant mModificationDate;
     QString mFileVersion;
     qint64 mSizeBytes = 0;
-    // The flags side by side: a large folder holds many thousand nodes.
-    bool mIsAFile;
-    bool mSizeShownFromBytes = false;
-    std::atomic<bool> mIsExpanded{false};
-    std::atomic<bool> mIsHistorySet{false};
-    std::atomic<bool> mIsExcluded{false};
 };
 
 // As QString::compare without case: below, at or above 0.
