@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,7 +94,8 @@ struct BackupSetFileController::LoadContext {
     // The saved set below the folder as the load starts, by entry name.
     TreeViewController::SavedEntries savedEntries;
     QStringList homeTopPaths;
-    QStringList savedChildren;
+    // The saved entries listed, by their place in the saved set's order.
+    std::vector<std::pair<qsizetype, QString>> savedChildren;
     // The listed folder, open once: each entry is read relative to it.
     int folderFd = -1;
     ~LoadContext()
@@ -428,9 +430,9 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     if (load.generation != mGeneration.load())
         return TreeViewNodePtr();
     qint64 state = load.inheritedState;
-    if (load.savedEntries.saved.contains(name)) {
+    if (const auto saved = load.savedEntries.saved.constFind(name); saved != load.savedEntries.saved.constEnd()) {
         // Taken out of the saved set when the node is installed.
-        load.savedChildren.append(path);
+        load.savedChildren.emplace_back(*saved, path);
         state = 1;
     } else if (load.savedEntries.holding.contains(name)) {
         state = -1;
@@ -520,15 +522,17 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         if (mShouldExpandDefaultSet.load())
             fetchDefaultBackupSet(folder);
         sortLoadedChildren(children);
-        // In the saved set's order, for the one ordered pass that takes them.
-        // Each is the folder's path joined with a name: the names alone decide.
-        const qsizetype prefix = treePathJoin(load.folderPath, QString()).size();
-        std::sort(load.savedChildren.begin(), load.savedChildren.end(), [prefix](const QString &a, const QString &b) {
-            return QStringView(a).mid(prefix) < QStringView(b).mid(prefix);
-        });
+        // In the saved set's order, for the one ordered pass that takes them:
+        // their places are known, no names are compared.
+        std::sort(load.savedChildren.begin(), load.savedChildren.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        QStringList savedChildren;
+        savedChildren.reserve(static_cast<qsizetype>(load.savedChildren.size()));
+        for (auto &entry : load.savedChildren)
+            savedChildren.append(std::move(entry.second));
         const qsizetype listed = names->size();
         onMainThread(generation, [this, folder, children, listed, generation,
-                                  saved = std::make_shared<const QStringList>(std::move(load.savedChildren))] {
+                                  saved = std::make_shared<const QStringList>(std::move(savedChildren))] {
             takeSavedPaths(saved, 0, generation);
             installChildren(folder, children, listed);
         });

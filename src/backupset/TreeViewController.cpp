@@ -152,7 +152,7 @@ TreeViewController::SavedEntries TreeViewController::savedEntriesOf(const QStrin
         const QStringView rest = QStringView(*it).mid(below.size());
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         if (slash < 0) {
-            entries.saved.insert(rest.toString());
+            entries.saved.insert(rest.toString(), entries.saved.size());
             ++it;
             continue;
         }

@@ -3,6 +3,7 @@
 #include "backupset/TreeViewControllerProtocol.h"
 #include "backupset/TreeViewNode.h"
 
+#include <QHash>
 #include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
@@ -83,9 +84,10 @@ public:
     std::vector<SavedPathSet::node_type> takeSavedPaths(const QStringList &sortedPaths);
     bool savedSetIsEmpty();
     // The saved paths below folder, by the entry of the folder each falls
-    // under: entries saved themselves, and entries holding saved paths.
+    // under: entries saved themselves, each with its place in the saved
+    // set's order, and entries holding saved paths.
     struct SavedEntries {
-        QSet<QString> saved;
+        QHash<QString, qsizetype> saved;
         QSet<QString> holding;
         bool isEmpty() const { return saved.isEmpty() && holding.isEmpty(); }
     };
