@@ -476,15 +476,17 @@ QList<LoadedLogText::Link> LogViewController::linksOf(QTextBrowser *view) const
 
 void LogViewController::linkClicked(const QString &target)
 {
-    if (target.contains(QLatin1String("Preferences"))) {
+    // The special links are these words themselves; any other target is a
+    // log's path, which may hold one of them (a user's or folder's name).
+    if (target == QLatin1String("Preferences")) {
         platform::DistributedNotificationCenter::post(HCLocalizedString(QStringLiteral("OpenPreferencesNotification")),
                                                       QStringLiteral("ViewExclude"));
-    } else if (target.contains(QLatin1String("Scheduler"))) {
+    } else if (target == QLatin1String("Scheduler")) {
         if (QCoreApplication::applicationFilePath() == SessionValues::keyPath(QStringLiteral("MonitorExecPath")))
             emit manageSchedules();
         else
             platform::DistributedNotificationCenter::post(HCLocalizedString(QStringLiteral("ManageScheduledJobsNotification")));
-    } else if (target.contains(QLatin1String("FDA"))) {
+    } else if (target == QLatin1String("FDA")) {
         emit presentFullDiskAccessWindow();
     } else if (session()) {
         session()->openPage(QUrl::fromLocalFile(target));

@@ -378,6 +378,24 @@ TEST_F(LogViewerTest, LinksPostTheirNotifications)
     EXPECT_TRUE(session.openedPages.isEmpty());
 }
 
+// A log's own link opens the log, whatever words its path holds: only the
+// links the viewer made itself are the special ones.
+TEST_F(LogViewerTest, ALogWhosePathHoldsASpecialLinksWordOpensAsALog)
+{
+    Count fda(viewer.get(), &LogViewController::presentFullDiskAccessWindow);
+    Count schedules(viewer.get(), &LogViewController::manageSchedules);
+    QList<QUrl> expected;
+    for (const QString &word : {QStringLiteral("Preferences"), QStringLiteral("Scheduler"), QStringLiteral("FDA")}) {
+        const QString path = logs + "/" + word + "/backup.log";
+        writeFile(path, "log");
+        viewer->linkClicked(path);
+        expected << QUrl::fromLocalFile(path);
+        EXPECT_EQ(session.openedPages, expected) << word.toStdString();
+    }
+    EXPECT_EQ(fda.size(), 0);
+    EXPECT_EQ(schedules.size(), 0);
+}
+
 TEST_F(LogViewerTest, DeletingSelectedRowsLeavesExactlyTheOthersInEachDayFile)
 {
     const LogNode a = record(1, "08:00:00", "1", "a.log");
