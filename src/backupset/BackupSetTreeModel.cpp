@@ -427,8 +427,12 @@ void BackupSetTreeModel::removeGone(const TreeViewNodePtr &parent, const QSet<co
         beginRemoveRows(parentIndex, first, last);
         const QList<TreeViewNodePtr> gone = list.mid(first, last - first + 1);
         list.remove(first, last - first + 1);
+        // The rows left, held apart: forgetting an open folder among the
+        // rows gone takes its entry out of the model's lists, which may move
+        // this folder's list elsewhere.
+        const QList<TreeViewNodePtr> left = list;
         for (const TreeViewNodePtr &node : gone) {
-            if (!list.contains(node))
+            if (!left.contains(node))
                 forget(node);
         }
         placeRows(parent.get());
