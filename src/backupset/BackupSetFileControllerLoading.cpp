@@ -420,8 +420,9 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
                               ? S_ISDIR(info.st_mode)
                               : HCUtility::isDirectory(platform::StartupVolume::diskPath(path));
     const qint64 bytes = haveAttributes && !isFolder ? static_cast<qint64>(info.st_size) : 0;
-    const QString sizeText = isFolder ? QStringLiteral("-")
-                                      : HCUtility::formatedFileSizeForOutlineView(QVariant(qulonglong(bytes)));
+    // A file's size text is made from its bytes when its row is drawn, not
+    // for every entry of a large folder here.
+    const QString sizeText = isFolder ? QStringLiteral("-") : QString();
     const QVariant modified =
         // In UTC: the time zone is applied once a row is drawn, not per entry.
         haveAttributes ? QVariant(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC)) : QVariant();
@@ -439,7 +440,10 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     }
     const TreeViewNodePtr node =
         TreeViewNode::createChild(name, path, load.folder, state, false, sizeText, modified, &mTree.mMapTable());
-    node->setMSize(bytes);
+    if (isFolder)
+        node->setMSize(bytes);
+    else
+        node->setSizeShownFromBytes(bytes);
     node->setIsExcluded(excluded);
     node->setIsExpanded(false);
     node->setIsAFile(!isFolder);

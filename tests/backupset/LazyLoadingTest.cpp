@@ -71,6 +71,35 @@ TEST_F(LazyLoading, ChildrenTakeTheirStateFromTheSavedSetAndTheHistoryList)
     EXPECT_EQ(outline.reloads, 1);
 }
 
+TEST_F(LazyLoading, EachListedEntryShowsItsSizeInTheOutlinesUnits)
+{
+    const QString f = makeFolder(QStringLiteral("sizes"));
+    makeFolder(QStringLiteral("sizes/folder"));
+    const QList<std::pair<qint64, QString>> files = {{0, QStringLiteral("0 bytes")},
+                                                     {999, QStringLiteral("999 bytes")},
+                                                     {1000, QStringLiteral("1.00 KB")},
+                                                     {1505, QStringLiteral("1.50 KB")},
+                                                     {2500000, QStringLiteral("2.50 MB")}};
+    for (const auto &[bytes, text] : files) {
+        QFile out(f + QStringLiteral("/f%1").arg(bytes));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(bytes));
+    }
+
+    const QString tf = treePath(f);
+    loadFolder(tf, 0);
+
+    const auto size = [&](const QString &name) {
+        const TreeViewNodePtr node = controller.mController().mMapTable().value(tf + '/' + name);
+        return node ? controller.objectValueForColumn(QStringLiteral("Size"), node).toString() : QStringLiteral("(none)");
+    };
+    for (const auto &[bytes, text] : files) {
+        EXPECT_EQ(size(QStringLiteral("f%1").arg(bytes)), text) << bytes;
+        EXPECT_EQ(controller.mController().mMapTable().value(tf + QStringLiteral("/f%1").arg(bytes))->mSize(), bytes);
+    }
+    EXPECT_EQ(size(QStringLiteral("folder")), QStringLiteral("-"));
+}
+
 TEST_F(LazyLoading, ParentsInheritOnOrOffAndNothingBelowStopsTheSavedSetTest)
 {
     const QString f = makeFolder(QStringLiteral("g"));
