@@ -197,13 +197,11 @@ int BackupSetTreeModel::columnCount(const QModelIndex &) const
 
 bool BackupSetTreeModel::isFileRow(const QModelIndex &index, const TreeViewNodePtr &node) const
 {
-    QByteArray *kinds = mRowKinds.find(static_cast<const TreeViewNode *>(index.internalPointer()));
-    if (!kinds || index.row() < 0 || index.row() >= kinds->size())
-        return node->isAFile();
-    char &kind = (*kinds)[index.row()];
-    if (kind == 0)
-        kind = node->isAFile() ? 1 : 2;
-    return kind == 1;
+    // Every row's kind is read when the row is placed; a row without one
+    // (the placeholder) is asked of its node.
+    const QByteArray *kinds = std::as_const(mRowKinds).find(static_cast<const TreeViewNode *>(index.internalPointer()));
+    const char kind = kinds && index.row() >= 0 && index.row() < kinds->size() ? kinds->at(index.row()) : char(0);
+    return kind == 0 ? node->isAFile() : kind == 1;
 }
 
 bool BackupSetTreeModel::hasChildren(const QModelIndex &parent) const
