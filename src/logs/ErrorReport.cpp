@@ -9,6 +9,7 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFiles.h"
 #include "platform/SystemInfo.h"
 #include "session/SessionValues.h"
 
@@ -22,6 +23,8 @@ namespace ErrorReport {
 namespace {
 
 const QString kSeparator = QString(96, QLatin1Char('*')) + QLatin1Char('\n');
+// The most of one sync log a report carries.
+constexpr qint64 kSyncLogBytes = 4 * 1024 * 1024;
 
 QString localized(const char *format, const QStringList &arguments)
 {
@@ -36,10 +39,27 @@ QString megabytes(const QVariant &scrambled)
     return QString::number(value, 'f', 0);
 }
 
-QString wholeText(const QString &path)
+// The text of a file read from its end: the continuation bytes of a
+// character cut at the start are left out.
+QString textFromEnd(const QByteArray &tail, bool cut)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    qsizetype start = 0;
+    while (cut && start < 3 && start < tail.size() && (uchar(tail.at(start)) & 0xC0) == 0x80)
+        ++start;
+    return QString::fromUtf8(QByteArrayView(tail).sliced(start));
+}
+
+// A sync log whole, or its last bytes with a line saying it was cut: any
+// member may have made it large.
+QString syncLogText(const QString &path)
+{
+    const platform::SharedFiles::Contents file =
+        platform::SharedFiles::read(path, kSyncLogBytes, platform::SharedFiles::Oversize::KeepTail);
+    if (file.status != platform::SharedFiles::Contents::Read)
+        return {};
+    const QString text = textFromEnd(file.bytes, file.cut);
+    return file.cut ? QStringLiteral("[%1 is cut: only its last %2 bytes follow]\n").arg(path).arg(kSyncLogBytes) + text
+                    : text;
 }
 
 } // namespace
@@ -69,20 +89,11 @@ QString logTail(const QString &path)
     // sequence is four bytes: this many bytes from the end hold the last
     // characters whatever the text, with room to start at a whole character.
     constexpr qint64 kTailBytes = 3 * kTailCharacters + 4;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SharedFiles::Contents file =
+        platform::SharedFiles::read(path, kTailBytes, platform::SharedFiles::Oversize::KeepTail);
+    if (file.status != platform::SharedFiles::Contents::Read)
         return {};
-    const qint64 size = file.size();
-    if (size <= kTailBytes || !file.seek(size - kTailBytes)) {
-        file.seek(0);
-        return QString::fromUtf8(file.readAll()).right(kTailCharacters);
-    }
-    const QByteArray tail = file.read(kTailBytes);
-    // Continuation bytes of a character cut by the seek.
-    qsizetype start = 0;
-    while (start < 3 && start < tail.size() && (uchar(tail.at(start)) & 0xC0) == 0x80)
-        ++start;
-    return QString::fromUtf8(QByteArrayView(tail).sliced(start)).right(kTailCharacters);
+    return textFromEnd(file.bytes, file.cut).right(kTailCharacters);
 }
 
 QString reportText(const Form &form)
@@ -174,7 +185,7 @@ QString logsText(const LogSources &sources)
     text += kSeparator;
 
     QStringList syncFiles;
-    QDirIterator it(sources.logsFolder, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(sources.logsFolder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (QDir(sources.logsFolder).relativeFilePath(path).startsWith(QLatin1String("OVSync")))
@@ -182,7 +193,7 @@ QString logsText(const LogSources &sources)
     }
     syncFiles.sort();
     for (const QString &path : std::as_const(syncFiles))
-        text += wholeText(path) + QStringLiteral("\n") + kSeparator;
+        text += syncLogText(path) + QStringLiteral("\n") + kSeparator;
     return text;
 }
 

@@ -24,25 +24,16 @@ bool failWith(QString *error, const QString &why)
     return false;
 }
 
-// Why the path cannot be written: none, or no path, a shared file that
-// others could have planted (left as it is), a folder that cannot be made.
+// Why the path cannot be written: none, or no path, a folder that cannot
+// be made.
 std::optional<QString> refusalOf(const QString &path, FileAccess access)
 {
     if (path.isEmpty())
         return QStringLiteral("no file path");
-    QString refusal;
-    if (!SharedFiles::mayUse(path, &refusal))
-        return QStringLiteral("%1 is left as it is: %2").arg(path, refusal);
     const QString folder = QFileInfo(path).absolutePath();
     if (!FileModes::makeFolders(folder, access))
         return QStringLiteral("cannot create folder %1").arg(folder);
     return std::nullopt;
-}
-
-// A shared file takes the shared group's mode, any other the one asked.
-bool applyMode(const QString &path, int fd, mode_t fileMode)
-{
-    return SharedFiles::isShared(path) ? SharedFiles::applyMode(fd) : ::fchmod(fd, fileMode & 0777) == 0;
 }
 
 } // namespace
@@ -56,6 +47,9 @@ bool AtomicFile::write(const QString &path, const QByteArray &content, FileAcces
 bool AtomicFile::writeWithMode(const QString &path, const QByteArray &content, mode_t fileMode,
                                FileAccess access, QString *error)
 {
+    // Anyone of the group may have put a link there: never written through.
+    if (SharedFiles::isShared(path))
+        return SharedFiles::replace(path, content, fileMode, access == FileAccess::Secret, true, error);
     const auto fail = [error](const QString &why) { return failWith(error, why); };
     if (const std::optional<QString> why = refusalOf(path, access))
         return fail(*why);
@@ -63,7 +57,7 @@ bool AtomicFile::writeWithMode(const QString &path, const QByteArray &content, m
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
-    if (!applyMode(path, file.handle(), fileMode)) {
+    if (::fchmod(file.handle(), fileMode & 0777) != 0) {
         file.cancelWriting();
         return fail(QStringLiteral("cannot set the mode of %1").arg(path));
     }
@@ -79,6 +73,9 @@ bool AtomicFile::writeWithMode(const QString &path, const QByteArray &content, m
 
 bool AtomicFile::writeUnsynced(const QString &path, const QByteArray &content, FileAccess access, QString *error)
 {
+    if (SharedFiles::isShared(path))
+        return SharedFiles::replace(path, content, FileModes::fileMode(access), access == FileAccess::Secret, false,
+                                    error);
     const auto fail = [error](const QString &why) { return failWith(error, why); };
     if (const std::optional<QString> why = refusalOf(path, access))
         return fail(*why);
@@ -87,7 +84,7 @@ bool AtomicFile::writeUnsynced(const QString &path, const QByteArray &content, F
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     if (!file.open())
         return fail(file.errorString());
-    if (!applyMode(path, file.handle(), FileModes::fileMode(access)))
+    if (::fchmod(file.handle(), FileModes::fileMode(access)) != 0)
         return fail(QStringLiteral("cannot set the mode of %1").arg(path));
     if (file.write(content) != content.size() || !file.flush())
         return fail(file.errorString());

@@ -3,7 +3,10 @@
 #include "platform/SharedFiles.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
 
 #include <cerrno>
@@ -12,6 +15,22 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+QMutex &privateRootLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QString &privateRoot()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
 
 mode_t FileModes::fileMode(FileAccess access)
 {
@@ -30,16 +49,34 @@ bool FileModes::apply(const QString &path, FileAccess access)
     if (::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode))
         return false;
     if (SharedFiles::isShared(path)) {
+        // A folder there is the group's, and used as it is.
+        if (S_ISDIR(info.st_mode))
+            return true;
         if (!SharedFiles::mayUse(path))
             return false;
-        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        const bool applied = fd >= 0 && SharedFiles::applyMode(fd);
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const bool applied = fd >= 0 && SharedFiles::applyMode(fd, access == FileAccess::Secret);
         if (fd >= 0)
             ::close(fd);
         return applied;
     }
-    const mode_t mode = S_ISDIR(info.st_mode) ? folderMode(access) : fileMode(access);
+    const mode_t mode = S_ISDIR(info.st_mode) ? folderModeOf(path, access) : fileMode(access);
     return ::chmod(native.constData(), mode) == 0;
+}
+
+void FileModes::setPrivateRoot(const QString &folder)
+{
+    QMutexLocker locker(&privateRootLock());
+    privateRoot() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+mode_t FileModes::folderModeOf(const QString &folder, FileAccess access)
+{
+    const QString path = QDir::cleanPath(folder);
+    QMutexLocker locker(&privateRootLock());
+    const QString &root = privateRoot();
+    const bool own = !root.isEmpty() && (path == root || path.startsWith(root + QLatin1Char('/')));
+    return own ? folderMode(FileAccess::Secret) : folderMode(access);
 }
 
 bool FileModes::makeFolders(const QString &folder, FileAccess access)
@@ -54,14 +91,20 @@ bool FileModes::makeFolders(const QString &folder, FileAccess access)
         info = QFileInfo(parent);
     }
     for (const QString &path : missing) {
+        if (SharedFiles::isShared(path)) {
+            if (!SharedFiles::makeFolder(path))
+                return false;
+            continue;
+        }
         const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), folderMode(access)) != 0) {
+        const mode_t mode = folderModeOf(path, access);
+        if (::mkdir(native.constData(), mode) != 0) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
         // Exactly the mode of the access kind, whatever the umask took away.
-        if (::chmod(native.constData(), folderMode(access)) != 0)
+        if (::chmod(native.constData(), mode) != 0)
             return false;
     }
     return QFileInfo(folder).isDir();

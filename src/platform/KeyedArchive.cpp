@@ -444,17 +444,12 @@ QVariant KeyedArchive::unarchive(const QByteArray &data, const QSet<QString> &al
 QVariant KeyedArchive::unarchiveFile(const QString &path, const QSet<QString> &allowedClasses,
                                      const QString &topKey, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > PropertyList::kMaxFileSize) {
-        setError(error, QStringLiteral("cannot read %1").arg(path));
+    const SharedFiles::Contents file = SharedFiles::read(path, PropertyList::kMaxFileSize);
+    if (file.status != SharedFiles::Contents::Read) {
+        setError(error, QStringLiteral("%1 is not read: %2").arg(path, file.reason));
         return {};
     }
-    QString refusal;
-    if (!SharedFiles::mayRead(path, file.handle(), &refusal)) {
-        setError(error, QStringLiteral("%1 is not read: %2").arg(path, refusal));
-        return {};
-    }
-    return unarchive(file.readAll(), allowedClasses, topKey, error);
+    return unarchive(file.bytes, allowedClasses, topKey, error);
 }
 
 } // namespace platform

@@ -322,25 +322,14 @@ QByteArray PropertyList::toData(const QVariant &value, PlistFormat format, QStri
 
 QVariant PropertyList::read(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.exists()) {
-        setError(error, QStringLiteral("%1 does not exist").arg(path));
+    const SharedFiles::Contents file = SharedFiles::read(path, kMaxFileSize);
+    if (file.status != SharedFiles::Contents::Read) {
+        setError(error, file.status == SharedFiles::Contents::Missing
+                            ? file.reason
+                            : QStringLiteral("%1 is not read: %2").arg(path, file.reason));
         return {};
     }
-    if (file.size() > kMaxFileSize) {
-        setError(error, QStringLiteral("%1 is too large").arg(path));
-        return {};
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
-        return {};
-    }
-    QString refusal;
-    if (!SharedFiles::mayRead(path, file.handle(), &refusal)) {
-        setError(error, QStringLiteral("%1 is not read: %2").arg(path, refusal));
-        return {};
-    }
-    return fromData(file.readAll(), error);
+    return fromData(file.bytes, error);
 }
 
 QVariantMap PropertyList::readDictionary(const QString &path, bool *ok)

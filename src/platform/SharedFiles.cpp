@@ -2,10 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
+#include <QRandomGenerator>
+#include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -16,8 +22,8 @@ namespace {
 struct Registry {
     QMutex lock;
     QString group;
-    QSet<QString> paths;
-    std::function<void(const QString &, const QString &)> refused;
+    QString root;
+    std::function<void(const QString &, const QString &, SharedFiles::Problem)> refused;
 };
 
 Registry &registry()
@@ -31,15 +37,15 @@ QString key(const QString &path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 }
 
-void tell(const QString &path, const QString &reason)
+void tell(const QString &path, const QString &reason, SharedFiles::Problem problem = SharedFiles::Problem::Refused)
 {
-    std::function<void(const QString &, const QString &)> handler;
+    std::function<void(const QString &, const QString &, SharedFiles::Problem)> handler;
     {
         QMutexLocker locker(&registry().lock);
         handler = registry().refused;
     }
     if (handler)
-        handler(path, reason);
+        handler(path, reason, problem);
 }
 
 bool setReason(QString *reason, const QString &text)
@@ -49,27 +55,126 @@ bool setReason(QString *reason, const QString &text)
     return false;
 }
 
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A descriptor closed with its owner.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : mFd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return mFd; }
+    bool isOpen() const { return mFd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = fd;
+    }
+
+private:
+    int mFd;
+};
+
+// The folder that holds a path, and the path's last name in it. Under the
+// shared folder it is reached from the shared folder one name at a time,
+// never through a link; elsewhere as the system finds it.
+struct Place {
+    bool shared = false;
+    QString name;
+    Descriptor folder;
+    int error = 0;   // errno of the failed open of a folder
+    QString reason;  // why the folder could not be reached
+};
+
+void reach(const QString &path, Place &place)
+{
+    const QString full = key(path);
+    place.shared = SharedFiles::isShared(full);
+    place.name = QFileInfo(full).fileName();
+    const QString sharedRoot = SharedFiles::root();
+    if (!place.shared || full == sharedRoot) {
+        const QString folder = QFileInfo(full).absolutePath();
+        place.folder.reset(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!place.folder.isOpen()) {
+            place.error = errno;
+            place.reason = QStringLiteral("the folder %1 cannot be opened: %2").arg(folder, errorText(errno));
+        }
+        return;
+    }
+    place.folder.reset(::open(QFile::encodeName(sharedRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QStringList names = full.mid(sharedRoot.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    names.removeLast();
+    QString walked = sharedRoot;
+    for (const QString &name : std::as_const(names)) {
+        if (!place.folder.isOpen())
+            break;
+        walked += QLatin1Char('/') + name;
+        const int next = ::openat(place.folder.get(), QFile::encodeName(name).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        place.folder.reset(next);
+        errno = error;
+    }
+    if (!place.folder.isOpen()) {
+        place.error = errno;
+        place.reason = place.error == ELOOP || place.error == ENOTDIR
+            ? QStringLiteral("the folder %1 on its way is not a folder but a link or a file").arg(walked)
+            : QStringLiteral("the folder %1 cannot be opened: %2").arg(walked, errorText(errno));
+    }
+}
+
+// Why a shared entry found at a name is refused; empty when it is believed.
+QString refusalOf(const struct stat &info)
+{
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a link");
+    QString why;
+    return SharedFiles::isTrustedStatus(info, &why) ? QString() : why;
+}
+
+bool writeAll(int fd, const QByteArray &content)
+{
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 } // namespace
 
-void SharedFiles::configure(const QString &groupName, const QStringList &paths)
+void SharedFiles::configure(const QString &groupName, const QString &root)
 {
-    QSet<QString> keys;
-    for (const QString &path : paths) {
-        if (!path.isEmpty())
-            keys.insert(key(path));
-    }
     QMutexLocker locker(&registry().lock);
     registry().group = groupName;
-    registry().paths = keys;
+    registry().root = root.isEmpty() ? QString() : key(root);
+}
+
+QString SharedFiles::root()
+{
+    QMutexLocker locker(&registry().lock);
+    return registry().root;
 }
 
 bool SharedFiles::isShared(const QString &path)
 {
     if (path.isEmpty())
         return false;
+    const QString sharedRoot = root();
+    if (sharedRoot.isEmpty())
+        return false;
     const QString wanted = key(path);
-    QMutexLocker locker(&registry().lock);
-    return registry().paths.contains(wanted);
+    return wanted == sharedRoot || wanted.startsWith(sharedRoot + QLatin1Char('/'));
 }
 
 QString SharedFiles::groupName()
@@ -111,29 +216,199 @@ bool SharedFiles::mayUse(const QString &path, QString *reason)
 {
     if (!isShared(path))
         return true;
+    Place place;
+    reach(path, place);
+    if (!place.folder.isOpen()) {
+        if (place.error == ENOENT)
+            return true;
+        tell(path, place.reason);
+        return setReason(reason, place.reason);
+    }
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::fstatat(place.folder.get(), QFile::encodeName(place.name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
-    QString why;
-    if (isTrustedStatus(info, &why))
+    const QString why = refusalOf(info);
+    if (why.isEmpty())
         return true;
     tell(path, why);
     return setReason(reason, why);
 }
 
-bool SharedFiles::mayRead(const QString &path, int fd, QString *reason)
+SharedFiles::Contents SharedFiles::read(const QString &path, qint64 maxBytes, Oversize oversize)
 {
-    if (!isShared(path))
-        return true;
+    Contents contents;
+    const auto refuse = [&](Contents::Status status, const QString &why) {
+        contents.status = status;
+        contents.reason = why;
+        if (status == Contents::Refused && isShared(path))
+            tell(path, why);
+        return contents;
+    };
+    if (path.isEmpty())
+        return refuse(Contents::Missing, QStringLiteral("no file path"));
+    Place place;
+    reach(path, place);
+    if (!place.folder.isOpen()) {
+        if (place.error == ENOENT)
+            return refuse(Contents::Missing, QStringLiteral("%1 does not exist").arg(path));
+        return refuse(place.error == ELOOP || place.error == ENOTDIR ? Contents::Refused : Contents::Failed,
+                      place.reason);
+    }
+    // Without blocking: a FIFO opens at once and is refused below.
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (place.shared ? O_NOFOLLOW : 0);
+    Descriptor file(::openat(place.folder.get(), QFile::encodeName(place.name).constData(), flags));
+    if (!file.isOpen()) {
+        if (errno == ENOENT)
+            return refuse(Contents::Missing, QStringLiteral("%1 does not exist").arg(path));
+        if (errno == ELOOP && place.shared)
+            return refuse(Contents::Refused, QStringLiteral("it is a link"));
+        return refuse(Contents::Failed, errorText(errno));
+    }
     struct stat info {};
-    QString why = QStringLiteral("its status cannot be read");
-    if (::fstat(fd, &info) == 0 && isTrustedStatus(info, &why))
-        return true;
-    tell(path, why);
-    return setReason(reason, why);
+    if (::fstat(file.get(), &info) != 0)
+        return refuse(Contents::Failed, errorText(errno));
+    QString why;
+    if (!S_ISREG(info.st_mode))
+        return refuse(Contents::Refused, QStringLiteral("it is not a regular file"));
+    if (place.shared && !isTrustedStatus(info, &why))
+        return refuse(Contents::Refused, why);
+    qint64 wanted = info.st_size;
+    if (info.st_size > maxBytes) {
+        if (oversize == Oversize::Refuse)
+            return refuse(Contents::Refused, QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+        if (::lseek(file.get(), info.st_size - maxBytes, SEEK_SET) < 0)
+            return refuse(Contents::Failed, errorText(errno));
+        wanted = maxBytes;
+        contents.cut = true;
+    }
+    // No more than the bound, even when the file grows meanwhile.
+    contents.bytes.resize(qsizetype(wanted));
+    qint64 done = 0;
+    while (done < wanted) {
+        const ssize_t got = ::read(file.get(), contents.bytes.data() + done, size_t(wanted - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return refuse(Contents::Failed, errorText(errno));
+        if (got == 0)
+            break;
+        done += got;
+    }
+    contents.bytes.truncate(qsizetype(done));
+    contents.status = Contents::Read;
+    return contents;
 }
 
-bool SharedFiles::applyMode(int fd)
+bool SharedFiles::replace(const QString &path, const QByteArray &content, mode_t fileMode, bool secret, bool sync,
+                          QString *error)
+{
+    return replaceFile(path, content, fileMode, secret, sync, true, error);
+}
+
+// A trace's own replacement is not told: telling writes a trace.
+bool SharedFiles::replaceFile(const QString &path, const QByteArray &content, mode_t fileMode, bool secret, bool sync,
+                              bool told, QString *error)
+{
+    const bool shared = isShared(path);
+    const auto fail = [&](const QString &why) {
+        if (shared && told)
+            tell(path, why, Problem::NotWritten);
+        return setReason(error, why);
+    };
+    if (path.isEmpty())
+        return setReason(error, QStringLiteral("no file path"));
+    const QString folderPath = QFileInfo(key(path)).absolutePath();
+    QStringList missing;
+    for (QFileInfo folder(folderPath); !folder.exists() && !folder.isSymLink(); folder = QFileInfo(folder.absolutePath())) {
+        missing.prepend(folder.absoluteFilePath());
+        if (folder.isRoot())
+            break;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        if (!isShared(folder) || !makeFolder(folder))
+            return fail(QStringLiteral("cannot create folder %1").arg(folder));
+    }
+    Place place;
+    reach(path, place);
+    if (!place.folder.isOpen())
+        return fail(place.reason);
+    const QByteArray name = QFile::encodeName(place.name);
+    struct stat existing {};
+    if (::fstatat(place.folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A regular file that others could have changed may hold what an
+        // administrator must see: left as it is. Anything else (a link, a
+        // FIFO) is only replaced, never written through.
+        QString why;
+        if (shared && S_ISREG(existing.st_mode) && !isTrustedStatus(existing, &why)) {
+            if (told)
+                tell(path, why);
+            return setReason(error, QStringLiteral("%1 is left as it is: %2").arg(path, why));
+        }
+        if (S_ISDIR(existing.st_mode))
+            return fail(QStringLiteral("%1 is a folder").arg(path));
+    }
+    QByteArray temporary;
+    Descriptor file;
+    for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
+        temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        file.reset(::openat(place.folder.get(), temporary.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.isOpen() && errno != EEXIST)
+            break;
+    }
+    if (!file.isOpen())
+        return fail(QStringLiteral("cannot create a file beside %1: %2").arg(path, errorText(errno)));
+    const auto abandon = [&](const QString &why) {
+        file.reset();
+        ::unlinkat(place.folder.get(), temporary.constData(), 0);
+        return fail(why);
+    };
+    const bool moded = shared ? applyMode(file.get(), secret) : ::fchmod(file.get(), fileMode & 0777) == 0;
+    if (!moded)
+        return abandon(QStringLiteral("cannot set the mode of %1").arg(path));
+    if (!writeAll(file.get(), content) || (sync && ::fsync(file.get()) != 0))
+        return abandon(QStringLiteral("cannot write %1: %2").arg(path, errorText(errno)));
+    if (::renameat(place.folder.get(), temporary.constData(), place.folder.get(), name.constData()) != 0)
+        return abandon(QStringLiteral("cannot replace %1: %2").arg(path, errorText(errno)));
+    return true;
+}
+
+bool SharedFiles::append(const QString &path, const QByteArray &content)
+{
+    if (path.isEmpty())
+        return false;
+    Place place;
+    reach(path, place);
+    if (!place.folder.isOpen())
+        return false;
+    const QByteArray name = QFile::encodeName(place.name);
+    const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | (place.shared ? O_NOFOLLOW : 0);
+    Descriptor file(::openat(place.folder.get(), name.constData(), flags));
+    const int openError = errno;
+    QString why;
+    if (file.isOpen()) {
+        struct stat info {};
+        if (::fstat(file.get(), &info) != 0)
+            why = errorText(errno);
+        else if (!S_ISREG(info.st_mode))
+            why = QStringLiteral("it is not a regular file");
+        else if (place.shared && !isTrustedStatus(info, &why))
+            ;
+        else
+            return writeAll(file.get(), content);
+    } else if (openError == ENOENT) {
+        return replaceFile(path, content, 0644, false, false, false, nullptr);
+    } else {
+        why = openError == ELOOP && place.shared ? QStringLiteral("it is a link") : errorText(openError);
+    }
+    if (!place.shared)
+        return false;
+    const QByteArray note =
+        QStringLiteral("The trace %1 was replaced, as it could not be added to: %2\n").arg(path, why).toUtf8();
+    return replaceFile(path, note + content, 0644, false, false, false, nullptr);
+}
+
+bool SharedFiles::applyMode(int fd, bool secret)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
@@ -141,10 +416,27 @@ bool SharedFiles::applyMode(int fd)
     const std::optional<gid_t> shared = groupId();
     // A folder laid out for the group hands new files its group already.
     const bool grouped = shared && (info.st_gid == *shared || ::fchown(fd, uid_t(-1), *shared) == 0);
-    return ::fchmod(fd, grouped ? 0660 : 0600) == 0;
+    return ::fchmod(fd, grouped && !secret ? 0660 : 0600) == 0;
 }
 
-void SharedFiles::setRefusalHandler(std::function<void(const QString &path, const QString &reason)> handler)
+bool SharedFiles::makeFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(path).isDir();
+    // Opened without following a link someone put in its place meanwhile.
+    Descriptor folder(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen())
+        return false;
+    struct stat info {};
+    const std::optional<gid_t> shared = groupId();
+    const bool grouped = shared && ::fstat(folder.get(), &info) == 0
+        && (info.st_gid == *shared || ::fchown(folder.get(), uid_t(-1), *shared) == 0);
+    return ::fchmod(folder.get(), grouped ? 02770 : 0700) == 0;
+}
+
+void SharedFiles::setRefusalHandler(
+    std::function<void(const QString &path, const QString &reason, Problem problem)> handler)
 {
     QMutexLocker locker(&registry().lock);
     registry().refused = std::move(handler);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -11,22 +11,32 @@
 
 namespace platform {
 
-// The files that every user of the computer writes, beside the daemon and
-// the monitor, in the shared application folder. An installation lays that
-// folder out for one group (mode 2770: new files keep the group); these
-// files are written there with mode 0660 in that group, so any member may
-// rewrite them and nobody else may read them. A user who cannot give a file
-// the group keeps it to himself (0600).
+// The shared application folder, which every user of the computer writes
+// beside the daemon and the monitor. An installation lays it out for one
+// group (mode 2770: new files keep the group); everything under it is
+// shared: folders 2770 and files 0660 in that group, so any member may
+// rewrite them and nobody else may read them. A file holding a secret stays
+// 0600 to its writer, and the next member replaces it by rename. A user who
+// cannot give a file the group keeps it to himself (0600).
 //
-// A shared file is believed only while nobody outside its owner and the
-// shared group can change it: a regular file, not writable by others, whose
-// group is the shared group, or whose owner is this user or root and which
-// no foreign group may write. Any other is refused: not read, not written
-// over, and the refusal handler hears of it.
+// Since every member may put anything into the folder, every read and write
+// under it goes through here: nothing is opened through a link (the folders
+// on the way included) or waited on (a FIFO), and a file is believed only
+// while nobody outside its owner and the shared group can change it: a
+// regular file, not writable by others, whose group is the shared group, or
+// whose owner is this user or root and which no foreign group may write.
+// Any other is refused: not read, not written over, and the handler hears
+// of it. Writes go to a temporary file beside the name, renamed over it, so
+// a planted link or FIFO is replaced, never written through.
+//
+// Paths outside the shared folder are read the same way except that links
+// are followed: they are the user's own.
 class SharedFiles {
 public:
-    // Which files are shared (by path) and the name of their group.
-    static void configure(const QString &groupName, const QStringList &paths);
+    // The shared folder and the name of its group.
+    static void configure(const QString &groupName, const QString &root);
+    static QString root();
+    // Whether the path is the shared folder or lies under it.
     static bool isShared(const QString &path);
     static QString groupName();
     // The group's id; nothing when none is configured or it does not exist.
@@ -34,17 +44,52 @@ public:
 
     // Whether a file with this status may be believed as a shared file.
     static bool isTrustedStatus(const struct stat &info, QString *reason = nullptr);
-    // For a shared path that exists: whether it may be believed, the refusal
-    // told to the handler when not. Any other path is believed.
+    // For a shared path that exists: whether it may be believed (it is not
+    // a link either), the refusal told to the handler when not. Any other
+    // path is believed.
     static bool mayUse(const QString &path, QString *reason = nullptr);
-    // The same for a shared file as opened, by its descriptor.
-    static bool mayRead(const QString &path, int fd, QString *reason = nullptr);
-    // Gives an open file of a shared path the shared group and mode 0660,
-    // or 0600 when this user cannot give it the group.
-    static bool applyMode(int fd);
 
-    // Called, on any thread, with each refused path and the reason.
-    static void setRefusalHandler(std::function<void(const QString &path, const QString &reason)> handler);
+    struct Contents {
+        enum Status { Read, Missing, Refused, Failed };
+        Status status = Missing;
+        QByteArray bytes;
+        QString reason;   // why not read
+        bool cut = false; // only the last maxBytes were read
+    };
+    enum class Oversize { Refuse, KeepTail };
+    // The whole file, or nothing when it is larger than maxBytes (or only
+    // its end, when asked). A shared file that is refused is told.
+    static Contents read(const QString &path, qint64 maxBytes, Oversize oversize = Oversize::Refuse);
+
+    // Replaces the file whole: a temporary beside it with the mode, renamed
+    // over the name. Under the shared folder the missing folders are made,
+    // the mode is the group's (or the writer's alone when secret), and a
+    // failure is told; elsewhere the folder must be there and the file gets
+    // fileMode.
+    static bool replace(const QString &path, const QByteArray &content, mode_t fileMode, bool secret, bool sync,
+                        QString *error = nullptr);
+    // Appends to a trace; a shared one that cannot be believed or written
+    // is replaced by a new one whose first line says so. Nothing is written
+    // when its folder is missing.
+    static bool append(const QString &path, const QByteArray &content);
+
+    // Gives an open file under the shared folder the shared group and mode
+    // 0660 (0600 when secret, or when this user cannot give it the group).
+    static bool applyMode(int fd, bool secret = false);
+    // Makes a missing folder under the shared folder: 2770 in the group
+    // (0700 when this user cannot give it the group). False when it cannot
+    // be made and is not there.
+    static bool makeFolder(const QString &path);
+
+    enum class Problem { Refused, NotWritten };
+    // Called, on any thread, with each refused or unwritten path and the
+    // reason.
+    static void setRefusalHandler(
+        std::function<void(const QString &path, const QString &reason, Problem problem)> handler);
+
+private:
+    static bool replaceFile(const QString &path, const QByteArray &content, mode_t fileMode, bool secret, bool sync,
+                            bool told, QString *error);
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFiles.h"
 #include "storage/operations/ZarnSearchController.h"
 
 #include <QDateTime>
@@ -268,10 +269,10 @@ std::optional<SearchPageArchive::Page> SearchPageArchive::read(const ZarnSearchC
     }
     if (!pending.isNull())
         return decode(pending);
-    QFile file(path);
-    if (!file.exists())
+    const platform::SharedFiles::Contents file = platform::SharedFiles::read(path, platform::PropertyList::kMaxFileSize);
+    if (file.status == platform::SharedFiles::Contents::Missing)
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > platform::PropertyList::kMaxFileSize)
+    if (file.status != platform::SharedFiles::Contents::Read)
         return Page{};
-    return decode(file.readAll());
+    return decode(file.bytes);
 }

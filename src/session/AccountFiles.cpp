@@ -7,6 +7,7 @@
 #include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFiles.h"
 #include "session/ReadForRewrite.h"
 #include "session/ScheduleArchive.h"
 #include "session/Session.h"
@@ -21,6 +22,9 @@
 #include <algorithm>
 
 namespace {
+
+// A text file of the account: a path or a short list.
+constexpr qint64 kMaxTextBytes = 16 * 1024 * 1024;
 
 QStringList textsOf(const QVariantList &entries)
 {
@@ -243,21 +247,22 @@ bool AccountFiles::writeArray(const QString &path, const QVariantList &entries)
 
 std::optional<QString> AccountFiles::readText(const QString &path) const
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SessionValues::trace(QStringLiteral("Could not read %1; left as it is").arg(path));
+    const platform::SharedFiles::Contents file = platform::SharedFiles::read(path, kMaxTextBytes);
+    if (file.status == platform::SharedFiles::Contents::Missing)
+        return QString();
+    if (file.status != platform::SharedFiles::Contents::Read) {
+        SessionValues::trace(QStringLiteral("Could not read %1 (%2); left as it is").arg(path, file.reason));
         return std::nullopt;
     }
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(file.bytes);
 }
 
 bool AccountFiles::writeText(const QString &path, const QString &text)
 {
     if (path.isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(path).path());
     QString error;
     if (platform::AtomicFile::write(path, text.toUtf8(), platform::FileAccess::Shared, &error))
         return true;

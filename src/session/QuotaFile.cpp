@@ -51,7 +51,6 @@ bool QuotaFile::write(const QVariantMap &quota) const
         content = quota;
     content.insert(kTotal, scrambled(total));
     content.insert(kUsed, scrambled(std::max(0.0, QuotaFigures::number(quota.value(kUsed)))));
-    QDir().mkpath(QFileInfo(mPath).absolutePath());
     return platform::PropertyList::write(mPath, content);
 }
 

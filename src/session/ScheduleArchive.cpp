@@ -6,6 +6,7 @@
 #include "platform/ArchivedObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
+#include "platform/PropertyList.h"
 #include "platform/SharedFiles.h"
 
 #include <QDateTime>
@@ -69,12 +70,12 @@ bool ScheduleArchive::write(const QString &path, const QVariantList &elements, Q
     if (exists && !platform::SharedFiles::mayUse(path, &refusal))
         return fail(QStringLiteral("%1 cannot be trusted (%2)").arg(path, refusal));
     if (exists) {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            // Another user's jobs may be in it: never replaced blind.
-            return fail(QStringLiteral("%1 cannot be opened (%2)").arg(path, probe.errorString()));
-        }
-        probe.close();
+        const platform::SharedFiles::Contents probe =
+            platform::SharedFiles::read(path, platform::PropertyList::kMaxFileSize);
+        // Another user's jobs may be in it: never replaced blind.
+        if (probe.status == platform::SharedFiles::Contents::Failed
+            || probe.status == platform::SharedFiles::Contents::Refused)
+            return fail(QStringLiteral("%1 cannot be opened (%2)").arg(path, probe.reason));
         if (!read(path)) {
             const QString aside = path + QStringLiteral(".unreadable-")
                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));

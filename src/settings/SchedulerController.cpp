@@ -641,10 +641,10 @@ qint64 SchedulerController::ask(const QString &message, const QStringList &butto
 QString SchedulerController::schedulerStatus() const
 {
     const QString path = SessionValues::keyPath(QStringLiteral("SchedulerStatusFilePath"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !platform::SharedFiles::mayRead(path, file.handle()))
-        return QString();
-    return QString::fromUtf8(file.read(64)).trimmed();
+    // A few bytes say the status; anything larger is not the scheduler's.
+    const platform::SharedFiles::Contents file = platform::SharedFiles::read(path, 4096);
+    return file.status == platform::SharedFiles::Contents::Read ? QString::fromUtf8(file.bytes.left(64)).trimmed()
+                                                                 : QString();
 }
 
 void SchedulerController::writeSchedulerState()

@@ -392,7 +392,6 @@ void OVMainController::carryOverOlderSettings(const QString &userName)
     if (notification && !notification->contains(QStringLiteral("startMissedJobState"))) {
         notification->insert(QStringLiteral("startMissedJobState"),
                              monitorEntry.value(QStringLiteral("LocalstartMissedScheduleBackupKey"), true));
-        QDir().mkpath(QFileInfo(notificationPath).absolutePath());
         platform::PropertyList::write(notificationPath, *notification);
     }
     const QString rootPath = keyPath(QStringLiteral("NotificationDetailsRootFilePath"), userName);
@@ -406,7 +405,7 @@ void OVMainController::carryOverOlderSettings(const QString &userName)
             root.insert(enableKey, monitorEntry.value(enableKey, false));
             root.insert(timeKey, monitorEntry.contains(enableKey) ? monitorEntry.value(timeKey, fiveAM) : QVariant(fiveAM));
         }
-        QDir().mkpath(QFileInfo(rootPath).absolutePath());
+        // The writer makes the per-account folder with the shared folder's mode.
         platform::PropertyList::write(rootPath, root);
     }
 }

@@ -50,10 +50,11 @@ using SessionValues::trace;
 const QStringList kLogRangeKeys{QStringLiteral("ShowLastWeekLogs"), QStringLiteral("ShowLastTwoWeeksLogs"),
                                 QStringLiteral("ShowLastOneMonthLogs"), QStringLiteral("ShowLogsFromTheBeginning")};
 
+// A small text file: a path or a few lines.
 QString readText(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    const platform::SharedFiles::Contents file = platform::SharedFiles::read(path, 1024 * 1024);
+    return file.status == platform::SharedFiles::Contents::Read ? QString::fromUtf8(file.bytes).trimmed() : QString();
 }
 
 } // namespace
@@ -116,7 +117,12 @@ void OVMainController::tellSharedFileRefused(const QVariantMap &refusal)
     bool schedules = false;
     for (const char *key : {"SchedulerSettingsFile", "SchedulerStatusFilePath", "SchedulerState"})
         schedules = schedules || QDir::cleanPath(keyPath(QString::fromLatin1(key))) == QDir::cleanPath(path);
-    const QString text = schedules
+    const QString text = refusal.value(QStringLiteral("NotWritten")).toBool()
+        ? QStringLiteral("%1 could not be written in the folder shared by the users of this computer in the group "
+                         "\"%2\" (%3). What this application keeps there is not saved until the administrator of "
+                         "this computer makes this user a member of the group and restores the folder's owner, group "
+                         "and mode.")
+        : schedules
         ? QStringLiteral("The scheduled jobs could not be read: %1 is not protected from users outside the group "
                          "\"%2\" (%3). It is left as it is, and no schedule is saved until the administrator of "
                          "this computer restores its owner, group and mode.")
@@ -359,6 +365,7 @@ void OVMainController::writeUserHomePath(const QString &homeFolder)
     // user finds it as it would write it and leaves it.
     if (readText(userHomePathFile()) == homeFolder)
         return;
+    // A failure is told by the shared folder's writer.
     QString error;
     if (!platform::AtomicFile::write(userHomePathFile(), homeFolder.toUtf8(), platform::FileAccess::Shared, &error))
         trace(QStringLiteral("The home-path file could not be written: %1").arg(error));

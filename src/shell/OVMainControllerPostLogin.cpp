@@ -103,8 +103,8 @@ void OVMainController::prepareAccountFiles(const SignInContext &context)
     if (!(mLoginView && mLoginView->mIsOfflineLogin()))
         QFile::remove(SessionValues::keyPath(QStringLiteral("AccountCanceledFilePath"), userName));
     QFile::remove(SessionValues::keyPath(QStringLiteral("EmailNotificationAccountCanceledFilePath"), userName));
-    QDir().mkpath(applicationFile(ApplicationFile::UserFolder));
-    QDir().mkpath(applicationFile(ApplicationFile::RootUserFolder));
+    platform::FileModes::makeFolders(applicationFile(ApplicationFile::UserFolder), platform::FileAccess::Secret);
+    platform::FileModes::makeFolders(applicationFile(ApplicationFile::RootUserFolder), platform::FileAccess::Shared);
     if (context.afterSignOut && context.zarn && !User::sharedUser()->isZarnUser())
         platform::AtomicFile::write(SessionValues::keyPath(QStringLiteral("RsyncSwitchFile"), userName), QByteArray());
     mIsDedupUserLoginFirstTime =

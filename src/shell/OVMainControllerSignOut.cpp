@@ -159,8 +159,8 @@ void OVMainController::validatePasswordOfScheduledJobs()
 
 void OVMainController::rememberMe(int state)
 {
-    QDir().mkpath(applicationFile(ApplicationFile::UserFolder));
-    QDir().mkpath(applicationFile(ApplicationFile::RootUserFolder));
+    platform::FileModes::makeFolders(applicationFile(ApplicationFile::UserFolder), platform::FileAccess::Secret);
+    platform::FileModes::makeFolders(applicationFile(ApplicationFile::RootUserFolder), platform::FileAccess::Shared);
     if (state != 0)
         return;
     const QString path = applicationFile(ApplicationFile::LastUserLoginDetailsFilePath);

@@ -6,14 +6,19 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,7 +72,62 @@ protected:
     QString program;
     QProcessEnvironment environment;
     QString archive() const { return env.appRoot() + QStringLiteral("/Schedules.archive"); }
+
+    // The application itself, started as the account with a home of its
+    // own, showing its window and leaving at once.
+    OtherAccounts::Run startApplication(const OtherAccounts::Account &account)
+    {
+        const QString app = env.root() + QStringLiteral("/orvane");
+        if (!QFileInfo::exists(app)) {
+            // A link costs no space; the executable is large.
+            if (::link(ORVANE_APPLICATION_PATH, QFile::encodeName(app).constData()) != 0)
+                EXPECT_TRUE(QFile::copy(QStringLiteral(ORVANE_APPLICATION_PATH), app));
+            EXPECT_TRUE(QFile::setPermissions(app, QFile::permissions(app) | QFile::ExeOther | QFile::ReadOther));
+        }
+        const QString home = homeOf(account);
+        QDir().mkpath(home);
+        EXPECT_EQ(::chown(QFile::encodeName(home).constData(), account.uid, account.gid), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+        QProcessEnvironment own = environment;
+        own.insert(QStringLiteral("HOME"), home);
+        own.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        own.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+        return OtherAccounts::run(account, app, {QStringLiteral("--startup-check")}, own);
+    }
+    QString homeOf(const OtherAccounts::Account &account) const
+    {
+        return env.root() + QStringLiteral("/home-") + account.name;
+    }
 };
+
+QString nameOfUser(uid_t uid)
+{
+    const passwd *entry = ::getpwuid(uid);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+}
+
+QString nameOfGroup(gid_t gid)
+{
+    const group *entry = ::getgrgid(gid);
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(gid);
+}
+
+// Every entry under the folder: mode, owner, group and name.
+QStringList listing(const QString &folder)
+{
+    QStringList lines;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const struct stat info = statusOf(path);
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(QString::number(info.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')),
+                          nameOfUser(info.st_uid), nameOfGroup(info.st_gid), QDir(folder).relativeFilePath(path));
+    }
+    lines.sort();
+    return lines;
+}
 
 } // namespace
 
@@ -114,4 +174,57 @@ TEST_F(SharedFilesOfEveryUser, AnArchiveOthersCouldChangeIsNeitherReadNorRewritt
     const QByteArray trace = readAll(env.appRoot() + QStringLiteral("/Logs/AppInterfaceTrace.log"));
     EXPECT_TRUE(trace.contains("Schedules.archive is not used and left as it is: every user can change it"))
         << trace.toStdString();
+}
+
+TEST_F(SharedFilesOfEveryUser, EachMembersRunWritesItsShareAndTheOutsiderReadsNothing)
+{
+    const gid_t shared = ::getgrnam("orvaneshare")->gr_gid;
+    const QString folder = env.appRoot() + QStringLiteral("/Users/acct");
+    const QString details = folder + QStringLiteral("/UserInfo.plist");
+    const QString homePathFile = env.appRoot() + QStringLiteral("/userhomePath.txt");
+    const QString trace = env.appRoot() + QStringLiteral("/Logs/AppInterfaceTrace.log");
+    int runs = 0;
+    for (const OtherAccounts::Account *member : {&*ann, &*bob, &*ann}) {
+        SCOPED_TRACE(member->name.toStdString());
+        const OtherAccounts::Run run = startApplication(*member);
+        ++runs;
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains(QStringLiteral("visible=1"))) << run.standardOutput.toStdString();
+        EXPECT_FALSE(run.standardError.contains(QStringLiteral("The shared file"))) << run.standardError.toStdString();
+        const OtherAccounts::Run signIn = as(*member, {"sign-in", "acct"});
+        EXPECT_EQ(signIn.exitCode, 0) << signIn.standardError.toStdString();
+
+        // Each member's run adds to the traces and writes its own home.
+        EXPECT_EQ(readAll(trace).count("Application launched"), runs);
+        EXPECT_EQ(readAll(homePathFile), QFile::encodeName(homeOf(*member)));
+        const struct stat homePath = statusOf(homePathFile);
+        EXPECT_EQ(homePath.st_mode & 07777, 0660u);
+        EXPECT_EQ(homePath.st_gid, shared);
+        // The account's folder is the group's; its user details the last
+        // writer's alone, replaced by the next.
+        const struct stat accountFolder = statusOf(folder);
+        EXPECT_EQ(accountFolder.st_mode & 07777, 02770u);
+        EXPECT_EQ(accountFolder.st_gid, shared);
+        const struct stat written = statusOf(details);
+        EXPECT_EQ(written.st_mode & 07777, 0600u);
+        EXPECT_EQ(written.st_uid, member->uid);
+        // The member's own folder is the member's alone.
+        EXPECT_EQ(statusOf(homeOf(*member) + QStringLiteral("/.orvane")).st_mode & 07777, 0700u);
+    }
+
+    // Outside the group: told it cannot write, and nothing is read or changed.
+    const QStringList before = listing(env.appRoot());
+    const QByteArray homePathBefore = readAll(homePathFile);
+    const OtherAccounts::Run outsider = startApplication(*eve);
+    EXPECT_EQ(outsider.exitCode, 0) << outsider.standardError.toStdString();
+    EXPECT_TRUE(outsider.standardError.contains(QStringLiteral("cannot be written by this user")))
+        << outsider.standardError.toStdString();
+    EXPECT_EQ(as(*eve, {"sign-in", "acct"}).exitCode, 3);
+    EXPECT_EQ(as(*eve, {"read-jobs"}).standardOutput, QString());
+    EXPECT_EQ(listing(env.appRoot()), before);
+    EXPECT_EQ(readAll(homePathFile), homePathBefore);
+
+    // The shared folder after two members' runs, for whoever reads the log.
+    std::cout << "The shared folder after two members' runs:\n" << before.join(QLatin1Char('\n')).toStdString() << std::endl;
 }

@@ -416,14 +416,26 @@ TEST_F(SystemObserversTest, MonitorIsStartedOnlyWhenNotRunningForThisUser)
     EXPECT_EQ(starts, 1);
 }
 
-TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToRead)
+TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToReadAndAFailureIsToldOnce)
 {
-    QDir().mkpath(QFileInfo(OVMainController::userHomePathFile()).absolutePath());
+    const QString path = OVMainController::userHomePathFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
     controller->writeUserHomePath(QStringLiteral("/home/tester"));
     EXPECT_EQ(controller->userHomeDirectory(), QStringLiteral("/home/tester"));
-    const QFileDevice::Permissions mode = QFileInfo(OVMainController::userHomePathFile()).permissions();
-    EXPECT_TRUE(mode & QFileDevice::ReadOther);
-    EXPECT_FALSE(mode & (QFileDevice::WriteOther | QFileDevice::WriteGroup));
+    // The shared folder's: nobody outside its group reads or writes it.
+    const QFileDevice::Permissions mode = QFileInfo(path).permissions();
+    EXPECT_FALSE(mode & (QFileDevice::ReadOther | QFileDevice::WriteOther));
+
+    // Something in its place that cannot be replaced: told once, in words.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in-the-way")));
+    controller->writeUserHomePath(QStringLiteral("/home/other"));
+    controller->writeUserHomePath(QStringLiteral("/home/third"));
+    ASSERT_TRUE(waitForCondition([this] { return !controller.questions.isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller.questions.size(), 1) << controller.questions.join('\n').toStdString();
+    EXPECT_TRUE(controller.questions.first().startsWith(path + " could not be written in the folder shared by the users"))
+        << controller.questions.first().toStdString();
 }
 
 TEST_F(SystemObserversTest, AScheduleOrSettingThatOthersCouldHaveChangedIsToldOnce)

@@ -2,6 +2,7 @@
 
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/TextFormat.h"
+#include "platform/FileModes.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 #include "platform/SharedFiles.h"
@@ -13,20 +14,15 @@
 
 namespace {
 
-// The files that every user of the computer writes, named by their keys,
-// and the group they share.
+// The folder that every user of the computer writes, the group they share,
+// and the user's own folder.
 void shareFilesOf(const QVariantMap &dictionary)
 {
-    static const char *const kSharedFileKeys[] = {"SchedulerSettingsFile", "SchedulerStatusFilePath", "SchedulerState",
-                                                 "AppDefaultSettings",    "DeamonPreferencePath",    "MultiplePCStateFilePath"};
-    QStringList paths;
-    for (const char *key : kSharedFileKeys) {
-        const QString value = dictionary.value(QString::fromLatin1(key)).toString();
-        if (!value.isEmpty())
-            paths << TextFormat::standardizedPath(value);
-    }
+    const QString root = dictionary.value(QStringLiteral("ApplicationRootFolderPath")).toString();
     const QString group = dictionary.value(QStringLiteral("SharedGroupName"), QStringLiteral("orvane")).toString();
-    platform::SharedFiles::configure(group, paths);
+    platform::SharedFiles::configure(group, root.isEmpty() ? QString() : TextFormat::standardizedPath(root));
+    const QString own = dictionary.value(QStringLiteral("ApplicationUserFolderPath")).toString();
+    platform::FileModes::setPrivateRoot(own.isEmpty() ? QString() : TextFormat::standardizedPath(own));
 }
 
 // Loaded once and read without a lock afterwards; a failed load is retried on
@@ -76,7 +72,8 @@ void HCLocalizedStringReload()
 {
     QMutexLocker locker(&loadLock);
     keys.store(nullptr, std::memory_order_release);
-    platform::SharedFiles::configure(QString(), {});
+    platform::SharedFiles::configure(QString(), QString());
+    platform::FileModes::setPrivateRoot(QString());
 }
 
 QUrl webSitePage(const QString &path)

@@ -1,6 +1,6 @@
 #include "foundation/core/writeToFile.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/SharedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,15 +27,8 @@ void writeToFile(const QString &path, const QString &text)
         return;
     const QByteArray bytes = text.toUtf8();
     QMutexLocker locker(&appendLock());
-    QFile file(path);
-    if (file.exists()) {
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(bytes);
-        return;
-    }
     // Logging never makes folders: a missing one means nothing is written.
-    if (QFileInfo(path).dir().exists())
-        platform::AtomicFile::write(path, bytes);
+    platform::SharedFiles::append(path, bytes);
 }
 
 int flushFileData(const QString &path)

@@ -9,26 +9,38 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <cstdio>
+
 namespace SharedFileRefusals {
 
 void install()
 {
-    platform::SharedFiles::setRefusalHandler([](const QString &path, const QString &reason) {
-        static QMutex lock;
-        static QSet<QString> told;
-        {
-            QMutexLocker locker(&lock);
-            if (told.contains(path + QLatin1Char('\n') + reason))
-                return;
-            told.insert(path + QLatin1Char('\n') + reason);
-        }
-        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-            QStringLiteral("The shared file %1 is not used and left as it is: %2").arg(path, reason), true);
-        platform::MainThread::run([path, reason] {
-            platform::NotificationCenter::defaultCenter()->postNotificationName(
-                kNotificationName, QVariant(), {{QStringLiteral("Path"), path}, {QStringLiteral("Reason"), reason}});
+    platform::SharedFiles::setRefusalHandler(
+        [](const QString &path, const QString &reason, platform::SharedFiles::Problem problem) {
+            const bool written = problem == platform::SharedFiles::Problem::NotWritten;
+            // A file that cannot be written is told once, whatever the reason.
+            const QString seen = path + QLatin1Char('\n') + (written ? QStringLiteral("written") : reason);
+            static QMutex lock;
+            static QSet<QString> told;
+            {
+                QMutexLocker locker(&lock);
+                if (told.contains(seen))
+                    return;
+                told.insert(seen);
+            }
+            const QString line = written
+                ? QStringLiteral("The shared file %1 could not be written: %2").arg(path, reason)
+                : QStringLiteral("The shared file %1 is not used and left as it is: %2").arg(path, reason);
+            HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, true);
+            // Also where the user who started the program from a terminal sees it.
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            platform::MainThread::run([path, reason, written] {
+                platform::NotificationCenter::defaultCenter()->postNotificationName(
+                    kNotificationName, QVariant(),
+                    {{QStringLiteral("Path"), path}, {QStringLiteral("Reason"), reason},
+                     {QStringLiteral("NotWritten"), written}});
+            });
         });
-    });
 }
 
 } // namespace SharedFileRefusals

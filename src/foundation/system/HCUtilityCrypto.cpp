@@ -189,7 +189,8 @@ QString HCUtility::md5HashOfString(const QString &text)
 namespace {
 
 // The digest of the encoded-key file beside it, and of the user name in
-// the account's folder; the suffixes tell the two pairs apart.
+// the account's folder; the suffixes tell the two pairs apart. The name's
+// digest is no secret: every member signed in to the account checks it.
 void writeCheckSums(const QString &userName, const QString &keySuffix, const QString &userSuffix)
 {
     const QString keyBase = applicationFile(ApplicationFile::EncKeyPath);
@@ -201,7 +202,7 @@ void writeCheckSums(const QString &userName, const QString &keySuffix, const QSt
     const QString root = applicationFile(ApplicationFile::RootUserFolder);
     if (!root.isEmpty() && TextFormat::isPlainPathComponent(userName)) {
         platform::AtomicFile::write(root + QLatin1Char('/') + userName + userSuffix + QStringLiteral(".chk"),
-                                    HCUtility::md5HashOfString(userName).toUtf8(), platform::FileAccess::Secret);
+                                    HCUtility::md5HashOfString(userName).toUtf8(), platform::FileAccess::Shared);
     }
 }
 

@@ -143,9 +143,18 @@ QString UnprivilegedApplication::prepareFolders()
     return {};
 }
 
+QString UnprivilegedApplication::handOver()
+{
+    if (mHandedOver)
+        return {};
+    const QString problem = prepareFolders();
+    mHandedOver = problem.isEmpty();
+    return problem;
+}
+
 bool UnprivilegedApplication::start(const QStringList &arguments, const QProcessEnvironment &extra)
 {
-    mStartProblem = prepareFolders();
+    mStartProblem = handOver();
     if (!mStartProblem.isEmpty())
         return false;
 

@@ -44,6 +44,13 @@ public:
         QString standardOutput;
         QString standardError;
     };
+    // Hands home() and appRoot() to the account now, as start() does (once),
+    // so that a test can put files of other owners there afterwards. Why it
+    // could not; empty when it did.
+    QString handOver();
+    uid_t uid() const { return mUid; }
+    gid_t gid() const { return mGid; }
+
     // Starts the copy with these arguments and waits for its end.
     Run run(const QStringList &arguments, int timeoutMs = 20000);
 
@@ -70,5 +77,6 @@ private:
     uid_t mUid = 0;
     gid_t mGid = 0;
     std::unique_ptr<QProcess> mProcess;
+    bool mHandedOver = false;
     QString mStartProblem;
 };

@@ -3,13 +3,19 @@
 //   orvane-shared-files-user save-job OWNER   adds a job of OWNER to the archive
 //   orvane-shared-files-user read-jobs        prints the owners of its jobs
 //   orvane-shared-files-user plant            writes a foreign archive in place
+//   orvane-shared-files-user sign-in ACCOUNT  writes what a sign-in to ACCOUNT
+//                                             keeps in the shared folder: the
+//                                             account's checksum and user details
 // The archive is the one the configuration names (ORVANE_RESOURCES_DIR).
 // Exit codes: 0 done, 2 the archive was not read, 3 it was not written.
 
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
+#include "foundation/system/HCUtilityCrypto.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/ArchivedObject.h"
+#include "platform/PropertyList.h"
 #include "session/ScheduleArchive.h"
 
 #include <QCoreApplication>
@@ -24,6 +30,18 @@ int run(const QStringList &arguments)
     if (command == QLatin1String("plant")) {
         QFile file(archive);
         return file.open(QIODevice::WriteOnly) && file.write("planted") == 7 ? 0 : 3;
+    }
+    if (command == QLatin1String("sign-in") && arguments.size() == 2) {
+        const QString account = arguments.at(1);
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(account);
+        HCUtility::createCheckSums(account);
+        // The user details, as the sign-in keeps them: with the password.
+        const QString details = OVSupportFileManager::ovFileManager()->pathForApplicationFile(35);
+        const bool written = platform::PropertyList::write(
+            details, QVariantMap{{QStringLiteral("Username"), account}, {QStringLiteral("Password"), QStringLiteral("pw")}},
+            platform::PlistFormat::Xml, platform::FileAccess::Secret);
+        const QString checksum = QFileInfo(details).absolutePath() + QLatin1Char('/') + account + QStringLiteral(".chk");
+        return written && QFileInfo(checksum).isReadable() ? 0 : 3;
     }
     const bool exists = QFileInfo::exists(archive);
     const std::optional<QVariantList> elements = exists ? ScheduleArchive::read(archive) : QVariantList();
