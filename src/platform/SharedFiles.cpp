@@ -305,7 +305,8 @@ bool SharedFiles::replace(const QString &path, const QByteArray &content, mode_t
     return replaceFile(path, content, fileMode, secret, sync, true, error);
 }
 
-// A trace's own replacement is not told: telling writes a trace.
+// A trace's own replacement is not told (telling writes a trace), and
+// replaces even a file that cannot be believed.
 bool SharedFiles::replaceFile(const QString &path, const QByteArray &content, mode_t fileMode, bool secret, bool sync,
                               bool told, QString *error)
 {
@@ -339,9 +340,8 @@ bool SharedFiles::replaceFile(const QString &path, const QByteArray &content, mo
         // administrator must see: left as it is. Anything else (a link, a
         // FIFO) is only replaced, never written through.
         QString why;
-        if (shared && S_ISREG(existing.st_mode) && !isTrustedStatus(existing, &why)) {
-            if (told)
-                tell(path, why);
+        if (told && shared && S_ISREG(existing.st_mode) && !isTrustedStatus(existing, &why)) {
+            tell(path, why);
             return setReason(error, QStringLiteral("%1 is left as it is: %2").arg(path, why));
         }
         if (S_ISDIR(existing.st_mode))
@@ -399,7 +399,12 @@ bool SharedFiles::append(const QString &path, const QByteArray &content)
     } else if (openError == ENOENT) {
         return replaceFile(path, content, 0644, false, false, false, nullptr);
     } else {
-        why = openError == ELOOP && place.shared ? QStringLiteral("it is a link") : errorText(openError);
+        // What is there, when that is why it did not open (a FIFO without a reader).
+        struct stat info {};
+        const bool found = ::fstatat(place.folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        why = found && place.shared ? refusalOf(info) : QString();
+        if (why.isEmpty())
+            why = errorText(openError);
     }
     if (!place.shared)
         return false;

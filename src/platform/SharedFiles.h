@@ -69,7 +69,8 @@ public:
     static bool replace(const QString &path, const QByteArray &content, mode_t fileMode, bool secret, bool sync,
                         QString *error = nullptr);
     // Appends to a trace; a shared one that cannot be believed or written
-    // is replaced by a new one whose first line says so. Nothing is written
+    // (even a regular file others could change) is replaced by a new one
+    // whose first line says so. Nothing is written
     // when its folder is missing.
     static bool append(const QString &path, const QByteArray &content);
 

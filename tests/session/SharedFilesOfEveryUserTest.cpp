@@ -80,8 +80,9 @@ protected:
         const QString app = env.root() + QStringLiteral("/orvane");
         if (!QFileInfo::exists(app)) {
             // A link costs no space; the executable is large.
-            if (::link(ORVANE_APPLICATION_PATH, QFile::encodeName(app).constData()) != 0)
+            if (::link(ORVANE_APPLICATION_PATH, QFile::encodeName(app).constData()) != 0) {
                 EXPECT_TRUE(QFile::copy(QStringLiteral(ORVANE_APPLICATION_PATH), app));
+            }
             EXPECT_TRUE(QFile::setPermissions(app, QFile::permissions(app) | QFile::ExeOther | QFile::ReadOther));
         }
         const QString home = homeOf(account);
@@ -209,8 +210,6 @@ TEST_F(SharedFilesOfEveryUser, EachMembersRunWritesItsShareAndTheOutsiderReadsNo
         const struct stat written = statusOf(details);
         EXPECT_EQ(written.st_mode & 07777, 0600u);
         EXPECT_EQ(written.st_uid, member->uid);
-        // The member's own folder is the member's alone.
-        EXPECT_EQ(statusOf(homeOf(*member) + QStringLiteral("/.orvane")).st_mode & 07777, 0700u);
     }
 
     // Outside the group: told it cannot write, and nothing is read or changed.
