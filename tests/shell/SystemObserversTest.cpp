@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kRemoveLastSelected = QStringLiteral("local.removeLastSeletedVolumeFromMenu");
@@ -431,11 +433,15 @@ TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToReadAndAFail
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in-the-way")));
     controller->writeUserHomePath(QStringLiteral("/home/other"));
     controller->writeUserHomePath(QStringLiteral("/home/third"));
-    ASSERT_TRUE(waitForCondition([this] { return !controller.questions.isEmpty(); }));
+    // Read first, refused as no file; then not written, told once.
+    const QString notWritten = path + " could not be written in the folder shared by the users";
+    const auto toldNotWritten = [&] {
+        return int(std::count_if(controller.questions.cbegin(), controller.questions.cend(),
+                                 [&](const QString &question) { return question.startsWith(notWritten); }));
+    };
+    ASSERT_TRUE(waitForCondition([&] { return toldNotWritten() > 0; })) << controller.questions.join('\n').toStdString();
     QCoreApplication::processEvents();
-    ASSERT_EQ(controller.questions.size(), 1) << controller.questions.join('\n').toStdString();
-    EXPECT_TRUE(controller.questions.first().startsWith(path + " could not be written in the folder shared by the users"))
-        << controller.questions.first().toStdString();
+    EXPECT_EQ(toldNotWritten(), 1) << controller.questions.join('\n').toStdString();
 }
 
 TEST_F(SystemObserversTest, AScheduleOrSettingThatOthersCouldHaveChangedIsToldOnce)
