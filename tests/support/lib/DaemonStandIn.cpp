@@ -1,5 +1,7 @@
 #include "DaemonStandIn.h"
 
+#include <QFile>
+
 #include "EventLoopWait.h"
 
 #include "platform/PropertyList.h"
@@ -27,7 +29,10 @@ bool DaemonStandIn::start(const QString &portFilePath, quint16 port)
     if (!listenOn(port))
         return false;
     mPort = mServer.serverPort();
-    return platform::PropertyList::write(mPortFile, QVariantMap{{QStringLiteral("port"), int(mPort)}});
+    // The daemon's own file: only it writes there, whatever the shared
+    // folder gives the group.
+    return platform::PropertyList::write(mPortFile, QVariantMap{{QStringLiteral("port"), int(mPort)}})
+        && QFile::setPermissions(mPortFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 void DaemonStandIn::stop()
