@@ -49,9 +49,15 @@ bool FileModes::apply(const QString &path, FileAccess access)
     if (::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode))
         return false;
     if (SharedFiles::isShared(path)) {
-        // A folder there is the group's, and used as it is.
-        if (S_ISDIR(info.st_mode))
-            return true;
+        // A folder there is the group's: one of ours gets its mode, any
+        // other is used as it is.
+        if (S_ISDIR(info.st_mode)) {
+            if (info.st_uid != ::geteuid())
+                return true;
+            const std::optional<gid_t> group = SharedFiles::groupId();
+            const bool grouped = group && (info.st_gid == *group || ::chown(native.constData(), uid_t(-1), *group) == 0);
+            return ::chmod(native.constData(), grouped ? 02770 : 0700) == 0;
+        }
         if (!SharedFiles::mayUse(path))
             return false;
         const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -174,15 +174,16 @@ TEST_F(SessionUploadTest, AnUploadSendsTheDaysRecordsAndTheSessionText)
     EXPECT_EQ(readAll(temp + "BAckup_01.txt"), list);
     EXPECT_EQ(readAll(staging() + "/BackupTime.txt"), "12-14-2026 10:00:00");
 
-    // Every folder and file made here can be read by the monitor, none
-    // written by others.
+    // Every folder made here is the group's in the shared folder, the
+    // user's alone in the user's own; none written by others.
+    const QString root = env.appRoot() + QLatin1Char('/');
     for (const QString &folder : {SessionValues::applicationFile(ApplicationFile::RootUserFolder) + "/SessionUpload", staging(), temp,
                                   temp + "Mac", temp + "Mac/log"})
-        EXPECT_EQ(modeOf(folder), 0755) << folder.toStdString();
+        EXPECT_EQ(modeOf(folder), folder.startsWith(root) ? 02770 : 0700) << folder.toStdString();
     for (const QString &file : {dayFile(), staging() + "/BAckup_01.txt", staging() + "/BackupTime.txt",
                                 staging() + "/FileCountInfo.plist", temp + "Mac/12-14-2026_12142026100000.xml",
                                 temp + "BAckup_01.txt", temp + "error.rtf"})
-        EXPECT_EQ(modeOf(file), 0644) << file.toStdString();
+        EXPECT_EQ(modeOf(file), file.startsWith(root) ? 0660 : 0644) << file.toStdString();
 
     const QStringList arguments = zarn.received().first().effectiveArguments();
     EXPECT_TRUE(arguments.contains("--files-from=" + temp + "BAckup_01.txt"));
@@ -388,7 +389,7 @@ TEST_F(SessionUploadTest, DayRecordsGoToTheDayOfTheirTime)
     now = QDateTime(QDate(2026, 12, 15), QTime(0, 0, 0));
     logs.sendSessionLogInformationWithOperation("Rename", 0, 0, "/x/r.txt", "00:00:01", true);
     EXPECT_EQ(filesIn(folder), (QStringList{"12-14-2026.xml", "12-15-2026.xml"}));
-    EXPECT_EQ(modeOf(folder), 0755);
+    EXPECT_EQ(modeOf(folder), 0700);
     EXPECT_EQ(modeOf(folder + "/12-14-2026.xml"), 0644);
     const QByteArray late = readAll(folder + "/12-14-2026.xml");
     EXPECT_TRUE(late.contains("<datetime>12-14-2026 23:59:59</datetime>"));
