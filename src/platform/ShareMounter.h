@@ -32,7 +32,7 @@ public:
         QString mountRoot;
         int timeLimitMs = 60000;
         // Asked with the URL where the share came up; empty: not asked.
-        QStringList infoCommand;
+        QStringList infoCommand = {};
         // Where the desktop's mounter puts its shares (desktopMountFolder()).
         QString desktopFolder = desktopMountFolder();
     };

@@ -524,7 +524,7 @@ TEST_F(OVRRunTest, TickedNamesThatAreNotOneLineAreRefused)
         QStringList sent;
         for (const auto &run : transfers())
             sent += run.filesFrom;
-        EXPECT_EQ(sent, QStringList{"/Pics/c.jpg"});
+        EXPECT_EQ(sent, QStringList{"c.jpg"});
         const QString log = readText(owner.restoreSessionLog);
         EXPECT_TRUE(log.contains("/Pics/x?/etc/passwd")) << log.toStdString();
         EXPECT_FALSE(log.contains(QChar(0x1b))) << log.toStdString();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -284,6 +285,15 @@ TEST_F(LocalDestinationsTest, TheNetworkRowMountsTheRoutersShare)
 TEST_F(LocalDestinationsTest, AShareMountedOutsideTheMountRootBecomesTheDestination)
 {
     view->monitorVolumes();
+    // The desktop's mounter mounts in the user's runtime folder.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(env.root() + "/run"));
+    const auto restoreRuntime = qScopeGuard([runtime] {
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    });
     const QString folder = env.root() + "/run/gvfs/smb-share:server=10.0.0.1,share=backup,user=admin";
     command->scriptMkdir("mount", folder);
     command->script("info", "display name: backup on 10.0.0.1\nlocal path: " + folder.toUtf8() + "\n");
