@@ -323,6 +323,11 @@ void OVDeviceController::stopAllOpertaionOnMachineAdopt(bool replaced)
 bool OVDeviceController::createDBPathsXML(const QString &wrappedId, const QString &serverRoot)
 {
     const QString path = DeviceDBPathsWriter::indexPath();
+    // Nothing to index until a drive is chosen; choosing one writes it.
+    if (path.isEmpty()) {
+        trace(QStringLiteral("Drive index not written: no drive is chosen"));
+        return true;
+    }
     const DeviceDBPathsWriter::Entry entry =
         DeviceDBPathsWriter::entryFor(wrappedId, serverRoot, User::sharedUser()->UserName(), mHost->mpcName());
     QString error;

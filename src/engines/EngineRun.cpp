@@ -3,6 +3,7 @@
 #include "engines/EngineControlFiles.h"
 
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityParsers.h"
@@ -285,6 +286,16 @@ void EngineRun::addPendingPath(const QString &path, qint64 size)
     if (mPendingSizesKept)
         mSelectedFileSizes.insert(path, size);
     mTotalBytes += size;
+}
+
+bool EngineRun::addRestorePath(const QString &path, qint64 size)
+{
+    if (!ListLine::fits(path)) {
+        refuseRow(path, QString());
+        return false;
+    }
+    addPendingPath(path, size);
+    return true;
 }
 
 int EngineRun::pendingCount() const

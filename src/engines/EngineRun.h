@@ -187,6 +187,12 @@ protected:
     void setTiming(const ZarnTiming &timing);
 
     void addPendingPath(const QString &path, qint64 size = 0);
+    // A name the owner or the server chose for a restore list: one that is
+    // not one line is refused (refuseRow) instead, and false returned.
+    bool addRestorePath(const QString &path, qint64 size = 0);
+    // A restore name that cannot be restored: traced, told, counted as
+    // failed; folder is where it was listed ("" when the owner chose it).
+    virtual void refuseRow(const QString &path, const QString &folder) = 0;
     QStringList takePendingPaths();
     int pendingCount() const;
     // The sizes of pending paths, for an engine that keeps them.

@@ -241,6 +241,7 @@ private:
     void searchEnded();
     void cancelSearches();
     void takeSearchRows(const QVariantList &rows, const QString &prefix, const QString &folder);
+    void refuseRow(const QString &path, const QString &folder) override;
 
     OVRBackupRestoreHandlerProtocol *mDelegate = nullptr;
     bool mIsSSL = true;

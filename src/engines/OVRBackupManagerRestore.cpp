@@ -5,6 +5,7 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
@@ -59,8 +60,8 @@ void OVRBackupManager::listRestoreSelection()
 {
     if (!forOB) {
         for (const QVariant &item : mFileFolderSetForOperation) {
-            addPendingPath(item.toString());
-            ++filesConsideredforOp;
+            if (addRestorePath(item.toString()))
+                ++filesConsideredforOp;
         }
         writeRestoreFiles(takePendingPaths());
         return;
@@ -76,10 +77,16 @@ void OVRBackupManager::listRestoreSelection()
         const QString type = item.value(QStringLiteral("FileType")).toString();
         const QString name = item.value(QStringLiteral("FileName")).toString();
         if (type == QLatin1String("File")) {
-            addPendingPath(name);
+            if (!addRestorePath(name))
+                continue;
             mTotalBytes += item.value(QStringLiteral("fileSize")).toLongLong();
             ++filesConsideredforOp;
         } else if (type == QLatin1String("Folder")) {
+            // A folder name is a search argument, one line of its file.
+            if (!ListLine::fits(name)) {
+                refuseRow(name, QString());
+                continue;
+            }
             if (zarnUser) {
                 auto search = std::make_unique<ZarnSearchController>();
                 search->setDelegate(this);
@@ -172,6 +179,17 @@ void OVRBackupManager::writeRestoreSet(const QStringList &paths, const QString &
 
 // --- folder searches ---
 
+void OVRBackupManager::refuseRow(const QString &path, const QString &folder)
+{
+    ++mFailureCount;
+    const QString shown = TextFormat::printable(path);
+    trace(QStringLiteral("Refused a restore row outside %1 or with an unusable name: %2")
+              .arg(TextFormat::printable(folder), shown));
+    sessionLog(QStringLiteral("[Error] File: %1 Description: Not restored: named outside the folder being restored, "
+                              "or by a name that is not one line.")
+                   .arg(shown));
+}
+
 void OVRBackupManager::takeSearchRows(const QVariantList &rows, const QString &prefix, const QString &folder)
 {
     for (const QVariant &value : rows) {
@@ -183,12 +201,7 @@ void OVRBackupManager::takeSearchRows(const QVariantList &rows, const QString &p
         // The server names the path: only one inside the folder searched
         // may reach a list. A refused row is a file not restored.
         if (!TextFormat::isPlainPathBelow(prefix + name, folder)) {
-            ++mFailureCount;
-            const QString shown = TextFormat::printable(prefix + name);
-            trace(QStringLiteral("Refused a restore row outside %1: %2").arg(folder, shown));
-            sessionLog(QStringLiteral("[Error] File: %1 Description: Not restored: the server named it outside the "
-                                      "folder being restored.")
-                           .arg(shown));
+            refuseRow(prefix + name, folder);
             continue;
         }
         addPendingPath(prefix + name);

@@ -196,8 +196,7 @@ private:
     void searchNextFolder(ZarnSearchController *controller);
     void startFolderSearch(ZarnSearchController *controller, const QString &folder);
     ZarnSearchController *newSearchController(bool local);
-    // A search row the run does not take: counted as a failed file.
-    void refuseRow(const QString &path, const QString &folder);
+    void refuseRow(const QString &path, const QString &folder) override;
     // Starts the next folder's listing; false when the listing has ended.
     bool restoreListingGoesOn(ZarnSearchController *ended);
     // Hands on what a search found; true when that search ended the listing.

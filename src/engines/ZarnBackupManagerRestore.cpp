@@ -5,6 +5,7 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/PropertyList.h"
 #include "storage/operations/WifiStructureTree.h"
@@ -62,11 +63,26 @@ void ZarnBackupManager::startRestore()
 void ZarnBackupManager::listRestoreSelection()
 {
     const QString marker = QLatin1String(ZarnCommandLine::kNoRootMarker);
+    // A single file the user ticked: its name as the server listed it.
     const auto addFile = [this, &marker](const QVariantMap &item) {
+        const QString name = item.value(QStringLiteral("FileName")).toString();
+        if (!ListLine::fits(name)) {
+            refuseRow(name, QString());
+            return false;
+        }
         if (pendingCount() == 0)
             addPendingPath(marker, 0);
-        addPendingPath(item.value(QStringLiteral("FileName")).toString(), 0);
+        addPendingPath(name, 0);
         ++filesConsideredforOp;
+        return true;
+    };
+    // A folder's name becomes a search argument, one line of its file.
+    const auto folderFits = [this](const QVariantMap &item) {
+        const QString name = item.value(QStringLiteral("FileName")).toString();
+        if (ListLine::fits(name))
+            return true;
+        refuseRow(name, QString());
+        return false;
     };
     if (mIsLocalRestore) {
         listLocalRestore();
@@ -74,8 +90,8 @@ void ZarnBackupManager::listRestoreSelection()
     }
     if (!forOB) {
         for (const QVariant &item : mFileFolderSetForOperation) {
-            addPendingPath(item.toString(), 0);
-            ++filesConsideredforOp;
+            if (addRestorePath(item.toString(), 0))
+                ++filesConsideredforOp;
         }
     } else if (!mIsMirrorRestore) {
         for (const QVariant &value : mFileFolderSetForOperation) {
@@ -85,10 +101,11 @@ void ZarnBackupManager::listRestoreSelection()
             const QVariantMap item = value.toMap();
             const QString type = item.value(QStringLiteral("FileType")).toString();
             if (type == QLatin1String("Folder")) {
-                mFolderSetForRelativeRestore << item.value(QStringLiteral("FileName")).toString();
+                if (folderFits(item))
+                    mFolderSetForRelativeRestore << item.value(QStringLiteral("FileName")).toString();
             } else if (type == QLatin1String("File")) {
-                addFile(item);
-                mTotalBytes += item.value(QStringLiteral("fileSize")).toLongLong();
+                if (addFile(item))
+                    mTotalBytes += item.value(QStringLiteral("fileSize")).toLongLong();
             }
         }
     } else {
@@ -97,6 +114,8 @@ void ZarnBackupManager::listRestoreSelection()
             const QVariantMap item = value.toMap();
             const QString type = item.value(QStringLiteral("FileType")).toString();
             if (type == QLatin1String("Folder")) {
+                if (!folderFits(item))
+                    continue;
                 ZarnSearchController *search = newSearchController(false);
                 search->setPathRoot(QStringLiteral("%1/").arg(item.value(QStringLiteral("FileName")).toString()));
                 search->setSearchKey(QString());

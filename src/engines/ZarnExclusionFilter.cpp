@@ -7,6 +7,7 @@
 #include "foundation/config/User.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/CollectionExtensions.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
@@ -183,7 +184,7 @@ QStringList ZarnExclusionFilter::filter(const QStringList &paths)
 std::optional<QString> ZarnExclusionFilter::shouldConsiderForBackup(const QString &path)
 {
     // A list line is one path: a line break inside one would split it.
-    if (path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n')) || shouldExcludeUserFile(path) ||
+    if (!ListLine::fits(path) || shouldExcludeUserFile(path) ||
         shouldExcludeHiddenFile(path) || shouldExcludeDefaultFile(path)) {
         mSkippedFiles << path;
         return std::nullopt;

@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 
 namespace {
@@ -91,34 +92,41 @@ QList<QVariantMap> LocalBackupViewController::volumesDetails() const
 void LocalBackupViewController::addVolumesToPopupButton()
 {
     const QString root = platform::MountRoot::path();
-    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // Real folders only: a link anyone can make under the mount root is no drive.
+    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     QVariantMap writability;
     QList<QVariantMap> rows;
     QStringList titles;
     // The shares the desktop's mounter put elsewhere are volumes too.
+    const QStringList shares = platform::MountRoot::addedVolumes();
+    const QSet<QString> added(shares.cbegin(), shares.cend());
     QStringList volumes = names;
-    for (const QString &share : platform::MountRoot::addedVolumes()) {
-        if (!volumes.contains(share))
+    QSet<QString> seen(names.cbegin(), names.cend());
+    for (const QString &share : shares) {
+        if (!seen.contains(share)) {
+            seen.insert(share);
             volumes << share;
+        }
     }
     for (const QString &name : std::as_const(volumes)) {
         if (!TextFormat::isPlainPathComponent(name))
             continue;
-        writability.insert(name, isWritable(platform::MountRoot::volumePath(name)) ? QStringLiteral("1") : QStringLiteral("0"));
+        const QString path = added.contains(name) ? platform::MountRoot::volumePath(name) : root + QLatin1Char('/') + name;
+        writability.insert(name, isWritable(path) ? QStringLiteral("1") : QStringLiteral("0"));
         rows << LocalDestinationModel::volumeRow(name);
         titles << name;
     }
     LocalDriveFiles::writeWritability(files(), writability);
     const QStringList wifiDrives = LocalDriveFiles::wifiDriveNames(LocalDriveFiles::readWifiDriveFile(files()));
     {
+        // The names are distinct: one insertion for all of them.
         const QSignalBlocker quiet(&mVolumes);
         mVolumes.clear();
+        mVolumes.addItems(titles);
     }
-    for (const QString &title : std::as_const(titles))
-        addMenuItem(title, false);
     // The ejected destination stays offered until it comes back or another
     // is chosen.
-    if (!mLastUnmounted.isEmpty() && !titles.contains(mLastUnmounted)) {
+    if (!mLastUnmounted.isEmpty() && !seen.contains(mLastUnmounted)) {
         addMenuItem(mLastUnmounted, false);
         rows << LocalDestinationModel::volumeRow(mLastUnmounted);
     }
@@ -553,6 +561,10 @@ void LocalBackupViewController::createDBPathsXML(const QString &wrappedId, const
     HCBackupProgressLogger::progressLogger()->logInteractiveTraceFlush(QStringLiteral("start create dbpaths.xml"), true);
     Session *current = session();
     const QString path = DeviceDBPathsWriter::indexPath();
+    if (path.isEmpty()) {
+        trace(QStringLiteral("Drive index not written: no drive is chosen"));
+        return;
+    }
     const DeviceDBPathsWriter::Entry entry = DeviceDBPathsWriter::entryFor(
         wrappedId, serverRoot, User::sharedUser()->UserName(), current ? current->mpcName() : QString());
     QString error;

@@ -1,6 +1,7 @@
 #include "logs/Backup.h"
 
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/log/LogLines.h"
 #include "foundation/net/ProxyController.h"
 #include "platform/AtomicFile.h"
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -213,6 +215,8 @@ void Backup::onTaskCompletion()
 
 QString Backup::ListInFile(const QStringList &lines) const
 {
+    if (!std::all_of(lines.cbegin(), lines.cend(), [](const QString &line) { return ListLine::fits(line); }))
+        return QString();
     const QByteArray content = lines.join(QLatin1Char('\n')).toUtf8();
     for (qint64 number = 0; number < 10000; ++number) {
         QFile file(QStringLiteral("%1Backup_%2").arg(mBackupSetPath).arg(number));

@@ -85,7 +85,8 @@ public:
     void onTaskCompletion();
 
     // The lines joined by "\n" in the first free "Backup_<n>" of the base
-    // folder; its path, or a null text when nothing could be written.
+    // folder; its path, or a null text when nothing could be written (or a
+    // line is not one line).
     QString ListInFile(const QStringList &lines) const;
     bool ParseServerListing(const QString &listing) const;
 

@@ -6,6 +6,7 @@
 
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/ListLine.h"
 #include "platform/AtomicFile.h"
 
 #include <QDateTime>
@@ -19,8 +20,7 @@ namespace {
 // A path that would split into several lines of a list is left out.
 bool listable(const QString &path)
 {
-    return !path.isEmpty() && !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r')) &&
-           !path.contains(QChar(0));
+    return !path.isEmpty() && ListLine::fits(path);
 }
 
 QStringList readList(const QString &file)
@@ -169,7 +169,7 @@ void ImageMDUploadController::updateImageMDInfo(const QStringList &paths)
         if (listable(path))
             listed << path;
         else
-            ThumbnailFolders::trace(QStringLiteral("Image metadata: a path with a line break or NUL left out"));
+            ThumbnailFolders::trace(QStringLiteral("Image metadata: a path with a line break, NUL or ESC left out"));
     }
     const QString listFile = folder + QStringLiteral("/ImageList.txt");
     if (!writeText(listFile, listed.join(QLatin1Char('\n')))) {

@@ -3,6 +3,8 @@
 #include "logs/Backup.h"
 #include "logs/ThumbnailFolders.h"
 
+#include "foundation/core/ListLine.h"
+#include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
 
 #include <QDateTime>
@@ -48,6 +50,12 @@ void ThumbnailBackupManager::backupFolder(const QString &folder, const QString &
         QFile file(path);
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        // A name that is not one line would split the utility's list.
+        if (!ListLine::fits(relative)) {
+            ThumbnailFolders::trace(QStringLiteral("Thumbnail: a path with a line break, NUL or ESC left out: %1")
+                                        .arg(TextFormat::printable(relative)));
+            continue;
+        }
         entries << relative.mid(sync.size());
         files << path;
     }

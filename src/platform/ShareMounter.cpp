@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <unistd.h>
+
 namespace platform {
 
 ShareMounter::ShareMounter(QObject *parent)
@@ -44,6 +46,7 @@ bool ShareMounter::start(const Request &request)
     mMountRoot = request.mountRoot;
     mUrl = request.url;
     mInfoCommand = request.infoCommand;
+    mDesktopFolder = request.desktopFolder;
     mBefore = volumeNames();
     auto *process = new QProcess(this);
     mProcess = process;
@@ -95,7 +98,8 @@ void ShareMounter::askWhereItCameUp()
     };
     connect(process, &QProcess::finished, this, [this, process, pollInstead](int exitCode, QProcess::ExitStatus status) {
         const QString reported =
-            status == QProcess::NormalExit && exitCode == 0 ? reportedMountPoint(process->readAllStandardOutput()) : QString();
+            status == QProcess::NormalExit && exitCode == 0 ? reportedMountPoint(process->readAllStandardOutput(), mMountRoot, mDesktopFolder)
+                                                                  : QString();
         if (!reported.isEmpty())
             mountedAt(reported);
         else
@@ -109,18 +113,61 @@ void ShareMounter::askWhereItCameUp()
     process->closeWriteChannel();
 }
 
-QString ShareMounter::reportedMountPoint(const QByteArray &infoOutput)
+namespace {
+
+// The folder's real path when it is a folder; empty otherwise.
+QString realFolder(const QString &folder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return QString();
+    const QFileInfo info(folder);
+    return info.isDir() ? info.canonicalFilePath() : QString();
+}
+
+// Whether the real path lies strictly below one of the real folders.
+bool isBelowOneOf(const QString &real, const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        if (real.size() > prefix.size() && real.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString ShareMounter::reportedMountPoint(const QByteArray &infoOutput, const QString &mountRoot,
+                                         const QString &desktopFolder)
 {
     static const QByteArray kLocalPath("local path:");
+    QStringList folders{realFolder(mountRoot)};
+    // Only the user's own: a folder of someone else's could show anything.
+    const QString desktop = realFolder(desktopFolder);
+    if (!desktop.isEmpty() && QFileInfo(desktop).ownerId() == ::getuid())
+        folders << desktop;
     for (const QByteArray &line : infoOutput.split('\n')) {
         const QByteArray trimmed = line.trimmed();
         if (!trimmed.startsWith(kLocalPath))
             continue;
         const QString path = QDir::cleanPath(QString::fromUtf8(trimmed.mid(kLocalPath.size()).trimmed()));
-        if (QDir::isAbsolutePath(path) && QFileInfo(path).isDir())
+        const QFileInfo info(path);
+        if (!QDir::isAbsolutePath(path) || info.isSymLink() || !info.isDir())
+            continue;
+        if (isBelowOneOf(info.canonicalFilePath(), folders))
             return path;
     }
     return QString();
+}
+
+QString ShareMounter::desktopMountFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString base = runtime.startsWith('/') ? QString::fromLocal8Bit(runtime)
+                                                 : QStringLiteral("/run/user/%1").arg(::getuid());
+    return QDir::cleanPath(base + QStringLiteral("/gvfs"));
 }
 
 QString ShareMounter::shareName(const QString &mountPoint)

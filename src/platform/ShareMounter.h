@@ -17,7 +17,10 @@ namespace platform {
 // only when the command exits with 0 and the share then shows where the
 // mounter reports it (the info command's "local path: " line, as "gio info"
 // prints the desktop's own mount folder), or else as a new folder under the
-// mount root, within the time limit. The password is never an argument and
+// mount root, within the time limit. A reported folder counts only below the
+// mount root or the user's own desktop-mounter folder, and never as a link:
+// the mounter's answer must not make the user's documents or a system folder
+// the destination. The password is never an argument and
 // never part of a reason.
 class ShareMounter : public QObject {
     Q_OBJECT
@@ -29,7 +32,9 @@ public:
         QString mountRoot;
         int timeLimitMs = 60000;
         // Asked with the URL where the share came up; empty: not asked.
-        QStringList infoCommand;
+        QStringList infoCommand = {};
+        // Where the desktop's mounter puts its shares (desktopMountFolder()).
+        QString desktopFolder = desktopMountFolder();
     };
 
     explicit ShareMounter(QObject *parent = nullptr);
@@ -43,8 +48,13 @@ public:
     QString mountPoint() const { return mMountPoint; }
     QString mountedName() const { return mMountedName; }
     static QString shareName(const QString &mountPoint);
-    // The folder of an info command's "local path: " line; empty without one.
-    static QString reportedMountPoint(const QByteArray &infoOutput);
+    // The folder of an info command's "local path: " line: a real folder (no
+    // link) below the mount root or below the desktop folder, when that is
+    // the user's own; empty otherwise.
+    static QString reportedMountPoint(const QByteArray &infoOutput, const QString &mountRoot,
+                                      const QString &desktopFolder);
+    // The user's own desktop-mounter folder: "gvfs" in the runtime folder.
+    static QString desktopMountFolder();
 
 signals:
     void finished(bool mounted, const QString &reason);
@@ -64,6 +74,7 @@ private:
     QString mMountRoot;
     QString mUrl;
     QStringList mInfoCommand;
+    QString mDesktopFolder;
     QString mMountPoint;
     QString mMountedName;
     bool mRunning = false;

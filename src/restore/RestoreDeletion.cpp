@@ -1,7 +1,9 @@
 #include "restore/RestoreDeletion.h"
 
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/HCLogger.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 
@@ -63,7 +65,14 @@ QString RestoreDeletion::treePathOfReported(const QString &reported, bool dedup)
 
 bool RestoreDeletion::writeDeletedPathsText(const QString &path, const QStringList &paths)
 {
-    return platform::AtomicFile::write(path, paths.join(QLatin1Char('\n')).toUtf8(), platform::FileAccess::Shared);
+    // The daemon reads one path a line: a reported name that is not one line
+    // would make it forget paths that were never deleted.
+    QStringList refused;
+    const QStringList lines = ListLine::fitting(paths, &refused);
+    for (const QString &name : std::as_const(refused))
+        HCLogger::logAppInterfaceTrace(
+            QStringLiteral("Deleted path left out of the daemon's list: %1").arg(TextFormat::printable(name)));
+    return platform::AtomicFile::write(path, lines.join(QLatin1Char('\n')).toUtf8(), platform::FileAccess::Shared);
 }
 
 bool RestoreDeletion::writeDeletedPathsList(const QString &path, const QVariantMap &byFirstComponent)

@@ -12,6 +12,7 @@
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -225,10 +226,8 @@ void SearchViewController::startDeleteOf(const QList<FileSystemNode> &rows, bool
     if (drive)
         log.writeHeader(QStringLiteral("Delete From: /Volumes/%1").arg(volume), false);
     log.writeHeader(QStringLiteral("Start Time: %1").arg(HCUtility::getSessionLogTime()), false);
-    QString content = QStringLiteral("\nDelete Content:\n");
-    for (const QString &path : paths)
-        content += path + QLatin1Char('\n');
-    log.writeHeader(content, true);
+    // One quoted entry a name: a name cannot add lines of its own to the log.
+    log.writeHeader(QStringLiteral("\nDelete Content:\n%1\n").arg(ListLine::arrayText(paths)), true);
 
     if (fromButton)
         mSearchDeleteButton()->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/log/HCLogger.h"
@@ -51,7 +52,7 @@ ZarnMoveToOriginalController *startPutBack(QObject *owner, ZarnMoveToOriginalCon
     log->openSessionLog();
     log->writeStandardHeader(
         QStringLiteral("PutBack Operation"),
-        TextFormat::fill(HCLocalizedString(QStringLiteral("\nMoved Content:\n%@\n")), {paths.join(QLatin1Char('\n'))}));
+        TextFormat::fill(HCLocalizedString(QStringLiteral("\nMoved Content:\n%@\n")), {ListLine::arrayText(paths)}));
     auto *request = new ZarnMoveToOriginalController(owner);
     request->setDelegate(delegate);
     request->setExecutorPath(HCLocalizedString(QStringLiteral("ExecuterPathZarn")));
@@ -86,7 +87,7 @@ std::unique_ptr<RemoteFileCommandLog> startDeleteLog(const RemoteFileCommandLog:
     log->openSessionLog();
     log->writeStandardHeader(
         QStringLiteral("Delete Operation"),
-        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {paths.join(QLatin1Char('\n'))}));
+        TextFormat::fill(HCLocalizedString(QStringLiteral("\nDelete Content:\n%@\n")), {ListLine::arrayText(paths)}));
     return log;
 }
 

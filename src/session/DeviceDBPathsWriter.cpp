@@ -54,6 +54,8 @@ bool isOwnDatabasePath(const QString &dbPath, const QString &serverRoot)
 
 QString DeviceDBPathsWriter::indexPath()
 {
+    if (OVSupportFileManager::ovFileManager()->destinationDrive().isEmpty())
+        return QString();
     const QString folder = TextFormat::standardizedPath(
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::LDBLocalFolder));
     return QFileInfo(folder).path() + QStringLiteral("/dbpaths.xml");
@@ -122,6 +124,11 @@ QString DeviceDBPathsWriter::compose(const QList<Entry> &kept, const Entry &entr
 
 bool DeviceDBPathsWriter::write(const QString &path, const Entry &entry, QString *error)
 {
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no drive is chosen");
+        return false;
+    }
     if (!entry.identified) {
         StorageTrace::appInterface(QStringLiteral("dbpaths.xml not written: the device identifier is too short"), true);
         if (error)

@@ -20,7 +20,9 @@ public:
         bool named = true;
     };
 
-    // The index's path: "dbpaths.xml" in the parent of the local-database folder.
+    // The index's path: "dbpaths.xml" in the parent of the local-database
+    // folder on the chosen drive; empty while no drive is chosen (the folder
+    // would otherwise name the root of the file system).
     static QString indexPath();
     // The entry of this device for the account.
     static Entry entryFor(const QString &wrappedId, const QString &serverRoot, const QString &userName,
@@ -33,6 +35,6 @@ public:
     static QString compose(const QList<Entry> &kept, const Entry &entry);
     // Reads the index at path, composes and writes it whole (0644); a
     // folder created for it gets 0755. False when it could not be written;
-    // an entry without an identifier writes nothing.
+    // an entry without an identifier, or an empty path, writes nothing.
     static bool write(const QString &path, const Entry &entry, QString *error = nullptr);
 };

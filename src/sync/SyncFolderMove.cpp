@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +35,68 @@ int systemRename(const QByteArray &from, const QByteArray &to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+enum class Kind { Missing, Folder, Link, File, Special };
+
+// What the entry itself is, without following a link.
+Kind kindOf(const QString &path, qint64 *size = nullptr)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return Kind::Missing;
+    if (size)
+        *size = qint64(status.st_size);
+    if (S_ISLNK(status.st_mode))
+        return Kind::Link;
+    if (S_ISDIR(status.st_mode))
+        return Kind::Folder;
+    return S_ISREG(status.st_mode) ? Kind::File : Kind::Special;
+}
+
+// A regular file's bytes and permissions. The source is opened without
+// following a link and without waiting, then checked on its descriptor: an
+// entry swapped for a FIFO since it was looked at fails instead of blocking.
+bool copyRegularFile(const QString &from, const QString &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat status;
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           status.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t written = ::write(out, buffer + done, size_t(got - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            ok = written > 0;
+            done += written;
+        }
+        if (!ok)
+            break;
+    }
+    ::fchmod(out, status.st_mode & 07777);
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    return ok;
+}
+
 bool copyOneFile(const QString &from, const QString &to)
 {
     SyncFolderMove::CopyFile hook;
@@ -40,11 +104,11 @@ bool copyOneFile(const QString &from, const QString &to)
         QMutexLocker lock(&gHooksLock);
         hook = gCopyFile;
     }
-    return hook ? hook(from, to) : QFile::copy(from, to);
+    return hook ? hook(from, to) : copyRegularFile(from, to);
 }
 
-// Every entry below root by relative path: 'd' folder, 'l' link and its
-// target, 'f' file and its size.
+// Every entry below root by relative path that a copy takes: 'd' folder, 'l'
+// link and its target, 'f' file and its size. Special files are no part of it.
 QMap<QString, QString> treeOf(const QString &root)
 {
     QMap<QString, QString> tree;
@@ -53,20 +117,28 @@ QMap<QString, QString> treeOf(const QString &root)
     const QDir base(root);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
+        qint64 size = 0;
         QString kind;
-        if (info.isSymLink())
+        switch (kindOf(path, &size)) {
+        case Kind::Link:
             kind = QStringLiteral("l") + QString::fromLocal8Bit(linkText(path));
-        else if (info.isDir())
+            break;
+        case Kind::Folder:
             kind = QStringLiteral("d");
-        else
-            kind = QStringLiteral("f%1").arg(info.size());
+            break;
+        case Kind::File:
+            kind = QStringLiteral("f%1").arg(size);
+            break;
+        case Kind::Special:
+        case Kind::Missing:
+            continue;
+        }
         tree.insert(base.relativeFilePath(path), kind);
     }
     return tree;
 }
 
-bool copyTree(const QString &from, const QString &to, QString *error)
+bool copyTree(const QString &from, const QString &to, QString *error, QStringList *skipped)
 {
     if (!QDir().mkpath(to)) {
         *error = QStringLiteral("Could not create the folder %1").arg(to);
@@ -77,14 +149,19 @@ bool copyTree(const QString &from, const QString &to, QString *error)
         source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isSymLink()) {
+        const Kind kind = kindOf(entry.absoluteFilePath());
+        if (kind == Kind::Special) {
+            skipped->append(entry.absoluteFilePath());
+            continue;
+        }
+        if (kind == Kind::Link) {
             const QByteArray link = linkText(entry.absoluteFilePath());
             if (link.isEmpty() || ::symlink(link.constData(), QFile::encodeName(target).constData()) != 0) {
                 *error = QStringLiteral("Could not copy the link %1").arg(entry.absoluteFilePath());
                 return false;
             }
-        } else if (entry.isDir()) {
-            if (!copyTree(entry.absoluteFilePath(), target, error))
+        } else if (kind == Kind::Folder) {
+            if (!copyTree(entry.absoluteFilePath(), target, error, skipped))
                 return false;
         } else if (!copyOneFile(entry.absoluteFilePath(), target)) {
             *error = QStringLiteral("Could not copy the file %1").arg(entry.absoluteFilePath());
@@ -139,7 +216,8 @@ SyncFolderMove::Result SyncFolderMove::move(const QString &source, const QString
     }
     const bool existed = QFileInfo::exists(destination);
     QString error;
-    bool copied = copyTree(source, destination, &error);
+    QStringList skipped;
+    bool copied = copyTree(source, destination, &error, &skipped);
     if (copied && treeOf(source) != treeOf(destination)) {
         copied = false;
         error = QStringLiteral("The copy of %1 does not match its source").arg(source);
@@ -152,6 +230,7 @@ SyncFolderMove::Result SyncFolderMove::move(const QString &source, const QString
     }
     QDir(source).removeRecursively();
     result.moved = true;
+    result.skipped = skipped;
     return result;
 }
 

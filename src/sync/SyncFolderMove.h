@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 // Moves the Cloud Drive folder: a rename, or across volumes a copy that is
-// checked before the source goes. A copy follows no links (they are copied
-// as links), and a failed copy removes what it made, keeping the source.
+// checked before the source goes. A copy takes regular files, folders and
+// links (as links, never followed); other special files (a FIFO, a socket, a
+// device) are left out and named, as opening one could block the copy for
+// good. A failed copy removes what it made, keeping the source.
 // start() runs the move on a worker and answers once, on this object's
 // thread, with finished().
 class SyncFolderMove : public QObject {
@@ -22,6 +25,8 @@ public:
         // own description.
         int errorNumber = 0;
         QString error;
+        // The special files a copy left out, by path in the source.
+        QStringList skipped;
     };
 
     explicit SyncFolderMove(QObject *parent = nullptr);

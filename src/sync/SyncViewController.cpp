@@ -4,6 +4,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityFiles.h"
@@ -1115,7 +1116,21 @@ void SyncViewController::moveFinished(const SyncFolderMove::Result &original)
             mAccount->createSyncUser();
     }
     mMoveRunning = false;
+    tellSkipped(result.skipped);
     emit moveEnded(true);
+}
+
+void SyncViewController::tellSkipped(const QStringList &skipped)
+{
+    if (skipped.isEmpty())
+        return;
+    QStringList shown;
+    for (const QString &path : skipped)
+        shown << TextFormat::printable(path);
+    trace(QStringLiteral("Sync folder move left out special files: %1").arg(shown.join(QStringLiteral(", "))));
+    ask(QStringLiteral("The Cloud Drive folder was moved without these special files, which cannot be copied:\n%1")
+            .arg(shown.join(QLatin1Char('\n'))),
+        {QStringLiteral("OK")});
 }
 
 void SyncViewController::recordLocation(const QString &newPath, bool enabled)

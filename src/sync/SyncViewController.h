@@ -186,6 +186,8 @@ private:
     void startMoveWhenIdle(const QString &source, const QString &newPath, const QString &oldPath, bool enabled,
                            bool activatesSync, int waitedMs);
     void moveFinished(const SyncFolderMove::Result &result);
+    // Names the special files a move across volumes left out.
+    void tellSkipped(const QStringList &skipped);
     void recordLocation(const QString &newPath, bool enabled);
     void restorePath(const QString &oldPath);
 

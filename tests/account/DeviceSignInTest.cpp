@@ -174,6 +174,33 @@ TEST_F(DeviceSignInTest, ASignInWithoutDevicesCreatesOneAndFinishes)
 }
 
 // A computer whose device went to another one replaces it through the window.
+// A deduplicated account with no drive chosen: the drive index's folder would
+// be "/OrvaneLocal/<account>" at the root of the file system. Nothing is
+// written until a drive is chosen; the sign-in goes on as before.
+TEST_F(DeviceSignInTest, WithoutAChosenDriveNoDriveIndexIsWritten)
+{
+    bool changed = false;
+    OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(QString(), &changed);
+    // Checked before anything could be written at the root.
+    ASSERT_EQ(DeviceDBPathsWriter::indexPath(), QString());
+    zarn.script({ZRun::printing({"connection established\n", "No devices found\n"}),
+                 ZRun::printing({"<bucket device_id=\"n1\" server_root=\"srvroot\" />\n"})});
+
+    main.mLoginViewController()->loginValidationSuccessful(dedupReply());
+
+    ASSERT_TRUE(waitForCondition([&] {
+        return !daemon.receivedOfType("SaveRootDeviceInfo").isEmpty() && !deviceController()->isCheckRunning();
+    }));
+    EXPECT_EQ(main.finished(), 1);
+    EXPECT_FALSE(QFileInfo::exists("/OrvaneLocal/alice"));
+    EXPECT_FALSE(DeviceDBPathsWriter::write(DeviceDBPathsWriter::indexPath(),
+                                            DeviceDBPathsWriter::entryFor("ovd{n1}dvo", "srvroot", "alice", "/Mac")));
+
+    // Once a drive is chosen, the index goes onto it.
+    OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(env.mountRoot() + "/Drive", &changed);
+    EXPECT_TRUE(DeviceDBPathsWriter::indexPath().startsWith(env.mountRoot() + "/Drive/"));
+}
+
 TEST_F(DeviceSignInTest, ReplacingAComputerThroughTheWindowFinishesTheSignIn)
 {
     zarn.script({ZRun::printing({deviceLine("d7", "Office", "MID-5", "D", "loc=\"NA\"")}),

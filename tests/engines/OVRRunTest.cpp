@@ -503,3 +503,30 @@ TEST_F(OVRRunTest, ARowClimbingOutOfItsFolderIsRefused)
     EXPECT_TRUE(log.contains("/Docs/../../../etc/cron.d/evil")) << log.toStdString();
     EXPECT_TRUE(log.contains("/Docs/sub/../../y")) << log.toStdString();
 }
+
+// The names the user ticks are the server's: one that is not one line never
+// reaches a list, and the run does not end as a success.
+TEST_F(OVRRunTest, TickedNamesThatAreNotOneLineAreRefused)
+{
+    const QList<QPair<const char *, QString>> breakers = {
+        {"a line feed", "\n"}, {"a carriage return", "\r"}, {"a NUL", QString(QChar(0))}, {"an ESC", "\x1b"}};
+    for (const auto &[name, text] : breakers) {
+        SCOPED_TRACE(name);
+        owner.clear();
+        rsync.clearReceived();
+        restoreListed({QVariantMap{{"FileType", "File"}, {"FileName", "/Pics/x" + text + "/etc/passwd"}, {"fileSize", 5}},
+                       QVariantMap{{"FileType", "Folder"}, {"FileName", "/Docs" + text + "/etc"}},
+                       QVariantMap{{"FileType", "File"}, {"FileName", "/Pics/c.jpg"}, {"fileSize", 5}}},
+                      QByteArray());
+        EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFailWithError"}) << owner.story().toStdString();
+        EXPECT_EQ(engine->failureFileCount(), 2);
+        EXPECT_TRUE(rsync.received(RsyncStandIn::Kind::Search).isEmpty());
+        QStringList sent;
+        for (const auto &run : transfers())
+            sent += run.filesFrom;
+        EXPECT_EQ(sent, QStringList{"c.jpg"});
+        const QString log = readText(owner.restoreSessionLog);
+        EXPECT_TRUE(log.contains("/Pics/x?/etc/passwd")) << log.toStdString();
+        EXPECT_FALSE(log.contains(QChar(0x1b))) << log.toStdString();
+    }
+}

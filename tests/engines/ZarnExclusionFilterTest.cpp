@@ -50,7 +50,7 @@ TEST(ZarnExclusionFilterTest, EachListSkipsWhatItNames)
          {"/a/c.txt"}},
         {"repeats, line breaks and hidden items once a list exists",
          Lists{{}, {{"/nothing", true}}, {}, {}, true},
-         {"/a", "/a", "/b\rc", "/d\ne", "/f/.git/x", "/g"}, {"/a", "/g"}},
+         {"/a", "/a", "/b\rc", "/d\ne", QStringLiteral("/h") + QChar(0) + "i", "/j\x1bk", "/f/.git/x", "/g"}, {"/a", "/g"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -272,6 +272,45 @@ TEST_F(ZarnRestoreListingTest, RowsOutsideTheSearchedFolderNeverReachAList)
     }
 }
 
+TEST_F(ZarnRestoreListingTest, TickedNamesThatAreNotOneLineNeverReachAList)
+{
+    // The server names the files and folders the user ticks: a name holding
+    // a line break would add its own line to the utility's list.
+    struct Breaker {
+        const char *name;
+        QString text;
+    };
+    const QList<Breaker> breakers = {{"a line feed", "\n"}, {"a carriage return", "\r"},
+                                     {"a NUL", QString(QChar(0))}, {"an ESC", "\x1b"}};
+    for (const Breaker &breaker : breakers) {
+        for (const bool mirror : {false, true}) {
+            SCOPED_TRACE(std::string(breaker.name) + (mirror ? " in a mirror restore" : " in a plain restore"));
+            owner.clear();
+            zarn.clearReceived();
+            zarn.script({ZarnStandIn::Run::transferring({})});
+            engine->setMirrorRestore(mirror);
+            const QString file = "/Mac/x" + breaker.text + "/../../../../etc/cron.d/evil";
+            const QString folder = "/Mac/D" + breaker.text + "/etc";
+            restore({item("File", file, 5), item("Folder", folder), item("File", "/Mac/a.txt", 7)});
+            waitForEnd();
+            QStringList listed;
+            for (int i = 0; i < engine->listsWritten(); ++i)
+                listed << list(i).split('\n');
+            listed.removeAll(ZarnCommandLine::kNoRootMarker);
+            EXPECT_EQ(listed, QStringList{"/Mac/a.txt"});
+            EXPECT_EQ(transfers().size(), 1);
+            EXPECT_EQ(zarn.received().size(), 1) << "no search for the refused folder";
+            EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFailWithError"}) << calls().toStdString();
+            EXPECT_EQ(engine->failureFileCount(), 2);
+            EXPECT_EQ(engine->filesConsideredForBackup(), 1u);
+            QStringList named;
+            for (const auto &call : owner.callsNamed("operationDidReceiveErrors"))
+                named << call.arguments.value(1).toString();
+            EXPECT_EQ(named, (QStringList{"/Mac/x?/../../../../etc/cron.d/evil", "/Mac/D?/etc"}));
+        }
+    }
+}
+
 TEST_F(ZarnRestoreListingTest, AStopWhileListingEndsOnceAndStartsNothing)
 {
     zarn.script({ZarnStandIn::Run::hanging(), ZarnStandIn::Run::transferring({})});

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -160,6 +161,40 @@ TEST_F(LocalDestinationsTest, TheListComesFromTheMountRootAndTheWifiNetwork)
     EXPECT_EQ(popUp->itemText(2), "HomeNet");
 }
 
+// Anyone who can make a link under the mount root could offer any folder as
+// a drive: only real folders are drives. Many drives fill the pop-up at once,
+// not one insertion (and one search of the menu) per drive.
+TEST_F(LocalDestinationsTest, OnlyRealFoldersOfTheMountRootAreDrivesAddedAtOnce)
+{
+    const QString elsewhere = env.root() + "/home/ann/Documents";
+    QDir().mkpath(elsewhere);
+    writeText(env.root() + "/a-file", "x");
+    ASSERT_TRUE(QFile::link(elsewhere, mountRoot() + "/Documents"));
+    ASSERT_TRUE(QFile::link(env.root() + "/a-file", mountRoot() + "/File"));
+    ASSERT_TRUE(QFile::link(env.root() + "/gone", mountRoot() + "/Dangling"));
+    QStringList expected{"Backup Drive"};
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = QStringLiteral("Drive %1").arg(i, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QDir().mkpath(mountRoot() + "/" + name));
+        expected << name;
+    }
+    setRoutes(false);
+    auto *fresh = new LocalBackupViewController(&views);
+    EXPECT_EQ(names(fresh->volumesDetails()), expected);
+    QComboBox *popUp = fresh->volumesPopUpButton();
+    ASSERT_EQ(popUp->count(), expected.size());
+    EXPECT_EQ(popUp->itemText(popUp->count() - 1), expected.last());
+    EXPECT_EQ(popUp->findText("Documents"), -1);
+    EXPECT_FALSE(platform::PropertyList::readDictionary(file(ApplicationFile::DrivePermissions)).contains("Documents"));
+
+    int insertions = 0;
+    QObject::connect(popUp->model(), &QAbstractItemModel::rowsInserted, popUp, [&insertions] { ++insertions; });
+    fresh->setSession(&session);
+    fresh->monitorVolumes();
+    EXPECT_EQ(popUp->count(), expected.size());
+    EXPECT_LE(insertions, 2);
+}
+
 // Mounts and unmounts as the mount table reports them.
 TEST_F(LocalDestinationsTest, MountsAndUnmountsKeepTheListInStep)
 {
@@ -250,6 +285,15 @@ TEST_F(LocalDestinationsTest, TheNetworkRowMountsTheRoutersShare)
 TEST_F(LocalDestinationsTest, AShareMountedOutsideTheMountRootBecomesTheDestination)
 {
     view->monitorVolumes();
+    // The desktop's mounter mounts in the user's runtime folder.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(env.root() + "/run"));
+    const auto restoreRuntime = qScopeGuard([runtime] {
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    });
     const QString folder = env.root() + "/run/gvfs/smb-share:server=10.0.0.1,share=backup,user=admin";
     command->scriptMkdir("mount", folder);
     command->script("info", "display name: backup on 10.0.0.1\nlocal path: " + folder.toUtf8() + "\n");

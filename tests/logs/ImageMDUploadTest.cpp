@@ -140,13 +140,15 @@ TEST_F(ImageMDUploadTest, SourceFileCutsTheSyncFolderAndLeavesOutImagesWithoutMe
     const QString sibling = image("Sync2/b.jpg", Exif{"", "Phone", std::nullopt, std::nullopt});
     // A name holding a line break would split its lines.
     const QString broken = image("Sync/x/c\r.jpg", full);
+    const QString escaped = image("Sync/x/d\x1b.jpg", full);
     const QString bare = env.root() + "/Sync/bare.png";
     ASSERT_TRUE(ImageFixtures::writeImage(bare, 20, 20, "PNG"));
     auto c = controller();
     const QString folder = env.root() + "/work";
     QDir().mkpath(folder);
     c->setWorkingFolder(folder);
-    platform::AtomicFile::write(folder + "/ImageList.txt", QStringList{inSync, broken, bare, elsewhere, sibling}.join('\n').toUtf8());
+    platform::AtomicFile::write(folder + "/ImageList.txt",
+                                QStringList{inSync, broken, escaped, bare, elsewhere, sibling}.join('\n').toUtf8());
     ASSERT_TRUE(c->generateSouceFile());
     EXPECT_EQ(readText(folder + "/source.txt"), QStringList({"--f=/x/y.jpg", "--a=2021/05/03 14:22:10|33.85,151.5|Model",
                                                             "--f=" + elsewhere, "--a=|,|Phone", "--f=" + sibling,

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using platform::ShareMounter;
@@ -196,11 +198,57 @@ TEST(ShareMounter, TakesTheMountPointTheMounterReports)
         QList<bool> finished;
         QObject::connect(&mounter, &ShareMounter::finished, &mounter, [&finished](bool mounted) { finished << mounted; });
         ShareMounter::Request request{{CommandStandIn::program(), "mount"}, "smb://admin@10.0.0.1/", QString(), root, 1500,
-                                      {CommandStandIn::program(), "info"}};
+                                      {CommandStandIn::program(), "info"}, dir.path() + "/gvfs"};
         ASSERT_TRUE(mounter.start(request));
         ASSERT_TRUE(waitForCondition([&] { return !finished.isEmpty(); }, 10000));
         EXPECT_EQ(finished, QList<bool>{c.mounted});
         EXPECT_EQ(mounter.mountPoint(), c.point);
         EXPECT_EQ(mounter.mountedName(), c.volume);
     }
+}
+
+// The mounter's answer names the destination of every later backup: only a
+// real folder below the mount root or the user's own desktop-mounter folder
+// is taken.
+TEST(ShareMounter, TakesOnlyAMountPointBelowTheRootOrTheDesktopFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/Volumes";
+    const QString desktop = dir.path() + "/gvfs";
+    const QString documents = dir.path() + "/home/ann/Documents";
+    for (const QString &folder : {root + "/Share", desktop + "/smb-share:share=x", documents})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(documents, desktop + "/smb-share:share=link"));
+    ASSERT_TRUE(QFile::link(documents, root + "/Linked"));
+    ASSERT_TRUE(QDir().mkpath(root + "/Linked/inside"));
+    struct Case {
+        const char *name;
+        QString reported;
+        QString desktopFolder;
+        bool taken;
+    } cases[] = {
+        {"a folder of the desktop folder", desktop + "/smb-share:share=x", desktop, true},
+        {"a folder of the mount root", root + "/Share", desktop, true},
+        {"the same, spelt with dots", root + "/../Volumes/Share", desktop, true},
+        {"the user's documents", documents, desktop, false},
+        {"a system folder", "/etc", desktop, false},
+        {"the mount root itself", root, desktop, false},
+        {"the desktop folder itself", desktop, desktop, false},
+        {"a link in the desktop folder", desktop + "/smb-share:share=link", desktop, false},
+        {"a link in the mount root", root + "/Linked", desktop, false},
+        {"a folder reached through a link", root + "/Linked/inside", desktop, false},
+        {"climbing out of the root", root + "/../home/ann/Documents", desktop, false},
+        {"a relative path", "Volumes/Share", desktop, false},
+        {"no desktop folder known", desktop + "/smb-share:share=x", QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray info = "type: mountable\nlocal path: " + c.reported.toUtf8() + "\n";
+        const QString taken = ShareMounter::reportedMountPoint(info, root, c.desktopFolder);
+        EXPECT_EQ(taken, c.taken ? QDir::cleanPath(c.reported) : QString());
+    }
+    // A desktop folder that is not the user's own proves nothing.
+    ASSERT_EQ(::chown(QFile::encodeName(desktop).constData(), 65534, 65534), 0);
+    EXPECT_EQ(ShareMounter::reportedMountPoint("local path: " + desktop.toUtf8() + "/smb-share:share=x\n", root, desktop),
+              QString());
 }

@@ -292,17 +292,19 @@ TEST_F(RemoteListing, SortedByTheOutlinesDescriptor)
                                  R"(<item resname="small" ver="1" size="5" restype="1" lmd="2024/01/15 10:00:00"/>)"
                                  R"(<item resname="big" ver="1" size="2500" restype="1" lmd="2024/01/15 10:00:00"/>)"
                                  R"(<item resname="mid" ver="1" size="50" restype="1" lmd="2024/01/15 10:00:00"/>)"
+                                 R"(<item resname="unknown" ver="1" size="-1" restype="1" lmd="2024/01/15 10:00:00"/>)"
                                  R"(</tree>)"));
     view.setOutlineSortDescriptor(TreeSortDescriptor{QStringLiteral("fileSize"), false});
     view.initializers();
     Emissions ended(&view, &RemoteViewController::listingEnded);
     ASSERT_TRUE(waitForListings(ended, 1));
-    EXPECT_EQ(childNames(), (QStringList{"big", "mid", "small"}));
-    // The size column shows each file's size as the outline writes sizes.
+    EXPECT_EQ(childNames(), (QStringList{"big", "mid", "small", "unknown"}));
+    // The size column shows each file's size as the outline writes sizes; a
+    // size that is no count shows nothing.
     QStringList sizes;
     for (const TreeViewNodePtr &child : view.treeViewController()->mRootItem()->childList())
         sizes << view.objectValueForColumn(QStringLiteral("Size"), child).toString();
-    EXPECT_EQ(sizes, (QStringList{"2.50 KB", "50 bytes", "5 bytes"}));
+    EXPECT_EQ(sizes, (QStringList{"2.50 KB", "50 bytes", "5 bytes", ""}));
 }
 
 TEST_F(RemoteListing, PortArgument)

@@ -59,7 +59,7 @@ TEST_F(RestoreDelete, AccountDeletionEndToEnd)
                              "Delete Operation \n"
                              "Username: Alice \n"
                              "Start Time: 12-14-2026 10:01:02 \n"
-                             "\nDelete Content:\nStudio/Users/ann/a.txt\nStudio/b.txt\n \n"
+                             "\nDelete Content:\n(\n    \"Studio/Users/ann/a.txt\",\n    \"Studio/b.txt\"\n)\n \n"
                              "Deleted [12-14-2026 10:01:02] File: Studio/b.txt \n"
                              "Deleted [12-14-2026 10:01:02] File: Studio/Users/ann/a.txt \n"
                              "\nEnd Time: 12-14-2026 10:01:02 \n"
@@ -123,16 +123,21 @@ TEST_F(RestoreDelete, ItemErrorsEndTheDeletionAsFailure)
 
 // An item refused before the run starts (a path with a line break cannot
 // go into the utility's list) keeps the run failed, even though the other
-// item is deleted.
+// item is deleted. Its name stays one entry of the log's content: it cannot
+// write lines of its own that read as a success.
 TEST_F(RestoreDelete, AnItemRefusedBeforeTheStartKeepsTheRunFailed)
 {
     listTree();
-    useRestoreSet({{"Studio/b.txt", true}, {"Studio/x\ny.txt", true}});
+    const QString forged = "Studio/x\nDeleted successfully\r\nDeleted successfully\x1b[2Ky.txt";
+    useRestoreSet({{"Studio/b.txt", true}, {forged, true}});
     zarn.script({ZarnStandIn::Run::printing({deleted("/Studio/b.txt")})});
     deleteSet();
     const QString log = readText(view.mDeleteSessionFilePath());
-    EXPECT_TRUE(log.contains("Studio/x\ny.txt")) << log.toStdString();
-    EXPECT_FALSE(log.contains("Deleted successfully")) << log.toStdString();
+    EXPECT_TRUE(log.contains(R"("Studio/x\nDeleted successfully\r\nDeleted successfully\U001b[2Ky.txt")"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QChar(0x1b))) << log.toStdString();
+    for (const QString &line : log.split('\n'))
+        EXPECT_FALSE(line.trimmed().startsWith("Deleted successfully")) << log.toStdString();
     const QVariantList reports = daemonData("LogReports");
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0].toMap().value("operationStatus"), "Failure");
@@ -224,7 +229,7 @@ TEST_F(RestoreDelete, ClickedRowDeletesThatRowOnly)
     EXPECT_FALSE(node("Studio/c.txt"));
     EXPECT_TRUE(node("Studio/b.txt"));
     EXPECT_EQ(view.mTotalDeleteFileCount(), 1u);
-    EXPECT_TRUE(readText(view.mDeleteSessionFilePath()).contains("\nDelete Content:\nStudio/c.txt\n"));
+    EXPECT_TRUE(readText(view.mDeleteSessionFilePath()).contains("\nDelete Content:\n(\n    \"Studio/c.txt\"\n)\n"));
     // The placeholder row and no row start nothing.
     ASSERT_TRUE(SessionUpload::shared()->waitForDone(kEventWaitMs));
     const qsizetype runs = zarn.received().size();

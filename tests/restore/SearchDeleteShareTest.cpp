@@ -176,8 +176,8 @@ TEST_F(SearchDeleteShare, DriveDeletionHandsTheGroupsInTableOrder)
                                               "Delete From: /Volumes/Drive \n")
                                    .arg(platform::MainBundle::bundleVersion())))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("\nDelete Content:\nMac/A/1.txt\nMac/A/2.txt\nMac/B/3.txt\nMac/A/4.txt\nMac/../x.txt\n"
-                             "Mac/Docs\n"))
+    EXPECT_TRUE(log.contains("\nDelete Content:\n(\n    \"Mac/A/1.txt\",\n    \"Mac/A/2.txt\",\n    \"Mac/B/3.txt\",\n"
+                             "    \"Mac/A/4.txt\",\n    \"Mac/../x.txt\",\n    \"Mac/Docs\"\n)\n"))
         << log.toStdString();
     // A path the drive cannot take is an item error, never handed on.
     EXPECT_TRUE(log.contains("Unable to perform delete operation.\nReason: Invalid path /Mac/../x.txt \n")) << log.toStdString();
@@ -302,7 +302,7 @@ TEST_F(SearchDeleteShare, NoEntryReportedEndsWithoutSearchingAgain)
     EXPECT_EQ(shown(), (QStringList{"/Mac/a.txt", "/Mac/b.txt"}));
     const QString log = deleteLog();
     EXPECT_TRUE(log.contains("Delete Operation \n")) << log.toStdString();
-    EXPECT_TRUE(log.contains("\nDelete Content:\n/Mac/b.txt\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\nDelete Content:\n(\n    \"/Mac/b.txt\"\n)\n")) << log.toStdString();
     EXPECT_TRUE(log.endsWith("\nEnd Time: 12-14-2026 10:01:02\n \nDeleted successfully \n"
                              "--------------------------------------------------\n \n"))
         << log.toStdString();

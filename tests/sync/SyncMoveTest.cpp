@@ -6,6 +6,10 @@
 #include <QLineEdit>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // Choosing a new place for the Cloud Drive folder and moving it there while
@@ -186,6 +190,45 @@ TEST_F(SyncMove, AcrossVolumesTheFolderIsCopiedAndTheSourceRemoved)
     ASSERT_TRUE(lastMoved);
     expectMovedTo(target + QStringLiteral("/Doved-Ezura"));
     EXPECT_EQ(operations(), (QStringList{"DisableSync", "EnableSync"}));
+}
+
+// Special files cannot be copied, and opening a FIFO waits for a writer that
+// never comes: the move takes the rest, leaves them out and names them.
+TEST_F(SyncMove, AcrossVolumesSpecialFilesAreLeftOutAndNamed)
+{
+    const QString fifo = homeFolder() + QStringLiteral("/sub/pipe");
+    const QString socketPath = homeFolder() + QStringLiteral("/sock");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(encoded.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(socketFd);
+    SyncFolderMove::setRenameForTests([](const QByteArray &, const QByteArray &) { return EXDEV; });
+    const QString target = env.root() + QStringLiteral("/volume");
+    choose(target);
+    change();
+    ASSERT_TRUE(lastMoved);
+    const QString moved = target + QStringLiteral("/Doved-Ezura");
+    expectMovedTo(moved);
+    struct Case {
+        const char *name;
+        QString source;
+        QString copy;
+    } cases[] = {
+        {"a FIFO", fifo, moved + QStringLiteral("/sub/pipe")},
+        {"a socket", socketPath, moved + QStringLiteral("/sock")},
+    };
+    const QString told = session.clicks.messages().value(session.clicks.messages().size() - 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(QFileInfo::exists(c.copy));
+        EXPECT_TRUE(told.contains(c.source)) << told.toStdString();
+    }
 }
 
 TEST_F(SyncMove, AFailedCopyKeepsTheSourceAndRemovesWhatItMade)

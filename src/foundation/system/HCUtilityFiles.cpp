@@ -499,7 +499,8 @@ QStringList HCUtility::getUserProfileSpecificDefaultExclude()
 QString HCUtility::formatedFileSizeForOutlineView(const QVariant &number)
 {
     const double d = number.isValid() && !number.isNull() ? number.toDouble() : 0.0;
-    if (std::isnan(d))
+    // A size that is no count (a listing's -1 for "unknown") shows nothing.
+    if (std::isnan(d) || d < 0)
         return QStringLiteral("");
     // The texts of "%.0lf bytes" and "%.2lf KB" without parsing a format:
     // a large folder formats one per file.
@@ -517,7 +518,9 @@ QString HCUtility::formatedFileSizeOfBytesForOutlineView(qint64 bytes)
     // Beyond a petabyte the quotient's double is too coarse for the integer
     // rounding to be sure to agree with it.
     constexpr qint64 kExactBelow = 1000000000000000;
-    if (bytes < 0 || bytes >= kExactBelow)
+    if (bytes < 0)
+        return QString();
+    if (bytes >= kExactBelow)
         return formatedFileSizeForOutlineView(QVariant(bytes));
     // "<whole> bytes" or "<whole>.<hundredths> <unit>", written from the end.
     char text[32];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/core/ListLine.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -16,7 +18,7 @@ inline const QStringList kThumbnailSuffixes{QStringLiteral("_THINT"), QStringLit
 // A value that would change the shape of a one-item-per-line list file.
 inline bool holdsLineBreak(const QString &value)
 {
-    return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || value.contains(QChar(0));
+    return !ListLine::fits(value);
 }
 
 inline bool isThumbnail(const QString &name)
@@ -65,8 +67,8 @@ const char *deletePathRefusal(View path)
     bool onlySlashes = true;
     for (qsizetype at = 0; at <= size; ++at) {
         const char32_t unit = at < size ? unitAt(path, at) : char32_t('/');
-        if (unit == 0 || unit == '\r' || unit == '\n')
-            return "a NUL, CR or LF";
+        if (unit == 0 || unit == '\r' || unit == '\n' || unit == 0x1b)
+            return "a NUL, CR, LF or ESC";
         if (unit != '/') {
             onlySlashes = false;
             continue;

@@ -13,6 +13,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/AtomicFile.h"
@@ -20,6 +21,8 @@
 
 #include <QDir>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -132,13 +135,17 @@ bool ZarnDeleteJob::refuseValue(const QString &value)
 {
     if (!holdsLineBreak(value))
         return false;
+    // Told as one line: the views write the text into the session log.
     if (ZarnDeleteControllerDelegateProtocol *d = delegate())
-        d->deleteDidReceiveErrors(value);
+        d->deleteDidReceiveErrors(TextFormat::printable(value));
     return true;
 }
 
 bool ZarnDeleteJob::writeList(const QString &path, const QStringList &items)
 {
+    // The last gate: every item was told and left out before it came here.
+    if (std::any_of(items.cbegin(), items.cend(), holdsLineBreak))
+        return false;
     return platform::AtomicFile::write(path, items.join(QLatin1Char('\n')).toUtf8());
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/OVSupportFileManager.h"
+#include "foundation/core/ListLine.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/MountRoot.h"
@@ -830,6 +831,14 @@ bool OVDatabaseWrapper::appendToList(const QString &path, const QStringList &ent
     QByteArray data;
     data.reserve(entries.size() * 96);
     for (const QString &entry : entries) {
+        // A stored name that is not one line would put other paths on the
+        // cleanup's lists: it is left out.
+        if (!ListLine::fits(entry)) {
+            StorageTrace::appInterface(QStringLiteral("Archive cleanup: a name that is not one line left out: %1")
+                                           .arg(TextFormat::printable(entry)),
+                                       true);
+            continue;
+        }
         data += entry.toUtf8();
         data += '\n';
     }

@@ -1,5 +1,7 @@
 #include "storage/utility/UtilityArgumentFile.h"
 
+#include "foundation/core/ListLine.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/PrivateTempDir.h"
 
@@ -58,9 +60,8 @@ QString UtilityArgumentFile::refusal(const QStringList &arguments)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (argument.contains(QLatin1Char('\n')) || argument.contains(QLatin1Char('\r'))
-            || argument.contains(QChar(0)))
-            return QStringLiteral("Argument %1 holds a line break or NUL and cannot be passed to the transfer utility")
+        if (!ListLine::fits(argument))
+            return QStringLiteral("Argument %1 holds a line break, NUL or ESC and cannot be passed to the transfer utility")
                 .arg(i + 1);
     }
     return QString();

@@ -21,7 +21,7 @@ public:
     static bool carriesSecrets(const QStringList &arguments);
     // The same list with those values masked, for traces.
     static QStringList redacted(const QStringList &arguments);
-    // A line break or NUL in an argument would change the file's shape: the
+    // A line break, NUL or ESC in an argument would change the file's shape: the
     // error text for the first such argument, else the null text.
     static QString refusal(const QStringList &arguments);
     // Writes the arguments whole (mode 0600); false with an error text.

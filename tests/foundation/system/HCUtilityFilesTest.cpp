@@ -70,6 +70,8 @@ TEST(HCUtilityFiles, SizeTextsFollowTheirStepsAndRounding)
         {HCUtility::formatedFileSizeForOutlineView, n(2500000000ULL), "2.50 GB"},
         {HCUtility::formatedFileSizeForOutlineView, none, "0 bytes"},
         {HCUtility::formatedFileSizeForOutlineView, QVariant(qQNaN()), ""},
+        {HCUtility::formatedFileSizeForOutlineView, QVariant(qlonglong(-1)), ""},
+        {HCUtility::formatedFileSizeForOutlineView, QVariant(QStringLiteral("-1")), ""},
     };
     for (const SizeTextCase &c : cases)
         EXPECT_EQ(c.format(c.number).toStdString(), std::string(c.expected)) << "number " << c.number.toString().toStdString();
@@ -104,7 +106,9 @@ TEST(HCUtilityFiles, SizeTextOfAByteCountIsTheOutlineText)
         {2500000000, "2.50 GB"},
         {999999999999999, "1000000.00 GB"},
         {1000000000000000, "1000000.00 GB"},
-        {-5, "-5 bytes"},
+        // not a count: nothing shown
+        {-5, ""},
+        {-1, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(HCUtility::formatedFileSizeOfBytesForOutlineView(c.bytes).toStdString(), c.shown) << c.bytes;

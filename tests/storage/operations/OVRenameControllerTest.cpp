@@ -83,7 +83,8 @@ TEST_F(OVRenameControllerTest, UnsafeNewNamesAreRefusedBeforeAnyListIsWritten)
 {
     const QList<QPair<QString, QString>> refused = {
         {"/P/a.txt", "/P/b\n--O=/etc"}, {"/P/a.txt", "/P/b\r"}, {"/P/a\n.txt", "/P/b.txt"},
-        {"/P/a.txt", QStringLiteral("/P/b") + QChar(0)}, {"/P/a.txt", "/P/sub/b.txt"}, {"/P/a.txt", "/Q/b.txt"},
+        {"/P/a.txt", QStringLiteral("/P/b") + QChar(0)}, {"/P/a.txt", "/P/b\x1b[2J"}, {"/P/a\x1b.txt", "/P/b.txt"},
+        {"/P/a.txt", "/P/sub/b.txt"}, {"/P/a.txt", "/Q/b.txt"},
         {"/P/a.txt", "/P/.."}, {"/P/a.txt", "/P/"}, {"/P/a.txt", ""},
     };
     for (const auto &pair : refused) {

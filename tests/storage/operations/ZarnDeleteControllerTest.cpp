@@ -104,11 +104,14 @@ TEST_F(ZarnDeleteControllerTest, ServerDeleteReportsEachItem)
                                              "IOERROR [/Mac/gone.txt] Reason: No such file or directory\n"
                                              "IOERROR [/Mac/locked.txt] Reason: Permission denied\n"
                                              "<summary tot_items_deleted=\"2\" />\n"})});
-    runDelete({"/Mac/a.txt", "/Mac/gone.txt", "/Mac/locked.txt", "/Mac/bad\nline"});
+    runDelete({"/Mac/a.txt", "/Mac/gone.txt", "/Mac/locked.txt", "/Mac/bad\nline", "/Mac/bad\rline",
+               QStringLiteral("/Mac/bad") + QChar(0) + "line", "/Mac/bad\x1b[2Jline"});
     EXPECT_EQ(view.calls, (QStringList{"start", "finish"}));
     EXPECT_EQ(view.deleted, (QStringList{"/Mac/a.txt", "/Mac/gone.txt"}));
-    // The item that would break the list file is refused, not sent.
-    EXPECT_EQ(view.errors, (QStringList{"/Mac/bad\nline", "/Mac/locked.txt"}));
+    // An item that would break the list file is refused, not sent, and told
+    // as one line.
+    EXPECT_EQ(view.errors, (QStringList{"/Mac/bad?line", "/Mac/bad?line", "/Mac/bad?line", "/Mac/bad?[2Jline",
+                                        "/Mac/locked.txt"}));
     const QStringList args = zarn.received().value(0).effectiveArguments();
     EXPECT_TRUE(args.contains("--delete-items"));
     const QString listArg = args.filter("--files-from=").value(0);
@@ -214,11 +217,12 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupBatchFilesStayUntilTheNextCleanup
 TEST_F(ZarnDeleteControllerTest, ArchiveCleanupRefusesWhatIsNoDeletablePath)
 {
     const QString nul = QString("/Mac/a") + QChar(0) + "b";
-    runDelete({"/Mac/a.txt", "", "/", "//", "relative", "/Mac/./x", "/Mac/x/..", "/Mac/a\rb", nul, "/Mac/a.txt",
-               "/Mac/pic.jpg_THINT", "/Mac/..."},
+    runDelete({"/Mac/a.txt", "", "/", "//", "relative", "/Mac/./x", "/Mac/x/..", "/Mac/a\rb", nul, "/Mac/a\nb",
+               "/Mac/a\x1b[2Jb", "/Mac/a.txt", "/Mac/pic.jpg_THINT", "/Mac/..."},
               ZarnDeleteController::Kind::ArchiveCleanup);
     EXPECT_EQ(view.calls.last(), "finish");
-    EXPECT_EQ(view.errors, (QStringList{"", "/", "//", "relative", "/Mac/./x", "/Mac/x/..", "/Mac/a\rb", nul}));
+    EXPECT_EQ(view.errors, (QStringList{"", "/", "//", "relative", "/Mac/./x", "/Mac/x/..", "/Mac/a\rb", nul, "/Mac/a\nb",
+                                        "/Mac/a\x1b[2Jb"}));
     ASSERT_EQ(view.cleanedBatches.size(), 1);
     QFile batch(view.cleanedBatches.first());
     ASSERT_TRUE(batch.open(QIODevice::ReadOnly));
@@ -375,7 +379,7 @@ TEST_F(ZarnDeleteControllerDriveTest, TwoFoldersAndAGroupRunOneAfterTheOther)
     EXPECT_EQ(runsAtFinish, 3);
     // Folders are told deleted after their runs; the refused name is an item failure.
     EXPECT_EQ(view.deleted.filter(QRegularExpression("/$")), (QStringList{"/Mac/Docs/", "/Mac/Pics/"}));
-    EXPECT_EQ(view.errors, QStringList{"bad\nname"});
+    EXPECT_EQ(view.errors, QStringList{"bad?name"});
     EXPECT_TRUE(view.viewCalls.contains("shouldAdd /Mac/Docs/Sub/"));
     for (int n = 0; n < 3; ++n) {
         const QStringList args = zarn.received().value(n).effectiveArguments();

@@ -446,15 +446,23 @@ TEST_F(OVCommandExcecuterTest, MissingUtilityEndsOnceWithAnError)
 
 TEST_F(OVCommandExcecuterTest, LineBreakInAnArgumentIsRefused)
 {
-    runner.setCommandArguments(listingArguments() + QStringList{"bad\nline"});
-    QString error;
-    runner.excecuteWithProcessID(&error, nullptr);
-    EXPECT_TRUE(error.contains("line break"));
-    EXPECT_TRUE(zarn.received().isEmpty());
-    runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
-    EXPECT_EQ(owner.finished, 0);
-    ASSERT_TRUE(waitForCondition([&] { return owner.finished == 1; }));
-    EXPECT_TRUE(owner.err.contains("line break"));
+    // The argument file holds one argument a line: a search key or path
+    // with any of these would add lines of its own.
+    const QStringList breakers{"bad\nline", "bad\rline", QStringLiteral("bad") + QChar(0) + "line", "bad\x1b[2Jline"};
+    for (const QString &bad : breakers) {
+        SCOPED_TRACE(QString(bad).toHtmlEscaped().toStdString());
+        owner.finished = 0;
+        owner.err.clear();
+        runner.setCommandArguments(listingArguments() + QStringList{bad});
+        QString error;
+        runner.excecuteWithProcessID(&error, nullptr);
+        EXPECT_TRUE(error.contains("line break"));
+        EXPECT_TRUE(zarn.received().isEmpty());
+        runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+        EXPECT_EQ(owner.finished, 0);
+        ASSERT_TRUE(waitForCondition([&] { return owner.finished == 1; }));
+        EXPECT_TRUE(owner.err.contains("line break"));
+    }
 }
 
 TEST_F(OVCommandExcecuterTest, SearchOutputIsCutIntoChunkFilesOfWholeLines)
