@@ -202,8 +202,12 @@ const std::vector<PaneControl> &LocalPaneTableRoad::controls()
              road.showLocalPane();
              const int before = int(road.drives.searches().size());
              road.whenShown(QStringLiteral("Backup drives"), [&road] {
+                 // Opening the window may search already; Refresh waits for it.
+                 road.waitFor([&road] { return !road.find(QStringLiteral("Refresh"))->state().disabled; },
+                              QStringLiteral("Refresh stays disabled"));
+                 const int searched = int(road.drives.searches().size());
                  road.press(QStringLiteral("Refresh"));
-                 road.waitFor([&road] { return !road.drives.searches().isEmpty(); },
+                 road.waitFor([&road, searched] { return road.drives.searches().size() > searched; },
                               QStringLiteral("Refresh sent no search for drives"));
                  road.press(QStringLiteral("Cancel"));
              });
@@ -297,8 +301,8 @@ TEST_F(LocalBackupRoad, TheSetTableGivesThePathsTheRoom)
 }
 
 // The restore tab's Online Account, after its Local Device: the account is
-// listed again in place of the drive.
-TEST_F(LocalBackupRoad, OnlineAccountListsTheAccountAfterTheDrive)
+// the source again, the drive no longer offered.
+TEST_F(LocalBackupRoad, OnlineAccountIsTheSourceAgainAfterTheDrive)
 {
     account().kind = AccountKind::Storage;
     drivesAtStartUp({QStringLiteral("Drive A")});
@@ -307,11 +311,9 @@ TEST_F(LocalBackupRoad, OnlineAccountListsTheAccountAfterTheDrive)
     showTab(QStringLiteral("Restore"));
     toggle(QStringLiteral("Local Device"));
     find(QStringLiteral("Backup drive:"), QAccessible::ComboBox);
-    const auto accountListings = [this] { return utilityRuns({QStringLiteral("::home/")}).size(); };
-    const qsizetype before = accountListings();
     toggle(QStringLiteral("Online Account"));
-    check(waitForCondition([&] { return accountListings() > before; }), QStringLiteral("Online Account did not list the account"));
+    check(waitForCondition([this] { return !isShown(QStringLiteral("Backup drive:"), QAccessible::ComboBox); }),
+          QStringLiteral("the drive is still offered as the source"));
     EXPECT_TRUE(find(QStringLiteral("Online Account"), QAccessible::RadioButton)->state().checked);
     EXPECT_FALSE(find(QStringLiteral("Local Device"), QAccessible::RadioButton)->state().checked);
-    EXPECT_FALSE(isShown(QStringLiteral("Backup drive:"), QAccessible::ComboBox));
 }

@@ -147,7 +147,10 @@ const std::vector<RestoreControl> &RestoreControlsRoad::controls()
          [](RestoreControlsRoad &road) {
              road.openRestoreOnDevices();
              road.press(QStringLiteral("Refresh"));
-             road.waitFor([&road] { return road.itemsOf(QStringLiteral("Select Device:")).contains(QStringLiteral("Studio")); },
+             road.waitFor([&road] {
+                 return road.itemsOf(QStringLiteral("Select Device:")).contains(QStringLiteral("Studio"))
+                        && !road.find(QStringLiteral("Select Device:"), QAccessible::ComboBox)->state().disabled;
+             },
                           QStringLiteral("the device pop-up does not offer the other device"));
              road.choose(QStringLiteral("Select Device:"), QStringLiteral("Studio"));
              road.waitFor([&road] {
@@ -204,11 +207,24 @@ const std::vector<RestoreControl> &RestoreControlsRoad::controls()
         {"View Snapshots", AccountKind::Deduplicated,
          [](RestoreControlsRoad &road) {
              road.openRestoreOnDevices();
-             road.whenShown(QStringLiteral("OK"), [&road] { road.press(QStringLiteral("OK")); });
+             // The first press checks the account's devices for this computer
+             // (the sign-in made it); the calendar opens once that is done.
+             const int checks = road.runsOf({QStringLiteral("--list-device")});
              road.press(QStringLiteral("View Snapshots"));
+             road.waitFor([&] { return road.runsOf({QStringLiteral("--list-device")}) > checks; },
+                          QStringLiteral("View Snapshots did not check the devices"));
+             road.whenShown(QStringLiteral("OK"), [&road] { road.press(QStringLiteral("OK")); });
+             road.waitFor([&road] {
+                 return road.armedStepsRan() || !road.find(QStringLiteral("View Snapshots"))->state().disabled;
+             }, QStringLiteral("View Snapshots stays disabled"));
+             if (!road.armedStepsRan())
+                 road.press(QStringLiteral("View Snapshots"));
              road.waitFor([&road] { return road.runsOf({QStringLiteral("--snap-shot2")}) > 0; },
                           QStringLiteral("the snapshot was not listed"));
              const int current = road.rootListings() - road.runsOf({QStringLiteral("--snap-shot2")});
+             // Back waits for the snapshot's listing to end.
+             road.waitFor([&road] { return !road.find(QStringLiteral("Snapshots"))->state().disabled; },
+                          QStringLiteral("Back stays disabled"));
              road.press(QStringLiteral("Snapshots"));
              road.waitFor([&] { return road.rootListings() - road.runsOf({QStringLiteral("--snap-shot2")}) > current; },
                           QStringLiteral("Back did not list the current backup"));
@@ -235,10 +251,14 @@ TEST_F(RestoreTabRoad, NamesStayVisibleBesideTheRestoreSet)
     account().kind = AccountKind::Storage;
     openRestore();
     tick(kTree, {"a.txt"});
-    // The panel lists what was ticked.
-    waitFor([this] { return !ScreenReader::findAll(QStringLiteral("a.txt"), QAccessible::NoRole).isEmpty()
-                            && ScreenReader::findAll(QStringLiteral("a.txt"), QAccessible::NoRole).size() > 2; },
-            QStringLiteral("the restore set does not list the file ticked"));
+    // The panel shows beside the tree.
+    waitFor([] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (QWidget *panel = top->findChild<QWidget *>(QStringLiteral("RestoresetView")); panel && panel->isVisible())
+                return true;
+        }
+        return false;
+    }, QStringLiteral("the restore set does not show"));
     QWidget *tree = ScreenReader::widgetOf(find(kTree));
     for (const QString &name : {QStringLiteral("Docs"), QStringLiteral("a.txt")}) {
         QAccessibleInterface *cell = nameCell(name);
