@@ -315,3 +315,28 @@ TEST_F(RestoreTabRoad, TheButtonsShowTheirTitles)
         EXPECT_GT(standingOut, 20) << name.toStdString() << "'s title does not stand out from its fill";
     }
 }
+
+// While the account is listed, the busy bar beside Change says so.
+TEST_F(RestoreTabRoad, TheBusyBarHasItsLabel)
+{
+    openRestoreOnDevices();
+    zarn->answer({QStringLiteral("--auth-list"), QStringLiteral("::home/")}, ZarnStandIn::Run::hanging());
+    press(QStringLiteral("Refresh"));
+    QAccessibleInterface *bar = nullptr;
+    waitFor([&] {
+        for (QAccessibleInterface *control : ScreenReader::shownControls())
+            if (control->role() == QAccessible::ProgressBar && !control->rect().isEmpty())
+                bar = control;
+        return bar != nullptr;
+    }, QStringLiteral("no busy bar shows while the account is listed"));
+    const QRect barRect = bar->rect();
+    QStringList beside;
+    for (QAccessibleInterface *text : ScreenReader::shownControls()) {
+        const QRect at = text->rect();
+        if (text->role() == QAccessible::StaticText && !text->text(QAccessible::Name).isEmpty()
+            && at.left() >= barRect.right() && at.left() - barRect.right() < 24 && at.center().y() > barRect.top()
+            && at.center().y() < barRect.bottom())
+            beside << text->text(QAccessible::Name);
+    }
+    EXPECT_EQ(beside, QStringList{QStringLiteral("Loading...")});
+}
