@@ -265,6 +265,9 @@ TEST_F(RestoreTabRoad, NamesStayVisibleBesideTheRestoreSet)
         const int needed = tree->fontMetrics().horizontalAdvance(name);
         EXPECT_GT(cell->rect().width(), needed + 20) << name.toStdString() << " has no room";
     }
+    // What a person sees, kept when pictures are asked for.
+    if (const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        tree->window()->grab().save(folder + QStringLiteral("/road-restore-set-beside-the-tree.png"));
     expectFitsTheWindow();
 }
 
