@@ -183,7 +183,13 @@ void LocalBackupViewController::buildOutlets()
     mSetModel->setSortHandler([this](const QString &key, bool ascending) { sortSetTable(key, ascending); });
     mSetTable->setAccessibleName(text("Local backup set"));
     mSetTable->verticalHeader()->hide();
-    mSetTable->horizontalHeader()->setStretchLastSection(true);
+    // The path takes the room; the size keeps what its text needs. Paths
+    // stay on one line, shortened in the middle when too long.
+    mSetTable->horizontalHeader()->setStretchLastSection(false);
+    mSetTable->horizontalHeader()->setSectionResizeMode(BackupSetTableModel::FilenameColumn, QHeaderView::Stretch);
+    mSetTable->horizontalHeader()->setSectionResizeMode(BackupSetTableModel::SizeColumn, QHeaderView::ResizeToContents);
+    mSetTable->setWordWrap(false);
+    mSetTable->setTextElideMode(Qt::ElideMiddle);
     mSetTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     mSetTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mSetTable->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -418,6 +418,16 @@ void RemoteViewController::updateBusyIndicator()
     // when up, shows the restore instead.
     const bool busy = (mAnimating || !mListings.isEmpty()) && !mProgressViewShown;
     mControls->mContinuousProgress->setVisible(busy);
+    // The bar says what it waits for: a listing has no operation name of
+    // its own, so it reads as loading.
+    const QString loading = HCLocalizedString(QStringLiteral("Loading..."));
+    QLabel *label = mControls->mOpLabel;
+    if (busy && label->text().isEmpty()) {
+        label->setText(loading);
+        label->show();
+    } else if (!busy && label->text() == loading) {
+        label->clear();
+    }
 }
 
 bool RemoteViewController::isBusyIndicatorShown() const

@@ -72,6 +72,9 @@ void RemoteViewController::setupButtons()
     ViewLook::setImage(mControls->mShareFileBUtton, QStringLiteral("share_icon_light"));
     ViewLook::setImage(mControls->mDeleteFileFromServerButton, QStringLiteral("delete_icon"));
     mControls->mRefreshButton->setProperty("imageName", QStringLiteral("refresh_icon"));
+    // The snapshot buttons are filled with the primary colour: their titles
+    // stay white, or they would vanish into the fill.
+    changeFontColor();
     if (mSummaryPanel) {
         title(mSummaryPanel->CloseButton(), "Close", QStringLiteral("HelveticaNeue"), 14, Qt::white);
         mSummaryPanel->CloseButton()->setSwatches(primary, pressed, 4);

@@ -240,6 +240,9 @@ QVariant RestoreOutlineModel::data(const QModelIndex &index, int role) const
         // Room for the name's icon and text, which sit low in the row.
         if (role == Qt::SizeHintRole)
             return QSize(22, 20);
+        // A screen reader names the box by its row.
+        if (role == Qt::AccessibleTextRole && !placeholder)
+            return mOwner->objectValueForColumn(kNameColumn, node);
         if (role != Qt::CheckStateRole || placeholder)
             return QVariant();
         switch (mOwner->objectValueForColumn(column, node).toInt()) {

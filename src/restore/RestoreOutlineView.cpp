@@ -71,6 +71,11 @@ RestoreOutlineView::RestoreOutlineView(RemoteViewController *owner, QWidget *par
         }
         mOwner->outlineViewItemDidExpand(node);
     });
+    // Another column's width changed (the check box's fits its contents).
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != mModel->columnOf(QStringLiteral("Name")))
+            fitNameColumn();
+    });
     connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (const TreeViewNodePtr node = mModel->nodeForIndex(index); node && index.isValid())
             mOwner->expandeNode(node);
@@ -91,7 +96,7 @@ void RestoreOutlineView::setColumns(const QStringList &columns)
     if (name >= 0) {
         setItemDelegateForColumn(name, mNameColumn);
         setTreePosition(name);
-        header()->setSectionResizeMode(name, QHeaderView::Stretch);
+        header()->setSectionResizeMode(name, QHeaderView::Interactive);
         // New listings come sorted by name; the indicator says so without
         // sorting again.
         const QSignalBlocker quiet(header());
@@ -111,6 +116,27 @@ void RestoreOutlineView::setColumns(const QStringList &columns)
         if (column >= 0)
             header()->resizeSection(column, other == QLatin1String("Size") ? 90 : 150);
     }
+    fitNameColumn();
+}
+
+void RestoreOutlineView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    fitNameColumn();
+}
+
+void RestoreOutlineView::fitNameColumn()
+{
+    constexpr int kLeastNameWidth = 160;
+    const int name = mModel->columnOf(QStringLiteral("Name"));
+    if (name < 0)
+        return;
+    int others = 0;
+    for (int column = 0; column < header()->count(); ++column) {
+        if (column != name && !header()->isSectionHidden(column))
+            others += header()->sectionSize(column);
+    }
+    header()->resizeSection(name, qMax(kLeastNameWidth, viewport()->width() - others));
 }
 
 TreeViewNodePtr RestoreOutlineView::clickedNode() const

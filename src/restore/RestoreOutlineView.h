@@ -61,8 +61,14 @@ protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The name takes the room the other columns leave, never less than a
+    // readable width: a narrow tree (beside the restore-set panel) scrolls
+    // sideways rather than hide its names.
+    void fitNameColumn();
+
     RemoteViewController *mOwner;
     RestoreOutlineModel *mModel;
     QAbstractItemDelegate *mCell;

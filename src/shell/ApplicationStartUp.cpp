@@ -4,6 +4,7 @@
 #include "OVMainWindow.h"
 
 #include "foundation/config/UserDefaults.h"
+#include "ui/MenuChoiceCloses.h"
 #include "ui/RowCheckBoxKeys.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ bool ApplicationStartUp::start()
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     UserDefaults::store(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("en")});
     RowCheckBoxKeys::install();
+    MenuChoiceCloses::install();
     OVMainController::initialize();
     mController = std::make_unique<OVMainController>();
     // Shortens every delayed step of a session by one factor (runs under test).

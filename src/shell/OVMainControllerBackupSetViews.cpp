@@ -247,9 +247,12 @@ void OVMainController::wireView(LocalBackupViewController *local)
             scheduler->showBackupButton();
         }
     });
-    connect(local, &Local::restoreNowRequested, this, [tabs] {
+    connect(local, &Local::restoreNowRequested, this, [this, tabs] {
         if (tabs())
             tabs()->displayRestoreView();
+        // The pane restores from its drive: the restore view shows the drive.
+        if (RemoteViewController *remote = mRemoteViewController())
+            remote->showRestoreView();
     });
     connect(local, &Local::localBackupSettingRequested, this, [tabs] {
         if (tabs())

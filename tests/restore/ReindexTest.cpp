@@ -190,7 +190,9 @@ TEST_F(RestoreRequests, LegacySnapshotSwitch)
     ASSERT_TRUE(waitForCondition(
         [&] { return view.mViewTrashButton()->property("imageName").toString() == "hc_ico_snapshots02"; }));
     EXPECT_EQ(view.mViewTrashButton()->toolTip(), "Historical view of your backed up files and folders");
-    EXPECT_TRUE(view.mOpLabel()->text().isEmpty());
+    // The switch's own name is gone; the listing it started may say it loads.
+    const QString after = view.mOpLabel()->text();
+    EXPECT_TRUE(after.isEmpty() || (after == "Loading..." && view.isBusyIndicatorShown())) << after.toStdString();
     EXPECT_EQ(server.requestsFor(QStringLiteral("/cgi-bin/enable_snapshots")).size(), 1);
 
     server.setReply(QStringLiteral("/cgi-bin/disable_snapshots"), WebServiceStandIn::Reply::ok("ok"));

@@ -398,8 +398,8 @@ TEST_F(RestoreOutline, TabWithTreeAndRunningRestoreRendersOffscreen)
 }
 
 // The buttons take their titles and fills from the named colours; the
-// snapshot buttons' titles turn white on their fill, and a change of the
-// system's appearance applies the look again.
+// snapshot buttons' titles stay white on their fill, and a change of the
+// system's appearance applies the look again without losing them.
 TEST_F(RestoreOutline, ButtonsTakeTheNamedColours)
 {
     const QColor primary = OVNamedColors::color(QStringLiteral("PrimaryButtonsColor"));
@@ -412,7 +412,8 @@ TEST_F(RestoreOutline, ButtonsTakeTheNamedColours)
 
     auto *snapshots = qobject_cast<SwatchButton *>(view.snapShotForDedup());
     ASSERT_TRUE(snapshots);
-    EXPECT_EQ(snapshots->titleColor(), primary);
+    EXPECT_EQ(snapshots->titleColor(), QColor(Qt::white));
+    EXPECT_EQ(snapshots->imageColor(), primary);
     view.restoreInitialise();
     EXPECT_EQ(snapshots->titleColor(), QColor(Qt::white));
     EXPECT_EQ(snapshots->imageColor(), primary);
@@ -420,6 +421,7 @@ TEST_F(RestoreOutline, ButtonsTakeTheNamedColours)
     restore->setSwatches(Qt::red, Qt::red);
     view.themeChanged();
     EXPECT_EQ(restore->imageColor(), primary);
+    EXPECT_EQ(snapshots->titleColor(), QColor(Qt::white));
     EXPECT_EQ(view.mRefreshButton()->property("imageName").toString(), QStringLiteral("refresh_icon"));
     EXPECT_EQ(model->headerData(model->columnOf("Name"), Qt::Horizontal).toString(), QStringLiteral("  My Account"));
 }

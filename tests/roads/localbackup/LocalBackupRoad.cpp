@@ -132,16 +132,6 @@ void LocalBackupRoad::backUpNow()
           QStringLiteral("Backup Now sent the daemon no local backup"));
 }
 
-QStringList LocalBackupRoad::itemsOf(const QString &popUp)
-{
-    QAccessibleInterface *control = find(popUp, QAccessible::ComboBox);
-    QAccessibleInterface *list = control->childCount() > 0 ? control->child(0) : nullptr;
-    QStringList items;
-    for (int i = 0; list && i < list->childCount(); ++i)
-        items << list->child(i)->text(QAccessible::Name);
-    return items;
-}
-
 QStringList LocalBackupRoad::localBackupDestinations() const
 {
     QStringList destinations;

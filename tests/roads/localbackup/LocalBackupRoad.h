@@ -35,8 +35,6 @@ protected:
     void chooseInLocationWindow(const QString &drive);
     // Presses Backup Now and waits for the daemon's start request.
     void backUpNow();
-    // The items a pop-up offers.
-    QStringList itemsOf(const QString &popUp);
 
     // The destinations of the daemon's local backup requests, in order.
     QStringList localBackupDestinations() const;

@@ -43,7 +43,10 @@ TEST_F(RestoreTreeRoad, TheTreeShowsItsNamesAndEachSourceOneMark)
     openRestore();
     find(QStringLiteral("Local Device"), QAccessible::RadioButton);
     QWidget *tree = ScreenReader::widgetOf(find(kTree));
-    QAccessibleInterface *nameCell = ScreenReader::findAll(QStringLiteral("Docs"), QAccessible::NoRole, find(kTree)).value(0);
+    // The row's name cell, not its check box of the same name.
+    QAccessibleInterface *nameCell = nullptr;
+    for (QAccessibleInterface *cell : ScreenReader::findAll(QStringLiteral("Docs"), QAccessible::NoRole, find(kTree)))
+        nameCell = nameCell || cell->state().checkable ? nameCell : cell;
     check(nameCell != nullptr, QStringLiteral("the tree shows no row \"Docs\""));
     EXPECT_GT(nameCell->rect().width(), tree->width() / 3) << "the name column is squeezed";
     for (const QString &mark : {QStringLiteral("\u25C9"), QStringLiteral("\u25CB")})

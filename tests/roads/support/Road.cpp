@@ -304,6 +304,16 @@ void Road::choose(const QString &popUp, const QString &item)
                                                        .arg(popUp, control->text(QAccessible::Value), item));
 }
 
+QStringList Road::itemsOf(const QString &popUp)
+{
+    QAccessibleInterface *control = find(popUp, QAccessible::ComboBox);
+    QAccessibleInterface *list = control->childCount() > 0 ? control->child(0) : nullptr;
+    QStringList items;
+    for (int i = 0; list && i < list->childCount(); ++i)
+        items << list->child(i)->text(QAccessible::Name);
+    return items;
+}
+
 void Road::showTab(const QString &title)
 {
     selectRow(QStringLiteral("Tabs"), title);

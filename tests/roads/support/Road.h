@@ -103,6 +103,8 @@ protected:
     void enterText(const QString &name, const QString &text);
     // Opens the pop-up and chooses the item, as a keyboard does in its list.
     void choose(const QString &popUp, const QString &item);
+    // The items a pop-up offers.
+    QStringList itemsOf(const QString &popUp);
     // Shows a tab of the main window's tab list.
     void showTab(const QString &title);
     // Selects the row named rowName (its cell in any column) in a table,
