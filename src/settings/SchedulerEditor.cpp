@@ -174,6 +174,8 @@ void SchedulerController::makeForm(QWidget *view)
     form.back->setText(QStringLiteral("\u2190"));
     form.back->setAccessibleName(text("Back to Local Backup"));
     form.back->hide();
+    for (QPushButton *help : {form.notifyToolTip.get(), form.cutoffHelper.get()})
+        help->setMaximumWidth(32);
     form.cutoffTime->setFocusPolicy(Qt::NoFocus);
     setQuietly(form.scheduleTimeField, now());
     for (QLabel *lock : form.locks())

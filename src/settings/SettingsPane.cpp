@@ -170,6 +170,10 @@ QWidget *SettingsViewController::loadView()
     cdp->addLayout(row({c.cdpCheckboxBtn, mFrequencyLabel, c.cdpFrequencyPopUp, mHelpBtn, lock("cdpLock"),
                         lock("cdpDedupLock")}));
     cdp->addLayout(row({mStartBackupLabel, c.mStartBackupTimerTextField, mMinutesLabel}));
+    // A few minutes and a one-letter help button take little room.
+    c.mStartBackupTimerTextField->setMaximumWidth(60);
+    for (QPushButton *help : {mHelpBtn, mCleanupToolTipButton})
+        help->setMaximumWidth(32);
     general->addWidget(c.cdpContainerBox);
     // Verification of the backup set.
     c.verifyBackupSetContinerBox->setLayout(new QVBoxLayout);
