@@ -6,8 +6,6 @@
 
 #include "SettingsRoads.h"
 
-#include "PlistReadBack.h"
-
 #include <QDateTime>
 #include <QStringList>
 
@@ -111,11 +109,6 @@ protected:
             return QStringLiteral("<none>");
         return value.toLongLong() != 0 || value.toString() == QLatin1String("true") ? QStringLiteral("yes")
                                                                                       : QStringLiteral("no");
-    }
-    // The account's entry of a file keyed by account, read with libplist.
-    QVariantMap accountEntry(int applicationFileNumber) const
-    {
-        return PlistReadBack::dictionary(applicationFile(applicationFileNumber)).value(kAccount).toMap();
     }
     // Whether the control shows ticked.
     bool ticked(const QString &name) { return find(name)->state().checked; }

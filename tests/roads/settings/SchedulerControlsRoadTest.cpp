@@ -15,33 +15,17 @@ const QStringList kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 class SchedulerControlsRoad : public ControlTableRoad {
 protected:
-    // The account's jobs of one backup type (0 online, 1 local) in the
-    // archive.
-    QList<QVariantMap> jobs(int backupType) const
-    {
-        QList<QVariantMap> found;
-        const QString archive = applicationFile(ApplicationFile::SchedulerSettingsFile);
-        for (const QVariant &element : PlistReadBack::unarchived(archive, QStringLiteral("Schedules")).toList()) {
-            const QVariantMap job = element.toMap();
-            if (job.value(QStringLiteral("$classname")) == QStringLiteral("OrvaneScheduleItem")
-                && job.value(QStringLiteral("orvaneUserName")) == kAccount
-                && job.value(QStringLiteral("backupType")).toInt() == backupType)
-                found << job;
-        }
-        return found;
-    }
     // A field of the one job of the type, as the archive says it.
     QString job(int backupType, const char *field) const
     {
-        const QList<QVariantMap> all = jobs(backupType);
+        const QList<QVariantMap> all = archivedJobs(backupType);
         if (all.size() != 1)
             return all.isEmpty() ? QStringLiteral("<no job>") : QStringLiteral("<%1 jobs>").arg(all.size());
         return said(all.first().value(QLatin1String(field)));
     }
     QString notification(const char *key) const
     {
-        return said(PlistReadBack::dictionary(SessionValues::keyPath(QStringLiteral("NotificationDetailsFilePath"), kAccount))
-                        .value(QLatin1String(key)));
+        return said(notificationDetails().value(QLatin1String(key)));
     }
     QString cutoff(const char *key) const
     {

@@ -41,10 +41,10 @@ protected:
         find(QStringLiteral("Save Settings"));
     }
     // A key of the account's settings, as stored.
-    QString setting(const char *key) const { return said(accountEntry(ApplicationFile::AppDefaultSettings).value(QLatin1String(key))); }
+    QString setting(const char *key) const { return said(entryOf(ApplicationFile::AppDefaultSettings).value(QLatin1String(key))); }
     QString settingYesNo(const char *key) const
     {
-        return yesNo(accountEntry(ApplicationFile::AppDefaultSettings).value(QLatin1String(key)));
+        return yesNo(entryOf(ApplicationFile::AppDefaultSettings).value(QLatin1String(key)));
     }
     QString ofFile(const QString &path, const char *key) const
     {
@@ -143,7 +143,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfGeneralIsSavedAndReadBack)
                        },
                        QStringLiteral("the nickname file"),
                        [this] {
-                           return said(accountEntry(ApplicationFile::MultiplePCStateFilePath)
+                           return said(entryOf(ApplicationFile::MultiplePCStateFilePath)
                                            .value(QStringLiteral("MultipleMacFolderName")));
                        },
                        QStringLiteral("StudioMac")}
@@ -243,7 +243,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
                        },
                        QStringLiteral("the verification file"),
                        [this] {
-                           return said(accountEntry(ApplicationFile::EnumerationVerifySelectionSettings)
+                           return said(entryOf(ApplicationFile::EnumerationVerifySelectionSettings)
                                            .value(QStringLiteral("VerifySelection")));
                        },
                        QStringLiteral("7")}
@@ -254,7 +254,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
                        },
                        QStringLiteral("the verification file's unit"),
                        [this] {
-                           return said(accountEntry(ApplicationFile::EnumerationVerifySelectionSettings)
+                           return said(entryOf(ApplicationFile::EnumerationVerifySelectionSettings)
                                            .value(QStringLiteral("EnumerationFrequency")));
                        },
                        QStringLiteral("Days"), false}
@@ -265,7 +265,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
                        },
                        QStringLiteral("the verification file's time"),
                        [this] {
-                           return said(accountEntry(ApplicationFile::EnumerationVerifySelectionSettings)
+                           return said(entryOf(ApplicationFile::EnumerationVerifySelectionSettings)
                                            .value(QStringLiteral("EnumerationTime")));
                        },
                        QStringLiteral("04:30")}
