@@ -374,3 +374,61 @@ TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndR
                               {QStringLiteral("Save Settings"), QStringLiteral("General"),
                                QStringLiteral("Exclusions"), QStringLiteral("Archive Cleanup"), QStringLiteral("Mac in use")});
 }
+
+// The Exclusions part holds the exclusion view the Backup tab's window
+// shows too; Save Settings saves it. A name to exclude, added and removed.
+TEST_F(SettingsControlsRoad, TheExclusionsPartsNamesAreSavedAndReadBack)
+{
+    showSettings();
+    press(QStringLiteral("Exclusions"), QAccessible::PageTab);
+    find(QStringLiteral("Excluded files and folders"));
+    const auto excludedName = [this] {
+        return said(entryOf(ApplicationFile::AppDefaultSettings)
+                        .value(QStringLiteral("Partial File Exclusion"))
+                        .toMap()
+                        .value(QStringLiteral("*.tmp")));
+    };
+    const auto shown = [this](const QString &name) {
+        return isShown(name) ? QStringLiteral("shown") : QStringLiteral("not shown");
+    };
+    QList<ControlRow> rows;
+    rows << ControlRow{QStringLiteral("Names containing"), [this] { toggle(QStringLiteral("Names containing")); },
+                       QStringLiteral("the names' list on screen"), [shown] { return shown(QStringLiteral("Excluded names")); },
+                       QStringLiteral("shown")}
+         << ControlRow{QStringLiteral("Add a name"),
+                       [this] {
+                           press(QStringLiteral("Add a name"));
+                           enterText(QStringLiteral("*.tmp"));
+                           save();
+                       },
+                       QStringLiteral("the names excluded in the settings file"), excludedName, QStringLiteral("1")}
+         // Going to the other list and back leaves no name selected.
+         << ControlRow{QStringLiteral("Files and folders"), [this] { toggle(QStringLiteral("Files and folders")); },
+                       QStringLiteral("the files' list on screen"),
+                       [shown] { return shown(QStringLiteral("Excluded files and folders")); }, QStringLiteral("shown")}
+         << ControlRow{QStringLiteral("Names containing"), [this] { toggle(QStringLiteral("Names containing")); },
+                       QStringLiteral("the names' list on screen"), [shown] { return shown(QStringLiteral("Excluded names")); },
+                       QStringLiteral("shown")}
+         << ControlRow{QStringLiteral("Excluded names"),
+                       [this] { selectRow(QStringLiteral("Excluded names"), QStringLiteral("*.tmp")); },
+                       QStringLiteral("the name's remove button"),
+                       [this] {
+                           return find(QStringLiteral("Remove the selected name"))->state().disabled ? QStringLiteral("disabled")
+                                                                                                  : QStringLiteral("enabled");
+                       },
+                       QStringLiteral("enabled")}
+         << ControlRow{QStringLiteral("Remove the selected name"),
+                       [this] {
+                           press(QStringLiteral("Remove the selected name"));
+                           save();
+                       },
+                       QStringLiteral("the names excluded in the settings file"), excludedName, QStringLiteral("<none>")};
+    // The files' list, its buttons and the hidden files' box have their
+    // rows in the exclusion window's road, which shows the same view.
+    expectARowForEveryControl(QStringLiteral("Save Settings"), rows,
+                              {QStringLiteral("Save Settings"), QStringLiteral("General"), QStringLiteral("Exclusions"),
+                               QStringLiteral("Archive Cleanup"), QStringLiteral("Bandwidth Throttle"),
+                               QStringLiteral("Excluded files and folders"), QStringLiteral("Add files and folders"),
+                               QStringLiteral("Remove the selected files and folders"), QStringLiteral("Exclude hidden files")});
+    runRows(rows);
+}
