@@ -110,6 +110,11 @@ protected:
         return value.toLongLong() != 0 || value.toString() == QLatin1String("true") ? QStringLiteral("yes")
                                                                                       : QStringLiteral("no");
     }
+    // Whether the control takes actions now, as a screen reader tells.
+    QString enabledState(const QString &name)
+    {
+        return find(name)->state().disabled ? QStringLiteral("disabled") : QStringLiteral("enabled");
+    }
     // Whether the control shows ticked.
     bool ticked(const QString &name) { return find(name)->state().checked; }
 };

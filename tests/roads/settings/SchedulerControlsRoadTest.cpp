@@ -125,10 +125,7 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                        QStringLiteral("1")}
          << ControlRow{QStringLiteral("Send e-mail notification"),
                        [this] { toggle(QStringLiteral("Send e-mail notification")); }, QStringLiteral("the addresses' field"),
-                       [this] {
-                           return find(QStringLiteral("E-mail addresses"))->state().disabled ? QStringLiteral("disabled")
-                                                                                          : QStringLiteral("enabled");
-                       },
+                       [this] { return enabledState(QStringLiteral("E-mail addresses")); },
                        QStringLiteral("enabled")}
          << ControlRow{QStringLiteral("E-mail addresses"),
                        [this] {

@@ -412,10 +412,7 @@ TEST_F(SettingsControlsRoad, TheExclusionsPartsNamesAreSavedAndReadBack)
          << ControlRow{QStringLiteral("Excluded names"),
                        [this] { selectRow(QStringLiteral("Excluded names"), QStringLiteral("*.tmp")); },
                        QStringLiteral("the name's remove button"),
-                       [this] {
-                           return find(QStringLiteral("Remove the selected name"))->state().disabled ? QStringLiteral("disabled")
-                                                                                                  : QStringLiteral("enabled");
-                       },
+                       [this] { return enabledState(QStringLiteral("Remove the selected name")); },
                        QStringLiteral("enabled")}
          << ControlRow{QStringLiteral("Remove the selected name"),
                        [this] {
