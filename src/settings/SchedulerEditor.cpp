@@ -174,6 +174,8 @@ void SchedulerController::makeForm(QWidget *view)
     form.back->setText(QStringLiteral("\u2190"));
     form.back->setAccessibleName(text("Back to Local Backup"));
     form.back->hide();
+    for (QPushButton *help : {form.notifyToolTip.get(), form.cutoffHelper.get()})
+        help->setMaximumWidth(32);
     form.cutoffTime->setFocusPolicy(Qt::NoFocus);
     setQuietly(form.scheduleTimeField, now());
     for (QLabel *lock : form.locks())
@@ -209,6 +211,10 @@ void SchedulerController::makeForm(QWidget *view)
     connect(form.emailField.get(), &QLineEdit::editingFinished, this, [this] { mEmailEditing = false; });
     connect(form.save.get(), &QPushButton::clicked, this, [this] { saveChanges(); });
     connect(form.manage.get(), &QPushButton::clicked, this, &SchedulerController::viewManageScheduleJobs);
+    // The help buttons open the scheduler's help page; their tooltips stay
+    // for the pointer.
+    for (QPushButton *help : {form.cutoffHelper.get(), form.notifyToolTip.get()})
+        connect(help, &QPushButton::clicked, this, &SchedulerController::onlineHelp);
     connect(form.back.get(), &QPushButton::clicked, this, &SchedulerController::backToLocalBackupTab);
 }
 
@@ -1067,6 +1073,8 @@ bool SchedulerController::saveChanges()
     const bool email = form.emailNotification->isChecked();
     const qint64 notify = qMax(0, form.notifyMe->checkedId());
     const QString addresses = form.emailField->text();
+    const bool desktop = form.desktopNotification->isChecked();
+    const bool missed = form.missedJob->isChecked();
     QString owner = currentOwnerKey();
     if (!mIsRestoreTab && (tag == 1 || tag == 2))
         owner = ScheduleArchive::ownerKey(User::sharedUser()->UserName(), console);
@@ -1077,11 +1085,14 @@ bool SchedulerController::saveChanges()
         const bool ofForm = mIsRestoreTab ? item->scheduleType == 1 : item->scheduleType == 0 && item->backupType == tag;
         if (!ofForm)
             continue;
-        if (item->sendEmailNotification != email || item->notifyMe != notify || item->emailids != addresses) {
-            item->sendEmailNotification = email;
-            item->notifyMe = notify;
-            item->emailids = addresses;
-        }
+        item->sendEmailNotification = email;
+        item->notifyMe = notify;
+        item->emailids = addresses;
+        // The monitor runs the job as the archive says: the notices chosen
+        // on the form go with it, as they go to the notification details.
+        item->displayDesktopNotification = desktop;
+        item->notifyOnFailure = desktop;
+        item->shouldStartMissedScheduleBackup = missed;
         break;
     }
     QString error;

@@ -70,4 +70,8 @@ SettingsControls::SettingsControls(QWidget *host)
     languageButton->addItems({QStringLiteral("English"), QStringLiteral("French"), QStringLiteral("German"),
                               QStringLiteral("Spanish")});
     verifySelectionDatePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    // A percentage shows in its own box, not again in a text beside it.
+    for (QSpinBox *percentage : {mNotifyFailureStepper, mNotifySpecialFailureStepper, batteryPercentageStepper,
+                                 percentageOfFilesStepper})
+        percentage->setSuffix(QStringLiteral("%"));
 }

@@ -22,7 +22,6 @@
 #include "ui/QuietChange.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -41,6 +40,7 @@
 #include <QTextLayout>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QThread>
 #include <QTimeEdit>
 #include <QTimer>
@@ -115,35 +115,29 @@ QWidget *SettingsViewController::loadView()
     nickname->addWidget(c.languageButton);
     column->addWidget(mMpcContainerBox);
 
-    // The sub-tab buttons.
-    auto *tabButtons = new QHBoxLayout;
-    tabButtons->setSpacing(0);
-    mTabButtons = new QButtonGroup(view);
-    for (int index = 0; index < 4; ++index) {
-        auto *button = new QPushButton(text(kTabTitles[index]));
-        button->setCheckable(true);
-        button->setObjectName(QStringList{"generalTabButton", "excludeTabButton", "archiveTabButton",
-                                          "throttleTabButton"}.at(index));
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 0.8px solid rgb(164, 173, 179); background: white; color: rgb(106, 134, 143);"
-            " padding: 6px; font-size: 13px; }"
-            " QPushButton:checked { background: rgb(0, 113, 188); color: white; }"));
-        mTabButtons->addButton(button, index);
-        tabButtons->addWidget(button);
-    }
-    // A part is shown as its button turns on, so that a keyboard or a
-    // screen reader picks it as a click does; the pane's own turns are quiet.
-    connect(mTabButtons, &QButtonGroup::idToggled, this, [this](int index, bool on) {
-        if (!on)
-            return;
+    // The sub-tabs: page tabs, so that a screen reader announces them as
+    // the parts of one page. A part is shown as its tab becomes current,
+    // whoever makes it so; the pane's own changes are quiet.
+    mTabBar = new QTabBar;
+    mTabBar->setObjectName(QStringLiteral("settingsTabBar"));
+    mTabBar->setExpanding(true);
+    mTabBar->setDrawBase(false);
+    for (const char *title : kTabTitles)
+        mTabBar->addTab(text(title));
+    mTabBar->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { border: 0.8px solid rgb(164, 173, 179); background: white; color: rgb(106, 134, 143);"
+        " padding: 6px; font-size: 13px; }"
+        " QTabBar::tab:selected { background: rgb(0, 113, 188); color: white; }"));
+    connect(mTabBar, &QTabBar::currentChanged, this, [this](int index) {
         switch (index) {
         case 0: generalSetting(); break;
         case 1: exclusionsSetting(); break;
         case 2: archiveCleanupSetting(); break;
-        default: bandwidthThrottleSetting(); break;
+        case 3: bandwidthThrottleSetting(); break;
+        default: break;
         }
     });
-    column->addLayout(tabButtons);
+    column->addWidget(mTabBar);
 
     mSettingContainerBox = new QStackedWidget;
     mSettingContainerBox->setObjectName(QStringLiteral("settingContainerBox"));
@@ -175,12 +169,16 @@ QWidget *SettingsViewController::loadView()
     c.cdpCheckboxBtn->setText(text("Continuous Data Protection"));
     cdp->addLayout(row({c.cdpCheckboxBtn, mFrequencyLabel, c.cdpFrequencyPopUp, mHelpBtn, lock("cdpLock"),
                         lock("cdpDedupLock")}));
-    cdp->addLayout(row({c.mStartBackupTimerTextField}));
+    cdp->addLayout(row({mStartBackupLabel, c.mStartBackupTimerTextField, mMinutesLabel}));
+    // A few minutes and a one-letter help button take little room.
+    c.mStartBackupTimerTextField->setMaximumWidth(60);
+    for (QPushButton *help : {mHelpBtn, mCleanupToolTipButton})
+        help->setMaximumWidth(32);
     general->addWidget(c.cdpContainerBox);
     // Verification of the backup set.
     c.verifyBackupSetContinerBox->setLayout(new QVBoxLayout);
     static_cast<QVBoxLayout *>(c.verifyBackupSetContinerBox->layout())
-        ->addLayout(row({mVerifyLabel, c.verifySelectionTextField, c.verifySelectionStepper, mVerifyUnitLabel,
+        ->addLayout(row({mVerifyLabel, c.verifySelectionStepper, mVerifyUnitLabel,
                          c.verifySelectionPopup,
                          mAtLabel, c.verifySelectionDatePicker, mOrLabel, mNowButton, lock("verifyNowLock")}));
     general->addWidget(c.verifyBackupSetContinerBox);
@@ -196,22 +194,21 @@ QWidget *SettingsViewController::loadView()
     c.batteryStatus->setText(text("Stop the scheduled backup when the battery is below"));
     c.enableDeduplication->setText(text("Deduplication"));
     c.optimizeCPU->setText(text("Optimize CPU usage"));
-    general->addLayout(row({c.mScheduleBackupFailAlert, c.mBackupFailTextField, c.mBackupStepperForZarn,
+    // A number box each: the days and percentages show once, in their box;
+    // the fields the store reads follow the boxes unseen.
+    general->addLayout(row({c.mScheduleBackupFailAlert, c.mBackupStepperForZarn, mAlertDaysLabel,
                             lock("daysAlertSchLock")}));
     general->addLayout(row({c.wakeupFromSleepCheckboxBtn, lock("wakeUpLock")}));
     general->addLayout(row({c.powerOffAfterScheduledJobPrefBtn, lock("pwrOffLock")}));
     general->addLayout(row({c.mEnableSoftwareUpdateCheckBox, lock("notifyUpdateLock")}));
-    general->addLayout(row({mFailureLabel, c.mNotifyFailureStepper, c.mNotifyFailureTextField, c.toolTipForFailure,
-                            lock("notifyFailureLock")}));
-    general->addLayout(row({c.mNotifySpecialFailure, c.mNotifySpecialFailureStepper,
-                            c.mNotifySpecialFailureTextField, c.toolTipForSpecialFailure,
+    general->addLayout(row({mFailureLabel, c.mNotifyFailureStepper, c.toolTipForFailure, lock("notifyFailureLock")}));
+    general->addLayout(row({c.mNotifySpecialFailure, c.mNotifySpecialFailureStepper, c.toolTipForSpecialFailure,
                             lock("notifySpecialFailureLock")}));
     general->addLayout(row({c.uploadMultipleFileChunksBtn, lock("multiChunkUploadLock")}));
     general->addLayout(row({c.launchMonitorOnStartup, lock("monitorSystemStartLock")}));
     general->addLayout(row({c.monochromeMenuIconButton, lock("blackAndWhiteIconLock")}));
     general->addLayout(row({c.showHiddenFilesButtonForZarn, lock("showHiddenLock")}));
-    general->addLayout(row({c.batteryStatus, c.batteryPercentageStepper, c.batteryPercentage, c.batteryToolTip,
-                            lock("batteryLowLock")}));
+    general->addLayout(row({c.batteryStatus, c.batteryPercentageStepper, c.batteryToolTip, lock("batteryLowLock")}));
     general->addLayout(row({c.enableDeduplication, c.optimizeCPU, lock("notifyDeduplicationLock")}));
     sections->addWidget(mSectionBoxes[0]);
     sections->addStretch();
@@ -233,7 +230,7 @@ QWidget *SettingsViewController::loadView()
     cleanupColumn->addLayout(row({c.automaticSyncButtonForZarn, mPeriodicCleanupOnOffLabel, lock("periodicCleanupLock")}));
     cleanupColumn->addLayout(row({new QLabel(text("Every")), c.numberOfDayStepper, new QLabel(text("days"))}));
     cleanupColumn->addLayout(row({new QLabel(text("Delete when files to delete are up to")),
-                                  c.percentageOfFilesStepper, c.mPercentageOfFilesTextfield}));
+                                  c.percentageOfFilesStepper}));
     cleanupColumn->addLayout(row({new QLabel(text("Total files to clean up")), c.totalPercentageTextField}));
     cleanupColumn->addLayout(row({mCleanupNowButton, mCleanupToolTipButton, mPreparingFileListIndicator,
                                   mPrepareSyncListLabel}));
@@ -365,7 +362,7 @@ void SettingsViewController::setUpView()
     setIsDefaultBatterySettingLoaded(true);
     mHideBatteryText = !PowerSources::hasBattery();
     for (QWidget *battery : std::initializer_list<QWidget *>{c.batteryStatus, c.batteryPercentageStepper,
-                                                            c.batteryPercentage, c.batteryToolTip})
+                                                            c.batteryToolTip})
         battery->setVisible(!mHideBatteryText);
     setIsDirtyWindow(false);
 }
@@ -377,8 +374,10 @@ void SettingsViewController::selectTab(int index)
     view();
     mTabbedButton = index;
     mSettingContainerBox->setCurrentIndex(index);
-    if (QAbstractButton *button = mTabButtons->button(index))
-        QuietChange::setChecked(button, true);
+    if (mTabBar->currentIndex() != index) {
+        const QSignalBlocker quiet(mTabBar);
+        mTabBar->setCurrentIndex(index);
+    }
     mMpcContainerBox->setVisible(index == 0);
 }
 
@@ -460,18 +459,16 @@ void SettingsViewController::nameControls()
     SettingsControls &c = mControls;
     c.mpcNameLabelTextField->setBuddy(c.mpcNameText);
     c.chooseLanuageLabel->setBuddy(c.languageButton);
-    mVerifyLabel->setBuddy(c.verifySelectionTextField);
+    mVerifyLabel->setBuddy(c.verifySelectionStepper);
+    mStartBackupLabel->setBuddy(c.mStartBackupTimerTextField);
     mFailureLabel->setBuddy(c.mNotifyFailureStepper);
     mHelpBtn->setAccessibleName(text("About Continuous Data Protection"));
     mCleanupToolTipButton->setAccessibleName(text("About Archive Cleanup"));
     // A pop-up is read by its label.
     mFrequencyLabel->setBuddy(c.cdpFrequencyPopUp);
     mVerifyUnitLabel->setBuddy(c.verifySelectionPopup);
-    c.verifySelectionStepper->setAccessibleName(text("Verification days"));
     c.verifySelectionDatePicker->setAccessibleName(text("Verification time"));
-    c.mStartBackupTimerTextField->setAccessibleName(text("Minutes before the backup starts"));
-    c.mBackupFailTextField->setAccessibleName(text("Days without a backup"));
-    c.mBackupStepperForZarn->setAccessibleName(text("Change the days without a backup"));
+    c.mBackupStepperForZarn->setAccessibleName(text("Days without a backup"));
     c.mNotifySpecialFailureStepper->setAccessibleName(text("Missing files percentage"));
     c.batteryPercentageStepper->setAccessibleName(text("Battery percentage"));
     c.numberOfDayStepper->setAccessibleName(text("Archive Cleanup every number of days"));
@@ -543,6 +540,9 @@ void SettingsViewController::connectControls()
     connect(mNowButton, &QAbstractButton::clicked, this, &SettingsViewController::nowAction);
     connect(mKnowMoreButton, &QAbstractButton::clicked, this, &SettingsViewController::knowMoreButtonAction);
     connect(mCleanupToolTipButton, &QAbstractButton::clicked, this, &SettingsViewController::cleanupTooltipBtnAction);
+    // The protection's help button opens the pane's help page; its tooltip
+    // stays for the pointer.
+    connect(mHelpBtn, &QAbstractButton::clicked, this, &SettingsViewController::onlineHelp);
 }
 
 void SettingsViewController::showQuietly(QLineEdit *field, const QString &value)

@@ -109,6 +109,9 @@ SettingsViewController::SettingsViewController(QObject *parent)
         "Continuous Data Protection will be skipped if immediate or scheduled backup is running and resume once the "
         "ongoing backup job is complete.")));
     mVerifyLabel = new QLabel(HCLocalizedString(QStringLiteral("Verify backup set every")), host);
+    mStartBackupLabel = new QLabel(HCLocalizedString(QStringLiteral("Start the backup after")), host);
+    mMinutesLabel = new QLabel(HCLocalizedString(QStringLiteral("minutes")), host);
+    mAlertDaysLabel = new QLabel(HCLocalizedString(QStringLiteral("days")), host);
     mFrequencyLabel = new QLabel(HCLocalizedString(QStringLiteral("Frequency")), host);
     // Names the unit's pop-up for a screen reader; the days before it say enough on screen.
     mVerifyUnitLabel = new QLabel(HCLocalizedString(QStringLiteral("Verification interval")), host);
@@ -336,6 +339,13 @@ void SettingsViewController::verifySelectionChanged()
         setVerifySelectionDirtyArmed(true);
 }
 
+void SettingsViewController::setStartBackupTimerShown(bool shown)
+{
+    for (QWidget *part : std::initializer_list<QWidget *>{mStartBackupLabel, mControls.mStartBackupTimerTextField,
+                                                         mMinutesLabel})
+        part->setVisible(shown);
+}
+
 void SettingsViewController::resetAllSettingViewContainerDuringExpendCollapse()
 {
     emit formOperation(QStringLiteral("resetAllSettingViewContainerDuringExpendCollapse"));
@@ -343,14 +353,14 @@ void SettingsViewController::resetAllSettingViewContainerDuringExpendCollapse()
     if (!User::sharedUser()->isZarnUser()) {
         if (!c.cdpContainerBox->isHidden()) {
             c.cdpContainerBox->hide();
-            c.mStartBackupTimerTextField->hide();
+            setStartBackupTimerShown(false);
             c.verifyBackupSetContinerBox->hide();
         }
         return;
     }
     c.cdpContainerBox->show();
     const bool verifying = HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist();
-    c.mStartBackupTimerTextField->setVisible(verifying);
+    setStartBackupTimerShown(verifying);
     c.verifyBackupSetContinerBox->setVisible(verifying);
     for (const char *name : {"cdpLock", "cdpDedupLock"}) {
         if (verifying)

@@ -21,11 +21,11 @@
 
 class APopoverViewController;
 class QAbstractButton;
-class QButtonGroup;
 class QProgressBar;
 class QScrollArea;
 class QPushButton;
 class QStackedWidget;
+class QTabBar;
 class QToolButton;
 
 // The settings panes: the store's load and save over the pane's controls,
@@ -252,6 +252,8 @@ private:
     void connectControls();
     // The pane's own change of a field's text: no edit of the user's.
     void showQuietly(QLineEdit *field, const QString &value);
+    // The start-backup-timer field with its words.
+    void setStartBackupTimerShown(bool shown);
     void setUpView();
     void selectTab(int index);
     QToolButton *sectionHeader(int index);
@@ -329,6 +331,11 @@ private:
     // Made with the controls, laid out by the view.
     QPushButton *mHelpBtn = nullptr;
     QLabel *mVerifyLabel = nullptr;
+    // The start-backup-timer field's words before and after it.
+    QLabel *mStartBackupLabel = nullptr;
+    QLabel *mMinutesLabel = nullptr;
+    // The unit after the alert's days.
+    QLabel *mAlertDaysLabel = nullptr;
     QLabel *mFrequencyLabel = nullptr;
     QLabel *mVerifyUnitLabel = nullptr;
     QLabel *mAtLabel = nullptr;
@@ -348,7 +355,7 @@ private:
     std::unique_ptr<QLabel> mCdpPanel;
     // The view's parts.
     QWidget *mMpcContainerBox = nullptr;
-    QButtonGroup *mTabButtons = nullptr;
+    QTabBar *mTabBar = nullptr;
     QStackedWidget *mSettingContainerBox = nullptr;
     QWidget *mExclusionPage = nullptr;
     QWidget *mBandwidthPage = nullptr;

@@ -30,11 +30,11 @@ protected:
         return days;
     }
     // The one job of the kind, once the archive holds one that passes.
-    OrvaneScheduleItem savedJob(int backupType, const std::function<bool(const OrvaneScheduleItem &)> &passes)
+    QVariantMap savedJob(int backupType, const std::function<bool(const QVariantMap &)> &passes)
     {
-        OrvaneScheduleItem found;
+        QVariantMap found;
         const bool saved = waitForCondition([&] {
-            const QList<OrvaneScheduleItem> jobs = archivedJobs(backupType);
+            const QList<QVariantMap> jobs = archivedJobs(backupType);
             if (jobs.size() != 1 || !passes(jobs.first()))
                 return false;
             found = jobs.first();
@@ -45,7 +45,12 @@ protected:
     }
     // The form's start time, as its box reads.
     QString shownStartTime() { return valueOf(QStringLiteral("Start Time")); }
-    static QString timeOf(const OrvaneScheduleItem &job) { return job.scheduleTime.time().toString(QStringLiteral("HH:mm")); }
+    static QString timeOf(const QVariantMap &job)
+    {
+        return job.value(QStringLiteral("scheduleTime")).toDateTime().toLocalTime().time().toString(QStringLiteral("HH:mm"));
+    }
+    static int frequencyOf(const QVariantMap &job) { return job.value(QStringLiteral("frequency")).toInt(); }
+    static QStringList daysOf(const QVariantMap &job) { return job.value(QStringLiteral("selectedDaysForSchedule")).toStringList(); }
 };
 
 } // namespace
@@ -58,9 +63,9 @@ TEST_F(SchedulerRoad, TheDailyOnlineJobIsSavedAsTheFormShowsIt)
     ASSERT_EQ(tickedDays(), kWeek);
     toggle(QStringLiteral("Sun"));
     press(QStringLiteral("Save Changes"));
-    const OrvaneScheduleItem job = savedJob(0, [](const OrvaneScheduleItem &one) { return one.frequency == 5; });
-    EXPECT_EQ(job.selectedDaysForSchedule, tickedDays());
-    EXPECT_EQ(job.selectedDaysForSchedule, (QStringList{"1", "2", "3", "4", "5", "6"}));
+    const QVariantMap job = savedJob(0, [](const QVariantMap &one) { return frequencyOf(one) == 5; });
+    EXPECT_EQ(daysOf(job), tickedDays());
+    EXPECT_EQ(daysOf(job), (QStringList{"1", "2", "3", "4", "5", "6"}));
     EXPECT_TRUE(shownStartTime().contains(timeOf(job))) << shownStartTime().toStdString() << " " << timeOf(job).toStdString();
     EXPECT_TRUE(isShown(QStringLiteral("Week-Day(s)"), QAccessible::CheckBox));
 }
@@ -75,12 +80,12 @@ TEST_F(SchedulerRoad, ALocalJobIsSavedAsALocalJob)
     toggle(QStringLiteral("Daily schedule"));
     EXPECT_EQ(tickedDays(), kWeek);
     press(QStringLiteral("Save Changes"));
-    const OrvaneScheduleItem local = savedJob(1, [](const OrvaneScheduleItem &one) { return one.frequency == 2; });
-    EXPECT_EQ(local.selectedDaysForSchedule, kWeek);
+    const QVariantMap local = savedJob(1, [](const QVariantMap &one) { return frequencyOf(one) == 2; });
+    EXPECT_EQ(daysOf(local), kWeek);
     EXPECT_TRUE(shownStartTime().contains(timeOf(local)));
     // The online job is as it was.
     ASSERT_EQ(archivedJobs(0).size(), 1);
-    EXPECT_EQ(archivedJobs(0).first().frequency, 2);
+    EXPECT_EQ(frequencyOf(archivedJobs(0).first()), 2);
     expectEveryControlNamed(QStringLiteral("Save Changes"));
 }
 
@@ -91,7 +96,7 @@ TEST_F(SchedulerRoad, ANetworkAndExternalDriveJobIsSavedAsSuch)
     EXPECT_FALSE(isTicked(QStringLiteral("Daily schedule")));
     toggle(QStringLiteral("Daily schedule"));
     press(QStringLiteral("Save Changes"));
-    savedJob(2, [](const OrvaneScheduleItem &one) { return one.frequency == 2; });
+    savedJob(2, [](const QVariantMap &one) { return frequencyOf(one) == 2; });
     EXPECT_TRUE(archivedJobs(1).isEmpty());
 }
 
@@ -103,8 +108,8 @@ TEST_F(SchedulerRoad, YesToSavingBeforeAnotherKindSavesTheKindThatWasEdited)
     answer(QStringLiteral("Do you want to save the changes?"), QStringLiteral("Yes"));
     choose(QStringLiteral("Backup Type"), QStringLiteral("Local Backup"));
     ASSERT_TRUE(armedStepsRan());
-    const OrvaneScheduleItem online = savedJob(0, [](const OrvaneScheduleItem &one) { return one.sendEmailNotification; });
-    EXPECT_EQ(online.emailids, QStringLiteral("ops@example.com"));
+    const QVariantMap online = savedJob(0, [](const QVariantMap &one) { return one.value(QStringLiteral("sendEmailNotification")).toBool(); });
+    EXPECT_EQ(online.value(QStringLiteral("emailids")).toString(), QStringLiteral("ops@example.com"));
     const QVariantMap details = notificationDetails();
     EXPECT_EQ(details.value(QStringLiteral("emailIDs")).toString(), QStringLiteral("ops@example.com"));
     EXPECT_EQ(details.value(QStringLiteral("emailEnableState")).toInt(), 1);
@@ -138,7 +143,7 @@ TEST_F(SchedulerRoad, AddressesTypedBackAfterASaveAreStillAnEdit)
     ASSERT_TRUE(armedStepsRan()) << "leaving the tab did not offer to save";
     EXPECT_TRUE(waitForCondition([] { return notificationDetails().value(QStringLiteral("emailIDs")) == QStringLiteral("a@example.com"); }));
     ASSERT_EQ(archivedJobs(0).size(), 1);
-    EXPECT_EQ(archivedJobs(0).first().emailids, QStringLiteral("a@example.com"));
+    EXPECT_EQ(archivedJobs(0).first().value(QStringLiteral("emailids")).toString(), QStringLiteral("a@example.com"));
 }
 
 TEST_F(SchedulerRoad, ASaveThatWroteNothingSaysWhyAndKeepsTheEdits)

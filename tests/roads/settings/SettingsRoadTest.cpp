@@ -126,7 +126,8 @@ TEST_F(SettingsRoad, EveryPartOfTheTabNamesItsControlsAndShowsThemWhole)
 {
     showSettings();
     // General is shown first; each other part is picked as a keyboard does,
-    // then General again; a control of the part shows it is there.
+    // then General again; a control of the part shows it is there. The
+    // parts are page tabs of one page, as a screen reader announces them.
     expectNamedAndWhole(QStringLiteral("Save Settings"));
     const QList<QPair<QString, QString>> parts{
         {QStringLiteral("Exclusions"), QStringLiteral("Excluded files and folders")},
@@ -135,7 +136,7 @@ TEST_F(SettingsRoad, EveryPartOfTheTabNamesItsControlsAndShowsThemWhole)
         {QStringLiteral("General"), QStringLiteral("Show hidden files")}};
     for (const auto &[part, landmark] : parts) {
         SCOPED_TRACE(part.toStdString());
-        toggle(part);
+        press(part, QAccessible::PageTab);
         find(landmark);
         expectNamedAndWhole(QStringLiteral("Save Settings"));
     }

@@ -1,15 +1,14 @@
 #pragma once
 
 // What the scheduler, settings and bandwidth roads share: the files they
-// judge by, the daemon's notices by channel and what a question says.
+// judge by (read back with libplist, not with the application's own
+// reader), the daemon's notices by channel and what a question says.
 
+#include "PlistReadBack.h"
 #include "Road.h"
 
 #include "foundation/config/ApplicationFile.h"
-#include "platform/PropertyList.h"
-#include "session/ScheduleArchive.h"
 #include "session/SessionValues.h"
-#include "settings/OrvaneScheduleItem.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,16 +22,17 @@ protected:
     static inline const QString kAccount = QStringLiteral("alice");
 
     // The jobs of the account in the archive the monitor reads, of one
-    // backup type (0 online, 1 local, 2 network drive).
-    QList<OrvaneScheduleItem> archivedJobs(int backupType) const
+    // backup type (0 online, 1 local, 2 network drive), each with its
+    // archived fields, read with libplist.
+    QList<QVariantMap> archivedJobs(int backupType) const
     {
-        QList<OrvaneScheduleItem> jobs;
-        const auto elements = ScheduleArchive::read(applicationFile(ApplicationFile::SchedulerSettingsFile));
-        for (const QVariant &element : elements.value_or(QVariantList())) {
-            if (!OrvaneScheduleItem::isScheduleItem(element))
-                continue;
-            const OrvaneScheduleItem job = OrvaneScheduleItem::fromArchived(element.value<platform::ArchivedObject>());
-            if (job.orvaneUserName == kAccount && job.backupType == backupType)
+        QList<QVariantMap> jobs;
+        const QString archive = applicationFile(ApplicationFile::SchedulerSettingsFile);
+        for (const QVariant &element : PlistReadBack::unarchived(archive, QStringLiteral("Schedules")).toList()) {
+            const QVariantMap job = element.toMap();
+            if (job.value(QStringLiteral("$classname")) == QStringLiteral("OrvaneScheduleItem")
+                && job.value(QStringLiteral("orvaneUserName")) == kAccount
+                && job.value(QStringLiteral("backupType")).toInt() == backupType)
                 jobs << job;
         }
         return jobs;
@@ -40,13 +40,12 @@ protected:
     // The account's notification choices as the scheduler keeps them.
     static QVariantMap notificationDetails()
     {
-        return platform::PropertyList::readDictionary(
-            SessionValues::keyPath(QStringLiteral("NotificationDetailsFilePath"), kAccount));
+        return PlistReadBack::dictionary(SessionValues::keyPath(QStringLiteral("NotificationDetailsFilePath"), kAccount));
     }
     // The account's entry of a file keyed by account.
     QVariantMap entryOf(int applicationFileNumber) const
     {
-        return platform::PropertyList::readDictionary(applicationFile(applicationFileNumber)).value(kAccount).toMap();
+        return PlistReadBack::dictionary(applicationFile(applicationFileNumber)).value(kAccount).toMap();
     }
     // "RemoteManage" notices of the channel the daemon has had.
     int remoteManage(const QString &channel) const

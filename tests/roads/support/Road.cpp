@@ -413,6 +413,11 @@ bool Road::armedStepsRan() const
     return std::all_of(mArmed.cbegin(), mArmed.cend(), [](const auto &armed) { return armed->ran; });
 }
 
+void Road::forgetStepsNotRun()
+{
+    mArmed.removeIf([](const auto &armed) { return !armed->ran; });
+}
+
 void Road::watchModalWindows()
 {
     // Runs in every event loop, the modal windows' own included: it is how

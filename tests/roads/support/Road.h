@@ -130,6 +130,9 @@ protected:
     void answer(const QString &question, const QString &button);
     // Whether every armed step ran.
     bool armedStepsRan() const;
+    // Forgets the armed steps that have not run: what they waited for was
+    // not to come.
+    void forgetStepsNotRun();
 
     // What reached the stand-ins.
     bool daemonReceived(const QString &type, int count = 1);
