@@ -287,5 +287,5 @@ TEST_F(ClosingTest, TheViewsGoWhileTheMainControllerIsWhole)
         });
     }
     delete main;
-    EXPECT_EQ(ends, (QStringList{"whole", "whole"}));
+    EXPECT_EQ(ends.join(QLatin1Char(' ')).toStdString(), "whole whole");
 }
