@@ -164,7 +164,7 @@ function(orvane_add_tests folder)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${_lock}
                ENVIRONMENT QT_QPA_PLATFORM=offscreen
-               TIMEOUT 120)
+               TIMEOUT ${ORVANE_TEST_TIMEOUT})
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt
@@ -188,4 +188,35 @@ function(orvane_library_soname library var)
     message(FATAL_ERROR "cannot read the SONAME of ${library}")
   endif()
   set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# orvane_add_sanitizer_options(TEMPLATE SUPPRESSIONS)
+# Gives every executable of the project the sanitizers' default options (the
+# suppression list among them), so that a program of the sanitized build run
+# by hand, by CTest or by a test stops at the first report just the same.
+function(_orvane_executables dir out)
+  get_property(_targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  set(_found)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    if(_type STREQUAL "EXECUTABLE")
+      list(APPEND _found ${_target})
+    endif()
+  endforeach()
+  get_property(_children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(_child IN LISTS _children)
+    _orvane_executables("${_child}" _more)
+    list(APPEND _found ${_more})
+  endforeach()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+function(orvane_add_sanitizer_options template suppressions)
+  set(ORVANE_SANITIZER_SUPPRESSIONS "${suppressions}")
+  set(_source "${CMAKE_BINARY_DIR}/SanitizerOptions.cpp")
+  configure_file("${template}" "${_source}" @ONLY)
+  _orvane_executables("${CMAKE_SOURCE_DIR}" _executables)
+  foreach(_target IN LISTS _executables)
+    target_sources(${_target} PRIVATE "${_source}")
+  endforeach()
 endfunction()

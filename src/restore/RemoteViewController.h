@@ -33,6 +33,7 @@
 #include "ui/BackupSummaryPanel.h"
 #include "ui/ProgressViewController.h"
 #include "ui/ProgressViewDelegateProtocol.h"
+#include "ui/ViewLook.h"
 
 class BackupSummaryPanel;
 class FileListRows;
@@ -913,4 +914,6 @@ private:
     void reIndexStarted();
     void reIndexEnded(bool finished);
     QString reIndexDriveFolder() const;
+    // Last, so that it ends before any other part of this controller.
+    ViewLook::Watch mShowWatch;
 };

@@ -30,10 +30,7 @@ void title(QAbstractButton *button, const char *text, const QString &font, doubl
 void RemoteViewController::watchViewAppearing(QWidget *view)
 {
     // Each time the tab's view shows, its look is applied again.
-    ViewLook::watchShowing(view, [self = QPointer<RemoteViewController>(this)] {
-        if (self)
-            self->viewWillAppear();
-    });
+    mShowWatch = ViewLook::watchShowing(view, [this] { viewWillAppear(); });
 }
 
 void RemoteViewController::viewWillAppear()

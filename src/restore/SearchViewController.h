@@ -15,6 +15,7 @@
 #include "storage/legacy/RSyncSearchControllerDelegateProtocol.h"
 #include "storage/operations/RemoteOperationView.h"
 #include "storage/operations/ZarnSearchControllerDelegateProtocol.h"
+#include "ui/ViewLook.h"
 
 class QMenu;
 class QCheckBox;
@@ -303,4 +304,6 @@ private:
     bool mDeleteOnDrive = false;
     bool mDeleteRecordStarted = false;
     QPointer<ScriptURLConnection> mShareConnection;
+    // Last, so that it ends before any other part of this controller.
+    ViewLook::Watch mShowWatch;
 };

@@ -17,10 +17,7 @@ QColor SearchViewController::backgroundColor(bool dark)
 
 void SearchViewController::watchAppearing(QWidget *view)
 {
-    ViewLook::watchShowing(view, [self = QPointer<SearchViewController>(this)] {
-        if (self)
-            self->viewWillAppear();
-    });
+    mShowWatch = ViewLook::watchShowing(view, [this] { viewWillAppear(); });
 }
 
 void SearchViewController::viewWillAppear()

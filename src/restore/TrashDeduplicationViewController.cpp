@@ -200,10 +200,7 @@ QWidget *TrashDeduplicationViewController::loadView()
     addDestinationControls(view, footer, [this] { openPanel(); });
     footer->addWidget(c->mRestoreNowBtn);
     outer->addLayout(footer);
-    ViewLook::watchHiding(view, [self = QPointer<TrashDeduplicationViewController>(this)] {
-        if (self)
-            self->viewWillDisappear();
-    });
+    mHideWatch = ViewLook::watchHiding(view, [this] { viewWillDisappear(); });
     return view;
 }
 

@@ -14,6 +14,7 @@
 #include "storage/operations/ZarnDeleteControllerDelegateProtocol.h"
 #include "storage/operations/ZarnListingControllerDelegateProtocol.h"
 #include "storage/operations/ZarnMoveToOriginalControllerDelegateProtocol.h"
+#include "ui/ViewLook.h"
 
 class QTreeView;
 class TrashOutlineModel;
@@ -246,4 +247,6 @@ private:
     std::unique_ptr<RemoteFileCommandLog> mPutBackLog;
     qint64 mPutBackCount = 0;
     bool mIsEmptyTrashInProgress = false;
+    // Last, so that it ends before any other part of this controller.
+    ViewLook::Watch mHideWatch;
 };

@@ -115,6 +115,17 @@ OVMainController::~OVMainController()
 {
     if (mMainWindow)
         delete mMainWindow;
+    // What this controller owns goes while the controller is whole: the views
+    // and their tree loads read the session (this object) until they end, and
+    // QObject would delete them only after this object's own parts are gone.
+    // One child's end may take another with it.
+    const QObjectList owned = children();
+    QList<QPointer<QObject>> remaining;
+    remaining.reserve(owned.size());
+    for (QObject *child : owned)
+        remaining.append(child);
+    for (const QPointer<QObject> &child : std::as_const(remaining))
+        delete child.data();
 }
 
 void OVMainController::initialize()

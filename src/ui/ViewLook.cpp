@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <utility>
+
 namespace ViewLook {
 
 QColor named(const char *name)
@@ -111,16 +113,38 @@ void setImage(QAbstractButton *button, const QString &name)
     button->setIcon(image(name));
 }
 
-void watchShowing(QWidget *widget, std::function<void()> onShow)
+Watch::Watch(QObject *watcher)
+    : mWatcher(watcher)
 {
-    if (widget)
-        new ShowWatcher(widget, QEvent::Show, std::move(onShow));
 }
 
-void watchHiding(QWidget *widget, std::function<void()> onHide)
+Watch::~Watch()
 {
-    if (widget)
-        new ShowWatcher(widget, QEvent::Hide, std::move(onHide));
+    delete mWatcher.data();
+}
+
+Watch::Watch(Watch &&other) noexcept
+    : mWatcher(std::exchange(other.mWatcher, nullptr))
+{
+}
+
+Watch &Watch::operator=(Watch &&other) noexcept
+{
+    if (this != &other) {
+        delete mWatcher.data();
+        mWatcher = std::exchange(other.mWatcher, nullptr);
+    }
+    return *this;
+}
+
+Watch watchShowing(QWidget *widget, std::function<void()> onShow)
+{
+    return Watch(widget ? new ShowWatcher(widget, QEvent::Show, std::move(onShow)) : nullptr);
+}
+
+Watch watchHiding(QWidget *widget, std::function<void()> onHide)
+{
+    return Watch(widget ? new ShowWatcher(widget, QEvent::Hide, std::move(onHide)) : nullptr);
 }
 
 } // namespace ViewLook

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -28,10 +30,29 @@ void primarySwatches(SwatchButton *button);
 QIcon image(const QString &name);
 // The button shows the image of the name, kept as its "imageName".
 void setImage(QAbstractButton *button, const QString &name);
-// Calls onShow each time the widget is about to show, for the widget's life.
-void watchShowing(QWidget *widget, std::function<void()> onShow);
+// A watch of a widget's showing or hiding. It ends when this handle goes or
+// when the widget goes, whichever is first. A controller keeps the handle as
+// its last member, so that the watch ends before any part of the controller
+// it calls: a view hidden while the controller is being destroyed calls
+// nothing.
+class Watch {
+public:
+    Watch() = default;
+    explicit Watch(QObject *watcher);
+    ~Watch();
+    Watch(Watch &&other) noexcept;
+    Watch &operator=(Watch &&other) noexcept;
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+private:
+    QPointer<QObject> mWatcher;
+};
+
+// Calls onShow each time the widget is about to show, while the watch lasts.
+[[nodiscard]] Watch watchShowing(QWidget *widget, std::function<void()> onShow);
 // Calls onHide each time the application hides the widget (another view
-// takes its place), for the widget's life.
-void watchHiding(QWidget *widget, std::function<void()> onHide);
+// takes its place), while the watch lasts.
+[[nodiscard]] Watch watchHiding(QWidget *widget, std::function<void()> onHide);
 
 } // namespace ViewLook

@@ -267,3 +267,25 @@ TEST_F(ClosingTest, TerminationWaitsUntilTheStopMessagesAreWritten)
     controller.sendDataTag({{"type", "Late"}}, 0);
     EXPECT_FALSE(controller.flushDaemonMessages(kEventWaitMs));
 }
+
+// The views the main controller owns, and the tree loads they run on pool
+// threads, read the session (the controller) until they end: they go while
+// the controller is whole, not after its own parts.
+TEST_F(ClosingTest, TheViewsGoWhileTheMainControllerIsWhole)
+{
+    auto *main = new OVMainController;
+    auto *backup = new BackupViewController;
+    main->setMBackupViewController(backup);
+    backup->loadTreeControllers();
+    auto *local = new LocalBackupViewController;
+    main->setMLocalBackupViewController(local);
+    QStringList ends;
+    QObject *mainObject = main;
+    for (QObject *view : {static_cast<QObject *>(backup), static_cast<QObject *>(local)}) {
+        QObject::connect(view, &QObject::destroyed, [&ends, mainObject] {
+            ends << (qobject_cast<OVMainController *>(mainObject) ? QStringLiteral("whole") : QStringLiteral("gone"));
+        });
+    }
+    delete main;
+    EXPECT_EQ(ends.join(QLatin1Char(' ')).toStdString(), "whole whole");
+}

@@ -6,13 +6,24 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <memory>
+
+// How many times slower than the plain build the programs under test run
+// (ORVANE_TEST_WAIT_FACTOR, set for the sanitized build); every wait for an
+// event is stretched by it.
+inline int eventWaitFactor()
+{
+    bool ok = false;
+    const int factor = qEnvironmentVariableIntValue("ORVANE_TEST_WAIT_FACTOR", &ok);
+    return ok && factor > 1 ? factor : 1;
+}
 
 // How long a test waits for an event before taking it as never coming. Far
 // beyond what any awaited event takes, even under load: it only bounds a
 // failing test.
-inline constexpr int kEventWaitMs = 15000;
+inline const int kEventWaitMs = 15000 * eventWaitFactor();
 
 // Runs the calling thread's event loop until condition() holds; false when
 // it still does not after timeoutMs. Between looks the thread sleeps in the
