@@ -64,7 +64,9 @@ void LoginViewController::buildTwoStepWindows()
     connect(w->clickHereTopButton, &QPushButton::clicked, this, &LoginViewController::clickHereToResendAction);
     connect(w->resendCodeBtn, &QPushButton::clicked, this, [this] { resendOnCodeExpiry(true); });
     connect(w->receiveCodeByEmail, &QPushButton::clicked, this, &LoginViewController::receiveVerificationCodeByEmailAction);
-    connect(w->trustThisDeivceCheckbox, &QCheckBox::clicked, this, &LoginViewController::trustThisDeviceAction);
+    // The box's state: a keyboard or a screen reader ticks it as a click does,
+    // and the question comes all the same.
+    connect(w->trustThisDeivceCheckbox, &QCheckBox::toggled, this, &LoginViewController::trustThisDeviceAction);
     connect(w, &TwoStepVerificationWindow::closing, this, [this] { twoStepWindowWillClose(true); });
     connect(mOneTimeWindow->oneTimeCodeAuthSubmitCodeBtn, &QPushButton::clicked, this, &LoginViewController::submitOneTimeCode);
     connect(mOneTimeWindow->oneTimeCodeVerificationTextfield, &QLineEdit::returnPressed, this,

@@ -239,14 +239,16 @@ void DedupBackupContainerViewController::host(QWidget *content, QFrame *box)
     if (!content || !box)
         return;
     QLayout *layout = box->layout();
-    if (content->parentWidget() != box) {
-        for (int index = layout->count() - 1; index >= 0; --index) {
-            QWidget *previous = layout->itemAt(index)->widget();
-            if (previous && previous != content) {
-                layout->removeWidget(previous);
-                previous->hide();
-            }
+    // A pane taken out before keeps the box as its parent: the box holds one
+    // pane at a time whoever was its last.
+    for (int index = layout->count() - 1; index >= 0; --index) {
+        QWidget *previous = layout->itemAt(index)->widget();
+        if (previous && previous != content) {
+            layout->removeWidget(previous);
+            previous->hide();
         }
+    }
+    if (layout->indexOf(content) < 0) {
         if (mHostView)
             mHostView->borrow(content);
         static_cast<QBoxLayout *>(layout)->addWidget(content);

@@ -36,10 +36,6 @@
 #include <QPointer>
 #include <QProcess>
 
-#include <cstdlib>
-
-#include <execinfo.h>
-
 namespace {
 
 QString text(const char *key)
@@ -49,19 +45,6 @@ QString text(const char *key)
 
 const char *const kInProgress = "Local backup is in progress...";
 const char *const kStopping = "Stopping local backup operation...";
-
-// The calling thread's stack, for the trace of a stop.
-QString callStack()
-{
-    void *frames[32];
-    const int count = ::backtrace(frames, 32);
-    char **symbols = ::backtrace_symbols(frames, count);
-    QStringList lines;
-    for (int i = 0; symbols && i < count; ++i)
-        lines << QString::fromLocal8Bit(symbols[i]);
-    ::free(symbols);
-    return lines.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -204,7 +187,7 @@ void LocalBackupViewController::stopProcess()
 void LocalBackupViewController::stopLocalBackup()
 {
     trace(QStringLiteral("StopLocalBackup local backup process %1").arg(User::sharedUser()->UserName()));
-    trace(QStringLiteral("Stop local backup process Call Stack: %1").arg(callStack()));
+    trace(QStringLiteral("Stop local backup process Call Stack: %1").arg(LogLines::callStack()));
     resumeToPause();
     mIsPaused = false;
     mProcessStatus.setText(text(kStopping));
