@@ -165,7 +165,8 @@ QWidget *DedupBackupContainerViewController::loadView()
     mArchiveCleanupButton.setFlat(true);
     mOnlineHelp.setObjectName(QStringLiteral("onlineHelp"));
     mOnlineHelp.setText(QStringLiteral("?"));
-    mOnlineHelp.setAccessibleName(tr("Help"));
+    // The header's Help is beside it: a screen reader tells them apart.
+    mOnlineHelp.setAccessibleName(tr("Online backup help"));
     mOnlineHelp.setFixedSize(24, 24);
     choice->addWidget(&mArchiveCleanupButton);
     choice->addWidget(&mOnlineHelp);

@@ -14,6 +14,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/LogLines.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "foundation/system/HCUtilityProcesses.h"
