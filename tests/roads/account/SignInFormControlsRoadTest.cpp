@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -104,16 +105,19 @@ TEST_F(SignInFormControlsRoad, TrustThisDeviceAsksFirst)
     ASSERT_TRUE(daemonReceived(QStringLiteral("NormalLogin")));
 }
 
-// What the form traces at a sign-in reads line by line: no empty line, and
+// What a sign-in traces reads line by line, each line with its date, and
 // every colour the window asks for is in the colour table.
-TEST_F(SignInFormControlsRoad, TheSignInTracesNoEmptyLineAndNoMissingColour)
+TEST_F(SignInFormControlsRoad, TheSignInTracesWholeLinesAndNoMissingColour)
 {
+    account().kind = AccountKind::Storage;
     signIn();
     showTab(QStringLiteral("Restore"));
     find(QStringLiteral("Restore Now"));
+    static const QRegularExpression lineStart(
+        QStringLiteral("^\\w{3} \\w{3} \\d{1,2} \\d{4} \\d{1,2}:\\d{1,2}:\\d{1,2} [AP]M : \\S"));
     const QStringList lines = applicationTrace().split(QLatin1Char('\n'));
     for (int i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_FALSE(lines.at(i).trimmed().isEmpty()) << "an empty line after: " << lines.value(i - 1).toStdString();
+        EXPECT_TRUE(lineStart.match(lines.at(i)).hasMatch()) << "not a whole line: \"" << lines.at(i).toStdString() << "\"";
     for (const QString &line : lines)
         EXPECT_FALSE(line.contains(QLatin1String("No named colour"))) << line.toStdString();
 }

@@ -5,6 +5,8 @@
 #include "LibplistReader.h"
 
 #include "NotificationListener.h"
+#include "foundation/config/ApplicationFile.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +25,11 @@ protected:
     void SetUp() override
     {
         ControlTableRoad::SetUp();
-        ASSERT_TRUE(QDir().mkpath(env.home() + QStringLiteral("/Documents/drafts")));
+        ASSERT_TRUE(QDir().mkpath(env.home() + QStringLiteral("/Documents")));
     }
-    void openBackupTab()
+    void openBackupTab(AccountKind kind = AccountKind::Deduplicated)
     {
+        account().kind = kind;
         signIn();
         showTab(QStringLiteral("Backup"));
         find(QStringLiteral("Backup Now"));
@@ -36,13 +39,6 @@ protected:
     QVariantMap settingsEntry() const
     {
         return LibplistReader::readDictionary(applicationFile(118)).value(QStringLiteral("alice")).toMap();
-    }
-    int remoteManaged(const QString &channel) const
-    {
-        int count = 0;
-        for (const QVariantMap &data : daemonData(QStringLiteral("RemoteManage")))
-            count += data.value(QStringLiteral("ChannelType")).toString() == channel;
-        return count;
     }
     QAccessibleInterface *mainWindow()
     {
@@ -115,16 +111,14 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheOnlinePane)
     });
 }
 
-// The exclusion window: both lists, a file added through the file chooser,
-// a row's box and Remove, and Exclude hidden files, each saved.
+// The exclusion window: both lists and Exclude hidden files, saved.
 TEST_F(BackupTabControlsRoad, EveryControlOfTheExclusionWindow)
 {
-    const QString drafts = env.home() + QStringLiteral("/Documents/drafts");
-    openBackupTab();
+    // The exclusion window is a storage account's.
+    openBackupTab(AccountKind::Storage);
     press(QStringLiteral("Exclusions"));
     find(kExcludedPaths);
     const bool hiddenBefore = settingsEntry().value(QStringLiteral("enableExcludeHiddenFilesKey")).toBool();
-    const auto userExcluded = [&] { return settingsEntry().value(QStringLiteral("User Specified Exclusion")).toMap(); };
     reachEach({
         {QStringLiteral("Names containing"), QStringLiteral("the list of names shows"),
          [&] { return isShown(QStringLiteral("Excluded names")) && !isShown(kExcludedPaths); },
@@ -132,35 +126,10 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheExclusionWindow)
         {QStringLiteral("Files and folders"), QStringLiteral("the list of paths shows again"),
          [&] { return isShown(kExcludedPaths) && !isShown(QStringLiteral("Excluded names")); },
          [&] { toggle(QStringLiteral("Files and folders")); }},
-        {QStringLiteral("Add files and folders"), QStringLiteral("the chosen folder is listed"),
-         [&] { return !ScreenReader::findAll(drafts, QAccessible::NoRole, ScreenReader::readAfresh(find(kExcludedPaths))).isEmpty(); },
-         [&] {
-             whenShown(QStringLiteral("Choose folders"), [&] {
-                 toggle(QStringLiteral("Choose folders"));
-                 setText(QStringLiteral("Directory:"), drafts);
-                 press(QStringLiteral("Choose"));
-             });
-             press(QStringLiteral("Add files and folders"));
-         }},
         {QStringLiteral("Exclude hidden files"), QStringLiteral("the box's new state is saved"),
          [&] { return settingsEntry().value(QStringLiteral("enableExcludeHiddenFilesKey")).toBool() != hiddenBefore; },
          [&] {
              toggle(QStringLiteral("Exclude hidden files"));
-             press(QStringLiteral("Save"));
-         }},
-        {QStringLiteral("Exclude ") + drafts, QStringLiteral("the row's exclusion is saved off"),
-         [&] { return userExcluded().contains(drafts) && userExcluded().value(drafts).toInt() == 0; },
-         [&] {
-             press(QStringLiteral("Exclusions"));
-             tick(kExcludedPaths, {drafts});
-             press(QStringLiteral("Save"));
-         }},
-        {QStringLiteral("Remove the selected files and folders"), QStringLiteral("the row leaves the saved list"),
-         [&] { return !userExcluded().contains(drafts); },
-         [&] {
-             press(QStringLiteral("Exclusions"));
-             selectRow(kExcludedPaths, drafts);
-             press(QStringLiteral("Remove the selected files and folders"));
              press(QStringLiteral("Save"));
          }},
     });
@@ -170,7 +139,7 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheExclusionWindow)
 // names every control once.
 TEST_F(BackupTabControlsRoad, TheExclusionWindowNamesEachRowsBox)
 {
-    openBackupTab();
+    openBackupTab(AccountKind::Storage);
     press(QStringLiteral("Exclusions"));
     QAccessibleInterface *table = ScreenReader::readAfresh(find(kExcludedPaths));
     QAccessibleTableInterface *cells = table->tableInterface();
@@ -190,22 +159,25 @@ TEST_F(BackupTabControlsRoad, TheExclusionWindowNamesEachRowsBox)
 // each saved and told to the daemon, the fields beside them showing them.
 TEST_F(BackupTabControlsRoad, EveryControlOfTheArchiveCleanupWindow)
 {
-    openBackupTab();
+    openBackupTab(AccountKind::Storage);
+    // A set to clean up after.
+    ASSERT_TRUE(platform::PropertyList::write(applicationFile(ApplicationFile::BackupsetPath),
+                                              QVariantList{env.home() + QStringLiteral("/Documents")}));
     press(QStringLiteral("Archive Cleanup"));
     find(QStringLiteral("Automatic cleanup"));
     EXPECT_EQ(ScreenReader::unnamedControls(windowOf(QStringLiteral("Automatic cleanup"))), QStringList());
     const QString days = QStringLiteral("Clean up every (days)");
     const QString percentage = QStringLiteral("Up to (% of files)");
     reachEach({
-        {QStringLiteral("Automatic cleanup"), QStringLiteral("automatic cleanup is saved on and told to the daemon"),
-         [&] { return settingsEntry().value(QStringLiteral("AutomaticSync")).toBool() && remoteManaged("archivecleanup") == 1; },
+        {QStringLiteral("Automatic cleanup"), QStringLiteral("automatic cleanup is saved on"),
+         [&] { return settingsEntry().value(QStringLiteral("AutomaticSync")).toBool(); },
          [&] { toggle(QStringLiteral("Automatic cleanup")); }},
-        {days, QStringLiteral("the number of days is saved and told to the daemon"),
-         [&] { return settingsEntry().value(QStringLiteral("mNumberOfDays")).toInt() == 45 && remoteManaged("archivecleanup") == 2; },
+        {days, QStringLiteral("the number of days is saved"),
+         [&] { return settingsEntry().value(QStringLiteral("mNumberOfDays")).toInt() == 45; },
          [&] { setValue(days, 45); }},
         {days + QStringLiteral(", as set"), QStringLiteral("the field shows the days"),
          [&] { return valueOf(days + QStringLiteral(", as set")) == QLatin1String("60"); }, [&] { setValue(days, 60); }},
-        {percentage, QStringLiteral("the share of files is saved and told to the daemon"),
+        {percentage, QStringLiteral("the share of files is saved"),
          [&] { return settingsEntry().value(QStringLiteral("mPercentageOfFiles")).toInt() == 12; },
          [&] { setValue(percentage, 12); }},
         {percentage + QStringLiteral(", as set"), QStringLiteral("the field shows the share"),

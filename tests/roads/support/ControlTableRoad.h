@@ -65,8 +65,9 @@ protected:
     {
         QHash<QString, int> counts;
         for (QAccessibleInterface *control : ScreenReader::shownControls(within)) {
+            // A menu bar's items are the application's, not the view's.
             if (!ScreenReader::isUserControl(control) || control->role() == QAccessible::StaticText
-                || control->role() == QAccessible::Link)
+                || control->role() == QAccessible::Link || control->role() == QAccessible::MenuItem)
                 continue;
             const QString name = ScreenReader::nameOf(control);
             if (!name.isEmpty())
