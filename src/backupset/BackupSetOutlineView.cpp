@@ -19,7 +19,7 @@ BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, 
     , mMenu(new BackupSetOutlineMenu(controller, this))
     , mNotice(new QLabel(this))
 {
-    mNotice->setAccessibleName(QStringLiteral("Backup set notice"));
+    // No name of its own: a screen reader reads the notice's text.
     mNotice->setWordWrap(true);
     mNotice->setAutoFillBackground(true);
     mNotice->setMargin(6);
