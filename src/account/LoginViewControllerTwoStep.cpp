@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSignalBlocker>
 
 // The two-step verification windows: the code sent by e-mail or SMS with
 // its countdown and resends, the one-time code, and the way back to the form.
@@ -324,6 +325,8 @@ void LoginViewController::trustThisDeviceAction(bool checked)
         "computer. Also, unlink the device from web if sync is enabled in the machine.\n");
     const qint64 answer = mDelegate ? mDelegate->askUser(question, {localized("Continue"), localized("Cancel")})
                                     : AlertAnswer::kSecondButton;
+    // The answer sets the box: no second question.
+    const QSignalBlocker answering(mTwoStepWindow->trustThisDeivceCheckbox);
     mTwoStepWindow->trustThisDeivceCheckbox->setChecked(answer == AlertAnswer::kFirstButton);
 }
 
