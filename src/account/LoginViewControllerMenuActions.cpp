@@ -51,9 +51,10 @@ void LoginViewController::wireMenuActions()
         connect(view->accountSettings, &QPushButton::clicked, this, &LoginViewController::showAccountSettings);
         connect(view->onlineHelp, &QPushButton::clicked, this, &LoginViewController::DisplayHelp);
     }
-    // Only the user's click: the form fills the boxes itself too.
-    connect(mForm->rememberMe, &QCheckBox::clicked, this, [this](bool on) { rememberMe(on ? 1 : 0); });
-    connect(mSSOForm->rememberMe, &QCheckBox::clicked, this, [this](bool on) { rememberMe(on ? 1 : 0); });
+    // The box's state, so that a keyboard or a screen reader counts as a
+    // click does; the form fills the boxes itself with their signals held.
+    connect(mForm->rememberMe, &QCheckBox::toggled, this, [this](bool on) { rememberMe(on ? 1 : 0); });
+    connect(mSSOForm->rememberMe, &QCheckBox::toggled, this, [this](bool on) { rememberMe(on ? 1 : 0); });
 }
 
 // --- The monitor application ---

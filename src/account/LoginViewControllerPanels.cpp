@@ -9,6 +9,7 @@
 #include "platform/PropertyList.h"
 
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 // The panels below the account button and the floating thin-client windows.
@@ -171,6 +172,7 @@ void LoginViewController::setUserNameAndPass(const QString &userName, const QStr
         mForm->userName->setEnabled(false);
         mThinForm->userName->clear();
         mThinForm->userName->setEnabled(true);
+        const QSignalBlocker filling(mSSOForm->rememberMe);
         mSSOForm->rememberMe->setChecked(remember);
         mThinSSOForm->rememberMe->setChecked(false);
         return;
@@ -181,7 +183,9 @@ void LoginViewController::setUserNameAndPass(const QString &userName, const QStr
         form->password->setText(password);
     }
     mForm->switchUserButton->setVisible(readable);
-    if (!mIsThinClient || !rememberKnown)
+    if (!mIsThinClient || !rememberKnown) {
+        const QSignalBlocker filling(mForm->rememberMe);
         mForm->rememberMe->setChecked(remember);
+    }
     mThinForm->rememberMe->setChecked(false);
 }

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSignalBlocker>
 
 // The two-step verification windows: the code sent by e-mail or SMS with
 // its countdown and resends, the one-time code, and the way back to the form.
@@ -64,7 +65,9 @@ void LoginViewController::buildTwoStepWindows()
     connect(w->clickHereTopButton, &QPushButton::clicked, this, &LoginViewController::clickHereToResendAction);
     connect(w->resendCodeBtn, &QPushButton::clicked, this, [this] { resendOnCodeExpiry(true); });
     connect(w->receiveCodeByEmail, &QPushButton::clicked, this, &LoginViewController::receiveVerificationCodeByEmailAction);
-    connect(w->trustThisDeivceCheckbox, &QCheckBox::clicked, this, &LoginViewController::trustThisDeviceAction);
+    // The box's state: a keyboard or a screen reader ticks it as a click does,
+    // and the question comes all the same.
+    connect(w->trustThisDeivceCheckbox, &QCheckBox::toggled, this, &LoginViewController::trustThisDeviceAction);
     connect(w, &TwoStepVerificationWindow::closing, this, [this] { twoStepWindowWillClose(true); });
     connect(mOneTimeWindow->oneTimeCodeAuthSubmitCodeBtn, &QPushButton::clicked, this, &LoginViewController::submitOneTimeCode);
     connect(mOneTimeWindow->oneTimeCodeVerificationTextfield, &QLineEdit::returnPressed, this,
@@ -322,6 +325,8 @@ void LoginViewController::trustThisDeviceAction(bool checked)
         "computer. Also, unlink the device from web if sync is enabled in the machine.\n");
     const qint64 answer = mDelegate ? mDelegate->askUser(question, {localized("Continue"), localized("Cancel")})
                                     : AlertAnswer::kSecondButton;
+    // The answer sets the box: no second question.
+    const QSignalBlocker answering(mTwoStepWindow->trustThisDeivceCheckbox);
     mTwoStepWindow->trustThisDeivceCheckbox->setChecked(answer == AlertAnswer::kFirstButton);
 }
 

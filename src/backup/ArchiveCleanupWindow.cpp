@@ -55,12 +55,26 @@ ArchiveCleanupWindow::ArchiveCleanupWindow(QWidget *parent)
     auto *automatic = new QGridLayout;
     automatic->addWidget(automaticSyncButtonForZarn, 0, 0, 1, 3);
     automatic->addWidget(periodicCleanupLock, 0, 3);
-    automatic->addWidget(new QLabel(HCLocalizedString(QStringLiteral("Clean up every (days)")), this), 1, 0);
-    automatic->addWidget(mAtmcDaysText, 1, 1);
-    automatic->addWidget(numberOfDayStepper, 1, 2);
-    automatic->addWidget(new QLabel(HCLocalizedString(QStringLiteral("Up to (% of files)")), this), 2, 0);
-    automatic->addWidget(mAtmcPerText, 2, 1);
-    automatic->addWidget(percentageOfFilesStepper, 2, 2);
+    // Each row's label names its number box; the field beside it shows the
+    // box's number and is named after it.
+    const struct {
+        const char *title;
+        QLineEdit *field;
+        QSpinBox *box;
+    } rows[] = {{"Clean up every (days)", mAtmcDaysText, numberOfDayStepper},
+                {"Up to (% of files)", mAtmcPerText, percentageOfFilesStepper}};
+    int row = 1;
+    for (const auto &entry : rows) {
+        const QString title = HCLocalizedString(QString::fromLatin1(entry.title));
+        auto *label = new QLabel(title, this);
+        label->setBuddy(entry.box);
+        entry.box->setAccessibleName(title);
+        entry.field->setAccessibleName(tr("%1, as set").arg(title));
+        automatic->addWidget(label, row, 0);
+        automatic->addWidget(entry.field, row, 1);
+        automatic->addWidget(entry.box, row, 2);
+        ++row;
+    }
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(otlPrepareSyncList, 1);
     buttons->addWidget(mCleanupNowButton);

@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -233,9 +234,18 @@ void BackupViewController::connectCleanupControls()
     mCleanupControlsConnected = true;
     ArchiveCleanupWindow *window = otlSyncMsgWindow();
     connect(window->mCleanupNowButton, &QPushButton::clicked, this, [this, window] { continueSync(window->mCleanupNowButton); });
-    connect(window->automaticSyncButtonForZarn, &QCheckBox::clicked, this, [this] { automaticSync(); });
+    // The box's state and the boxes' values, so that a keyboard or a screen
+    // reader changes them as a click does; loadPrefrences fills them with
+    // their signals held. A number typed in counts once the typing ends.
+    connect(window->automaticSyncButtonForZarn, &QCheckBox::toggled, this, [this] { automaticSync(); });
     connect(window->numberOfDayStepper, &QSpinBox::editingFinished, this, [this] { NumberOfDaysDidChange(); });
     connect(window->percentageOfFilesStepper, &QSpinBox::editingFinished, this, [this] { PercentageOfFilesDidChange(); });
+    for (QSpinBox *box : {window->numberOfDayStepper, window->percentageOfFilesStepper}) {
+        connect(box, &QSpinBox::valueChanged, this, [this, box] {
+            if (!box->hasFocus())
+                PercentageOfFilesDidChange();
+        });
+    }
     SelectiveCleanupWindow *selective = mselectiveARC();
     connect(selective->selectivecleanup, &QPushButton::clicked, this,
             [this, selective] { continueSync(selective->selectivecleanup); });
@@ -534,6 +544,9 @@ void BackupViewController::loadPrefrences()
     if (!ArchiveCleanupPreferences::load(User::sharedUser()->UserName(), &values, &error))
         trace(QStringLiteral("Archive cleanup settings not loaded: %1").arg(error));
     ArchiveCleanupWindow *window = otlSyncMsgWindow();
+    const QSignalBlocker fillingBox(window->automaticSyncButtonForZarn);
+    const QSignalBlocker fillingDays(window->numberOfDayStepper);
+    const QSignalBlocker fillingPercentage(window->percentageOfFilesStepper);
     window->automaticSyncButtonForZarn->setChecked(values.automaticSync);
     window->setAutomaticControlsEnabled(values.automaticSync);
     state->numberOfDays = values.numberOfDays;

@@ -11,6 +11,7 @@
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/log/LogLines.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "session/AccountFiles.h"
@@ -22,8 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
-
-#include <execinfo.h>
 
 namespace {
 
@@ -76,18 +75,6 @@ int number(const QVariantMap &job, const QString &key, int missing = -1)
     bool ok = false;
     const int value = job.value(key).toInt(&ok);
     return ok ? value : missing;
-}
-
-QString callStack()
-{
-    void *frames[64];
-    const int count = backtrace(frames, 64);
-    char **symbols = backtrace_symbols(frames, count);
-    QStringList lines;
-    for (int i = 0; symbols && i < count; ++i)
-        lines.append(QString::fromLocal8Bit(symbols[i]));
-    free(symbols);
-    return QStringLiteral("(\n") + lines.join(QStringLiteral("\n")) + QStringLiteral("\n)");
 }
 
 } // namespace
@@ -324,7 +311,7 @@ void BackupViewController::stopProcess(ProgressViewController *)
     removeProgressUI();
     const QString user = User::sharedUser()->UserName();
     trace(QStringLiteral("Stop online backup process %1").arg(user));
-    trace(QStringLiteral("Stop online backup process Call Stack: %1").arg(callStack()));
+    trace(QStringLiteral("Stop online backup process Call Stack: %1").arg(LogLines::callStack()));
     if (mProgressViewController) {
         mProgressViewController->setProgressStatus(HCLocalizedString(QStringLiteral("Stopping backup operation...")));
         mProgressViewController->refreshView();

@@ -165,7 +165,8 @@ QWidget *DedupBackupContainerViewController::loadView()
     mArchiveCleanupButton.setFlat(true);
     mOnlineHelp.setObjectName(QStringLiteral("onlineHelp"));
     mOnlineHelp.setText(QStringLiteral("?"));
-    mOnlineHelp.setAccessibleName(tr("Help"));
+    // The header's Help is beside it: a screen reader tells them apart.
+    mOnlineHelp.setAccessibleName(tr("Online backup help"));
     mOnlineHelp.setFixedSize(24, 24);
     choice->addWidget(&mArchiveCleanupButton);
     choice->addWidget(&mOnlineHelp);
@@ -239,14 +240,16 @@ void DedupBackupContainerViewController::host(QWidget *content, QFrame *box)
     if (!content || !box)
         return;
     QLayout *layout = box->layout();
-    if (content->parentWidget() != box) {
-        for (int index = layout->count() - 1; index >= 0; --index) {
-            QWidget *previous = layout->itemAt(index)->widget();
-            if (previous && previous != content) {
-                layout->removeWidget(previous);
-                previous->hide();
-            }
+    // A pane taken out before keeps the box as its parent: the box holds one
+    // pane at a time whoever was its last.
+    for (int index = layout->count() - 1; index >= 0; --index) {
+        QWidget *previous = layout->itemAt(index)->widget();
+        if (previous && previous != content) {
+            layout->removeWidget(previous);
+            previous->hide();
         }
+    }
+    if (layout->indexOf(content) < 0) {
         if (mHostView)
             mHostView->borrow(content);
         static_cast<QBoxLayout *>(layout)->addWidget(content);

@@ -363,8 +363,20 @@ void BackupSetFileController::setFileUnread(const QString &path)
     traceUnreadableSetFile(path);
     mUnreadSetFiles.insert(path);
     if (mOutline)
-        mOutline->showSetNotice(HCLocalizedString(QStringLiteral(
-            "The backup set could not be read. It is left as it is until you choose what to back up.")));
+        mOutline->showSetNotice(unreadSetNotice());
+}
+
+QString BackupSetFileController::unreadSetNotice()
+{
+    return HCLocalizedString(
+        QStringLiteral("The backup set could not be read. It is left as it is until you choose what to back up."));
+}
+
+void BackupSetFileController::setOutline(TreeOutline *outline)
+{
+    mOutline = outline;
+    if (mOutline && !mUnreadSetFiles.isEmpty())
+        mOutline->showSetNotice(unreadSetNotice());
 }
 
 bool BackupSetFileController::keepsUnreadSetFile(const QString &path) const

@@ -164,7 +164,8 @@ public:
 
     // --- Lazy loading: each folder is listed on a thread of its own and its
     // children installed on the main thread.
-    void setOutline(TreeOutline *outline) { mOutline = outline; }
+    // An outline made after a set file was found unreadable says so at once.
+    void setOutline(TreeOutline *outline);
     TreeOutline *outlineView() const { return mOutline; }
     // Requests a load of the folder; nothing while cancelled.
     void fetchchildrenForItem(const TreeViewNodePtr &folder);
@@ -291,6 +292,7 @@ protected:
     // saved set, so nothing writes over that file (the outline says so)
     // until the user changes the set or a later load reads it.
     void setFileUnread(const QString &path);
+    static QString unreadSetNotice();
     // True, and traced, while such a file is kept from a save that the user
     // did not ask for by changing the set.
     bool keepsUnreadSetFile(const QString &path) const;

@@ -17,9 +17,9 @@ BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, 
     , mController(controller)
     , mModel(new BackupSetTreeModel(controller, this))
     , mMenu(new BackupSetOutlineMenu(controller, this))
-    , mNotice(new QLabel(viewport()))
+    , mNotice(new QLabel(this))
 {
-    mNotice->setAccessibleName(QStringLiteral("Backup set notice"));
+    // No name of its own: a screen reader reads the notice's text.
     mNotice->setWordWrap(true);
     mNotice->setAutoFillBackground(true);
     mNotice->setMargin(6);
@@ -89,6 +89,8 @@ void BackupSetOutlineView::fetchRowsInView()
 
 BackupSetOutlineView::~BackupSetOutlineView()
 {
+    if (mNotice && mNotice->parent() != this)
+        delete mNotice;
     if (mController->outlineView() == this)
         mController->setOutline(nullptr);
 }
@@ -162,23 +164,56 @@ void BackupSetOutlineView::showSetNotice(const QString &text)
 {
     mNotice->setText(text);
     mNotice->setVisible(!text.isEmpty());
-    if (!text.isEmpty()) {
-        const int height = mNotice->heightForWidth(viewport()->width());
-        mNotice->setGeometry(0, viewport()->height() - height, viewport()->width(), height);
-        mNotice->raise();
-    }
+    placeNotice();
 }
 
 QString BackupSetOutlineView::setNotice() const
 {
-    return mNotice->isVisibleTo(this) ? mNotice->text() : QString();
+    return mNotice->isHidden() ? QString() : mNotice->text();
+}
+
+void BackupSetOutlineView::placeNotice()
+{
+    if (mNotice->isHidden())
+        return;
+    const QRect area(viewport()->mapTo(mNotice->parentWidget(), QPoint(0, 0)), viewport()->size());
+    const int height = mNotice->heightForWidth(area.width());
+    mNotice->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    mNotice->raise();
 }
 
 void BackupSetOutlineView::resizeEvent(QResizeEvent *event)
 {
     QTreeView::resizeEvent(event);
-    if (!mNotice->isHidden())
-        showSetNotice(mNotice->text());
+    placeNotice();
+}
+
+bool BackupSetOutlineView::event(QEvent *event)
+{
+    const bool handled = QTreeView::event(event);
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        if (QWidget *parent = parentWidget(); parent && mNotice->parentWidget() != parent) {
+            const bool shown = !mNotice->isHidden();
+            mNotice->setParent(parent);
+            mNotice->setVisible(shown);
+            placeNotice();
+        }
+        break;
+    case QEvent::Move:
+        placeNotice();
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        // Beside the outline, the notice goes with it.
+        if (!mNotice->text().isEmpty())
+            mNotice->setVisible(event->type() == QEvent::Show);
+        placeNotice();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void BackupSetOutlineView::contextMenuEvent(QContextMenuEvent *event)

@@ -2,6 +2,7 @@
 
 #include "backupset/TreeOutline.h"
 
+#include <QPointer>
 #include <QTreeView>
 
 class BackupSetFileController;
@@ -28,7 +29,9 @@ public:
     void collapseItem(const TreeViewNodePtr &node) override;
     bool isItemExpanded(const TreeViewNodePtr &node) const override;
     void reloadItem(const TreeViewNodePtr &node) override;
-    // Shown along the bottom of the rows while the text is not empty.
+    // Shown along the bottom of the rows while the text is not empty, beside
+    // the outline in its window, where a screen reader reads it (a view's
+    // own children are not among its cells).
     void showSetNotice(const QString &text) override;
     QString setNotice() const;
 
@@ -37,15 +40,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // A folder showing only part of its rows gets the next ones once its
     // last row shown is in view, wherever it is in the outline.
     void fetchRowsInView();
+    void placeNotice();
 
     BackupSetFileController *mController;
     BackupSetTreeModel *mModel;
     BackupSetOutlineMenu *mMenu;
     bool mFetchQueued = false;
-    QLabel *mNotice;
+    // The outline's parent owns it once there is one.
+    QPointer<QLabel> mNotice;
 };

@@ -162,7 +162,11 @@ QWidget *ExcludeViewController::loadView()
     connect(mRemoveFull, &QPushButton::clicked, this, &ExcludeViewController::removeFilesFromExclusionList);
     connect(mAddPattern, &QPushButton::clicked, this, &ExcludeViewController::addPartialPathToExclusionList);
     connect(mRemovePattern, &QPushButton::clicked, this, &ExcludeViewController::removePartialPathFromExclusionList);
-    connect(mHiddenBox, &QCheckBox::clicked, this, [this](bool checked) {
+    // The box's state, not a click: a keyboard or a screen reader changes it
+    // too. A load sets the value before the box, so it is no change.
+    connect(mHiddenBox, &QCheckBox::toggled, this, [this](bool checked) {
+        if (checked == mExcludeHidden)
+            return;
         mExcludeHidden = checked;
         ExcludeHiddenChanged();
     });

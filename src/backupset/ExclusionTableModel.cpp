@@ -51,6 +51,9 @@ QVariant ExclusionTableModel::data(const QModelIndex &index, int role) const
             return row.state() != 0 ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::UserRole)
             return row.state();
+        // The box is read out with the row it excludes.
+        if (role == Qt::AccessibleTextRole)
+            return tr("Exclude %1").arg(row.name());
         return {};
     }
     switch (role) {

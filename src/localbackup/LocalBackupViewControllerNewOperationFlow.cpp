@@ -14,6 +14,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/log/LogLines.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "foundation/system/HCUtilityProcesses.h"
@@ -36,10 +37,6 @@
 #include <QPointer>
 #include <QProcess>
 
-#include <cstdlib>
-
-#include <execinfo.h>
-
 namespace {
 
 QString text(const char *key)
@@ -49,19 +46,6 @@ QString text(const char *key)
 
 const char *const kInProgress = "Local backup is in progress...";
 const char *const kStopping = "Stopping local backup operation...";
-
-// The calling thread's stack, for the trace of a stop.
-QString callStack()
-{
-    void *frames[32];
-    const int count = ::backtrace(frames, 32);
-    char **symbols = ::backtrace_symbols(frames, count);
-    QStringList lines;
-    for (int i = 0; symbols && i < count; ++i)
-        lines << QString::fromLocal8Bit(symbols[i]);
-    ::free(symbols);
-    return lines.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -204,7 +188,7 @@ void LocalBackupViewController::stopProcess()
 void LocalBackupViewController::stopLocalBackup()
 {
     trace(QStringLiteral("StopLocalBackup local backup process %1").arg(User::sharedUser()->UserName()));
-    trace(QStringLiteral("Stop local backup process Call Stack: %1").arg(callStack()));
+    trace(QStringLiteral("Stop local backup process Call Stack: %1").arg(LogLines::callStack()));
     resumeToPause();
     mIsPaused = false;
     mProcessStatus.setText(text(kStopping));

@@ -302,6 +302,10 @@ QWidget *OVTabViewController::loadView()
     connect(mShowLoginPanel, &QPushButton::clicked, this, &OVTabViewController::ClickOnLoginPopup);
     connect(mFdaHelp, &QPushButton::clicked, this, &OVTabViewController::openFDAURL);
     connect(mHelp, &QPushButton::clicked, this, [this] { onlineHelp(mHelp); });
+    connect(mUpgrade, &QPushButton::clicked, this, [this] {
+        if (OVMainController *main = mainController())
+            main->upgrade();
+    });
     // Another program of the session asks for the logs; the name is read
     // when the notification comes, as configured then.
     connect(platform::DistributedNotificationCenter::defaultCenter(),

@@ -385,7 +385,7 @@ TEST_F(BackupTabTest, PauseResumeAndStopSendTheirActionsAndProgressAfterStopChan
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QByteArray lines = trace.readAll();
     EXPECT_TRUE(lines.contains("Stop online backup process Alice"));
-    EXPECT_TRUE(lines.contains("Stop online backup process Call Stack: ("));
+    EXPECT_TRUE(lines.contains("Stop online backup process Call Stack: "));
 
     panelShown.calls.clear();
     tabs()->setBackupMiniPercentage("unchanged");

@@ -7,6 +7,7 @@
 #include "foundation/widgets/ProxyControllerPanel.h"
 #include "platform/PropertyList.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -275,6 +276,46 @@ TEST(ProxyPanels, ThreeWayChoiceFallsBackToNoProxyWithoutASystemProxy)
     QCoreApplication::processEvents();
     EXPECT_EQ(panel.mProxyEnable->checkedId(), 0);
     EXPECT_EQ(fixture.stored().value(QStringLiteral("ProxyEnable")).toInt(), 0);
+}
+
+// A keyboard or a screen reader changes a box or a choice through its
+// toggle action, which sends no click: the panels keep it all the same.
+TEST(ProxyPanels, TheBoxesKeepAScreenReadersToggle)
+{
+    const auto toggle = [](QAbstractButton *button) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(face && face->actionInterface());
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    {
+        PanelFixture fixture;
+        ProxyControllerPanel panel(fixture.settingsPath);
+        fixture.prepare(panel);
+        toggle(panel.mProxyEnable);
+        EXPECT_TRUE(panel.mProxyAddress->isEnabled());
+        toggle(panel.mProxyAuthEnable);
+        EXPECT_TRUE(panel.mProxyUserName->isEnabled());
+        EXPECT_EQ(platform::PropertyList::readDictionary(ProxyController::scratchFilePath()),
+                  (QVariantMap{{QStringLiteral("ProxyEnable"), QStringLiteral("1")},
+                               {QStringLiteral("ProxyAuthEnable"), QStringLiteral("1")}}));
+        fill(panel, QStringLiteral("proxy.lan"), QStringLiteral("3128"), QStringLiteral("me"), QStringLiteral("pw"));
+        EXPECT_EQ(panel.SaveSetting(), 1);
+        EXPECT_EQ(fixture.stored().value(QStringLiteral("ProxyEnable")).toInt(), 1);
+        EXPECT_EQ(fixture.stored().value(QStringLiteral("ProxyAuthEnable")).toInt(), 1);
+    }
+    {
+        PanelFixture fixture;
+        OVProxyController panel(fixture.settingsPath);
+        fixture.prepare(panel);
+        toggle(panel.mProxyEnable->button(1));
+        EXPECT_TRUE(panel.mProxyAddress->isEnabled());
+        fill(panel, QStringLiteral("proxy.lan"), QStringLiteral("3128"), QStringLiteral("me"), QStringLiteral("pw"));
+        toggle(panel.mProxyAuthEnable);
+        EXPECT_EQ(fixture.stored().value(QStringLiteral("ProxyEnable")).toInt(), 1);
+        EXPECT_EQ(fixture.stored().value(QStringLiteral("ProxyAuthEnable")).toInt(), 1);
+        toggle(panel.mProxyEnable->button(0));
+        EXPECT_EQ(fixture.stored(), (QVariantMap{{QStringLiteral("ProxyEnable"), 0}, {QStringLiteral("ProxyAuthEnable"), 0}}));
+    }
 }
 
 TEST(ProxyPanels, HelpPageFollowsTheApplicationName)

@@ -167,7 +167,8 @@ void HCBackupProgressLogger::logInteractiveTraceFlush(const QString &text, bool 
 void HCBackupProgressLogger::logAppInterfaceTraceFlush(const QString &text, bool flush)
 {
     const QString path = standardizedKeyPath("AppInterfaceTraceFilePath");
-    const QString line = text.isEmpty() ? QString() : LogLines::bufferedTraceLine(text, LogLines::now());
+    // A text of blanks alone would leave a line that says nothing.
+    const QString line = text.trimmed().isEmpty() ? QString() : LogLines::bufferedTraceLine(text, LogLines::now());
     d->appInterfaceTrace.add(path, line, !text.isNull(), flush, [this, &path] { clearLogs(path); });
 }
 

@@ -4,6 +4,11 @@
 
 #include <QLocale>
 #include <QMutex>
+#include <QStringList>
+
+#include <cstdlib>
+
+#include <execinfo.h>
 
 namespace {
 
@@ -84,6 +89,19 @@ void setClock(std::function<QDateTime()> newClock)
 {
     QMutexLocker locker(&clockLock());
     logClock() = std::move(newClock);
+}
+
+QString callStack()
+{
+    void *frames[64];
+    const int count = ::backtrace(frames, 64);
+    char **symbols = ::backtrace_symbols(frames, count);
+    QStringList lines;
+    // The first frame is this function's own.
+    for (int i = 1; symbols && i < count; ++i)
+        lines << QString::fromLocal8Bit(symbols[i]).simplified();
+    std::free(symbols);
+    return lines.join(QStringLiteral(" | "));
 }
 
 } // namespace LogLines

@@ -23,6 +23,10 @@ QString bufferedTraceLine(const QString &text, const QDateTime &when);
 // "Information : <date hh:mm:ss> : <text> \n"
 QString bufferedSessionLine(const QString &text, const QDateTime &when);
 
+// The calling thread's stack, its frames on one line: a trace reads line by
+// line, each starting with its date.
+QString callStack();
+
 // The clock of every log line; tests set a fixed one, an empty function
 // restores the system clock.
 QDateTime now();

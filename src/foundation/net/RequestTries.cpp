@@ -45,7 +45,7 @@ bool RequestTries::moveOn(const RequestAttempt::Result &result)
 {
     if (!result.gotReply)
         HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-            QStringLiteral("\nConnection failed on retry error:%1 \n").arg(result.error.localizedDescription), true);
+            QStringLiteral("Connection failed on retry error:%1").arg(result.error.localizedDescription), true);
     if (result.succeeded() || mIndex + 1 >= mTries.size())
         return false;
     ++mIndex;

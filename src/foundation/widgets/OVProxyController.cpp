@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,7 +63,12 @@ void OVProxyController::buildModeControl(QFormLayout *form)
     }
     mProxyEnable->button(0)->setChecked(true);
     form->addRow(QString(), cells);
-    connect(mProxyEnable, &QButtonGroup::idClicked, this, [this] { EnableProxy(); });
+    // The choice's state: a keyboard or a screen reader chooses as a click
+    // does. The panel shows a choice itself with the group's signals held.
+    connect(mProxyEnable, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            EnableProxy();
+    });
 }
 
 int OVProxyController::modeTag() const
@@ -72,6 +78,7 @@ int OVProxyController::modeTag() const
 
 void OVProxyController::showModeTag(int tag)
 {
+    const QSignalBlocker showing(mProxyEnable);
     if (QAbstractButton *cell = mProxyEnable->button(tag))
         cell->setChecked(true);
 }
@@ -112,7 +119,7 @@ void OVProxyController::SaveSetting()
 void OVProxyController::selectFirstMatrixRow()
 {
     loadPanel();
-    mProxyEnable->button(0)->setChecked(true);
+    showModeTag(0);
     EnableProxy();
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 ProxyControllerPanel::ProxyControllerPanel(const QString &settingsPath)
     : ProxyPanelBase(settingsPath)
@@ -24,7 +25,9 @@ void ProxyControllerPanel::buildModeControl(QFormLayout *form)
 {
     mProxyEnable = new QCheckBox(QStringLiteral("Use a proxy server"), mProxySetting);
     form->addRow(QString(), mProxyEnable);
-    connect(mProxyEnable, &QCheckBox::clicked, this, [this] { EnableProxy(); });
+    // The box's state: a keyboard or a screen reader changes it as a click
+    // does. The panel sets the box itself with its signals held.
+    connect(mProxyEnable, &QCheckBox::toggled, this, [this] { EnableProxy(); });
 }
 
 int ProxyControllerPanel::modeTag() const
@@ -34,6 +37,7 @@ int ProxyControllerPanel::modeTag() const
 
 void ProxyControllerPanel::showModeTag(int tag)
 {
+    const QSignalBlocker showing(mProxyEnable);
     mProxyEnable->setChecked(tag != 0);
 }
 
@@ -77,13 +81,13 @@ int ProxyControllerPanel::SaveSetting()
 
 void ProxyControllerPanel::systemProxyFound()
 {
-    mProxyEnable->setChecked(true);
+    showModeTag(1);
     EnableProxy();
 }
 
 void ProxyControllerPanel::noSystemProxy()
 {
-    mProxyEnable->setChecked(false);
+    showModeTag(0);
     EnableProxy();
 }
 

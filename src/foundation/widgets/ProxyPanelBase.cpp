@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,7 +95,8 @@ void ProxyPanelBase::loadPanel()
     buttons->addWidget(mSaveButton);
     outer->addLayout(buttons);
 
-    connect(mProxyAuthEnable, &QCheckBox::clicked, this, [this] { authBoxClicked(); });
+    // The box's state, as for the mode: set by the panel with its signals held.
+    connect(mProxyAuthEnable, &QCheckBox::toggled, this, [this] { authBoxClicked(); });
     connect(getProxySettingsButton, &QPushButton::clicked, this, [this] { GetProxySetting(); });
     connect(mCancelButton, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(mSaveButton, &QPushButton::clicked, this, [this] { saveClicked(); });
@@ -120,8 +122,10 @@ void ProxyPanelBase::loadProxySettings()
     const QVariantMap settings = mProxyController.ProxySetting();
     if (settings.contains(kEnable))
         showModeTag(flagValue(settings, kEnable));
-    if (settings.contains(kAuthEnable))
+    if (settings.contains(kAuthEnable)) {
+        const QSignalBlocker showing(mProxyAuthEnable);
         mProxyAuthEnable->setChecked(flagValue(settings, kAuthEnable) != 0);
+    }
 
     const bool proxyOn = modeTag() != 0;
     enableCredentialFields(proxyOn && mProxyAuthEnable->isChecked());
@@ -243,6 +247,7 @@ void ProxyPanelBase::clearProxyFields()
 
 void ProxyPanelBase::clearAuthentication()
 {
+    const QSignalBlocker clearing(mProxyAuthEnable);
     mProxyAuthEnable->setChecked(false);
     storeChoice(kAuthEnable, 0);
 }

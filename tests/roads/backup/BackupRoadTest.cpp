@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -82,6 +83,12 @@ TEST_F(BackupRoad, BackupNowThenPauseResumeAndStop)
 
     press(QStringLiteral("Stop"));
     ASSERT_TRUE(actionsAre({0, 1, 2, 3}));
+    // The stop's trace, its call stack with it, reads line by line.
+    static const QRegularExpression lineStart(QStringLiteral("^\\w{3} \\w{3} \\d{1,2} \\d{4} \\d{1,2}:\\d{1,2}:\\d{1,2} [AP]M : "));
+    const QString trace = applicationTrace();
+    EXPECT_TRUE(trace.contains(QLatin1String("Stop online backup process Call Stack: ")));
+    for (const QString &line : trace.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(lineStart.match(line).hasMatch()) << "a line run into another: " << line.toStdString();
     report(6, {{QStringLiteral("completionStatus"), 2}, {QStringLiteral("shouldShowDisplaySummary"), false}});
     find(QStringLiteral("Backup Now"));
 }

@@ -1,0 +1,187 @@
+// Every control of the Backup tab and of its windows, reached by its name
+// as a user does, each with what must follow outside the application.
+
+#include "ControlTableRoad.h"
+#include "LibplistReader.h"
+
+#include "NotificationListener.h"
+#include "foundation/config/ApplicationFile.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+namespace {
+
+const QString kOnlineChoice = QStringLiteral("Backup files to my Orvane account");
+const QString kLocalChoice = QStringLiteral("Backup files to Local, Wi-Fi or Trovel device");
+const QString kExcludedPaths = QStringLiteral("Excluded files and folders");
+
+} // namespace
+
+class BackupTabControlsRoad : public ControlTableRoad {
+protected:
+    void SetUp() override
+    {
+        ControlTableRoad::SetUp();
+        ASSERT_TRUE(QDir().mkpath(env.home() + QStringLiteral("/Documents")));
+    }
+    void openBackupTab(AccountKind kind = AccountKind::Deduplicated)
+    {
+        account().kind = kind;
+        signIn();
+        showTab(QStringLiteral("Backup"));
+        find(QStringLiteral("Backup Now"));
+    }
+    // The account's entry of the exclusion and cleanup settings, read by
+    // the system's property-list library.
+    QVariantMap settingsEntry() const
+    {
+        return LibplistReader::readDictionary(applicationFile(118)).value(QStringLiteral("alice")).toMap();
+    }
+    QAccessibleInterface *mainWindow()
+    {
+        for (QAccessibleInterface *window : ScreenReader::windows()) {
+            if (QWidget *widget = ScreenReader::widgetOf(window); widget && widget->objectName() == QLatin1String("mainWindow"))
+                return window;
+        }
+        check(false, QStringLiteral("no main window is shown"));
+        return nullptr;
+    }
+    // The window that holds the named control.
+    QAccessibleInterface *windowOf(const QString &control)
+    {
+        QWidget *widget = ScreenReader::widgetOf(find(control));
+        check(widget != nullptr, QStringLiteral("\"%1\" has no widget").arg(control));
+        return QAccessible::queryAccessibleInterface(widget->window());
+    }
+};
+
+// Choosing the local backup and then the online one again leaves one pane:
+// a screen reader hears one Backup Now and one Schedule.
+TEST_F(BackupTabControlsRoad, OnePaneAtATime)
+{
+    openBackupTab();
+    reachEach({
+        {kLocalChoice, QStringLiteral("the local pane shows"),
+         [&] { return isShown(QStringLiteral("Local backup help")); }},
+        {kOnlineChoice, QStringLiteral("the online pane shows alone"),
+         [&] {
+             return !isShown(QStringLiteral("Local backup help"))
+                 && ScreenReader::findAll(QStringLiteral("Backup Now")).size() == 1
+                 && ScreenReader::findAll(QStringLiteral("Schedule")).size() == 1;
+         }},
+    });
+    EXPECT_EQ(sharedNames(mainWindow()), QStringList());
+}
+
+// The tab's controls a user sees, each doing what it says; no two of them
+// share a name.
+TEST_F(BackupTabControlsRoad, EveryControlOfTheOnlinePane)
+{
+    NotificationListener notices;
+    openBackupTab();
+    EXPECT_EQ(sharedNames(mainWindow()), QStringList());
+    EXPECT_EQ(ScreenReader::unnamedControls(mainWindow()), QStringList());
+    // A control that shows another view: the user comes back to the tab.
+    const auto backToTheTab = [this] {
+        showTab(QStringLiteral("Restore"));
+        showTab(QStringLiteral("Backup"));
+        find(QStringLiteral("Backup Now"));
+    };
+    const auto schedulerShown = [this] { return isShown(QStringLiteral("Start the Backup immediately"), QAccessible::CheckBox); };
+    const auto settingsShown = [this] { return isShown(QStringLiteral("General settings")); };
+    const auto button = QAccessible::PushButton;
+    reachEach({
+        {QStringLiteral("Show the schedule"), QStringLiteral("the scheduler shows"), schedulerShown, {}, button, backToTheTab},
+        {QStringLiteral("Schedule"), QStringLiteral("the scheduler shows"), schedulerShown, {}, button, backToTheTab},
+        {QStringLiteral("Scheduler"), QStringLiteral("the scheduler shows"), schedulerShown, {}, button, backToTheTab},
+        {QStringLiteral("Settings"), QStringLiteral("the settings show"), settingsShown, {}, button, backToTheTab},
+        {QStringLiteral("Edit"), QStringLiteral("the settings show, where the location is changed"), settingsShown, {},
+         button, backToTheTab},
+        {QStringLiteral("Online backup help"), QStringLiteral("the backup help page opens"),
+         [&] { return openedPages().contains(QUrl(web.url().toString() + QStringLiteral("/help/Mac/backup"))); }, {},
+         button, backToTheTab},
+        {QStringLiteral("Send Error Report"), QStringLiteral("the monitor is asked for its report form"),
+         [&] {
+             return !notices.seenNamed(QStringLiteral("OpenPreferencesNotification"), QStringLiteral("sendErrorReport")).isEmpty();
+         },
+         {}, button, backToTheTab},
+    });
+}
+
+// The exclusion window: both lists and Exclude hidden files, saved.
+TEST_F(BackupTabControlsRoad, EveryControlOfTheExclusionWindow)
+{
+    // The exclusion window is a storage account's.
+    openBackupTab(AccountKind::Storage);
+    press(QStringLiteral("Exclusions"));
+    find(kExcludedPaths);
+    const bool hiddenBefore = settingsEntry().value(QStringLiteral("enableExcludeHiddenFilesKey")).toBool();
+    reachEach({
+        {QStringLiteral("Names containing"), QStringLiteral("the list of names shows"),
+         [&] { return isShown(QStringLiteral("Excluded names")) && !isShown(kExcludedPaths); },
+         [&] { toggle(QStringLiteral("Names containing")); }},
+        {QStringLiteral("Files and folders"), QStringLiteral("the list of paths shows again"),
+         [&] { return isShown(kExcludedPaths) && !isShown(QStringLiteral("Excluded names")); },
+         [&] { toggle(QStringLiteral("Files and folders")); }},
+        {QStringLiteral("Exclude hidden files"), QStringLiteral("the box's new state is saved"),
+         [&] { return settingsEntry().value(QStringLiteral("enableExcludeHiddenFilesKey")).toBool() != hiddenBefore; },
+         [&] {
+             toggle(QStringLiteral("Exclude hidden files"));
+             press(QStringLiteral("Save"));
+         }},
+    });
+}
+
+// The exclusion table's boxes are read out with their rows, and the window
+// names every control once.
+TEST_F(BackupTabControlsRoad, TheExclusionWindowNamesEachRowsBox)
+{
+    openBackupTab(AccountKind::Storage);
+    press(QStringLiteral("Exclusions"));
+    QAccessibleInterface *table = ScreenReader::readAfresh(find(kExcludedPaths));
+    QAccessibleTableInterface *cells = table->tableInterface();
+    check(cells && cells->rowCount() > 0, QStringLiteral("the exclusion table shows no rows"));
+    for (int row = 0; row < cells->rowCount(); ++row) {
+        QAccessibleInterface *box = cells->cellAt(row, 0);
+        QAccessibleInterface *path = cells->cellAt(row, 1);
+        ASSERT_TRUE(box && path);
+        EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Exclude ") + path->text(QAccessible::Name));
+    }
+    QAccessibleInterface *window = windowOf(kExcludedPaths);
+    EXPECT_EQ(sharedNames(window), QStringList());
+    EXPECT_EQ(ScreenReader::unnamedControls(window), QStringList());
+}
+
+// The archive cleanup window: the automatic cleanup and its two numbers,
+// each saved and told to the daemon, the fields beside them showing them.
+TEST_F(BackupTabControlsRoad, EveryControlOfTheArchiveCleanupWindow)
+{
+    openBackupTab(AccountKind::Storage);
+    // A set to clean up after.
+    ASSERT_TRUE(platform::PropertyList::write(applicationFile(ApplicationFile::BackupsetPath),
+                                              QVariantList{env.home() + QStringLiteral("/Documents")}));
+    press(QStringLiteral("Archive Cleanup"));
+    find(QStringLiteral("Automatic cleanup"));
+    EXPECT_EQ(ScreenReader::unnamedControls(windowOf(QStringLiteral("Automatic cleanup"))), QStringList());
+    const QString days = QStringLiteral("Clean up every (days)");
+    const QString percentage = QStringLiteral("Up to (% of files)");
+    reachEach({
+        {QStringLiteral("Automatic cleanup"), QStringLiteral("automatic cleanup is saved on"),
+         [&] { return settingsEntry().value(QStringLiteral("AutomaticSync")).toBool(); },
+         [&] { toggle(QStringLiteral("Automatic cleanup")); }},
+        {days, QStringLiteral("the number of days is saved"),
+         [&] { return settingsEntry().value(QStringLiteral("mNumberOfDays")).toInt() == 45; },
+         [&] { setValue(days, 45); }},
+        {days + QStringLiteral(", as set"), QStringLiteral("the field shows the days"),
+         [&] { return valueOf(days + QStringLiteral(", as set")) == QLatin1String("60"); }, [&] { setValue(days, 60); }},
+        {percentage, QStringLiteral("the share of files is saved"),
+         [&] { return settingsEntry().value(QStringLiteral("mPercentageOfFiles")).toInt() == 12; },
+         [&] { setValue(percentage, 12); }},
+        {percentage + QStringLiteral(", as set"), QStringLiteral("the field shows the share"),
+         [&] { return valueOf(percentage + QStringLiteral(", as set")) == QLatin1String("20"); },
+         [&] { setValue(percentage, 20); }},
+    });
+}
