@@ -2,7 +2,7 @@
 // with what must follow outside the application.
 
 #include "ControlTableRoad.h"
-#include "LibplistReader.h"
+#include "PlistReadBack.h"
 
 #include "foundation/config/ApplicationFile.h"
 
@@ -27,7 +27,7 @@ protected:
     // property-list library.
     QVariantMap rememberedDetails() const
     {
-        return LibplistReader::readDictionary(applicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
+        return PlistReadBack::dictionary(applicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
     }
 };
 

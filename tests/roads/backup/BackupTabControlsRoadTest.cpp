@@ -2,7 +2,7 @@
 // as a user does, each with what must follow outside the application.
 
 #include "ControlTableRoad.h"
-#include "LibplistReader.h"
+#include "PlistReadBack.h"
 
 #include "NotificationListener.h"
 #include "foundation/config/ApplicationFile.h"
@@ -38,7 +38,7 @@ protected:
     // the system's property-list library.
     QVariantMap settingsEntry() const
     {
-        return LibplistReader::readDictionary(applicationFile(118)).value(QStringLiteral("alice")).toMap();
+        return PlistReadBack::dictionary(applicationFile(118)).value(QStringLiteral("alice")).toMap();
     }
     QAccessibleInterface *mainWindow()
     {

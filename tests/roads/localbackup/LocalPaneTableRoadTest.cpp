@@ -4,6 +4,7 @@
 // the screen). Each row starts the application afresh.
 
 #include "LocalBackupRoad.h"
+#include "PlistReadBack.h"
 
 #include "SsdpDeviceStandIn.h"
 #include "foundation/config/ApplicationFile.h"
@@ -11,8 +12,6 @@
 
 #include <QFile>
 #include <QWidget>
-
-#include <plist/plist.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -24,50 +23,16 @@ namespace {
 const QString kSetTable = QStringLiteral("Local backup set");
 const QString kSetWindowTree = QStringLiteral("Files and folders for local backup");
 
-// A property list read with libplist, not with the application's reader.
-plist_t readPlist(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QByteArray bytes = file.readAll();
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    return root;
-}
-
-QString stringOf(plist_t node)
-{
-    if (!node || plist_get_node_type(node) != PLIST_STRING)
-        return QString();
-    char *value = nullptr;
-    plist_get_string_val(node, &value);
-    const QString text = QString::fromUtf8(value);
-    std::free(value);
-    return text;
-}
-
 // The paths of a property-list array of strings.
 QStringList pathsIn(const QString &file)
 {
-    QStringList paths;
-    plist_t root = readPlist(file);
-    if (root && plist_get_node_type(root) == PLIST_ARRAY) {
-        for (uint32_t i = 0; i < plist_array_get_size(root); ++i)
-            paths << stringOf(plist_array_get_item(root, i));
-    }
-    plist_free(root);
-    return paths;
+    return PlistReadBack::root(file).toStringList();
 }
 
 // A key's text in a property-list dictionary.
 QString valueIn(const QString &file, const char *key)
 {
-    plist_t root = readPlist(file);
-    const QString value =
-        root && plist_get_node_type(root) == PLIST_DICT ? stringOf(plist_dict_get_item(root, key)) : QString();
-    plist_free(root);
-    return value;
+    return PlistReadBack::dictionary(file).value(QString::fromUtf8(key)).toString();
 }
 
 } // namespace

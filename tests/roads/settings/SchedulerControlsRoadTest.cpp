@@ -3,7 +3,7 @@
 // notification and cut-off files, the monitor or the opener. The files are
 // read back with libplist.
 
-#include "ControlTable.h"
+#include "SettingsControlTable.h"
 
 #include "FileInspection.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 const QStringList kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-class SchedulerControlsRoad : public ControlTableRoad {
+class SchedulerControlsRoad : public SettingsControlTable {
 protected:
     // A field of the one job of the type, as the archive says it.
     QString job(int backupType, const char *field) const

@@ -4,17 +4,17 @@
 // back with libplist from the file the daemon and the monitor read, or from
 // what the daemon, the utility or the opener had, or from the screen.
 
-#include "ControlTable.h"
+#include "SettingsControlTable.h"
 
 #include "foundation/config/HCLocalizedString.h"
 
 namespace {
 
-class SettingsControlsRoad : public ControlTableRoad {
+class SettingsControlsRoad : public SettingsControlTable {
 protected:
     void SetUp() override
     {
-        ControlTableRoad::SetUp();
+        SettingsControlTable::SetUp();
         // Without deduplication no nickname run of the utility goes to the
         // account's devices on every save.
         account().kind = AccountKind::Storage;

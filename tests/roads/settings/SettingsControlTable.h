@@ -26,7 +26,7 @@ struct ControlRow {
     bool changes = true;
 };
 
-class ControlTableRoad : public SettingsRoads {
+class SettingsControlTable : public SettingsRoads {
 protected:
     // Each row in order: the outcome differs from the expected one before
     // the act (so the check can fail), and comes to it after.

@@ -183,12 +183,19 @@ private:
 
 } // namespace detail
 
+// A property list's root, binary or XML; an invalid value when the file is
+// missing or no property list.
+inline QVariant root(const QString &path)
+{
+    const detail::Node node = detail::parse(path);
+    return node ? detail::plain(node.get()) : QVariant();
+}
+
 // A property list's root dictionary; empty when the file is missing or no
 // property list.
 inline QVariantMap dictionary(const QString &path)
 {
-    const detail::Node root = detail::parse(path);
-    return root ? detail::plain(root.get()).toMap() : QVariantMap();
+    return root(path).toMap();
 }
 
 // The object a keyed archive keeps under the key of its $top.
