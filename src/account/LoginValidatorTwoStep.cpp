@@ -135,7 +135,7 @@ bool LoginValidator::isTwoFactorAuthenticationEnabled(bool alternateEmail)
         return false;
     }
     LoginValidatorDelegateProtocol *d = delegate();
-    switch (json->value(QStringLiteral("status")).toInt(-1)) {
+    switch (ReplyValues::integer(json->value(QStringLiteral("status")).toVariant()).value_or(-1)) {
     case 0:
         mTwoStepVerificationType = 4;
         return false;

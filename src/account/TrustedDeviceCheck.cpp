@@ -96,6 +96,9 @@ bool TrustedDeviceCheck::post(const QString &path, const QJsonObject &extra, con
 
 int TrustedDeviceCheck::checkForTrustedIP()
 {
+    // Every restore is checked afresh: a code accepted for an earlier one
+    // must not keep a failed check from giving this one up.
+    mIsTrustDeviceValidated = false;
     Sent sent;
     if (!post(QStringLiteral("/orvane/login/trusted/check/ip"), {}, "Proxy Failure: Trust IP API failed.", &sent))
         return Failure;

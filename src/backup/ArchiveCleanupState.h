@@ -77,6 +77,9 @@ public:
     QStringList shownCandidates;
     // The paths handed to the deletion under way.
     QStringList deletingPaths;
+    // From Delete until the deletion has ended: a second cleanup meanwhile
+    // would take the delete controller, and the session log, from it.
+    bool deletionUnderway = false;
 
     // The deletion's session log, written by a logger of its own.
     QString sessionFilePath;

@@ -773,6 +773,7 @@ private:
     ArchiveCleanupState *archiveCleanup();
     bool isOnlineBackupUnderway(bool networkDriveToo) const;
     void alertCleanup(const QString &text);
+    bool refuseCleanupWhileDeleting();
     void connectCleanupControls();
     void setCleanupNowButtonsEnabled(bool enabled);
     void runLegacySearch();

@@ -174,6 +174,19 @@ void BackupViewController::alertCleanup(const QString &text)
     ask(text, HCLocalizedString(QStringLiteral("ApplicationFullName")), {HCLocalizedString(QStringLiteral("OK"))});
 }
 
+// A deletion under way ends with its own record before another cleanup
+// starts: the delete controller runs one job, and a second one would stop
+// the first without a word.
+bool BackupViewController::refuseCleanupWhileDeleting()
+{
+    QObject *controller = cleanupDeleteController();
+    auto *zarn = qobject_cast<ZarnDeleteController *>(controller);
+    const bool busy = (mArchiveCleanup && mArchiveCleanup->deletionUnderway) || (zarn && zarn->isRunning());
+    if (busy)
+        alertCleanup(HCLocalizedString(QStringLiteral("Unable to proceed as a delete operation is underway. Try later.")));
+    return busy;
+}
+
 void BackupViewController::onSync()
 {
     ArchiveCleanupState *state = archiveCleanup();
@@ -188,6 +201,8 @@ void BackupViewController::onSync()
         return;
     }
     setKnowMoreButton();
+    if (refuseCleanupWhileDeleting())
+        return;
     if (getBackupSetContents().isEmpty()) {
         alertCleanup(HCLocalizedString(QStringLiteral("Unable to proceed as your backup set is empty")));
         return;
@@ -218,6 +233,8 @@ void BackupViewController::SelArchieveCleanup(const QVariantMap &pathToFolderFla
     if (state->hasSelectiveWindow() && mselectiveARC()->isVisible())
         mselectiveARC()->close();
     setKnowMoreButton();
+    if (refuseCleanupWhileDeleting())
+        return;
     if (isOnlineBackupUnderway(true)) {
         alertCleanup(HCLocalizedString(QStringLiteral("Backup is underway. Try later.")));
         return;

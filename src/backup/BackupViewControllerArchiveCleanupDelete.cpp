@@ -28,6 +28,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
@@ -72,8 +73,17 @@ void BackupViewController::openCleanupSessionLog()
     // A folder that cannot be made leaves the log unwritten; the deletion
     // itself goes on.
     QDir().mkpath(folder);
-    state->sessionFilePath = folder + u'/' + HCUtility::getLogTime();
+    // Named by the second it starts; a second deletion within that second
+    // gets a name of its own (the log list reads the time from the front).
+    const QString named = folder + u'/' + HCUtility::getLogTime();
+    QString path = named;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = named + QStringLiteral("-%1").arg(n);
+    state->sessionFilePath = path;
     state->sessionRecordStarted = false;
+    // Until the list is read this deletion has considered nothing: a
+    // refusal records none of an earlier deletion's files.
+    state->totalFileCount = 0;
     // The deletion's start, for its duration and its record; every batch
     // after the first belongs to the same operation.
     sessionRecord()->setOperationStartTime(nowText());
@@ -87,7 +97,10 @@ void BackupViewController::openCleanupSessionLog()
 
 void BackupViewController::sync()
 {
+    if (refuseCleanupWhileDeleting())
+        return;
     ArchiveCleanupState *state = archiveCleanup();
+    state->deletionUnderway = true;
     CleanupListWindow *window = otlSyncDeleteListWindow();
     ArchiveCleanupToolWindow::setSpinning(window->mArchieveCleanUpIndicator, true);
     window->archiveCleanupDeleteButton->setEnabled(false);
@@ -261,6 +274,7 @@ void BackupViewController::endCleanupDeletion()
     ArchiveCleanupToolWindow::setSpinning(window->mArchieveCleanUpIndicator, false);
     window->archiveCleanupDeleteButton->setEnabled(true);
     archiveCleanup()->deletingPaths.clear();
+    archiveCleanup()->deletionUnderway = false;
     setBackupOrDeleteInProgress(false);
 }
 

@@ -152,8 +152,7 @@ QString BackupSetFileController::usedBytesText(const QString &volumePath)
     const std::optional<platform::VolumeSpace> space = platform::VolumeSource::space(volumePath);
     if (!space || space->total == 0)
         return QStringLiteral("0");
-    const quint64 used = space->total >= space->free ? space->total - space->free : 0;
-    return QString::number(used);
+    return QString::number(space->used);
 }
 
 bool BackupSetFileController::isVolumePath(const QString &path, const QStringList &mountedVolumes)

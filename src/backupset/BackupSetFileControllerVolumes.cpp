@@ -235,8 +235,7 @@ void BackupSetFileController::getFolderSize(const TreeViewNodePtr &node)
     const QStringList volumes = HCUtility::listMountedVolumesPaths();
     if (diskPath == QLatin1String("/") || volumes.contains(diskPath)) {
         const std::optional<platform::VolumeSpace> space = platform::VolumeSource::space(diskPath);
-        const quint64 used = space && space->total >= space->free ? space->total - space->free : 0;
-        node->setFileSize(HCUtility::formatedFileSizeAsString(QVariant(used)));
+        node->setFileSize(HCUtility::formatedFileSizeAsString(QVariant(space ? space->used : 0)));
         return;
     }
     mLoadPool.start([this, diskPath] {

@@ -47,8 +47,7 @@ BackupsetViewController::BackupsetViewController(QObject *parent)
     connect(&mTimer, &QTimer::timeout, this, [this] { UpdateBackupSetSize(true); });
     wireModel(mModel);
     mModel.setCellValueHook([this] {
-        // Selective cleanup waits while the daemon counts a running backup's set.
-        if (mMenu && tabSays(&SessionState::mBackupRunning) && BackupSetRows::isEnumeratedMode())
+        if (mMenu && isSelectiveCleanupHeldBack())
             mMenu->actions().value(SelectiveCleanupItem)->setEnabled(false);
     });
 }
@@ -127,8 +126,10 @@ QMenu *BackupsetViewController::buildMenu()
         for (int item = RemoveSelectedItem; item <= SelectiveCleanupItem; ++item) {
             QAction *action = menu->actions().value(item);
             const bool valid = validateMenuItem(static_cast<MenuItem>(item));
+            // Decided afresh at each opening: an item disabled at one opening
+            // (no row selected, a backup running) comes back at the next.
             if (item != RemoveSelectedItem && item != RemoveAllItem)
-                action->setEnabled(valid && action->isEnabled());
+                action->setEnabled(valid && !(item == SelectiveCleanupItem && isSelectiveCleanupHeldBack()));
         }
     });
     return menu;
@@ -423,6 +424,12 @@ void BackupsetViewController::tableViewSortDescriptorsDidChange(const QString &k
         }
     }
     reloadData();
+}
+
+// Selective cleanup waits while the daemon counts a running backup's set.
+bool BackupsetViewController::isSelectiveCleanupHeldBack() const
+{
+    return tabSays(&SessionState::mBackupRunning) && BackupSetRows::isEnumeratedMode();
 }
 
 bool BackupsetViewController::validateMenuItem(MenuItem item)

@@ -94,6 +94,7 @@ public:
     // Whether the menu item may be chosen now (and, for the remove items,
     // enables them).
     bool validateMenuItem(MenuItem item);
+    bool isSelectiveCleanupHeldBack() const;
     void tableViewSortDescriptorsDidChange(const QString &key, bool ascending);
     bool validateDrop(const QMimeData *data) const;
     bool acceptDrop(const QMimeData *data);

@@ -1,42 +1,13 @@
 #include "platform/DistributedNotificationCenter.h"
 
+#include "platform/BusValue.h"
+
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 namespace platform {
-
-namespace {
-
-// Nested dictionaries and lists arrive still in their wire form.
-QVariant plainValue(const QVariant &value)
-{
-    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
-        return value;
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    switch (argument.currentType()) {
-    case QDBusArgument::MapType: {
-        QVariantMap map;
-        argument >> map;
-        for (auto it = map.begin(); it != map.end(); ++it)
-            it.value() = plainValue(it.value());
-        return map;
-    }
-    case QDBusArgument::ArrayType: {
-        QVariantList list;
-        argument >> list;
-        for (QVariant &item : list)
-            item = plainValue(item);
-        return list;
-    }
-    default:
-        return value;
-    }
-}
-
-} // namespace
 
 bool DistributedNotificationCenter::post(const QString &name, const QString &object, const QVariantMap &userInfo)
 {
@@ -83,7 +54,7 @@ void DistributedNotificationCenter::deliver(const QString &name, const QString &
 {
     QVariantMap plain = userInfo;
     for (auto it = plain.begin(); it != plain.end(); ++it)
-        it.value() = plainValue(it.value());
+        it.value() = plainBusValue(it.value());
     emit notificationPosted(name, plain);
     emit notificationPostedWithObject(name, object, plain);
 }

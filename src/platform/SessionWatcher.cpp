@@ -1,9 +1,13 @@
 #include "platform/SessionWatcher.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QMutex>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -13,11 +17,29 @@ namespace {
 
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
+QMutex overrideLock;
+std::optional<QDBusConnection> busOverride;
+
+QDBusConnection watchedBus()
+{
+    QMutexLocker locker(&overrideLock);
+    return busOverride ? *busOverride : QDBusConnection::systemBus();
+}
+
 } // namespace
 
 SessionWatcher::SessionWatcher(QObject *parent)
-    : SessionWatcher(QDBusConnection::systemBus(), parent)
+    : SessionWatcher(watchedBus(), parent)
 {
+}
+
+void SessionWatcher::setBusOverride(const QDBusConnection &bus)
+{
+    QMutexLocker locker(&overrideLock);
+    if (bus.isConnected())
+        busOverride = bus;
+    else
+        busOverride.reset();
 }
 
 SessionWatcher::SessionWatcher(const QDBusConnection &bus, QObject *parent)
@@ -69,6 +91,30 @@ void SessionWatcher::prepareForShutdown(bool start)
     // The same signal with false tells that a shutdown was cancelled.
     if (start)
         emit willPowerOff();
+    else
+        emit powerOffCancelled();
+}
+
+bool SessionWatcher::takeDelayLock(const QString &why)
+{
+    if (holdsDelayLock())
+        return true;
+    if (!isWatching())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kManagerPath),
+                                                       QLatin1String(kManagerInterface), QStringLiteral("Inhibit"));
+    call << QStringLiteral("shutdown") << QCoreApplication::applicationName() << why << QStringLiteral("delay");
+    const QDBusReply<QDBusUnixFileDescriptor> reply = mBus.call(call, QDBus::Block, 2000);
+    if (!reply.isValid() || !reply.value().isValid())
+        return false;
+    // logind waits for as long as the descriptor stays open.
+    mDelayLock = reply.value();
+    return true;
+}
+
+void SessionWatcher::releaseDelayLock()
+{
+    mDelayLock = QDBusUnixFileDescriptor();
 }
 
 void SessionWatcher::propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)

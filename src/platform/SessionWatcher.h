@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,10 +32,25 @@ public:
     // which case every session's changes count.
     QString sessionPath() const { return mSessionPath; }
 
+    // A delay lock on power-off: the session manager waits (up to its own
+    // limit) after announcing power-off until the lock is released, so that
+    // what the program must still say goes out. False when the session
+    // manager refused it or is absent. Taking it again keeps one lock.
+    bool takeDelayLock(const QString &why);
+    void releaseDelayLock();
+    bool holdsDelayLock() const { return mDelayLock.isValid(); }
+
+    // The bus the next watcher made with the system bus watches instead
+    // (tests play logind on their own bus); a disconnected one restores the
+    // system bus.
+    static void setBusOverride(const QDBusConnection &bus);
+
 signals:
     void sessionDidBecomeActive();
     void sessionDidResignActive();
     void willPowerOff();
+    // A power-off announced earlier was called off.
+    void powerOffCancelled();
 
 private slots:
     void prepareForShutdown(bool start);
@@ -45,6 +61,7 @@ private:
     QString findSessionPath();
 
     QDBusConnection mBus;
+    QDBusUnixFileDescriptor mDelayLock;
     QString mProblem;
     QString mSessionPath;
 };

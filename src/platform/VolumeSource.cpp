@@ -197,6 +197,8 @@ std::optional<VolumeSpace> VolumeSource::space(const QString &path)
     VolumeSpace result;
     result.total = quint64(status.f_blocks) * status.f_frsize;
     result.free = quint64(status.f_bavail) * status.f_frsize;
+    const quint64 unused = quint64(status.f_bfree) * status.f_frsize;
+    result.used = result.total >= unused ? result.total - unused : 0;
     return result;
 }
 

@@ -26,7 +26,11 @@ struct MountedVolume {
 
 struct VolumeSpace {
     quint64 total = 0;
+    // What the user may still write; the blocks kept for root are not his.
     quint64 free = 0;
+    // What the files take, as the file system counts it: the blocks kept
+    // for root are not used.
+    quint64 used = 0;
 };
 
 // The mounted volumes: the mount table of /proc/self/mountinfo, the attachment

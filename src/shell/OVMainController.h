@@ -39,6 +39,7 @@ class ExcludeViewController;
 class LocalBackupViewController;
 class LocalOrvaneDBManager;
 class LoginViewController;
+class MessageSendingModule;
 class NetworkDriveBackupSetViewController;
 class NetworkViewController;
 class OVMainWindow;
@@ -608,6 +609,7 @@ public:
     void setWifiController(OVWifi *wifi);
     void loginWindow();
     void profileLogut();
+    void holdPowerOff(bool hold);
     void destinationDriveDidChange(const QVariantMap &userInfo);
     void writeUserHomePath(const QString &homeFolder);
     QString userHomeDirectory() const;
@@ -870,6 +872,8 @@ private:
     QPointer<DedupBackupContainerViewController> mBackupContainer;
     QPointer<SyncViewController> mSyncView;
     QPointer<OVWifi> mOVWifi;
+    // A second message channel beside the daemon link; nothing opens one yet.
+    MessageSendingModule *mIPCWithWeb = nullptr;
     QPointer<OrvaneDBManager> mDBManager;
     QPointer<LocalOrvaneDBManager> mLocalDBManager;
     QList<QPointer<DBManagerWorker>> mRetiredDBManagers;
@@ -896,6 +900,8 @@ private:
     Clock mClock;
     // Made when the observers are registered.
     QPointer<platform::SessionWatcher> mSessionWatcher;
+    // Signed in: power-off is held until the stops are written.
+    bool mHoldPowerOff = false;
     // Stops the console user's jobs of the account that the filter picks
     // (operation type, start type or -1 when missing).
     void stopProfileJobs(const std::function<bool(int type, int startType)> &shouldStop);

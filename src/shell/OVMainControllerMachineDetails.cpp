@@ -45,7 +45,10 @@ bool OVMainController::shouldUpdateMachineDetails()
     const QDateTime since = installed.value(QStringLiteral("AppInstalledTime")).toDateTime();
     const QDateTime now = QDateTime::currentDateTime();
     // Without a start the update is due.
-    if (since.isValid() && since.toLocalTime().date().daysTo(now.date()) < kMachineDetailsDays)
+    // Whole days since the start, not calendar dates: a start late in the
+    // evening thirty dates ago is not yet thirty days.
+    constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+    if (since.isValid() && since.msecsTo(now) < kMachineDetailsDays * kDayMs)
         return false;
     installed.insert(QStringLiteral("AppInstalledTime"), now.toUTC());
     SessionValues::writeDictionary(path, installed);

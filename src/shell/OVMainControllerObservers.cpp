@@ -77,6 +77,7 @@ void OVMainController::registerObservers()
     connect(watcher, &platform::SessionWatcher::sessionDidBecomeActive, this, &OVMainController::profileSwitchHandle);
     connect(watcher, &platform::SessionWatcher::sessionDidResignActive, this, &OVMainController::loginWindow);
     connect(watcher, &platform::SessionWatcher::willPowerOff, this, &OVMainController::profileLogut);
+    connect(watcher, &platform::SessionWatcher::powerOffCancelled, this, [this] { holdPowerOff(mHoldPowerOff); });
 
     // The desktop's light or dark theme: the views apply their colours again.
     connect(new AppearanceWatcher(this), &AppearanceWatcher::appearanceChanged, this, &OVMainController::darkModeChanged);
@@ -175,6 +176,23 @@ void OVMainController::profileLogut()
             return true;
         return startType != 1;
     });
+    // The session manager waits for the lock: the stops go out first.
+    if (!flushDaemonMessages(kTerminationFlushMs))
+        trace(QStringLiteral("Some stop messages for the daemon were not written before power-off"));
+    if (mSessionWatcher)
+        mSessionWatcher->releaseDelayLock();
+}
+
+// While signed in, power-off waits for this program's stop messages.
+void OVMainController::holdPowerOff(bool hold)
+{
+    mHoldPowerOff = hold;
+    if (!mSessionWatcher)
+        return;
+    if (!hold)
+        mSessionWatcher->releaseDelayLock();
+    else if (!mSessionWatcher->takeDelayLock(QStringLiteral("Stopping this user's backups and restores")))
+        trace(QStringLiteral("Power-off does not wait for the stop messages: the session manager gave no delay lock"));
 }
 
 void OVMainController::updateDestinationPermissionFile(const QString &drive)

@@ -31,6 +31,10 @@ const QStringList kChannels{QStringLiteral("OnlineBackupSet"), QStringLiteral("L
                             QStringLiteral("Settings"), QStringLiteral("Scheduler"),
                             QStringLiteral("archivecleanup")};
 
+// The keys the last pushed settings file set, so that the next one can take
+// back those it no longer holds.
+const QString kPushedSettingsKeys = QStringLiteral("PushedSettingsKeys");
+
 } // namespace
 
 QString OVMainController::settingsDefaultsPath()
@@ -116,10 +120,18 @@ void OVMainController::reloadRemoteDetailsClient()
             QStringLiteral("The account's settings defaults could not be read"), true);
         return;
     }
-    // Merged key by key: the interface language and the window frame stay.
+    // The pushed file replaces what the last push set, so a setting the
+    // console dropped is no longer in force; the application's own keys (the
+    // interface language, the window frame) stay.
     QSettings settings;
+    const QStringList lastPushed = settings.value(kPushedSettingsKeys).toStringList();
+    for (const QString &key : lastPushed) {
+        if (!defaults.contains(key))
+            settings.remove(key);
+    }
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
         settings.setValue(it.key(), it.value());
+    settings.setValue(kPushedSettingsKeys, QStringList(defaults.keys()));
     settings.sync();
 }
 

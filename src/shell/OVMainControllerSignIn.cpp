@@ -88,6 +88,7 @@ void OVMainController::handOverSignIn()
         mBackupView->fileSystemController()->setMPlanType(text(accountDetails, "AccountPlanType"));
     }
     onSuccessfulLogin();
+    holdPowerOff(true);
     if (OVTabViewController *tabs = mTabViewControllerPtr) {
         tabs->mLoginButton()->setToolTip(User::sharedUser()->UserName());
         emit stepTaken(QStringLiteral("tabs.setButtonFrameAccordingToUserTypeForAccoutType:%1,%2")
@@ -347,17 +348,18 @@ void OVMainController::authList(const QVariantMap &userDetails, std::function<vo
 {
     if (mTabViewControllerPtr)
         mTabViewControllerPtr->resetFramesBeforeUpdatingFrames();
+    // Without details there is no user to name the marker's folder after.
+    if (userDetails.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
     const bool zarn = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")));
     if (mLoginView && mLoginView->isDisconnected() && zarn && !User::sharedUser()->isZarnUser()) {
         // The account moved from rsync to the storage service.
         platform::AtomicFile::write(
             SessionValues::keyPath(QStringLiteral("RsyncSwitchFile"), text(userDetails, "OrvaneUsername")),
             QByteArray());
-    }
-    if (userDetails.isEmpty()) {
-        if (done)
-            done();
-        return;
     }
     mUserDetails = userDetails;
     setUserDataWithAccountDetails(userDetails, mAccountDetails, [this, done] {

@@ -53,6 +53,7 @@ void OVMainController::onDisconnect()
     mAccountFiles.flush();
     const QString userName = User::sharedUser()->UserName();
     ++mSessionSerial;
+    holdPowerOff(false);
     stopRsyncQuotaReload();
     writeDisconnectFile(userName);
     if (mSyncView)

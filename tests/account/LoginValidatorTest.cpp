@@ -320,9 +320,13 @@ TEST_F(SignInRequests, SendCodeReplyDecidesTypeWindowAndOutcome)
         {"email", Reply::ok(R"({"enabled":true,"status":1,"email":"a***@x.com"})"),
          {"title:Enter the verification code sent to your registered email address|a***@x.com", "codeWindow"}, 1},
         {"one-time code", Reply::ok(R"({"enabled":true,"status":2})"), {"oneTimeWindow", "oneTimeWindow"}, 3},
+        // The status as text counts as the number it writes.
+        {"admin enforced as text", Reply::ok(R"({"enabled":true,"status":"0"})"), {"failed"}, 4},
+        {"one-time code as text", Reply::ok(R"({"enabled":true,"status":"2"})"), {"oneTimeWindow", "oneTimeWindow"}, 3},
         {"sms", Reply::ok(R"({"enabled":true,"status":3,"phono":"***12"})"),
          {"title:Enter the verification code sent to your registered mobile number|***12", "codeWindow"}, 2},
         {"unknown status keeps the type", Reply::ok(R"({"enabled":true,"status":9})"), {"codeWindow"}, 2},
+        {"text that is no number keeps the type", Reply::ok(R"({"enabled":true,"status":"x1"})"), {"codeWindow"}, 2},
         {"not JSON", Reply::ok("<html>"), {"failed"}, 2},
         {"server error", Reply::withStatus(500, "{}"),
          {"codeError:Verification code could not be sent. Try again.", "failed"}, 2},
@@ -339,7 +343,7 @@ TEST_F(SignInRequests, SendCodeReplyDecidesTypeWindowAndOutcome)
         EXPECT_TRUE(waitForCondition([&] { return !form.events.isEmpty(); }));
         EXPECT_EQ(form.events, c.events) << c.name;
         EXPECT_EQ(validator.twoStepVerificationType(), c.type) << c.name;
-        if (std::string(c.name) == "admin enforced") {
+        if (std::string(c.name).starts_with("admin enforced")) {
             EXPECT_TRUE(form.failures.first().startsWith(QStringLiteral("Admin has enabled two-factor authentication")));
         }
         const QMap<QString, QString> sent = server.requestsFor(kSendCode).first().formFields();

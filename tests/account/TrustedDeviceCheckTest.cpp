@@ -196,3 +196,26 @@ TEST_F(TrustedDevice, CancelDropsTheRestoreAndExpiryLeavesOnlyResendAndCancel)
     EXPECT_FALSE(restore.trustedDeviceCheck()->countdown()->isRunning());
     EXPECT_TRUE(server.requestsFor(kVerify).isEmpty());
 }
+
+// A code accepted earlier in the run does not count for a later restore: its
+// failed check gives the restore up again.
+TEST_F(TrustedDevice, ALaterRestoreWhoseCheckFailsIsGivenUpAfterAnEarlierGoodCode)
+{
+    server.setReply(kCheck, Reply::ok(answer("ERROR", QJsonObject{{"is_trusted", false}})));
+    server.setReply(kSend, Reply::ok(R"({"message":"SUCCESS"})"));
+    server.setReply(kVerify, Reply::ok(R"({"message":"SUCCESS"})"));
+    whenWindowShows([](TrustedDeviceWindow *window) {
+        window->twoStepVerificationCodeTextField->setText(QStringLiteral("111111"));
+        window->twoStepTrustButton->click();
+    });
+    restore.startRestoreOperationWithType(7);
+    ASSERT_EQ(steps.started, QList<int>{7});
+
+    server.setReply(kCheck, Reply::withStatus(500));
+    restore.setIsRestoreRunning(true);
+    restore.startRestoreOperationWithType(8);
+    EXPECT_EQ(steps.started, QList<int>{7});
+    EXPECT_EQ(session.clicks.messages(), QStringList{"Failed to continue with restore. Try again."});
+    EXPECT_FALSE(restore.isRestoreRunning());
+    EXPECT_FALSE(restore.trustedDeviceCheck()->isTrustDeviceValidated());
+}

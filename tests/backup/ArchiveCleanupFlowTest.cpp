@@ -26,6 +26,7 @@
 #include <QFileSystemWatcher>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -338,6 +339,72 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     ASSERT_EQ(recorded.size(), 3) << recorded.join('|').toStdString();
     EXPECT_TRUE(recorded.at(0).startsWith("Deleted [") && recorded.at(0).endsWith("] File: Mac" + gone + "/a.txt"));
     EXPECT_EQ(recorded.at(1), "Deleted successfully");
+}
+
+// While a deletion runs, no second cleanup starts: it would stop the first
+// through the one delete controller and leave its files and its session
+// record without an end. Once the first has ended, cleanups start again.
+TEST_F(ArchiveCleanupFlowTest, ASecondCleanupIsRefusedWhileADeletionRuns)
+{
+    const QString busy = "Unable to proceed as a delete operation is underway. Try later.";
+    zarn.script({ZarnStandIn::Run::hanging()});
+    writeTestFile(lists.cleanupList, "/Users/tester/Docs/a\n");
+    cleanup->performArchiveCleanup(std::nullopt);
+    ASSERT_TRUE(listShown());
+    cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+    ASSERT_TRUE(waitForCondition([this] { return !zarn.received().isEmpty(); }));
+    const QString firstLog = cleanup->archiveCleanupSessionFilePath();
+    cleanup->otlSyncDeleteListWindow()->close();
+
+    questions.clear();
+    cleanup->onSync();
+    EXPECT_FALSE(cleanup->otlSyncMsgWindow()->isVisible());
+    cleanup->SelArchieveCleanup({{"/Users/tester/Docs", true}});
+    EXPECT_FALSE(cleanup->mselectiveARC()->isVisible());
+    // A list shown before the deletion began: its Delete is refused too.
+    writeTestFile(lists.cleanupList, "/Users/tester/Docs/b\n");
+    cleanup->performArchiveCleanup(std::nullopt);
+    cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+    EXPECT_EQ(questionTexts(), QStringList(3, busy));
+    EXPECT_TRUE(deleter.isRunning());
+    EXPECT_EQ(cleanup->archiveCleanupSessionFilePath(), firstLog);
+    EXPECT_EQ(zarn.received().size(), 1);
+    cleanup->otlSyncDeleteListWindow()->close();
+
+    deleter.cancelDelete();
+    ASSERT_TRUE(waitForCondition([this] { return !deleter.isRunning(); }));
+    questions.clear();
+    cleanup->onSync();
+    EXPECT_TRUE(cleanup->otlSyncMsgWindow()->isVisible());
+    EXPECT_TRUE(questions.isEmpty()) << questionTexts().join('|').toStdString();
+    cleanup->otlSyncMsgWindow()->close();
+}
+
+// A Delete refused before anything was deleted records a count of its own,
+// not an earlier deletion's; each Delete writes a session log of its own,
+// also two within one second.
+TEST_F(ArchiveCleanupFlowTest, RefusedDeletionsRecordTheirOwnCountInLogsOfTheirOwn)
+{
+    writeTestFile(lists.cleanupList, "/Users/tester/Docs/a\n/Users/tester/Docs/b\n");
+    cleanup->performArchiveCleanup(std::nullopt);
+    cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+    ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
+    ASSERT_EQ(sessionRecords(), QStringList{"Archive Cleanup:2"});
+    QStringList logs{cleanup->archiveCleanupSessionFilePath()};
+
+    clearSessionRecords();
+    deleterInUse = nullptr;
+    for (int refusal = 0; refusal < 2; ++refusal) {
+        writeTestFile(lists.cleanupList, "/Users/tester/Docs/c\n");
+        cleanup->performArchiveCleanup(std::nullopt);
+        cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
+        ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
+        logs << cleanup->archiveCleanupSessionFilePath();
+    }
+    EXPECT_EQ(sessionRecords(), QStringList(2, "Archive Cleanup:0"));
+    EXPECT_EQ(QSet<QString>(logs.begin(), logs.end()).size(), 3) << logs.join('|').toStdString();
+    for (const QString &log : logs)
+        EXPECT_TRUE(QFileInfo::exists(log)) << log.toStdString();
 }
 
 TEST_F(ArchiveCleanupFlowTest, SelectiveCleanupSendsTheChosenRowsAsChosen)

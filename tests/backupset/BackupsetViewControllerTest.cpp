@@ -2,6 +2,7 @@
 
 #include "../foundation_widgets/ScreenshotFolder.h"
 
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
@@ -421,6 +422,26 @@ TEST_F(BackupSetTable, DropsOfFilesGoToTheOnlineTreeOnlyWhileDraggingIsOn)
     const QStringList saved = array(20);
     EXPECT_EQ(QSet<QString>(saved.cbegin(), saved.cend()), (QSet<QString>{x, y}));
     EXPECT_EQ(paths().size(), 2);
+}
+
+// Each opening of the menu decides again: one opening with no row selected
+// does not switch "Selective Archive Cleanup" off for good.
+TEST_F(BackupSetTable, EachOpeningOfTheMenuDecidesSelectiveCleanupAgain)
+{
+    const QString a = make("A"), b = make("b.txt", "1");
+    haveSet({a, b}, {{a, "5"}, {b, "7"}});
+    table->setTableMenu();
+    QMenu *menu = table->tableViewMenu();
+    QAction *selective = menu->actions().at(BackupsetViewController::SelectiveCleanupItem);
+    ASSERT_EQ(selective->text(), QStringLiteral("Selective Archive Cleanup"));
+
+    table->mBackupsetTableView()->clearSelection();
+    emit menu->aboutToShow();
+    EXPECT_FALSE(selective->isEnabled());
+
+    table->mBackupsetTableView()->selectRow(paths().indexOf(b));
+    emit menu->aboutToShow();
+    EXPECT_TRUE(selective->isEnabled());
 }
 
 TEST_F(BackupSetTable, MenuNeedsASelectionAndTheLockDisablesRemoval)

@@ -2,6 +2,7 @@
 // session bus, and volumes mounted and unmounted.
 
 #include "EventLoopWait.h"
+#include "LogindStandIn.h"
 #include "MountTableFixture.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MountWatcher.h"
@@ -184,6 +185,39 @@ TEST(SessionWatcher, SessionManagerSignalsBecomeSessionEvents)
     EXPECT_EQ(events, (QStringList{"resign", "active", "power-off"}));
     manager.unregisterService(QLatin1String(platform::SessionWatcher::kService));
     QDBusConnection::disconnectFromBus(QStringLiteral("session-manager"));
+}
+
+// Power-off waits while the program holds its delay lock; a power-off
+// called off is told, so that the lock can be taken again.
+TEST(SessionWatcher, ADelayLockHoldsPowerOffUntilReleased)
+{
+    LogindStandIn logind;
+    ASSERT_TRUE(logind.isRegistered());
+    platform::SessionWatcher watcher(QDBusConnection::sessionBus());
+    ASSERT_TRUE(watcher.isWatching()) << watcher.problem().toStdString();
+    int cancelled = 0;
+    QObject::connect(&watcher, &platform::SessionWatcher::powerOffCancelled, [&cancelled] { ++cancelled; });
+
+    EXPECT_TRUE(watcher.takeDelayLock(QStringLiteral("Stopping the backups")));
+    EXPECT_TRUE(watcher.takeDelayLock(QStringLiteral("again")));
+    EXPECT_TRUE(watcher.holdsDelayLock());
+    EXPECT_EQ(logind.heldLocks(), 1);
+    EXPECT_EQ(logind.inhibitCalls(),
+              QStringList{"shutdown|" + QCoreApplication::applicationName() + "|Stopping the backups|delay"});
+
+    watcher.releaseDelayLock();
+    EXPECT_FALSE(watcher.holdsDelayLock());
+    EXPECT_TRUE(waitForCondition([&logind] { return logind.heldLocks() == 0; }));
+
+    ASSERT_TRUE(logind.announcePowerOff(false));
+    EXPECT_TRUE(waitForCondition([&cancelled] { return cancelled == 1; }));
+}
+
+TEST(SessionWatcher, WithoutASessionManagerTakesNoLock)
+{
+    platform::SessionWatcher watcher(QDBusConnection::sessionBus());
+    EXPECT_FALSE(watcher.takeDelayLock(QStringLiteral("Stopping the backups")));
+    EXPECT_FALSE(watcher.holdsDelayLock());
 }
 
 TEST(SessionWatcher, WithoutASessionManagerSaysWhy)

@@ -3,6 +3,7 @@
 #include "platform/VolumeSource.h"
 
 #include <QDir>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -82,4 +83,22 @@ TEST(VolumeSource, LaterMountHidesEarlierOnTheSamePoint)
     const QList<MountedVolume> volumes = VolumeSource::current().mountedVolumes();
     ASSERT_EQ(volumes.size(), 1);
     EXPECT_TRUE(volumes[0].isNetwork);
+}
+
+// Used space as the file system itself counts it (total less every free
+// block, the ones kept for root among them); free space is what the user may
+// still write. Read again through Qt's own reader of the same figures.
+TEST(VolumeSource, UsedSpaceLeavesOutTheBlocksKeptForRoot)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::optional<platform::VolumeSpace> space = VolumeSource::space(folder.path());
+    const QStorageInfo storage(folder.path());
+    ASSERT_TRUE(space);
+    // Other programs write to the same disk between the two readings.
+    const qint64 slack = 64LL * 1024 * 1024;
+    EXPECT_EQ(qint64(space->total), storage.bytesTotal());
+    EXPECT_NEAR(double(space->used), double(storage.bytesTotal() - storage.bytesFree()), double(slack));
+    EXPECT_NEAR(double(space->free), double(storage.bytesAvailable()), double(slack));
+    EXPECT_FALSE(VolumeSource::space(folder.path() + QStringLiteral("/missing")));
 }

@@ -3,6 +3,7 @@
 
 #include "EncodingWait.h"
 #include "EventLoopWait.h"
+#include "LogindStandIn.h"
 #include "DaemonStandIn.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
@@ -18,6 +19,7 @@
 #include "foundation/widgets/OVAlertCenterWindow.h"
 #include "foundation/system/HCUtilityMachine.h"
 #include "platform/PropertyList.h"
+#include "platform/SessionWatcher.h"
 #include "shell/OVMainController.h"
 #include "session/SessionValues.h"
 #include "storage/operations/ZarnDeleteController.h"
@@ -25,6 +27,7 @@
 #include "storage/sqlcipher/StorageTrace.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -362,9 +365,12 @@ TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)
         bool marker;
         bool firstHere;
         int updates;
+        int minutesShort = 0;
     };
+    // Thirty dates back but a minute short of thirty whole days is not due.
     const QList<Case> cases{{"29 days", 29, false, false, 0},
                             {"30 days", 30, false, false, 1},
+                            {"30 dates, 29 whole days", 30, false, false, 0, 1},
                             {"29 days with the marker", 29, true, false, 1},
                             {"29 days, first sign-in here", 29, false, true, 1},
                             {"no start", -1, false, false, 1}};
@@ -372,7 +378,7 @@ TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QVariantMap content;
-        const QDateTime then = QDateTime::currentDateTime().addDays(-c.daysAgo);
+        const QDateTime then = QDateTime::currentDateTime().addDays(-c.daysAgo).addSecs(60 * c.minutesShort);
         if (c.daysAgo >= 0)
             content.insert(QStringLiteral("AppInstalledTime"), then.toUTC());
         ASSERT_TRUE(platform::PropertyList::write(installed, content));
@@ -392,7 +398,7 @@ TEST_F(PostLoginTest, MachineDetailsAreDueEveryThirtyDays)
         const QDateTime stored = platform::PropertyList::readDictionary(installed)
                                      .value(QStringLiteral("AppInstalledTime"))
                                      .toDateTime();
-        const bool renewed = c.daysAgo < 0 || c.daysAgo >= 30;
+        const bool renewed = c.daysAgo < 0 || (c.daysAgo >= 30 && c.minutesShort == 0);
         EXPECT_EQ(stored.toLocalTime().date() == QDate::currentDate(), renewed || c.daysAgo == 0);
     }
     EXPECT_EQ(server.requestsFor(kMachineDetailsPath).size(), sent);
@@ -502,17 +508,77 @@ TEST_F(PostLoginTest, ComputerFolderNameCompletesTheLegacyEntry)
     EXPECT_EQ(controller.mpcName(), QStringLiteral("/Desk"));
 }
 
-TEST_F(PostLoginTest, SettingsDefaultsAreMergedKeepingTheLanguage)
+// Power-off waits for this program while an account is signed in: the
+// session manager's delay lock is held from the sign-in, released once the
+// stops are written at power-off, taken again when the power-off is called
+// off, and released at sign-out.
+TEST_F(PostLoginTest, PowerOffIsHeldWhileSignedInUntilTheStopsAreWritten)
+{
+    LogindStandIn logind;
+    ASSERT_TRUE(logind.isRegistered());
+    platform::SessionWatcher::setBusOverride(QDBusConnection::sessionBus());
+    controller.registerObservers();
+    platform::SessionWatcher::setBusOverride(QDBusConnection(QString()));
+    ASSERT_TRUE(controller.sessionWatcher()->isWatching()) << controller.sessionWatcher()->problem().toStdString();
+    ASSERT_TRUE(startDaemon());
+    EXPECT_EQ(logind.heldLocks(), 0);
+
+    signIn(Account::Storage);
+    EXPECT_EQ(logind.heldLocks(), 1);
+    ASSERT_EQ(logind.inhibitCalls().size(), 1);
+    EXPECT_TRUE(logind.inhibitCalls().first().startsWith("shutdown|"));
+    EXPECT_TRUE(logind.inhibitCalls().first().endsWith("|delay"));
+
+    ASSERT_TRUE(logind.announcePowerOff(true));
+    EXPECT_TRUE(waitForCondition([&logind] { return logind.heldLocks() == 0; }));
+    ASSERT_TRUE(logind.announcePowerOff(false));
+    EXPECT_TRUE(waitForCondition([&logind] { return logind.heldLocks() == 1; }));
+
+    controller.onDisconnect();
+    EXPECT_TRUE(waitForCondition([&logind] { return logind.heldLocks() == 0; }));
+}
+
+// The account list found the account moved to the storage service but gave
+// no details: no switch marker (there is no user to name its folder).
+TEST_F(PostLoginTest, EmptyDetailsFromTheAccountListChangeNothing)
+{
+    view->setIsDisconnected(true);
+    controller.setLoggedInAccountDetails(accountDetails(Account::Storage));
+    const QString unnamedMarker = SessionValues::keyPath(QStringLiteral("RsyncSwitchFile"));
+    ASSERT_TRUE(unnamedMarker.contains(QStringLiteral("%@")));
+    bool done = false;
+    controller.authList(QVariantMap(), [&done] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(QFileInfo::exists(unnamedMarker));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(unnamedMarker).absolutePath()));
+    EXPECT_TRUE(controller.loggedInUserDetails().isEmpty());
+}
+
+TEST_F(PostLoginTest, PushedSettingsReplaceTheLastPushKeepingTheApplicationsOwn)
 {
     User::sharedUser()->setUserName(QStringLiteral("alice"));
     QSettings().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("de")});
+    QSettings().setValue(QStringLiteral("logsFrom"), 2);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(OVMainController::settingsDefaultsPath()).absolutePath()));
+    ASSERT_TRUE(platform::PropertyList::write(
+        OVMainController::settingsDefaultsPath(),
+        QVariantMap{{QStringLiteral("BandwidthLimit"), 40}, {QStringLiteral("RetainLogs"), true}}));
+    controller.reloadRemoteDetailsClient();
+    {
+        QSettings settings;
+        EXPECT_EQ(settings.value(QStringLiteral("BandwidthLimit")).toInt(), 40);
+        EXPECT_EQ(settings.value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("de")});
+    }
+
+    // The console dropped the bandwidth limit: it is no longer in force.
     ASSERT_TRUE(platform::PropertyList::write(OVMainController::settingsDefaultsPath(),
-                                              QVariantMap{{QStringLiteral("BandwidthLimit"), 40}}));
+                                              QVariantMap{{QStringLiteral("RetainLogs"), false}}));
     controller.reloadRemoteDetailsClient();
     QSettings settings;
-    EXPECT_EQ(settings.value(QStringLiteral("BandwidthLimit")).toInt(), 40);
+    EXPECT_FALSE(settings.contains(QStringLiteral("BandwidthLimit")));
+    EXPECT_FALSE(settings.value(QStringLiteral("RetainLogs")).toBool());
     EXPECT_EQ(settings.value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("de")});
+    EXPECT_EQ(settings.value(QStringLiteral("logsFrom")).toInt(), 2);
 }
 
 TEST_F(PostLoginTest, SchedulerChannelCarriesTheBackupType)

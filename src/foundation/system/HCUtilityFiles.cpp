@@ -61,9 +61,7 @@ bool isVolumeRoot(const QString &path)
 quint64 usedSpace(const QString &path)
 {
     const auto space = platform::VolumeSource::space(path);
-    if (!space || space->total < space->free)
-        return 0;
-    return space->total - space->free;
+    return space ? space->used : 0;
 }
 
 // The size of an item after resolving links; 0 when it has no attributes.

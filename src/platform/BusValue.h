@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QVariant>
+
+namespace platform {
+
+// Values that travel on the session bus: texts, numbers, booleans, bytes,
+// lists and maps with text keys, nested to any depth.
+
+// A value in the form the bus carries: string lists and hashes become lists
+// and maps of variants, so that the other side reads them back as the same
+// kinds. Invalid when the value, or anything inside it, has no bus form.
+QVariant busValue(const QVariant &value);
+
+// A received value with its nested lists and maps, which arrive still in
+// their wire form, read back into plain lists and maps.
+QVariant plainBusValue(const QVariant &value);
+
+} // namespace platform

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <vector>
+
+class MessageSendingDelegate;
+class MessageSendingListener;
+class QObject;
+class QThread;
+
+// A two-way message channel between two local processes of the same user,
+// which find each other by the names they register on the session bus (the
+// bus admits only the user's own processes). Each side registers its own name
+// and sends to the peer's; a message is a bus value (text, number, boolean,
+// bytes, or lists and maps of them) with an integer type.
+//
+// Sends never block the caller: they go out one after the other on a sender
+// thread, or each on a thread of its own. A delivery that fails (no peer
+// under the name, no answer within the time-outs, a peer gone) drops the
+// connection so that the next send looks the peer up anew; the message is
+// lost and nothing is reported. What arrives is handed to the delegate on the
+// listening thread.
+//
+// Nothing creates one yet: it stands ready for a second channel.
+class MessageSendingModule {
+public:
+    // What applicationShouldTerminate answers.
+    enum class TerminateReply { TerminateCancel, TerminateNow };
+
+    static constexpr int kRequestTimeoutMs = 3000;
+    static constexpr int kReplyTimeoutMs = 3000;
+    static constexpr const char *kPath = "/com/orvane/MessageSending";
+    static constexpr const char *kInterface = "com.orvane.MessageSending";
+
+    MessageSendingModule();
+    ~MessageSendingModule();
+
+    MessageSendingModule(const MessageSendingModule &) = delete;
+    MessageSendingModule &operator=(const MessageSendingModule &) = delete;
+
+    // The bus name under which a module listening as `name` is found.
+    static QString busName(const QString &name);
+
+    // Registers the own name and listens; an empty own name sends but never
+    // receives, and a name already taken leaves the module not listening.
+    void setupConnection(const QString &localHost, const QString &remoteHost);
+    void listenForRequests();
+
+    // Returns at once; the message goes out on the sender thread in the
+    // order of the calls, or on a thread of its own when runInThread is set.
+    void sendIPCMessage(const QVariant &message, int type, bool runInThread);
+
+    // Delivers one message array, connecting first if needed, and answers
+    // whether the peer took it. Blocks for up to the two time-outs.
+    bool sendMessageInternal(const QVariantList &message);
+
+    // Called by the peer: hands the array, unchanged, to the delegate.
+    void didReceiveDataFromOtherProcess(const QVariantList &message);
+
+    // Withdraws the name if this module holds it.
+    void closeConnection(const QString &name);
+    TerminateReply applicationShouldTerminate();
+    void closeIPCConnection();
+
+    void setCurrentlyReceivingData() { mCurrentlyReceivingData = true; }
+    void resetCurrentlyReceivingData() { mCurrentlyReceivingData = false; }
+    bool currentlyReceivingData() const { return mCurrentlyReceivingData; }
+
+    QString getLocalHost() const { return mLocalHost; }
+    void setLocalHost(const QString &localHost) { mLocalHost = localHost; }
+    QString getRemoteHost() const;
+    void setRemoteHost(const QString &remoteHost);
+
+    MessageSendingDelegate *delegate() const { return mDelegate; }
+    void setDelegate(MessageSendingDelegate *delegate) { mDelegate = delegate; }
+
+private:
+    QVariantList messageArray(const QVariant &message, int type) const;
+    bool connectToPeer();
+    void dropRemoteConnection();
+    void withdrawListening();
+    void startSenderIfNeeded();
+    void joinFinishedOneOffThreadsLocked();
+    void joinOneOffThreads();
+
+    QString mLocalHost;
+    QString mRemoteHost;
+    std::atomic<MessageSendingDelegate *> mDelegate{nullptr};
+    std::atomic<bool> mCurrentlyReceivingData{false};
+    std::atomic<bool> mShouldKeepRunning{true};
+
+    // The module's own bus connection: it sends and, once its name is
+    // registered, receives.
+    QString mConnectionName;
+    QDBusConnection mConnection;
+    QThread *mListenerThread = nullptr;
+    MessageSendingListener *mListener = nullptr;
+    QString mRegisteredName;
+
+    QThread *mSenderThread = nullptr;
+    QObject *mSenderContext = nullptr;
+    QMutex mThreadsLock;
+    std::vector<QThread *> mOneOffThreads;
+
+    // Guards the connection to the peer: the peer's name and its owner when
+    // last looked up, empty when there is no connection.
+    mutable QMutex mRemoteLock;
+    QString mRemoteConnection;
+};

@@ -1,0 +1,271 @@
+#include "EventLoopWait.h"
+#include "TestBuildPaths.h"
+#include "shell/MessageSendingDelegate.h"
+#include "shell/MessageSendingModule.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+QJsonValue json(const QVariant &value)
+{
+    return QJsonValue::fromVariant(value);
+}
+
+// The other process: orvane-message-peer on this test's own session bus.
+class MessagePeer {
+public:
+    MessagePeer(const QString &ownName, const QString &peerName)
+    {
+        mProcess.setProgram(testStandInsDir() + QStringLiteral("/orvane-message-peer"));
+        mProcess.setArguments({ownName, peerName});
+        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+        mProcess.start();
+    }
+
+    ~MessagePeer() { quit(); }
+
+    bool waitUntilReady()
+    {
+        return waitForCondition([this] { return !events("ready").isEmpty(); });
+    }
+
+    void command(const QJsonObject &line)
+    {
+        mProcess.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    }
+
+    void quit()
+    {
+        if (mProcess.state() == QProcess::NotRunning)
+            return;
+        mProcess.closeWriteChannel();
+        waitForCondition([this] { return mProcess.state() == QProcess::NotRunning; });
+    }
+
+    QList<QJsonObject> events(const QString &kind) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event : mEvents) {
+            if (event.value("event").toString() == kind)
+                found.append(event);
+        }
+        return found;
+    }
+
+    QJsonArray receivedMessage(int index) const
+    {
+        return events("received").value(index).value("message").toArray();
+    }
+
+    bool waitForReceived(qsizetype count)
+    {
+        return waitForCondition([this, count] { return events("received").size() >= count; });
+    }
+
+private:
+    void readLines()
+    {
+        while (mProcess.canReadLine())
+            mEvents.append(QJsonDocument::fromJson(mProcess.readLine()).object());
+    }
+
+    QProcess mProcess;
+    QList<QJsonObject> mEvents;
+};
+
+class RecordingDelegate : public MessageSendingDelegate {
+public:
+    void didReceiveIPCMessage(const QVariantList &message) override
+    {
+        QMutexLocker lock(&mLock);
+        mMessages.append(message);
+        mThreads.append(QThread::currentThread());
+    }
+
+    QList<QVariantList> messages() const
+    {
+        QMutexLocker lock(&mLock);
+        return mMessages;
+    }
+
+    QList<QThread *> threads() const
+    {
+        QMutexLocker lock(&mLock);
+        return mThreads;
+    }
+
+private:
+    mutable QMutex mLock;
+    QList<QVariantList> mMessages;
+    QList<QThread *> mThreads;
+};
+
+bool isRegistered(const QString &name)
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(MessageSendingModule::busName(name)).value();
+}
+
+} // namespace
+
+TEST(MessageSendingModuleTest, AMessageCrossesBothWaysWithItsTypeAsTextAndBothNames)
+{
+    RecordingDelegate delegate;
+    MessageSendingModule module;
+    module.setDelegate(&delegate);
+    module.setupConnection(QStringLiteral("Orvane client"), QStringLiteral("web.peer/ü"));
+    MessagePeer peer(QStringLiteral("web.peer/ü"), QStringLiteral("Orvane client"));
+    ASSERT_TRUE(peer.waitUntilReady());
+
+    const QVariantMap message{{"text", "Backup Now"},
+                              {"count", 42},
+                              {"size", qlonglong(5000000000)},
+                              {"ratio", 0.25},
+                              {"done", true},
+                              {"paths", QStringList{"/a", "/b"}},
+                              {"nested", QVariantMap{{"list", QVariantList{1, "two", QVariantMap{{"k", "v"}}}}}}};
+    module.sendIPCMessage(message, 7, false);
+    module.sendIPCMessage(QStringLiteral("on a thread of its own"), -3, true);
+    ASSERT_TRUE(peer.waitForReceived(2));
+    const QJsonArray expected{json(message), "7", "Orvane client", "web.peer/ü"};
+    const QJsonArray threaded{"on a thread of its own", "-3", "Orvane client", "web.peer/ü"};
+    const QList<QJsonArray> received{peer.receivedMessage(0), peer.receivedMessage(1)};
+    EXPECT_TRUE(received.contains(expected)) << QJsonDocument(received.value(0)).toJson().toStdString();
+    EXPECT_TRUE(received.contains(threaded));
+    for (const QJsonObject &event : peer.events("received"))
+        EXPECT_TRUE(event.value("onListeningThread").toBool());
+
+    peer.command({{"send", QJsonObject{{"answer", QJsonArray{1, "x"}}}}, {"type", 3}});
+    ASSERT_TRUE(waitForCondition([&] { return !delegate.messages().isEmpty(); }));
+    EXPECT_EQ(delegate.messages().constFirst(),
+              (QVariantList{QVariantMap{{"answer", QVariantList{1.0, "x"}}}, "3", "web.peer/ü", "Orvane client"}));
+    EXPECT_NE(delegate.threads().constFirst(), QCoreApplication::instance()->thread());
+}
+
+TEST(MessageSendingModuleTest, UnthreadedSendsArriveInTheirOrder)
+{
+    MessageSendingModule module;
+    module.setupConnection(QStringLiteral("client"), QStringLiteral("peer"));
+    MessagePeer peer(QStringLiteral("peer"), QStringLiteral("client"));
+    ASSERT_TRUE(peer.waitUntilReady());
+
+    for (int type = 0; type < 20; ++type)
+        module.sendIPCMessage(QStringLiteral("message %1").arg(type), type, false);
+    ASSERT_TRUE(peer.waitForReceived(20));
+    for (int type = 0; type < 20; ++type)
+        EXPECT_EQ(peer.receivedMessage(type).at(1).toString(), QString::number(type));
+}
+
+TEST(MessageSendingModuleTest, ASendWithoutThePeerIsLostAndALaterOneArrivesOnceThePeerIsBack)
+{
+    MessageSendingModule module;
+    module.setupConnection(QStringLiteral("client"), QStringLiteral("late"));
+    EXPECT_FALSE(module.sendMessageInternal({"lost", "1", "client", "late"}));
+
+    {
+        MessagePeer peer(QStringLiteral("late"), QStringLiteral("client"));
+        ASSERT_TRUE(peer.waitUntilReady());
+        module.sendIPCMessage(QStringLiteral("found"), 2, false);
+        ASSERT_TRUE(peer.waitForReceived(1));
+        EXPECT_EQ(peer.receivedMessage(0), (QJsonArray{"found", "2", "client", "late"}));
+        EXPECT_EQ(peer.events("received").size(), 1);
+    }
+
+    // The peer has gone: the send fails and drops the connection; the next
+    // one finds the peer started anew.
+    EXPECT_FALSE(module.sendMessageInternal({"lost again", "3", "client", "late"}));
+    MessagePeer again(QStringLiteral("late"), QStringLiteral("client"));
+    ASSERT_TRUE(again.waitUntilReady());
+    module.sendIPCMessage(QStringLiteral("found again"), 4, false);
+    ASSERT_TRUE(again.waitForReceived(1));
+    EXPECT_EQ(again.receivedMessage(0), (QJsonArray{"found again", "4", "client", "late"}));
+}
+
+TEST(MessageSendingModuleTest, AnEmptyOwnNameSendsButRegistersNothing)
+{
+    MessagePeer peer(QStringLiteral("peer"), QString());
+    ASSERT_TRUE(peer.waitUntilReady());
+    MessageSendingModule module;
+    module.setupConnection(QString(), QStringLiteral("peer"));
+    module.sendIPCMessage(QStringLiteral("anonymous"), 1, false);
+    ASSERT_TRUE(peer.waitForReceived(1));
+    EXPECT_EQ(peer.receivedMessage(0), (QJsonArray{"anonymous", "1", "", "peer"}));
+
+    const QStringList names = QDBusConnection::sessionBus().interface()->registeredServiceNames().value();
+    const QString prefix = MessageSendingModule::busName(QString());
+    const QStringList ours = names.filter(prefix);
+    EXPECT_EQ(ours, QStringList{MessageSendingModule::busName(QStringLiteral("peer"))});
+}
+
+TEST(MessageSendingModuleTest, ASecondModuleAskingForATakenNameDoesNotListen)
+{
+    RecordingDelegate first;
+    RecordingDelegate second;
+    auto holder = std::make_unique<MessageSendingModule>();
+    holder->setDelegate(&first);
+    holder->setupConnection(QStringLiteral("taken"), QStringLiteral("peer"));
+    MessageSendingModule latecomer;
+    latecomer.setDelegate(&second);
+    latecomer.setupConnection(QStringLiteral("taken"), QStringLiteral("peer"));
+
+    MessagePeer peer(QStringLiteral("peer"), QStringLiteral("taken"));
+    ASSERT_TRUE(peer.waitUntilReady());
+    peer.command({{"send", "hello"}, {"type", 5}});
+    ASSERT_TRUE(waitForCondition([&] { return !first.messages().isEmpty(); }));
+    EXPECT_TRUE(second.messages().isEmpty());
+
+    // Destruction withdraws the name; the latecomer never waited for it.
+    holder.reset();
+    EXPECT_FALSE(isRegistered(QStringLiteral("taken")));
+}
+
+TEST(MessageSendingModuleTest, TerminationIsPutOffOnlyWhileReceiving)
+{
+    struct Case {
+        const char *name;
+        bool receiving;
+        MessageSendingModule::TerminateReply answer;
+        bool stillListening;
+    };
+    const Case cases[] = {
+        {"idle", false, MessageSendingModule::TerminateReply::TerminateNow, true},
+        {"receiving", true, MessageSendingModule::TerminateReply::TerminateCancel, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageSendingModule module;
+        module.setupConnection(QStringLiteral("closing"), QStringLiteral("peer"));
+        ASSERT_TRUE(isRegistered(QStringLiteral("closing")));
+        if (c.receiving)
+            module.setCurrentlyReceivingData();
+        EXPECT_EQ(module.applicationShouldTerminate(), c.answer);
+        EXPECT_EQ(isRegistered(QStringLiteral("closing")), c.stillListening);
+
+        module.listenForRequests();
+        module.closeIPCConnection();
+        EXPECT_EQ(isRegistered(QStringLiteral("closing")), c.stillListening);
+    }
+
+    MessagePeer peer(QStringLiteral("peer process"), QStringLiteral("nobody"));
+    ASSERT_TRUE(peer.waitUntilReady());
+    peer.command({{"terminate", true}});
+    peer.command({{"receiving", true}});
+    peer.command({{"terminate", true}});
+    ASSERT_TRUE(waitForCondition([&] { return peer.events("terminate").size() == 2; }));
+    EXPECT_EQ(peer.events("terminate").at(0).value("answer").toString(), QStringLiteral("now"));
+    EXPECT_EQ(peer.events("terminate").at(1).value("answer").toString(), QStringLiteral("cancel"));
+    EXPECT_TRUE(waitForCondition([] { return !isRegistered(QStringLiteral("peer process")); }));
+}
