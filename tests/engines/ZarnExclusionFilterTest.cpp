@@ -3,6 +3,7 @@
 #include "engines/ZarnBackupManager.h"
 #include "engines/ZarnExclusionFilter.h"
 
+#include "HomeUnderHomes.h"
 #include "TestEnvironment.h"
 
 #include "foundation/config/ExclusionStore.h"
@@ -10,6 +11,8 @@
 #include "foundation/core/TextExtensions.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,35 @@ TEST(ZarnExclusionFilterTest, TheEngineReadsTheAccountsListsAndCountsTheSkips)
     manager.getBackupSetAfterFiltration({"/Library/y"});
     EXPECT_EQ(manager.excludedFilesCount(), 3u);
     EXPECT_TRUE(manager.isExcludedFromBackupSet());
+    User::sharedUser()->setUserName(QString());
+}
+
+// A list seeded before homes were spared, or the store's own top-level one:
+// the user's home under "/home" and the folders above it are backed up.
+TEST(ZarnExclusionFilterTest, TheDefaultsNeverSkipTheUsersHome)
+{
+    TestEnvironment env;
+    HomeUnderHomes home;
+    ASSERT_TRUE(home.isValid());
+    User::sharedUser()->setUserName("Alice");
+    QVariantMap seeded;
+    for (const QString &path : TextExtensions::systemPaths())
+        seeded.insert(path, true);
+    const QString document = home.path() + "/Documents/x.txt";
+    for (const char *where : {"entry", "top level"}) {
+        SCOPED_TRACE(where);
+        QFile::remove(ExclusionStore::path());
+        if (QLatin1String(where) == QLatin1String("entry")) {
+            ASSERT_TRUE(ExclusionStore::updateEntry(
+                "Alice", [&](QVariantMap &entry) { entry.insert("Default Exclusion", seeded); }));
+        } else {
+            QDir().mkpath(QFileInfo(ExclusionStore::path()).path());
+            ASSERT_TRUE(ExclusionStore::write({{"Default Exclusion", seeded}, {"Alice", QVariantMap{}}}));
+        }
+        ZarnBackupManager manager;
+        EXPECT_EQ(manager.getBackupSetAfterFiltration({document, home.path(), "/usr/lib/x", "/home", "/etc/hosts"}),
+                  (QStringList{document, home.path(), "/home"}));
+    }
     User::sharedUser()->setUserName(QString());
 }
 
