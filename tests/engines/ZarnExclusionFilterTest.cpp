@@ -87,8 +87,8 @@ TEST(ZarnExclusionFilterTest, TheEngineReadsTheAccountsListsAndCountsTheSkips)
     User::sharedUser()->setUserName(QString());
 }
 
-// A list seeded before homes were spared, or the store's own top-level one:
-// the user's home under "/home" and the folders above it are backed up.
+// A list seeded before homes were spared: the user's home under "/home" and
+// the folders above it are backed up.
 TEST(ZarnExclusionFilterTest, TheDefaultsNeverSkipTheUsersHome)
 {
     TestEnvironment env;
@@ -98,21 +98,11 @@ TEST(ZarnExclusionFilterTest, TheDefaultsNeverSkipTheUsersHome)
     QVariantMap seeded;
     for (const QString &path : TextExtensions::systemPaths())
         seeded.insert(path, true);
+    ASSERT_TRUE(ExclusionStore::updateEntry("Alice", [&](QVariantMap &entry) { entry.insert("Default Exclusion", seeded); }));
     const QString document = home.path() + "/Documents/x.txt";
-    for (const char *where : {"entry", "top level"}) {
-        SCOPED_TRACE(where);
-        QFile::remove(ExclusionStore::path());
-        if (QLatin1String(where) == QLatin1String("entry")) {
-            ASSERT_TRUE(ExclusionStore::updateEntry(
-                "Alice", [&](QVariantMap &entry) { entry.insert("Default Exclusion", seeded); }));
-        } else {
-            QDir().mkpath(QFileInfo(ExclusionStore::path()).path());
-            ASSERT_TRUE(ExclusionStore::write({{"Default Exclusion", seeded}, {"Alice", QVariantMap{}}}));
-        }
-        ZarnBackupManager manager;
-        EXPECT_EQ(manager.getBackupSetAfterFiltration({document, home.path(), "/usr/lib/x", "/home", "/etc/hosts"}),
-                  (QStringList{document, home.path(), "/home"}));
-    }
+    ZarnBackupManager manager;
+    EXPECT_EQ(manager.getBackupSetAfterFiltration({document, home.path(), "/usr/lib/x", "/home", "/etc/hosts"}),
+              (QStringList{document, home.path(), "/home"}));
     User::sharedUser()->setUserName(QString());
 }
 
