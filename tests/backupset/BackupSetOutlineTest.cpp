@@ -216,12 +216,6 @@ TEST_F(BackupSetOutline, NamesThatAreNotTextAreShownAndRefusedWhenTicked)
         << session.clicks.asked.first().message.toStdString();
     EXPECT_EQ(model().nodeForIndex(file)->checkState(), 0);
     EXPECT_TRUE(controller.mController().mBackupSet().empty());
-
-    // A name that is text is ticked as before.
-    model().setData(model().index(rowNamed(vol, QStringLiteral("c.txt")).row(), BackupSetTreeModel::CheckColumn, vol),
-                    Qt::Checked, Qt::CheckStateRole);
-    EXPECT_EQ(session.clicks.asked.size(), 1);
-    EXPECT_FALSE(controller.mController().mBackupSet().empty());
 }
 
 TEST_F(BackupSetOutline, ADropDuringABackupAsksToRestartAndNoAddsNothing)

@@ -211,7 +211,9 @@ TEST_F(ExcludeView, EditsReachTheTreesAtOnce)
     addPath("/mine");
     addPath("/MINE");
     EXPECT_EQ(notices, (QStringList{"add /mine", "add /MINE"}));
-    EXPECT_EQ(view->rows().mExcludeFileDataSource().size(), 33);
+    // The defaults and one row for the two spellings.
+    EXPECT_EQ(view->rows().mExcludeFileDataSource().size(),
+              ExclusionDefaults::systemList().size() + ExclusionDefaults::profileList().size() + 1);
 
     // A check-box click flips the row once and says which way.
     notices.clear();

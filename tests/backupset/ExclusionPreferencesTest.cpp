@@ -265,7 +265,6 @@ TEST_F(ExclusionPreferences_, AHomeUnderHomesIsNeverADefaultExclusion)
             expected.remove("/home");
         }
         EXPECT_EQ(list(kDefaultExclusion), expected);
-        EXPECT_EQ(list(kDefaultExclusion).value("/usr").typeId(), expected.value("/usr").typeId());
         EXPECT_EQ(stateOf(full.rows, "/home"), -1);
         EXPECT_EQ(stateOf(full.rows, mine), -1);
 

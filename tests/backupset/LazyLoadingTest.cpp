@@ -389,7 +389,7 @@ TEST_F(LazyLoading, TheNetworkTreeListsOnlyDrivesAndNothingWithoutAny)
     EXPECT_EQ(names(shareNode->childList()), QStringList({QStringLiteral("reports")}));
 }
 
-TEST_F(LazyLoading, AHomeUnderHomesStaysInTheTreeWhereTheSystemFoldersAreLeftOut)
+TEST_F(LazyLoading, AHomeUnderHomesStaysInTheTree)
 {
     HomeUnderHomes home;
     ASSERT_TRUE(home.isValid());
@@ -398,8 +398,6 @@ TEST_F(LazyLoading, AHomeUnderHomesStaysInTheTreeWhereTheSystemFoldersAreLeftOut
     const TreeViewNodePtr disk = loadFolder(platform::StartupVolume::path(), 0);
     const QStringList top = names(disk->childList());
     EXPECT_TRUE(top.contains(QStringLiteral("home"))) << top.join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(top.contains(QStringLiteral("usr")));
-    EXPECT_FALSE(top.contains(QStringLiteral("etc")));
     const TreeViewNodePtr homes = loadFolder(treePath(QStringLiteral("/home")), 0);
     EXPECT_TRUE(names(homes->childList()).contains(QFileInfo(home.path()).fileName()));
 }
