@@ -23,6 +23,9 @@ public:
         QByteArray body;
         // The body as a JSON object; nothing when it is empty or not an object.
         std::optional<QJsonObject> json() const;
+        // No reply, or a refused one with nothing to read. A refusal with a
+        // body (403, 400, 401) is the service's answer: its body decides.
+        bool failedWithoutBody() const { return error && body.isEmpty(); }
     };
 
     // A form request to the application host of the REST calls.

@@ -367,9 +367,10 @@ void LoginViewController::autoLogin()
 
     if (LoginValidator::isUsableName(name) && !name.isEmpty()) {
         const QString marker = TextFormat::fill(HCLocalizedString(QStringLiteral("MachineAdoptStatus")), {name});
-        bool adoptedReadable = false;
-        const QVariantMap adopted = platform::PropertyList::readDictionary(marker, &adoptedReadable);
-        if (adoptedReadable) {
+        // The marker's existence decides: one cut short while written (empty,
+        // unreadable) still means this computer was taken over.
+        if (QFileInfo::exists(marker)) {
+            const QVariantMap adopted = platform::PropertyList::readDictionary(marker);
             mIsZarn = remembered.value(QStringLiteral("isZarn")).toBool();
             DisconnectAccount();
             // The marker holds "YES" or "NO"; as a QVariant any non-empty

@@ -157,7 +157,7 @@ void LoginViewController::performSSOLogin()
     if (!self)
         return;
     mSSORequestRunning = false;
-    if (result.error) {
+    if (result.failedWithoutBody()) {
         endSSOAttempt(ssoConnectionFailedText());
         return;
     }
@@ -205,7 +205,7 @@ void LoginViewController::getUserPassWord(const QUrl &tokenURL, qint64 tick)
     const DirectRequest::Result result = DirectRequest::send(URLRequest::formRequest(tokenURL, QByteArray()), false);
     if (!self)
         return;
-    if (result.error) {
+    if (result.failedWithoutBody()) {
         trace(QStringLiteral("Error while getting SSO credentials:%1").arg(result.error->localizedDescription));
         endSSOAttempt(ssoConnectionFailedText());
         return;

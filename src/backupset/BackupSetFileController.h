@@ -231,8 +231,10 @@ protected:
     virtual void fetchDefaultBackupSet(const TreeViewNodePtr &folder) { (void)folder; }
     virtual void rebuildHomeChain() {}
     // Entry names of a folder given by tree path; nothing when it cannot be
-    // listed (error holds why).
-    virtual std::optional<QStringList> listFolder(const QString &folderPath, QString *error) const;
+    // listed (error holds why). Names that are not valid text come with
+    // their own bytes in unkeptNames, by the name shown.
+    virtual std::optional<QStringList> listFolder(const QString &folderPath, QString *error,
+                                                  QHash<QString, QByteArray> *unkeptNames = nullptr) const;
     // Runs work on the main thread later unless the tree was rebuilt since
     // generation.
     void onMainThread(quint64 generation, std::function<void()> work);
@@ -313,6 +315,8 @@ protected:
 
 private:
     struct LoadContext;
+    // False for an entry listed with a name that is not valid text.
+    bool nameKeptAsText(const TreeViewNodePtr &node);
     void fetchAndProcessChildInBackground(const TreeViewNodePtr &folder, quint64 generation);
     QList<TreeViewNodePtr> historyNodes(LoadContext &load);
     std::optional<TreeViewNodePtr> buildChild(LoadContext &load, const QString &name, const QString &path);
@@ -337,6 +341,9 @@ private:
     std::unique_ptr<NetworkDiskProbe> mProbe;
     TreeOutline *mOutline = nullptr;
     QSet<QString> mUnreadSetFiles;
+    // Tree paths listed whose names are not valid text: the set file keeps
+    // paths as text, so they cannot be kept in it. Under the tree's mutex.
+    QSet<QString> mUnkeptNamePaths;
     std::atomic<bool> mCancel{false};
     std::atomic<quint64> mGeneration{0};
     // Loads of the current tree and of trees thrown away, under mLoadCount.

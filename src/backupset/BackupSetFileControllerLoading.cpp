@@ -56,8 +56,9 @@ bool existsOnDisk(const QString &treePath)
 
 // Every entry but "." and "..", in the folder's own order: what QDir lists
 // with all entries, hidden and system ones included, without the file
-// information it makes per entry.
-QStringList entryNames(const QString &folder)
+// information it makes per entry. A name that is not valid text is shown
+// decoded as well as it can be; its own bytes go into unkept, if given.
+QStringList entryNames(const QString &folder, QHash<QString, QByteArray> *unkept)
 {
     QStringList names;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
@@ -67,7 +68,10 @@ QStringList entryNames(const QString &folder)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        names.append(QFile::decodeName(name));
+        const QString decoded = QFile::decodeName(name);
+        if (unkept && QFile::encodeName(decoded) != QByteArrayView(name))
+            unkept->insert(decoded, QByteArray(name));
+        names.append(decoded);
     }
     ::closedir(dir);
     return names;
@@ -98,6 +102,8 @@ struct BackupSetFileController::LoadContext {
     std::vector<std::pair<qsizetype, QString>> savedChildren;
     // The listed folder, open once: each entry is read relative to it.
     int folderFd = -1;
+    // Listed names that are not valid text, with their own bytes.
+    QHash<QString, QByteArray> unkeptNames;
     ~LoadContext()
     {
         if (folderFd >= 0)
@@ -271,7 +277,8 @@ void BackupSetFileController::waitForOlderLoads(quint64 generation)
     });
 }
 
-std::optional<QStringList> BackupSetFileController::listFolder(const QString &folderPath, QString *error) const
+std::optional<QStringList> BackupSetFileController::listFolder(const QString &folderPath, QString *error,
+                                                               QHash<QString, QByteArray> *unkeptNames) const
 {
     if (const QString refused = mListingRefusal ? mListingRefusal(folderPath) : QString(); !refused.isEmpty()) {
         if (error)
@@ -294,7 +301,7 @@ std::optional<QStringList> BackupSetFileController::listFolder(const QString &fo
                                                     : QStringLiteral("No such file or directory");
         return std::nullopt;
     }
-    const QStringList entries = entryNames(diskFolder);
+    const QStringList entries = entryNames(diskFolder, unkeptNames);
     if (names.isEmpty())
         return entries;
     // Only the startup disk's name can appear twice (a volume named like it).
@@ -404,9 +411,10 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     struct stat info {};
     bool haveAttributes = false;
     if (load.readAttributes) {
+        // By the entry's own bytes: the text shown may not name it.
+        const QByteArray bytes = load.unkeptNames.value(name, QFile::encodeName(name));
         haveAttributes = load.folderFd >= 0
-                             ? ::fstatat(load.folderFd, QFile::encodeName(name).constData(), &info,
-                                         AT_SYMLINK_NOFOLLOW) == 0
+                             ? ::fstatat(load.folderFd, bytes.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
                              : ::lstat(QFile::encodeName(platform::StartupVolume::diskPath(path)).constData(),
                                        &info) == 0;
         if (!haveAttributes) {
@@ -440,6 +448,8 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     }
     const TreeViewNodePtr node =
         TreeViewNode::createChild(name, path, load.folder, state, false, sizeText, modified, &mTree.mMapTable());
+    if (load.unkeptNames.contains(name))
+        mUnkeptNamePaths.insert(path);
     if (isFolder)
         node->setMSize(bytes);
     else
@@ -468,7 +478,7 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         if (mCancel.load() || generation != mGeneration.load() || !shouldListFolder(load.folderPath))
             return;
         QString error;
-        std::optional<QStringList> names = listFolder(load.folderPath, &error);
+        std::optional<QStringList> names = listFolder(load.folderPath, &error, &load.unkeptNames);
         if (!names) {
             if (tracesListingFailure()) {
                 HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(

@@ -239,6 +239,16 @@ void BackupSetFileController::toggleCheckBoxState(const TreeViewNodePtr &node)
 {
     if (!node || node == mTree.mDummyNode())
         return;
+    if (node->checkState() != 1 && !nameKeptAsText(node)) {
+        // Ticked, it would put in the set a path that names no file.
+        if (mSession) {
+            mSession->askUser(HCLocalizedString(QStringLiteral("“%1” cannot be added to the backup set: its name is "
+                                                               "not valid text. Rename it to back it up."))
+                                  .arg(node->relativePath().section(QLatin1Char('/'), -1)),
+                              {HCLocalizedString(QStringLiteral("OK"))});
+        }
+        return;
+    }
     userChangedSet();
     platform::MainThread::runAndWait([&] {
         // The click acts on the state the row showed.
@@ -247,6 +257,12 @@ void BackupSetFileController::toggleCheckBoxState(const TreeViewNodePtr &node)
             node->setCheckBoxState(shown);
         mTree.toggleCheckboxStateforNode(node);
     });
+}
+
+bool BackupSetFileController::nameKeptAsText(const TreeViewNodePtr &node)
+{
+    QMutexLocker locker(&mTree.mutex());
+    return !mUnkeptNamePaths.contains(node->fullPath());
 }
 
 bool BackupSetFileController::acceptDrop(const QStringList &paths)

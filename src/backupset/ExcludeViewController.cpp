@@ -286,6 +286,8 @@ void ExcludeViewController::saveExcludeSettings()
     reloadPatternTable();
     const bool changed = mIsExcludeSettingChanged;
     bool enumerate = false;
+    // Asked or not, what was unsaved is now either saved or thrown away.
+    mIsExcludeSettingChanged = false;
     if (changed && HCUtility::isDedupServer()) {
         Session *session = this->session();
         if (session && !session->state().isCDPOfDedup() && session->state().isAnyBackupRinning()) {
@@ -297,6 +299,7 @@ void ExcludeViewController::saveExcludeSettings()
                 loadExcludeSet();
                 reloadFullPathTable();
                 reloadPatternTable();
+                emit isDirtyWindowRequested(false);
                 return;
             }
         }
@@ -306,11 +309,12 @@ void ExcludeViewController::saveExcludeSettings()
     // The daemon re-reads the store when told, so it is told only after the
     // store holds the change; a failed write keeps everything unsaved.
     if (!saveExcludePreference()) {
-        if (changed)
+        if (changed) {
+            mIsExcludeSettingChanged = true;
             emit isDirtyWindowRequested(true);
+        }
         return;
     }
-    mIsExcludeSettingChanged = false;
     emit isDirtyWindowRequested(false);
     if (changed) {
         if (enumerate)

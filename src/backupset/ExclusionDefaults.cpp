@@ -1,5 +1,6 @@
 #include "backupset/ExclusionDefaults.h"
 
+#include "foundation/config/ExclusionStore.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/system/HCUtilityFiles.h"
@@ -23,9 +24,9 @@ QString withProductName(const char *format)
     return QString::fromLatin1(format).replace(QStringLiteral("%@"), HCLocalizedString(QStringLiteral("ApplicationName")));
 }
 
-const QStringList &systemList()
+QStringList systemList()
 {
-    return TextExtensions::systemPaths();
+    return ExclusionStore::withoutHomeOrAbove(TextExtensions::systemPaths());
 }
 
 QStringList profileList()

@@ -6,8 +6,9 @@
 // The three built-in lists of the exclusion store.
 namespace ExclusionDefaults {
 
-// The 24 system paths, in their fixed order.
-const QStringList &systemList();
+// The system paths, in their fixed order, less the user's home and the
+// folders above it.
+QStringList systemList();
 // The 8 profile paths of the user running the application, "~" expanded.
 QStringList profileList();
 // The 7 default name patterns in the order the settings view keeps them,

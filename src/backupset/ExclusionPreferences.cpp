@@ -110,6 +110,13 @@ bool ExclusionPreferences::fetchPreferenceValuesFromFile(const QString &userName
                                                                            : QVariant(allTrue(ExclusionDefaults::systemList())));
         store.insert(userName, entry);
     }
+    // Seeded by an earlier version or copied from the monitor, the list may
+    // still hold the home's parent; the daemon reads this store as it is.
+    QVariantMap defaults = entry.value(kDefaultExclusion).toMap();
+    if (ExclusionStore::dropHomeOrAbove(defaults)) {
+        entry.insert(kDefaultExclusion, defaults);
+        store.insert(userName, entry);
+    }
 
     if (original.contains(kUserProfileDefaultExclusion)) {
         QVariantMap profile = original.value(kUserProfileDefaultExclusion).toMap();
@@ -163,6 +170,7 @@ ExclusionPreferences::FullPathRows ExclusionPreferences::loadExcludePreference(c
     if (entry.isEmpty())
         return result;
     QVariantMap defaults = entry.value(kDefaultExclusion).toMap();
+    ExclusionStore::dropHomeOrAbove(defaults);
     if (!defaults.contains(QStringLiteral("/System")))
         defaults.insert(QStringLiteral("/System"), ExclusionStore::stateValue(1));
     if (HCUtility::shouldExcludeSystemFiles())

@@ -54,6 +54,7 @@ void DaemonOutbox::enqueueGreeting(const QByteArray &body)
 
 void DaemonOutbox::append(Entry entry)
 {
+    entry.mark = mNextMark++;
     mBytes += entry.body.size();
     mEntries.append(std::move(entry));
     makeRoom();
@@ -134,14 +135,14 @@ void DaemonOutbox::connectionEnded()
     expireCoreOperations();
 }
 
-int DaemonOutbox::discardWaiting()
+int DaemonOutbox::discardWaiting(quint64 queuedBefore)
 {
     QList<QVariantMap> discarded;
     int dropped = 0;
     // A waiting greeting belongs to the connection, not to the account.
     for (qsizetype i = mWritten; i < mEntries.size();) {
         const Entry &entry = mEntries.at(i);
-        if (entry.greeting) {
+        if (entry.greeting || entry.mark >= queuedBefore) {
             ++i;
             continue;
         }

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <limits>
+
 // The messages on their way to the daemon. It belongs to the link, not to
 // one connection: messages written while the link is down wait here, in
 // order, and go out when the next connection has sent its greeting; a
@@ -52,10 +54,13 @@ public:
     // The connection ended (or was replaced): what was written but not
     // confirmed waits again, ahead of the rest, greetings excepted.
     void connectionEnded();
-    // Drops every message not yet written (at sign-out: nothing of one
-    // account reaches the daemon after it); waiting core operations are
-    // reported as Discarded. Returns how many went.
-    int discardWaiting();
+    // Drops every message not yet written that was queued before the mark
+    // (at sign-out: nothing the ended session left waiting reaches the daemon
+    // after it, while the sign-out's own stop messages still go); waiting
+    // core operations are reported as Discarded. Returns how many went.
+    int discardWaiting(quint64 queuedBefore = std::numeric_limits<quint64>::max());
+    // The mark of the next message queued.
+    quint64 nextMark() const { return mNextMark; }
 
     int count() const { return int(mEntries.size()); }
     int waitingCount() const { return int(mEntries.size()) - mWritten; }
@@ -69,6 +74,7 @@ private:
     struct Entry {
         QByteArray body;
         QString type;
+        quint64 mark = 0;
         qint64 unconfirmed = 0;
         bool core = false;
         bool greeting = false;
@@ -87,5 +93,6 @@ private:
     int mWritten = 0;
     qint64 mBytes = 0;
     qint64 mInFlight = 0;
+    quint64 mNextMark = 0;
     QTimer mDeadlineTimer;
 };

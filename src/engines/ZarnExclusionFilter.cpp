@@ -122,7 +122,7 @@ void ZarnExclusionFilter::setLists(const Lists &lists)
     mDefaultEntries.clear();
     const QVariantMap defaults = mDefaultDict ? *mDefaultDict : mTopLevelDefault;
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
-        if (isYes(it.value()))
+        if (isYes(it.value()) && !ExclusionStore::isHomeOrAbove(it.key()))
             mDefaultEntries.emplace_back(it.key(), it.key().endsWith(QLatin1Char('/')) ? it.key() : it.key() + QLatin1Char('/'));
     mShouldExcludeHiddenFile = lists.excludeHidden;
     mSkippedFiles.clear();
@@ -142,7 +142,7 @@ QStringList ZarnExclusionFilter::filter(const QStringList &paths)
     QSet<QString> excluded;
     const QVariantMap defaults = mDefaultDict.value_or(QVariantMap());
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
-        if (isYes(it.value()))
+        if (isYes(it.value()) && !ExclusionStore::isHomeOrAbove(it.key()))
             excluded.insert(it.key());
     for (auto it = mUserDict.begin(); it != mUserDict.end(); ++it)
         if (isYes(it.value()))

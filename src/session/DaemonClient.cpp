@@ -252,6 +252,10 @@ void DaemonClient::queueDaemonFrame(const QByteArray &body, const QString &type,
         mOutbox->enqueueCoreOperation(body, data, coreOperationTimeoutMs());
     else
         mOutbox->enqueue(body, type);
+    // Someone waits for this one: a daemon that came back during the pause
+    // of the back-off is tried now, not when the pause ends.
+    if (mReconnectTimer.isActive())
+        connectToDaemon();
     writeWaitingFrames();
 }
 
@@ -268,9 +272,17 @@ int DaemonClient::daemonMessagesWaiting() const
     return mOutbox->waitingCount();
 }
 
+void DaemonClient::beginSignOut()
+{
+    if (!mSignOutMark)
+        mSignOutMark = mOutbox->nextMark();
+}
+
 int DaemonClient::discardWaiting()
 {
-    return mOutbox->discardWaiting();
+    const quint64 before = mSignOutMark.value_or(mOutbox->nextMark());
+    endSignOut();
+    return mOutbox->discardWaiting(before);
 }
 
 bool DaemonClient::flushDaemonMessages(int timeoutMs)

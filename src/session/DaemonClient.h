@@ -58,9 +58,14 @@ public:
     // How long a core operation may wait for the link before its view is
     // told it was not sent (the key "DaemonCoreOperationTimeout", seconds).
     static int coreOperationTimeoutMs();
-    // Drops every message not yet written (sign-out); waiting core
-    // operations are reported as not sent.
+    // A sign-out begins: the stop messages it queues from here on are kept
+    // by the discardWaiting that ends it, even while the link is down.
+    void beginSignOut();
+    // Drops every message not yet written that was queued before the
+    // sign-out began (everything when none began); waiting core operations
+    // are reported as not sent. The sign-out has ended.
     int discardWaiting();
+    void endSignOut() { mSignOutMark.reset(); }
     // Runs the event loop until every queued message has been handed to the
     // system, the link drops or the time runs out.
     bool flushDaemonMessages(int timeoutMs);
@@ -115,4 +120,5 @@ private:
     bool mConnected = false;
     bool mDaemonRestarted = false;
     std::optional<uint> mDaemonUserOverride;
+    std::optional<quint64> mSignOutMark;
 };

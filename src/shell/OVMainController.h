@@ -715,8 +715,9 @@ private:
     void prepareViewForOlderJob(const QString &op, const QString &nd, const QVariant &data);
     void olderVersionRestoreProgress(const DaemonMessage &message);
     void applyBackupSetLocks();
-    void reloadOnlineSetViews();
-    void reloadLocalSetViews();
+    // The set's tree, then beforeSetTable, then the set's table from the file.
+    void reloadOnlineSetViews(const std::function<void()> &beforeSetTable = {});
+    void reloadLocalSetViews(const std::function<void()> &beforeSetTable = {});
     void writeSetBack(int number, const std::optional<QStringList> &set);
     void settingsPushed(const QString &settingType);
     void refreshRestoreTree(const QVariantMap &data);

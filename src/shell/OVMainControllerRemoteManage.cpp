@@ -88,24 +88,30 @@ void OVMainController::applyBackupSetLocks()
     }
 }
 
-void OVMainController::reloadOnlineSetViews()
+void OVMainController::reloadOnlineSetViews(const std::function<void()> &beforeSetTable)
 {
     if (mBackupView) {
         emit stepTaken(QStringLiteral("backup.refreshFileSystemTree"));
         mBackupView->refreshFileSystemTree();
     }
+    if (beforeSetTable)
+        beforeSetTable();
     if (mBackupsetView) {
         mBackupsetView->readBackupSetFromFile();
         mBackupsetView->reloadData();
     }
 }
 
-void OVMainController::reloadLocalSetViews()
+void OVMainController::reloadLocalSetViews(const std::function<void()> &beforeSetTable)
 {
+    if (mLocalBackupView) {
+        emit stepTaken(QStringLiteral("local.refreshFileSystemTree"));
+        mLocalBackupView->refreshFileSystemTree();
+    }
+    if (beforeSetTable)
+        beforeSetTable();
     if (!mLocalBackupView)
         return;
-    emit stepTaken(QStringLiteral("local.refreshFileSystemTree"));
-    mLocalBackupView->refreshFileSystemTree();
     mLocalBackupView->readBackupSetFromFile();
     mLocalBackupView->reloadData();
 }
@@ -123,17 +129,16 @@ void OVMainController::updateClientUI(const QVariantMap &data)
                 if (mBackupContainer)
                     mBackupContainer->setMainUI();
             } else {
-                // The tree's refresh may rewrite the set; the pushed one stays.
+                // The tree's refresh may rewrite the set; the pushed one stays,
+                // and the set's table shows it once it is back.
                 const std::optional<QStringList> set = files().readSet(applicationFile(ApplicationFile::BackupsetPath));
-                reloadOnlineSetViews();
-                writeSetBack(ApplicationFile::BackupsetPath, set);
+                reloadOnlineSetViews([this, &set] { writeSetBack(ApplicationFile::BackupsetPath, set); });
             }
         } else if (propChannel == QLatin1String("LocalBackupSet")) {
             const std::optional<QStringList> set =
                 files().readSet(applicationFile(ApplicationFile::LocalBackupsetPath));
             replaceLocalSetFromTemporary();
-            reloadLocalSetViews();
-            writeSetBack(ApplicationFile::LocalBackupsetPath, set);
+            reloadLocalSetViews([this, &set] { writeSetBack(ApplicationFile::LocalBackupsetPath, set); });
         }
         applyBackupSetLocks();
         return;

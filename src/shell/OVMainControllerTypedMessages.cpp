@@ -325,6 +325,8 @@ void OVMainController::performLogoutOnComputerDelete()
 void OVMainController::performLogoutOnComputerDeleteWithIPCMessage(bool tellDaemon)
 {
     const QString userName = User::sharedUser()->UserName();
+    // "StopSync" below must outlive the sign-out's discard of what waits.
+    mDaemon->beginSignOut();
     if (mBackupView) {
         emit stepTaken(QStringLiteral("backup.detachFileSystemTree"));
         mBackupView->detachFileSystemTree();
@@ -355,6 +357,8 @@ void OVMainController::performLogoutOnComputerDeleteWithIPCMessage(bool tellDaem
         emit stepTaken(QStringLiteral("sync.setSyncStatus"));
         mSyncView->setSyncStatus(QVariant());
     }
+    // Without a sign-in view no sign-out ran to end it.
+    mDaemon->endSignOut();
     if (tellDaemon) {
         sendDataTag({{QStringLiteral("type"), QStringLiteral("MachineDelete")},
                      {QStringLiteral("data"), QVariantMap{{QStringLiteral("orvaneUserName"), userName}}}},

@@ -157,6 +157,9 @@ void OVMainController::wireRemoteView(RemoteViewController *remote)
     connect(remote, &RemoteViewController::setEnableViewsRequested, this, &OVMainController::setEnableViews);
     connect(remote, &RemoteViewController::onSuccessfulLoginRequested, this, [this] { onSuccessfulLogin(); });
     connect(remote, &RemoteViewController::stopOperationsAndChannelsRequested, this, [this](const QString &userName) {
+        // The computer was replaced: the sign-out that follows must not
+        // discard these stops while the daemon is away.
+        mDaemon->beginSignOut();
         stopOngoingOperationsforUser(userName);
         stopAllChannels(userName);
     });

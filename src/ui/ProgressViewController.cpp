@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kTitleBlue(0, 113, 188);
@@ -297,7 +299,9 @@ void ProgressViewController::setPercentage(const QString &text)
     digits.remove(QLatin1Char(' ')).remove(QLatin1Char('%'));
     if (static_cast<long long>(leadingNumber(digits)) > 0)
         o.percentage->setText(TextFormat::fill(QStringLiteral("%@ %%"), {text}));
-    o.bar->setValue(static_cast<int>(leadingNumber(text)));
+    // The bar ignores a value outside its range and would stay where it was
+    // while the text beside it moved on.
+    o.bar->setValue(static_cast<int>(std::clamp(leadingNumber(text), 0.0, 100.0)));
 }
 
 void ProgressViewController::setSpeedtext(const QString &text)

@@ -144,6 +144,12 @@ TEST_F(BrowserSignIn, SingleSignOnPollEndsAsItsRepliesSay)
         {"other codes wait until the thirteenth tick", Reply::ok(json({{"message", "Later"}, {"error_code", 7}})), 13, 12,
          kConnectionText},
         {"unreadable reply", Reply::ok("<html>"), 1, 1, kConnectionText},
+        // Refusals carry the service's answer in their body.
+        {"status 400 with the provider's message", Reply::withStatus(400, json({{"message", "Denied by the provider"}, {"error_code", 400}})),
+         1, 1, "Denied by the provider"},
+        {"status 401 PENDING keeps polling", Reply::withStatus(401, json({{"error_code", 7}, {"message", "PENDING"}})), 13, 12,
+         kConnectionText},
+        {"a refusal without a body", Reply::withStatus(502), 1, 1, kConnectionText},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +179,8 @@ TEST_F(BrowserSignIn, SingleSignOnStartsThatCannotGoOnEndWithAMessage)
         {"empty token page", Reply::ok(json({{"code", 200}, {"result", QJsonObject{{"token_url", ""}}}})), kConnectionText},
         {"no result", Reply::ok(json({{"code", 200}})), kConnectionText},
         {"service refuses", Reply::ok(json({{"code", 403}, {"message", "Not an SSO account"}})),
+         "Unable to connect to server. Reason: Not an SSO account"},
+        {"service refuses with status 403", Reply::withStatus(403, json({{"code", 403}, {"message", "Not an SSO account"}})),
          "Unable to connect to server. Reason: Not an SSO account"},
         {"not JSON", Reply::ok("oops"), kConnectionText},
         {"server error", Reply::withStatus(500), kConnectionText},

@@ -389,15 +389,25 @@ TEST_F(SignInForm, AutomaticSignInFollowsTheRememberedFile)
     const QString replacedText = "You have been logged out as this computer has been replaced by another computer.";
     const QString deletedText =
         "You have been logged out as this computer has been deleted or replaced by another computer.";
-    const QList<std::pair<QVariant, QString>> markers{
-        {true, replacedText}, {"YES", replacedText}, {"NO", deletedText}, {false, deletedText}};
+    // A marker left empty by a write cut short still stops the sign-in.
+    const QVariant cutShort;
+    const QList<std::pair<QVariant, QString>> markers{{true, replacedText},
+                                                      {"YES", replacedText},
+                                                      {"NO", deletedText},
+                                                      {false, deletedText},
+                                                      {cutShort, deletedText}};
     for (const auto &[flag, notice] : markers) {
-        SCOPED_TRACE(flag.toString().toStdString());
+        SCOPED_TRACE(flag.isValid() ? flag.toString().toStdString() : "empty marker");
         LoginViewController replaced;
         ASSERT_TRUE(platform::PropertyList::write(remembered, QVariantMap{{"RememberDetails", 1}, {"Username", "cy"},
                                                                            {"Password", scrambled}}));
-        ASSERT_TRUE(platform::PropertyList::write(TextFormat::fill(HCLocalizedString("MachineAdoptStatus"), {"cy"}),
-                                                  QVariantMap{{"IsMachineAdopted", flag}}));
+        const QString marker = TextFormat::fill(HCLocalizedString("MachineAdoptStatus"), {"cy"});
+        if (flag.isValid()) {
+            ASSERT_TRUE(platform::PropertyList::write(marker, QVariantMap{{"IsMachineAdopted", flag}}));
+        } else {
+            QFile empty(marker);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
         traced = traceSize();
         replaced.autoLogin();
         // The sign-out first, then the notice in the form.

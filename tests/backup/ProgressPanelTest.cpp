@@ -72,6 +72,8 @@ TEST_F(ProgressPanelTest, PercentageShowsOnlyPositiveNumbersButAlwaysMovesTheBar
     };
     const Case cases[] = {
         {"", "30 %", 0}, {"0", "30 %", 0}, {"45", "45 %", 45}, {"100", "100 %", 100},
+        // Out of range, the bar stops at its end rather than staying behind.
+        {"150", "150 %", 100}, {"-5", "30 %", 0}, {"99999999999", "99999999999 %", 100},
     };
     for (const Case &c : cases) {
         panel.setPercentage("30");

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct RunningBackupOwner : LoadingOwner {
@@ -181,6 +185,37 @@ TEST_F(BackupSetOutline, ExcludedRowsAreDisabledOnDeduplicatedAccountsOnly)
         EXPECT_EQ(model().data(model().index(0, BackupSetTreeModel::NameColumn, volume), Qt::ForegroundRole),
                   QVariant(QColor(239, 86, 88)));
     }
+}
+
+TEST_F(BackupSetOutline, NamesThatAreNotTextAreShownAndRefusedWhenTicked)
+{
+    const QByteArray volume = QFile::encodeName(env.mountRoot() + QStringLiteral("/Vol/"));
+    const int fd = ::open((volume + "bad\xff.txt").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "12345", 5), 5);
+    ::close(fd);
+    ASSERT_EQ(::mkdir((volume + "dir\xfe").constData(), 0700), 0);
+    const QString badFile = QStringLiteral("bad\uFFFD.txt");
+    const QString badFolder = QStringLiteral("dir\uFFFD");
+
+    loadTopLevel();
+    const QModelIndex vol = open(QModelIndex(), QStringLiteral("Vol"));
+    const QModelIndex file = rowNamed(vol, badFile);
+    const QModelIndex folder = rowNamed(vol, badFolder);
+    ASSERT_TRUE(file.isValid()) << rowNames(vol).join(' ').toStdString();
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_TRUE(model().nodeForIndex(file)->isAFile());
+    EXPECT_FALSE(model().nodeForIndex(folder)->isAFile());
+    EXPECT_TRUE(model().data(model().index(file.row(), BackupSetTreeModel::SizeColumn, vol)).toString().contains("5"));
+
+    // The set file keeps paths as text: ticked, it says so and stays off.
+    session.clicks.script = {"OK"};
+    model().setData(model().index(file.row(), BackupSetTreeModel::CheckColumn, vol), Qt::Checked, Qt::CheckStateRole);
+    ASSERT_EQ(session.clicks.asked.size(), 1);
+    EXPECT_TRUE(session.clicks.asked.first().message.contains(badFile))
+        << session.clicks.asked.first().message.toStdString();
+    EXPECT_EQ(model().nodeForIndex(file)->checkState(), 0);
+    EXPECT_TRUE(controller.mController().mBackupSet().empty());
 }
 
 TEST_F(BackupSetOutline, ADropDuringABackupAsksToRestartAndNoAddsNothing)

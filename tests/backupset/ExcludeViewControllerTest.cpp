@@ -129,8 +129,17 @@ TEST_F(ExcludeView, FullSaveWritesTheStoreThenTellsTheDaemon)
             EXPECT_EQ(settings.dirty.last(), false) << c.name;
             EXPECT_FALSE(view->isExcludeSettingChanged());
         } else {
-            // "No" reloads the stored exclusions: the edit is gone.
+            // "No" reloads the stored exclusions: the edit is gone, and with
+            // it anything unsaved; a save with nothing changed asks nothing.
             EXPECT_EQ(fullRow(path), -1) << c.name;
+            EXPECT_FALSE(view->isExcludeSettingChanged());
+            EXPECT_EQ(settings.dirty.last(), false);
+            session.clicks.asked.clear();
+            daemon.clearReceived();
+            view->saveExcludeSettings();
+            EXPECT_TRUE(session.clicks.asked.isEmpty());
+            EXPECT_EQ(backup.calls, QStringList{});
+            EXPECT_EQ(typesUpToSentinel(), QStringList{});
         }
     }
 }
@@ -140,7 +149,7 @@ TEST_F(ExcludeView, SaveWithNothingChangedWritesTheStoreAndSendsNothing)
     link();
     QFile::remove(ExclusionStore::path());
     view->saveExcludeSettings();
-    EXPECT_EQ(list(kDefaultExclusion).size(), 24);
+    EXPECT_EQ(list(kDefaultExclusion).size(), ExclusionDefaults::systemList().size());
     EXPECT_EQ(typesUpToSentinel(), QStringList{});
 }
 
@@ -202,7 +211,9 @@ TEST_F(ExcludeView, EditsReachTheTreesAtOnce)
     addPath("/mine");
     addPath("/MINE");
     EXPECT_EQ(notices, (QStringList{"add /mine", "add /MINE"}));
-    EXPECT_EQ(view->rows().mExcludeFileDataSource().size(), 33);
+    // The defaults and one row for the two spellings.
+    EXPECT_EQ(view->rows().mExcludeFileDataSource().size(),
+              ExclusionDefaults::systemList().size() + ExclusionDefaults::profileList().size() + 1);
 
     // A check-box click flips the row once and says which way.
     notices.clear();

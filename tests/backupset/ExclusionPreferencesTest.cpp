@@ -1,7 +1,9 @@
 #include "ExclusionTestSupport.h"
+#include "HomeUnderHomes.h"
 
 #include "backupset/ExclusionDefaults.h"
 #include "backupset/ExclusionPreferences.h"
+#include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 
 #include <QDir>
@@ -68,7 +70,7 @@ TEST_F(ExclusionPreferences_, NewAccountIsSeededAndShowsEveryDefault)
     EXPECT_EQ(list(kUserProfileDefaultExclusion), withValue(ExclusionDefaults::profileList(), true));
     EXPECT_EQ(list(kDefaultExclusion).value("/System").typeId(), QMetaType::Bool);
     EXPECT_EQ(store().value("Bob"), QVariant(QVariantMap{{"AutomaticSync", "1"}}));
-    ASSERT_EQ(full.rows.size(), 32);
+    ASSERT_EQ(full.rows.size(), ExclusionDefaults::systemList().size() + ExclusionDefaults::profileList().size());
     for (const SourceListNode &row : full.rows)
         EXPECT_EQ(row.state(), 1) << row.name().toStdString();
     EXPECT_TRUE(full.excludeHidden);
@@ -102,9 +104,9 @@ TEST_F(ExclusionPreferences_, PreparingTakesOverAndCompletesOlderEntries)
          profileWithLogsOff,
          {{"/mine", 1}}},
         {"a profile list without the two later paths gains both",
-         {{kUserProfileDefaultExclusion, QVariantMap{{logs, 0}}}, {kDefaultExclusion, QVariantMap{{"/tmp", 0}}}},
+         {{kUserProfileDefaultExclusion, QVariantMap{{logs, 0}}}, {kDefaultExclusion, QVariantMap{{"/usr", 0}}}},
          {},
-         {{"/tmp", 0}},
+         {{"/usr", 0}},
          {{logs, 0}, {vaults, true}, {sat, true}},
          {}},
         {"the monitor's default list is taken over",
@@ -219,17 +221,61 @@ TEST_F(ExclusionPreferences_, SaveSortsRowsIntoTheirListsAndKeepsOtherKeys)
                 {kUserSpecifiedExclusion, QVariantMap{{"/dropped", 1}}},
                 {kUserProfileDefaultExclusion, QVariantMap{{otherVolume("/Library/Logs"), 1}}}});
     ExclusionRows rows;
-    rows.mExcludeFileDataSource() = {SourceListNode("/tmp", 0), SourceListNode(home + "/Library/Caches", 1),
+    rows.mExcludeFileDataSource() = {SourceListNode("/usr", 0), SourceListNode(home + "/Library/Caches", 1),
                                      SourceListNode(otherVolume("/Library/Logs"), 1), SourceListNode("/mine", 0)};
     rows.partialExcludeTagValueArr() = {SourceListNode("report", 1), SourceListNode("a?c", 0)};
     ASSERT_TRUE(ExclusionPreferences::saveExcludePreference("Alice", rows, false));
     EXPECT_EQ(entry(), (QVariantMap{{"ShowHiddenFilesKey ", true},
                                     {kEnableExcludeHiddenFiles, false},
-                                    {kDefaultExclusion, QVariantMap{{"/tmp", 0}}},
+                                    {kDefaultExclusion, QVariantMap{{"/usr", 0}}},
                                     {kUserProfileDefaultExclusion, QVariantMap{{home + "/Library/Caches", 1}}},
                                     {kUserSpecifiedExclusion, QVariantMap{{otherVolume("/Library/Logs"), 1}, {"/mine", 0}}},
                                     {kPartialFileExclusion, QVariantMap{{"report", 1}, {"a?c", 0}}}}));
     EXPECT_EQ(list(kUserSpecifiedExclusion).value("/mine").typeId(), QMetaType::LongLong);
+}
+
+TEST_F(ExclusionPreferences_, AHomeUnderHomesIsNeverADefaultExclusion)
+{
+    HomeUnderHomes homes;
+    ASSERT_TRUE(homes.isValid());
+    const QString mine = homes.path();
+    const QVariantMap monitor{{kDefaultExclusion, QVariantMap{{"/home", true}, {"/usr", 0}}}};
+    struct Case {
+        const char *name;
+        QVariantMap entry;   // the store's entry before
+        QVariantMap monitor; // the monitor's entry
+        QVariantMap expected;
+    };
+    const QList<Case> cases = {
+        {"seeded for a new account", {{"AutomaticSync", "1"}}, {}, {}},
+        {"kept by an earlier version, the rest as it was",
+         {{kDefaultExclusion, QVariantMap{{"/home", true}, {"/home/", 1}, {mine, 1}, {"/usr", 0}, {"/tmp", true}}}},
+         {},
+         {{"/usr", 0}, {"/tmp", true}}},
+        {"taken over from the monitor", {{"AutomaticSync", "1"}}, monitor, {{"/usr", 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeEntry(c.entry);
+        ASSERT_TRUE(platform::PropertyList::write(keyPath("MonitorPreferenceFile"), QVariantMap{{"Alice", c.monitor}}));
+        prepareAndLoad();
+        QVariantMap expected = c.expected;
+        if (expected.isEmpty()) {
+            expected = withValue(TextExtensions::systemPaths(), true);
+            expected.remove("/home");
+        }
+        EXPECT_EQ(list(kDefaultExclusion), expected);
+        EXPECT_EQ(stateOf(full.rows, "/home"), -1);
+        EXPECT_EQ(stateOf(full.rows, mine), -1);
+
+        // Saved back, the rows put it in no list.
+        ExclusionRows rows;
+        rows.mExcludeFileDataSource() = full.rows;
+        rows.partialExcludeTagValueArr() = patterns;
+        ASSERT_TRUE(ExclusionPreferences::saveExcludePreference("Alice", rows, true));
+        for (const QString &key : {kDefaultExclusion, kUserSpecifiedExclusion, kUserProfileDefaultExclusion})
+            EXPECT_FALSE(list(key).contains("/home")) << key.toStdString();
+    }
 }
 
 TEST_F(ExclusionPreferences_, NoWriterReplacesAStoreThatCannotBeParsed)

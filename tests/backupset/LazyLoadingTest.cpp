@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "HomeUnderHomes.h"
 #include "LoadingTestSupport.h"
 #include "MountTableFixture.h"
 
@@ -386,6 +387,19 @@ TEST_F(LazyLoading, TheNetworkTreeListsOnlyDrivesAndNothingWithoutAny)
     network.fetchchildrenForItem(shareNode);
     ASSERT_TRUE(waitForCondition([&] { return networkOutline.reloads > reloads; }));
     EXPECT_EQ(names(shareNode->childList()), QStringList({QStringLiteral("reports")}));
+}
+
+TEST_F(LazyLoading, AHomeUnderHomesStaysInTheTree)
+{
+    HomeUnderHomes home;
+    ASSERT_TRUE(home.isValid());
+    // The default lists are taken again, for this home.
+    controller.RefreshWithinitialize();
+    const TreeViewNodePtr disk = loadFolder(platform::StartupVolume::path(), 0);
+    const QStringList top = names(disk->childList());
+    EXPECT_TRUE(top.contains(QStringLiteral("home"))) << top.join(QLatin1Char(' ')).toStdString();
+    const TreeViewNodePtr homes = loadFolder(treePath(QStringLiteral("/home")), 0);
+    EXPECT_TRUE(names(homes->childList()).contains(QFileInfo(home.path()).fileName()));
 }
 
 } // namespace

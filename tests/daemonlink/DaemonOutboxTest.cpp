@@ -157,4 +157,13 @@ TEST_F(DaemonOutboxTest, DiscardingDropsOnlyWhatWaitsAndReportsCoreOperations)
     outbox.connectionEnded();
     outbox.enqueue("next", "Next");
     EXPECT_EQ(outbox.takeWaiting(), (QList<QByteArray>{"written", "next"}));
+
+    // Only what was queued before the mark goes; what follows it stays, in order.
+    outbox.connectionEnded();
+    outbox.enqueue("before", "Before");
+    const quint64 mark = outbox.nextMark();
+    outbox.enqueue("stop", "StopSync");
+    outbox.enqueue("logout", "Logout");
+    EXPECT_EQ(outbox.discardWaiting(mark), 3);
+    EXPECT_EQ(outbox.takeWaiting(), (QList<QByteArray>{"stop", "logout"}));
 }

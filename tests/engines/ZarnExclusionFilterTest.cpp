@@ -3,6 +3,7 @@
 #include "engines/ZarnBackupManager.h"
 #include "engines/ZarnExclusionFilter.h"
 
+#include "HomeUnderHomes.h"
 #include "TestEnvironment.h"
 
 #include "foundation/config/ExclusionStore.h"
@@ -10,6 +11,8 @@
 #include "foundation/core/TextExtensions.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,25 @@ TEST(ZarnExclusionFilterTest, TheEngineReadsTheAccountsListsAndCountsTheSkips)
     manager.getBackupSetAfterFiltration({"/Library/y"});
     EXPECT_EQ(manager.excludedFilesCount(), 3u);
     EXPECT_TRUE(manager.isExcludedFromBackupSet());
+    User::sharedUser()->setUserName(QString());
+}
+
+// A list seeded before homes were spared: the user's home under "/home" and
+// the folders above it are backed up.
+TEST(ZarnExclusionFilterTest, TheDefaultsNeverSkipTheUsersHome)
+{
+    TestEnvironment env;
+    HomeUnderHomes home;
+    ASSERT_TRUE(home.isValid());
+    User::sharedUser()->setUserName("Alice");
+    QVariantMap seeded;
+    for (const QString &path : TextExtensions::systemPaths())
+        seeded.insert(path, true);
+    ASSERT_TRUE(ExclusionStore::updateEntry("Alice", [&](QVariantMap &entry) { entry.insert("Default Exclusion", seeded); }));
+    const QString document = home.path() + "/Documents/x.txt";
+    ZarnBackupManager manager;
+    EXPECT_EQ(manager.getBackupSetAfterFiltration({document, home.path(), "/usr/lib/x", "/home", "/etc/hosts"}),
+              (QStringList{document, home.path(), "/home"}));
     User::sharedUser()->setUserName(QString());
 }
 

@@ -194,6 +194,21 @@ TEST_F(DaemonClientTest, MessagesWrittenWhileTheDaemonIsDownWaitAndFollowTheNext
     EXPECT_EQ(typesOf(daemon.received()), (QStringList{"PingMessage", "Logout", "BackupSetChanged", "Marker"}));
 }
 
+TEST_F(DaemonClientTest, AMessageSentDuringTheBackOffTriesTheDaemonAtOnce)
+{
+    // Idle, the next try would come half a minute after the failed one.
+    client.setReconnectBackoff(30000, 60000);
+    link();
+    daemon.stop();
+    ASSERT_TRUE(waitForCondition([this] { return client.nextReconnectDelay() == 60000; }));
+    ASSERT_TRUE(daemon.restart());
+    const int connections = daemon.connectionCount();
+    client.sendDataTag({{"type", "BackupNow"}, {"data", QVariantMap{}}}, 0);
+    ASSERT_TRUE(daemon.waitForMessages(2));
+    EXPECT_EQ(typesOf(daemon.received()), (QStringList{"PingMessage", "BackupNow"}));
+    EXPECT_EQ(daemon.connectionCount(), connections + 1);
+}
+
 TEST_F(DaemonClientTest, AReplacementSocketTakesOverTheWaitingMessages)
 {
     link();

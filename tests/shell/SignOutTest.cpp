@@ -27,6 +27,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,22 @@ protected:
         return types;
     }
 
+    // The daemon goes away, the sign-out runs, the daemon comes back: what
+    // it then receives, greetings left out.
+    QStringList typesAfterASignOutWithTheDaemonAway(const std::function<void()> &signOut)
+    {
+        signIn->setDelegate(&controller);
+        controller.connectToDaemon();
+        EXPECT_TRUE(daemon.waitForClient());
+        daemon.stop();
+        EXPECT_TRUE(waitForCondition([this] { return !controller.daemon().connected(); }));
+        // Waiting before the sign-out began: it belongs to the session that ends.
+        controller.sendDataTag({{"type", "Stale"}}, 0);
+        signOut();
+        EXPECT_TRUE(daemon.restart());
+        return typesUntilMarker();
+    }
+
     QString disconnectFile() const { return SessionValues::keyPath("DisconnectFilePath", "alice"); }
     static QString me() { return HCUtility::currentConsoleUserName(); }
 
@@ -157,6 +176,28 @@ TEST_F(SignOutTest, SignOutStopsOnlyThisProfilesInteractiveJobsAndLogsOut)
     controller.onDisconnect();
     EXPECT_EQ(stops(), before);
     EXPECT_EQ(typesUntilMarker(), QStringList{"Logout"});
+}
+
+TEST_F(SignOutTest, TheStopsOfADeletedComputerReachADaemonThatWasAwayDuringTheSignOut)
+{
+    const QStringList types = typesAfterASignOutWithTheDaemonAway([this] { controller.performLogoutOnComputerDelete(); });
+    EXPECT_FALSE(types.contains("Stale"));
+    EXPECT_EQ(types.filter(QRegularExpression("^(StopSync|Logout|MachineDelete)$")),
+              (QStringList{"StopSync", "Logout", "MachineDelete"}))
+        << types.join(' ').toStdString();
+}
+
+TEST_F(SignOutTest, TheStopsOfAReplacedComputerReachADaemonThatWasAwayDuringTheSignOut)
+{
+    writeJobs({{"alice", QVariantList{job(me(), 0, 0)}}});
+    const QStringList types =
+        typesAfterASignOutWithTheDaemonAway([this] { remote->deviceController()->logoutOnMachineAdopt(true); });
+    EXPECT_FALSE(types.contains("Stale"));
+    ASSERT_TRUE(types.contains("BackupRestore")) << types.join(' ').toStdString();
+    ASSERT_TRUE(types.contains("StopAllChannel")) << types.join(' ').toStdString();
+    ASSERT_TRUE(types.contains("Logout")) << types.join(' ').toStdString();
+    EXPECT_LT(types.indexOf("BackupRestore"), types.indexOf("Logout"));
+    EXPECT_LT(types.indexOf("StopAllChannel"), types.indexOf("Logout"));
 }
 
 TEST_F(SignOutTest, AProfileBlockSignsOutHereAndSendsNothing)

@@ -399,6 +399,25 @@ TEST_F(TypedMessagesTest, PushedLocalSetReplacesTheSetOnlyWhenTheTemporaryExists
     EXPECT_FALSE(QFileInfo::exists(temporary));
 }
 
+TEST_F(TypedMessagesTest, APropagatedLocalSetIsShownAsItIsWrittenBack)
+{
+    LocalBackupViewController *local = controller->mLocalBackupViewController();
+    local->localTreeViewController();
+    const QString mine = env.root() + QStringLiteral("/Documents");
+    const QString pushed = env.root() + QStringLiteral("/Pictures");
+    QDir().mkpath(mine);
+    QDir().mkpath(pushed);
+    QDir().mkpath(QFileInfo(appFile(22)).absolutePath());
+    QDir().mkpath(QFileInfo(appFile(86)).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(appFile(86), QVariantMap{{mine, "1 KB"}, {pushed, "2 KB"}}));
+    ASSERT_TRUE(platform::PropertyList::write(appFile(22), QVariantList{mine}));
+    ASSERT_TRUE(platform::PropertyList::write(appFile(23), QVariantList{pushed}));
+
+    receive(remoteManage({{"PropChannelType", "LocalBackupSet"}}));
+    EXPECT_EQ(platform::PropertyList::read(appFile(22)).toList(), QVariantList{mine});
+    EXPECT_EQ(local->localBackupSetArray(), QStringList{mine});
+}
+
 TEST_F(TypedMessagesTest, PushedSetsRefreshTheirSizeLists)
 {
     controller->mBackupViewController()->loadTreeControllers();

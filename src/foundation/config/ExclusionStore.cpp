@@ -5,6 +5,8 @@
 #include "foundation/config/DictionaryFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 
+#include <QDir>
+
 QString ExclusionStore::path()
 {
     return OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings);
@@ -82,6 +84,26 @@ QStringList ExclusionStore::activeKeys(const QVariantMap &list)
             keys.append(it.key());
     }
     return keys;
+}
+
+bool ExclusionStore::isHomeOrAbove(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString entry = QDir::cleanPath(path);
+    return entry == home || entry == QLatin1String("/") || home.startsWith(entry + QLatin1Char('/'));
+}
+
+QStringList ExclusionStore::withoutHomeOrAbove(QStringList paths)
+{
+    paths.removeIf([](const QString &path) { return isHomeOrAbove(path); });
+    return paths;
+}
+
+bool ExclusionStore::dropHomeOrAbove(QVariantMap &list)
+{
+    return list.removeIf([](QVariantMap::iterator entry) { return isHomeOrAbove(entry.key()); }) > 0;
 }
 
 std::optional<bool> ExclusionStore::excludeLock()

@@ -52,6 +52,14 @@ public:
     // The keys whose state is active, in the dictionary's order.
     static QStringList activeKeys(const QVariantMap &list);
 
+    // Homes live below one of the system folders here ("/home"): a default
+    // entry that is the user's home or a folder above it would exclude the
+    // very files the default set backs up, so no default list keeps one.
+    static bool isHomeOrAbove(const QString &path);
+    static QStringList withoutHomeOrAbove(QStringList paths);
+    // The same for a default list of the store; true when one was dropped.
+    static bool dropHomeOrAbove(QVariantMap &list);
+
     // The administrator lock "exclude" of the lock file; nothing when the
     // file or the key is missing, which means unlocked.
     static std::optional<bool> excludeLock();
