@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 #include "account/LoginViewController.h"
+#include "account/OVDeviceController.h"
 #include "backup/BackupViewController.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/OVSupportFileManager.h"
