@@ -275,7 +275,7 @@ TEST_F(BackupTabTest, ViewLogAsksTheMonitorAndClosesTheSummary)
     EXPECT_EQ(file.readAll(), "ViewLogs");
     struct stat info {};
     ASSERT_EQ(stat(marker.toLocal8Bit().constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0660u) << "the monitor reads it as a member of the shared group";
 
     // This test program plays the running monitor.
     QFile::remove(marker);

@@ -120,7 +120,8 @@ TEST_F(Reindex, StopEndsTheRunAndTheMarker)
     EXPECT_FALSE(QFileInfo::exists(marker()));
     EXPECT_FALSE(session.state().flags.mIsReIndexInProgress);
     EXPECT_FALSE(session.state().flags.mBackupOrRestoreOperationIsActive);
-    EXPECT_TRUE(view.mOpLabel()->text().isEmpty());
+    // The re-index's name goes; the listing it starts again reads as loading.
+    EXPECT_EQ(view.mOpLabel()->text(), view.isBusyIndicatorShown() ? QStringLiteral("Loading...") : QString());
     EXPECT_TRUE(reindexMessages().isEmpty());
 }
 

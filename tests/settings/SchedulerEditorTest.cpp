@@ -354,7 +354,8 @@ TEST_F(SchedulerEditorTest, TheMonitorsListOfJobs)
     QFile file(marker);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "viewManageScheduleJobs");
-    EXPECT_EQ(QFileInfo(marker).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    // The monitor reads it as a member of the shared group.
+    EXPECT_EQ(QFileInfo(marker).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::ReadGroup);
 }
 
 TEST_F(SchedulerEditorTest, HelpPage)

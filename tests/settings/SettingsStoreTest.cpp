@@ -75,11 +75,9 @@ TEST_F(SettingsPaneTest, AFirstSaveWritesEveryKeyWithItsTypeAndDefault)
     const QString protection = keyPath(QStringLiteral("CDPFilePath"));
     EXPECT_EQ(read(protection), (QVariantMap{{QStringLiteral("Enabled"), QStringLiteral("0")},
                                              {QStringLiteral("Username"), QStringLiteral("alice")}}));
-    // The files every user writes are the shared group's; the account's own
-    // protection file is not.
-    for (const QString &path : {settingsPath(), applicationFile(ApplicationFile::MultiplePCStateFilePath)})
+    // Every file of the shared folder is the shared group's.
+    for (const QString &path : {settingsPath(), applicationFile(ApplicationFile::MultiplePCStateFilePath), protection})
         EXPECT_EQ(mode(path), 0660) << path.toStdString();
-    EXPECT_EQ(mode(protection), 0644);
 
     // Nothing changed that the daemon keeps apart: only the two notices.
     EXPECT_EQ(typesOf(sentToDaemon()),

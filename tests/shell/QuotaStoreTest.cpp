@@ -147,8 +147,8 @@ TEST_F(FileChannelTest, FirstRequestOfAnAccountWinsUntilTheDaemonTakesIt)
                                         QVariantMap{{QStringLiteral("OpCode"), QStringLiteral("bckp")},
                                                     {QStringLiteral("backupset"),
                                                      QVariantList{QStringLiteral("/Users/alice/Documents")}}}}}));
-    // Read by the daemon, which runs as another user; nobody else writes it.
-    EXPECT_EQ(modeOf(applicationFile(ApplicationFile::BGFilePath)), 0644);
+    // Read by the daemon, a member of the shared group like every user.
+    EXPECT_EQ(modeOf(applicationFile(ApplicationFile::BGFilePath)), 0660);
 
     // Another account's pending request stays; the daemon took Alice's.
     platform::PropertyList::write(applicationFile(ApplicationFile::BGFilePath),

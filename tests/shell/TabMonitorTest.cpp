@@ -95,7 +95,7 @@ TEST_F(TabMonitorTest, ViewLogsButtonAsksTheRunningMonitorElseLeavesItTheFileAnd
     EXPECT_EQ(file.readAll(), QByteArray("ViewLogs"));
     struct stat info {};
     ASSERT_EQ(stat(QFile::encodeName(viewLogsFile()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u) << "the monitor reads it";
+    EXPECT_EQ(info.st_mode & 0777, 0660u) << "the monitor reads it as a member of the shared group";
     EXPECT_EQ(recorded.monitorLaunches, 1);
 
     QFile::remove(viewLogsFile());

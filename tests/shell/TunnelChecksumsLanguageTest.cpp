@@ -73,7 +73,9 @@ TEST(Checksums, KeyFileAndUserNameDigestsAreWrittenForTheSignInToTrust)
     EXPECT_EQ(contents(keySum), QCryptographicHash::hash(key, QCryptographicHash::Md5).toHex());
     EXPECT_EQ(contents(userSum), QCryptographicHash::hash("Alice", QCryptographicHash::Md5).toHex());
     EXPECT_EQ(QFileInfo(keySum).permissions(), kOwnerOnly);
-    EXPECT_EQ(QFileInfo(userSum).permissions(), kOwnerOnly);
+    // The account name's digest is no secret: every member signed in to the
+    // account reads it, so it is the shared group's.
+    EXPECT_EQ(QFileInfo(userSum).permissions(), kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
 
     // A later sign-in compares them with fresh ones, and a changed key file fails.
     HCUtility::createTempCheckSums(QStringLiteral("Alice"));

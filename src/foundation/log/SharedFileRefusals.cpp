@@ -18,15 +18,23 @@ void install()
     platform::SharedFiles::setRefusalHandler(
         [](const QString &path, const QString &reason, platform::SharedFiles::Problem problem) {
             const bool written = problem == platform::SharedFiles::Problem::NotWritten;
-            // A file that cannot be written is told once, whatever the reason.
+            // A file that cannot be written is traced once, whatever the
+            // reason; the user hears of the first one only, as one save
+            // writes several files and the remedy is the same for all.
             const QString seen = path + QLatin1Char('\n') + (written ? QStringLiteral("written") : reason);
             static QMutex lock;
-            static QSet<QString> told;
+            static QSet<QString> traced;
+            static bool writeFailureTold = false;
+            bool tell = true;
             {
                 QMutexLocker locker(&lock);
-                if (told.contains(seen))
+                if (traced.contains(seen))
                     return;
-                told.insert(seen);
+                traced.insert(seen);
+                if (written) {
+                    tell = !writeFailureTold;
+                    writeFailureTold = true;
+                }
             }
             const QString line = written
                 ? QStringLiteral("The shared file %1 could not be written: %2").arg(path, reason)
@@ -34,6 +42,8 @@ void install()
             HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, true);
             // Also where the user who started the program from a terminal sees it.
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            if (!tell)
+                return;
             platform::MainThread::run([path, reason, written] {
                 platform::NotificationCenter::defaultCenter()->postNotificationName(
                     kNotificationName, QVariant(),

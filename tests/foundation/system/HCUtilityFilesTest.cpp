@@ -254,11 +254,12 @@ TEST(HCUtilityFiles, FolderSizesCountEveryChildOnce)
                                                     env.root() + QStringLiteral("/missing")}),
               103u);
 
-    // "/" is its volume's used space, not a walk of its files
+    // "/" is its volume's used space (the blocks kept for root are not
+    // used), not a walk of its files
     const auto rootSize = HCUtility::getFolderSize(QStringLiteral("/"));
     ASSERT_TRUE(rootSize.has_value());
     const QStorageInfo rootVolume(QStringLiteral("/"));
-    EXPECT_NEAR(double(*rootSize), double(rootVolume.bytesTotal() - rootVolume.bytesAvailable()), 64.0 * 1024 * 1024);
+    EXPECT_NEAR(double(*rootSize), double(rootVolume.bytesTotal() - rootVolume.bytesFree()), 64.0 * 1024 * 1024);
 }
 
 TEST(HCUtilityFiles, ExclusionsMatchWholePathComponents)

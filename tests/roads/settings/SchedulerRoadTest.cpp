@@ -154,12 +154,15 @@ TEST_F(SchedulerRoad, ASaveThatWroteNothingSaysWhyAndKeepsTheEdits)
     FolderTakingNoFiles locked(QFileInfo(archive).absolutePath());
     ASSERT_TRUE(locked.held());
     toggle(QStringLiteral("Sun"));
-    QString said;
+    // The save says why, and the shared folder's refusal is told once.
+    QString said, notice;
     answerAlert(QStringLiteral("OK"), &said);
+    answerAlert(QStringLiteral("OK"), &notice);
     press(QStringLiteral("Save Changes"));
     check(waitForCondition([this] { return armedStepsRan(); }), QStringLiteral("no alert told of the failed save"));
-    EXPECT_TRUE(said.contains(QStringLiteral("could not be saved"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(archive)) << said.toStdString();
+    const QString told = said + QLatin1Char('\n') + notice;
+    EXPECT_TRUE(told.contains(QStringLiteral("could not be saved"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(archive + QStringLiteral(" could not be written in the folder shared"))) << told.toStdString();
     // The edits are still there to save.
     answer(QStringLiteral("Do you want to save the changes?"), QStringLiteral("No"));
     showTab(QStringLiteral("Backup"));

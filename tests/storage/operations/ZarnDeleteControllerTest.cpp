@@ -200,8 +200,10 @@ TEST_F(ZarnDeleteControllerTest, ArchiveCleanupBatchFilesStayUntilTheNextCleanup
         EXPECT_TRUE(QFileInfo::exists(batch)) << batch.toStdString();
         EXPECT_EQ(modeOf(batch), 0644u);
     }
-    EXPECT_EQ(modeOf(operation), 0755u);
-    EXPECT_EQ(modeOf(folder), 0755u);
+    // The user's own folders; the daemon reads every user's files as the
+    // backup service it is.
+    EXPECT_EQ(modeOf(operation), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
 
     const QStringList first = view.cleanedBatches;
     view.calls.clear();
