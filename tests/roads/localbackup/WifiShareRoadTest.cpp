@@ -4,6 +4,8 @@
 
 #include "LocalBackupRoad.h"
 
+#include <QFile>
+
 namespace {
 
 const QString kMountFailed = QStringLiteral("Unable to mount the Wi-Fi drive. Please check that it is on and try again.");
@@ -15,9 +17,21 @@ protected:
     void SetUp() override
     {
         LocalBackupRoad::SetUp();
+        // The desktop's mounter puts shares under the user's runtime folder.
+        mRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(env.root() + QStringLiteral("/run")));
         onWifiNetwork(QStringLiteral("HomeNet"));
         drivesAtStartUp({QStringLiteral("Drive A")});
     }
+    void TearDown() override
+    {
+        LocalBackupRoad::TearDown();
+        if (mRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", mRuntime);
+    }
+    QByteArray mRuntime;
     // Where the desktop's mounter puts the router's share.
     QString shareFolder() const
     {
