@@ -2,6 +2,7 @@
 
 #include "backupset/BackupSetFileController.h"
 #include "foundation/system/HCUtilityVolumes.h"
+#include "platform/WorkerThreads.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,8 +10,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
-
-#include <thread>
 
 struct NetworkDiskProbe::Shared {
     QMutex lock;
@@ -73,7 +72,7 @@ std::optional<NetworkDiskProbe::Facts> NetworkDiskProbe::facts(const QString &pa
         hook = mShared->hook;
     }
     // A thread of its own: a read that never returns holds only itself.
-    std::thread([shared = mShared, path, hook] {
+    platform::WorkerThreads::start([shared = mShared, path, hook] {
         if (hook)
             hook(path);
         const Facts facts = read(path, HCUtility::listMountedVolumesPaths());
@@ -91,6 +90,6 @@ std::optional<NetworkDiskProbe::Facts> NetworkDiskProbe::facts(const QString &pa
                 },
                 Qt::QueuedConnection);
         }
-    }).detach();
+    });
     return std::nullopt;
 }

@@ -23,6 +23,7 @@
 #include "storage/legacy/RsyncFolderSizeController.h"
 #include "storage/legacy/RsyncFolderSizeControllerDelegateProtocol.h"
 #include "storage/operations/ZarnFolderSizeController.h"
+#include "platform/WorkerThreads.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -518,9 +519,7 @@ void RemoteViewController::getFolderSize(const QString &fullPath)
         legacy->setProxyObjectWithSettingsFile(AccountFiles::of(session).pathOf(ApplicationFile::ProxySetting));
         legacy->setFilePath(QLatin1Char('/') + fullPath);
         legacy->setDelegate(new LegacyFolderSize(this));
-        QThread *worker = QThread::create([legacy] { legacy->startFolderSizeCalculation(); });
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        worker->start();
+        platform::WorkerThreads::start([legacy] { legacy->startFolderSizeCalculation(); });
         return;
     }
     auto *controller = new ZarnFolderSizeController(this);

@@ -6,6 +6,7 @@
 #include "platform/PrivateTempDir.h"
 #include "platform/ShareMounter.h"
 #include "platform/WifiNetwork.h"
+#include "platform/WorkerThreads.h"
 #include "session/SessionValues.h"
 #include "session/WifiDeviceConversation.h"
 
@@ -204,7 +205,7 @@ void OVWifi::scanWifiNetwork()
     // The scan can take seconds: it runs off this thread.
     const QString client = nmcliPath();
     QPointer<OVWifi> guard(this);
-    QThread *worker = QThread::create([guard, client] {
+    platform::WorkerThreads::start([guard, client] {
         QByteArray output;
         QString problem;
         const bool ran = platform::WifiNetwork::runClient(
@@ -221,8 +222,6 @@ void OVWifi::scanWifiNetwork()
             emit guard->networksScanned(networks);
         }, Qt::QueuedConnection);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }
 
 void OVWifi::checkDeviceCredentials(const QString &userName, const QString &password,
@@ -240,7 +239,7 @@ void OVWifi::joinWifiNetwork(const QString &ssid, const QString &bssid, const QS
 {
     const QString client = nmcliPath();
     QPointer<OVWifi> guard(this);
-    QThread *worker = QThread::create([guard, client, ssid, bssid, key, done] {
+    platform::WorkerThreads::start([guard, client, ssid, bssid, key, done] {
         QString problem;
         const bool joined = [&] {
             const QString interface = platform::WifiNetwork::interfaceName();
@@ -282,6 +281,4 @@ void OVWifi::joinWifiNetwork(const QString &ssid, const QString &bssid, const QS
             done(joined);
         }, Qt::QueuedConnection);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }

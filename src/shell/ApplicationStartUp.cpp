@@ -4,6 +4,8 @@
 #include "OVMainWindow.h"
 
 #include "foundation/config/UserDefaults.h"
+#include "foundation/log/HCLogger.h"
+#include "platform/WorkerThreads.h"
 #include "ui/MenuChoiceCloses.h"
 #include "ui/RowCheckBoxKeys.h"
 
@@ -23,7 +25,21 @@ ApplicationStartUp::ApplicationStartUp(QApplication &app)
 {
 }
 
-ApplicationStartUp::~ApplicationStartUp() = default;
+namespace {
+
+// A worker that outlives this is stuck in a read that may never return.
+constexpr int kWorkersEndMs = 10000;
+
+} // namespace
+
+ApplicationStartUp::~ApplicationStartUp()
+{
+    // The session goes first; the work it left on threads of their own ends
+    // before the process tears down the statics and libraries it reaches.
+    mController.reset();
+    if (!platform::WorkerThreads::waitForAll(kWorkersEndMs))
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Quitting with work still running on another thread"));
+}
 
 bool ApplicationStartUp::start()
 {

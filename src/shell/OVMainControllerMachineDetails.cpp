@@ -12,6 +12,7 @@
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 #include "session/SessionValues.h"
+#include "platform/WorkerThreads.h"
 
 #include <QThread>
 
@@ -75,7 +76,5 @@ void OVMainController::updateUserMachineDetails()
 {
     SessionValues::trace(QStringLiteral("updating User Machine Details"));
     const URLRequest request = machineDetailsRequest();
-    QThread *worker = QThread::create([request] { sendMachineDetails(request); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    platform::WorkerThreads::start([request] { sendMachineDetails(request); });
 }

@@ -2,6 +2,7 @@
 // through server searches played by the utility stand-in, and the one
 // outcome of each run.
 
+#include "platform/WorkerThreads.h"
 #include "engines/ZarnBackupManager.h"
 #include "engines/ZarnCommandLine.h"
 
@@ -68,7 +69,7 @@ protected:
     void TearDown() override
     {
         engine.reset();
-        EXPECT_TRUE(DriveQueryThread::waitForAll());
+        EXPECT_TRUE(platform::WorkerThreads::waitForAll(30000));
     }
 
     void restore(const QVariantList &selection)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/WorkerThreads.h"
 #include "EventLoopWait.h"
 #include "FakeSession.h"
 #include "ServiceTestFiles.h"
@@ -92,7 +93,7 @@ protected:
     void TearDown() override
     {
         // Drive queries run on threads of their own; none may outlive the test's files.
-        EXPECT_TRUE(DriveQueryThread::waitForAll());
+        EXPECT_TRUE(platform::WorkerThreads::waitForAll(30000));
         HCUtility::setUserTypeWithDedupState(false);
     }
 

@@ -1,3 +1,4 @@
+#include "platform/WorkerThreads.h"
 #include "RestoreRequestsFixture.h"
 
 #include "DriveFixture.h"
@@ -256,7 +257,7 @@ TEST_F(VersionTable, DriveListingLooksTheFileUpFirst)
     zarn.clearReceived();
     view.setClickedNode(treeNode(QStringLiteral("Mac/Docs/none.txt"), true));
     view.showVersionHistory();
-    ASSERT_TRUE(DriveQueryThread::waitForAll());
+    ASSERT_TRUE(platform::WorkerThreads::waitForAll(30000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.isVersionViewShown());
     EXPECT_TRUE(zarn.received().isEmpty());

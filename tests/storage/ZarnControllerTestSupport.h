@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/WorkerThreads.h"
 #include "DriveFixture.h"
 #include "EventLoopWait.h"
 #include "TestAccount.h"
@@ -40,7 +41,7 @@ protected:
     void TearDown() override
     {
         // Drive queries run on threads of their own; none may outlive the test's files.
-        EXPECT_TRUE(DriveQueryThread::waitForAll());
+        EXPECT_TRUE(platform::WorkerThreads::waitForAll(30000));
         StorageTrace::setSink({});
         HCUtility::setUserTypeWithDedupState(false);
         qunsetenv("TMPDIR");

@@ -1,6 +1,7 @@
 #include "storage/operations/FolderEnumerator.h"
 
 #include "platform/PropertyList.h"
+#include "platform/WorkerThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,9 +191,7 @@ void FolderEnumerator::FolderSize(const QStringList &paths)
 
 void FolderEnumerator::runDetached(std::function<void()> work)
 {
-    QThread *thread = QThread::create(std::move(work));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    platform::WorkerThreads::start(std::move(work));
 }
 
 void FolderEnumerator::startFolderSizeCalculation(const QStringList &paths)

@@ -1,14 +1,11 @@
 #include "storage/sqlcipher/DriveQueryThread.h"
 
 #include "platform/MainThread.h"
+#include "platform/WorkerThreads.h"
 #include "storage/sqlcipher/LocalDBQueryDelegate.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 
-#include <QDeadlineTimer>
-#include <QMutex>
 #include <QPointer>
-#include <QThread>
-#include <QWaitCondition>
 
 namespace {
 
@@ -66,50 +63,12 @@ private:
 
 } // namespace
 
-namespace {
-
-QMutex runningLock;
-QWaitCondition allEnded;
-int running = 0;
-
-// Counted from start() until the end of the thread's work, so that
-// waitForAll() right after a start already sees it.
-void requestStarted()
-{
-    QMutexLocker locker(&runningLock);
-    ++running;
-}
-
-struct RequestEnds {
-    ~RequestEnds()
-    {
-        QMutexLocker locker(&runningLock);
-        if (--running == 0)
-            allEnded.wakeAll();
-    }
-};
-
-} // namespace
-
-bool DriveQueryThread::waitForAll(int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker locker(&runningLock);
-    while (running > 0) {
-        if (!allEnded.wait(&runningLock, deadline))
-            return false;
-    }
-    return true;
-}
-
 void DriveQueryThread::start(QObject *target, const QString &folder, const QString &userName, Request request,
                              Finish finish)
 {
     QPointer<QObject> guarded(target);
-    requestStarted();
-    QThread *thread = QThread::create([guarded, folder, userName, request = std::move(request),
-                                       finish = std::move(finish)] {
-        const RequestEnds ends;
+    platform::WorkerThreads::start([guarded, folder, userName, request = std::move(request),
+                                    finish = std::move(finish)] {
         Relay relay(guarded, finish);
         LocalOVDatabaseWrapper wrapper;
         wrapper.setDelegate(&relay);
@@ -119,6 +78,4 @@ void DriveQueryThread::start(QObject *target, const QString &folder, const QStri
         if (!relay.answered())
             relay.queryFailedWithError(QStringLiteral("The drive database gave no answer"));
     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
 }

@@ -23,9 +23,4 @@ public:
 
     static void start(QObject *target, const QString &folder, const QString &userName, Request request,
                       Finish finish = {});
-
-    // Blocks until every request thread has ended (or the time runs out):
-    // a thread still inside the database must not outlive its files or the
-    // process. Returns whether all of them ended.
-    static bool waitForAll(int timeoutMs = 30000);
 };

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <execinfo.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -159,12 +161,41 @@ int runUnprivileged(char **argv)
     return 1;
 }
 
+// A road that crashes says where: the crashing thread's frames go to stderr
+// (as binary(+offset), for addr2line), then the signal ends the program as
+// it would have.
+[[maybe_unused]] void printFramesAndDie(int signal)
+{
+    void *frames[64];
+    const int count = ::backtrace(frames, 64);
+    static const char kHeader[] = "the road crashed here:\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kHeader, sizeof kHeader - 1);
+    ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    ::raise(signal);
+}
+
+void printFramesOnACrash()
+{
+    // A sanitized build reports a crash better itself.
+#ifndef __SANITIZE_ADDRESS__
+    // Loads libgcc's unwinder now, not inside the handler.
+    void *warmUp[1];
+    ::backtrace(warmUp, 1);
+    struct sigaction action {};
+    action.sa_handler = printFramesAndDie;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        ::sigaction(signal, &action, nullptr);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (::geteuid() == 0 && !listingOnly(argc, argv))
         return runUnprivileged(argv);
+    printFramesOnACrash();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const PrivateSessionBus bus(argc, argv);

@@ -1,3 +1,4 @@
+#include "platform/WorkerThreads.h"
 #include "storage/operations/ZarnDeleteController.h"
 
 #include "EventLoopWait.h"
@@ -309,7 +310,7 @@ protected:
     // Drive queries run on threads of their own; none may outlive the test's files.
     void TearDown() override
     {
-        EXPECT_TRUE(DriveQueryThread::waitForAll());
+        EXPECT_TRUE(platform::WorkerThreads::waitForAll(30000));
         qunsetenv("TMPDIR");
     }
 
@@ -352,7 +353,7 @@ protected:
     {
         start();
         ASSERT_TRUE(waitForCondition([&] { return view.endings() > 0; }));
-        EXPECT_TRUE(DriveQueryThread::waitForAll());
+        EXPECT_TRUE(platform::WorkerThreads::waitForAll(30000));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         EXPECT_EQ(view.endings(), 1) << view.calls.join(',').toStdString();

@@ -1,3 +1,4 @@
+#include "platform/WorkerThreads.h"
 #include "storage/operations/ZarnListingController.h"
 #include "storage/sqlcipher/DriveQueryThread.h"
 
@@ -47,7 +48,7 @@ protected:
                                                                                         &changed);
     }
     // Drive queries run on threads of their own; none may outlive the test's files.
-    void TearDown() override { EXPECT_TRUE(DriveQueryThread::waitForAll()); }
+    void TearDown() override { EXPECT_TRUE(platform::WorkerThreads::waitForAll(30000)); }
 
     // Runs one listing and waits for its ending (and a little beyond, to see
     // that no second ending follows).

@@ -1,3 +1,4 @@
+#include "platform/WorkerThreads.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/sqlcipher/DriveQueryThread.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
@@ -67,7 +68,7 @@ protected:
         OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(env.mountRoot() + "/Wifi", &changed);
     }
     // Drive queries run on threads of their own; none may outlive the test's files.
-    void TearDown() override { EXPECT_TRUE(DriveQueryThread::waitForAll()); }
+    void TearDown() override { EXPECT_TRUE(platform::WorkerThreads::waitForAll(30000)); }
 
     template <typename Start>
     void run(Start start)

@@ -1,0 +1,86 @@
+#include "platform/WorkerThreads.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+#include <QWaitCondition>
+
+namespace platform {
+
+namespace {
+
+// Never destroyed: a thread that outlives the wait still ends its count
+// after the statics have gone.
+struct Running {
+    QMutex lock;
+    QWaitCondition allEnded;
+    int count = 0;
+    // The threads not yet deleted, to wait for the end of their own
+    // teardown too, not only of their work.
+    QSet<QThread *> threads;
+};
+
+Running &running()
+{
+    static Running *const instance = new Running;
+    return *instance;
+}
+
+} // namespace
+
+void WorkerThreads::start(std::function<void()> work)
+{
+    Running &state = running();
+    QThread *thread = QThread::create([&state, work = std::move(work)] {
+        struct Ends {
+            Running &state;
+            ~Ends()
+            {
+                QMutexLocker locker(&state.lock);
+                if (--state.count == 0)
+                    state.allEnded.wakeAll();
+            }
+        } ends{state};
+        work();
+    });
+    {
+        // Counted before the thread starts, so a wait right after this call
+        // already sees it.
+        QMutexLocker locker(&state.lock);
+        ++state.count;
+        state.threads.insert(thread);
+    }
+    QObject::connect(thread, &QObject::destroyed, [&state, thread] {
+        QMutexLocker locker(&state.lock);
+        state.threads.remove(thread);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+bool WorkerThreads::waitForAll(int timeoutMs)
+{
+    Running &state = running();
+    const QDeadlineTimer deadline(timeoutMs);
+    QList<QThread *> ownThreads;
+    {
+        QMutexLocker locker(&state.lock);
+        while (state.count > 0) {
+            if (!state.allEnded.wait(&state.lock, deadline))
+                return false;
+        }
+        // Only the threads this thread deletes cannot go while it waits.
+        for (QThread *thread : std::as_const(state.threads)) {
+            if (thread->thread() == QThread::currentThread())
+                ownThreads << thread;
+        }
+    }
+    for (QThread *thread : std::as_const(ownThreads)) {
+        if (!thread->wait(deadline))
+            return false;
+    }
+    return true;
+}
+
+} // namespace platform

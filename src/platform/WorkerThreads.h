@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+// Threads started for one piece of work and left to end by themselves. A
+// thread still running when the process ends meets its statics, and the
+// libraries' own, being torn down under it: the application waits for them
+// at its end, before anything they reach goes.
+class WorkerThreads {
+public:
+    // Runs work on a thread of its own, which goes when the work ends.
+    static void start(std::function<void()> work);
+    // Blocks until every work started here has ended, or the time is up
+    // (a read of a dead network disk may never return). Returns whether
+    // all of them ended.
+    static bool waitForAll(int timeoutMs);
+};
+
+} // namespace platform
