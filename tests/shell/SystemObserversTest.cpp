@@ -25,6 +25,7 @@
 #include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
 #include "platform/SessionWatcher.h"
+#include "platform/SharedFiles.h"
 #include "platform/StartupVolume.h"
 #include "restore/SearchViewController.h"
 #include "shell/OVMainController.h"
@@ -439,6 +440,36 @@ TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToReadAndAFail
         return int(std::count_if(controller.questions.cbegin(), controller.questions.cend(),
                                  [&](const QString &question) { return question.startsWith(notWritten); }));
     };
+    ASSERT_TRUE(waitForCondition([&] { return toldNotWritten() > 0; })) << controller.questions.join('\n').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toldNotWritten(), 1) << controller.questions.join('\n').toStdString();
+}
+
+TEST_F(SystemObserversTest, AFailedSharedWriteIsToldByItsWriterOrElseOnceByTheSharedFolder)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    // Something in the file's place that cannot be replaced.
+    const QString path = SessionValues::keyPath(QStringLiteral("RunCLUCommand"));
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in-the-way")));
+    const QString notWritten = path + " could not be written in the folder shared by the users";
+    const auto toldNotWritten = [&] {
+        return int(std::count_if(controller.questions.cbegin(), controller.questions.cend(),
+                                 [&](const QString &question) { return question.startsWith(notWritten); }));
+    };
+    // A writer that tells its own failure: traced, and no second alert.
+    {
+        const platform::SharedFiles::FailureToldByWriter told;
+        EXPECT_FALSE(platform::AtomicFile::write(path, "x"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toldNotWritten(), 0) << controller.questions.join('\n').toStdString();
+    EXPECT_TRUE(waitForCondition([&] {
+        return ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("The shared file %1 could not be written").arg(path));
+    }));
+    // Writes nobody tells: the shared folder's notice, once.
+    EXPECT_FALSE(platform::AtomicFile::write(path, "y"));
+    EXPECT_FALSE(platform::AtomicFile::write(path, "z"));
     ASSERT_TRUE(waitForCondition([&] { return toldNotWritten() > 0; })) << controller.questions.join('\n').toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(toldNotWritten(), 1) << controller.questions.join('\n').toStdString();
