@@ -11,6 +11,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/rules/AlertPanelRules.h"
+#include "platform/SharedFiles.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "ui/KeyDownInTableView.h"
@@ -275,6 +276,7 @@ void ExcludeViewController::loadExcludeSet()
 bool ExcludeViewController::saveExcludePreference()
 {
     QString error;
+    const platform::SharedFiles::FailureToldByWriter told;
     if (ExclusionPreferences::saveExcludePreference(User::sharedUser()->UserName(), mRows, mExcludeHidden, &error))
         return true;
     reportFailure(error);

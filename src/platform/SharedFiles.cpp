@@ -23,8 +23,11 @@ struct Registry {
     QMutex lock;
     QString group;
     QString root;
-    std::function<void(const QString &, const QString &, SharedFiles::Problem)> refused;
+    SharedFiles::RefusalHandler refused;
 };
+
+// How many writers that tell their own failures this thread is within.
+thread_local int toldByWriter = 0;
 
 Registry &registry()
 {
@@ -39,13 +42,13 @@ QString key(const QString &path)
 
 void tell(const QString &path, const QString &reason, SharedFiles::Problem problem = SharedFiles::Problem::Refused)
 {
-    std::function<void(const QString &, const QString &, SharedFiles::Problem)> handler;
+    SharedFiles::RefusalHandler handler;
     {
         QMutexLocker locker(&registry().lock);
         handler = registry().refused;
     }
     if (handler)
-        handler(path, reason, problem);
+        handler(path, reason, problem, toldByWriter > 0);
 }
 
 bool setReason(QString *reason, const QString &text)
@@ -440,8 +443,17 @@ bool SharedFiles::makeFolder(const QString &path)
     return ::fchmod(folder.get(), grouped ? 02770 : 0700) == 0;
 }
 
-void SharedFiles::setRefusalHandler(
-    std::function<void(const QString &path, const QString &reason, Problem problem)> handler)
+SharedFiles::FailureToldByWriter::FailureToldByWriter()
+{
+    ++toldByWriter;
+}
+
+SharedFiles::FailureToldByWriter::~FailureToldByWriter()
+{
+    --toldByWriter;
+}
+
+void SharedFiles::setRefusalHandler(RefusalHandler handler)
 {
     QMutexLocker locker(&registry().lock);
     registry().refused = std::move(handler);

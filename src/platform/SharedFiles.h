@@ -84,9 +84,22 @@ public:
 
     enum class Problem { Refused, NotWritten };
     // Called, on any thread, with each refused or unwritten path and the
-    // reason.
-    static void setRefusalHandler(
-        std::function<void(const QString &path, const QString &reason, Problem problem)> handler);
+    // reason; toldByWriter when a writer holding FailureToldByWriter on
+    // that thread tells the user itself.
+    using RefusalHandler =
+        std::function<void(const QString &path, const QString &reason, Problem problem, bool toldByWriter)>;
+    static void setRefusalHandler(RefusalHandler handler);
+
+    // Held by a writer that tells the user of its own failure, for as long
+    // as it writes: what goes wrong meanwhile on this thread still reaches
+    // the handler, marked as told, so that the user hears of it once.
+    class FailureToldByWriter {
+    public:
+        FailureToldByWriter();
+        ~FailureToldByWriter();
+        FailureToldByWriter(const FailureToldByWriter &) = delete;
+        FailureToldByWriter &operator=(const FailureToldByWriter &) = delete;
+    };
 
 private:
     static bool replaceFile(const QString &path, const QByteArray &content, mode_t fileMode, bool secret, bool sync,

@@ -163,11 +163,13 @@ BandwidthPreferences::Values NetworkViewController::shownValues() const
     return values;
 }
 
-void NetworkViewController::writeFile(const QVariantMap &content)
+QString NetworkViewController::writeFile(const QVariantMap &content)
 {
     QString error;
-    if (!DictionaryFile::write(BandwidthPreferences::path(), content, &error))
-        trace(QStringLiteral("The bandwidth settings were not written: %1").arg(error));
+    if (DictionaryFile::write(BandwidthPreferences::path(), content, &error))
+        return QString();
+    trace(QStringLiteral("The bandwidth settings were not written: %1").arg(error));
+    return error;
 }
 
 void NetworkViewController::loadPrefrences()
@@ -183,28 +185,29 @@ void NetworkViewController::loadPrefrences()
     show(loaded.values);
 }
 
-void NetworkViewController::savePreferences()
+QString NetworkViewController::savePreferences()
 {
     mDaemonFileDate = modificationDate();
     const QString user = User::sharedUser()->UserName();
     if (user.isEmpty())
-        return;
+        return QString();
     const BandwidthPreferences::Saved saved = BandwidthPreferences::save(
         BandwidthPreferences::read(), user, HCUtility::currentConsoleUserName(), shownValues());
     if (!saved.file) {
         // The daemon's own file: left for it, never replaced.
         trace(QStringLiteral("The daemon's preferences cannot be read; the bandwidth settings were not saved"));
-        return;
+        return QString();
     }
-    writeFile(*saved.file);
+    const QString error = writeFile(*saved.file);
     if (!saved.message)
-        return;
+        return error;
     const QVariantMap message{{QStringLiteral("type"), QStringLiteral("bandwidthThrottleChanged")},
                               {QStringLiteral("data"), *saved.message}};
     if (session())
         session()->daemon().sendDataTag(message, 0);
     else
         trace(QStringLiteral("No daemon link: bandwidthThrottleChanged not sent"));
+    return error;
 }
 
 void NetworkViewController::autoPase()

@@ -25,8 +25,9 @@ public:
 
     // Reloads the bandwidth settings from the daemon's preference file.
     virtual void loadPrefrences();
-    // Writes the shown values and tells the daemon what changed.
-    virtual void savePreferences();
+    // Writes the shown values and tells the daemon what changed; why they
+    // were not written, empty when they were.
+    virtual QString savePreferences();
     // Applies the administrator lock of the pane; true when the locks file
     // exists.
     virtual bool lockbandWidth();
@@ -70,7 +71,7 @@ private:
     void show(const BandwidthPreferences::Values &values);
     void setMainValue(qint64 value);
     void setIdleValue(qint64 value);
-    void writeFile(const QVariantMap &content);
+    QString writeFile(const QVariantMap &content);
     void setLockShown(bool locked, bool enabled);
 
     QPointer<QLabel> mSettingsLockIcon;

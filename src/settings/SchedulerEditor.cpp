@@ -17,6 +17,7 @@
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFiles.h"
 #include "session/DaemonClient.h"
 #include "session/MonitorLogsRequest.h"
 #include "session/ScheduleArchive.h"
@@ -1096,7 +1097,13 @@ bool SchedulerController::saveChanges()
         break;
     }
     QString error;
-    if (!saveSchedulerDetails(&error)) {
+    bool saved = false;
+    {
+        // The alert below says why: the shared folder's notice would repeat it.
+        const platform::SharedFiles::FailureToldByWriter told;
+        saved = saveSchedulerDetails(&error);
+    }
+    if (!saved) {
         // Nothing the monitor would run changed: the edits stay for another try.
         setIsDirtyWindow(true);
         form.save->setEnabled(true);

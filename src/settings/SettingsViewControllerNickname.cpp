@@ -14,6 +14,7 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityMachine.h"
 #include "foundation/system/HCUtilityProcesses.h"
+#include "platform/SharedFiles.h"
 #include "session/DeviceArguments.h"
 #include "session/DeviceNickname.h"
 #include "session/Session.h"
@@ -97,6 +98,7 @@ void SettingsViewController::saveMPCName()
             enabled = false;
     }
     QString error;
+    const platform::SharedFiles::FailureToldByWriter told;
     if (!NicknameFile::store(userName(), name, enabled, &error))
         reportUnreadable(error);
     mpcNamefromFile();

@@ -18,6 +18,7 @@
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFiles.h"
 #include "session/DeduplicationState.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
@@ -85,6 +86,7 @@ void SettingsViewController::chkVerifySelectionDefaultSetting()
 void SettingsViewController::verifySelectionDefaultSetting()
 {
     QString error;
+    const platform::SharedFiles::FailureToldByWriter told;
     if (!VerifySelectionSettings::writeDefault(userName(), now(), &error))
         reportUnreadable(error);
     mControls.verifySelectionDatePicker->setTime(now().time());
@@ -244,6 +246,7 @@ void SettingsViewController::checkforBackupTimer()
     const ExclusionStore::Contents contents = ExclusionStore::read();
     if (!ExclusionStore::entry(contents.store, userName()).contains(SettingsKeys::kStartBackupTimer))
         return;
+    const platform::SharedFiles::FailureToldByWriter told;
     if (!ExclusionStore::updateEntry(
             userName(), [](QVariantMap &entry) { entry.insert(SettingsKeys::kStartBackupTimer, false); }, &error))
         reportUnreadable(error);
@@ -260,6 +263,7 @@ void SettingsViewController::saveArchiveCleanupPreferences()
 {
     emit setMTotalPercentageOfFilesRequested(mTotalPercentageOfFilesValue);
     QString error;
+    const platform::SharedFiles::FailureToldByWriter told;
     if (!ExclusionStore::updateEntry(
             userName(),
             [](QVariantMap &entry) { entry.insert(QStringLiteral("mTotalPercentageOfFiles"), qlonglong(100)); },
@@ -405,6 +409,7 @@ bool SettingsViewController::savePreferences()
         saveProtection();
         if (HCUtility::isDedupServer()) {
             QString error;
+            const platform::SharedFiles::FailureToldByWriter told;
             VerifySelectionSettings::saveIfChanged(user, mControls.verifySelectionTextField->text(),
                                                    mControls.verifySelectionDatePicker->time(), now(), &error);
             reportUnreadable(error);
@@ -439,6 +444,8 @@ bool SettingsViewController::savePreferences()
     if (contents.isWritable()) {
         contents.store.insert(user, entry);
         QString error;
+        // Each failure this pane reports itself goes into the save's alert.
+        const platform::SharedFiles::FailureToldByWriter told;
         written = ExclusionStore::write(contents.store, &error);
         if (!written)
             reportUnreadable(error);
@@ -452,8 +459,10 @@ bool SettingsViewController::savePreferences()
     if (!HCUtility::isDedupServer())
         saveMPCName();
     SessionValues::postNotification(HCLocalizedString(QStringLiteral("ReloadPreferences")));
-    if (mNetworkView)
-        mNetworkView->savePreferences();
+    if (mNetworkView) {
+        const platform::SharedFiles::FailureToldByWriter told;
+        reportUnreadable(mNetworkView->savePreferences());
+    }
     emit saveExcludeSettingsRequested();
     if (!mControls.SaveSettingsButton->isChecked() && session())
         session()->updateDetailsServer(QStringLiteral("Settings"));

@@ -32,6 +32,7 @@
 #include "platform/MainBundle.h"
 #include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFiles.h"
 #include "restore/RemoteViewController.h"
 #include "restore/RestoresetViewController.h"
 #include "restore/SearchViewController.h"
@@ -317,7 +318,12 @@ void OVMainController::readThinClientState()
 void OVMainController::writeCLUCommandFile()
 {
     const QString path = keyPath(QStringLiteral("RunCLUCommand"));
-    if (!QFileInfo::exists(path))
+    // Whatever is there is looked at, never followed or opened: one that
+    // another member may have planted is told and left as it is.
+    const QFileInfo found(path);
+    if (found.exists() || found.isSymLink())
+        platform::SharedFiles::mayUse(path);
+    else
         platform::PropertyList::write(path, QVariantMap{{QStringLiteral("shouldRunCLUCommand"), 0}});
 }
 

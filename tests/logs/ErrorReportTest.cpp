@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -156,6 +158,37 @@ TEST_F(ErrorReportTest, ALogTailIsTheLastCharactersOfItsTextHoweverLongTheLog)
     EXPECT_EQ(ErrorReport::logTail(env.root() + "/exact.log"), QString(20480, 'x'));
     EXPECT_EQ(ErrorReport::logTail(env.root() + "/one over.log"), QString(20480, 'x'));
     EXPECT_TRUE(ErrorReport::logTail(env.root() + "/missing.log").isEmpty());
+}
+
+TEST_F(ErrorReportTest, ASyncLogIsSentOnlyAsARegularFileAndAtMostItsLastFourMegabytes)
+{
+    // Any member of the shared group may put entries in the logs folder.
+    const QString logs = SessionValues::keyPath("LogsFolderPath");
+    const QString privateFolder = env.root() + "/private";
+    writeFile(privateFolder + "/secret", "private secret\n");
+    writeFile(privateFolder + "/OVSyncInside.log", "private inside\n");
+    constexpr qsizetype bound = 4 * 1024 * 1024;
+    const QByteArray large = "head of the large log\n" + QByteArray(bound, 'l') + "tail of the large log\n";
+    writeFile(logs + "/OVSyncLarge.log", large);
+    writeFile(logs + "/OVSyncExact.log", QByteArray(bound - 1, 'e') + "\n");
+    writeFile(logs + "/OVSyncSmall.log", "small sync log\n");
+    ASSERT_TRUE(QFile::link(privateFolder + "/secret", logs + "/OVSyncLink.log"));
+    ASSERT_TRUE(QFile::link(privateFolder, logs + "/OVSyncFolder"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logs + "/OVSyncPipe.log").constData(), 0660), 0);
+
+    const QString report = ErrorReport::logsText({{}, logs});
+    // The large one: its end, the bound's worth, after a line that says so.
+    const QString cutLine = "[" + logs + "/OVSyncLarge.log is cut: only its last 4194304 bytes follow]\n";
+    const qsizetype cut = report.indexOf(cutLine);
+    ASSERT_GE(cut, 0) << report.left(300).toStdString();
+    EXPECT_EQ(report.mid(cut + cutLine.size(), bound), QString::fromLatin1(large.right(bound)));
+    EXPECT_FALSE(report.contains("head of the large log"));
+    // One at the bound, and a small one, whole and without the line.
+    EXPECT_TRUE(report.contains(QString(bound - 1, 'e') + "\n\n" + QString(96, '*')));
+    EXPECT_TRUE(report.contains("small sync log\n\n" + QString(96, '*')));
+    EXPECT_EQ(report.count(" is cut: "), 1);
+    // Nothing through a link, and no wait on a FIFO.
+    EXPECT_FALSE(report.contains("private"));
 }
 
 class SendErrorReportTest : public ErrorReportTest {

@@ -3,6 +3,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileModes.h"
+#include "platform/KeyedArchive.h"
 #include "platform/PropertyList.h"
 #include "platform/SharedFiles.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -47,9 +49,10 @@ protected:
         const group *own = ::getgrgid(::getegid());
         ASSERT_NE(own, nullptr);
         SharedFiles::configure(QString::fromLocal8Bit(own->gr_name), root);
-        SharedFiles::setRefusalHandler([this](const QString &path, const QString &reason, SharedFiles::Problem) {
-            told << path + QStringLiteral(": ") + reason;
-        });
+        SharedFiles::setRefusalHandler(
+            [this](const QString &path, const QString &reason, SharedFiles::Problem, bool toldByWriter) {
+                (toldByWriter ? toldByWriters : told) << path + QStringLiteral(": ") + reason;
+            });
         secret = privateFolder + QStringLiteral("/secret");
         ASSERT_TRUE(put(secret, "the user's own secret\n", 0600));
     }
@@ -64,6 +67,7 @@ protected:
     QString privateFolder;
     QString secret;
     QStringList told;
+    QStringList toldByWriters;
 };
 
 // What a member plants at a name; each refused by the reader with a reason.
@@ -102,12 +106,16 @@ TEST_F(SharedFilesTest, PlantedEntriesAreNeitherReadNorWrittenThroughAndTheUsers
         const struct stat planted = entryOf(path);
         told.clear();
 
-        // Read without blocking and without following: refused and told.
+        // Read without blocking and without following: refused and told,
+        // by every reader.
         const SharedFiles::Contents read = SharedFiles::read(path, 1024);
         EXPECT_EQ(read.status, SharedFiles::Contents::Refused);
         EXPECT_EQ(read.reason, QLatin1String(p.reason));
         EXPECT_EQ(told, QStringList{path + QStringLiteral(": ") + QLatin1String(p.reason)});
+        told.clear();
         EXPECT_FALSE(platform::PropertyList::read(path).isValid());
+        EXPECT_FALSE(platform::KeyedArchive::unarchiveFile(path, {}).isValid());
+        EXPECT_EQ(told, QStringList(2, path + QStringLiteral(": ") + QLatin1String(p.reason)));
 
         // Written: a link or a FIFO is replaced, never written through; a
         // regular file others could change is left as it is.
@@ -212,4 +220,22 @@ TEST_F(SharedFilesTest, ReadsStopAtTheBoundOrKeepTheEnd)
     EXPECT_EQ(tail.bytes, QByteArray("6789"));
     EXPECT_TRUE(tail.cut);
     EXPECT_EQ(SharedFiles::read(root + QStringLiteral("/none"), 4).status, SharedFiles::Contents::Missing);
+}
+
+TEST_F(SharedFilesTest, AFailureItsWriterTellsReachesTheHandlerMarkedAsToldOnItsThreadOnly)
+{
+    // A folder in the file's place: it cannot be replaced.
+    const QString path = root + QStringLiteral("/Taken.plist");
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in-the-way")));
+    {
+        const SharedFiles::FailureToldByWriter held;
+        EXPECT_FALSE(platform::AtomicFile::write(path, "x"));
+        // Another thread's write meanwhile is nobody's to tell.
+        std::thread([&] { EXPECT_FALSE(platform::AtomicFile::write(path, "y")); }).join();
+    }
+    EXPECT_EQ(toldByWriters.size(), 1);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_FALSE(platform::AtomicFile::write(path, "z"));
+    EXPECT_EQ(toldByWriters.size(), 1);
+    EXPECT_EQ(told.size(), 2);
 }

@@ -166,6 +166,11 @@ TEST_F(SearchPageArchiveTest, PagesAreKeptPerIndexReadableOnlyByTheUser)
     ASSERT_TRUE(unreadable.has_value());
     EXPECT_TRUE(unreadable->rows.isEmpty());
     EXPECT_FALSE(unreadable->refId.has_value());
+    // Nor is a FIFO in a page's place waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(engine.getAbsFileNameFromIndex(4)).constData(), 0600), 0);
+    const std::optional<SearchPageArchive::Page> fifo = archive.read(&engine, 4);
+    ASSERT_TRUE(fifo.has_value());
+    EXPECT_TRUE(fifo->rows.isEmpty());
 }
 
 TEST_F(SearchPageArchiveTest, APageInTheKeyedArchiveFormStillReads)

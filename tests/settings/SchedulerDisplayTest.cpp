@@ -9,7 +9,12 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QTemporaryDir>
 #include <QUuid>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -114,6 +119,31 @@ TEST_F(SchedulerDisplayTest, TextsByArchiveStatusAndRunningJob)
         EXPECT_EQ(shown.headerButtons, c.headerButtons);
         EXPECT_EQ(shown.locationButton, c.locationButton);
         EXPECT_EQ(scheduler().startImmediateJobButton()->isChecked(), c.startImmediate);
+    }
+}
+
+TEST_F(SchedulerDisplayTest, AStatusAnotherMemberPlantedIsNeitherWaitedOnNorFollowed)
+{
+    // A status of "0" elsewhere would show the jobs as disabled.
+    QTemporaryDir elsewhere;
+    const QString disabled = elsewhere.filePath("status");
+    ASSERT_TRUE(platform::AtomicFile::write(disabled, "0"));
+    const QString path = SessionValues::keyPath(QStringLiteral("SchedulerStatusFilePath"));
+    const struct {
+        const char *name;
+        std::function<bool()> plant;
+    } plants[] = {
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0660) == 0; }},
+        {"a link", [&] { return QFile::link(disabled, path); }},
+    };
+    for (const auto &p : plants) {
+        SCOPED_TRACE(p.name);
+        QFile::remove(path);
+        ASSERT_TRUE(p.plant());
+        QFile::remove(archivePath());
+        shown = Shown();
+        scheduler().displayNextSchedule();
+        EXPECT_EQ(shown.text, QStringLiteral("No Event"));
     }
 }
 

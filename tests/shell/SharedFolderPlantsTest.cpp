@@ -32,8 +32,8 @@ bool put(const QString &path, const QByteArray &content, uid_t uid, gid_t gid, m
 
 // What the application reads or writes in the shared folder at every start.
 const char *const kFiles[] = {
-    "AppDefaultSettings.plist", "DrivePermissions.plist",    "userhomePath.txt",
-    "Schedules.archive",        "Logs/AppInterfaceTrace.log",
+    "AppDefaultSettings.plist", "DrivePermissions.plist",     "userhomePath.txt",
+    "Schedules.archive",        "RunCLUCommand.plist",        "Logs/AppInterfaceTrace.log",
 };
 
 bool isTrace(const QString &name)
@@ -111,10 +111,8 @@ TEST(SharedFolderPlants, TheApplicationStartsTellsTheRefusalAndFollowsNothing)
                     << bytesOf(path).left(300).toStdString();
                 continue;
             }
-            // Told, on the trace and to the user; the schedule archive's
-            // reader looks for a file and passes a FIFO by, untouched.
-            const bool passedBy = S_ISFIFO(now.st_mode) && now.st_ino == planted.value(name).st_ino;
-            EXPECT_TRUE(passedBy || run.standardError.contains(QStringLiteral("The shared file %1 ").arg(path)))
+            // Told, on the trace and to the user.
+            EXPECT_TRUE(run.standardError.contains(QStringLiteral("The shared file %1 ").arg(path)))
                 << run.standardError.toStdString();
             if (p.regular) {
                 // Left as it is.

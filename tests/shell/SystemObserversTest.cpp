@@ -25,6 +25,7 @@
 #include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
 #include "platform/SessionWatcher.h"
+#include "platform/SharedFiles.h"
 #include "platform/StartupVolume.h"
 #include "restore/SearchViewController.h"
 #include "shell/OVMainController.h"
@@ -442,6 +443,39 @@ TEST_F(SystemObserversTest, HomePathFileIsWrittenWholeForTheDaemonToReadAndAFail
     ASSERT_TRUE(waitForCondition([&] { return toldNotWritten() > 0; })) << controller.questions.join('\n').toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(toldNotWritten(), 1) << controller.questions.join('\n').toStdString();
+}
+
+TEST_F(SystemObserversTest, AFailedSharedWriteIsToldByItsWriterOrElseOnceByTheSharedFolder)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    // Two files with something in their place that cannot be replaced.
+    const QString mine = SessionValues::keyPath(QStringLiteral("RunCLUCommand"));
+    const QString nobodys = SessionValues::applicationFile(ApplicationFile::DrivePermissions);
+    for (const QString &path : {mine, nobodys}) {
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in-the-way")));
+    }
+    const auto toldNotWritten = [&](const QString &path) {
+        const QString notWritten = path + " could not be written in the folder shared by the users";
+        return int(std::count_if(controller.questions.cbegin(), controller.questions.cend(),
+                                 [&](const QString &question) { return question.startsWith(notWritten); }));
+    };
+    // A writer that tells its own failure: traced, and no second alert.
+    {
+        const platform::SharedFiles::FailureToldByWriter told;
+        EXPECT_FALSE(platform::AtomicFile::write(mine, "x"));
+    }
+    // Writes nobody tells: the shared folder's notice, once. Notices come in
+    // order: once this one is there, one for the told write would be too.
+    EXPECT_FALSE(platform::AtomicFile::write(nobodys, "y"));
+    EXPECT_FALSE(platform::AtomicFile::write(nobodys, "z"));
+    ASSERT_TRUE(waitForCondition([&] { return toldNotWritten(nobodys) > 0; })) << controller.questions.join('\n').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toldNotWritten(nobodys), 1) << controller.questions.join('\n').toStdString();
+    EXPECT_EQ(toldNotWritten(mine), 0) << controller.questions.join('\n').toStdString();
+    EXPECT_TRUE(waitForCondition([&] {
+        return ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("The shared file %1 could not be written").arg(mine));
+    }));
 }
 
 TEST_F(SystemObserversTest, AScheduleOrSettingThatOthersCouldHaveChangedIsToldOnce)

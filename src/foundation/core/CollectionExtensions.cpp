@@ -4,6 +4,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/MountRoot.h"
 #include "platform/PropertyList.h"
+#include "platform/SharedFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,13 +91,18 @@ bool writeToArchivedFileWithKey(const QVariantList &list, const QString &path, c
 std::optional<QVariantList> initWithContentsOfArchivedFileWithKey(const QString &path, const QString &key,
                                                                   const QSet<QString> &allowedClasses)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return std::nullopt;
-    const QVariant root = platform::KeyedArchive::unarchiveFile(path, allowedClasses, key);
+    // Read once, and by the reader that neither follows a link nor waits on
+    // a FIFO: whatever is not a regular file is refused, and told when shared.
+    const platform::SharedFiles::Contents file = platform::SharedFiles::read(path, platform::PropertyList::kMaxFileSize);
+    if (file.status != platform::SharedFiles::Contents::Read)
+        return std::nullopt;
+    const QVariant root = platform::KeyedArchive::unarchive(file.bytes, allowedClasses, key);
     if (root.isValid())
         return root.toList();
     // A sound archive that lacks the key stands for an empty list.
-    const QVariantMap archive = platform::PropertyList::readDictionary(path);
+    const QVariantMap archive = platform::PropertyList::fromData(file.bytes).toMap();
     if (archive.contains(QStringLiteral("$top")) && !archive.value(QStringLiteral("$top")).toMap().contains(key))
         return QVariantList();
     return std::nullopt;

@@ -15,18 +15,20 @@ namespace SharedFileRefusals {
 
 void install()
 {
-    platform::SharedFiles::setRefusalHandler(
-        [](const QString &path, const QString &reason, platform::SharedFiles::Problem problem) {
+    platform::SharedFiles::setRefusalHandler([](const QString &path, const QString &reason,
+                                                platform::SharedFiles::Problem problem, bool toldByWriter) {
             const bool written = problem == platform::SharedFiles::Problem::NotWritten;
             // A file that cannot be written is traced once, whatever the
             // reason; the user hears of the first one only, as one save
-            // writes several files and the remedy is the same for all.
+            // writes several files and the remedy is the same for all. A
+            // writer that tells its own failure has told the user already:
+            // traced each time, as the writer's alert is, and nothing more.
             const QString seen = path + QLatin1Char('\n') + (written ? QStringLiteral("written") : reason);
             static QMutex lock;
             static QSet<QString> traced;
             static bool writeFailureTold = false;
-            bool tell = true;
-            {
+            bool tell = !toldByWriter;
+            if (tell) {
                 QMutexLocker locker(&lock);
                 if (traced.contains(seen))
                     return;

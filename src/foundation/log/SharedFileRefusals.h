@@ -6,7 +6,8 @@
 // its owner and the shared group could have changed, or cannot write one:
 // one trace line, and one notice on the main thread that the application
 // turns into a message for the user, for each file and reason (each file
-// not written) once per run.
+// not written) once per run. What a writer tells the user itself is traced
+// only.
 namespace SharedFileRefusals {
 
 // The in-process notice; its user information holds "Path", "Reason" and

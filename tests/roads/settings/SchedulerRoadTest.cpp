@@ -154,15 +154,14 @@ TEST_F(SchedulerRoad, ASaveThatWroteNothingSaysWhyAndKeepsTheEdits)
     FolderTakingNoFiles locked(QFileInfo(archive).absolutePath());
     ASSERT_TRUE(locked.held());
     toggle(QStringLiteral("Sun"));
-    // The save says why, and the shared folder's refusal is told once.
-    QString said, notice;
+    // The save says why, in one alert: the shared folder adds no notice of
+    // its own (an alert nothing was armed for fails the road).
+    QString said;
     answerAlert(QStringLiteral("OK"), &said);
-    answerAlert(QStringLiteral("OK"), &notice);
     press(QStringLiteral("Save Changes"));
     check(waitForCondition([this] { return armedStepsRan(); }), QStringLiteral("no alert told of the failed save"));
-    const QString told = said + QLatin1Char('\n') + notice;
-    EXPECT_TRUE(told.contains(QStringLiteral("could not be saved"))) << told.toStdString();
-    EXPECT_TRUE(told.contains(archive + QStringLiteral(" could not be written in the folder shared"))) << told.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Your scheduled jobs could not be saved"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(archive)) << said.toStdString();
     // The edits are still there to save.
     answer(QStringLiteral("Do you want to save the changes?"), QStringLiteral("No"));
     showTab(QStringLiteral("Backup"));

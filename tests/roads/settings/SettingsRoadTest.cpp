@@ -99,9 +99,6 @@ TEST_F(SettingsRoad, TheComputerNameIsSaved)
 
 TEST_F(SettingsRoad, ASaveTheFileRefusesSaysWhyAndKeepsTheEdits)
 {
-    // The shared folder's notice comes up over the save's own alert, and the
-    // road's answers cannot yet reach an alert stacked on another.
-    GTEST_SKIP() << "an alert stacked over another is not yet answered by the roads";
     showSettings();
     const bool shown = find(QStringLiteral("Show hidden files"))->state().checked;
     toggle(QStringLiteral("Show hidden files"));
@@ -110,17 +107,16 @@ TEST_F(SettingsRoad, ASaveTheFileRefusesSaysWhyAndKeepsTheEdits)
     const QString file = applicationFile(ApplicationFile::AppDefaultSettings);
     FolderTakingNoFiles locked(QFileInfo(file).absolutePath());
     ASSERT_TRUE(locked.held());
-    // The save says why (the settings, and the bandwidth kept apart for the
-    // daemon), and the shared folder's refusal is told once.
-    QString said, bandwidth, notice;
+    // The save says why in one alert, for the settings and for the
+    // bandwidth kept apart for the daemon; the shared folder adds no notice
+    // of its own (an alert nothing was armed for fails the road).
+    QString said;
     answerAlert(QStringLiteral("OK"), &said);
-    answerAlert(QStringLiteral("OK"), &bandwidth);
-    answerAlert(QStringLiteral("OK"), &notice);
     press(QStringLiteral("Save Settings"));
     check(waitForCondition([this] { return armedStepsRan(); }), QStringLiteral("no alert told of the failed save"));
-    const QString told = said + QLatin1Char('\n') + bandwidth + QLatin1Char('\n') + notice;
-    EXPECT_TRUE(told.contains(QStringLiteral("Your settings could not be saved"))) << told.toStdString();
-    EXPECT_TRUE(told.contains(file + QStringLiteral(" could not be written in the folder shared"))) << told.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Your settings could not be saved"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(file + QStringLiteral(": Permission denied"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(applicationFile(ApplicationFile::DeamonPreferencePath) + QStringLiteral(": Permission denied"))) << said.toStdString();
     EXPECT_EQ(settings().value(QStringLiteral("ShowHiddenFilesKey ")).toBool(), shown);
     // The edit is still there to save, once the folder takes files again.
     locked.release();
