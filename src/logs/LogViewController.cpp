@@ -10,6 +10,7 @@
 #include "ui/CustomTableHeaderView.h"
 #include "ui/ImageAndTextCell.h"
 #include "ui/OVSplitView.h"
+#include "ui/TransientMenu.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -734,10 +734,10 @@ QWidget *LogViewController::loadView()
                 linkClicked(links.at(index).target);
         });
         connect(view, &QWidget::customContextMenuRequested, view, [view](const QPoint &at) {
-            QMenu menu(view);
-            menu.addAction(HCLocalizedString(QStringLiteral("Copy")), view, &QTextBrowser::copy);
-            menu.addAction(HCLocalizedString(QStringLiteral("Select All")), view, &QTextBrowser::selectAll);
-            menu.exec(view->mapToGlobal(at));
+            auto *menu = new TransientMenu(view);
+            menu->addAction(HCLocalizedString(QStringLiteral("Copy")), view, &QTextBrowser::copy);
+            menu->addAction(HCLocalizedString(QStringLiteral("Select All")), view, &QTextBrowser::selectAll);
+            menu->popup(view->mapToGlobal(at));
         });
         return view;
     };
@@ -801,9 +801,9 @@ QWidget *LogViewController::loadView()
         const int row = mTableView->rowAt(at.y());
         if (row < 0)
             return;
-        QMenu menu(mTableView);
-        menu.addAction(HCLocalizedString(QStringLiteral("Delete")), this, [this, row] { deleteRow(row); });
-        menu.exec(mTableView->viewport()->mapToGlobal(at));
+        auto *menu = new TransientMenu(mTableView);
+        menu->addAction(HCLocalizedString(QStringLiteral("Delete")), this, [this, row] { deleteRow(row); });
+        menu->popup(mTableView->viewport()->mapToGlobal(at));
     });
     connect(mDeleteButton, &QPushButton::clicked, this, &LogViewController::deleteSelectedItems);
     connect(archiveLogsButton, &QPushButton::clicked, this, &LogViewController::archiveSelectedLog);

@@ -63,6 +63,8 @@ struct SearchViewController::Controls : ResultTableWidgets {
     QAction *shareItem = nullptr;
     QAction *separatorItem = nullptr;
     QAction *versionsItem = nullptr;
+    // The row the menu was opened for (-1: none).
+    int menuRow = -1;
     QPushButton *mSearchDeleteButton = nullptr;
     QPushButton *mSearchShareButton = nullptr;
     QPushButton *mBackButton = nullptr;
@@ -130,9 +132,15 @@ QWidget *SearchViewController::loadView()
     c->deleteItem = c->menu->addAction(HCLocalizedString(QStringLiteral("Delete")));
     c->separatorItem = c->menu->addSeparator();
     c->shareItem = c->menu->addAction(HCLocalizedString(QStringLiteral("Share")));
+    // Each item acts on the row the menu opened for, however it is chosen.
+    connect(c->restoreItem, &QAction::triggered, this, [this] { DownloadFileMenu(mControls->menuRow); });
+    connect(c->versionsItem, &QAction::triggered, this, [this] { ShowVersionHistory(mControls->menuRow); });
+    connect(c->deleteItem, &QAction::triggered, this, [this] { DeleteFileMenu(mControls->menuRow); });
+    connect(c->shareItem, &QAction::triggered, this, [this] { ShareFileMenu(mControls->menuRow); });
     connect(c->mTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = mControls->mTableView->indexAt(at);
         const int row = index.isValid() ? index.row() : -1;
+        mControls->menuRow = row;
         if (row < 0)
             mControls->mTableView->clearSelection();
         const MenuState state = validateMenuItems(row);
@@ -144,15 +152,7 @@ QWidget *SearchViewController::loadView()
         mControls->separatorItem->setVisible(state.shareVisible);
         mControls->shareItem->setVisible(state.shareVisible);
         mControls->shareItem->setEnabled(row >= 0);
-        QAction *chosen = mControls->menu->exec(mControls->mTableView->viewport()->mapToGlobal(at));
-        if (chosen == mControls->restoreItem)
-            DownloadFileMenu(row);
-        else if (chosen == mControls->versionsItem)
-            ShowVersionHistory(row);
-        else if (chosen == mControls->deleteItem)
-            DeleteFileMenu(row);
-        else if (chosen == mControls->shareItem)
-            ShareFileMenu(row);
+        mControls->menu->popup(mControls->mTableView->viewport()->mapToGlobal(at));
     });
 
     auto *footer = new QHBoxLayout;

@@ -56,6 +56,8 @@ const QString kRestoreFiles = QStringLiteral("Restore files");
 struct TrashViewController::Controls : ResultTableWidgets {
     QMenu *versionMenu = nullptr;
     QAction *versionsItem = nullptr;
+    // The row the menu was opened for (-1: none).
+    int menuRow = -1;
     OVAnimatedTextField *noItemSelectedLbl = nullptr;
     QPushButton *mRestoreButton = nullptr;
     QPushButton *mPutbackFileBtn = nullptr;
@@ -119,12 +121,13 @@ QWidget *TrashViewController::loadView()
 
     c->versionMenu = new QMenu(view);
     c->versionsItem = c->versionMenu->addAction(HCLocalizedString(QStringLiteral("Show Versions")));
+    // The item acts on the row the menu opened for, however it is chosen.
+    connect(c->versionsItem, &QAction::triggered, this, [this] { ShowVersionHistory(mControls->menuRow); });
     connect(c->mTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = mControls->mTableView->indexAt(at);
-        const int row = index.isValid() ? index.row() : -1;
-        mControls->versionsItem->setEnabled(validateVersionsMenuItem(row));
-        if (mControls->versionMenu->exec(mControls->mTableView->viewport()->mapToGlobal(at)) == mControls->versionsItem)
-            ShowVersionHistory(row);
+        mControls->menuRow = index.isValid() ? index.row() : -1;
+        mControls->versionsItem->setEnabled(validateVersionsMenuItem(mControls->menuRow));
+        mControls->versionMenu->popup(mControls->mTableView->viewport()->mapToGlobal(at));
     });
 
     auto *footer = new QHBoxLayout;

@@ -19,6 +19,7 @@
 #include "ui/CustomNSTableColumn.h"
 #include "ui/ImageAndTextCell.h"
 #include "ui/OVNamedColors.h"
+#include "ui/TransientMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,7 +27,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -159,6 +160,7 @@ QWidget *SelectiveSyncViewController::loadView()
 
     mOutline = new QTreeView(window);
     mOutline->setObjectName(QStringLiteral("mOutlineView"));
+    mOutline->setAccessibleName(QStringLiteral("Cloud Drive folders"));
     mOutline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mOutline->setExpandsOnDoubleClick(false);
     mOutline->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -607,21 +609,27 @@ bool SelectiveSyncViewController::validateMenuItem(const QString &title, SyncTre
 
 void SelectiveSyncViewController::showContextMenu(const QPoint &point)
 {
-    SyncTreeViewNode *clicked = mModel->nodeOf(mOutline->indexAt(point));
-    QMenu menu(mOutline);
+    const QPersistentModelIndex row(mOutline->indexAt(point));
+    auto *menu = new TransientMenu(mOutline);
     for (const QString &title : {kRefresh, kViewOnWeb, kOpenFolder}) {
-        QAction *action = menu.addAction(title);
-        action->setEnabled(validateMenuItem(title, clicked));
+        QAction *action = menu->addAction(title);
+        action->setEnabled(validateMenuItem(title, mModel->nodeOf(row)));
+        // The item acts on the row the menu opened for, however it is
+        // chosen; a row gone meanwhile is not taken for the space below
+        // the rows.
+        connect(action, &QAction::triggered, this, [this, title, row, onRow = row.isValid()] {
+            if (onRow && !row.isValid())
+                return;
+            SyncTreeViewNode *clicked = mModel->nodeOf(row);
+            if (title == kRefresh)
+                refreshSelectedNode(clicked);
+            else if (title == kViewOnWeb)
+                BrowseWebsite(clicked);
+            else if (title == kOpenFolder)
+                openFolder(clicked);
+        });
     }
-    QAction *chosen = menu.exec(mOutline->viewport()->mapToGlobal(point));
-    if (!chosen)
-        return;
-    if (chosen->text() == kRefresh)
-        refreshSelectedNode(clicked);
-    else if (chosen->text() == kViewOnWeb)
-        BrowseWebsite(clicked);
-    else if (chosen->text() == kOpenFolder)
-        openFolder(clicked);
+    menu->popup(mOutline->viewport()->mapToGlobal(point));
 }
 
 QString SelectiveSyncViewController::syncFolderForUser() const

@@ -2,6 +2,9 @@
 
 #include "ui/KeyDownInTableViewDelegate.h"
 
+#include <algorithm>
+
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 
 KeyDownInTableView::KeyDownInTableView(QWidget *parent)
@@ -23,4 +26,29 @@ void KeyDownInTableView::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (auto *delegate = dynamic_cast<KeyDownInTableViewDelegate *>(mDelegate.data()))
         delegate->deleteItemFromTableView(this);
+}
+
+void KeyDownInTableView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    if (selectionModel())
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { makeSelectedRowCurrent(); });
+}
+
+void KeyDownInTableView::makeSelectedRowCurrent()
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    const bool oneRow = std::all_of(selected.cbegin(), selected.cend(), [row](const QModelIndex &index) { return index.row() == row; });
+    if (!oneRow || currentIndex().row() == row)
+        return;
+    for (int column = 0; column < model()->columnCount(rootIndex()); ++column) {
+        const QModelIndex cell = selected.first().siblingAtColumn(column);
+        if (cell.flags() & Qt::ItemIsEnabled) {
+            selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
 }

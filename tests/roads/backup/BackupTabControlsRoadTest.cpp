@@ -10,6 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace {
@@ -48,6 +52,55 @@ protected:
         }
         check(false, QStringLiteral("no main window is shown"));
         return nullptr;
+    }
+    // The rows of the exclusion table, as a screen reader reads their cells.
+    QString listed()
+    {
+        QStringList rows;
+        QAccessibleInterface *table = ScreenReader::readAfresh(find(kExcludedPaths));
+        if (QAccessibleTableInterface *cells = table->tableInterface()) {
+            for (int row = 0; row < cells->rowCount(); ++row) {
+                QStringList names;
+                for (int column = 0; column < cells->columnCount(); ++column)
+                    if (QAccessibleInterface *cell = cells->cellAt(row, column))
+                        names << cell->text(QAccessible::Name) + (cell->state().checked ? QStringLiteral(" [x]") : QString());
+                rows << names.join(QStringLiteral(" | "));
+            }
+        }
+        return rows.join(QLatin1Char('\n'));
+    }
+    // Scrolls the exclusion table, through its scroll bar as a screen reader
+    // sets it, so that the row of the path is in view.
+    void scrollToRow(const QString &path)
+    {
+        const qsizetype row = listed().split(QLatin1Char('\n')).indexOf(QStringLiteral("Exclude %1 [x] | %1").arg(path));
+        check(row >= 0, QStringLiteral("the table has no row \"%1\"").arg(path));
+        auto *area = qobject_cast<QAbstractScrollArea *>(ScreenReader::widgetOf(find(kExcludedPaths)));
+        check(area != nullptr, QStringLiteral("the table scrolls not"));
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(area->verticalScrollBar());
+        check(bar && bar->valueInterface(), QStringLiteral("the table's scroll bar takes no value"));
+        bar->valueInterface()->setCurrentValue(int(row));
+    }
+    // Ticks the box of the path's row as a screen-reader user does: the
+    // row selected, then space.
+    void tickWithTheKeyboard(const QString &path)
+    {
+        selectRow(kExcludedPaths, path);
+        QWidget *table = ScreenReader::widgetOf(find(kExcludedPaths));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+        QApplication::sendEvent(table, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+        QApplication::sendEvent(table, &release);
+    }
+    // The file panel's field for the path, by the label its mode gives it.
+    QString panelField()
+    {
+        for (const QString &name : {QStringLiteral("Directory:"), QStringLiteral("Folder name:"), QStringLiteral("File name:")}) {
+            if (isShown(name, QAccessible::EditableText))
+                return name;
+        }
+        check(false, QStringLiteral("the file panel shows no path field; shown:\n") + ScreenReader::describeShown());
+        return QString();
     }
     // The window that holds the named control.
     QAccessibleInterface *windowOf(const QString &control)
@@ -132,6 +185,65 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheExclusionWindow)
              toggle(QStringLiteral("Exclude hidden files"));
              press(QStringLiteral("Save"));
          }},
+    });
+}
+
+// The exclusion window's list of files and folders: a folder added through
+// the file panel, its row's box unticked, the row removed; each saved with
+// Save, read back with libplist and told to the daemon.
+TEST_F(BackupTabControlsRoad, TheExclusionWindowsListIsEditedAndSaved)
+{
+    const QString folder = env.home() + QStringLiteral("/Documents/Drafts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    openBackupTab(AccountKind::Storage);
+    press(QStringLiteral("Exclusions"));
+    find(kExcludedPaths);
+    // The folder's state as saved: absent, or on or off.
+    const auto saved = [this, folder] {
+        const QVariantMap user = settingsEntry().value(QStringLiteral("User specified Exclusion")).toMap();
+        return user.contains(folder) ? (user.value(folder).toBool() ? QStringLiteral("on") : QStringLiteral("off"))
+                                     : QStringLiteral("absent");
+    };
+    const auto told = [this] { return QString::number(daemon.receivedOfType(QStringLiteral("ExcludeChanged")).size()); };
+    // Saves once the window's Save takes presses again.
+    const auto save = [this] {
+        check(waitForCondition([this] { return !find(QStringLiteral("Save"))->state().disabled; }),
+              QStringLiteral("Save stays disabled"));
+        press(QStringLiteral("Save"));
+    };
+    const int toldBefore = told().toInt();
+    reachEach({
+        {QStringLiteral("Add files and folders"),
+         [&] {
+             // The panel holds the road's steps while it shows.
+             whenShown(QStringLiteral("Choose folders"), [&] {
+                 toggle(QStringLiteral("Choose folders"));
+                 setText(panelField(), folder);
+                 press(QStringLiteral("Choose"));
+             });
+             press(QStringLiteral("Add files and folders"));
+             if (!waitForCondition([&] { return armedStepsRan() && listed().contains(QStringLiteral(" | ") + folder); }))
+                 check(false, QStringLiteral("the folder chosen is not in the list; it shows:\n") + listed());
+             scrollToRow(folder);
+             save();
+         },
+         QStringLiteral("the folder's exclusion in the settings file, then the daemon's notices"),
+         [&] { return saved() + QLatin1Char('|') + told(); }, QStringLiteral("on|%1").arg(toldBefore + 1)},
+        {QStringLiteral("Exclude ") + folder,
+         [&] {
+             tickWithTheKeyboard(folder);
+             save();
+         },
+         QStringLiteral("the folder's exclusion in the settings file, then the daemon's notices"),
+         [&] { return saved() + QLatin1Char('|') + told(); }, QStringLiteral("off|%1").arg(toldBefore + 2)},
+        {QStringLiteral("Remove the selected files and folders"),
+         [&] {
+             selectRow(kExcludedPaths, folder);
+             press(QStringLiteral("Remove the selected files and folders"));
+             save();
+         },
+         QStringLiteral("the folder's exclusion in the settings file, then the daemon's notices"),
+         [&] { return saved() + QLatin1Char('|') + told(); }, QStringLiteral("absent|%1").arg(toldBefore + 3)},
     });
 }
 

@@ -1,7 +1,9 @@
-// The online backup-set window's Cancel, and what the window says of a set
-// file it cannot read.
+// The online backup-set window's Cancel and its tree's menu, and what the
+// window says of a set file it cannot read.
 
 #include "ControlTableRoad.h"
+
+#include "PlistReadBack.h"
 
 #include "foundation/config/ApplicationFile.h"
 
@@ -22,6 +24,32 @@ protected:
         for (const char *folder : {"Vol/a", "Vol/b"})
             ASSERT_TRUE(QDir().mkpath(env.mountRoot() + QLatin1Char('/') + QLatin1String(folder)));
     }
+    QString onVolume(const QString &folder) const { return env.mountRoot() + QStringLiteral("/Vol/") + folder; }
+    // Whether the online backup set, read back with libplist, holds the folder.
+    bool setHolds(const QString &folder) const
+    {
+        const QVariantList set = PlistReadBack::root(applicationFile(ApplicationFile::BackupsetPath)).toList();
+        return set.contains(onVolume(folder));
+    }
+    // The folders of the account's exclusions that end in the name.
+    QString excludedFolders(const QString &name) const
+    {
+        const QVariantMap user = PlistReadBack::dictionary(applicationFile(118))
+                                     .value(QStringLiteral("alice")).toMap()
+                                     .value(QStringLiteral("User specified Exclusion")).toMap();
+        QStringList found;
+        for (auto it = user.cbegin(); it != user.cend(); ++it) {
+            if (it.key().endsWith(QLatin1Char('/') + name))
+                found << it.key() + (it.value().toBool() ? QStringLiteral(" on") : QStringLiteral(" off"));
+        }
+        return found.join(QLatin1Char(','));
+    }
+    // Chooses the item of the row's menu, opened as the keyboard opens it.
+    void chooseForRow(const QStringList &row, const QString &item)
+    {
+        openContextMenu(kTree, row);
+        pressMenuItem(item);
+    }
 };
 
 } // namespace
@@ -34,6 +62,52 @@ TEST_F(BackupSetWindowControlsRoad, CancelClosesTheWindow)
     whenShown(kTree, [this] {
         reachEach({
             {QStringLiteral("Cancel"), QStringLiteral("the window closes"), [&] { return !isShown(kTree); }},
+        });
+    });
+    press(QStringLiteral("Change..."));
+    ASSERT_TRUE(waitForCondition([this] { return armedStepsRan() && !isShown(kTree); }));
+}
+
+// The tree's menu, each item chosen for a row as a screen reader chooses it:
+// what it changes shows in the tree, in the set file or in the exclusions,
+// and reaches the daemon.
+TEST_F(BackupSetWindowControlsRoad, EveryItemOfTheTreesMenu)
+{
+    // A storage account's menu offers the exclusion.
+    account().kind = AccountKind::Storage;
+    signIn();
+    showTab(QStringLiteral("Backup"));
+    const int toldBefore = int(daemon.receivedOfType(QStringLiteral("ExcludeChanged")).size());
+    whenShown(kTree, [&] {
+        reachEach({
+            {QStringLiteral("Exclude this folder from backup"),
+             [&] { chooseForRow({QStringLiteral("Vol"), QStringLiteral("b")}, QStringLiteral("Exclude this folder from backup")); },
+             QStringLiteral("the exclusions in the settings file, then the daemon's notices"),
+             [&] {
+                 return excludedFolders(QStringLiteral("Vol/b")) + QLatin1Char('|')
+                      + QString::number(daemon.receivedOfType(QStringLiteral("ExcludeChanged")).size() - toldBefore);
+             },
+             onVolume(QStringLiteral("b")) + QStringLiteral(" on|1")},
+            {QStringLiteral("Refresh"), QStringLiteral("a folder made since the listing shows"),
+             [&] { return isShown(QStringLiteral("fresh")); },
+             [&] { chooseForRow({QStringLiteral("Vol")}, QStringLiteral("Refresh")); }, QAccessible::NoRole,
+             [&] { check(QDir().mkpath(onVolume(QStringLiteral("fresh"))), QStringLiteral("no new folder")); }},
+            {QStringLiteral("Reload"), QStringLiteral("the tree is listed afresh, its folders folded"),
+             [&] { return isShown(QStringLiteral("Vol")) && !isShown(QStringLiteral("fresh")); },
+             [&] { chooseForRow({QStringLiteral("Vol")}, QStringLiteral("Reload")); }},
+            // Last: Save keeps the removal in the set file and closes the window.
+            {QStringLiteral("Remove from backup set"), QStringLiteral("the saved set no longer holds the folder"),
+             [&] { return !setHolds(QStringLiteral("a")); },
+             [&] {
+                 chooseForRow({QStringLiteral("Vol"), QStringLiteral("a")}, QStringLiteral("Remove from backup set"));
+                 press(QStringLiteral("Save"));
+             },
+             QAccessible::NoRole,
+             [&] {
+                 tick(kTree, {QStringLiteral("Vol"), QStringLiteral("a")});
+                 check(waitForCondition([&] { return setHolds(QStringLiteral("a")); }),
+                       QStringLiteral("the ticked folder never reached the set file"));
+             }},
         });
     });
     press(QStringLiteral("Change..."));

@@ -30,23 +30,32 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
-class LogsRoad : public Road {};
+class LogsRoad : public Road {
+protected:
+    // Today's day file of the session logs, holding a record of the morning
+    // and one of noon.
+    QString writeToday()
+    {
+        const QString day = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
+        morning = day + QStringLiteral(" 09:15:00");
+        noon = day + QStringLiteral(" 12:30:00");
+        const QString folder = applicationFile(ApplicationFile::SessionLogsNewFolderPath) + QStringLiteral("/LOGXML");
+        check(QDir().mkpath(folder), QStringLiteral("no log folder"));
+        const QString dayFile = folder + QLatin1Char('/') + day + QStringLiteral(".xml");
+        QFile file(dayFile);
+        check(file.open(QIODevice::WriteOnly), QStringLiteral("no day file"));
+        file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<records>\n" + record(morning, QStringLiteral("1"))
+                   + record(noon, QStringLiteral("3")) + "</records>\n");
+        return dayFile;
+    }
+    QString morning;
+    QString noon;
+};
 
 TEST_F(LogsRoad, TheViewerShowsTodaysRecordsAndDeletesOne)
 {
     signIn();
-    const QString day = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
-    const QString morning = day + QStringLiteral(" 09:15:00");
-    const QString noon = day + QStringLiteral(" 12:30:00");
-    const QString folder = applicationFile(ApplicationFile::SessionLogsNewFolderPath) + QStringLiteral("/LOGXML");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString dayFile = folder + QLatin1Char('/') + day + QStringLiteral(".xml");
-    {
-        QFile file(dayFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<records>\n" + record(morning, QStringLiteral("1"))
-                   + record(noon, QStringLiteral("3")) + "</records>\n");
-    }
+    const QString dayFile = writeToday();
 
     // The monitor takes the request; it may have been started at sign-in
     // already, without one.
@@ -64,4 +73,21 @@ TEST_F(LogsRoad, TheViewerShowsTodaysRecordsAndDeletesOne)
     EXPECT_TRUE(waitForCondition([&] { return isShown(noon) && !isShown(morning); }))
         << ScreenReader::describeShown(find(QStringLiteral("Logs"))).toStdString();
     EXPECT_TRUE(ScreenReader::unnamedControls().isEmpty()) << ScreenReader::unnamedControls().join('\n').toStdString();
+}
+
+// The record's menu, its Delete chosen as a screen reader chooses it (its
+// press action): the row the menu opened on leaves its day file.
+TEST_F(LogsRoad, TheRecordsMenuDeletesTheRowItOpenedOn)
+{
+    signIn();
+    const QString dayFile = writeToday();
+    press(QStringLiteral("View Logs"));
+    find(noon);
+
+    answer(QStringLiteral("Would you like to delete selected item(s)?"), QStringLiteral("Yes"));
+    openContextMenu(QStringLiteral("Logs"), {morning});
+    pressMenuItem(QStringLiteral("Delete"));
+    ASSERT_TRUE(waitForCondition([&] { return !readAll(dayFile).contains(morning.toUtf8()); }))
+        << "the record the menu opened on stayed in its day file";
+    EXPECT_TRUE(readAll(dayFile).contains(noon.toUtf8()));
 }

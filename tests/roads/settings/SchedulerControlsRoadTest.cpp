@@ -3,7 +3,7 @@
 // notification and cut-off files, the monitor or the opener. The files are
 // read back with libplist.
 
-#include "SettingsControlTable.h"
+#include "SettingsRoads.h"
 
 #include "FileInspection.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 const QStringList kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-class SchedulerControlsRoad : public SettingsControlTable {
+class SchedulerControlsRoad : public SettingsRoads {
 protected:
     // A field of the one job of the type, as the archive says it.
     QString job(int backupType, const char *field) const
@@ -63,15 +63,15 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
     const int schedulerNotices = remoteManage(QStringLiteral("Scheduler"));
     const qsizetype monitorStartsBefore = monitorStarts().size();
 
-    QList<ControlRow> rows;
-    rows << ControlRow{QStringLiteral("Save Changes"), [this] { save(); }, QStringLiteral("the daemon's Scheduler notices"),
+    QList<Row> rows;
+    rows << Row{QStringLiteral("Save Changes"), [this] { save(); }, QStringLiteral("the daemon's Scheduler notices"),
                        [this] { return QString::number(remoteManage(QStringLiteral("Scheduler"))); },
                        QString::number(schedulerNotices + 1)};
     // The first sign-in made a daily online job: each day comes off in
     // turn; the last one takes the job with it.
     for (qsizetype day = 0; day < kDays.size(); ++day) {
         const QStringList left = QStringList{"0", "1", "2", "3", "4", "5", "6"}.mid(day + 1);
-        rows << ControlRow{kDays.at(day),
+        rows << Row{kDays.at(day),
                            [this, day] {
                                toggle(kDays.at(day));
                                save();
@@ -80,14 +80,14 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                            [this] { return job(0, "selectedDaysForSchedule"); },
                            left.isEmpty() ? QStringLiteral("<no job>") : left.join(QLatin1Char(','))};
     }
-    rows << ControlRow{QStringLiteral("Start the Backup immediately"),
+    rows << Row{QStringLiteral("Start the Backup immediately"),
                        [this] {
                            toggle(QStringLiteral("Start the Backup immediately"));
                            save();
                        },
                        QStringLiteral("the online job's frequency in the archive"), [this] { return job(0, "frequency"); },
                        QStringLiteral("0")}
-         << ControlRow{QStringLiteral("Daily schedule"),
+         << Row{QStringLiteral("Daily schedule"),
                        [this] {
                            toggle(QStringLiteral("Daily schedule"));
                            save();
@@ -95,14 +95,14 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                        QStringLiteral("the online job's frequency and days in the archive"),
                        [this] { return job(0, "frequency") + QLatin1Char('|') + job(0, "selectedDaysForSchedule"); },
                        QStringLiteral("2|0,1,2,3,4,5,6")}
-         << ControlRow{QStringLiteral("Start Time"),
+         << Row{QStringLiteral("Start Time"),
                        [this] {
                            typeTime(QStringLiteral("Start Time"), QStringLiteral("03:17"));
                            save();
                        },
                        QStringLiteral("the online job's time in the archive"), [this] { return job(0, "scheduleTime"); },
                        QStringLiteral("03:17")}
-         << ControlRow{QStringLiteral("Cut-off time"),
+         << Row{QStringLiteral("Cut-off time"),
                        [this] {
                            // The box asks whether the job may end early.
                            whenShown(QStringLiteral("Cancel"), [this] { press(QStringLiteral("OK")); });
@@ -113,21 +113,21 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                        },
                        QStringLiteral("the cut-off file"), [this] { return cutoff("EnableCutoffTimeKey"); },
                        QStringLiteral("yes")}
-         << ControlRow{QStringLiteral("Cut-off time of day"),
+         << Row{QStringLiteral("Cut-off time of day"),
                        [this] {
                            typeTime(QStringLiteral("Cut-off time of day"), QStringLiteral("07:45"));
                            save();
                        },
                        QStringLiteral("the cut-off file"), [this] { return cutoff("CutoffTimeKey"); }, QStringLiteral("07:45")}
-         << ControlRow{QStringLiteral("About the cut-off time"), [this] { press(QStringLiteral("About the cut-off time")); },
+         << Row{QStringLiteral("About the cut-off time"), [this] { press(QStringLiteral("About the cut-off time")); },
                        QStringLiteral("the scheduler's help pages opened"),
                        [this] { return QString::number(openedPagesEnding(QStringLiteral("/help/Mac/scheduler.htm"))); },
                        QStringLiteral("1")}
-         << ControlRow{QStringLiteral("Send e-mail notification"),
+         << Row{QStringLiteral("Send e-mail notification"),
                        [this] { toggle(QStringLiteral("Send e-mail notification")); }, QStringLiteral("the addresses' field"),
                        [this] { return enabledState(QStringLiteral("E-mail addresses")); },
                        QStringLiteral("enabled")}
-         << ControlRow{QStringLiteral("E-mail addresses"),
+         << Row{QStringLiteral("E-mail addresses"),
                        [this] {
                            setText(QStringLiteral("E-mail addresses"), QStringLiteral("ops@example.com"));
                            save();
@@ -138,7 +138,7 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                                 + notification("emailEnableState") + QLatin1Char('|') + notification("emailIDs");
                        },
                        QStringLiteral("yes|ops@example.com|1|ops@example.com")}
-         << ControlRow{QStringLiteral("Notify on failure"),
+         << Row{QStringLiteral("Notify on failure"),
                        [this] {
                            toggle(QStringLiteral("Notify on failure"));
                            save();
@@ -146,7 +146,7 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                        QStringLiteral("the online job's notify-me in the archive, then the notification details"),
                        [this] { return job(0, "notifyMe") + QLatin1Char('|') + notification("notifyMe"); },
                        QStringLiteral("1|1")}
-         << ControlRow{QStringLiteral("Always"),
+         << Row{QStringLiteral("Always"),
                        [this] {
                            toggle(QStringLiteral("Always"));
                            save();
@@ -154,7 +154,7 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                        QStringLiteral("the online job's notify-me in the archive, then the notification details"),
                        [this] { return job(0, "notifyMe") + QLatin1Char('|') + notification("notifyMe"); },
                        QStringLiteral("0|0")}
-         << ControlRow{QStringLiteral("About the notices"), [this] { press(QStringLiteral("About the notices")); },
+         << Row{QStringLiteral("About the notices"), [this] { press(QStringLiteral("About the notices")); },
                        QStringLiteral("the scheduler's help pages opened"),
                        [this] { return QString::number(openedPagesEnding(QStringLiteral("/help/Mac/scheduler.htm"))); },
                        QStringLiteral("2")};
@@ -163,7 +163,7 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
     const bool missed = ticked(QStringLiteral("Start the missed scheduled backup when computer is turned on"));
     const QString desktopAfter = desktop ? QStringLiteral("no|no|0") : QStringLiteral("yes|yes|1");
     const QString missedAfter = missed ? QStringLiteral("no|0") : QStringLiteral("yes|1");
-    rows << ControlRow{QStringLiteral("Show desktop notification"),
+    rows << Row{QStringLiteral("Show desktop notification"),
                        [this] {
                            toggle(QStringLiteral("Show desktop notification"));
                            save();
@@ -174,7 +174,7 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                                 + QLatin1Char('|') + notification("desktopNotfnState");
                        },
                        desktopAfter}
-         << ControlRow{QStringLiteral("Start the missed scheduled backup when computer is turned on"),
+         << Row{QStringLiteral("Start the missed scheduled backup when computer is turned on"),
                        [this] {
                            toggle(QStringLiteral("Start the missed scheduled backup when computer is turned on"));
                            save();
@@ -185,13 +185,13 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                                 + notification("startMissedJobState");
                        },
                        missedAfter}
-         << ControlRow{QStringLiteral("Manage scheduled jobs"), [this] { press(QStringLiteral("Manage scheduled jobs")); },
+         << Row{QStringLiteral("Manage scheduled jobs"), [this] { press(QStringLiteral("Manage scheduled jobs")); },
                        QStringLiteral("the monitor's marker file and its starts"),
                        [this, marker] {
                            return FileInspection::readText(marker) + QLatin1Char('|') + QString::number(monitorStarts().size());
                        },
                        QStringLiteral("viewManageScheduleJobs|%1").arg(monitorStartsBefore + 1)}
-         << ControlRow{QStringLiteral("Backup Type"),
+         << Row{QStringLiteral("Backup Type"),
                        [this] {
                            choose(QStringLiteral("Backup Type"), QStringLiteral("Local Backup"));
                            toggle(QStringLiteral("Daily schedule"));
@@ -201,7 +201,7 @@ TEST_F(SchedulerControlsRoad, EveryControlReachesTheArchiveOrTheScreen)
                        QStringLiteral("2")};
 
     expectARowForEveryControl(QStringLiteral("Save Changes"), rows);
-    runRows(rows);
+    reachEach(rows);
     // The online job kept what the rows gave it.
     EXPECT_EQ(job(0, "emailids"), QStringLiteral("ops@example.com"));
     EXPECT_EQ(job(0, "scheduleTime"), QStringLiteral("03:17"));

@@ -4,17 +4,17 @@
 // back with libplist from the file the daemon and the monitor read, or from
 // what the daemon, the utility or the opener had, or from the screen.
 
-#include "SettingsControlTable.h"
+#include "SettingsRoads.h"
 
 #include "foundation/config/HCLocalizedString.h"
 
 namespace {
 
-class SettingsControlsRoad : public SettingsControlTable {
+class SettingsControlsRoad : public SettingsRoads {
 protected:
     void SetUp() override
     {
-        SettingsControlTable::SetUp();
+        SettingsRoads::SetUp();
         // Without deduplication no nickname run of the utility goes to the
         // account's devices on every save.
         account().kind = AccountKind::Storage;
@@ -87,9 +87,9 @@ protected:
         return asked ? QStringLiteral("asked") : QStringLiteral("not asked");
     }
     // Row parts.
-    ControlRow toggled(const QString &name, const char *key, bool before)
+    Row toggled(const QString &name, const char *key, bool before)
     {
-        return ControlRow{name,
+        return Row{name,
                           [this, name] {
                               toggle(name);
                               save();
@@ -97,9 +97,9 @@ protected:
                           QStringLiteral("\"%1\" in the settings file").arg(QLatin1String(key)),
                           [this, key] { return settingYesNo(key); }, before ? QStringLiteral("no") : QStringLiteral("yes")};
     }
-    ControlRow numbered(const QString &name, int value, const char *key)
+    Row numbered(const QString &name, int value, const char *key)
     {
-        return ControlRow{name,
+        return Row{name,
                           [this, name, value] {
                               setValue(name, value);
                               save();
@@ -107,9 +107,9 @@ protected:
                           QStringLiteral("\"%1\" in the settings file").arg(QLatin1String(key)),
                           [this, key] { return setting(key); }, QString::number(value)};
     }
-    ControlRow pageTab(const QString &part, const QString &landmark)
+    Row pageTab(const QString &part, const QString &landmark)
     {
-        return ControlRow{part, [this, part] { press(part, QAccessible::PageTab); },
+        return Row{part, [this, part] { press(part, QAccessible::PageTab); },
                           QStringLiteral("the part's controls on screen"),
                           [this, landmark] { return isShown(landmark) ? QStringLiteral("shown") : QStringLiteral("not shown"); },
                           QStringLiteral("shown")};
@@ -131,12 +131,12 @@ TEST_F(SettingsControlsRoad, EveryControlOfGeneralIsSavedAndReadBack)
     const QString cdpFile = keyFile("CDPFilePath");
     const QString dedupFile = keyFile("DeduplicationSettingFilePath");
 
-    QList<ControlRow> rows;
-    rows << ControlRow{QStringLiteral("Save Settings"), [this] { save(); },
+    QList<Row> rows;
+    rows << Row{QStringLiteral("Save Settings"), [this] { save(); },
                        QStringLiteral("the daemon's archive-cleanup notices"),
                        [this] { return QString::number(remoteManage(QStringLiteral("archivecleanup"))); },
                        QString::number(cleanupNotices + 1)}
-         << ControlRow{QStringLiteral("Computer Name"),
+         << Row{QStringLiteral("Computer Name"),
                        [this] {
                            setText(QStringLiteral("Computer Name"), QStringLiteral("StudioMac"));
                            save();
@@ -147,7 +147,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfGeneralIsSavedAndReadBack)
                                            .value(QStringLiteral("MultipleMacFolderName")));
                        },
                        QStringLiteral("StudioMac")}
-         << ControlRow{QStringLiteral("Continuous Data Protection"),
+         << Row{QStringLiteral("Continuous Data Protection"),
                        [this] {
                            toggle(QStringLiteral("Continuous Data Protection"));
                            save();
@@ -157,14 +157,14 @@ TEST_F(SettingsControlsRoad, EveryControlOfGeneralIsSavedAndReadBack)
                            return ofFile(cdpFile, "Enabled") + QLatin1Char('|') + QString::number(daemonHad(QStringLiteral("CDPTimer")));
                        },
                        QStringLiteral("1|1")}
-         << ControlRow{QStringLiteral("Frequency"),
+         << Row{QStringLiteral("Frequency"),
                        [this] {
                            choose(QStringLiteral("Frequency"), HCLocalizedString(QStringLiteral("30 Minutes")));
                            save();
                        },
                        QStringLiteral("the protection file's frequency"), [this, cdpFile] { return ofFile(cdpFile, "Frequency"); },
                        QStringLiteral("30")}
-         << ControlRow{QStringLiteral("About Continuous Data Protection"),
+         << Row{QStringLiteral("About Continuous Data Protection"),
                        [this] { press(QStringLiteral("About Continuous Data Protection")); },
                        QStringLiteral("the settings help pages opened"),
                        [this] { return QString::number(openedPagesHolding(QStringLiteral("/help/Mac/settings"))); },
@@ -188,12 +188,12 @@ TEST_F(SettingsControlsRoad, EveryControlOfGeneralIsSavedAndReadBack)
          << toggled(QStringLiteral("Use monochrome menu bar icon"), "MonochromeMenuIcon",
                     checkedNow("Use monochrome menu bar icon"))
          << toggled(QStringLiteral("Show hidden files"), "ShowHiddenFilesKey ", checkedNow("Show hidden files"))
-         << ControlRow{QStringLiteral("Deduplication"), [this] { toggle(QStringLiteral("Deduplication")); },
+         << Row{QStringLiteral("Deduplication"), [this] { toggle(QStringLiteral("Deduplication")); },
                        QStringLiteral("the question on leaving the tab"), [this] { return leavingAsks(); },
                        QStringLiteral("asked")};
     if (isShown(QStringLiteral("Optimize CPU usage"))) {
         const bool optimized = ticked(QStringLiteral("Optimize CPU usage"));
-        rows << ControlRow{QStringLiteral("Optimize CPU usage"),
+        rows << Row{QStringLiteral("Optimize CPU usage"),
                            [this] {
                                whenShown(QStringLiteral("OK"), [this] { press(QStringLiteral("OK")); });
                                toggle(QStringLiteral("Optimize CPU usage"));
@@ -206,7 +206,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfGeneralIsSavedAndReadBack)
                            },
                            optimized ? QStringLiteral("no|1") : QStringLiteral("yes|1")};
     }
-    rows << ControlRow{QStringLiteral("General settings"), [this] { press(QStringLiteral("General settings")); },
+    rows << Row{QStringLiteral("General settings"), [this] { press(QStringLiteral("General settings")); },
                        QStringLiteral("the section's controls on screen"),
                        [this] { return isShown(QStringLiteral("Show hidden files")) ? QStringLiteral("shown") : QStringLiteral("folded"); },
                        QStringLiteral("folded")}
@@ -216,7 +216,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfGeneralIsSavedAndReadBack)
     // The parts' tabs have their rows with their parts.
     expectARowForEveryControl(QStringLiteral("Save Settings"), rows,
                               {QStringLiteral("Archive Cleanup"), QStringLiteral("Bandwidth Throttle")});
-    runRows(rows);
+    reachEach(rows);
 }
 
 // A deduplicated account's backup set is verified on a schedule, and its
@@ -230,13 +230,13 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
     zarn->answer({QStringLiteral("--nick-update")}, ZarnStandIn::Run::failing("ERROR: Permission denied\n"));
     showSettings();
     mSetNoticesBefore = daemonHad(QStringLiteral("Enumeration"));
-    QList<ControlRow> rows;
+    QList<Row> rows;
     rows
-         << ControlRow{QStringLiteral("Start the backup after"),
+         << Row{QStringLiteral("Start the backup after"),
                        [this] { setText(QStringLiteral("Start the backup after"), QStringLiteral("20")); },
                        QStringLiteral("the question on leaving the tab"), [this] { return leavingAsks(); },
                        QStringLiteral("asked")}
-         << ControlRow{QStringLiteral("Verify backup set every"),
+         << Row{QStringLiteral("Verify backup set every"),
                        [this] {
                            setValue(QStringLiteral("Verify backup set every"), 7);
                            saveByLeaving();
@@ -247,7 +247,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
                                            .value(QStringLiteral("VerifySelection")));
                        },
                        QStringLiteral("7")}
-         << ControlRow{QStringLiteral("Verification interval"),
+         << Row{QStringLiteral("Verification interval"),
                        [this] {
                            choose(QStringLiteral("Verification interval"), HCLocalizedString(QStringLiteral("Days")));
                            saveByLeaving();
@@ -258,7 +258,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
                                            .value(QStringLiteral("EnumerationFrequency")));
                        },
                        QStringLiteral("Days"), false}
-         << ControlRow{QStringLiteral("Verification time"),
+         << Row{QStringLiteral("Verification time"),
                        [this] {
                            setText(QStringLiteral("Verification time"), QStringLiteral("04:30:00"));
                            saveByLeaving();
@@ -269,7 +269,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
                                            .value(QStringLiteral("EnumerationTime")));
                        },
                        QStringLiteral("04:30")}
-         << ControlRow{QStringLiteral("Verify Now"),
+         << Row{QStringLiteral("Verify Now"),
                        [this] {
                            answer(QStringLiteral("Your online backup set will be scanned and the files in the backup set "
                                                  "will be updated for backup."),
@@ -292,7 +292,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
             elsewhere << name; // rows of the storage account's road
     }
     expectARowForEveryControl(QStringLiteral("Save Settings"), rows, elsewhere);
-    runRows(rows);
+    reachEach(rows);
 }
 
 TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndReadBack)
@@ -304,19 +304,19 @@ TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndR
     const int throttleNotices = daemonHad(QStringLiteral("bandwidthThrottleChanged"));
 
     bool toldEmpty = false;
-    QList<ControlRow> cleanup;
+    QList<Row> cleanup;
     cleanup << toggled(QStringLiteral("Periodic Archive Cleanup"), "AutomaticSync", ticked(QStringLiteral("Periodic Archive Cleanup")))
             << numbered(QStringLiteral("Archive Cleanup every number of days"), 12, "mNumberOfDays")
             << numbered(QStringLiteral("Archive Cleanup files percentage"), 7, "mPercentageOfFiles")
-            << ControlRow{QStringLiteral("About Archive Cleanup"), [this] { press(QStringLiteral("About Archive Cleanup")); },
+            << Row{QStringLiteral("About Archive Cleanup"), [this] { press(QStringLiteral("About Archive Cleanup")); },
                           QStringLiteral("the help bubble on screen"),
                           [] { return screenShows(QStringLiteral("Cleanup Percentage")) ? QStringLiteral("shown") : QStringLiteral("not shown"); },
                           QStringLiteral("shown")}
-            << ControlRow{QStringLiteral("Know more"), [this] { press(QStringLiteral("Know more")); },
+            << Row{QStringLiteral("Know more"), [this] { press(QStringLiteral("Know more")); },
                           QStringLiteral("the FAQ pages opened"),
                           [this] { return QString::number(openedPagesHolding(QStringLiteral("/online-backup-mac-faq"))); },
                           QStringLiteral("1")}
-            << ControlRow{QStringLiteral("Cleanup Now"),
+            << Row{QStringLiteral("Cleanup Now"),
                           [this, &toldEmpty] {
                               whenShown(QStringLiteral("Unable to proceed as your backup set is empty"), [this, &toldEmpty] {
                                   toldEmpty = true;
@@ -331,10 +331,10 @@ TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndR
     expectARowForEveryControl(QStringLiteral("Save Settings"), cleanup,
                               {QStringLiteral("Save Settings"), QStringLiteral("General"), QStringLiteral("Exclusions"),
                                QStringLiteral("Archive Cleanup")});
-    runRows(cleanup);
+    reachEach(cleanup);
 
-    QList<ControlRow> bandwidth;
-    bandwidth << ControlRow{QStringLiteral("Throttle value"),
+    QList<Row> bandwidth;
+    bandwidth << Row{QStringLiteral("Throttle value"),
                             [this] {
                                 setValue(QStringLiteral("Throttle value"), 40);
                                 save();
@@ -345,7 +345,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndR
                                     QStringLiteral("BandwidthThrottleKey")));
                             },
                             QStringLiteral("40")}
-              << ControlRow{QStringLiteral("Auto-pause"),
+              << Row{QStringLiteral("Auto-pause"),
                             [this] {
                                 toggle(QStringLiteral("Auto-pause"));
                                 save();
@@ -356,7 +356,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndR
                                     QStringLiteral("EnableBandwidthThrottleKey")));
                             },
                             QStringLiteral("yes")}
-              << ControlRow{QStringLiteral("Mac not in use"),
+              << Row{QStringLiteral("Mac not in use"),
                             [this] {
                                 setValue(QStringLiteral("Mac not in use"), 70);
                                 save();
@@ -369,7 +369,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndR
                                      + QString::number(daemonHad(QStringLiteral("bandwidthThrottleChanged")) > throttleNotices);
                             },
                             QStringLiteral("70|1")};
-    runRows(bandwidth);
+    reachEach(bandwidth);
     expectARowForEveryControl(QStringLiteral("Save Settings"), bandwidth + cleanup,
                               {QStringLiteral("Save Settings"), QStringLiteral("General"),
                                QStringLiteral("Exclusions"), QStringLiteral("Archive Cleanup"), QStringLiteral("Mac in use")});
@@ -391,11 +391,11 @@ TEST_F(SettingsControlsRoad, TheExclusionsPartsNamesAreSavedAndReadBack)
     const auto shown = [this](const QString &name) {
         return isShown(name) ? QStringLiteral("shown") : QStringLiteral("not shown");
     };
-    QList<ControlRow> rows;
-    rows << ControlRow{QStringLiteral("Names containing"), [this] { toggle(QStringLiteral("Names containing")); },
+    QList<Row> rows;
+    rows << Row{QStringLiteral("Names containing"), [this] { toggle(QStringLiteral("Names containing")); },
                        QStringLiteral("the names' list on screen"), [shown] { return shown(QStringLiteral("Excluded names")); },
                        QStringLiteral("shown")}
-         << ControlRow{QStringLiteral("Add a name"),
+         << Row{QStringLiteral("Add a name"),
                        [this] {
                            press(QStringLiteral("Add a name"));
                            enterText(QStringLiteral("*.tmp"));
@@ -403,18 +403,18 @@ TEST_F(SettingsControlsRoad, TheExclusionsPartsNamesAreSavedAndReadBack)
                        },
                        QStringLiteral("the names excluded in the settings file"), excludedName, QStringLiteral("1")}
          // Going to the other list and back leaves no name selected.
-         << ControlRow{QStringLiteral("Files and folders"), [this] { toggle(QStringLiteral("Files and folders")); },
+         << Row{QStringLiteral("Files and folders"), [this] { toggle(QStringLiteral("Files and folders")); },
                        QStringLiteral("the files' list on screen"),
                        [shown] { return shown(QStringLiteral("Excluded files and folders")); }, QStringLiteral("shown")}
-         << ControlRow{QStringLiteral("Names containing"), [this] { toggle(QStringLiteral("Names containing")); },
+         << Row{QStringLiteral("Names containing"), [this] { toggle(QStringLiteral("Names containing")); },
                        QStringLiteral("the names' list on screen"), [shown] { return shown(QStringLiteral("Excluded names")); },
                        QStringLiteral("shown")}
-         << ControlRow{QStringLiteral("Excluded names"),
+         << Row{QStringLiteral("Excluded names"),
                        [this] { selectRow(QStringLiteral("Excluded names"), QStringLiteral("*.tmp")); },
                        QStringLiteral("the name's remove button"),
                        [this] { return enabledState(QStringLiteral("Remove the selected name")); },
                        QStringLiteral("enabled")}
-         << ControlRow{QStringLiteral("Remove the selected name"),
+         << Row{QStringLiteral("Remove the selected name"),
                        [this] {
                            press(QStringLiteral("Remove the selected name"));
                            save();
@@ -427,5 +427,5 @@ TEST_F(SettingsControlsRoad, TheExclusionsPartsNamesAreSavedAndReadBack)
                                QStringLiteral("Archive Cleanup"), QStringLiteral("Bandwidth Throttle"),
                                QStringLiteral("Excluded files and folders"), QStringLiteral("Add files and folders"),
                                QStringLiteral("Remove the selected files and folders"), QStringLiteral("Exclude hidden files")});
-    runRows(rows);
+    reachEach(rows);
 }

@@ -4,19 +4,20 @@
 // judge by (read back with libplist, not with the application's own
 // reader), the daemon's notices by channel and what a question says.
 
+#include "ControlTableRoad.h"
 #include "PlistReadBack.h"
-#include "Road.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "session/SessionValues.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QScrollArea>
 #include <QWidget>
 
-class SettingsRoads : public Road {
+class SettingsRoads : public ControlTableRoad {
 protected:
     // The account the stand-ins serve, as the service names it.
     static inline const QString kAccount = QStringLiteral("alice");
@@ -46,6 +47,32 @@ protected:
     QVariantMap entryOf(int applicationFileNumber) const
     {
         return PlistReadBack::dictionary(applicationFile(applicationFileNumber)).value(kAccount).toMap();
+    }
+    // What a file says, for a row's reading.
+    static QString said(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
+        case QMetaType::QDateTime:
+            return value.toDateTime().toLocalTime().toString(QStringLiteral("HH:mm"));
+        case QMetaType::QVariantList: {
+            QStringList parts;
+            for (const QVariant &part : value.toList())
+                parts << said(part);
+            return parts.join(QLatin1Char(','));
+        }
+        default:
+            return value.isValid() ? value.toString() : QStringLiteral("<none>");
+        }
+    }
+    // A value stored as a boolean or an integer 0/1, as a yes or no.
+    static QString yesNo(const QVariant &value)
+    {
+        if (!value.isValid())
+            return QStringLiteral("<none>");
+        return value.toLongLong() != 0 || value.toString() == QLatin1String("true") ? QStringLiteral("yes")
+                                                                                      : QStringLiteral("no");
     }
     // "RemoteManage" notices of the channel the daemon has had.
     int remoteManage(const QString &channel) const
@@ -134,20 +161,6 @@ protected:
             }
         }
         return cut;
-    }
-    // The main window's view that holds the control.
-    QAccessibleInterface *viewHolding(const QString &near)
-    {
-        QAccessibleInterface *within = nullptr;
-        for (QAccessibleInterface *up = find(near); up && up->object(); up = up->parent()) {
-            const QWidget *widget = qobject_cast<QWidget *>(up->object());
-            if (widget && widget->objectName().endsWith(QLatin1String("View"))) {
-                within = up;
-                break;
-            }
-        }
-        check(within != nullptr, QStringLiteral("no view holds \"%1\"").arg(near));
-        return within;
     }
     // Every control of the view that holds the control named near is named
     // and shown whole at the main window's default size.

@@ -36,8 +36,9 @@ protected:
     }
 
     // Signs in, shows the Cloud Drive tab and activates sync: the service
-    // makes the sync account, the folder is made and sync is on.
-    void activate()
+    // makes the sync account, the folder is made and sync is on. The sync
+    // account's web server is the one named.
+    void activate(const QString &webServer = QStringLiteral("web7"), const QString &webServerAddress = QStringLiteral("10.0.0.8"))
     {
         signIn();
         // The sign-in asks for the sync account too, with the details
@@ -48,8 +49,10 @@ protected:
         web.setReply(kCreate, Reply::ok(R"(<accountconfigure res="SUCCESS" desc="Sync account CONFIGURED SUCCESSFULLY"/>)"));
         web.setReply(kCredentials, Reply::ok(R"(<root><login plan="Pro" pns_sync="pns.example" password_sync="sp1" )"
                                              R"(username_sync="su1"></login></root>)"));
-        web.setReply(kDetails, Reply::ok(R"({"zarnsrvr":"sync7","zarnsrvrip":"10.0.0.7","zarnwebsrvr":"web7",)"
-                                         R"("zarnwebsrvrip":"10.0.0.8"})"));
+        web.setReply(kDetails, Reply::ok(QStringLiteral(R"({"zarnsrvr":"sync7","zarnsrvrip":"10.0.0.7","zarnwebsrvr":"%1",)"
+                                                        R"("zarnwebsrvrip":"%2"})")
+                                             .arg(webServer, webServerAddress)
+                                             .toUtf8()));
         press(QStringLiteral("Enable Sync"));
         check(syncDaemon->waitForOperations(1) && syncDaemon->operations().contains(QStringLiteral("EnableSync")),
               QStringLiteral("the sync daemon was not told to sync; it heard: ") + syncDaemon->operations().join(QLatin1Char(',')));
@@ -186,4 +189,33 @@ TEST_F(CloudDriveRoad, APlaceReachedThroughALinkIntoTheFolderIsRefused)
     EXPECT_TRUE(QFileInfo(homeFolder() + QStringLiteral("/notes.txt")).isFile());
     EXPECT_FALSE(QFileInfo::exists(homeFolder() + QStringLiteral("/inside/Doved-Ezura")));
     EXPECT_TRUE(syncDaemon->operations().isEmpty());
+}
+
+// The selective-sync window's folder menu, its item chosen as a screen
+// reader chooses it (its press action): Refresh lists the folder the menu
+// opened on at the service.
+TEST_F(CloudDriveRoad, TheSelectiveSyncMenusChoicesActOnTheirFolder)
+{
+    const QString browse = QStringLiteral("/sc/zarn/browseFolder");
+    web.setReply(browse, Reply::ok(R"(<?xml version="1.0"?><tree message="SUCCESS">)"
+                                   R"(<item resname="Photos" ver="1" size="0" restype="0" lmd="2024/01/15 10:00:00" thumb="0"/>)"
+                                   R"(</tree>)"));
+    activate(web.hostAndPort(), web.hostAndPort());
+    press(QStringLiteral("Selective Sync"));
+    find(QStringLiteral("Photos"));
+    // A folder's listing asks the service for the folder by its path.
+    const auto listingsOfPhotos = [this, browse] {
+        int count = 0;
+        for (const WebServiceStandIn::Request &request : web.requestsFor(browse))
+            count += (QString::fromUtf8(request.body) + request.query).contains(QStringLiteral("Photos")) ? 1 : 0;
+        return count;
+    };
+    const auto chooseForPhotos = [this](const QString &item) {
+        openContextMenu(QStringLiteral("Cloud Drive folders"), {QStringLiteral("Photos")});
+        pressMenuItem(item);
+    };
+    // Folded, Photos is not listed yet; its refresh opens and lists it.
+    ASSERT_EQ(listingsOfPhotos(), 0);
+    chooseForPhotos(QStringLiteral("Refresh"));
+    EXPECT_TRUE(waitForCondition([&] { return listingsOfPhotos() == 1; })) << listingsOfPhotos();
 }
