@@ -96,8 +96,9 @@ void Road::TearDown()
         std::fprintf(stderr, "--- the application's trace, last lines ---\n%s\n",
                      qPrintable(lines.mid(qMax(0, int(lines.size()) - 40)).join(QLatin1Char('\n'))));
     }
-    if (!mStopped)
+    if (!mStopped) {
         EXPECT_TRUE(armedStepsRan()) << "steps were armed for a control that was never shown";
+    }
     if (mWatch)
         mWatch->stop();
     // The application closes as the session ends it.
