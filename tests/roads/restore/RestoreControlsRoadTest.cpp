@@ -182,18 +182,13 @@ const std::vector<RestoreControl> &RestoreControlsRoad::controls()
         {"View Snapshots", AccountKind::Deduplicated,
          [](RestoreControlsRoad &road) {
              road.openRestoreOnDevices();
-             // The first press checks the account's devices for this computer
-             // (the sign-in made it); the calendar opens once that is done.
+             // The press checks the account's devices for this computer (the
+             // sign-in made it); the calendar opens once that is done.
              const int checks = road.runsOf({QStringLiteral("--list-device")});
+             road.whenShown(QStringLiteral("OK"), [&road] { road.press(QStringLiteral("OK")); });
              road.press(QStringLiteral("View Snapshots"));
              road.waitFor([&] { return road.runsOf({QStringLiteral("--list-device")}) > checks; },
                           QStringLiteral("View Snapshots did not check the devices"));
-             road.whenShown(QStringLiteral("OK"), [&road] { road.press(QStringLiteral("OK")); });
-             road.waitFor([&road] {
-                 return road.armedStepsRan() || !road.find(QStringLiteral("View Snapshots"))->state().disabled;
-             }, QStringLiteral("View Snapshots stays disabled"));
-             if (!road.armedStepsRan())
-                 road.press(QStringLiteral("View Snapshots"));
              road.waitFor([&road] { return road.runsOf({QStringLiteral("--snap-shot2")}) > 0; },
                           QStringLiteral("the snapshot was not listed"));
              const int current = road.rootListings() - road.runsOf({QStringLiteral("--snap-shot2")});
