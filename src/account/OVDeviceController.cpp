@@ -44,6 +44,7 @@ void OVDeviceController::checkForDevicesAndSHowAdoptWindowIsLoginTime(bool isLog
         return;
     }
     mCheckRunning = true;
+    mFoundThisComputer = false;
     isFromLogin = isLoginTime;
     getMultipleMachineIDsIsLogin(isLoginTime);
 }
@@ -53,6 +54,7 @@ void OVDeviceController::finishCheck()
     if (!mCheckRunning)
         return;
     mCheckRunning = false;
+    emit checkEnded(mFoundThisComputer);
     if (!mPendingCheck)
         return;
     const bool login = mPendingLogin;
@@ -254,6 +256,7 @@ void OVDeviceController::parseDiskIdResponse(const QString &output, bool isLogin
 
 void OVDeviceController::tail()
 {
+    mFoundThisComputer = true;
     mHost->setOnlineSelectedIndex(0);
     mHost->setNickNameMenu();
     if (!mHost->getResponse()) {

@@ -91,6 +91,9 @@ public:
 signals:
     // A create or adopt has ended and shown its outcome.
     void deviceOperationEnded();
+    // A check has ended; found: the account lists this computer's device,
+    // so nothing waits for an adoption.
+    void checkEnded(bool found);
 
 private:
     static void trace(const QString &text);
@@ -118,6 +121,7 @@ private:
     DeviceCheckHost *mHost;
     NoticeSender mNoticeSender;
     bool mCheckRunning = false;
+    bool mFoundThisComputer = false;
     bool mPendingCheck = false;
     bool mPendingLogin = false;
     bool mDeviceOperationRunning = false;

@@ -326,6 +326,8 @@ void RemoteViewController::restoreInitialise()
     mRestoreFilesListValue.clear();
     mControls->backButton->hide();
     mControls->changeDateBtn->hide();
+    // A View Snapshots press of the account before waits no more.
+    mCalendarAfterDeviceCheck = false;
     if (mRestoresetViewController) {
         mRestoresetViewController->setRestoreViewController(this);
         mRestoresetViewController->updateRestoreSet();

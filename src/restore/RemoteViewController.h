@@ -908,6 +908,8 @@ private:
     SnapshotWidgets *snapshotWidgets();
     SnapshotWidgets *mSnapshotWidgets = nullptr;
     bool mIsUpdateCalender = false;
+    // View Snapshots was pressed while the device check had to run first.
+    bool mCalendarAfterDeviceCheck = false;
     friend class RestoreReindexHost;
     RestoreReindexHost *reindexHost();
     RestoreReindexHost *mReindexHost = nullptr;

@@ -17,6 +17,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 // --- RemoteViewController's device members ---
 
 RemoteViewControllerAdopt *RemoteViewController::adoptHost()
@@ -32,6 +34,13 @@ OVDeviceController *RemoteViewController::deviceController()
         mDeviceController = new OVDeviceController(adoptHost(), this);
         connect(mDeviceController, &OVDeviceController::deviceOperationEnded, this,
                 [this] { adoptHost()->releaseAdoptWindowIfDone(); });
+        connect(mDeviceController, &OVDeviceController::checkEnded, this, [this](bool found) {
+            // A View Snapshots press that waited for the check acts now,
+            // unless the computer is still to be adopted.
+            if (std::exchange(mCalendarAfterDeviceCheck, false) && found && !mIsSnapShotForDedup
+                && !mIsLocalDiskRestoreFlag)
+                addCalendarView();
+        });
     }
     return mDeviceController;
 }

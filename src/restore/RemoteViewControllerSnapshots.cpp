@@ -155,6 +155,9 @@ void RemoteViewController::snapShotForDedupAction()
         w->dayCalender->setSelectedDate(instant.date());
     }
     if (HCUtility::isDedupServer() && deviceController()->isAdoptToComputerPromptNeeded()) {
+        // The device list may only be stale (a device made since it was
+        // read): the calendar opens once the check finds this computer's.
+        mCalendarAfterDeviceCheck = true;
         checkForDevicesAndSHowAdoptWindowIsLoginTime(false);
         return;
     }

@@ -40,6 +40,7 @@
 #include "restore/TrashViewController.h"
 #include "restore/VersionViewController.h"
 #include "settings/AdvanceViewController.h"
+#include "settings/BandWidthTestWindow.h"
 #include "settings/NetworkViewController.h"
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
@@ -441,6 +442,10 @@ void OVMainController::createViewControllers()
     mLoginView->initializers();
     mLoginView->setDelegate(this);
     mLoginView->setMainWindow(mMainWindow);
+    // The account menu's Upload and Download show their progress and
+    // result in the bandwidth test window; it goes with the main window.
+    if (mMainWindow)
+        new BandWidthTestWindow(mMainWindow);
 
     setMRemoteViewController(new RemoteViewController);
     mRemoteView->setProgressViewController(adopt(new ProgressViewController));

@@ -1,8 +1,6 @@
 // Signing in and out through the form, as a user does.
 
-#include "Road.h"
-
-#include "platform/PropertyList.h"
+#include "RunningBackupRoad.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,20 +11,7 @@ const QString kDetails = QStringLiteral("/cgi-bin/v1/user-details.cgi");
 
 } // namespace
 
-class SignInRoad : public Road {
-protected:
-    // The daemon's list of running jobs, holding an interactive backup of
-    // this user, started from this window.
-    void daemonRunsABackup()
-    {
-        const QString jobs = env.keys().value(QStringLiteral("CurrentJobs")).toString();
-        const QVariantMap job{{QStringLiteral("profileName"), qEnvironmentVariable("USER", QStringLiteral("nobody"))},
-                              {QStringLiteral("operationType"), 0},
-                              {QStringLiteral("operationDetailedType"), QStringLiteral("OnlineBackupOp")},
-                              {QStringLiteral("operationStartType"), 0}};
-        ASSERT_TRUE(platform::PropertyList::write(jobs, QVariantMap{{QStringLiteral("alice"), QVariantList{job}}}));
-    }
-};
+class SignInRoad : public RunningBackupRoad {};
 
 TEST_F(SignInRoad, PasswordSignInOpensTheTabsAndTellsTheDaemon)
 {

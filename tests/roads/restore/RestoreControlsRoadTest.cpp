@@ -53,31 +53,6 @@ public:
     // The listings of the account's root.
     int rootListings() const { return runsOf({QStringLiteral("--auth-list"), QStringLiteral("::home/")}); }
 
-    // The account's devices as the utility lists them once this computer's
-    // was made at the sign-in: this one and another.
-    void answerDevices()
-    {
-        QString uid;
-        for (const QString &argument : utilityRuns({QStringLiteral("--create-bucket")}).value(0).effectiveArguments())
-            if (argument.startsWith(QLatin1String("--uid=")))
-                uid = argument.mid(6);
-        check(!uid.isEmpty(), QStringLiteral("the sign-in made no device for this computer"));
-        const auto line = [](const QString &id, const QString &nick, const QString &machine) {
-            return QStringLiteral("<device device_id=\"%1\" nick_name=\"%2\" bucket_type=\"D\" server_root=\"root-%1\" "
-                                  "uid=\"%3\" os=\"Linux\" ip=\"10.0.0.9\" bucket_ctime=\"1700000000\" />\n")
-                .arg(id, nick, machine)
-                .toUtf8();
-        };
-        zarn->answer({QStringLiteral("--list-device")},
-                     ZarnStandIn::Run::printing({line(QStringLiteral("n1"), QStringLiteral("vm"), uid),
-                                                 line(QStringLiteral("dev-a"), QStringLiteral("Studio"), QStringLiteral("MID-9"))}));
-    }
-    void openRestoreOnDevices()
-    {
-        openRestore();
-        answerDevices();
-    }
-
     // The cell that shows the row's name (not its check box).
     QAccessibleInterface *nameCell(const QString &name)
     {
@@ -207,18 +182,13 @@ const std::vector<RestoreControl> &RestoreControlsRoad::controls()
         {"View Snapshots", AccountKind::Deduplicated,
          [](RestoreControlsRoad &road) {
              road.openRestoreOnDevices();
-             // The first press checks the account's devices for this computer
-             // (the sign-in made it); the calendar opens once that is done.
+             // The press checks the account's devices for this computer (the
+             // sign-in made it); the calendar opens once that is done.
              const int checks = road.runsOf({QStringLiteral("--list-device")});
+             road.whenShown(QStringLiteral("OK"), [&road] { road.press(QStringLiteral("OK")); });
              road.press(QStringLiteral("View Snapshots"));
              road.waitFor([&] { return road.runsOf({QStringLiteral("--list-device")}) > checks; },
                           QStringLiteral("View Snapshots did not check the devices"));
-             road.whenShown(QStringLiteral("OK"), [&road] { road.press(QStringLiteral("OK")); });
-             road.waitFor([&road] {
-                 return road.armedStepsRan() || !road.find(QStringLiteral("View Snapshots"))->state().disabled;
-             }, QStringLiteral("View Snapshots stays disabled"));
-             if (!road.armedStepsRan())
-                 road.press(QStringLiteral("View Snapshots"));
              road.waitFor([&road] { return road.runsOf({QStringLiteral("--snap-shot2")}) > 0; },
                           QStringLiteral("the snapshot was not listed"));
              const int current = road.rootListings() - road.runsOf({QStringLiteral("--snap-shot2")});

@@ -198,6 +198,30 @@ void RestoreRoad::openRestore()
     selectRow(kTree, QStringLiteral("Docs"));
 }
 
+void RestoreRoad::answerDevices()
+{
+    QString uid;
+    for (const QString &argument : utilityRuns({QStringLiteral("--create-bucket")}).value(0).effectiveArguments())
+        if (argument.startsWith(QLatin1String("--uid=")))
+            uid = argument.mid(6);
+    check(!uid.isEmpty(), QStringLiteral("the sign-in made no device for this computer"));
+    const auto line = [](const QString &id, const QString &nick, const QString &machine) {
+        return QStringLiteral("<device device_id=\"%1\" nick_name=\"%2\" bucket_type=\"D\" server_root=\"root-%1\" "
+                              "uid=\"%3\" os=\"Linux\" ip=\"10.0.0.9\" bucket_ctime=\"1700000000\" />\n")
+            .arg(id, nick, machine)
+            .toUtf8();
+    };
+    zarn->answer({QStringLiteral("--list-device")},
+                 ZRun::printing({line(QStringLiteral("n1"), QStringLiteral("vm"), uid),
+                                 line(QStringLiteral("dev-a"), QStringLiteral("Studio"), QStringLiteral("MID-9"))}));
+}
+
+void RestoreRoad::openRestoreOnDevices()
+{
+    openRestore();
+    answerDevices();
+}
+
 QVariantMap RestoreRoad::pressRestoreNow(const QString &button)
 {
     const int before = int(daemon.receivedOfType(QStringLiteral("clientCoreOperation")).size());

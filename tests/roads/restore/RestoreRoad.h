@@ -40,6 +40,11 @@ protected:
 
     // Signs in and shows the Restore tab once its root is listed.
     void openRestore();
+    // The account's devices as the utility lists them once this computer's
+    // was made at the sign-in: this one and another ("Studio").
+    void answerDevices();
+    // openRestore(), then the devices answered as above.
+    void openRestoreOnDevices();
     // Restore Now of the shown view, trusted by the service; returns the
     // restore request the daemon received.
     QVariantMap pressRestoreNow(const QString &button = QStringLiteral("Restore Now"));

@@ -278,7 +278,7 @@ void Road::setValue(const QString &name, double value)
     control->valueInterface()->setCurrentValue(value);
 }
 
-void Road::choose(const QString &popUp, const QString &item)
+QAccessibleInterface *Road::chooseMaybeRefused(const QString &popUp, const QString &item)
 {
     QAccessibleInterface *control = findEnabled(popUp, QAccessible::ComboBox);
     QAccessibleInterface *list = control->childCount() > 0 ? control->child(0) : nullptr;
@@ -301,6 +301,12 @@ void Road::choose(const QString &popUp, const QString &item)
     for (int i = 0; i < row; ++i)
         sendKey(listWidget, Qt::Key_Down);
     sendKey(listWidget, Qt::Key_Return);
+    return control;
+}
+
+void Road::choose(const QString &popUp, const QString &item)
+{
+    QAccessibleInterface *control = chooseMaybeRefused(popUp, item);
     check(control->text(QAccessible::Value) == item, QStringLiteral("\"%1\" shows \"%2\", not the chosen \"%3\"")
                                                        .arg(popUp, control->text(QAccessible::Value), item));
 }

@@ -103,6 +103,10 @@ protected:
     void enterText(const QString &name, const QString &text);
     // Opens the pop-up and chooses the item, as a keyboard does in its list.
     void choose(const QString &popUp, const QString &item);
+    // Chooses as above where the application may refuse the item and show
+    // another: the pop-up is not checked for the item afterwards. Returns
+    // the pop-up.
+    QAccessibleInterface *chooseMaybeRefused(const QString &popUp, const QString &item);
     // The items a pop-up offers.
     QStringList itemsOf(const QString &popUp);
     // Shows a tab of the main window's tab list.
