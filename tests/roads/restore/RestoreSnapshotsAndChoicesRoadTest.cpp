@@ -109,9 +109,8 @@ TEST_F(RestoreChoicesRoad, ChangeDateListsTheAccountAtTheNewInstant)
 
 // The standard trash's Show Versions, chosen from a row's menu as a screen
 // reader chooses it: the utility lists that file's versions in the trash,
-// and they show. Disabled while the trash's menu acts only on the item a
-// click or a key chose: a screen reader's choice closes it and does nothing.
-TEST_F(RestoreChoicesRoad, DISABLED_ShowVersionsOfTheStandardTrashListsTheFilesVersions)
+// and they show.
+TEST_F(RestoreChoicesRoad, ShowVersionsOfTheStandardTrashListsTheFilesVersions)
 {
     account().kind = AccountKind::Storage;
     openRestore();
