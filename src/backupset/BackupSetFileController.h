@@ -315,8 +315,14 @@ protected:
 
 private:
     struct LoadContext;
-    // False for an entry listed with a name that is not valid text.
+    // False for an entry listed with a name that is not valid text, and
+    // for anything below it.
     bool nameKeptAsText(const TreeViewNodePtr &node);
+    // A tree path's own bytes on disk when a name at or above it is not
+    // valid text; nothing when its text names it.
+    std::optional<QByteArray> unkeptDiskBytes(const QString &treePath) const;
+    // The path on disk that a tree path names.
+    QByteArray diskBytes(const QString &treePath) const;
     void fetchAndProcessChildInBackground(const TreeViewNodePtr &folder, quint64 generation);
     QList<TreeViewNodePtr> historyNodes(LoadContext &load);
     std::optional<TreeViewNodePtr> buildChild(LoadContext &load, const QString &name, const QString &path);
@@ -341,9 +347,12 @@ private:
     std::unique_ptr<NetworkDiskProbe> mProbe;
     TreeOutline *mOutline = nullptr;
     QSet<QString> mUnreadSetFiles;
-    // Tree paths listed whose names are not valid text: the set file keeps
-    // paths as text, so they cannot be kept in it. Under the tree's mutex.
-    QSet<QString> mUnkeptNamePaths;
+    // Tree paths listed whose names (or a name above them) are not valid
+    // text, with the paths' own bytes on disk: the set file keeps paths as
+    // text, so they cannot be kept in it, and their tree paths name nothing
+    // on disk. Under mUnkeptLock.
+    mutable QMutex mUnkeptLock;
+    QHash<QString, QByteArray> mUnkeptNamePaths;
     std::atomic<bool> mCancel{false};
     std::atomic<quint64> mGeneration{0};
     // Loads of the current tree and of trees thrown away, under mLoadCount.

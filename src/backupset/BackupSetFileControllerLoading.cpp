@@ -58,10 +58,10 @@ bool existsOnDisk(const QString &treePath)
 // with all entries, hidden and system ones included, without the file
 // information it makes per entry. A name that is not valid text is shown
 // decoded as well as it can be; its own bytes go into unkept, if given.
-QStringList entryNames(const QString &folder, QHash<QString, QByteArray> *unkept)
+QStringList entryNames(const QByteArray &folder, QHash<QString, QByteArray> *unkept)
 {
     QStringList names;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return names;
     while (const dirent *entry = ::readdir(dir)) {
@@ -104,6 +104,10 @@ struct BackupSetFileController::LoadContext {
     int folderFd = -1;
     // Listed names that are not valid text, with their own bytes.
     QHash<QString, QByteArray> unkeptNames;
+    // The folder's path on disk. When its tree path does not name it (a
+    // name above it is not valid text), every entry's does not either.
+    QByteArray folderBytes;
+    bool folderUnkept = false;
     ~LoadContext()
     {
         if (folderFd >= 0)
@@ -215,6 +219,11 @@ void BackupSetFileController::startNewGeneration()
     mOlderRunning += mRunning;
     mRunning = 0;
     mLoading.clear();
+    {
+        // A new tree lists its names again.
+        QMutexLocker unkeptLocker(&mUnkeptLock);
+        mUnkeptNamePaths.clear();
+    }
     ++mGeneration;
     mLoadsEnded.notify_all();
     // A root load already waiting is now one of the older loads: it must
@@ -277,6 +286,26 @@ void BackupSetFileController::waitForOlderLoads(quint64 generation)
     });
 }
 
+std::optional<QByteArray> BackupSetFileController::unkeptDiskBytes(const QString &treePath) const
+{
+    QMutexLocker locker(&mUnkeptLock);
+    if (mUnkeptNamePaths.isEmpty())
+        return std::nullopt;
+    // The nearest listed entry at or above the path whose name is not text.
+    for (QString above = treePath; above.size() > 1; above = treeParentPath(above)) {
+        if (const auto found = mUnkeptNamePaths.constFind(above); found != mUnkeptNamePaths.constEnd())
+            return *found + QFile::encodeName(treePath.mid(above.size()));
+    }
+    return std::nullopt;
+}
+
+QByteArray BackupSetFileController::diskBytes(const QString &treePath) const
+{
+    if (std::optional<QByteArray> unkept = unkeptDiskBytes(treePath))
+        return *std::move(unkept);
+    return QFile::encodeName(platform::StartupVolume::diskPath(treePath));
+}
+
 std::optional<QStringList> BackupSetFileController::listFolder(const QString &folderPath, QString *error,
                                                                QHash<QString, QByteArray> *unkeptNames) const
 {
@@ -286,19 +315,21 @@ std::optional<QStringList> BackupSetFileController::listFolder(const QString &fo
         return std::nullopt;
     }
     QStringList names;
-    QString diskFolder = platform::StartupVolume::diskPath(folderPath);
+    QByteArray diskFolder;
     if (folderPath == rootPath()) {
         // The startup disk under its name, then the volumes of the mount root.
         names << platform::StartupVolume::name();
-        diskFolder = platform::MountRoot::path();
-        if (!QFileInfo(diskFolder).isDir())
-            return names;
+        diskFolder = QFile::encodeName(platform::MountRoot::path());
+    } else {
+        diskFolder = diskBytes(folderPath);
     }
-    const QDir dir(diskFolder);
-    if (!dir.exists() || !QFileInfo(diskFolder).isReadable()) {
+    struct stat info {};
+    const bool exists = ::stat(diskFolder.constData(), &info) == 0;
+    if (!names.isEmpty() && !(exists && S_ISDIR(info.st_mode)))
+        return names;
+    if (!exists || !S_ISDIR(info.st_mode) || ::access(diskFolder.constData(), R_OK) != 0) {
         if (error)
-            *error = QFileInfo::exists(diskFolder) ? QStringLiteral("Permission denied")
-                                                    : QStringLiteral("No such file or directory");
+            *error = exists ? QStringLiteral("Permission denied") : QStringLiteral("No such file or directory");
         return std::nullopt;
     }
     const QStringList entries = entryNames(diskFolder, unkeptNames);
@@ -410,23 +441,31 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     const bool excluded = mExclusions.isExcluded(path, load.folderExcluded);
     struct stat info {};
     bool haveAttributes = false;
+    // By the entry's own bytes: the text shown may not name it.
+    const auto unkeptName = load.unkeptNames.constFind(name);
+    const QByteArray nameBytes = unkeptName != load.unkeptNames.constEnd() ? *unkeptName : QFile::encodeName(name);
+    std::optional<QByteArray> unkeptPath;
+    if (load.folderUnkept || unkeptName != load.unkeptNames.constEnd())
+        unkeptPath = (load.folderBytes.endsWith('/') ? load.folderBytes : load.folderBytes + '/') + nameBytes;
+    const auto diskPath = [&] {
+        return unkeptPath ? *unkeptPath : QFile::encodeName(platform::StartupVolume::diskPath(path));
+    };
     if (load.readAttributes) {
-        // By the entry's own bytes: the text shown may not name it.
-        const QByteArray bytes = load.unkeptNames.value(name, QFile::encodeName(name));
         haveAttributes = load.folderFd >= 0
-                             ? ::fstatat(load.folderFd, bytes.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                             : ::lstat(QFile::encodeName(platform::StartupVolume::diskPath(path)).constData(),
-                                       &info) == 0;
+                             ? ::fstatat(load.folderFd, nameBytes.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                             : ::lstat(diskPath().constData(), &info) == 0;
         if (!haveAttributes) {
-            if (existsOnDisk(load.folderPath))
+            struct stat folderInfo {};
+            if (::lstat(load.folderBytes.constData(), &folderInfo) == 0)
                 return std::nullopt;
             load.readAttributes = false;
         }
     }
     // The one lstat answers for anything but a link, which is followed.
+    struct stat followed {};
     const bool isFolder = haveAttributes && !S_ISLNK(info.st_mode)
                               ? S_ISDIR(info.st_mode)
-                              : HCUtility::isDirectory(platform::StartupVolume::diskPath(path));
+                              : ::stat(diskPath().constData(), &followed) == 0 && S_ISDIR(followed.st_mode);
     const qint64 bytes = haveAttributes && !isFolder ? static_cast<qint64>(info.st_size) : 0;
     // A file's size text is made from its bytes when its row is drawn, not
     // for every entry of a large folder here.
@@ -448,8 +487,10 @@ std::optional<TreeViewNodePtr> BackupSetFileController::buildChild(LoadContext &
     }
     const TreeViewNodePtr node =
         TreeViewNode::createChild(name, path, load.folder, state, false, sizeText, modified, &mTree.mMapTable());
-    if (load.unkeptNames.contains(name))
-        mUnkeptNamePaths.insert(path);
+    if (unkeptPath) {
+        QMutexLocker unkeptLocker(&mUnkeptLock);
+        mUnkeptNamePaths.insert(path, *unkeptPath);
+    }
     if (isFolder)
         node->setMSize(bytes);
     else
@@ -500,10 +541,12 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
 
         // The root mixes the startup disk in under its name: its entries are
         // read by their paths.
-        if (!load.folderIsRoot) {
-            load.folderFd = ::open(QFile::encodeName(platform::StartupVolume::diskPath(load.folderPath)).constData(),
-                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        }
+        const std::optional<QByteArray> unkeptFolder = unkeptDiskBytes(load.folderPath);
+        load.folderUnkept = unkeptFolder.has_value();
+        load.folderBytes =
+            unkeptFolder ? *unkeptFolder : QFile::encodeName(platform::StartupVolume::diskPath(load.folderPath));
+        if (!load.folderIsRoot)
+            load.folderFd = ::open(load.folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         load.savedEntries = mTree.savedEntriesOf(load.folderPath);
         QList<TreeViewNodePtr> children = historyNodes(load);
         children.reserve(children.size() + names->size());

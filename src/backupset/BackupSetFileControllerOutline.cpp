@@ -261,8 +261,7 @@ void BackupSetFileController::toggleCheckBoxState(const TreeViewNodePtr &node)
 
 bool BackupSetFileController::nameKeptAsText(const TreeViewNodePtr &node)
 {
-    QMutexLocker locker(&mTree.mutex());
-    return !mUnkeptNamePaths.contains(node->fullPath());
+    return !unkeptDiskBytes(node->fullPath());
 }
 
 bool BackupSetFileController::acceptDrop(const QStringList &paths)

@@ -317,11 +317,12 @@ TEST_F(SignInRequests, SendCodeReplyDecidesTypeWindowAndOutcome)
     } cases[] = {
         {"not enabled", Reply::ok(R"({"enabled":false})"), {"success"}, 0},
         {"admin enforced", Reply::ok(R"({"enabled":true,"status":0})"), {"failed"}, 4},
+        {"one-time code", Reply::ok(R"({"enabled":true,"status":2})"), {"oneTimeWindow", "oneTimeWindow"}, 3},
+        // The status as text counts as the number it writes; each such case
+        // follows one of another type, which a status not read would keep.
+        {"admin enforced as text", Reply::ok(R"({"enabled":true,"status":"0"})"), {"failed"}, 4},
         {"email", Reply::ok(R"({"enabled":true,"status":1,"email":"a***@x.com"})"),
          {"title:Enter the verification code sent to your registered email address|a***@x.com", "codeWindow"}, 1},
-        {"one-time code", Reply::ok(R"({"enabled":true,"status":2})"), {"oneTimeWindow", "oneTimeWindow"}, 3},
-        // The status as text counts as the number it writes.
-        {"admin enforced as text", Reply::ok(R"({"enabled":true,"status":"0"})"), {"failed"}, 4},
         {"one-time code as text", Reply::ok(R"({"enabled":true,"status":"2"})"), {"oneTimeWindow", "oneTimeWindow"}, 3},
         {"sms", Reply::ok(R"({"enabled":true,"status":3,"phono":"***12"})"),
          {"title:Enter the verification code sent to your registered mobile number|***12", "codeWindow"}, 2},
@@ -344,7 +345,9 @@ TEST_F(SignInRequests, SendCodeReplyDecidesTypeWindowAndOutcome)
         EXPECT_EQ(form.events, c.events) << c.name;
         EXPECT_EQ(validator.twoStepVerificationType(), c.type) << c.name;
         if (std::string(c.name).starts_with("admin enforced")) {
-            EXPECT_TRUE(form.failures.first().startsWith(QStringLiteral("Admin has enabled two-factor authentication")));
+            EXPECT_TRUE(!form.failures.isEmpty()
+                        && form.failures.first().startsWith(QStringLiteral("Admin has enabled two-factor authentication")))
+                << c.name;
         }
         const QMap<QString, QString> sent = server.requestsFor(kSendCode).first().formFields();
         EXPECT_EQ(sent.value(QStringLiteral("first")), QStringLiteral("true"));

@@ -392,16 +392,26 @@ TEST_F(ArchiveCleanupFlowTest, RefusedDeletionsRecordTheirOwnCountInLogsOfTheirO
     ASSERT_EQ(sessionRecords(), QStringList{"Archive Cleanup:2"});
     QStringList logs{cleanup->archiveCleanupSessionFilePath()};
 
+    // Refused as the list changed after it was shown, then as no delete
+    // controller is there.
     clearSessionRecords();
-    deleterInUse = nullptr;
-    for (int refusal = 0; refusal < 2; ++refusal) {
+    for (const bool listChanged : {true, false}) {
         writeTestFile(lists.cleanupList, "/Users/tester/Docs/c\n");
         cleanup->performArchiveCleanup(std::nullopt);
+        ASSERT_TRUE(listShown());
+        if (listChanged) {
+            QFile::setPermissions(lists.cleanupList, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            writeTestFile(lists.cleanupList, "/Users/tester/Docs/c\n/Users/tester/everything\n");
+        } else {
+            deleterInUse = nullptr;
+        }
         cleanup->otlSyncDeleteListWindow()->archiveCleanupDeleteButton->click();
         ASSERT_TRUE(waitForCondition([this] { return !listShown(); }));
         logs << cleanup->archiveCleanupSessionFilePath();
     }
     EXPECT_EQ(sessionRecords(), QStringList(2, "Archive Cleanup:0"));
+    // Only the first deletion ran.
+    EXPECT_EQ(cleanupRuns(zarn).size(), 1);
     EXPECT_EQ(QSet<QString>(logs.begin(), logs.end()).size(), 3) << logs.join('|').toStdString();
     for (const QString &log : logs)
         EXPECT_TRUE(QFileInfo::exists(log)) << log.toStdString();

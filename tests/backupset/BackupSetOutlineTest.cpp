@@ -195,6 +195,9 @@ TEST_F(BackupSetOutline, NamesThatAreNotTextAreShownAndRefusedWhenTicked)
     ASSERT_EQ(::write(fd, "12345", 5), 5);
     ::close(fd);
     ASSERT_EQ(::mkdir((volume + "dir\xfe").constData(), 0700), 0);
+    const int inner = ::open((volume + "dir\xfe/inner.txt").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(inner, 0);
+    ::close(inner);
     const QString badFile = QStringLiteral("bad\uFFFD.txt");
     const QString badFolder = QStringLiteral("dir\uFFFD");
 
@@ -215,6 +218,18 @@ TEST_F(BackupSetOutline, NamesThatAreNotTextAreShownAndRefusedWhenTicked)
     EXPECT_TRUE(session.clicks.asked.first().message.contains(badFile))
         << session.clicks.asked.first().message.toStdString();
     EXPECT_EQ(model().nodeForIndex(file)->checkState(), 0);
+    EXPECT_TRUE(controller.mController().mBackupSet().empty());
+
+    // What such a folder holds is listed, and refused too: its path holds
+    // the folder's name.
+    const QModelIndex opened = open(vol, badFolder);
+    const QModelIndex inside = rowNamed(opened, QStringLiteral("inner.txt"));
+    ASSERT_TRUE(inside.isValid()) << rowNames(opened).join(' ').toStdString();
+    model().setData(model().index(inside.row(), BackupSetTreeModel::CheckColumn, opened), Qt::Checked,
+                    Qt::CheckStateRole);
+    ASSERT_EQ(session.clicks.asked.size(), 2);
+    EXPECT_TRUE(session.clicks.asked.last().message.contains(QStringLiteral("inner.txt")));
+    EXPECT_EQ(model().nodeForIndex(inside)->checkState(), 0);
     EXPECT_TRUE(controller.mController().mBackupSet().empty());
 }
 

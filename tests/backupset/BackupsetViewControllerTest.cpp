@@ -442,6 +442,17 @@ TEST_F(BackupSetTable, EachOpeningOfTheMenuDecidesSelectiveCleanupAgain)
     table->mBackupsetTableView()->selectRow(paths().indexOf(b));
     emit menu->aboutToShow();
     EXPECT_TRUE(selective->isEnabled());
+
+    // While the daemon counts a running backup's set it waits; the next
+    // opening after the backup offers it again.
+    bool running = true;
+    session.state().setBackupRunningQuery([&running] { return running; });
+    enumerated();
+    emit menu->aboutToShow();
+    EXPECT_FALSE(selective->isEnabled());
+    running = false;
+    emit menu->aboutToShow();
+    EXPECT_TRUE(selective->isEnabled());
 }
 
 TEST_F(BackupSetTable, MenuNeedsASelectionAndTheLockDisablesRemoval)

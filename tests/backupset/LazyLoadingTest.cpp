@@ -16,6 +16,10 @@
 #include <functional>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class LazyLoading : public LoadingFixture {};
@@ -400,6 +404,56 @@ TEST_F(LazyLoading, AHomeUnderHomesStaysInTheTree)
     EXPECT_TRUE(top.contains(QStringLiteral("home"))) << top.join(QLatin1Char(' ')).toStdString();
     const TreeViewNodePtr homes = loadFolder(treePath(QStringLiteral("/home")), 0);
     EXPECT_TRUE(names(homes->childList()).contains(QFileInfo(home.path()).fileName()));
+}
+
+// A folder named in Latin-1 (as a disk written by an older system names it)
+// shows under a name decoded as well as it can be; opened, it lists what it
+// holds, read by the folder's own bytes, and so does a folder below it.
+TEST_F(LazyLoading, AFolderWhoseNameIsNotTextListsItsEntries)
+{
+    const QByteArray cafe = QFile::encodeName(QDir::homePath()) + "/Caf\xe9";
+    ASSERT_EQ(::mkdir(cafe.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((cafe + "/inner").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((cafe + "/M\xfcnchen").constData(), 0700), 0);
+    for (const QByteArray &file : {cafe + "/notes.txt", cafe + "/M\xfcnchen/deep.txt"}) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "abc", 3), 3);
+        ::close(fd);
+    }
+    const auto childNamed = [](const TreeViewNodePtr &folder, const QString &name) {
+        for (const TreeViewNodePtr &child : folder->childList()) {
+            if (child->relativePath().section(QLatin1Char('/'), -1) == name)
+                return child;
+        }
+        return TreeViewNodePtr();
+    };
+    // Opens a listed folder as the outline does and waits for its entries.
+    const auto open = [this](const TreeViewNodePtr &folder) {
+        const int before = outline.reloads;
+        folder->children();
+        folder->setChildren({controller.mController().mDummyNode()});
+        controller.fetchchildrenForItem(folder);
+        EXPECT_TRUE(waitForCondition([&] { return outline.reloads > before; }));
+    };
+
+    const TreeViewNodePtr home = loadFolder(treePath(QDir::homePath()), 0);
+    const TreeViewNodePtr shown = childNamed(home, QStringLiteral("Caf\uFFFD"));
+    ASSERT_TRUE(shown) << names(home->childList()).join(QLatin1Char(' ')).toStdString();
+    ASSERT_FALSE(shown->isAFile());
+    open(shown);
+    EXPECT_EQ(names(shown->childList()),
+              QStringList({QStringLiteral("inner"), QStringLiteral("M\uFFFDnchen"), QStringLiteral("notes.txt")}));
+    const TreeViewNodePtr notes = childNamed(shown, QStringLiteral("notes.txt"));
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->isAFile());
+    EXPECT_EQ(notes->mSize(), 3);
+    EXPECT_FALSE(childNamed(shown, QStringLiteral("inner"))->isAFile());
+
+    const TreeViewNodePtr below = childNamed(shown, QStringLiteral("M\uFFFDnchen"));
+    ASSERT_TRUE(below);
+    open(below);
+    EXPECT_EQ(names(below->childList()), QStringList{QStringLiteral("deep.txt")});
 }
 
 } // namespace

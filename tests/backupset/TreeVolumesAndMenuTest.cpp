@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -246,6 +247,18 @@ TEST_F(TreeVolumesAndMenu, FolderSizesAreMeasuredAndVolumesShowUsedBytesAtOnce)
                                                       QString(), QVariant(), &controller.mController().mMapTable());
     controller.getFolderSize(disk);
     EXPECT_NE(disk->fileSize(), QStringLiteral("Calculating..."));
+
+    // Used as the file system counts it: the blocks kept for root are free,
+    // not used. Other programs write to the disk between the readings.
+    const QStorageInfo startup(QStringLiteral("/"));
+    const double used = double(startup.bytesTotal() - startup.bytesFree());
+    const double slack = 128.0 * 1024 * 1024;
+    EXPECT_NEAR(BackupSetFileController::usedBytesText(QStringLiteral("/")).toDouble(), used, slack);
+    const QStringList shown = disk->fileSize().split(QLatin1Char(' '));
+    const QHash<QString, double> units{{"bytes", 1}, {"KB", 1e3}, {"MB", 1e6}, {"GB", 1e9}};
+    ASSERT_EQ(shown.size(), 2) << disk->fileSize().toStdString();
+    ASSERT_TRUE(units.contains(shown.at(1))) << disk->fileSize().toStdString();
+    EXPECT_NEAR(shown.at(0).toDouble() * units.value(shown.at(1)), used, slack) << disk->fileSize().toStdString();
 }
 
 TEST_F(TreeVolumesAndMenu, AVolumeHoldingASavedPathSeparatesNetworkPathsOnDeduplicatedAccountsOnly)

@@ -12,6 +12,7 @@
 #include "account/OVDeviceController.h"
 #include "account/LoginViewController.h"
 #include "backup/BackupViewController.h"
+#include "backupset/BackupsetViewController.h"
 #include "ui/ProgressViewController.h"
 #include "backupset/ExcludeViewController.h"
 #include "daemonlink/DaemonMessage.h"
@@ -416,6 +417,32 @@ TEST_F(TypedMessagesTest, APropagatedLocalSetIsShownAsItIsWrittenBack)
     receive(remoteManage({{"PropChannelType", "LocalBackupSet"}}));
     EXPECT_EQ(platform::PropertyList::read(appFile(22)).toList(), QVariantList{mine});
     EXPECT_EQ(local->localBackupSetArray(), QStringList{mine});
+}
+
+// The tree's refresh writes the set it holds (here with a path of the
+// network-drive set); the set's table shows the pushed set, written back
+// before the table reads it.
+TEST_F(TypedMessagesTest, APropagatedOnlineSetIsShownAsItIsWrittenBack)
+{
+    auto *table = new BackupsetViewController;
+    controller->setMBackupsetViewController(table);
+    controller->mBackupViewController()->loadTreeControllers();
+    const QString pushed = env.root() + QStringLiteral("/Documents");
+    const QString drive = env.root() + QStringLiteral("/Drive");
+    QDir().mkpath(pushed);
+    QDir().mkpath(drive);
+    QDir().mkpath(QFileInfo(appFile(20)).absolutePath());
+    QDir().mkpath(QFileInfo(appFile(80)).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(appFile(80), QVariantMap{{"/home/alice/Old", "1 KB"}}));
+    ASSERT_TRUE(platform::PropertyList::write(appFile(20), QVariantList{pushed}));
+    ASSERT_TRUE(platform::PropertyList::write(appFile(21), QVariantList{drive}));
+
+    receive(remoteManage({{"PropChannelType", "OnlineBackupSet"}}));
+    EXPECT_EQ(platform::PropertyList::read(appFile(20)).toList(), QVariantList{pushed});
+    QStringList shown;
+    for (const FileSystemNode &row : table->backupSet())
+        shown << row.fullPath();
+    EXPECT_EQ(shown, QStringList{pushed});
 }
 
 TEST_F(TypedMessagesTest, PushedSetsRefreshTheirSizeLists)
