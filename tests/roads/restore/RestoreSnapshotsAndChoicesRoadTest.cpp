@@ -119,11 +119,8 @@ TEST_F(RestoreChoicesRoad, ShowVersionsOfTheStandardTrashListsTheFilesVersions)
             QStringLiteral("the trash lists nothing"));
     check(runsOf({QStringLiteral("--version-info"), QStringLiteral("/old.txt")}) == 0,
           QStringLiteral("versions were listed before they were asked for"));
-    // The menu runs its own loop until it closes: its item is chosen from there.
-    whenShown(QStringLiteral("Show Versions"), [this] { pressMenuItem(QStringLiteral("Show Versions")); },
-              QAccessible::MenuItem);
     openContextMenu(QStringLiteral("Trash items"), {QStringLiteral("/old.txt")});
-    check(armedStepsRan(), QStringLiteral("no menu offered Show Versions"));
+    pressMenuItem(QStringLiteral("Show Versions"));
     waitFor([this] { return runsOf({QStringLiteral("--version-info"), QStringLiteral("/old.txt")}) == 1; },
             QStringLiteral("Show Versions did not ask the utility for the versions"));
     selectRow(QStringLiteral("Versions"), QStringLiteral("2"));
