@@ -7,6 +7,7 @@
 #include "platform/PropertyList.h"
 #include "platform/SharedFiles.h"
 
+#include <QList>
 #include <QMutex>
 #include <QVariantMap>
 
@@ -30,6 +31,12 @@ void shareFilesOf(const QVariantMap &dictionary)
 // another thread may still hold one.
 std::atomic<const QVariantMap *> keys{nullptr};
 QMutex loadLock;
+// The replaced dictionaries, still reachable (under loadLock).
+QList<const QVariantMap *> &replaced()
+{
+    static auto *const list = new QList<const QVariantMap *>;
+    return *list;
+}
 
 const QVariantMap *loadedKeys()
 {
@@ -71,7 +78,8 @@ QString HCLocalizedString(const QString &key)
 void HCLocalizedStringReload()
 {
     QMutexLocker locker(&loadLock);
-    keys.store(nullptr, std::memory_order_release);
+    if (const QVariantMap *old = keys.exchange(nullptr, std::memory_order_acq_rel))
+        replaced().append(old);
     platform::SharedFiles::configure(QString(), QString());
     platform::FileModes::setPrivateRoot(QString());
 }
