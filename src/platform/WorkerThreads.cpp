@@ -1,5 +1,6 @@
 #include "platform/WorkerThreads.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QSet>
@@ -21,10 +22,23 @@ struct Running {
     QSet<QThread *> threads;
 };
 
+void waitAtApplicationEnd();
+
 Running &running()
 {
-    static Running *const instance = new Running;
+    static Running *const instance = [] {
+        // Routines run last-added first: this one after those the program
+        // added since, which may be what lets a work end.
+        qAddPostRoutine(waitAtApplicationEnd);
+        return new Running;
+    }();
     return *instance;
+}
+
+void waitAtApplicationEnd()
+{
+    if (!WorkerThreads::waitForAll(WorkerThreads::kAtApplicationEndMs))
+        qWarning("The application ends with work still running on another thread");
 }
 
 } // namespace

@@ -7,7 +7,9 @@ namespace platform {
 // Threads started for one piece of work and left to end by themselves. A
 // thread still running when the process ends meets its statics, and the
 // libraries' own, being torn down under it: the application waits for them
-// at its end, before anything they reach goes.
+// at its end, before anything they reach goes. Whatever program starts them,
+// the application object waits for them too as it goes (kAtApplicationEndMs
+// at most), as the last of what it tears down.
 class WorkerThreads {
 public:
     // Runs work on a thread of its own, which goes when the work ends.
@@ -16,6 +18,8 @@ public:
     // (a read of a dead network disk may never return). Returns whether
     // all of them ended.
     static bool waitForAll(int timeoutMs);
+
+    static constexpr int kAtApplicationEndMs = 10000;
 };
 
 } // namespace platform

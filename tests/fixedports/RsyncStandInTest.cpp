@@ -22,11 +22,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 
@@ -591,6 +597,32 @@ TEST(FixedPortsLock, ASecondHolderWaitsUntilTheFirstLetsGo)
     EXPECT_FALSE(FixedPortsLock(300).held());
     first.reset();
     EXPECT_TRUE(FixedPortsLock(kEventWaitMs).held());
+}
+
+// An outgoing connection given 43720 as its own port, or still in TIME_WAIT
+// there, kept the test's tunnel from binding it. While the lock is held, a
+// socket that does not ask for reuse cannot have a fixed port, and a server
+// still can.
+TEST(FixedPortsLock, KeepsTheFixedPortsFromOtherSocketsButNotFromTheTestsServers)
+{
+    const auto lock = FixedPortsLock::shared();
+    ASSERT_TRUE(lock->held());
+    for (const quint16 port : {quint16(43720), quint16(10900), quint16(65368)}) {
+        // As an outgoing connection's port is taken: without SO_REUSEADDR.
+        const int outgoing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(outgoing, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_NE(::bind(outgoing, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0) << port;
+        ::close(outgoing);
+        QTcpServer server;
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost, port)) << port << server.errorString().toStdString();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(client.waitForConnected(kEventWaitMs)) << port;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 // Held by a test while it uses the legacy accounts' fixed loopback ports
 // (the client tunnel's 43720, the tunnel server's 10900, the daemon's
@@ -8,6 +9,13 @@
 // also keeps apart test runs of other build trees on the same machine. It
 // is an abstract local socket name, so it writes no file and the kernel
 // frees it when the process ends, however it ends.
+//
+// While it is held, each of those ports is also bound here, without
+// listening and with SO_REUSEADDR. The kernel then gives none of them to an
+// outgoing connection as its own port (43720 lies in Linux's ephemeral
+// range), and the server a test starts can still bind and listen there. An
+// outgoing connection that had the port before the lock was taken keeps it
+// for as long as its TIME_WAIT lasts, so the lock waits that out first.
 //
 // One process holds it once: take it through shared(), which the daemon and
 // tunnel fixtures do too (a second instance in the same process would wait
@@ -28,8 +36,12 @@ public:
     FixedPortsLock(const FixedPortsLock &) = delete;
     FixedPortsLock &operator=(const FixedPortsLock &) = delete;
 
-    bool held() const { return mSocket >= 0; }
+    // The lock is taken and every fixed port is kept from outgoing
+    // connections.
+    bool held() const { return mSocket >= 0 && mPortsHeld; }
 
 private:
     int mSocket = -1;
+    bool mPortsHeld = false;
+    std::vector<int> mPortHolds;
 };
