@@ -30,11 +30,14 @@ const QString kUserDetails = QStringLiteral("/cgi-bin/v1/user-details.cgi");
 const QString kSendCode = QStringLiteral("/orvane/twofa/v1/sendOTP");
 const QString kVerifyCode = QStringLiteral("/orvane/twofa/v1/verifyOTP");
 
+// The servers' names are ones this machine answers itself: a name sent to
+// its resolver would reach outside it (and, with a slow resolver, hold the
+// request that names it).
 QByteArray detailsReply(const Road::Account &account)
 {
     QByteArray attributes = "acctype=\"RIDUZA\" accstat=\"" + QByteArray(account.twoStep ? "Y" : "A")
-                          + "\" Username=\"alice\" Password=\"pw1\" zarnsrvr=\"srv.example.com\" "
-                            "zarnsrvrip=\"127.0.0.1\" zarnwebsrvr=\"w.example\" zarnwebsrvrip=\"127.0.0.1\" "
+                          + "\" Username=\"alice\" Password=\"pw1\" zarnsrvr=\"localhost\" "
+                            "zarnsrvrip=\"127.0.0.1\" zarnwebsrvr=\"localhost\" zarnwebsrvrip=\"127.0.0.1\" "
                             "plan=\"Basic\" plan_type=\"1\" cnfgstat=\"SET\" enctype=\"DEFAULT\" "
                             "OrvaneQuota=\"10737418240\" OrvaneQuotaUsed=\"1073741824\"";
     if (account.kind == Road::AccountKind::Deduplicated)

@@ -33,6 +33,12 @@ TestEnvironment::TestEnvironment()
             value = appRoot() + value.mid(appRootPrefix.size());
         mKeys.insert(it.key(), value);
     }
+    // A test that points no stand-in at the service sends its requests
+    // nowhere: never to the service's own hosts, whose names the machine's
+    // resolver would look up outside it. Pages opened in the browser keep
+    // their addresses; the browser is a stand-in.
+    for (const char *key : {"AccountScriptHostURL", "RestApplicationHostURL", "SyncStorageHostURL", "ProxyPingURL"})
+        mKeys.insert(QString::fromLatin1(key), QStringLiteral("https://127.0.0.1:1"));
     // The shared folder as an installation lays it out, for a group this
     // user is in: the files every user shares go to it with that group.
     ::chmod(QFile::encodeName(appRoot()).constData(), 02770);
