@@ -65,17 +65,19 @@ TEST_F(BackupSetRoad, RemovingARowKeepsEveryTickedFolderInTheSet)
         // Folder "a" ticked: the volume shows part of it chosen.
         tick(kTree, {QStringLiteral("Vol"), QStringLiteral("a")});
         // A row that shows something chosen stays in the list.
-        for (const QString &row : {QStringLiteral("a"), QStringLiteral("Vol")}) {
-            selectRow(kTree, row);
+        for (const QStringList &row : {QStringList{QStringLiteral("Vol"), QStringLiteral("a")}, QStringList{QStringLiteral("Vol")}}) {
+            goToRow(kTree, row);
             openMenu();
-            check(!offered(QStringLiteral("Remove from list")), QStringLiteral("\"Remove from list\" offered on ") + row);
+            check(!offered(QStringLiteral("Remove from list")), QStringLiteral("\"Remove from list\" offered on ") + row.last());
             closeMenu();
         }
-        // An unticked row leaves the list, and nothing chosen goes with it.
-        selectRow(kTree, QStringLiteral("b"));
+        // An unticked row leaves the list, and nothing chosen goes with it;
+        // its folder stays open.
+        goToRow(kTree, {QStringLiteral("Vol"), QStringLiteral("b")});
         openMenu();
         choose(QStringLiteral("Remove from list"));
-        check(waitForCondition([this] { return !isShown(QStringLiteral("b")); }), QStringLiteral("row \"b\" stayed"));
+        check(waitForCondition([this] { return !isShown(QStringLiteral("b")) && isShown(QStringLiteral("a")); }),
+              QStringLiteral("row \"b\" stayed, or its folder closed"));
         check(waitForCondition([this] { return savedSet() == QStringList{QStringLiteral("Vol/a")}; }),
               QStringLiteral("the set file holds ") + savedSet().join(QLatin1Char(',')));
         press(QStringLiteral("Save"));

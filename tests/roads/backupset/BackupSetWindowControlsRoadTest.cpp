@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <optional>
+
 namespace {
 
 const QString kTree = QStringLiteral("Files and folders");
@@ -44,6 +48,16 @@ protected:
         }
         return found.join(QLatin1Char(','));
     }
+    // Which write of the file is there: its inode and the time of its last
+    // change, to the nanosecond.
+    static QString writeOf(const QString &path)
+    {
+        struct stat facts {};
+        if (::stat(QFile::encodeName(path).constData(), &facts) != 0)
+            return QString();
+        return QStringLiteral("%1 %2.%3").arg(facts.st_ino).arg(facts.st_mtim.tv_sec).arg(facts.st_mtim.tv_nsec);
+    }
+    std::optional<QString> setBeforeSave;
     // Chooses the item of the row's menu, opened as the keyboard opens it.
     void chooseForRow(const QStringList &row, const QString &item)
     {
@@ -95,19 +109,19 @@ TEST_F(BackupSetWindowControlsRoad, EveryItemOfTheTreesMenu)
             {QStringLiteral("Reload"), QStringLiteral("the tree is listed afresh, its folders folded"),
              [&] { return isShown(QStringLiteral("Vol")) && !isShown(QStringLiteral("fresh")); },
              [&] { chooseForRow({QStringLiteral("Vol")}, QStringLiteral("Reload")); }},
-            // Last: Save keeps the removal in the set file and closes the window.
-            {QStringLiteral("Remove from backup set"), QStringLiteral("the saved set no longer holds the folder"),
-             [&] { return !setHolds(QStringLiteral("a")); },
+            // Last: the window keeps a tick until Save, which writes the set
+            // without the removed folder and closes the window.
+            {QStringLiteral("Remove from backup set"), QStringLiteral("Save writes the set file without the folder"),
+             [&] {
+                 return setBeforeSave && writeOf(applicationFile(ApplicationFile::BackupsetPath)) != *setBeforeSave
+                     && !setHolds(QStringLiteral("a"));
+             },
              [&] {
                  chooseForRow({QStringLiteral("Vol"), QStringLiteral("a")}, QStringLiteral("Remove from backup set"));
+                 setBeforeSave = writeOf(applicationFile(ApplicationFile::BackupsetPath));
                  press(QStringLiteral("Save"));
              },
-             QAccessible::NoRole,
-             [&] {
-                 tick(kTree, {QStringLiteral("Vol"), QStringLiteral("a")});
-                 check(waitForCondition([&] { return setHolds(QStringLiteral("a")); }),
-                       QStringLiteral("the ticked folder never reached the set file"));
-             }},
+             QAccessible::NoRole, [&] { tick(kTree, {QStringLiteral("Vol"), QStringLiteral("a")}); }},
         });
     });
     press(QStringLiteral("Change..."));

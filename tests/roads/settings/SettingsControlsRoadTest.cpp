@@ -115,8 +115,16 @@ protected:
                           QStringLiteral("shown")};
     }
 
-    // The daemon's requests to scan the set before the rows.
-    int mSetNoticesBefore = 0;
+    // The daemon's requests to scan the backup set at once. The scans a
+    // first sign-in asks for are of another type, and may reach the daemon
+    // while the rows run.
+    int scansNow() const
+    {
+        const QList<QVariantMap> requests = daemonData(QStringLiteral("Enumeration"));
+        return int(std::count_if(requests.cbegin(), requests.cend(), [](const QVariantMap &data) {
+            return data.value(QStringLiteral("type")).toString() == QLatin1String("EnumerationNow");
+        }));
+    }
 };
 
 } // namespace
@@ -229,7 +237,6 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
     // follows, which the stand-in answers with none.
     zarn->answer({QStringLiteral("--nick-update")}, ZarnStandIn::Run::failing("ERROR: Permission denied\n"));
     showSettings();
-    mSetNoticesBefore = daemonHad(QStringLiteral("Enumeration"));
     QList<Row> rows;
     rows
          << Row{QStringLiteral("Start the backup after"),
@@ -276,9 +283,8 @@ TEST_F(SettingsControlsRoad, EveryControlOfADeduplicatedAccountsVerificationIsSa
                                   QStringLiteral("OK"));
                            press(QStringLiteral("Verify Now"));
                        },
-                       QStringLiteral("the daemon's requests to scan the backup set"),
-                       [this] { return QString::number(daemonHad(QStringLiteral("Enumeration")) > mSetNoticesBefore); },
-                       QStringLiteral("1")}
+                       QStringLiteral("the daemon's requests to scan the backup set now"),
+                       [this] { return QString::number(scansNow()); }, QStringLiteral("1")}
         ;
     const QStringList general{QStringLiteral("Save Settings"), QStringLiteral("Computer Name"),
                               QStringLiteral("Continuous Data Protection"), QStringLiteral("Frequency"),

@@ -343,6 +343,10 @@ void Road::selectRow(const QString &view, const QString &rowName)
     check(acts(cell, QAccessibleActionInterface::toggleAction()), QStringLiteral("the row \"%1\" cannot be selected").arg(rowName));
     if (!cell->state().selected)
         cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    // Qt's tree takes a row's number within its folder for the row's number
+    // in the whole tree, and selects another row: a row inside a folder is
+    // reached by the keyboard instead (goToRow).
+    check(cell->state().selected, QStringLiteral("selecting the row \"%1\" of \"%2\" selected another row").arg(rowName, view));
 }
 
 QWidget *Road::goToRow(const QString &view, const QStringList &path)
@@ -363,12 +367,26 @@ QWidget *Road::goToRow(const QString &view, const QStringList &path)
         const bool listed = waitForCondition([&] {
             table = ScreenReader::readAfresh(table);
             const QList<QAccessibleInterface *> cells = ScreenReader::findAll(name, QAccessible::NoRole, table);
-            if (cells.isEmpty() || !cells.first()->tableCellInterface())
-                return false;
-            row = cells.first()->tableCellInterface()->rowIndex();
-            return true;
+            if (!cells.isEmpty() && cells.first()->tableCellInterface()) {
+                row = cells.first()->tableCellInterface()->rowIndex();
+                return true;
+            }
+            // The application may list the tree afresh, its folders folded,
+            // while the road goes down it: the folder is opened again, as a
+            // user opens it again.
+            if (depth > 0) {
+                const QList<QAccessibleInterface *> folders = ScreenReader::findAll(path.at(depth - 1), QAccessible::NoRole, table);
+                QAccessibleInterface *folder = folders.isEmpty() ? nullptr : folders.first();
+                if (folder && folder->tableCellInterface() && !folder->state().expanded) {
+                    sendKey(widget, Qt::Key_Home);
+                    for (int i = 0; i < folder->tableCellInterface()->rowIndex(); ++i)
+                        sendKey(widget, Qt::Key_Down);
+                    sendKey(widget, Qt::Key_Right);
+                }
+            }
+            return false;
         });
-        check(listed, QStringLiteral("\"%1\" shows no row \"%2\"").arg(view, name));
+        check(listed, QStringLiteral("\"%1\" shows no row \"%2\"; shown:\n%3").arg(view, name, ScreenReader::describeShown()));
         sendKey(widget, Qt::Key_Home);
         for (int i = 0; i < row; ++i)
             sendKey(widget, Qt::Key_Down);

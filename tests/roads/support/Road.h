@@ -111,9 +111,13 @@ protected:
     QStringList itemsOf(const QString &popUp);
     // Shows a tab of the main window's tab list.
     void showTab(const QString &title);
-    // Selects the row named rowName (its cell in any column) in a table,
-    // list or tree.
+    // Selects the row named rowName (its cell in any column) in a table or
+    // list, or among a tree's top rows, as a screen reader selects it.
     void selectRow(const QString &view, const QString &rowName);
+    // Goes down the tree by the names of the rows, expanding each on the
+    // way, as the keyboard does: the last one is the current row. Returns
+    // the view's widget.
+    QWidget *goToRow(const QString &view, const QStringList &path);
     // Goes down the tree by the names of the rows, expanding each on the
     // way, and ticks the last one's check box as the keyboard does (space
     // on the current row).
@@ -166,8 +170,6 @@ protected:
 
 private:
     QAccessibleInterface *findEnabled(const QString &name, QAccessible::Role role = QAccessible::NoRole);
-    // Goes down the tree to the last row of path and returns the view's widget.
-    QWidget *goToRow(const QString &view, const QStringList &path);
     void serveAccount();
     void watchModalWindows();
     QAccessibleInterface *findOne(const QString &name, QAccessible::Role role, bool *many);
