@@ -67,6 +67,10 @@ TEST_F(BackupRoad, BackupNowThenPauseResumeAndStop)
     answer(QStringLiteral("Would you like to start Backup Now?"), QStringLiteral("Yes"));
     press(QStringLiteral("Backup Now"));
     ASSERT_TRUE(actionsAre({0}));
+    // The set is empty, and the two questions of an empty set come, only
+    // while the first sign-in's default selection is still to be made (a few
+    // seconds after the sign-in); either way that selection is the set.
+    forgetStepsNotRun();
     // The default selection was saved as the backup set, home folder first.
     const QStringList set = platform::PropertyList::read(applicationFile(20)).toStringList();
     EXPECT_TRUE(set.contains(env.home() + QStringLiteral("/Documents"))) << set.join(QLatin1Char(' ')).toStdString();
