@@ -53,6 +53,14 @@ void sendKey(QWidget *target, int key)
     QApplication::sendEvent(target, &release);
 }
 
+// The keyboard's way to a row of a list, table or tree: to the top, then down.
+void goDownTo(QWidget *target, int row)
+{
+    sendKey(target, Qt::Key_Home);
+    for (int i = 0; i < row; ++i)
+        sendKey(target, Qt::Key_Down);
+}
+
 } // namespace
 
 // Ends a road at its first failure: what follows a step that did not happen
@@ -300,9 +308,7 @@ QAccessibleInterface *Road::chooseMaybeRefused(const QString &popUp, const QStri
           QStringLiteral("the list of \"%1\" did not open").arg(popUp));
     // Qt's list of a pop-up selects an item for a screen reader without
     // choosing it; a keyboard user goes down the list and confirms.
-    sendKey(listWidget, Qt::Key_Home);
-    for (int i = 0; i < row; ++i)
-        sendKey(listWidget, Qt::Key_Down);
+    goDownTo(listWidget, row);
     sendKey(listWidget, Qt::Key_Return);
     return control;
 }
@@ -360,36 +366,32 @@ QWidget *Road::goToRow(const QString &view, const QStringList &path)
         actions->doAction(QAccessibleActionInterface::setFocusAction());
     else if (widget)
         widget->setFocus(Qt::OtherFocusReason);
+    // The row named so, once its folder's listing came in.
+    const auto rowNamed = [&table](const QString &name) -> QAccessibleInterface * {
+        const QList<QAccessibleInterface *> cells = ScreenReader::findAll(name, QAccessible::NoRole, table);
+        return !cells.isEmpty() && cells.first()->tableCellInterface() ? cells.first() : nullptr;
+    };
     for (int depth = 0; depth < path.size(); ++depth) {
         const QString &name = path.at(depth);
-        // The row of the name, once its folder's listing came in.
         int row = -1;
         const bool listed = waitForCondition([&] {
             table = ScreenReader::readAfresh(table);
-            const QList<QAccessibleInterface *> cells = ScreenReader::findAll(name, QAccessible::NoRole, table);
-            if (!cells.isEmpty() && cells.first()->tableCellInterface()) {
-                row = cells.first()->tableCellInterface()->rowIndex();
+            if (QAccessibleInterface *cell = rowNamed(name)) {
+                row = cell->tableCellInterface()->rowIndex();
                 return true;
             }
             // The application may list the tree afresh, its folders folded,
             // while the road goes down it: the folder is opened again, as a
             // user opens it again.
-            if (depth > 0) {
-                const QList<QAccessibleInterface *> folders = ScreenReader::findAll(path.at(depth - 1), QAccessible::NoRole, table);
-                QAccessibleInterface *folder = folders.isEmpty() ? nullptr : folders.first();
-                if (folder && folder->tableCellInterface() && !folder->state().expanded) {
-                    sendKey(widget, Qt::Key_Home);
-                    for (int i = 0; i < folder->tableCellInterface()->rowIndex(); ++i)
-                        sendKey(widget, Qt::Key_Down);
-                    sendKey(widget, Qt::Key_Right);
-                }
+            QAccessibleInterface *folder = depth > 0 ? rowNamed(path.at(depth - 1)) : nullptr;
+            if (folder && !folder->state().expanded) {
+                goDownTo(widget, folder->tableCellInterface()->rowIndex());
+                sendKey(widget, Qt::Key_Right);
             }
             return false;
         });
         check(listed, QStringLiteral("\"%1\" shows no row \"%2\"; shown:\n%3").arg(view, name, ScreenReader::describeShown()));
-        sendKey(widget, Qt::Key_Home);
-        for (int i = 0; i < row; ++i)
-            sendKey(widget, Qt::Key_Down);
+        goDownTo(widget, row);
         if (depth + 1 < path.size())
             sendKey(widget, Qt::Key_Right);
     }
