@@ -5,11 +5,14 @@
 namespace platform {
 
 // Values that travel on the session bus: texts, numbers, booleans, bytes,
-// lists and maps with text keys, nested to any depth.
+// lists and maps with text keys, nested as deep as the bus allows.
 
-// A value in the form the bus carries: string lists and hashes become lists
-// and maps of variants, so that the other side reads them back as the same
-// kinds. Invalid when the value, or anything inside it, has no bus form.
+// A value in the form the bus carries as one argument of a message: string
+// lists and hashes become lists and maps of variants, so that the other side
+// reads them back as the same kinds. Invalid when the value, or anything
+// inside it, has no bus form, or when the bus would refuse it (see
+// BusValue.cpp): a text holding a NUL, containers nested too deep, more bytes
+// than a message carries.
 QVariant busValue(const QVariant &value);
 
 // A received value with its nested lists and maps, which arrive still in

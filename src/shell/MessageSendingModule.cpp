@@ -103,8 +103,14 @@ void MessageSendingModule::listenForRequests()
 void MessageSendingModule::sendIPCMessage(const QVariant &message, int type, bool runInThread)
 {
     const QVariantList array = messageArray(message, type);
-    if (array.isEmpty() || !mShouldKeepRunning)
+    if (array.isEmpty()) {
+        reportNotDelivered({message, QString::number(type), mLocalHost, getRemoteHost()});
         return;
+    }
+    if (!mShouldKeepRunning) {
+        reportNotDelivered(array);
+        return;
+    }
     if (runInThread) {
         QMutexLocker lock(&mThreadsLock);
         joinFinishedOneOffThreadsLocked();
@@ -117,17 +123,29 @@ void MessageSendingModule::sendIPCMessage(const QVariant &message, int type, boo
     QMetaObject::invokeMethod(mSenderContext, [this, array] { sendMessageInternal(array); }, Qt::QueuedConnection);
 }
 
-// Empty when the message has no bus form: it is then lost, as one that
-// cannot be delivered.
+// Empty when the message, or a name, has no form the bus carries: it is
+// then lost, as one that cannot be delivered.
 QVariantList MessageSendingModule::messageArray(const QVariant &message, int type) const
 {
-    const QVariant wire = platform::busValue(message);
-    if (!wire.isValid())
-        return QVariantList();
-    return {wire, QString::number(type), mLocalHost, getRemoteHost()};
+    const QVariant wire = platform::busValue(QVariantList{message, QString::number(type), mLocalHost, getRemoteHost()});
+    return wire.toList();
+}
+
+void MessageSendingModule::reportNotDelivered(const QVariantList &message)
+{
+    if (MessageSendingDelegate *delegate = mDelegate.load())
+        delegate->didNotDeliverIPCMessage(message);
 }
 
 bool MessageSendingModule::sendMessageInternal(const QVariantList &message)
+{
+    if (deliver(message))
+        return true;
+    reportNotDelivered(message);
+    return false;
+}
+
+bool MessageSendingModule::deliver(const QVariantList &message)
 {
     QMutexLocker lock(&mRemoteLock);
     if (mRemoteConnection.isEmpty() && !connectToPeer())

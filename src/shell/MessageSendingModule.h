@@ -20,11 +20,13 @@ class QThread;
 // bytes, or lists and maps of them) with an integer type.
 //
 // Sends never block the caller: they go out one after the other on a sender
-// thread, or each on a thread of its own. A delivery that fails (no peer
-// under the name, no answer within the time-outs, a peer gone) drops the
-// connection so that the next send looks the peer up anew; the message is
-// lost and nothing is reported. What arrives is handed to the delegate on the
-// listening thread.
+// thread, or each on a thread of its own. A message is lost when the bus
+// cannot carry it (it is refused before it is marshalled, so that neither
+// the process nor its bus connection suffers), or when the delivery fails (no
+// peer under the name, no answer within the time-outs, a peer gone); the
+// delegate is told of each lost message. A failed delivery drops the
+// connection so that the next send looks the peer up anew. What arrives is
+// handed to the delegate on the listening thread.
 //
 // Nothing creates one yet: it stands ready for a second channel.
 class MessageSendingModule {
@@ -56,7 +58,8 @@ public:
     void sendIPCMessage(const QVariant &message, int type, bool runInThread);
 
     // Delivers one message array, connecting first if needed, and answers
-    // whether the peer took it. Blocks for up to the two time-outs.
+    // whether the peer took it; a message not taken is reported to the
+    // delegate. Blocks for up to the two time-outs.
     bool sendMessageInternal(const QVariantList &message);
 
     // Called by the peer: hands the array, unchanged, to the delegate.
@@ -81,6 +84,8 @@ public:
 
 private:
     QVariantList messageArray(const QVariant &message, int type) const;
+    void reportNotDelivered(const QVariantList &message);
+    bool deliver(const QVariantList &message);
     bool connectToPeer();
     void dropRemoteConnection();
     void withdrawListening();

@@ -102,16 +102,61 @@ public:
         return mMessages;
     }
 
+    void didNotDeliverIPCMessage(const QVariantList &message) override
+    {
+        QMutexLocker lock(&mLock);
+        mLost.append(message);
+    }
+
     QList<QThread *> threads() const
     {
         QMutexLocker lock(&mLock);
         return mThreads;
     }
 
+    QList<QVariantList> lost() const
+    {
+        QMutexLocker lock(&mLock);
+        return mLost;
+    }
+
 private:
     mutable QMutex mLock;
     QList<QVariantList> mMessages;
     QList<QThread *> mThreads;
+    QList<QVariantList> mLost;
+};
+
+QVariant nestedMaps(int depth)
+{
+    QVariant value = QStringLiteral("leaf");
+    for (int level = 0; level < depth; ++level)
+        value = QVariantMap{{"inner", value}};
+    return value;
+}
+
+QVariant nestedLists(int depth)
+{
+    QVariant value = QStringLiteral("leaf");
+    for (int level = 0; level < depth; ++level)
+        value = QVariantList{value};
+    return value;
+}
+
+
+// A module of this process listening as ownName, with a recording
+// delegate, and the peer process listening as peerName.
+struct Channel {
+    Channel(const QString &ownName, const QString &peerName)
+        : peer(peerName, ownName)
+    {
+        module.setDelegate(&delegate);
+        module.setupConnection(ownName, peerName);
+    }
+
+    RecordingDelegate delegate;
+    MessageSendingModule module;
+    MessagePeer peer;
 };
 
 bool isRegistered(const QString &name)
@@ -123,11 +168,8 @@ bool isRegistered(const QString &name)
 
 TEST(MessageSendingModuleTest, AMessageCrossesBothWaysWithItsTypeAsTextAndBothNames)
 {
-    RecordingDelegate delegate;
-    MessageSendingModule module;
-    module.setDelegate(&delegate);
-    module.setupConnection(QStringLiteral("Orvane client"), QStringLiteral("web.peer/ü"));
-    MessagePeer peer(QStringLiteral("web.peer/ü"), QStringLiteral("Orvane client"));
+    Channel channel(QStringLiteral("Orvane client"), QStringLiteral("web.peer/ü"));
+    auto &[delegate, module, peer] = channel;
     ASSERT_TRUE(peer.waitUntilReady());
 
     const QVariantMap message{{"text", "Backup Now"},
@@ -171,7 +213,9 @@ TEST(MessageSendingModuleTest, UnthreadedSendsArriveInTheirOrder)
 
 TEST(MessageSendingModuleTest, ASendWithoutThePeerIsLostAndALaterOneArrivesOnceThePeerIsBack)
 {
+    RecordingDelegate delegate;
     MessageSendingModule module;
+    module.setDelegate(&delegate);
     module.setupConnection(QStringLiteral("client"), QStringLiteral("late"));
     EXPECT_FALSE(module.sendMessageInternal({"lost", "1", "client", "late"}));
 
@@ -192,6 +236,8 @@ TEST(MessageSendingModuleTest, ASendWithoutThePeerIsLostAndALaterOneArrivesOnceT
     module.sendIPCMessage(QStringLiteral("found again"), 4, false);
     ASSERT_TRUE(again.waitForReceived(1));
     EXPECT_EQ(again.receivedMessage(0), (QJsonArray{"found again", "4", "client", "late"}));
+    EXPECT_EQ(delegate.lost(), (QList<QVariantList>{{"lost", "1", "client", "late"},
+                                                    {"lost again", "3", "client", "late"}}));
 }
 
 TEST(MessageSendingModuleTest, AnEmptyOwnNameSendsButRegistersNothing)
@@ -268,4 +314,67 @@ TEST(MessageSendingModuleTest, TerminationIsPutOffOnlyWhileReceiving)
     EXPECT_EQ(peer.events("terminate").at(0).value("answer").toString(), QStringLiteral("now"));
     EXPECT_EQ(peer.events("terminate").at(1).value("answer").toString(), QStringLiteral("cancel"));
     EXPECT_TRUE(waitForCondition([] { return !isRegistered(QStringLiteral("peer process")); }));
+}
+
+TEST(MessageSendingModuleTest, WhatTheBusCannotCarryIsLostAndReportedAndTheChannelLivesOn)
+{
+    struct Case {
+        const char *name;
+        QVariant message;
+        bool arrives;
+    };
+    const QString nul = QStringLiteral("before") + QChar(0) + QStringLiteral("after");
+    const Case cases[] = {
+        {"a text holding a NUL", nul, false},
+        {"map keys that differ only after a NUL",
+         QVariantMap{{QStringLiteral("key") + QChar(0) + "a", 1}, {QStringLiteral("key") + QChar(0) + "b", 2}}, false},
+        {"bytes over 64 MiB", QByteArray((1 << 26) + 1, 'x'), false},
+        {"a text of 65 MiB", QString(65 << 20, QLatin1Char('x')), false},
+        {"a list of texts of 65 MiB in all", QStringList(65, QString(1 << 20, QLatin1Char('x'))), false},
+        {"21 nested maps", nestedMaps(21), false},
+        {"32 nested lists", nestedLists(32), false},
+        {"20 nested maps", nestedMaps(20), true},
+        {"31 nested lists", nestedLists(31), true},
+        {"a text of 256 KiB", QString(1 << 18, QLatin1Char('y')), true},
+    };
+    Channel channel(QStringLiteral("client"), QStringLiteral("peer"));
+    auto &[delegate, module, peer] = channel;
+    ASSERT_TRUE(peer.waitUntilReady());
+
+    int type = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int caseType = ++type;
+        const int afterType = ++type;
+        const qsizetype lostBefore = delegate.lost().size();
+        module.sendIPCMessage(c.message, caseType, false);
+        module.sendIPCMessage(QStringLiteral("after"), afterType, false);
+        ASSERT_TRUE(waitForCondition([&] {
+            const QList<QJsonObject> received = peer.events("received");
+            return !received.isEmpty()
+                   && received.constLast().value("message").toArray().at(1).toString() == QString::number(afterType);
+        }));
+        const QList<QJsonObject> received = peer.events("received");
+        const bool arrived = received.size() >= 2
+                             && received.at(received.size() - 2).value("message").toArray().at(1).toString()
+                                    == QString::number(caseType);
+        EXPECT_EQ(arrived, c.arrives);
+        if (c.arrives) {
+            EXPECT_EQ(received.at(received.size() - 2).value("message").toArray().at(0), json(c.message));
+        } else {
+            EXPECT_TRUE(delegate.lost().mid(lostBefore).contains(
+                QVariantList{c.message, QString::number(caseType), "client", "peer"}));
+        }
+        EXPECT_TRUE(isRegistered(QStringLiteral("client")));
+    }
+
+    // The connection was never dropped: the peer still reaches the module;
+    // and the peer's module refuses as this one does.
+    peer.command({{"send", nul}, {"type", 99}});
+    peer.command({{"send", "still there"}, {"type", 1}});
+    ASSERT_TRUE(waitForCondition(
+        [&] { return !delegate.messages().isEmpty() && !peer.events("notDelivered").isEmpty(); }));
+    EXPECT_EQ(delegate.messages(), (QList<QVariantList>{{"still there", "1", "peer", "client"}}));
+    EXPECT_EQ(peer.events("notDelivered").constFirst().value("message").toArray(),
+              (QJsonArray{nul, "99", "peer", "client"}));
 }

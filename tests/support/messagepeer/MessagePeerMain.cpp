@@ -8,6 +8,7 @@
 // It answers with one JSON object a line on standard output:
 //   {"event": "ready"}                          set up, commands are read
 //   {"event": "received", "message": [...], "onListeningThread": bool}
+//   {"event": "notDelivered", "message": [...]} a message sent was lost
 //   {"event": "terminate", "answer": "cancel" | "now"}
 // Messages are JSON values, so numbers arrive as numbers and maps as objects.
 
@@ -44,6 +45,11 @@ public:
         say({{"event", "received"},
              {"message", QJsonArray::fromVariantList(message)},
              {"onListeningThread", QThread::currentThread() != qApp->thread()}});
+    }
+
+    void didNotDeliverIPCMessage(const QVariantList &message) override
+    {
+        say({{"event", "notDelivered"}, {"message", QJsonArray::fromVariantList(message)}});
     }
 };
 
