@@ -5,6 +5,7 @@
 #include "shell/MessageSendingListener.h"
 
 #include <QAtomicInteger>
+#include <QCryptographicHash>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QThread>
@@ -13,7 +14,8 @@
 
 namespace {
 
-constexpr auto kNamePrefix = "com.orvane.MessageSending.N";
+constexpr auto kNamePrefix = "com.orvane.MessageSending.";
+constexpr qsizetype kMaximumBusNameLength = 255;
 
 QString newConnectionName()
 {
@@ -51,20 +53,25 @@ MessageSendingModule::~MessageSendingModule()
     QDBusConnection::disconnectFromBus(mConnectionName);
 }
 
-// A bus name is made of elements of letters, digits, "_" and "-"; any other
-// byte of the name is written as "_" and two hex digits, so that two names
-// never share a bus name.
+// A bus name is made of elements of letters, digits, "_" and "-", at most
+// 255 characters in all; any other byte of the name is written as "_" and
+// two hex digits, so that two names never share a bus name. A name too long
+// for that is known by its digest instead.
 QString MessageSendingModule::busName(const QString &name)
 {
-    QString encoded = QString::fromLatin1(kNamePrefix);
-    for (const char byte : name.toUtf8()) {
+    const QByteArray bytes = name.toUtf8();
+    QString encoded = QString::fromLatin1(kNamePrefix) + QLatin1Char('N');
+    for (const char byte : bytes) {
         const uchar c = static_cast<uchar>(byte);
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
             encoded.append(QLatin1Char(static_cast<char>(c)));
         else
             encoded.append(QStringLiteral("_%1").arg(uint(c), 2, 16, QLatin1Char('0')));
     }
-    return encoded;
+    if (encoded.size() <= kMaximumBusNameLength)
+        return encoded;
+    return QString::fromLatin1(kNamePrefix) + QLatin1Char('H')
+           + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 void MessageSendingModule::setupConnection(const QString &localHost, const QString &remoteHost)

@@ -45,7 +45,8 @@ public:
     MessageSendingModule(const MessageSendingModule &) = delete;
     MessageSendingModule &operator=(const MessageSendingModule &) = delete;
 
-    // The bus name under which a module listening as `name` is found.
+    // The bus name under which a module listening as `name` is found: a
+    // valid bus name for any name, and never the same for two names.
     static QString busName(const QString &name);
 
     // Registers the own name and listens; an empty own name sends but never

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 
 #include <memory>
@@ -377,4 +378,35 @@ TEST(MessageSendingModuleTest, WhatTheBusCannotCarryIsLostAndReportedAndTheChann
     EXPECT_EQ(delegate.messages(), (QList<QVariantList>{{"still there", "1", "peer", "client"}}));
     EXPECT_EQ(peer.events("notDelivered").constFirst().value("message").toArray(),
               (QJsonArray{nul, "99", "peer", "client"}));
+}
+
+TEST(MessageSendingModuleTest, AnOwnNameOfAnyLengthListensUnderABusNameOfItsOwn)
+{
+    const QString umlauts(100, QChar(0xfc));
+    const QStringList names{umlauts + "a",           umlauts + "b",
+                            QString(255, QLatin1Char('-')), QString(84, QChar(0xfc)),
+                            QString(228, QLatin1Char('a')), QString(229, QLatin1Char('a'))};
+    QSet<QString> busNames;
+    for (const QString &name : names) {
+        EXPECT_LE(MessageSendingModule::busName(name).size(), 255);
+        busNames.insert(MessageSendingModule::busName(name));
+    }
+    EXPECT_EQ(busNames.size(), names.size());
+
+    std::vector<std::unique_ptr<RecordingDelegate>> delegates;
+    std::vector<std::unique_ptr<MessageSendingModule>> modules;
+    for (const QString &name : names) {
+        delegates.push_back(std::make_unique<RecordingDelegate>());
+        modules.push_back(std::make_unique<MessageSendingModule>());
+        modules.back()->setDelegate(delegates.back().get());
+        modules.back()->setupConnection(name, QStringLiteral("peer"));
+        EXPECT_TRUE(isRegistered(name)) << name.size();
+    }
+    MessagePeer peer(QStringLiteral("peer"), names.constFirst());
+    ASSERT_TRUE(peer.waitUntilReady());
+    peer.command({{"send", "to the first"}, {"type", 2}});
+    ASSERT_TRUE(waitForCondition([&] { return !delegates.front()->messages().isEmpty(); }));
+    EXPECT_EQ(delegates.front()->messages().constFirst(), (QVariantList{"to the first", "2", "peer", names.constFirst()}));
+    for (size_t index = 1; index < delegates.size(); ++index)
+        EXPECT_TRUE(delegates.at(index)->messages().isEmpty());
 }
