@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QThread>
 
 #include <csignal>
@@ -23,20 +25,22 @@ QString newConnectionName()
     return QStringLiteral("orvane-message-sending-%1").arg(next.fetchAndAddRelaxed(1));
 }
 
+QDBusConnection connectToSessionBus(const QString &connectionName)
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+}
+
 } // namespace
 
 MessageSendingModule::MessageSendingModule()
     : mConnectionName(newConnectionName())
-    , mConnection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, mConnectionName))
-    , mSenderThread(new QThread)
-    , mSenderContext(new QObject)
+    , mConnection(connectToSessionBus(mConnectionName))
 {
-    mSenderContext->moveToThread(mSenderThread);
 }
 
 MessageSendingModule::~MessageSendingModule()
 {
-    mShouldKeepRunning = false;
+    stopSending();
     withdrawListening();
     if (mListenerThread) {
         mListenerThread->quit();
@@ -44,12 +48,6 @@ MessageSendingModule::~MessageSendingModule()
     }
     delete mListener;
     delete mListenerThread;
-    // Sends still waiting on the sender thread are dropped with it.
-    mSenderThread->quit();
-    mSenderThread->wait();
-    delete mSenderContext;
-    delete mSenderThread;
-    joinOneOffThreads();
     QDBusConnection::disconnectFromBus(mConnectionName);
 }
 
@@ -114,20 +112,22 @@ void MessageSendingModule::sendIPCMessage(const QVariant &message, int type, boo
         reportNotDelivered({message, QString::number(type), mLocalHost, getRemoteHost()});
         return;
     }
+    QMutexLocker lock(&mSendLock);
     if (!mShouldKeepRunning) {
+        lock.unlock();
         reportNotDelivered(array);
         return;
     }
     if (runInThread) {
-        QMutexLocker lock(&mThreadsLock);
         joinFinishedOneOffThreadsLocked();
         QThread *thread = QThread::create([this, array] { sendMessageInternal(array); });
         mOneOffThreads.push_back(thread);
         thread->start();
         return;
     }
-    startSenderIfNeeded();
-    QMetaObject::invokeMethod(mSenderContext, [this, array] { sendMessageInternal(array); }, Qt::QueuedConnection);
+    startSenderIfNeededLocked();
+    mSendQueue.append(array);
+    mSendQueued.wakeOne();
 }
 
 // Empty when the message, or a name, has no form the bus carries: it is
@@ -146,7 +146,7 @@ void MessageSendingModule::reportNotDelivered(const QVariantList &message)
 
 bool MessageSendingModule::sendMessageInternal(const QVariantList &message)
 {
-    if (deliver(message))
+    if (mShouldKeepRunning && deliver(message))
         return true;
     reportNotDelivered(message);
     return false;
@@ -154,40 +154,72 @@ bool MessageSendingModule::sendMessageInternal(const QVariantList &message)
 
 bool MessageSendingModule::deliver(const QVariantList &message)
 {
-    QMutexLocker lock(&mRemoteLock);
-    if (mRemoteConnection.isEmpty() && !connectToPeer())
+    const QString remoteHost = getRemoteHost();
+    QDBusConnection connection = mConnection;
+    if (!connection.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(busName(mRemoteHost), QString::fromLatin1(kPath),
+    bool connected = false;
+    {
+        QMutexLocker lock(&mRemoteLock);
+        connected = mRemoteConnected;
+    }
+    if (!connected && !lookUpPeer(connection, remoteHost))
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(busName(remoteHost), QString::fromLatin1(kPath),
                                                       QString::fromLatin1(kInterface),
                                                       QStringLiteral("didReceiveDataFromOtherProcess"));
     call.setAutoStartService(false);
     call << message;
-    const QDBusMessage reply = mConnection.call(call, QDBus::Block, kReplyTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage)
+    if (callAndWait(connection, call, kReplyTimeoutMs).type() == QDBusMessage::ReplyMessage)
         return true;
     dropRemoteConnection();
     return false;
 }
 
-// Looks the peer's name up on the bus; false when nobody holds it.
-bool MessageSendingModule::connectToPeer()
+// Waits for the answer on the calling thread, holding no lock, until it
+// comes, the time-out passes or the module ends; an invalid message when
+// no answer came.
+QDBusMessage MessageSendingModule::callAndWait(QDBusConnection &connection, const QDBusMessage &call, int timeoutMs)
 {
-    if (!mConnection.isConnected())
-        return false;
+    QDBusPendingCallWatcher watcher(connection.asyncCall(call, timeoutMs));
+    QEventLoop wait;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
+    {
+        QMutexLocker lock(&mWaitsLock);
+        if (!mShouldKeepRunning)
+            return QDBusMessage();
+        mWaits.insert(&wait);
+    }
+    if (!watcher.isFinished())
+        wait.exec();
+    {
+        QMutexLocker lock(&mWaitsLock);
+        mWaits.remove(&wait);
+    }
+    return watcher.isFinished() ? watcher.reply() : QDBusMessage();
+}
+
+// Looks the peer's name up on the bus; false when nobody holds it.
+bool MessageSendingModule::lookUpPeer(QDBusConnection &connection, const QString &remoteHost)
+{
     QDBusMessage lookUp = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    lookUp << busName(mRemoteHost);
-    const QDBusMessage owner = mConnection.call(lookUp, QDBus::Block, kRequestTimeoutMs);
-    if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty())
+    lookUp << busName(remoteHost);
+    const QDBusMessage owner = callAndWait(connection, lookUp, kRequestTimeoutMs);
+    if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty()
+        || owner.arguments().constFirst().toString().isEmpty())
         return false;
-    mRemoteConnection = owner.arguments().constFirst().toString();
-    return !mRemoteConnection.isEmpty();
+    QMutexLocker lock(&mRemoteLock);
+    if (mRemoteHost == remoteHost)
+        mRemoteConnected = true;
+    return true;
 }
 
 void MessageSendingModule::dropRemoteConnection()
 {
-    mRemoteConnection.clear();
+    QMutexLocker lock(&mRemoteLock);
+    mRemoteConnected = false;
 }
 
 void MessageSendingModule::didReceiveDataFromOtherProcess(const QVariantList &message)
@@ -233,7 +265,7 @@ void MessageSendingModule::setRemoteHost(const QString &remoteHost)
 {
     QMutexLocker lock(&mRemoteLock);
     if (remoteHost != mRemoteHost)
-        dropRemoteConnection();
+        mRemoteConnected = false;
     mRemoteHost = remoteHost;
 }
 
@@ -247,11 +279,28 @@ void MessageSendingModule::withdrawListening()
     mRegisteredName.clear();
 }
 
-void MessageSendingModule::startSenderIfNeeded()
+void MessageSendingModule::runSender()
 {
-    QMutexLocker lock(&mThreadsLock);
-    if (!mSenderThread->isRunning())
-        mSenderThread->start();
+    for (;;) {
+        QVariantList next;
+        {
+            QMutexLocker lock(&mSendLock);
+            while (mSendQueue.isEmpty() && mShouldKeepRunning)
+                mSendQueued.wait(&mSendLock);
+            if (!mShouldKeepRunning)
+                return;
+            next = mSendQueue.takeFirst();
+        }
+        sendMessageInternal(next);
+    }
+}
+
+void MessageSendingModule::startSenderIfNeededLocked()
+{
+    if (mSenderThread)
+        return;
+    mSenderThread = QThread::create([this] { runSender(); });
+    mSenderThread->start();
 }
 
 void MessageSendingModule::joinFinishedOneOffThreadsLocked()
@@ -266,12 +315,31 @@ void MessageSendingModule::joinFinishedOneOffThreadsLocked()
     }
 }
 
-void MessageSendingModule::joinOneOffThreads()
+// Sends still queued are dropped and deliveries in flight stop waiting: an
+// ending module waits out no time-out.
+void MessageSendingModule::stopSending()
 {
-    QMutexLocker lock(&mThreadsLock);
-    for (QThread *thread : mOneOffThreads) {
+    QList<QVariantList> dropped;
+    std::vector<QThread *> threads;
+    {
+        QMutexLocker lock(&mSendLock);
+        mShouldKeepRunning = false;
+        dropped.swap(mSendQueue);
+        threads.swap(mOneOffThreads);
+        if (mSenderThread)
+            threads.push_back(mSenderThread);
+        mSenderThread = nullptr;
+        mSendQueued.wakeAll();
+    }
+    {
+        QMutexLocker lock(&mWaitsLock);
+        for (QEventLoop *wait : std::as_const(mWaits))
+            QMetaObject::invokeMethod(wait, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    for (const QVariantList &message : std::as_const(dropped))
+        reportNotDelivered(message);
+    for (QThread *thread : threads) {
         thread->wait();
         delete thread;
     }
-    mOneOffThreads.clear();
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <vector>
 
 class MessageSendingDelegate;
 class MessageSendingListener;
-class QObject;
+class QDBusMessage;
+class QEventLoop;
 class QThread;
 
 // A two-way message channel between two local processes of the same user,
@@ -20,13 +24,15 @@ class QThread;
 // bytes, or lists and maps of them) with an integer type.
 //
 // Sends never block the caller: they go out one after the other on a sender
-// thread, or each on a thread of its own. A message is lost when the bus
+// thread, or each on a thread of its own, and no lock the caller needs is
+// held while a delivery waits for the peer. A message is lost when the bus
 // cannot carry it (it is refused before it is marshalled, so that neither
-// the process nor its bus connection suffers), or when the delivery fails (no
-// peer under the name, no answer within the time-outs, a peer gone); the
-// delegate is told of each lost message. A failed delivery drops the
-// connection so that the next send looks the peer up anew. What arrives is
-// handed to the delegate on the listening thread.
+// the process nor its bus connection suffers), when the peer is not there
+// or does not answer within the time-outs, or when the module ends first
+// (sends still queued are dropped, a delivery in flight is not waited out);
+// the delegate is told of each lost message. A failed delivery drops the
+// connection to the peer, so that the next send looks the peer up anew.
+// What arrives is handed to the delegate on the listening thread.
 //
 // Nothing creates one yet: it stands ready for a second channel.
 class MessageSendingModule {
@@ -60,7 +66,7 @@ public:
 
     // Delivers one message array, connecting first if needed, and answers
     // whether the peer took it; a message not taken is reported to the
-    // delegate. Blocks for up to the two time-outs.
+    // delegate. Blocks for up to the two time-outs, or until the module ends.
     bool sendMessageInternal(const QVariantList &message);
 
     // Called by the peer: hands the array, unchanged, to the delegate.
@@ -87,12 +93,14 @@ private:
     QVariantList messageArray(const QVariant &message, int type) const;
     void reportNotDelivered(const QVariantList &message);
     bool deliver(const QVariantList &message);
-    bool connectToPeer();
+    QDBusMessage callAndWait(QDBusConnection &connection, const QDBusMessage &call, int timeoutMs);
+    bool lookUpPeer(QDBusConnection &connection, const QString &remoteHost);
     void dropRemoteConnection();
     void withdrawListening();
-    void startSenderIfNeeded();
+    void runSender();
+    void startSenderIfNeededLocked();
     void joinFinishedOneOffThreadsLocked();
-    void joinOneOffThreads();
+    void stopSending();
 
     QString mLocalHost;
     QString mRemoteHost;
@@ -108,13 +116,20 @@ private:
     MessageSendingListener *mListener = nullptr;
     QString mRegisteredName;
 
+    // Unthreaded sends wait here for the sender thread, in order.
+    QMutex mSendLock;
+    QWaitCondition mSendQueued;
+    QList<QVariantList> mSendQueue;
     QThread *mSenderThread = nullptr;
-    QObject *mSenderContext = nullptr;
-    QMutex mThreadsLock;
     std::vector<QThread *> mOneOffThreads;
 
-    // Guards the connection to the peer: the peer's name and its owner when
-    // last looked up, empty when there is no connection.
+    // The deliveries waiting for an answer, so that ending the module can
+    // stop their waits.
+    QMutex mWaitsLock;
+    QSet<QEventLoop *> mWaits;
+
+    // The peer's name, and whether it was found on the bus since the last
+    // failed delivery. Never held across a call on the bus.
     mutable QMutex mRemoteLock;
-    QString mRemoteConnection;
+    bool mRemoteConnected = false;
 };

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +71,14 @@ public:
     QJsonArray receivedMessage(int index) const
     {
         return events("received").value(index).value("message").toArray();
+    }
+
+    // Holds each arriving message before it is taken, so that its sender
+    // waits for the answer.
+    bool hold()
+    {
+        command({{"hold", true}});
+        return waitForCondition([this] { return !events("hold").isEmpty(); });
     }
 
     bool waitForReceived(qsizetype count)
@@ -144,6 +153,9 @@ QVariant nestedLists(int depth)
     return value;
 }
 
+// How long a call that must not wait for the peer may take at most: far
+// below the time-outs it would otherwise wait out.
+constexpr qint64 kAtOnceMs = MessageSendingModule::kReplyTimeoutMs / 3;
 
 // A module of this process listening as ownName, with a recording
 // delegate, and the peer process listening as peerName.
@@ -409,4 +421,51 @@ TEST(MessageSendingModuleTest, AnOwnNameOfAnyLengthListensUnderABusNameOfItsOwn)
     EXPECT_EQ(delegates.front()->messages().constFirst(), (QVariantList{"to the first", "2", "peer", names.constFirst()}));
     for (size_t index = 1; index < delegates.size(); ++index)
         EXPECT_TRUE(delegates.at(index)->messages().isEmpty());
+}
+
+TEST(MessageSendingModuleTest, ASendReturnsAtOnceWhileADeliveryWaitsForASlowPeer)
+{
+    MessageSendingModule module;
+    module.setupConnection(QStringLiteral("client"), QStringLiteral("slow"));
+    MessagePeer peer(QStringLiteral("slow"), QStringLiteral("client"));
+    ASSERT_TRUE(peer.waitUntilReady());
+    ASSERT_TRUE(peer.hold());
+    module.sendIPCMessage(QStringLiteral("first"), 1, false);
+    ASSERT_TRUE(waitForCondition([&] { return !peer.events("holding").isEmpty(); }));
+
+    QElapsedTimer clock;
+    clock.start();
+    module.sendIPCMessage(QStringLiteral("second"), 2, false);
+    module.sendIPCMessage(QStringLiteral("third"), 3, true);
+    EXPECT_EQ(module.getRemoteHost(), QStringLiteral("slow"));
+    EXPECT_LT(clock.elapsed(), kAtOnceMs);
+
+    peer.command({{"hold", false}});
+    ASSERT_TRUE(peer.waitForReceived(3));
+    EXPECT_EQ(peer.receivedMessage(0).at(0), QJsonValue("first"));
+}
+
+TEST(MessageSendingModuleTest, EndingDropsQueuedSendsAndWaitsOutNoTimeOut)
+{
+    RecordingDelegate delegate;
+    MessagePeer peer(QStringLiteral("hung"), QStringLiteral("client"));
+    ASSERT_TRUE(peer.waitUntilReady());
+    ASSERT_TRUE(peer.hold());
+    auto module = std::make_unique<MessageSendingModule>();
+    module->setDelegate(&delegate);
+    module->setupConnection(QStringLiteral("client"), QStringLiteral("hung"));
+    for (int type = 1; type <= 5; ++type)
+        module->sendIPCMessage(QStringLiteral("message %1").arg(type), type, type > 3);
+    ASSERT_TRUE(waitForCondition([&] { return !peer.events("holding").isEmpty(); }));
+
+    QElapsedTimer clock;
+    clock.start();
+    module.reset();
+    EXPECT_LT(clock.elapsed(), kAtOnceMs);
+    QStringList lostTypes;
+    for (const QVariantList &lost : delegate.lost())
+        lostTypes.append(lost.value(1).toString());
+    lostTypes.sort();
+    EXPECT_EQ(lostTypes, (QStringList{"1", "2", "3", "4", "5"}));
+    peer.command({{"hold", false}});
 }

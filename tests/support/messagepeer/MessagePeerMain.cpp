@@ -4,9 +4,14 @@
 //   {"send": value, "type": n, "thread": bool}  sends value with type n
 //   {"receiving": bool}                         sets or clears the flag
 //   {"terminate": true}                         asks applicationShouldTerminate
+//   {"hold": bool}                              holds (or lets go) each arriving
+//                                               message before it is taken, so
+//                                               that its sender waits
 //   {"quit": true}                              ends the program
 // It answers with one JSON object a line on standard output:
 //   {"event": "ready"}                          set up, commands are read
+//   {"event": "hold", "holding": bool}          the hold command was taken
+//   {"event": "holding"}                        a message arrived and is held
 //   {"event": "received", "message": [...], "onListeningThread": bool}
 //   {"event": "notDelivered", "message": [...]} a message sent was lost
 //   {"event": "terminate", "answer": "cancel" | "now"}
@@ -22,6 +27,7 @@
 #include <QMutex>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <cstdio>
 #include <unistd.h>
@@ -42,6 +48,13 @@ class PrintingDelegate : public MessageSendingDelegate {
 public:
     void didReceiveIPCMessage(const QVariantList &message) override
     {
+        {
+            QMutexLocker lock(&mHoldLock);
+            if (mHolding)
+                say({{"event", "holding"}});
+            while (mHolding)
+                mLetGo.wait(&mHoldLock);
+        }
         say({{"event", "received"},
              {"message", QJsonArray::fromVariantList(message)},
              {"onListeningThread", QThread::currentThread() != qApp->thread()}});
@@ -51,6 +64,18 @@ public:
     {
         say({{"event", "notDelivered"}, {"message", QJsonArray::fromVariantList(message)}});
     }
+
+    void hold(bool holding)
+    {
+        QMutexLocker lock(&mHoldLock);
+        mHolding = holding;
+        mLetGo.wakeAll();
+    }
+
+private:
+    QMutex mHoldLock;
+    QWaitCondition mLetGo;
+    bool mHolding = false;
 };
 
 } // namespace
@@ -92,11 +117,17 @@ int main(int argc, char **argv)
                 const bool cancel = module.applicationShouldTerminate()
                                     == MessageSendingModule::TerminateReply::TerminateCancel;
                 say({{"event", "terminate"}, {"answer", cancel ? "cancel" : "now"}});
+            } else if (command.contains("hold")) {
+                delegate.hold(command.value("hold").toBool());
+                say({{"event", "hold"}, {"holding", command.value("hold").toBool()}});
             } else if (command.contains("quit")) {
                 app.quit();
             }
         }
     });
     say({{"event", "ready"}});
-    return app.exec();
+    const int code = app.exec();
+    // The module's listening thread must not stay held while it ends.
+    delegate.hold(false);
+    return code;
 }
