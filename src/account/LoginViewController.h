@@ -595,6 +595,9 @@ private:
     QVariantMap readLockoutFile() const;
     void writeLockoutFile(const QVariantMap &entries) const;
     void scheduleRelease(const QString &userName, qint64 afterMs);
+    // Names are locked as the service compares them, whatever their case.
+    static QString lockoutKey(const QString &userName);
+    std::optional<QDateTime> lockoutDateFor(const QString &userName) const;
     QVariantMap rememberedSignIn() const;
     // The password of the remembered sign-in, unscrambled.
     static QString rememberedPassword(const QVariantMap &remembered);

@@ -155,6 +155,46 @@ TEST_F(SignInForm, EleventhFailureLocksTheNameUntilTenMinutesHavePassed)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+// The service takes a name in any letter case, so the lockout holds for all
+// of them; and a lockout forgets the address the locked name came from, as
+// any other failure does.
+TEST_F(SignInForm, LockoutHoldsInEveryCaseAndTheNextAddressIsLookedUpAgain)
+{
+    const QString list = QStringLiteral("/cgi-bin/v1/user-list.cgi");
+    const QString locked = QStringLiteral("Too many sign in attempts. Please try later.");
+    server.setReply(list, Reply::ok("ann:Active"));
+    server.setReply(kDetails, Reply::ok("<r><l message=\"FAILURE\" desc=\"passwords do not match\"/></r>"));
+    for (int failure = 1; failure < LoginViewController::kFailuresBeforeLockout; ++failure)
+        controller.loginValidationFailedWithError(QStringLiteral("Invalid username or password"));
+    type(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    controller.mLoginButton()->click();
+    ASSERT_TRUE(waitForCondition([&] { return controller.mErrorLabel()->text() == locked; }));
+    EXPECT_EQ(server.requestsFor(kDetails).size(), 1);
+    EXPECT_TRUE(platform::PropertyList::readDictionary(lockoutFile()).contains("ann"));
+
+    server.clearRequests();
+    server.setReply(list, Reply::ok("bob:Active"));
+    type(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
+    controller.mLoginButton()->setEnabled(true);
+    controller.mLoginButton()->click();
+    ASSERT_TRUE(waitForCondition([&] { return !server.requestsFor(kDetails).isEmpty(); }));
+    EXPECT_EQ(server.requestsFor(list).size(), 1);
+    EXPECT_EQ(server.requestsFor(kDetails).first().formFields().value("username"), "bob");
+    ASSERT_TRUE(waitForCondition([&] { return controller.mErrorLabel()->text() == "Invalid username or password"; }));
+
+    for (const QString &spelling : {QStringLiteral("Ann"), QStringLiteral("ANN")}) {
+        server.clearRequests();
+        controller.mErrorLabel()->clear();
+        type(spelling, QStringLiteral("pw"));
+        controller.mLoginButton()->setEnabled(true);
+        controller.mLoginButton()->click();
+        EXPECT_EQ(controller.mErrorLabel()->text(), locked) << spelling.toStdString();
+        EXPECT_TRUE(controller.isReleaseScheduledFor(spelling));
+        // Refused before any request was queued: the form is not busy.
+        EXPECT_TRUE(controller.mLoginButton()->isEnabled()) << spelling.toStdString();
+    }
+}
+
 TEST_F(SignInForm, SuccessResetsTheFailureCount)
 {
     type(QStringLiteral("ann"), QStringLiteral("pw"));
