@@ -494,6 +494,9 @@ private:
     void wireChoosers();
     // The name a sign-in validates: the chooser's while it is offered.
     QString chosenName(const QString &typed) const;
+    // Forgets the accounts offered for an e-mail address and the pick: a
+    // sign-in that names its own account must not take the chooser's.
+    void forgetAccountChooser();
     void fillChooser(QComboBox *chooser, const QStringList &accounts);
     ConfigurationKeyView *currentConfigurationView() const;
     KeyEntryView *currentKeyEntryView() const;
