@@ -279,6 +279,11 @@ QString LoginValidator::mapEmailToUsername()
         return text("");
     }
 
+    // The typed address names no folder of its own: the account that signed
+    // in last on this computer speaks for it, its saved reply and its
+    // checksums.
+    if (const QString last = lastSignedInAccount(); !last.isEmpty())
+        OVSupportFileManager::ovFileManager()->setOrvaneUserName(last);
     const QVariantMap saved = savedAccountReply();
     const QString savedUser = saved.value(QStringLiteral("Username")).toString();
     const QString savedStatus = saved.value(QStringLiteral("accstat")).toString();
@@ -312,6 +317,15 @@ QVariantMap LoginValidator::savedAccountReply() const
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
     return platform::PropertyList::readDictionary(path);
+}
+
+QString LoginValidator::lastSignedInAccount()
+{
+    OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
+    QString name = files->loginDetailForKey(QStringLiteral("OrvaneUsername"));
+    if (name.isEmpty())
+        name = files->loginDetailForKey(QStringLiteral("Username"));
+    return isUsableName(name) ? name : QString();
 }
 
 void LoginValidator::getHalcoveDetailsForUser()

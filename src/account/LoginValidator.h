@@ -93,6 +93,8 @@ private:
     void acceptReply(QVariantMap reply, bool isPrivateCloudLocalIP);
     void writeSavedAccountReply(const QVariantMap &reply) const;
     QVariantMap savedAccountReply() const;
+    // The account whose sign-in was remembered last; empty when none.
+    static QString lastSignedInAccount();
     void configurationFailed();
     static void trace(const QString &text);
     static URLRequest accountRequest(const QString &path, const QByteArray &body);

@@ -247,12 +247,34 @@ void LoginViewController::writeLockoutFile(const QVariantMap &entries) const
     platform::PropertyList::write(path, entries);
 }
 
+QString LoginViewController::lockoutKey(const QString &userName)
+{
+    return userName.toCaseFolded();
+}
+
+std::optional<QDateTime> LoginViewController::lockoutDateFor(const QString &userName) const
+{
+    // The service takes a name in any letter case: so does its lockout, also
+    // for an entry written in another case.
+    std::optional<QDateTime> latest;
+    const QString key = lockoutKey(userName);
+    const QVariantMap entries = readLockoutFile();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (lockoutKey(it.key()) != key)
+            continue;
+        const QDateTime date = it.value().toDateTime();
+        if (!latest || date > *latest)
+            latest = date;
+    }
+    return latest;
+}
+
 bool LoginViewController::shouldAllowLoginForUser(const QString &userName)
 {
-    const QVariant date = readLockoutFile().value(userName);
-    if (!date.isValid())
+    const std::optional<QDateTime> date = lockoutDateFor(userName);
+    if (!date)
         return true;
-    const qint64 elapsedMs = date.toDateTime().msecsTo(now());
+    const qint64 elapsedMs = date->msecsTo(now());
     const qint64 lockMs = qint64(kLockoutSeconds) * 1000;
     if (elapsedMs >= lockMs) {
         enableLogin(userName);
@@ -264,36 +286,47 @@ bool LoginViewController::shouldAllowLoginForUser(const QString &userName)
 
 void LoginViewController::scheduleRelease(const QString &userName, qint64 afterMs)
 {
-    delete mReleaseTimers.take(userName);
+    const QString key = lockoutKey(userName);
+    delete mReleaseTimers.take(key);
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(int(std::min<qint64>(afterMs, std::numeric_limits<int>::max())));
     timer->setProperty("releaseAt", now().addMSecs(afterMs));
     connect(timer, &QTimer::timeout, this, [this, userName] { enableLogin(userName); });
-    mReleaseTimers.insert(userName, timer);
+    mReleaseTimers.insert(key, timer);
     timer->start();
 }
 
 bool LoginViewController::isReleaseScheduledFor(const QString &userName) const
 {
-    return mReleaseTimers.contains(userName);
+    return mReleaseTimers.contains(lockoutKey(userName));
 }
 
 QDateTime LoginViewController::releaseTimeFor(const QString &userName) const
 {
-    const QTimer *timer = mReleaseTimers.value(userName);
+    const QTimer *timer = mReleaseTimers.value(lockoutKey(userName));
     return timer ? timer->property("releaseAt").toDateTime() : QDateTime();
 }
 
 void LoginViewController::enableLogin(const QString &userName)
 {
-    if (QTimer *timer = mReleaseTimers.take(userName))
+    const QString key = lockoutKey(userName);
+    if (QTimer *timer = mReleaseTimers.take(key))
         timer->deleteLater();
     QVariantMap entries = readLockoutFile();
-    if (entries.remove(userName) > 0)
+    bool removed = false;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (lockoutKey(it.key()) == key) {
+            it = entries.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed)
         writeLockoutFile(entries);
     view();
-    if (mForm->userName->text() == userName || mThinForm->userName->text() == userName) {
+    if (lockoutKey(mForm->userName->text()) == key || lockoutKey(mThinForm->userName->text()) == key) {
         mMismatchCount = 0;
         for (QLabel *label : {mForm->errorLabel, mSSOForm->errorLabel}) {
             label->clear();

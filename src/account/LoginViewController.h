@@ -494,6 +494,9 @@ private:
     void wireChoosers();
     // The name a sign-in validates: the chooser's while it is offered.
     QString chosenName(const QString &typed) const;
+    // Forgets the accounts offered for an e-mail address and the pick: a
+    // sign-in that names its own account must not take the chooser's.
+    void forgetAccountChooser();
     void fillChooser(QComboBox *chooser, const QStringList &accounts);
     ConfigurationKeyView *currentConfigurationView() const;
     KeyEntryView *currentKeyEntryView() const;
@@ -595,6 +598,9 @@ private:
     QVariantMap readLockoutFile() const;
     void writeLockoutFile(const QVariantMap &entries) const;
     void scheduleRelease(const QString &userName, qint64 afterMs);
+    // Names are locked as the service compares them, whatever their case.
+    static QString lockoutKey(const QString &userName);
+    std::optional<QDateTime> lockoutDateFor(const QString &userName) const;
     QVariantMap rememberedSignIn() const;
     // The password of the remembered sign-in, unscrambled.
     static QString rememberedPassword(const QVariantMap &remembered);

@@ -37,6 +37,16 @@ QString LoginViewController::chosenName(const QString &typed) const
     return selected.isEmpty() ? typed : selected;
 }
 
+void LoginViewController::forgetAccountChooser()
+{
+    mIsDropDownShown = false;
+    mIsUsernameSelected = false;
+    mTempUsernamaFieldString.clear();
+    mTempStringForPopup.clear();
+    // The address is looked up again when it is typed again.
+    mValidatorObj->setIsMapped(false);
+}
+
 void LoginViewController::fillChooser(QComboBox *chooser, const QStringList &accounts)
 {
     chooser->clear();
@@ -234,10 +244,7 @@ void LoginViewController::loginAsDifferentUser()
         form->emailListBox->hide();
     }
     mThinForm->rememberMe->setChecked(false);
-    mIsDropDownShown = false;
-    mIsUsernameSelected = false;
-    mTempUsernamaFieldString.clear();
-    mTempStringForPopup.clear();
+    forgetAccountChooser();
     if (mDelegate)
         emit leaveNetworkDriveBackupRequested();
     currentForm()->userName->setFocus();

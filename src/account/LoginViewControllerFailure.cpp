@@ -290,11 +290,13 @@ void LoginViewController::offerDifferentUser()
 void LoginViewController::lockOut()
 {
     mMismatchCount = 0;
+    // As after any failure, a typed address is looked up again.
+    mValidatorObj->setIsMapped(false);
     QVariantMap entries = readLockoutFile();
     if (mIsSSOUser)
         showSSOLoginView(true);
     const QString name = mIsSSOUser ? currentSSOForm()->userName->text() : currentForm()->userName->text();
-    entries.insert(name, now());
+    entries.insert(lockoutKey(name), now());
     writeLockoutFile(entries);
     const QString locked = HCLocalizedString(QStringLiteral("Too many sign in attempts. Please try later."));
     setLabelText(mForm->errorLabel, locked, false);

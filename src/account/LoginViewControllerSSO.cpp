@@ -124,6 +124,9 @@ void LoginViewController::performSSOLogin()
         copy->emailListBox->hide();
         copy->multipleAccountListButton->hide();
     }
+    // The single sign-on names the account: an account offered for a typed
+    // address is no longer chosen.
+    forgetAccountChooser();
     mThinSSOForm->errorLabel->clear();
     mThinSSOForm->errorLabel->hide();
     mThinSSOForm->progress->show();

@@ -89,7 +89,9 @@ void LoginViewController::performingGoogleLogin()
     form->ssoButton->show();
     form->ssoArrow->show();
     form->emailListBox->hide();
-    mTempUsernamaFieldString.clear();
+    // The browser names the account: an account offered for a typed address
+    // is no longer chosen.
+    forgetAccountChooser();
     form->multipleAccountListButton->setEnabled(false);
     form->multipleAccountListButton->hide();
     for (QLineEdit *field : {form->userName, form->password}) {

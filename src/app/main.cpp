@@ -25,25 +25,33 @@ void noteTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[1], &byte, 1);
 }
 
-// The session ends the application with SIGTERM (SIGINT from a terminal):
-// it quits as when its window closes, so the daemon is told as at every
-// end. The handler only wakes the event loop.
-void quitOnTerminationSignals(QApplication &app)
+// The session ends the application with SIGTERM (SIGINT from a terminal).
+// The handler only notes the signal; from the start on, so that a signal
+// that comes while the application starts waits for its event loop.
+void noteTerminationSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTerminationPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(gTerminationPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(gTerminationPipe[0], &byte, 1);
-        QApplication::quit();
-    });
     struct sigaction action = {};
     action.sa_handler = noteTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT})
         sigaction(signal, &action, nullptr);
+}
+
+// A noted signal closes the application as its window does, whatever window
+// or question is open, so the daemon is told as at every end.
+void endOnTerminationSignals(OVMainController &controller)
+{
+    if (gTerminationPipe[0] < 0)
+        return;
+    auto *notifier = new QSocketNotifier(gTerminationPipe[0], QSocketNotifier::Read, &controller);
+    QObject::connect(notifier, &QSocketNotifier::activated, &controller, [&controller] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(gTerminationPipe[0], &byte, 1);
+        controller.endWithSession();
+    });
 }
 
 // One line that says what the started application shows; printed by
@@ -70,6 +78,7 @@ int main(int argc, char **argv)
     if (OVMainController::refuseRoot())
         return 0;
     QApplication app(argc, argv);
+    noteTerminationSignals();
     ApplicationStartUp startUp(app);
     if (!startUp.start())
         return 0;
@@ -78,7 +87,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("ORVANE_REPORT_FIRST_PAINT"))
         app.installEventFilter(new FirstPaintReporter(controller.mainWindow()));
     startUp.showMainWindow();
-    quitOnTerminationSignals(app);
+    endOnTerminationSignals(controller);
     if (app.arguments().contains(QStringLiteral("--startup-check"))) {
         QApplication::processEvents();
         QTextStream(stdout) << windowState(controller) << '\n';

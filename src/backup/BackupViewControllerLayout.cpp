@@ -55,6 +55,15 @@ void named(QWidget *widget, const char *name)
     widget->setObjectName(QString::fromLatin1(name));
 }
 
+// A button drawn as a link: coloured words and a pointing hand, so that it
+// reads as something to press among plain text.
+void asLink(QPushButton *button)
+{
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("color: rgb(0, 113, 188);"));
+}
+
 } // namespace
 
 QWidget *BackupViewController::loadView()
@@ -80,9 +89,7 @@ QWidget *BackupViewController::loadView()
     for (const auto &entry : side) {
         named(entry.button, entry.name);
         entry.button->setText(HCLocalizedString(QString::fromLatin1(entry.title)));
-        entry.button->setFlat(true);
-        entry.button->setCursor(Qt::PointingHandCursor);
-        entry.button->setStyleSheet(QStringLiteral("color: rgb(0, 113, 188);"));
+        asLink(entry.button);
         sideButtons->addWidget(entry.button);
     }
     sideButtons->addStretch(1);
@@ -233,7 +240,11 @@ void BackupViewController::setUpLocationRow()
     mOpLabelField.setFont(bold);
     mLocationLabel2.setText(HCLocalizedString(QStringLiteral("' folder")));
     mBackupLocationButton.setText(HCLocalizedString(QStringLiteral("Edit")));
-    mBackupLocationButton.setFlat(true);
+    // Inside the sentence of the location, underlined as well.
+    asLink(&mBackupLocationButton);
+    QFont underlined = mBackupLocationButton.font();
+    underlined.setUnderline(true);
+    mBackupLocationButton.setFont(underlined);
     mBackupLocationButton.setToolTip(HCLocalizedString(QStringLiteral("Change the folder name")));
     // The name is changed in the settings; the field only ever shows it.
     mLocationTextField.setReadOnly(true);

@@ -34,14 +34,17 @@ QStringList profileList()
     return HCUtility::getUserProfileSpecificDefaultExclude();
 }
 
+// No pattern for the other platform's Time Machine store ("Backups.backupdb"):
+// this platform makes none, and a user would read the name as noise. A list
+// that already holds it keeps it as stored.
 QStringList patterns()
 {
-    return formatted({"%@Local", "%@forMac", "%@-Sync", "%@ Downloads", "Backups.backupdb", "Doved-Ezura", ".previous"});
+    return formatted({"%@Local", "%@forMac", "%@-Sync", "%@ Downloads", "Doved-Ezura", ".previous"});
 }
 
 QStringList appendedPatterns()
 {
-    return formatted({"%@forMac", "%@-Sync", "Doved-Ezura", ".previous", "%@Local", "%@ Downloads", "Backups.backupdb"});
+    return formatted({"%@forMac", "%@-Sync", "Doved-Ezura", ".previous", "%@Local", "%@ Downloads"});
 }
 
 QStringList laterProfilePaths()

@@ -11,10 +11,10 @@ namespace ExclusionDefaults {
 QStringList systemList();
 // The 8 profile paths of the user running the application, "~" expanded.
 QStringList profileList();
-// The 7 default name patterns in the order the settings view keeps them,
+// The default name patterns in the order the settings view keeps them,
 // the product name filled in.
 QStringList patterns();
-// The same 7 in the order they are appended to a pattern list that lacks
+// The same in the order they are appended to a pattern list that lacks
 // the product's own patterns.
 QStringList appendedPatterns();
 // "%@" in the format replaced by the product name.

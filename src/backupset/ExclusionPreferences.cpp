@@ -37,17 +37,6 @@ void appendRows(QList<SourceListNode> &rows, const QVariantMap &list)
     }
 }
 
-bool onlineSetMentions(const QString &text)
-{
-    AccountFiles &files = AccountFiles::unattached();
-    const QStringList set = files.readSet(files.pathOf(ApplicationFile::BackupsetPath)).value_or(QStringList());
-    for (const QString &path : set) {
-        if (HCUtility::isStringContainsKeyString(path, text))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QVariantMap ExclusionPreferences::source(const QString &userName, bool isZarnUser, bool *isStore)
@@ -191,9 +180,6 @@ QList<SourceListNode> ExclusionPreferences::loadPartialExcludePreference(const Q
     const bool hasList = entry.value(kPartialFileExclusion).typeId() == QMetaType::QVariantMap;
     const QVariantMap list = entry.value(kPartialFileExclusion).toMap();
     if (hasList) {
-        const QString timeMachine = QStringLiteral("Backups.backupdb");
-        if (!list.contains(timeMachine))
-            rows.append(SourceListNode(timeMachine, onlineSetMentions(timeMachine) ? 0 : 1));
         for (const QString &name : {QStringLiteral("Doved-Ezura"), QStringLiteral(".previous")}) {
             if (!list.contains(name))
                 rows.append(SourceListNode(name, 1));

@@ -56,6 +56,8 @@ QWidget *AdvanceViewController::loadView()
     mNote->setWordWrap(true);
     mNote->setText(HCLocalizedString(QStringLiteral("Time Machine Note"))
                        .replace(QStringLiteral("%@"), HCLocalizedString(QStringLiteral("ApplicationFullName"))));
+    // An installation without a note for its platform shows none.
+    mNote->setVisible(!mNote->text().trimmed().isEmpty());
     auto *layout = new QVBoxLayout(pane);
     layout->addWidget(mAutomaticSyncForZarn);
     layout->addWidget(mAutomaticSync);

@@ -175,6 +175,9 @@ void SchedulerController::makeForm(QWidget *view)
     form.back->setText(QStringLiteral("\u2190"));
     form.back->setAccessibleName(text("Back to Local Backup"));
     form.back->hide();
+    // The tab already names the scheduler: the title stands only beside
+    // the way back to the Local Backup pane.
+    form.paneTitle->hide();
     for (QPushButton *help : {form.notifyToolTip.get(), form.cutoffHelper.get()})
         help->setMaximumWidth(32);
     form.cutoffTime->setFocusPolicy(Qt::NoFocus);
@@ -685,6 +688,7 @@ void SchedulerController::hideBackButton()
 {
     ensureForm();
     mForm->back->hide();
+    mForm->paneTitle->hide();
     SelectOnlineMenuItem(0);
 }
 
@@ -692,6 +696,7 @@ void SchedulerController::showBackupButton()
 {
     ensureForm();
     mForm->back->show();
+    mForm->paneTitle->show();
     reloadForm();
 }
 

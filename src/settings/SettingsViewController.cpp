@@ -159,7 +159,10 @@ SettingsViewController::SettingsViewController(QObject *parent)
     const qsizetype index = kLanguageCodes.indexOf(first);
     mControls.languageButton->setCurrentIndex(index < 0 ? 0 : int(index));
     mPreferenceLanguage = index < 0 ? QStringLiteral("en") : mControls.languageButton->itemText(int(index));
+    // The menu is hidden from the start, and its label with it: a label
+    // over nothing names no choice.
     mControls.languageButton->hide();
+    mControls.chooseLanuageLabel->hide();
     // The daemon and the monitor ask for a reload by name.
     connect(platform::DistributedNotificationCenter::defaultCenter(),
             &platform::DistributedNotificationCenter::notificationPosted, this,

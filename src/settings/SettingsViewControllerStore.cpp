@@ -315,7 +315,7 @@ void SettingsViewController::loadPrefrences()
     if (mSaving == 0)
         mReported.clear();
     if (storageAccount)
-        mControls.chooseLanuageLabel->show();
+        mControls.chooseLanuageLabel->setVisible(!mControls.languageButton->isHidden());
     resetAllSettingViewContainerDuringExpendCollapse();
     if (deduplicated)
         loadVerifySelection();

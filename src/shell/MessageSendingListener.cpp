@@ -16,3 +16,8 @@ void MessageSendingListener::didReceiveDataFromOtherProcess(const QVariantList &
         plain.append(platform::plainBusValue(item));
     mModule->didReceiveDataFromOtherProcess(plain);
 }
+
+void MessageSendingListener::connectionLost()
+{
+    mModule->connectionLost();
+}

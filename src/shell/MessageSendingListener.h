@@ -5,8 +5,9 @@
 
 class MessageSendingModule;
 
-// The object a listening message module exports on the bus. It lives on the
-// module's listening thread, so what arrives is handed over there.
+// The object a listening message module exports on the bus (its scriptable
+// slot only). It lives on the module's listening thread, so what arrives is
+// handed over there; it also hears that the bus dropped the connection.
 class MessageSendingListener : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.orvane.MessageSending")
@@ -14,7 +15,8 @@ public:
     explicit MessageSendingListener(MessageSendingModule *module);
 
 public slots:
-    void didReceiveDataFromOtherProcess(const QVariantList &message);
+    Q_SCRIPTABLE void didReceiveDataFromOtherProcess(const QVariantList &message);
+    void connectionLost();
 
 private:
     MessageSendingModule *mModule;

@@ -19,6 +19,10 @@ namespace {
 constexpr auto kNamePrefix = "com.orvane.MessageSending.";
 constexpr qsizetype kMaximumBusNameLength = 255;
 
+constexpr auto kLocalPath = "/org/freedesktop/DBus/Local";
+constexpr auto kLocalInterface = "org.freedesktop.DBus.Local";
+constexpr auto kDisconnected = "Disconnected";
+
 QString newConnectionName()
 {
     static QAtomicInteger<quint64> next;
@@ -28,6 +32,19 @@ QString newConnectionName()
 QDBusConnection connectToSessionBus(const QString &connectionName)
 {
     return QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+}
+
+// The bus tells a connection it has been dropped by a local signal; the
+// listener hears it and has the connection made again.
+void watchForLoss(QDBusConnection &connection, MessageSendingListener *listener, bool watch)
+{
+    const QString path = QString::fromLatin1(kLocalPath);
+    const QString interface = QString::fromLatin1(kLocalInterface);
+    const QString name = QString::fromLatin1(kDisconnected);
+    if (watch)
+        connection.connect(QString(), path, interface, name, listener, SLOT(connectionLost()));
+    else
+        connection.disconnect(QString(), path, interface, name, listener, SLOT(connectionLost()));
 }
 
 } // namespace
@@ -41,7 +58,12 @@ MessageSendingModule::MessageSendingModule()
 MessageSendingModule::~MessageSendingModule()
 {
     stopSending();
-    withdrawListening();
+    {
+        QMutexLocker lock(&mConnectionLock);
+        withdrawListeningLocked();
+        if (mListener)
+            watchForLoss(mConnection, mListener, false);
+    }
     if (mListenerThread) {
         mListenerThread->quit();
         mListenerThread->wait();
@@ -84,22 +106,33 @@ void MessageSendingModule::setupConnection(const QString &localHost, const QStri
 
 void MessageSendingModule::listenForRequests()
 {
-    closeConnection(mLocalHost);
-    withdrawListening();
-    if (mLocalHost.isEmpty() || !mConnection.isConnected())
+    QMutexLocker lock(&mConnectionLock);
+    closeConnectionLocked(mLocalHost);
+    withdrawListeningLocked();
+    if (mLocalHost.isEmpty() || !mShouldKeepRunning)
+        return;
+    if (!mConnection.isConnected())
+        reconnectLocked();
+    if (!mConnection.isConnected())
         return;
     if (!mListenerThread) {
         mListenerThread = new QThread;
         mListener = new MessageSendingListener(this);
         mListener->moveToThread(mListenerThread);
         mListenerThread->start();
+        watchForLoss(mConnection, mListener, true);
     }
-    // The object first, so that nothing reaches the name before it is served.
-    if (!mConnection.registerObject(QString::fromLatin1(kPath), mListener, QDBusConnection::ExportAllSlots))
+    listenLocked(busName(mLocalHost));
+}
+
+// The object first, so that nothing reaches the name before it is served.
+void MessageSendingModule::listenLocked(const QString &name)
+{
+    const QString path = QString::fromLatin1(kPath);
+    if (!mConnection.registerObject(path, mListener, QDBusConnection::ExportScriptableSlots))
         return;
-    const QString name = busName(mLocalHost);
     if (!mConnection.registerService(name)) {
-        mConnection.unregisterObject(QString::fromLatin1(kPath));
+        mConnection.unregisterObject(path);
         return;
     }
     mRegisteredName = name;
@@ -155,7 +188,7 @@ bool MessageSendingModule::sendMessageInternal(const QVariantList &message)
 bool MessageSendingModule::deliver(const QVariantList &message)
 {
     const QString remoteHost = getRemoteHost();
-    QDBusConnection connection = mConnection;
+    QDBusConnection connection = currentConnection();
     if (!connection.isConnected())
         return false;
     bool connected = false;
@@ -199,6 +232,15 @@ QDBusMessage MessageSendingModule::callAndWait(QDBusConnection &connection, cons
     return watcher.isFinished() ? watcher.reply() : QDBusMessage();
 }
 
+// The module's bus connection, made again first if the bus has dropped it.
+QDBusConnection MessageSendingModule::currentConnection()
+{
+    QMutexLocker lock(&mConnectionLock);
+    if (!mConnection.isConnected())
+        reconnectLocked();
+    return mConnection;
+}
+
 // Looks the peer's name up on the bus; false when nobody holds it.
 bool MessageSendingModule::lookUpPeer(QDBusConnection &connection, const QString &remoteHost)
 {
@@ -222,6 +264,41 @@ void MessageSendingModule::dropRemoteConnection()
     mRemoteConnected = false;
 }
 
+void MessageSendingModule::connectionLost()
+{
+    QMutexLocker lock(&mConnectionLock);
+    if (!mConnection.isConnected())
+        reconnectLocked();
+}
+
+// A new connection in place of the dropped one, listening again under the
+// name the module held.
+void MessageSendingModule::reconnectLocked()
+{
+    if (!mShouldKeepRunning)
+        return;
+    const QString registered = mRegisteredName;
+    mRegisteredName.clear();
+    if (mListener)
+        watchForLoss(mConnection, mListener, false);
+    QDBusConnection::disconnectFromBus(mConnectionName);
+    mConnectionName = newConnectionName();
+    mConnection = connectToSessionBus(mConnectionName);
+    dropRemoteConnection();
+    if (!mConnection.isConnected())
+        return;
+    if (mListener)
+        watchForLoss(mConnection, mListener, true);
+    if (!registered.isEmpty())
+        listenLocked(registered);
+}
+
+QString MessageSendingModule::busConnectionName() const
+{
+    QMutexLocker lock(&mConnectionLock);
+    return mConnectionName;
+}
+
 void MessageSendingModule::didReceiveDataFromOtherProcess(const QVariantList &message)
 {
     if (MessageSendingDelegate *delegate = mDelegate.load())
@@ -230,13 +307,19 @@ void MessageSendingModule::didReceiveDataFromOtherProcess(const QVariantList &me
 
 void MessageSendingModule::closeConnection(const QString &name)
 {
+    QMutexLocker lock(&mConnectionLock);
+    closeConnectionLocked(name);
+}
+
+void MessageSendingModule::closeConnectionLocked(const QString &name)
+{
     if (name.isEmpty() || !mConnection.isConnected())
         return;
     const QString registered = busName(name);
     if (mConnection.interface()->serviceOwner(registered).value() != mConnection.baseService())
         return;
     if (registered == mRegisteredName)
-        withdrawListening();
+        withdrawListeningLocked();
     else
         mConnection.unregisterService(registered);
 }
@@ -269,8 +352,14 @@ void MessageSendingModule::setRemoteHost(const QString &remoteHost)
     mRemoteHost = remoteHost;
 }
 
-// The name withdrawn and the listener no longer served.
 void MessageSendingModule::withdrawListening()
+{
+    QMutexLocker lock(&mConnectionLock);
+    withdrawListeningLocked();
+}
+
+// The name withdrawn and the listener no longer served.
+void MessageSendingModule::withdrawListeningLocked()
 {
     if (mRegisteredName.isEmpty())
         return;

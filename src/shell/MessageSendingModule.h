@@ -31,8 +31,10 @@ class QThread;
 // or does not answer within the time-outs, or when the module ends first
 // (sends still queued are dropped, a delivery in flight is not waited out);
 // the delegate is told of each lost message. A failed delivery drops the
-// connection to the peer, so that the next send looks the peer up anew.
-// What arrives is handed to the delegate on the listening thread.
+// connection to the peer, so that the next send looks the peer up anew; a
+// bus connection the bus has dropped is made again and the own name
+// registered again. What arrives is handed to the delegate on the listening
+// thread.
 //
 // Nothing creates one yet: it stands ready for a second channel.
 class MessageSendingModule {
@@ -89,13 +91,24 @@ public:
     MessageSendingDelegate *delegate() const { return mDelegate; }
     void setDelegate(MessageSendingDelegate *delegate) { mDelegate = delegate; }
 
+    // The name of the module's present bus connection in this process.
+    QString busConnectionName() const;
+
+    // Called when the bus has dropped the module's connection.
+    void connectionLost();
+
 private:
     QVariantList messageArray(const QVariant &message, int type) const;
     void reportNotDelivered(const QVariantList &message);
     bool deliver(const QVariantList &message);
     QDBusMessage callAndWait(QDBusConnection &connection, const QDBusMessage &call, int timeoutMs);
+    QDBusConnection currentConnection();
     bool lookUpPeer(QDBusConnection &connection, const QString &remoteHost);
     void dropRemoteConnection();
+    void reconnectLocked();
+    void listenLocked(const QString &name);
+    void closeConnectionLocked(const QString &name);
+    void withdrawListeningLocked();
     void withdrawListening();
     void runSender();
     void startSenderIfNeededLocked();
@@ -109,7 +122,8 @@ private:
     std::atomic<bool> mShouldKeepRunning{true};
 
     // The module's own bus connection: it sends and, once its name is
-    // registered, receives.
+    // registered, receives. Remade when the bus drops it.
+    mutable QMutex mConnectionLock{};
     QString mConnectionName;
     QDBusConnection mConnection;
     QThread *mListenerThread = nullptr;

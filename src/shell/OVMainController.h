@@ -539,6 +539,12 @@ public:
     // The main window's close: the questions about unsaved settings, running
     // jobs and re-indexing, then the termination. False keeps it open.
     bool windowShouldClose() override;
+    // The user's session ends (the desktop's logout sends SIGTERM): the
+    // application ends whatever window or question is open, by the steps of
+    // the main window's close with no question asked. The jobs go on in the
+    // background and unsaved settings are left unsaved, as when nobody
+    // answers; an open question ends unanswered.
+    void endWithSession();
     // The application ends: the daemon stops the size calculation; waits,
     // bounded, until the queued messages are written.
     void applicationWillTerminate();
@@ -765,7 +771,11 @@ private:
     };
     ClosingJobs runningJobsAtClose() const;
     bool closeAfterQuestions();
+    // The close's steps once its questions are answered; asked: a question
+    // about running jobs was answered.
+    void closeAfterAnswers(bool asked);
     void askToSaveUnsavedSettings();
+    bool mSessionEnding = false;
     // Lets the event loop run for the time, scaled by the delay scale.
     void settle(int milliseconds);
 

@@ -10,6 +10,7 @@
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/rules/AlertPanelRules.h"
+#include "foundation/widgets/AlertPaneWindowController.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/AtomicFile.h"
 #include "restore/RemoteViewController.h"
@@ -72,6 +73,9 @@ OVMainController::ClosingJobs OVMainController::runningJobsAtClose() const
 
 bool OVMainController::windowShouldClose()
 {
+    // The session's end has closed already.
+    if (mSessionEnding)
+        return true;
     const bool answer = closeAfterQuestions();
     if (mScheduler)
         mScheduler->writeNotificationDetails();
@@ -120,6 +124,24 @@ bool OVMainController::closeAfterQuestions()
 
     if (mRemoteView && mRemoteView->isTrustedDeviceWindowVisible())
         return false;
+    closeAfterAnswers(asked);
+    return true;
+}
+
+void OVMainController::endWithSession()
+{
+    if (mSessionEnding)
+        return;
+    mSessionEnding = true;
+    trace(QStringLiteral("The session ends: the application closes"));
+    AlertPaneWindowController::putAwayWaitingPanels();
+    closeAfterAnswers(false);
+    if (mScheduler)
+        mScheduler->writeNotificationDetails();
+}
+
+void OVMainController::closeAfterAnswers(bool asked)
+{
     LocalOrvaneDBManager *localDatabase = localDBManager();
     if (localDatabase)
         localDatabase->updaterTimer();
@@ -143,7 +165,6 @@ bool OVMainController::closeAfterQuestions()
             trace(QStringLiteral("Could not remember the last account: %1").arg(error));
     }
     terminateApplication();
-    return true;
 }
 
 void OVMainController::askToSaveUnsavedSettings()
@@ -181,6 +202,12 @@ void OVMainController::terminateApplication()
 {
     if (neighbours.quit)
         return neighbours.quit();
+    // At the session's end no window may hold the end (a quit asks each to
+    // close first): every loop ends, an open dialog's too.
+    if (mSessionEnding) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        return;
+    }
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 

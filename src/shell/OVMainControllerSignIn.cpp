@@ -200,14 +200,16 @@ void OVMainController::applyAccountKind(const QVariantMap &userDetails, const QV
 {
     mState.isSuperAccount = false;
     const QString plan = text(userDetails, "Plan");
-    if (text(accountDetails, "SubAccount") == QLatin1String("true"))
-        User::sharedUser()->setMIsSubAccount(true);
-    else if (userDetails.contains(QStringLiteral("ParentAccount")))
+    // Set at every hand-over: the account signed in before, in this run,
+    // may have been a sub-account.
+    const bool subAccount = text(accountDetails, "SubAccount") == QLatin1String("true");
+    User::sharedUser()->setMIsSubAccount(subAccount);
+    if (subAccount)
+        return;
+    if (userDetails.contains(QStringLiteral("ParentAccount")))
         mState.isSuperAccount = true;
     else if (plan == QLatin1String("Unpaid") && !text(userDetails, "planspecial").isEmpty())
         mState.isSuperAccount = true;
-    else
-        User::sharedUser()->setMIsSubAccount(false);
 }
 
 QString OVMainController::mpcName() const

@@ -57,6 +57,9 @@ qint64 OVMainController::askUser(const QString &message, const QStringList &butt
 
 qint64 OVMainController::askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons)
 {
+    // Nobody answers once the session has ended.
+    if (mSessionEnding)
+        return AlertPanelRules::kNoAnswer;
     // Neither a daemon message nor the post-login sequence waits for the
     // user: a notice with nothing to choose is shown once they are done, and
     // its one button is the answer.
@@ -68,6 +71,7 @@ qint64 OVMainController::askUserWithTitle(const QString &message, const QString 
         return neighbours.question(message, title, buttons);
     AlertPaneWindowController alert(AlertPanelRules::titleAt(buttons, 0), AlertPanelRules::titleAt(buttons, 1),
                                     AlertPanelRules::titleAt(buttons, 2), nullptr);
+    trace(QStringLiteral("Asking the user: %1").arg(message));
     return alert.displayMessageWithTitleIsModal(message, title, true);
 }
 

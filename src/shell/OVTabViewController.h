@@ -358,6 +358,8 @@ private:
     }
     void showViewLogAccountControls();
     void recalculateQuotaOnClick();
+    // A quota request started for this controller has not called back yet.
+    bool isQuotaRequestRunning() const;
     bool followsScheduledJob();
     void showEnableAllScheduledJobsWindow(QWidget *sender);
     bool mobileOnlyOffered();

@@ -45,10 +45,14 @@ QVariantMap storedFigures(double usedMB, double totalMB)
     return {{QuotaFile::kUsed, QuotaFigures::lfText(usedMB)}, {QuotaFile::kTotal, QuotaFigures::lfText(totalMB)}};
 }
 
+// An ended request leaves the controller at once: its children are the
+// requests still running.
 void release(QObject *request)
 {
-    if (request)
-        request->deleteLater();
+    if (!request)
+        return;
+    request->setParent(nullptr);
+    request->deleteLater();
 }
 
 } // namespace
@@ -79,6 +83,12 @@ void OVTabViewController::alignQuotaLabelRight()
 {
     ensureView();
     mQuotaLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+bool OVTabViewController::isQuotaRequestRunning() const
+{
+    return !findChildren<ZarnQuotaController *>(Qt::FindDirectChildrenOnly).isEmpty()
+           || !findChildren<ZarnQuotaCalculation *>(Qt::FindDirectChildrenOnly).isEmpty();
 }
 
 void OVTabViewController::reCalculateQuota()

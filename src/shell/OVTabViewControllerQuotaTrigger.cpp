@@ -35,6 +35,10 @@ void OVTabViewController::recalculateQuotaOnClick()
     if (!mQuotaIndicator->isHidden() && mQuotaLabel->text().contains(QLatin1String("calculating"), Qt::CaseInsensitive))
         return;
     if (User::sharedUser()->isZarnUser()) {
+        // Runs of the utility may end out of order, and an older result must
+        // not replace a newer one in the quota file.
+        if (isQuotaRequestRunning())
+            return;
         showQuotaSpinner(true);
         requestQuota(mQuotaFromFile.shouldCallQuotaFromFile(mClock()) ? QStringLiteral("FromFile") : QString());
         return;

@@ -32,7 +32,7 @@ QString SyncPaneRules::goToFolderTitle()
     return QStringLiteral("Go to My Cloud Drive folder");
 }
 
-QString SyncPaneRules::disabledMessage()
+QString SyncPaneRules::inSyncMessage()
 {
     return QStringLiteral("Content of your Cloud Drive folder is currently in synchronization with all the linked "
                           "computers. Any modifications\nwithin that folder will automatically be replicated across "
@@ -41,7 +41,7 @@ QString SyncPaneRules::disabledMessage()
 
 QString SyncPaneRules::activateMessage()
 {
-    return QStringLiteral("Start Sync feature by clicking \u2018Open My Sync folder\u2019 and select a folder in "
+    return QStringLiteral("Start Sync feature by clicking \u2018Enable Sync\u2019 and select a folder in "
                           "your computer to store files that you wish to sync across linked computers "
                           "automatically.");
 }
@@ -63,6 +63,9 @@ SyncPaneRules::Look SyncPaneRules::lookOf(State state)
         look.notificationsEnabled = true;
         look.selectiveSyncShown = true;
         look.messageShown = true;
+        // A text left from the first look would name a button this state
+        // does not show.
+        look.message = inSyncMessage();
         look.statusBoxesShown = true;
         look.bottomEnabled = true;
         break;
@@ -74,7 +77,7 @@ SyncPaneRules::Look SyncPaneRules::lookOf(State state)
         look.statusLabel = QStringLiteral("OFF");
         look.notificationsShown = true;
         look.messageShown = true;
-        look.message = disabledMessage();
+        look.message = inSyncMessage();
         look.statusBoxesShown = true;
         look.statusTextShown = true;
         look.bottomEnabled = false;

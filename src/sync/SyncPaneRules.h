@@ -21,7 +21,8 @@ public:
 
     static QString enableSyncTitle();
     static QString goToFolderTitle();
-    static QString disabledMessage();
+    // What sync does, shown with the switch (on or off).
+    static QString inSyncMessage();
     static QString activateMessage();
 
     // One state's elements; an unset optional leaves the element as it is.

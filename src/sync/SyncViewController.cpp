@@ -46,6 +46,7 @@ const QString kBusy = QStringLiteral("Cloud Drive folder location could not be m
 const QString kEnableDisable = QStringLiteral("EnableDisableSync");
 // How often a move looks again whether the sync daemon is still busy.
 constexpr int kBusyPollMs = 200;
+constexpr int kLoginWindowWidth = 420;
 
 QProgressBar *busyIndicator(QWidget *parent)
 {
@@ -114,6 +115,8 @@ QWidget *SyncViewController::loadView()
     auto *statusRow = new QHBoxLayout(statusAndNotificationBox);
     mSyncStatusButton = new QPushButton(statusAndNotificationBox);
     mSyncStatusButton->setObjectName(QStringLiteral("mSyncStatusButton"));
+    mSyncStatusButton->setAccessibleName(QStringLiteral("Sync"));
+    mSyncStatusButton->setFlat(true);
     enableSyncProgressInd = busyIndicator(statusAndNotificationBox);
     enableSyncProgressInd->setFixedSize(12, 12);
     statusLabel = label(QString(), statusAndNotificationBox);
@@ -179,6 +182,9 @@ QWidget *SyncViewController::loadView()
     syncQuotaHelpButton->setAccessibleName(QStringLiteral("About the Cloud Drive space"));
     syncQuotaCalculateBtn = new QPushButton(QStringLiteral("Recalculate"), bottomContainerBox);
     mSyncQuotaProgressIndicator = busyIndicator(bottomContainerBox);
+    // Short figures on one line: wrapped, the row cuts them at top and bottom.
+    for (QLabel *figure : {usedSpaceLabel, syncQuotaDisplayField, syncUsedQuotaDisplayField, syncQuotaPercentageField})
+        figure->setWordWrap(false);
     for (QWidget *widget : {static_cast<QWidget *>(usedSpaceLabel), static_cast<QWidget *>(syncQuotaLevelIndicator),
                             static_cast<QWidget *>(syncQuotaDisplayField), static_cast<QWidget *>(syncUsedQuotaDisplayField),
                             static_cast<QWidget *>(syncQuotaPercentageField), static_cast<QWidget *>(syncQuotaHelpButton),
@@ -192,6 +198,9 @@ QWidget *SyncViewController::loadView()
     // The password window of an unlinked computer.
     syncLoginWindow = new QDialog(view);
     syncLoginWindow->setWindowTitle(HCLocalizedString(QStringLiteral("ApplicationFullName")));
+    // As wide as the application's other small windows, so that the
+    // question reads in two lines rather than a narrow column.
+    syncLoginWindow->setMinimumWidth(kLoginWindowWidth);
     auto *login = new QVBoxLayout(syncLoginWindow);
     login->addWidget(label(QStringLiteral("This computer has been unlinked from Cloud Drive. Enter your password to "
                                           "sync it again."),
@@ -351,9 +360,11 @@ void SyncViewController::applyLook(SyncPaneRules::State state)
     modifyButton->setEnabled(look.changeEnabled);
     mSyncStatusButton->setVisible(look.switchShown);
     if (look.switchShown) {
+        // The switch is its picture; the words "ON" or "OFF" stand once, in
+        // the status label beside it.
+        HCUtilityStyling::setSwitchButtonStateForButton(look.switchImage == QLatin1String("Switch_button_on"),
+                                                        mSyncStatusButton);
         mSyncStatusButton->setProperty("imageName", look.switchImage);
-        mSyncStatusButton->setText(look.switchImage == QLatin1String("Switch_button_on") ? QStringLiteral("ON")
-                                                                                          : QStringLiteral("OFF"));
         mSyncStatusButton->setToolTip(look.switchToolTip);
     }
     if (look.statusLabel)
@@ -571,7 +582,6 @@ void SyncViewController::enableSync()
     }
     mLocateTag = SyncPaneRules::kEnabledTag;
     applyLook(SyncPaneRules::State::Enable);
-    enableSyncMessage->setText(SyncPaneRules::disabledMessage());
 }
 
 void SyncViewController::showPasswordWindow()
@@ -776,8 +786,9 @@ void SyncViewController::updateSyncQuota()
             "space needed for keeping significant files in sync!"));
         syncQuotaDisplayField->setText(QStringLiteral("%1 out of %2").arg(
             HCUtility::quotaUsedFormatedSizeAsString(used), HCUtility::quotaUsedFormatedSizeAsString(total)));
+        // The bar shows the percentage in its middle: the field beside it
+        // stays without words of its own.
         syncQuotaLevelIndicator->setPercentage(look.percentage);
-        syncQuotaPercentageField->setText(QStringLiteral("%1%").arg(std::clamp(look.percentage, 0L, 100L)));
         syncQuotaLevelIndicator->update();
     } else if (usedOnly) {
         syncUsedQuotaDisplayField->setText(HCUtility::quotaUsedFormatedSizeAsString(used));

@@ -8,6 +8,8 @@
 // percentage text in its middle.
 class OVLevelIndicator : public QWidget {
     Q_OBJECT
+    // The words it draws, as a label offers its own.
+    Q_PROPERTY(QString text READ percentageText)
 public:
     struct BarColours {
         QColor top;

@@ -1,6 +1,12 @@
 #include "SignInSurfaceSupport.h"
 #include "WebServiceStandIn.h"
 
+#include "account/CredentialFieldEncoder.h"
+#include "account/TokenPoll.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 // An e-mail address with several accounts, against the service stand-in,
 // and the switch of this computer to another account.
 
@@ -212,4 +218,53 @@ TEST_F(AccountChooser, ShownChooserNamesTheAccountForEveryRequestAndLink)
         QStringLiteral("Unable to connect to Orvane. Reason: Account has been canceled. "));
     EXPECT_TRUE(controller->mErrorLabel()->text().contains(QStringLiteral("reactivationRequest?user=ann")))
         << controller->mErrorLabel()->text().toStdString();
+}
+
+// A browser sign-in started while the chooser of a typed address is shown
+// signs in the account the browser names.
+TEST_F(AccountChooser, BrowserSignInStartedFromTheChooserSignsInItsOwnAccount)
+{
+    const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const QString socialPoll = QStringLiteral("/social/poll");
+    const QString ssoPoll = QStringLiteral("/sso/poll");
+    server.setReply(QStringLiteral("/orvane/login/social/client_token"),
+                    Reply::ok(json({{"error", false}, {"result", QJsonObject{{"token", server.url(socialPoll).toString()}}}})));
+    server.setReply(socialPoll,
+                    Reply::ok(json({{"error", false},
+                                    {"result", QJsonObject{{"username", "bob"},
+                                                           {"password", CredentialFieldEncoder().encode("pw-bob")}}}})));
+    server.setReply(QStringLiteral("/sso/token"),
+                    Reply::ok(json({{"code", 200}, {"result", QJsonObject{{"token_url", server.url(ssoPoll).toString()}}}})));
+    server.setReply(ssoPoll, Reply::ok(json({{"message", "SUCCESS"}, {"code", 200}, {"result", QJsonObject{{"secret", "s3"}}}})));
+    struct Case {
+        const char *name;
+        std::function<void()> start;
+        std::function<void()> poll;
+        QString account;
+    };
+    const QList<Case> cases{
+        {"social", [&] { controller->performGoogleLogin(); }, [&] { controller->gmailLoginTimer()->tick(); }, "bob"},
+        {"single sign-on",
+         [&] {
+             controller->ssoUserNameTextField()->setEnabled(true);
+             controller->ssoUserNameTextField()->setText("dora");
+             controller->ssoLogin()->setEnabled(true);
+             controller->ssoLogin()->click();
+         },
+         [&] { controller->ssoLoginTimer()->tick(); }, "dora"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.setReply(kList, Reply::ok("cy:Active ann:Active"));
+        signInWith(QStringLiteral("ann@example.com"));
+        ASSERT_TRUE(waitForCondition([&] { return controller->isDropDownShown(); }));
+
+        c.start();
+        EXPECT_FALSE(controller->isDropDownShown());
+        c.poll();
+        ASSERT_TRUE(waitForCondition([&] { return !server.requestsFor(kDetails).isEmpty(); }));
+        EXPECT_EQ(detailsUser(0), c.account);
+        controller->loginValidationFailedWithError(QStringLiteral("Invalid username or password"));
+    }
 }

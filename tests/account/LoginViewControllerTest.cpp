@@ -17,6 +17,7 @@
 #include "platform/PropertyList.h"
 #include "ui/OVSplitView.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -153,6 +154,46 @@ TEST_F(SignInForm, EleventhFailureLocksTheNameUntilTenMinutesHavePassed)
     EXPECT_FALSE(controller.isReleaseScheduledFor(QStringLiteral("ann")));
     EXPECT_FALSE(platform::PropertyList::readDictionary(lockoutFile()).contains("ann"));
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// The service takes a name in any letter case, so the lockout holds for all
+// of them; and a lockout forgets the address the locked name came from, as
+// any other failure does.
+TEST_F(SignInForm, LockoutHoldsInEveryCaseAndTheNextAddressIsLookedUpAgain)
+{
+    const QString list = QStringLiteral("/cgi-bin/v1/user-list.cgi");
+    const QString locked = QStringLiteral("Too many sign in attempts. Please try later.");
+    server.setReply(list, Reply::ok("ann:Active"));
+    server.setReply(kDetails, Reply::ok("<r><l message=\"FAILURE\" desc=\"passwords do not match\"/></r>"));
+    for (int failure = 1; failure < LoginViewController::kFailuresBeforeLockout; ++failure)
+        controller.loginValidationFailedWithError(QStringLiteral("Invalid username or password"));
+    type(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    controller.mLoginButton()->click();
+    ASSERT_TRUE(waitForCondition([&] { return controller.mErrorLabel()->text() == locked; }));
+    EXPECT_EQ(server.requestsFor(kDetails).size(), 1);
+    EXPECT_TRUE(platform::PropertyList::readDictionary(lockoutFile()).contains("ann"));
+
+    server.clearRequests();
+    server.setReply(list, Reply::ok("bob:Active"));
+    type(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
+    controller.mLoginButton()->setEnabled(true);
+    controller.mLoginButton()->click();
+    ASSERT_TRUE(waitForCondition([&] { return !server.requestsFor(kDetails).isEmpty(); }));
+    EXPECT_EQ(server.requestsFor(list).size(), 1);
+    EXPECT_EQ(server.requestsFor(kDetails).first().formFields().value("username"), "bob");
+    ASSERT_TRUE(waitForCondition([&] { return controller.mErrorLabel()->text() == "Invalid username or password"; }));
+
+    for (const QString &spelling : {QStringLiteral("Ann"), QStringLiteral("ANN")}) {
+        server.clearRequests();
+        controller.mErrorLabel()->clear();
+        type(spelling, QStringLiteral("pw"));
+        controller.mLoginButton()->setEnabled(true);
+        controller.mLoginButton()->click();
+        EXPECT_EQ(controller.mErrorLabel()->text(), locked) << spelling.toStdString();
+        EXPECT_TRUE(controller.isReleaseScheduledFor(spelling));
+        // Refused before any request was queued: the form is not busy.
+        EXPECT_TRUE(controller.mLoginButton()->isEnabled()) << spelling.toStdString();
+    }
 }
 
 TEST_F(SignInForm, SuccessResetsTheFailureCount)
@@ -436,6 +477,54 @@ TEST_F(SignInForm, EmailTypedIntoTheFormSignsInEndToEnd)
     EXPECT_EQ(main.handedOver.first().second.value("AccountPlan"), "P");
     EXPECT_EQ(modeOf(OVSupportFileManager::ovFileManager()->pathForApplicationFile(35)), 0600u);
     EXPECT_TRUE(controller.mErrorLabel()->text().isEmpty());
+}
+
+// An address the lookup finds no account for falls back on the saved reply
+// of the account that signed in last here, not on a folder named after the
+// address.
+TEST_F(SignInForm, EmailLookupFallsBackOnTheLastAccountsSavedReply)
+{
+    OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
+    ASSERT_TRUE(platform::PropertyList::write(files->pathForApplicationFile(52),
+                                              QVariantMap{{"OrvaneUsername", "ann"}, {"Username", "ann"}}));
+    // The checksums that vouch for the saved account, in its own folders.
+    files->setOrvaneUserName(QStringLiteral("ann"));
+    for (const QString &base : {files->pathForApplicationFile(ApplicationFile::EncKeyPath) + QStringLiteral("ENCL"),
+                                files->pathForApplicationFile(ApplicationFile::RootUserFolder) + QStringLiteral("/ann")}) {
+        QDir().mkpath(QFileInfo(base).absolutePath());
+        for (const QString &suffix : {QStringLiteral(".chk"), QStringLiteral("temp.chk"), QStringLiteral("TEMP.chk")}) {
+            QFile file(base + suffix);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("42");
+        }
+    }
+    const QString saved = TextFormat::fill(HCLocalizedString(QStringLiteral("UserInfoPath")), {"ann"});
+    server.setReply(QStringLiteral("/cgi-bin/v1/user-list.cgi"), Reply::ok("\n"));
+    server.setReply(kDetails, Reply::withStatus(500));
+
+    struct Case {
+        QString status;
+        QString shown;
+        bool detailsOfAnn;
+    } cases[] = {
+        {"E", "Reason: Account has expired.", false},
+        {"M", "Reason: Your account is under maintenance.", false},
+        {"Y", QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        server.clearRequests();
+        controller.mErrorLabel()->clear();
+        ASSERT_TRUE(platform::PropertyList::write(saved, QVariantMap{{"Username", "ann"}, {"accstat", c.status}}));
+        type(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+        controller.mLoginButton()->setEnabled(true);
+        controller.mLoginButton()->click();
+        ASSERT_TRUE(waitForCondition([&] { return !controller.mErrorLabel()->text().isEmpty(); }));
+        EXPECT_TRUE(controller.mErrorLabel()->text().contains(c.shown)) << controller.mErrorLabel()->text().toStdString();
+        const QList<WebServiceStandIn::Request> asked = server.requestsFor(kDetails);
+        EXPECT_EQ(asked.isEmpty() ? QString() : asked.first().formFields().value("username"),
+                  c.detailsOfAnn ? QStringLiteral("ann") : QString());
+    }
 }
 
 // "dedup_enabled" is a flag of the reply: "no" or a host name is not true.

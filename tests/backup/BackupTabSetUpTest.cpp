@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QImage>
 #include <QVBoxLayout>
 
 #include "ui/OVNamedColors.h"
@@ -121,6 +123,30 @@ TEST_F(BackupTabTest, TheLocationRowShowsTheFolderNameCappedAndTheUnlimitedPlanC
         EXPECT_EQ(tab->mOpLabel()->textFormat(), Qt::PlainText);
         EXPECT_EQ(tab->backuplocationLabel1()->text(), "Application is configured to backup to '");
     }
+}
+
+// "Edit" inside the location's sentence reads as something to press: its
+// words are drawn in the link colour, the sentence's are not.
+TEST_F(BackupTabTest, TheLocationsEditIsDrawnAsALink)
+{
+    setComputerFolderName("Office iMac");
+    tab->backupInitialise();
+    const auto hasBlueInk = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor ink = image.pixelColor(x, y);
+                if (ink.blue() - ink.red() > 60 && ink.blue() - ink.green() > 30)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QPushButton *edit = tab->backupLocationButton();
+    ASSERT_EQ(edit->text(), QStringLiteral("Edit"));
+    EXPECT_TRUE(hasBlueInk(edit));
+    EXPECT_TRUE(edit->font().underline());
+    EXPECT_FALSE(hasBlueInk(tab->backuplocationLabel1()));
 }
 
 TEST_F(BackupTabTest, ADisconnectedAccountLosesTheLocationRowWithinASecond)

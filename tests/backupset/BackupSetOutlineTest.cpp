@@ -381,19 +381,29 @@ TEST_F(BackupSetOutline, TheWindowsPathActionsReachTheTree)
     EXPECT_EQ(controller.mController().mBackupSet(), SavedPathSet({file->fullPath()}));
 }
 
+// The outline as a person sees it, drawn from the test's own home down, so
+// that nothing of this machine shows (the folders above the home hold
+// whatever the machine holds).
 TEST_F(BackupSetOutline, Screenshot)
 {
     const QString home = QDir::homePath();
-    for (const char *folder : {"Documents/Letters", "Music", "Pictures/2024", "Projects/site"})
+    // The home's standard folders are rows of their own elsewhere: these
+    // are the user's own.
+    for (const char *folder : {"Letters/2024", "Projects/site", "Recipes"})
         QDir().mkpath(home + QLatin1Char('/') + QLatin1String(folder));
-    controller.mController().setMBackupSet({treePath(home + QStringLiteral("/Documents/Letters"))});
+    controller.mController().setMBackupSet({treePath(home + QStringLiteral("/Letters/2024"))});
     loadTopLevel();
     QModelIndex parent = open(QModelIndex(), QStringLiteral("Disk"));
     for (const QString &part : home.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         parent = open(parent, part);
-    const QModelIndex projects = open(parent, QStringLiteral("Projects"));
+    const QPersistentModelIndex homeRow = parent;
+    open(homeRow, QStringLiteral("Letters"));
+    open(homeRow, QStringLiteral("Projects"));
+    view->setRootIndex(homeRow);
+    QStringList shown = rowNames(homeRow);
+    shown.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
+    EXPECT_EQ(shown, (QStringList{"Letters", "Projects", "Recipes"}));
     view->resize(720, 420);
-    view->scrollTo(projects, QAbstractItemView::PositionAtCenter);
     ScreenshotFolder folder;
     EXPECT_TRUE(view->grab().save(folder.filePath(QStringLiteral("backupset-outline.png"))));
 }

@@ -230,7 +230,7 @@ TEST_F(ExcludeView, EditsReachTheTreesAtOnce)
     view->addPartialPathToExclusionList();
     view->addPartialPathToExclusionList();
     const int item = patternRow("New Item");
-    EXPECT_EQ(view->rows().partialExcludeTagValueArr().size(), 8);
+    EXPECT_EQ(view->rows().partialExcludeTagValueArr().size(), ExclusionDefaults::patterns().size() + 1);
     auto *patterns = view->mPartialExcludeListTableView()->model();
     patterns->setData(patterns->index(item, ExclusionTableModel::PathColumn), "Report", Qt::EditRole);
     EXPECT_EQ(view->rows().partialExcludeTagValueArr().at(item).name(), "Report");

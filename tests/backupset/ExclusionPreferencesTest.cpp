@@ -171,21 +171,17 @@ TEST_F(ExclusionPreferences_, HiddenFilesFlagComesFromTheEntryThenTheTopLevel)
 
 TEST_F(ExclusionPreferences_, PatternRowsAddWhatOlderListsLack)
 {
-    const QString onlineSet = file(ApplicationFile::BackupsetPath);
-    QDir().mkpath(QFileInfo(onlineSet).path());
     writeEntry({{kPartialFileExclusion, QVariantMap{{"report", 1}, {"draft", 0}}}});
     patterns = ExclusionPreferences::loadPartialExcludePreference("Alice", true);
-    QStringList expected{"Backups.backupdb", "Doved-Ezura", ".previous", "draft", "report"};
+    // No row for the other platform's Time Machine store.
+    QStringList expected{"Doved-Ezura", ".previous", "draft", "report"};
     expected += ExclusionDefaults::appendedPatterns();
     EXPECT_EQ(names(patterns), expected);
     EXPECT_EQ(patterns.at(0).state(), 1);
-    EXPECT_EQ(patterns.at(3).state(), 0);
+    EXPECT_EQ(patterns.at(2).state(), 0);
 
-    // A Time Machine folder in the online set: the added row is off.
-    ASSERT_TRUE(platform::PropertyList::write(onlineSet, QVariantList{"/Volumes/TM/Backups.backupdb/mac"}));
-    EXPECT_EQ(ExclusionPreferences::loadPartialExcludePreference("Alice", true).at(0).state(), 0);
-
-    // A list with the product's own patterns gets nothing appended.
+    // A list with the product's own patterns gets nothing appended; a name
+    // it holds stays as stored.
     writeEntry({{kPartialFileExclusion, QVariantMap{{"Doved-Ezura", 0}, {"Backups.backupdb", 1}, {".previous", 1}}}});
     patterns = ExclusionPreferences::loadPartialExcludePreference("Alice", true);
     EXPECT_EQ(names(patterns), (QStringList{".previous", "Backups.backupdb", "Doved-Ezura"}));

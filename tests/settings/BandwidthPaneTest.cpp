@@ -174,7 +174,7 @@ TEST_F(BandwidthPaneTest, ThePaneLoadsFlipsAndSaves)
     EXPECT_EQ(dirtied, 1);
     EXPECT_EQ(bandwidth->bandwidthThrottingValue()->text(), QStringLiteral("20"));
     EXPECT_EQ(bandwidth->mBandwidthThrottlingIdleSlider()->value(), 80);
-    EXPECT_EQ(bandwidth->mMacIsInUseText()->text(), QStringLiteral("Mac in use"));
+    EXPECT_EQ(bandwidth->mMacIsInUseText()->text(), QStringLiteral("Computer in use"));
     bandwidth->savePreferences();
     const QList<QVariantMap> told = throttleMessages();
     ASSERT_EQ(told.size(), 1);
@@ -260,4 +260,9 @@ TEST_F(BandwidthPaneTest, RendersThePaneAndTheAdvancedSettings)
     advanced.loadPrefrences();
     advanced.toggleCheckBoxSate(1);
     save(advanced.view(), QStringLiteral("advanced-settings.png"));
+    // This platform has no note for the other platform's Time Machine.
+    for (const QLabel *label : advanced.view()->findChildren<QLabel *>()) {
+        EXPECT_FALSE(label->isVisibleTo(advanced.view()) && label->text().contains(QStringLiteral("Time Machine Note")))
+            << label->text().toStdString();
+    }
 }

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 OrvaneScheduleItem withDays(OrvaneScheduleItem item, int frequency, const QStringList &days, const QTime &at)
@@ -485,6 +487,26 @@ TEST_F(RegisterAlertsTest, AClickedNoticeIsCarriedByEveryLaterSave)
 
 // The editor's backup, restore and locked local forms offscreen, for a
 // person to look at (kept in ORVANE_SCREENSHOT_DIR when it is set).
+// The tab names the scheduler; the form's own title "Scheduler" stands only
+// beside the way back to the Local Backup pane.
+TEST_F(SchedulerEditorTest, ThePaneTitleStandsOnlyBesideTheWayBack)
+{
+    QWidget *view = scheduler().view();
+    const auto titleShown = [view] {
+        const QList<QLabel *> labels = view->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [view](const QLabel *label) {
+            return label->text() == QLatin1String("Scheduler") && label->isVisibleTo(view);
+        });
+    };
+    QPushButton *back = scheduler().mBackToLocalBackupButton();
+    EXPECT_FALSE(titleShown());
+    scheduler().showBackupButton();
+    EXPECT_TRUE(back->isVisibleTo(view));
+    EXPECT_TRUE(titleShown());
+    scheduler().hideBackButton();
+    EXPECT_FALSE(titleShown());
+}
+
 TEST_F(SchedulerEditorTest, RendersTheForms)
 {
     const ScreenshotFolder folder;

@@ -4,7 +4,9 @@
 
 #include "SettingsPaneTestSupport.h"
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "../foundation_widgets/ShownWords.h"
 
+#include "backupset/ExcludeViewController.h"
 #include "settings/NetworkViewController.h"
 #include "settings/PowerSources.h"
 #include "foundation/config/SettingsFile.h"
@@ -329,10 +331,12 @@ TEST_F(SettingsPaneControlsTest, RendersTheSubTabs)
     powerSource("BAT0", "Battery");
     NetworkViewController bandwidth;
     bandwidth.setSession(&session);
-    QWidget exclusions;
-    auto *exclusionsView = new QLabel(QStringLiteral("Exclusion list"), &exclusions);
+    // The exclusion view the application borrows into the part.
+    ExcludeViewController exclusions;
+    exclusions.setSession(&session);
+    exclusions.loadExcludeSet();
     pane->setNetworkViewController(&bandwidth);
-    pane->setExcludeViewSource([exclusionsView] { return exclusionsView; });
+    pane->setExcludeViewSource([&exclusions] { return exclusions.view(); });
     const auto save = [&](const QString &name) {
         QWidget *view = pane->view();
         view->resize(720, 640);
@@ -340,6 +344,8 @@ TEST_F(SettingsPaneControlsTest, RendersTheSubTabs)
         QApplication::processEvents();
         const QString file = folder.filePath(name);
         ASSERT_TRUE(view->grab().save(file, "PNG")) << file.toStdString();
+        const QStringList faults = ShownWords::faults(view);
+        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     };
     pane->loadPrefrences();
     pane->generalSetting();

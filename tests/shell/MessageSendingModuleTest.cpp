@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -468,4 +469,46 @@ TEST(MessageSendingModuleTest, EndingDropsQueuedSendsAndWaitsOutNoTimeOut)
     lostTypes.sort();
     EXPECT_EQ(lostTypes, (QStringList{"1", "2", "3", "4", "5"}));
     peer.command({{"hold", false}});
+}
+
+TEST(MessageSendingModuleTest, AConnectionTheBusDroppedIsMadeAgainAndTheNameRegisteredAgain)
+{
+    struct Case {
+        const char *name;
+        QString ownName;
+    };
+    const Case cases[] = {{"listening", QStringLiteral("client")}, {"sending only", QString()}};
+    MessagePeer peer(QStringLiteral("peer"), QStringLiteral("client"));
+    ASSERT_TRUE(peer.waitUntilReady());
+    qsizetype received = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        MessageSendingModule module;
+        module.setDelegate(&delegate);
+        module.setupConnection(c.ownName, QStringLiteral("peer"));
+        ASSERT_TRUE(module.sendMessageInternal({"before", "1", c.ownName, "peer"}));
+        ASSERT_TRUE(peer.waitForReceived(++received));
+
+        // Whatever makes the bus drop the connection (here a message nested
+        // deeper than it allows, sent past the module).
+        const QString dropped = module.busConnectionName();
+        QDBusMessage tooDeep = QDBusMessage::createSignal(QStringLiteral("/drop"), QStringLiteral("com.orvane.Drop"),
+                                                          QStringLiteral("Drop"));
+        tooDeep << QVariantList{nestedLists(40)};
+        ASSERT_TRUE(QDBusConnection(dropped).send(tooDeep));
+        ASSERT_TRUE(waitForCondition([&] { return !QDBusConnection(dropped).isConnected(); }));
+
+        if (!c.ownName.isEmpty()) {
+            ASSERT_TRUE(waitForCondition(
+                [&] { return module.busConnectionName() != dropped && isRegistered(c.ownName); }));
+            peer.command({{"send", "to the module"}, {"type", 2}});
+            ASSERT_TRUE(waitForCondition([&] { return !delegate.messages().isEmpty(); }));
+            EXPECT_EQ(delegate.messages().constFirst().constFirst(), QVariant("to the module"));
+        }
+        module.sendIPCMessage(QStringLiteral("after"), 3, false);
+        ASSERT_TRUE(peer.waitForReceived(++received));
+        EXPECT_EQ(peer.receivedMessage(received - 1).at(0), QJsonValue("after"));
+        EXPECT_TRUE(delegate.lost().isEmpty());
+    }
 }

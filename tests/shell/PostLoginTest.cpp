@@ -472,7 +472,8 @@ TEST_F(PostLoginTest, AccountKindRules)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        User::sharedUser()->setMIsSubAccount(false);
+        // The account signed in before, without a restart, was of the other kind.
+        User::sharedUser()->setMIsSubAccount(!c.isSub);
         QVariantMap details = userDetails(Account::Storage);
         details.insert(c.user);
         QVariantMap account = accountDetails(Account::Storage);

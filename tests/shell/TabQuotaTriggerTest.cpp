@@ -1,12 +1,21 @@
 #include "TabListFixture.h"
+#include "ZarnStandIn.h"
 
 #include "foundation/config/HCLocalizedString.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QProgressBar>
 
 namespace {
+
+// The quota area's busy indicator, as a user sees it turning.
+bool quotaSpinnerShown(QWidget *tabList)
+{
+    auto *spinner = tabList->findChild<QProgressBar *>(QStringLiteral("QuotaCalculationIndicator"));
+    return spinner && !spinner->isHidden();
+}
 
 void clickOn(QWidget *view)
 {
@@ -34,13 +43,16 @@ TEST_F(TabListTest, QuotaClicksAskTheFileFirstThenLiveWithinFiveMinutes)
     install(Account::Storage);
     QWidget *trigger = recording->mTriggerCalcQuotaView();
 
-    clickOn(trigger);
+    // Each click once the request before it has ended.
+    const auto clickAndWait = [&] {
+        clickOn(trigger);
+        return waitForCondition([&] { return !quotaSpinnerShown(recording->view()); });
+    };
+    ASSERT_TRUE(clickAndWait());
     now = now.addSecs(120);
-    recording->showQuotaSpinner(false);
-    clickOn(trigger);
+    ASSERT_TRUE(clickAndWait());
     now = now.addSecs(300);
-    recording->showQuotaSpinner(false);
-    clickOn(trigger);
+    ASSERT_TRUE(clickAndWait());
     EXPECT_EQ(requests, (QStringList{QStringLiteral("FromFile"), QString(), QStringLiteral("FromFile")}));
 
     // A calculation under way refuses, whatever the letter case.
@@ -86,4 +98,32 @@ TEST_F(TabListTest, LegacyRecalculationIsSentOnceADay)
     tabs()->allowUserToCheckQuotaOnceInADay();
     controller.setIsJobInProgress(true);
     EXPECT_FALSE(click("OK")) << "refused while a job runs";
+}
+
+// Clicks while a request of the quota area runs start no other run of the
+// utility: runs may end out of order, and an older figure must not replace a
+// newer one in the quota file.
+TEST_F(TabListTest, QuotaClicksWhileARequestRunsStartNothing)
+{
+    ZarnStandIn zarn(env);
+    ZarnStandIn::Run slow =
+        ZarnStandIn::Run::printing({"<quota totalquota=\"1000\"\n", "usedquota=\"200\" filecount=\"7\" />\n"});
+    slow.pauseMs = 400;
+    zarn.script({slow});
+    install(Account::Storage);
+    OVTabViewController *tabList = tabs();
+    QWidget *trigger = tabList->mTriggerCalcQuotaView();
+
+    for (int click = 0; click < 3; ++click)
+        clickOn(trigger);
+    ASSERT_TRUE(waitForCondition([&] { return !zarn.received().isEmpty(); }));
+    ASSERT_TRUE(waitForCondition([&] { return !quotaSpinnerShown(tabList->view()); }));
+    EXPECT_EQ(zarn.received().size(), 1);
+
+    // Once it has answered, a click asks again, once.
+    clickOn(trigger);
+    EXPECT_TRUE(quotaSpinnerShown(tabList->view()));
+    ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() >= 2; }));
+    ASSERT_TRUE(waitForCondition([&] { return !quotaSpinnerShown(tabList->view()); }));
+    EXPECT_EQ(zarn.received().size(), 2);
 }

@@ -87,6 +87,22 @@ TEST_F(SyncPane, TheTabShowsTheStateTheFilesRecord)
     }
 }
 
+// The message under the switch says what sync does whichever state came
+// before: never the first look's text, which names a button these states
+// do not show.
+TEST_F(SyncPane, TheMessageUnderTheSwitchIsTheSameInEveryStateThatShowsIt)
+{
+    showTab();
+    ASSERT_EQ(pane.locateSyncFolder->text(), SyncPaneRules::enableSyncTitle());
+    for (const char *state : {"Enable", "Disable", "Activate", "Enable"}) {
+        SCOPED_TRACE(state);
+        pane.updateSyncViewWithState(QString::fromLatin1(state));
+        if (shown(pane.enableSyncMessage))
+            EXPECT_EQ(pane.enableSyncMessage->text(), SyncPaneRules::inSyncMessage());
+    }
+    EXPECT_TRUE(shown(pane.enableSyncMessage));
+}
+
 TEST_F(SyncPane, TheSwitchTurnsSyncOnAtOnceWhenTheDetailsAreComplete)
 {
     completeDetails();
@@ -289,7 +305,7 @@ TEST_F(SyncPane, TheQuotaFollowsTheFiguresAndTheRecalculation)
     User::sharedUser()->setMIsSubAccount(false);
     write(SyncStateFiles::GeneralCopy, {{"USEDQUOTASIZE", 10.0}, {"TOTALQUOTASIZE", 40.0}});
     pane.updateSyncQuota();
-    EXPECT_EQ(pane.syncQuotaPercentageField->text(), QStringLiteral("25%"));
+    EXPECT_EQ(pane.syncQuotaLevelIndicator->percentageText(), QStringLiteral("25 %"));
 
     // The sync daemon recomputes the figures and says so.
     daemon.setQuotaAnswer(pathOf(SyncStateFiles::GeneralCopy), {{"USEDQUOTASIZE", 30.0}});
@@ -297,7 +313,7 @@ TEST_F(SyncPane, TheQuotaFollowsTheFiguresAndTheRecalculation)
     EXPECT_TRUE(shown(pane.mSyncQuotaProgressIndicator));
     ASSERT_TRUE(daemon.waitForQuotaRequests(1));
     ASSERT_TRUE(waitForCondition([&] { return !shown(pane.mSyncQuotaProgressIndicator); }));
-    EXPECT_EQ(pane.syncQuotaPercentageField->text(), QStringLiteral("75%"));
+    EXPECT_EQ(pane.syncQuotaLevelIndicator->percentageText(), QStringLiteral("75 %"));
 }
 
 TEST_F(SyncPane, TheDaemonsNotificationsChangeThePane)

@@ -1,4 +1,5 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "../foundation_widgets/ShownWords.h"
 #include "SyncTestSupport.h"
 
 #include "sync/SelectiveSyncViewController.h"
@@ -23,6 +24,8 @@ void save(QWidget *window, const ScreenshotFolder &folder, const QString &name, 
     const QString path = folder.filePath(name);
     ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
     EXPECT_GE(QImage(path).width(), minimumWidth);
+    const QStringList faults = ShownWords::faults(window);
+    EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 using SyncScreenshot = SyncFixture;
@@ -55,7 +58,8 @@ TEST_F(SyncScreenshot, RendersTheThreeStatesThePasswordWindowAndTheMoveSheet)
     pane.syncPassword->setText(QStringLiteral("typed"));
     pane.validateSyncUser(0);
     ASSERT_EQ(pane.errorMessage->text(), QStringLiteral("Invalid password"));
-    save(pane.syncLoginWindow, folder, QStringLiteral("sync-password-window.png"), 200);
+    // A small window, not a narrow column that a viewer blows up.
+    save(pane.syncLoginWindow, folder, QStringLiteral("sync-password-window.png"), 400);
 
     pane.moveFolderModalWindow->resize(360, 90);
     save(pane.moveFolderModalWindow, folder, QStringLiteral("sync-move-sheet.png"), 200);

@@ -331,7 +331,7 @@ qint64 AlertPaneWindowController::display(bool reverse, MessageKind kind, const 
                 return;
             }
             window->hide();
-            result = mDismissed ? kNoAnswer : mButtonClicked;
+            result = mDismissed || !mAnswered ? kNoAnswer : mButtonClicked;
             return;
         }
         QPointer<AlertPaneWindowController> self(this);
@@ -415,6 +415,7 @@ void AlertPaneWindowController::runModalSession(OVAlertCenterWindow *window)
     QPointer<AlertPaneWindowController> self(this);
     QEventLoop loop;
     mModalLoop = &loop;
+    mAnswered = false;
     sRunningSessions.append(self);
     loop.exec(QEventLoop::DialogExec);
     sRunningSessions.removeAll(self);
@@ -426,6 +427,15 @@ void AlertPaneWindowController::runModalSession(OVAlertCenterWindow *window)
         window->raise();
 }
 
+void AlertPaneWindowController::putAwayWaitingPanels()
+{
+    const auto running = sRunningSessions;
+    for (const QPointer<AlertPaneWindowController> &panel : running) {
+        if (panel)
+            panel->dismiss();
+    }
+}
+
 void AlertPaneWindowController::buttonClicked(QAbstractButton *sender)
 {
     if (sender == mOkButton)
@@ -434,6 +444,7 @@ void AlertPaneWindowController::buttonClicked(QAbstractButton *sender)
         mButtonClicked = AlertPanelRules::codeFor(AlertButton::Alternate, false);
     else if (sender == mOtherButton)
         mButtonClicked = AlertPanelRules::codeFor(AlertButton::Other, false);
+    mAnswered = true;
     if (mIsModal) {
         if (mModalLoop)
             mModalLoop->exit();
@@ -449,6 +460,7 @@ void AlertPaneWindowController::reverseAlertButtonClicked(QAbstractButton *sende
         mButtonClicked = AlertPanelRules::codeFor(AlertButton::Default, true);
     else if (sender == rACancelButton)
         mButtonClicked = AlertPanelRules::codeFor(AlertButton::Alternate, true);
+    mAnswered = true;
     if (mIsModal) {
         if (mModalLoop)
             mModalLoop->exit();

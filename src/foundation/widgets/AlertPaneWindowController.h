@@ -22,7 +22,9 @@ class QPushButton;
 // 0 (first, default title) and 1 (second, alternate title).
 //
 // Only one panel is on screen: creating a panel puts the previous one away,
-// and a modal display that was waiting then returns kNoAnswer.
+// and a modal display that was waiting then returns kNoAnswer. So does a
+// modal display whose wait ends with no button pressed (the application
+// ending all its loops).
 //
 // Displays may be requested from any thread; the window work runs on the main
 // thread and a modal display blocks its caller until the panel is answered.
@@ -74,6 +76,9 @@ public:
     void reverseAlertButtonClicked(QAbstractButton *sender);
 
     OVAlertCenterWindow *window() const { return mWindow; }
+    // The application ends: every modal display waiting for its answer
+    // returns kNoAnswer and its panel goes.
+    static void putAwayWaitingPanels();
     // Code of the last button pressed; 0 until one is.
     qint64 buttonClickedCode() const { return mButtonClicked; }
 
@@ -115,6 +120,7 @@ private:
     qint64 mButtonClicked = 0;
     bool mIsModal = false;
     bool mDismissed = false;
+    bool mAnswered = false;
     QEventLoop *mModalLoop = nullptr;
     AlertPanelFrames mFrames;
     AlertPanelFrames mReverseFrames;

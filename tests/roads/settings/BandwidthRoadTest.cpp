@@ -43,8 +43,8 @@ TEST_F(BandwidthRoad, TurningAutoPauseOnShowsBothValuesAndIsSaved)
     showTab(QStringLiteral("Backup"));
     whenShown(QStringLiteral("Auto-pause"), [this] {
         toggle(QStringLiteral("Auto-pause"));
-        find(QStringLiteral("Mac in use"), QAccessible::Slider);
-        setValue(QStringLiteral("Mac not in use"), 70);
+        find(QStringLiteral("Computer in use"), QAccessible::Slider);
+        setValue(QStringLiteral("Computer not in use"), 70);
         press(QStringLiteral("Save"));
     });
     press(QStringLiteral("Bandwidth"));

@@ -362,9 +362,9 @@ TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndR
                                     QStringLiteral("EnableBandwidthThrottleKey")));
                             },
                             QStringLiteral("yes")}
-              << Row{QStringLiteral("Mac not in use"),
+              << Row{QStringLiteral("Computer not in use"),
                             [this] {
-                                setValue(QStringLiteral("Mac not in use"), 70);
+                                setValue(QStringLiteral("Computer not in use"), 70);
                                 save();
                             },
                             QStringLiteral("the daemon's preference file, then the daemon's throttle notices"),
@@ -378,7 +378,7 @@ TEST_F(SettingsControlsRoad, EveryControlOfArchiveCleanupAndBandwidthIsSavedAndR
     reachEach(bandwidth);
     expectARowForEveryControl(QStringLiteral("Save Settings"), bandwidth + cleanup,
                               {QStringLiteral("Save Settings"), QStringLiteral("General"),
-                               QStringLiteral("Exclusions"), QStringLiteral("Archive Cleanup"), QStringLiteral("Mac in use")});
+                               QStringLiteral("Exclusions"), QStringLiteral("Archive Cleanup"), QStringLiteral("Computer in use")});
 }
 
 // The Exclusions part holds the exclusion view the Backup tab's window
