@@ -9,6 +9,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/net/RequestAttempt.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/AtomicFile.h"
@@ -142,6 +143,9 @@ bool OVMainController::closeAfterQuestions()
                 mLoginView->mLastLoggedInUser().toUtf8(), platform::FileAccess::Shared, &error))
             trace(QStringLiteral("Could not remember the last account: %1").arg(error));
     }
+    // A sign-in waiting for the service below this close stops where it is,
+    // before anything of it is written.
+    RequestAttempt::endWaits();
     terminateApplication();
     return true;
 }
