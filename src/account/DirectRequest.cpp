@@ -35,9 +35,10 @@ URLRequest DirectRequest::jsonRequest(const QString &path, const QByteArray &bod
     return request;
 }
 
-DirectRequest::Result DirectRequest::send(const URLRequest &request, bool withRetry)
+DirectRequest::Result DirectRequest::send(const URLRequest &request, bool withRetry, RequestAttempt::Wait wait)
 {
-    const URLConnection connection(withRetry ? std::optional<URLRequest>(request) : std::nullopt);
+    URLConnection connection(withRetry ? std::optional<URLRequest>(request) : std::nullopt);
+    connection.setWait(wait);
     URLResponse response;
     ConnectionError error;
     Result result;

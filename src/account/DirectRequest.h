@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/net/ConnectionError.h"
+#include "foundation/net/RequestAttempt.h"
 #include "foundation/net/URLRequest.h"
 
 #include <QByteArray>
@@ -31,7 +32,8 @@ public:
     // A form request to the application host of the REST calls.
     static URLRequest formRequest(const QString &path, const QByteArray &body);
     static URLRequest jsonRequest(const QString &path, const QByteArray &body);
-    static Result send(const URLRequest &request, bool withRetry = true);
+    static Result send(const URLRequest &request, bool withRetry = true,
+                       RequestAttempt::Wait wait = RequestAttempt::Wait::HoldsInput);
 
     // The reply text for a trace: credential fields removed, then scrambled.
     static QString traceText(const QByteArray &reply);

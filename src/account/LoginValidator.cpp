@@ -229,9 +229,15 @@ QString LoginValidator::mapEmailToUsername()
         accountRequest(QStringLiteral("/cgi-bin/v1/user-list.cgi"), URLRequest::formBody({{QStringLiteral("email"), email}}));
     URLResponse response;
     ConnectionError error;
-    const QByteArray data = URLConnection(request).sendSynchronousRequestReturningResponseError(request, &response, &error);
+    URLConnection connection(request);
+    connection.setWait(RequestAttempt::Wait::TakesInput);
+    const QByteArray data = connection.sendSynchronousRequestReturningResponseError(request, &response, &error);
     if (!self)
         return QString();
+    if (error.waitEnded) {
+        trace(text("map_email: the wait was ended"));
+        return QString();
+    }
     if (error.code != QNetworkReply::NoError || error.statusCode != 0) {
         trace(text("map_email: error"));
         fail(genericFailureText());
@@ -415,8 +421,11 @@ bool LoginValidator::applyDecisionRow(QVariantMap &reply, bool *isPrivateCloudLo
     trace(QStringLiteral("Login: user details reply, ") + CredentialFields::traceText(reply));
     if (value("datacenter") == QLatin1String("PRIVATECLOUD")) {
         const QPointer<LoginValidator> self(this);
+        mWaitEnded = false;
         QVariantMap found = checkForLocalPrivateCloud(reply);
-        if (!self)
+        // A wait ended as the application closes leaves the sign-in where
+        // it is: no outcome, nothing saved.
+        if (!self || mWaitEnded)
             return true;
         *isPrivateCloudLocalIP = found.take(QStringLiteral("isPrivateCloudLocalIP")).toBool();
         for (auto it = found.cbegin(); it != found.cend(); ++it)
@@ -566,9 +575,16 @@ QVariantMap LoginValidator::checkForLocalPrivateCloud(const QVariantMap &reply)
         url, URLRequest::formBody({{QStringLiteral("username"), mUserName}, {QStringLiteral("password"), mPassword}}));
     URLResponse response;
     ConnectionError error;
-    const QByteArray data = URLConnection().sendSynchronousRequestReturningResponseError(request, &response, &error);
+    URLConnection connection;
+    connection.setWait(RequestAttempt::Wait::TakesInput);
+    const QByteArray data = connection.sendSynchronousRequestReturningResponseError(request, &response, &error);
     if (!self)
         return notPrivateCloudLocal();
+    if (error.waitEnded) {
+        trace(text("Login: private cloud lookup: the wait was ended"));
+        mWaitEnded = true;
+        return notPrivateCloudLocal();
+    }
     if (error.code != QNetworkReply::NoError || error.statusCode != 0) {
         trace(text("Login: private cloud lookup failed: %1").arg(error.localizedDescription));
         return notPrivateCloudLocal();

@@ -114,5 +114,7 @@ private:
     bool mIsJsonData = true;
     qint32 mTwoStepVerificationType = 0;
     bool mIsAlternateEmail = false;
+    // The private-cloud lookup's wait was ended from outside.
+    bool mWaitEnded = false;
     CredentialFieldEncoder::RandomSource mRandom;
 };

@@ -709,4 +709,7 @@ private:
     bool mSSORequestRunning = false;
     bool mSocialRequestRunning = false;
     bool mPrivateKeyOnly = false;
+    // The key kind sent by the last Continue of the configuration view
+    // ("DEFAULT" or "PRIVATE"), applied once the service has configured it.
+    QString mConfiguredEncType;
 };

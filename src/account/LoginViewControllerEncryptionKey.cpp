@@ -203,6 +203,7 @@ void LoginViewController::configureAccount()
         mUserDetails.insert(QStringLiteral("pvtkey"), TextExtensions::encryptedString(QStringLiteral("pvtkey")));
         mAccountDetails.insert(QStringLiteral("EncType"), QStringLiteral("DEFAULT"));
     }
+    mConfiguredEncType = privateKey ? QStringLiteral("PRIVATE") : QStringLiteral("DEFAULT");
     setConfigurationBusy(true);
 
     const QString webServer = mUserDetails.value(QStringLiteral("webServerName")).toString();
@@ -217,6 +218,14 @@ void LoginViewController::configureAccount()
 void LoginViewController::accountConfigurationSuccessful(const QString &userName)
 {
     view();
+    // The reply that asked for the configuration came before the choice:
+    // the kind just configured is the account's, for the hand-over and for
+    // every later run of the utility.
+    if (!mConfiguredEncType.isEmpty()) {
+        mUserDetails.insert(QStringLiteral("EncType"), mConfiguredEncType);
+        mAccountDetails.insert(QStringLiteral("EncType"), mConfiguredEncType);
+        writeEncTypeForUser(mConfiguredEncType, mUserDetails.value(QStringLiteral("Username")).toString());
+    }
     stopEarlierUser(userName);
     if (!startDeviceCheckIfDeduplicated(false, true)) {
         if (mDelegate)

@@ -121,12 +121,16 @@ void LoginViewController::performingGoogleLogin()
         return;
     }
     const QPointer<LoginViewController> self(this);
-    const DirectRequest::Result result = DirectRequest::send(DirectRequest::jsonRequest(
-        QStringLiteral("/orvane/login/social/client_token"),
-        jsonBody({{QStringLiteral("machineId"), identity}, {QStringLiteral("auth"), attempt.auth}})));
+    const DirectRequest::Result result = DirectRequest::send(
+        DirectRequest::jsonRequest(QStringLiteral("/orvane/login/social/client_token"),
+                                   jsonBody({{QStringLiteral("machineId"), identity}, {QStringLiteral("auth"), attempt.auth}})),
+        true, RequestAttempt::Wait::TakesInput);
     if (!self)
         return;
     mSocialRequestRunning = false;
+    // The application is closing: the attempt ends here, without a word.
+    if (result.error && result.error->waitEnded)
+        return;
     if (result.error) {
         trace(QStringLiteral("Error while getting social login credentials:%1").arg(result.error->localizedDescription));
         resetFormAfterSocialFailure(result.error->localizedDescription);
@@ -177,12 +181,18 @@ void LoginViewController::getUserPassWordOfGoogleLogin(qint64 tick)
         return;
     }
     const QPointer<LoginViewController> self(this);
+    const QString auth = mSocialAttempt.auth;
     const DirectRequest::Result result = DirectRequest::send(
-        tokenRequest(mSocialAttempt.tokenURL,
-                     {{QStringLiteral("machineId"), computerIdentityText()}, {QStringLiteral("auth"), mSocialAttempt.auth}}),
-        false);
-    if (!self)
+        tokenRequest(mSocialAttempt.tokenURL, {{QStringLiteral("machineId"), computerIdentityText()}, {QStringLiteral("auth"), auth}}),
+        false, RequestAttempt::Wait::TakesInput);
+    // The window took input meanwhile: an attempt stopped or replaced during
+    // the wait takes nothing from its reply.
+    if (!self || !mSocialPoll->isRunning() || mSocialAttempt.auth != auth)
         return;
+    if (result.error && result.error->waitEnded) {
+        stopSocialPoll(false);
+        return;
+    }
     if (result.error) {
         trace(QStringLiteral("Error while getting social login credentials:%1").arg(result.error->localizedDescription));
         stopSocialPoll(true);
@@ -247,7 +257,7 @@ void LoginViewController::stopSocialPoll(bool deleteToken)
         tokenRequest(attempt.tokenURL, {{QStringLiteral("machineId"), computerIdentityText()},
                                         {QStringLiteral("auth"), attempt.auth},
                                         {QStringLiteral("delete"), QStringLiteral("YES")}}),
-        false);
+        false, RequestAttempt::Wait::TakesInput);
     if (result.error)
         trace(QStringLiteral("Delete token request sent failed."));
     else if (!result.body.isEmpty())

@@ -189,6 +189,7 @@ void Quota::callRsyncQuotaCalcultaion()
         url, URLRequest::formBody({{QStringLiteral("USER"), user->UserName()}, {QStringLiteral("PASSWD"), user->Password()}}));
     request.setHeader("User-Agent", HCUtility::getUserAgent().toUtf8());
     request.timeoutMs = URLRequest::kUploadTimeoutMs;
+    request.totalTimeoutMs = URLRequest::kUploadTimeoutMs;
     if (mRsyncQuotaCallerPtr) {
         mRsyncQuotaCallerPtr->stopLoading();
         mRsyncQuotaCallerPtr->deleteLater();

@@ -9,6 +9,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/net/RequestAttempt.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/widgets/AlertPaneWindowController.h"
 #include "localbackup/LocalBackupViewController.h"
@@ -164,6 +165,9 @@ void OVMainController::closeAfterAnswers(bool asked)
                 mLoginView->mLastLoggedInUser().toUtf8(), platform::FileAccess::Shared, &error))
             trace(QStringLiteral("Could not remember the last account: %1").arg(error));
     }
+    // A sign-in waiting for the service below this close stops where it is,
+    // before anything of it is written.
+    RequestAttempt::endWaits();
     terminateApplication();
 }
 

@@ -6,8 +6,13 @@
 #include "account/EncryptionKeyRules.h"
 #include "account/OVDeviceController.h"
 #include "account/SignInControls.h"
+#include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextExtensions.h"
+#include "foundation/core/TextFormat.h"
+#include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
+
+#include <QFile>
 
 // The encryption key after a sign-in: the rules of both views, the
 // configuration against the service and the typed key's hand-over.
@@ -136,6 +141,38 @@ TEST_F(EncryptionKey, PrivateKeyIsCheckedThenSentAndARefusalRearmsTheView)
     view->defaultKeyChoice->click();
     EXPECT_TRUE(view->privateKey->text().isEmpty());
     EXPECT_FALSE(view->confirmationPrivateKey->isEnabled());
+}
+
+// The reply that asked for the configuration still says "DEFAULT": the key
+// chosen is what the account holds from then on, in both dictionaries and in
+// the record of the account's key kind.
+TEST_F(EncryptionKey, ConfiguredKeyKindIsHandedOverAndRecorded)
+{
+    struct Case {
+        bool privateKey;
+        QString kind;
+    } cases[] = {{true, "PRIVATE"}, {false, "DEFAULT"}};
+    server.setReply(kConfigure, Reply::ok("OK: YOUR ACCOUNT IS CONFIGURED SUCCESSFULLY"));
+    const QString kinds =
+        TextFormat::standardizedPath(TextFormat::fill(HCLocalizedString(QStringLiteral("DefaultKeyPath")), {"ann"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        main.handedOver.clear();
+        QFile::remove(kinds);
+        controller->loginValidationSuccessful(reply({{"cnfgstat", "NOT SET"}}));
+        ConfigurationKeyView *view = controller->mNewConfigurationView();
+        if (c.privateKey) {
+            view->privateKeyChoice->click();
+            view->privateKey->setText("my&key+1");
+            view->confirmationPrivateKey->setText("my&key+1");
+        }
+        view->continueButton->click();
+        ASSERT_TRUE(waitForCondition([&] { return !main.handedOver.isEmpty(); }));
+        EXPECT_EQ(server.requestsFor(kConfigure).last().formFields().value("enctype"), c.kind.toLower());
+        EXPECT_EQ(main.handedOver.first().first.value("EncType"), c.kind);
+        EXPECT_EQ(main.handedOver.first().second.value("EncType"), c.kind);
+        EXPECT_EQ(platform::PropertyList::readDictionary(kinds).value("ann"), c.kind);
+    }
 }
 
 TEST_F(EncryptionKey, SubAccountThatMustUseAPrivateKeyCannotPickTheDefault)

@@ -6,6 +6,8 @@
 #include "QuestionClicks.h"
 #include "StopRecordingViews.h"
 #include "TestEnvironment.h"
+#include "WebServiceStandIn.h"
+#include "WindowSystemClose.h"
 #include "account/LoginViewController.h"
 #include "account/TrustedDeviceCheck.h"
 #include "account/TrustedDeviceWindow.h"
@@ -22,11 +24,14 @@
 #include "settings/SchedulerController.h"
 #include "settings/SettingsViewController.h"
 #include "shell/OVMainController.h"
+#include "shell/OVMainWindow.h"
 #include "session/SessionValues.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -288,4 +293,49 @@ TEST_F(ClosingTest, TheViewsGoWhileTheMainControllerIsWhole)
     }
     delete main;
     EXPECT_EQ(ends.join(QLatin1Char(' ')).toStdString(), "whole whole");
+}
+
+// The title bar's close pressed while the sign-in waits for an address
+// lookup that a server drips out byte by byte: the window takes the close at
+// once, the wait ends, and the sign-in leaves nothing behind (no failure
+// shown or counted, no further try, no other request).
+TEST_F(ClosingTest, WindowClosedWhileTheSignInWaitsEndsTheWaitAndLeavesNothing)
+{
+    WebServiceStandIn server;
+    ASSERT_TRUE(server.start());
+    server.pointServiceKeysAt(env);
+    const QString lookup = QStringLiteral("/cgi-bin/v1/user-list.cgi");
+    const int dripMs = 100;
+    const QByteArray body(80, 'x');
+    server.setReply(lookup, WebServiceStandIn::Reply::dripping(dripMs, body));
+    Closing closing;
+    OVMainWindow window;
+    window.setDelegate(&closing.main);
+    window.show();
+    LoginViewController *signIn = closing.signIn;
+    signIn->mUserNameTextField()->setText(QStringLiteral("ann@example.com"));
+    signIn->mSecureTextField()->setText(QStringLiteral("pw"));
+
+    // Once the lookup has reached the service, the close button is pressed.
+    bool closePressed = false;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (closePressed || server.requestsFor(lookup).isEmpty())
+            return;
+        closePressed = true;
+        requestCloseAsTheWindowManagerDoes(window.windowHandle());
+    });
+    watch.start(20);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    signIn->mLoginButton()->click();
+    ASSERT_TRUE(waitForCondition([&] { return closing.terminations > 0; }));
+
+    EXPECT_TRUE(closePressed);
+    EXPECT_LT(elapsed.elapsed(), dripMs * body.size() / 2) << "the wait ran on to the end of the reply";
+    EXPECT_EQ(closing.terminations, 1);
+    EXPECT_TRUE(signIn->mErrorLabel()->text().isEmpty()) << signIn->mErrorLabel()->text().toStdString();
+    EXPECT_EQ(signIn->mPasswordMismatchCount(), 0u);
+    EXPECT_EQ(server.requestsFor(lookup).size(), 1);
+    EXPECT_TRUE(server.requestsFor(QStringLiteral("/cgi-bin/v1/user-details.cgi")).isEmpty());
 }

@@ -12,6 +12,10 @@ struct ConnectionError {
     int statusCode = 0;
     QString localizedDescription;
     QByteArray body;
+    // The wait for the reply was ended from outside (the application is
+    // closing): the caller stops where it is, reports nothing and writes
+    // nothing.
+    bool waitEnded = false;
 
     // The failure of a reply whose status is not 200.
     static ConnectionError fromStatus(int status, const QByteArray &replyBody)

@@ -41,6 +41,9 @@ QByteArray readAvailableUpTo(QNetworkReply *reply, qint64 room)
     return bytes;
 }
 
+// The attempts waiting in run() on this thread, innermost last.
+thread_local QList<RequestAttempt *> tWaiting;
+
 } // namespace
 
 RequestAttempt::RequestAttempt(NetworkManagerPool::Manager manager, const URLRequest &request,
@@ -51,6 +54,16 @@ RequestAttempt::RequestAttempt(NetworkManagerPool::Manager manager, const URLReq
     , mSsl(ssl)
     , mTraceName(traceName)
 {
+    mTimeLimit.setSingleShot(true);
+    mTimeLimit.callOnTimeout(this, [this] {
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+            QStringLiteral("Request to %1 (%2) given up: no whole reply within %3 ms")
+                .arg(mRequest.url.host(), mTraceName)
+                .arg(mRequest.totalTimeoutMs),
+            true);
+        giveUp(QNetworkReply::TimeoutError,
+               QStringLiteral("No whole reply within %1 seconds").arg(mRequest.totalTimeoutMs / 1000.0));
+    });
 }
 
 RequestAttempt::~RequestAttempt()
@@ -82,6 +95,10 @@ void RequestAttempt::start()
     });
     connect(mReply, &QNetworkReply::readyRead, this, &RequestAttempt::readAvailable);
     connect(mReply, &QNetworkReply::finished, this, &RequestAttempt::onFinished);
+    // The silence limit alone lets a server that sends a byte now and then
+    // hold the try for as long as it likes.
+    if (mRequest.totalTimeoutMs > 0)
+        mTimeLimit.start(mRequest.totalTimeoutMs);
 }
 
 void RequestAttempt::readAvailable()
@@ -100,16 +117,21 @@ void RequestAttempt::refuseTooLarge()
             .arg(mRequest.url.host(), mTraceName)
             .arg(mRequest.maxReplyBytes),
         true);
+    giveUp(QNetworkReply::UnknownContentError, QStringLiteral("The reply is larger than %1 bytes").arg(mRequest.maxReplyBytes));
+}
+
+void RequestAttempt::giveUp(QNetworkReply::NetworkError code, const QString &description)
+{
     abort();
     mBody.clear();
     // From the event loop, not from inside the reply's own signal: the
     // receiver may delete this attempt.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, code, description] {
             Result result;
-            result.error.code = QNetworkReply::UnknownContentError;
-            result.error.localizedDescription = QStringLiteral("The reply is larger than %1 bytes").arg(mRequest.maxReplyBytes);
+            result.error.code = code;
+            result.error.localizedDescription = description;
             emit finished(result);
         },
         Qt::QueuedConnection);
@@ -117,6 +139,7 @@ void RequestAttempt::refuseTooLarge()
 
 void RequestAttempt::abort()
 {
+    mTimeLimit.stop();
     if (!mReply)
         return;
     QNetworkReply *reply = mReply;
@@ -132,6 +155,7 @@ void RequestAttempt::onFinished()
     if (!reply)
         return;
     mReply = nullptr;
+    mTimeLimit.stop();
     reply->deleteLater();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -176,17 +200,48 @@ QNetworkProxy RequestAttempt::proxyFor(const QUrl &url, const std::optional<QNet
     return chosen;
 }
 
-RequestAttempt::Result RequestAttempt::run()
+RequestAttempt::Result RequestAttempt::run(Wait wait)
 {
     Result result;
+    bool ended = false;
     QEventLoop loop;
     QObject::connect(this, &RequestAttempt::finished, &loop, [&](const Result &r) {
         result = r;
+        ended = true;
         loop.quit();
     });
+    mWait = &loop;
+    tWaiting.append(this);
     start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result;
+    if (!ended && !mWaitEnded)
+        loop.exec(wait == Wait::TakesInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    tWaiting.removeOne(this);
+    mWait = nullptr;
+    if (ended)
+        return result;
+    // Ended from outside: by endWaits, or by the application's exit, which
+    // ends every event loop of its thread.
+    abort();
+    Result cut;
+    cut.error.code = QNetworkReply::OperationCanceledError;
+    cut.error.localizedDescription = QStringLiteral("The wait for the reply was ended");
+    cut.error.waitEnded = true;
+    return cut;
+}
+
+void RequestAttempt::endWait()
+{
+    mWaitEnded = true;
+    abort();
+    if (mWait)
+        mWait->quit();
+}
+
+void RequestAttempt::endWaits()
+{
+    const QList<RequestAttempt *> waiting = tWaiting;
+    for (RequestAttempt *attempt : waiting)
+        attempt->endWait();
 }
 
 RequestAttempt::Result RequestAttempt::runSynchronously(NetworkManagerPool::Manager manager,

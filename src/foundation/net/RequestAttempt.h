@@ -4,10 +4,12 @@
 #include "foundation/net/NetworkManagerPool.h"
 #include "foundation/net/URLRequest.h"
 
+#include <QEventLoop>
 #include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QTimer>
 
 #include <optional>
 
@@ -32,11 +34,21 @@ public:
                    const QString &traceName, QObject *parent = nullptr);
     ~RequestAttempt() override;
 
+    // What a blocking wait lets through besides timers and sockets. A wait
+    // that takes input lets the window answer and be closed meanwhile; its
+    // caller has disabled what would start the same request again.
+    enum class Wait { HoldsInput, TakesInput };
+
     void start();
-    // Starts and waits for the end in an event loop of its own.
-    Result run();
+    // Starts and waits for the end in an event loop of its own. A wait ended
+    // from outside (endWaits, or the application's exit) gives a result
+    // whose error has waitEnded set.
+    Result run(Wait wait = Wait::HoldsInput);
     // Stops without a finished() signal.
     void abort();
+    // Ends every wait of run() on the calling thread at once: the
+    // application is closing.
+    static void endWaits();
 
     // One try on a network manager of the calling thread, waited for in an
     // event loop of its own.
@@ -57,6 +69,9 @@ private:
     // request's limit.
     void readAvailable();
     void refuseTooLarge();
+    // Stops the reply and ends the try as failed, from the event loop.
+    void giveUp(QNetworkReply::NetworkError code, const QString &description);
+    void endWait();
 
     NetworkManagerPool::Manager mManager;
     URLRequest mRequest;
@@ -65,4 +80,8 @@ private:
     QPointer<QNetworkReply> mReply;
     QString mSslErrorText;
     QByteArray mBody;
+    // The limit on the try's whole time.
+    QTimer mTimeLimit;
+    QEventLoop *mWait = nullptr;
+    bool mWaitEnded = false;
 };

@@ -35,14 +35,16 @@ RequestAttempt *RequestTries::makeAttempt(const QString &traceName, QObject *par
                               parent);
 }
 
-RequestAttempt::Result RequestTries::runSynchronously(const QString &traceName) const
+RequestAttempt::Result RequestTries::runSynchronously(const QString &traceName, RequestAttempt::Wait wait) const
 {
     const std::unique_ptr<RequestAttempt> attempt(makeAttempt(traceName));
-    return attempt->run();
+    return attempt->run(wait);
 }
 
 bool RequestTries::moveOn(const RequestAttempt::Result &result)
 {
+    if (result.error.waitEnded)
+        return false;
     if (!result.gotReply)
         HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
             QStringLiteral("Connection failed on retry error:%1").arg(result.error.localizedDescription), true);

@@ -33,9 +33,11 @@ public:
     // The current try, not started yet.
     RequestAttempt *makeAttempt(const QString &traceName, QObject *parent = nullptr) const;
     // The current try, waited for in an event loop of its own.
-    RequestAttempt::Result runSynchronously(const QString &traceName) const;
+    RequestAttempt::Result runSynchronously(const QString &traceName,
+                                            RequestAttempt::Wait wait = RequestAttempt::Wait::HoldsInput) const;
     // After the current try ended: traces a try that got no reply, and moves
-    // on to the next try when one follows (true).
+    // on to the next try when one follows (true); none follows a wait that
+    // was ended.
     bool moveOn(const RequestAttempt::Result &result);
 
 private:

@@ -29,7 +29,7 @@ QByteArray URLConnection::sendSynchronousRequestReturningResponseError(const URL
     tries.setProxyCredentials(mUserName, mPassword);
     RequestAttempt::Result result;
     do {
-        result = tries.runSynchronously(QStringLiteral("URLConnection"));
+        result = tries.runSynchronously(QStringLiteral("URLConnection"), mWait);
     } while (tries.moveOn(result));
 
     if (response)

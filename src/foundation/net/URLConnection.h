@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/net/ConnectionError.h"
+#include "foundation/net/RequestAttempt.h"
 #include "foundation/net/URLRequest.h"
 
 #include <QNetworkProxy>
@@ -30,6 +31,8 @@ public:
 
     void SetUserNamePassword(const QString &userName, const QString &password);
     void setProxy(const QNetworkProxy &proxy) { mProxy = proxy; }
+    // Whether the window takes input while this request waits.
+    void setWait(RequestAttempt::Wait wait) { mWait = wait; }
     void setShouldRetry(bool value) { shouldRetry = value; }
     // Accepted for compatibility; the server's trust is always evaluated.
     void setShouldHAndleServerTrust(bool value) { shouldhandleServerTrust = value; }
@@ -41,4 +44,5 @@ private:
     std::optional<QString> mUserName;
     QString mPassword;
     std::optional<QNetworkProxy> mProxy;
+    RequestAttempt::Wait mWait = RequestAttempt::Wait::HoldsInput;
 };

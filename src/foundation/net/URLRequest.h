@@ -13,6 +13,9 @@
 struct URLRequest {
     static constexpr int kDefaultTimeoutMs = 120 * 1000;
     static constexpr int kUploadTimeoutMs = 900 * 1000;
+    // A try that has not ended this long after it started is given up,
+    // however steadily bytes trickle in.
+    static constexpr int kDefaultTotalTimeoutMs = 180 * 1000;
     // No reply of the service comes near it; a larger one would be held
     // whole in memory, parsed on the main thread and perhaps stored.
     static constexpr qint64 kDefaultMaxReplyBytes = 16 * 1024 * 1024;
@@ -23,6 +26,8 @@ struct URLRequest {
     QByteArray body;
     // Ends a try that stays silent this long.
     int timeoutMs = kDefaultTimeoutMs;
+    // Ends a try that lasts this long in all; 0 for no limit.
+    int totalTimeoutMs = kDefaultTotalTimeoutMs;
     // A longer reply fails the try, as a broken connection does.
     qint64 maxReplyBytes = kDefaultMaxReplyBytes;
 

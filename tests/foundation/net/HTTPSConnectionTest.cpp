@@ -12,6 +12,7 @@
 #include "foundation/net/URLRequest.h"
 #include "foundation/config/User.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -50,6 +51,7 @@ protected:
     {
         URLRequest r = URLRequest::formRequest(server.url(path), "a=1");
         r.timeoutMs = timeoutMs;
+        r.totalTimeoutMs = wholeTimeLimitMs;
         r.maxReplyBytes = replyLimit;
         return r;
     }
@@ -94,6 +96,7 @@ protected:
     TestEnvironment env;
     WebServiceStandIn server;
     qint64 replyLimit = URLRequest::kDefaultMaxReplyBytes;
+    int wholeTimeLimitMs = URLRequest::kDefaultTotalTimeoutMs;
 };
 
 struct TryCase {
@@ -196,6 +199,36 @@ TEST_F(HTTPSConnection, SilentServerEndsEachTryByItsTimeOut)
     EXPECT_TRUE(runBlocking(false, &response, &error, 300).isNull());
     EXPECT_TRUE(error.isTimeout()) << error.code;
     EXPECT_EQ(ServiceTestFiles::appInterfaceTrace().count(failedTry), 4);
+}
+
+// A server that sends a byte now and then never falls silent long enough for
+// the silence limit: the limit on a try's whole time ends each try, in both
+// connections, long before the reply would be whole.
+TEST_F(HTTPSConnection, DrippingServerEndsEachTryByItsWholeTimeLimit)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    const int dripMs = 50;
+    const QByteArray body(200, 'x');
+    for (const QString &path : {QStringLiteral("/req"), QStringLiteral("/retry")})
+        server.setReply(path, Reply::dripping(dripMs, body));
+    wholeTimeLimitMs = 400;
+    const int silenceMs = 300;
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Recorder recorder = runScript(true, silenceMs);
+    ASSERT_EQ(recorder.errors.size(), 1);
+    EXPECT_TRUE(recorder.errors.first().isTimeout()) << recorder.errors.first().code;
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/req")).size(), 2);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/retry")).size(), 1);
+
+    URLResponse response;
+    ConnectionError error;
+    EXPECT_TRUE(runBlocking(false, &response, &error, silenceMs).isNull());
+    EXPECT_TRUE(error.isTimeout()) << error.code;
+    // Four tries in all, each far shorter than the whole drip.
+    EXPECT_LT(elapsed.elapsed(), dripMs * body.size());
+    EXPECT_EQ(ServiceTestFiles::appInterfaceTrace().count(QStringLiteral("given up: no whole reply within 400 ms")), 4);
 }
 
 TEST_F(HTTPSConnection, BlockingConnectionForbiddenToRetryTriesOnce)

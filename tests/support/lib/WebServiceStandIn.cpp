@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // Requests larger than this are a test's mistake, not something to buffer.
@@ -301,6 +303,22 @@ void WebServiceStandIn::handleRequest(QSslSocket *socket, const Request &request
         const qsizetype announced = reply.body.size() + (reply.breakOff ? 1000 : 0);
         head += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: "
             + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
+        if (reply.dripMs > 0) {
+            guarded->write(head);
+            auto *drip = new QTimer(guarded);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(drip, &QTimer::timeout, guarded, [guarded, drip, sent, reply, keepAlive] {
+                if (*sent < reply.body.size()) {
+                    guarded->write(reply.body.mid((*sent)++, 1));
+                    return;
+                }
+                drip->stop();
+                if (!keepAlive)
+                    guarded->disconnectFromHost();
+            });
+            drip->start(reply.dripMs);
+            return;
+        }
         guarded->write(head + reply.body);
         if (reply.breakOff) {
             guarded->flush();

@@ -40,6 +40,7 @@ public:
         int delayMs = 0;       // wait this long before answering
         bool drop = false;     // close the connection without answering
         bool breakOff = false; // announce more body than is sent, then cut
+        int dripMs = 0;        // send the body one byte at a time, this far apart
 
         static Reply ok(const QByteArray &body) { return Reply{200, body, {}, 0, false, false}; }
         static Reply withStatus(int code, const QByteArray &body = {}) { return Reply{code, body, {}, 0, false, false}; }
@@ -50,6 +51,12 @@ public:
         // Status 200 and part of the body, then the connection is cut.
         static Reply broken(const QByteArray &partial = "partial") { return Reply{200, partial, {}, 0, false, true}; }
         static Reply delayed(int ms, const QByteArray &body = {}) { return Reply{200, body, {}, ms, false, false}; }
+        // Status 200 at once, then the body a byte every everyMs: a server that
+        // never falls silent long enough for a silence limit.
+        static Reply dripping(int everyMs, const QByteArray &body)
+        {
+            return Reply{200, body, {}, 0, false, false, everyMs};
+        }
     };
 
     struct Request {
