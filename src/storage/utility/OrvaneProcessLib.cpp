@@ -135,7 +135,7 @@ void OrvaneProcessLib::cleanup()
     mFileHandle.close();
     mFileErrorHandle.close();
     if (mShouldCallFinish) {
-        laterForThisChild(mSettleMs, [this] {
+        reportEndLater(mSettleMs, [this] {
             if (OrvaneProcessLibController *owner = controller())
                 owner->processFinishedOfEngine(this);
         });
