@@ -3,11 +3,10 @@
 
 #include "logs/Backup.h"
 
+#include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 
-#include "foundation/config/HCLocalizedString.h"
-#include "foundation/net/ProxyController.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>
@@ -31,6 +30,7 @@ protected:
         platform::AtomicFile::write(errorLog, QByteArray());
         listFile = folder + "list.txt";
         platform::AtomicFile::write(listFile, "/Mac/a.xml");
+        ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(3128)));
     }
 
     std::unique_ptr<Backup> uploader(bool zarn, bool defaultKey, bool local, bool ssl = false)
@@ -61,8 +61,8 @@ protected:
     TestEnvironment env;
     ZarnStandIn zarn{env};
     QString folder, errorLog, listFile;
-    const QString proxy =
-        ProxyController::initWithProxyDetailsFilePath(HCLocalizedString(QStringLiteral("ProxySetting"))).proxyArgument();
+    // The proxy of the settings file written at set-up.
+    const QString proxy = "--proxy=:@127.0.0.1:3128";
 };
 
 } // namespace
@@ -189,3 +189,4 @@ TEST_F(BackupUploaderTest, ListsGoToTheFirstFreeName)
     EXPECT_EQ(file.readAll(), "/a\n/b");
     EXPECT_FALSE(backup->ParseServerListing("anything"));
 }
+
