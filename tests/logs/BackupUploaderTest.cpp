@@ -3,14 +3,18 @@
 
 #include "logs/Backup.h"
 
+#include "EventLoopWait.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WorkerThreads.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -190,3 +194,21 @@ TEST_F(BackupUploaderTest, ListsGoToTheFirstFreeName)
     EXPECT_FALSE(backup->ParseServerListing("anything"));
 }
 
+// An upload runs its utility on a worker of its own; a program whose end
+// gives up waiting for its workers stops that child, so the worker ends.
+TEST_F(BackupUploaderTest, AProgramEndThatGivesUpStopsTheUploadsChild)
+{
+    zarn.script({ZarnStandIn::Run::hanging()});
+    std::unique_ptr<Backup> backup = uploader(true, true, false);
+    std::atomic<int> result{1};
+    platform::WorkerThreads::start([&] { result = backup->BackupData(listFile, QString()); });
+    ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() == 1; }));
+    const bool ended = platform::WorkerThreads::waitAtProgramEnd(50);
+    if (!ended) {
+        // Let the held worker go before its objects do.
+        backup->stopProcess();
+        platform::WorkerThreads::waitForAll(30000);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.load(), -1);
+}
