@@ -433,8 +433,10 @@ void BackupSetFileController::handOverSavedSet(const QSet<QString> &treePaths)
             mOutline->showSetNotice(QString());
     }
     mTree.setMBackupSet(SavedPathSet(treePaths.cbegin(), treePaths.cend()));
-    saveHistoryDataToDisk();
-    saveDataToDisk();
+    if (!mLoadOnlyReads) {
+        saveHistoryDataToDisk();
+        saveDataToDisk();
+    }
     initializePartialExlusion();
     initializeUserExlusion();
     populateProfileSpecificDefaultExcludeArrary();

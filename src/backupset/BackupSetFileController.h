@@ -304,6 +304,8 @@ protected:
     QSet<QString> readHistoryArchive() const;
     // Saved real path -> tree path.
     static QString toTreePath(const QString &savedPath, bool remote);
+    // The set read from its files becomes the tree's; a load that is not
+    // only a read writes it back (the history and the size lists with it).
     void handOverSavedSet(const QSet<QString> &treePaths);
 
     TreeViewController mTree;
@@ -347,6 +349,9 @@ private:
     std::unique_ptr<NetworkDiskProbe> mProbe;
     TreeOutline *mOutline = nullptr;
     QSet<QString> mUnreadSetFiles;
+    // A Refresh reads the saved set to show it and writes nothing: ticks not
+    // yet saved are the window's to save or cancel.
+    bool mLoadOnlyReads = false;
     // Tree paths listed whose names (or a name above them) are not valid
     // text, with the paths' own bytes on disk: the set file keeps paths as
     // text, so they cannot be kept in it, and their tree paths name nothing

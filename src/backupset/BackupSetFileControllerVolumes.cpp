@@ -16,6 +16,7 @@
 #include "storage/operations/FolderEnumerator.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 
 void BackupSetFileController::monitorVolumes()
 {
@@ -155,7 +156,10 @@ void BackupSetFileController::refreshNode(const TreeViewNodePtr &node)
     const QString home = TreeViewController::homeFolderNodePath();
     const QString users = startup + QLatin1Char('/') + QDir::homePath().section(QLatin1Char('/'), 1, 1);
     if (!node || node->fullPath() == startup || node->fullPath() == users || node->fullPath() == home) {
-        loadDataFromDisk();
+        {
+            const QScopedValueRollback onlyReads(mLoadOnlyReads, true);
+            loadDataFromDisk();
+        }
         refreshLocalView();
         return;
     }

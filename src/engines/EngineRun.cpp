@@ -403,6 +403,11 @@ void EngineRun::stopProcesses()
             runnerOf(engine)->stopProcess();
 }
 
+bool EngineRun::engineBusy(int engine) const
+{
+    return processRuns(engine) || runnerOf(engine)->endReportPending();
+}
+
 void EngineRun::engineFinished(int engine)
 {
     // A child the last run stopped may report its end after this run began;

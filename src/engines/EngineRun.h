@@ -111,8 +111,10 @@ protected:
     virtual ChildProcessRunner *runnerOf(int engine) const = 0;
     // The engine's utility process runs.
     virtual bool processRuns(int engine) const = 0;
-    // The engine works: by default while its process runs.
-    virtual bool engineBusy(int engine) const { return processRuns(engine); }
+    // The engine works: by default while its process runs and until the end
+    // of that process has been reported (its errors read): a run that ended
+    // before that report would miss the list's failure.
+    virtual bool engineBusy(int engine) const;
     // Stops the engines that run when the run ends early.
     virtual void stopEngines() = 0;
     // Reads and judges the error file of an engine whose process ended.

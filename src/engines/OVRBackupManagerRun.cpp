@@ -233,7 +233,7 @@ void OVRBackupManager::writeList(const QStringList &lines, int engine, const std
 
 bool OVRBackupManager::engineBusy(int engine) const
 {
-    return runnerOf(engine)->isRunning() || mWaitingStarts.contains(engine) || mRetryScheduled[engine - 1] ||
+    return EngineRun::engineBusy(engine) || mWaitingStarts.contains(engine) || mRetryScheduled[engine - 1] ||
            mDryRun[engine - 1] != nullptr;
 }
 

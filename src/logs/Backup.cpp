@@ -1,6 +1,8 @@
 #include "logs/Backup.h"
 
+#include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/ListLine.h"
 #include "foundation/log/LogLines.h"
 #include "foundation/net/ProxyController.h"
@@ -153,7 +155,9 @@ int Backup::BackupData(const QString &listFile, const QString &serverPath)
     line.serverIP = mServerIP;
     line.serverPath = mServerPath;
     line.proxyArgument =
-        ProxyController::initWithProxyDetailsFilePath(HCLocalizedString(QStringLiteral("ProxySetting"))).proxyArgument();
+        ProxyController::initWithProxyDetailsFilePath(
+            OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ProxySetting))
+            .proxyArgument();
     line.listFile = listFile;
     line.outFile = mOutFilePath;
     line.errorFile = mErrorFilePath;

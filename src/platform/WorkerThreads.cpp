@@ -20,6 +20,7 @@ struct Running {
     // The threads not yet deleted, to wait for the end of their own
     // teardown too, not only of their work.
     QSet<QThread *> threads;
+    QList<std::function<bool()>> giveUpHooks;
 };
 
 void waitAtApplicationEnd();
@@ -37,7 +38,7 @@ Running &running()
 
 void waitAtApplicationEnd()
 {
-    if (!WorkerThreads::waitForAll(WorkerThreads::kAtApplicationEndMs))
+    if (!WorkerThreads::waitAtProgramEnd(WorkerThreads::kAtApplicationEndMs))
         qWarning("The application ends with work still running on another thread");
 }
 
@@ -95,6 +96,29 @@ bool WorkerThreads::waitForAll(int timeoutMs)
             return false;
     }
     return true;
+}
+
+bool WorkerThreads::waitAtProgramEnd(int timeoutMs)
+{
+    if (waitForAll(timeoutMs))
+        return true;
+    QList<std::function<bool()>> hooks;
+    {
+        Running &state = running();
+        QMutexLocker locker(&state.lock);
+        hooks = state.giveUpHooks;
+    }
+    bool freed = false;
+    for (const std::function<bool()> &hook : std::as_const(hooks))
+        freed = hook() || freed;
+    return freed && waitForAll(kAfterGivingUpMs);
+}
+
+void WorkerThreads::addGiveUpHook(std::function<bool()> hook)
+{
+    Running &state = running();
+    QMutexLocker locker(&state.lock);
+    state.giveUpHooks.append(std::move(hook));
 }
 
 } // namespace platform

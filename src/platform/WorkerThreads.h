@@ -18,8 +18,16 @@ public:
     // (a read of a dead network disk may never return). Returns whether
     // all of them ended.
     static bool waitForAll(int timeoutMs);
+    // The wait of a program's end: waitForAll, and when it gives up, the
+    // hooks free what work they can (a child process it waits for is
+    // stopped) and the wait goes on for kAfterGivingUpMs more.
+    static bool waitAtProgramEnd(int timeoutMs);
+    // A hook answers whether it stopped anything; it stays for the rest of
+    // the process and may be called from any thread.
+    static void addGiveUpHook(std::function<bool()> hook);
 
     static constexpr int kAtApplicationEndMs = 10000;
+    static constexpr int kAfterGivingUpMs = 3000;
 };
 
 } // namespace platform

@@ -65,6 +65,13 @@ public:
     {
         HCLogger::logAppInterfaceTrace(QStringLiteral("Re-index ended: %1").arg(error));
         end(false);
+        // The user's own stop needs no word; any other end kept the drive's
+        // index as it was, and says why.
+        if (error == DatabaseInitializerController::kStopMessage)
+            return;
+        if (Session *session = mView->session())
+            session->askUserWithTitle(error.trimmed(), HCLocalizedString(QStringLiteral("ApplicationFullName")),
+                                      {HCLocalizedString(QStringLiteral("OK"))});
     }
 
     void RSyncSnapshotsEnabledSuccessfully(RSyncSnapshotsController *) override { switched(true); }

@@ -37,7 +37,7 @@ ApplicationStartUp::~ApplicationStartUp()
     // The session goes first; the work it left on threads of their own ends
     // before the process tears down the statics and libraries it reaches.
     mController.reset();
-    if (!platform::WorkerThreads::waitForAll(kWorkersEndMs))
+    if (!platform::WorkerThreads::waitAtProgramEnd(kWorkersEndMs))
         HCLogger::logAppInterfaceTrace(QStringLiteral("Quitting with work still running on another thread"));
 }
 

@@ -87,6 +87,8 @@ void OVMainController::renewListingDBManager()
     retireDBManager(previous);
     auto *manager = new OrvaneDBManager(this);
     manager->setMainController(this);
+    // Told when its worker ends, so that it goes once retired and written.
+    manager->setDelegate(this);
     mDBManager = manager;
 }
 
@@ -106,5 +108,6 @@ void OVMainController::renewLocalDBManager()
         SessionValues::trace(QStringLiteral("The local database could not be prepared: %1").arg(error));
     auto *manager = new LocalOrvaneDBManager(this);
     manager->setMainController(this);
+    manager->setDelegate(this);
     mLocalDBManager = manager;
 }

@@ -348,6 +348,31 @@ TEST_F(OVRRunTest, ARestoreWithFailedFilesReportsOnceAndLogsThem)
         << readText(owner.restoreSessionLog).toStdString();
 }
 
+// An engine reports its process's end a moment after it (its errors read
+// then). The other engine, ending meanwhile with no list left, waits for
+// that report: the run does not end as a success before the failure is read.
+TEST_F(OVRRunTest, TheRunWaitsForTheEndReportOfAFailedList)
+{
+    ZarnTiming slowReports;
+    slowReports.msPerSecond = 500;
+    engine->setTiming(slowReports);
+    const QString target = env.root() + "/restored";
+    QDir().mkpath(target);
+    // Engine two's process ends well after engine one's, and well before
+    // engine one's end is reported.
+    RsyncStandIn::Run failed = RsyncStandIn::Run::failing(23, RsyncStandIn::linkStatLine("/Docs/a.txt") +
+                                                                  RsyncStandIn::errorLine("some files could not be transferred", 23));
+    failed.pauseMs = 250;
+    rsync.scriptEngine(2, {failed});
+    rsync.scriptEngine(1, {quietRun()});
+    restore({"/Docs/a.txt", "/Docs/b.txt"}, target);
+    waitForEnd();
+    EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFailWithError"}) << owner.story().toStdString();
+    EXPECT_EQ(transfers().size(), 2);
+    EXPECT_TRUE(readText(owner.restoreSessionLog).contains("Error: /Docs/a.txt Reason: No such file or directory"))
+        << readText(owner.restoreSessionLog).toStdString();
+}
+
 TEST_F(OVRRunTest, StorageServiceRowsBecomeWholePathsBelowTheRoot)
 {
     User::sharedUser()->setZarnUser(true);

@@ -3,15 +3,18 @@
 
 #include "logs/Backup.h"
 
+#include "EventLoopWait.h"
+#include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "ZarnStandIn.h"
 
-#include "foundation/config/HCLocalizedString.h"
-#include "foundation/net/ProxyController.h"
 #include "platform/AtomicFile.h"
+#include "platform/WorkerThreads.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@ protected:
         platform::AtomicFile::write(errorLog, QByteArray());
         listFile = folder + "list.txt";
         platform::AtomicFile::write(listFile, "/Mac/a.xml");
+        ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(3128)));
     }
 
     std::unique_ptr<Backup> uploader(bool zarn, bool defaultKey, bool local, bool ssl = false)
@@ -61,8 +65,8 @@ protected:
     TestEnvironment env;
     ZarnStandIn zarn{env};
     QString folder, errorLog, listFile;
-    const QString proxy =
-        ProxyController::initWithProxyDetailsFilePath(HCLocalizedString(QStringLiteral("ProxySetting"))).proxyArgument();
+    // The proxy of the settings file written at set-up.
+    const QString proxy = "--proxy=:@127.0.0.1:3128";
 };
 
 } // namespace
@@ -188,4 +192,23 @@ TEST_F(BackupUploaderTest, ListsGoToTheFirstFreeName)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "/a\n/b");
     EXPECT_FALSE(backup->ParseServerListing("anything"));
+}
+
+// An upload runs its utility on a worker of its own; a program whose end
+// gives up waiting for its workers stops that child, so the worker ends.
+TEST_F(BackupUploaderTest, AProgramEndThatGivesUpStopsTheUploadsChild)
+{
+    zarn.script({ZarnStandIn::Run::hanging()});
+    std::unique_ptr<Backup> backup = uploader(true, true, false);
+    std::atomic<int> result{1};
+    platform::WorkerThreads::start([&] { result = backup->BackupData(listFile, QString()); });
+    ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() == 1; }));
+    const bool ended = platform::WorkerThreads::waitAtProgramEnd(50);
+    if (!ended) {
+        // Let the held worker go before its objects do.
+        backup->stopProcess();
+        platform::WorkerThreads::waitForAll(30000);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.load(), -1);
 }

@@ -1,5 +1,6 @@
 #include "RestoreRequestsFixture.h"
 
+#include "storage/operations/DatabaseInitializerController.h"
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 
 #include <QFile>
@@ -157,6 +158,30 @@ TEST_F(Reindex, FinishSendsLocalReIndexing)
         const QString folderArgument = "--portable-dest=" + userFolder() + (c.dedup ? "/{DEV}" : "");
         EXPECT_TRUE(zarn.received().first().effectiveArguments().contains(folderArgument));
         view.stopReIndexing();
+        EXPECT_TRUE(reindexMessages().isEmpty());
+    }
+}
+
+// A utility that crashes or fails leaves the drive's index as it was: the
+// daemon hears of no rebuilt database, and the user is told.
+TEST_F(Reindex, AFailedRunIsToldAndNotHandedToTheDaemon)
+{
+    QDir().mkpath(userFolder());
+    makeMaster(QString());
+    for (bool crash : {true, false}) {
+        SCOPED_TRACE(crash ? "crash" : "failure status");
+        ZarnStandIn::Run run = rebuildRun();
+        run.crash = crash;
+        run.exitCode = crash ? 0 : 2;
+        zarn.script({run});
+        session.clicks.asked.clear();
+        session.clicks.script = {"Yes", "OK"};
+        view.reIndexLocalDisk();
+        ASSERT_TRUE(waitForCondition([&] { return !view.isReIndexRunning(); }));
+        ASSERT_TRUE(waitForCondition([&] { return session.clicks.messages().size() == 2; }));
+        EXPECT_EQ(session.clicks.messages().last(), crash ? DatabaseInitializerController::kUtilityCrashedMessage
+                                                          : DatabaseInitializerController::kUtilityFailedMessage.arg(2));
+        EXPECT_FALSE(session.state().flags.mIsReIndexInProgress);
         EXPECT_TRUE(reindexMessages().isEmpty());
     }
 }

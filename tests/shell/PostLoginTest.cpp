@@ -24,6 +24,7 @@
 #include "session/SessionValues.h"
 #include "storage/operations/ZarnDeleteController.h"
 #include "storage/operations/ZarnStringEncodeJob.h"
+#include "storage/sqlcipher/OrvaneDBManager.h"
 #include "storage/sqlcipher/StorageTrace.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -252,6 +254,21 @@ TEST_F(PostLoginTest, SecondCallInTheSameAttemptRepeatsOnlyTheFirstSteps)
     controller.onSuccessfulLogin();
     ASSERT_TRUE(waitForCondition(
         [this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty(); }));
+}
+
+// A database manager replaced at sign-in goes once its worker has written
+// what it held.
+TEST_F(PostLoginTest, AManagerReplacedAtSignInGoesOnceItsQueueIsWritten)
+{
+    ASSERT_TRUE(startDaemon());
+    signIn(Account::Storage);
+    sequenceUntilChannels();
+    const QPointer<OrvaneDBManager> first = controller.dbManager();
+    ASSERT_TRUE(first);
+    controller.setPvtKeyValidatedcalledOnce(true);
+    controller.onSuccessfulLogin();
+    ASSERT_TRUE(waitForCondition([&] { return controller.dbManager() && controller.dbManager() != first.data(); }));
+    EXPECT_TRUE(waitForCondition([&] { return first.isNull(); }));
 }
 
 TEST_F(PostLoginTest, FilesWrittenAtSignIn)

@@ -1,10 +1,8 @@
 #include "storage/operations/DatabaseInitializerController.h"
 
 #include "storage/operations/DatabaseInitializerControllerDelegateProtocol.h"
-#include "storage/utility/FileTransferData.h"
-#include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
+#include "storage/operations/DriveIndexRebuild.h"
 #include "storage/utility/OrvaneProcessLib.h"
-#include "storage/utility/RIDUZAParser.h"
 
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -16,17 +14,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 
 const QString DatabaseInitializerController::kStopMessage = QStringLiteral("stop re-Indexing");
 const QString DatabaseInitializerController::kDriveMissingMessage =
     QStringLiteral("The backup drive is no longer available; the drive database was not rebuilt.");
+const QString DatabaseInitializerController::kUtilityCrashedMessage =
+    QStringLiteral("The re-index stopped before it had read the whole drive; the drive database was kept as it was.");
+const QString DatabaseInitializerController::kUtilityFailedMessage =
+    QStringLiteral("The re-index failed (status %1); the drive database was kept as it was.");
 
 namespace {
-
-constexpr int kShortestRecordLine = 23;
 
 void removeDatabaseFiles(const QString &path)
 {
@@ -47,7 +46,7 @@ DatabaseInitializerController::DatabaseInitializerController(QObject *parent)
 
 DatabaseInitializerController::~DatabaseInitializerController()
 {
-    if (mStage == Stage::Running) {
+    if (mStage == Stage::Running || mStage == Stage::Finishing) {
         mStage = Stage::Ended;
         mEngine->stopProcess();
         discardRebuild();
@@ -83,11 +82,7 @@ QString DatabaseInitializerController::reindexPath() const
 
 QString DatabaseInitializerController::folderKeyFor(const QString &mpc, const QString &fname)
 {
-    const int slash = fname.lastIndexOf(QLatin1Char('/'));
-    QString folder = slash > 0 ? fname.left(slash) : QStringLiteral("/");
-    if (folder == QLatin1String("/"))
-        folder = QLatin1String("");
-    return QStringLiteral("/%1%2").arg(mpc, folder);
+    return DriveIndexRebuild::folderKeyFor(mpc, fname);
 }
 
 void DatabaseInitializerController::startIndexing()
@@ -110,6 +105,9 @@ void DatabaseInitializerController::startIndexing()
         OVSupportFileManager::ovFileManager()->getArgumentsForOperationTypeIsRetryWithObjectShouldAddPrivateKeyArg(
             3, false, options, true);
 
+    // Opened before the utility starts, so that its first lines find it.
+    mRebuild = std::make_unique<DriveIndexRebuild>(databaseFolder(), User::sharedUser()->UserName()
+                                                                          + QStringLiteral("_reindex"));
     mEngine->setErrorDataText(errorPath);
     mEngine->setOutDataText(outputPath);
     mEngine->setArguments(arguments);
@@ -117,39 +115,25 @@ void DatabaseInitializerController::startIndexing()
     mEngine->startProcess();
     if (DatabaseInitializerControllerDelegateProtocol *d = delegate())
         d->databaseInitialisationDidStart(this);
-
-    // A rebuild left by an earlier run must not mix with this one.
-    removeDatabaseFiles(reindexPath());
-    fileListDbQuery = std::make_unique<LocalOVDatabaseWrapper>();
-    fileListDbQuery->setIsCalledFromReindexing(true);
-    const QString name = User::sharedUser()->UserName() + QStringLiteral("_reindex");
-    if (fileListDbQuery->initializeDatabaseAtPathMainDBNameListingCGIError(databaseFolder(), name, 1, nullptr)) {
-        fileListDbQuery->initializeReIndex();
-    }
-    // Without an open rebuild there is nothing that could replace the master.
-    if (!fileListDbQuery->dataBaseHandle())
-        fileListDbQuery.reset();
 }
 
 void DatabaseInitializerController::stopIndexing()
 {
-    if (mStage != Stage::Running)
+    if (mStage != Stage::Running && mStage != Stage::Finishing)
         return;
     // Disarmed first: the end of the stopped utility changes nothing.
     mStage = Stage::Ended;
     mEngine->stopProcess();
     discardRebuild();
-    mOutputList.clear();
-    mFolderOrder.clear();
     if (DatabaseInitializerControllerDelegateProtocol *d = delegate())
         d->databaseInitialisationDidFailWitherror(kStopMessage);
 }
 
 void DatabaseInitializerController::discardRebuild()
 {
-    if (fileListDbQuery) {
-        fileListDbQuery->closeDatabase();
-        fileListDbQuery.reset();
+    if (mRebuild) {
+        mRebuild->discard();
+        mRebuild.reset();
     }
     removeDatabaseFiles(reindexPath());
     mRunFolder.reset();
@@ -157,36 +141,9 @@ void DatabaseInitializerController::discardRebuild()
 
 void DatabaseInitializerController::updateProgressOfEngine(const QString &text, OrvaneProcessLib *engine)
 {
-    if (engine != mEngine || mStage != Stage::Running)
+    if (engine != mEngine || mStage != Stage::Running || !mRebuild)
         return;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString &line : lines)
-        collectLine(line);
-}
-
-void DatabaseInitializerController::collectLine(const QString &line)
-{
-    if (line.size() < kShortestRecordLine)
-        return;
-    FileTransferData record;
-    if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 0) != RIDUZAParser::Parsed)
-        return;
-    const QString fname = record.fname();
-    if (fname.isEmpty() || fname == QLatin1String("(null)"))
-        return;
-    const QString key = folderKeyFor(record.mpc(), fname);
-    auto it = mOutputList.find(key);
-    if (it == mOutputList.end()) {
-        it = mOutputList.insert(key, QVariantList());
-        mFolderOrder << key;
-    }
-    it->append(QVariantMap{{QStringLiteral("VersionNumber"), record.file_ver()},
-                           {QStringLiteral("FileSize"), record.size()},
-                           {QStringLiteral("FilePath"), fname.section(QLatin1Char('/'), -1)},
-                           {QStringLiteral("FileModificationTime"), record.mod_time()},
-                           {QStringLiteral("folderID"), record.folder_id()},
-                           {QStringLiteral("mpcName"), record.mpc()},
-                           {QStringLiteral("encFilename"), record.enc_name()}});
+    mRebuild->addLines(text);
 }
 
 void DatabaseInitializerController::getErrorOfEngine(const QString &text, OrvaneProcessLib *engine)
@@ -195,34 +152,6 @@ void DatabaseInitializerController::getErrorOfEngine(const QString &text, Orvane
         return;
     // Kept for the end: a run with errors fails once, with all of it.
     mErrorText += text;
-}
-
-void DatabaseInitializerController::didFinishEnumerationForFolder(const QVariantMap &folder)
-{
-    const QString key = folder.value(QStringLiteral("FilePath")).toString();
-    if (fileListDbQuery && QFileInfo(mDestinationDrive).isDir()) {
-        fileListDbQuery->addFolderToDatabase(folder);
-        fileListDbQuery->addFilesToDatabaseWithParent(mOutputList.value(key), key);
-    }
-    mOutputList.remove(key);
-    mFolderOrder.removeOne(key);
-}
-
-bool DatabaseInitializerController::writeRebuild()
-{
-    const QStringList keys = mFolderOrder;
-    for (const QString &key : keys) {
-        didFinishEnumerationForFolder(QVariantMap{{QStringLiteral("FilePath"), key},
-                                                  {QStringLiteral("FileModificationTime"), QString(QLatin1String(""))},
-                                                  {QStringLiteral("FileSize"), QStringLiteral("1024")}});
-        QThread::usleep(50);
-    }
-    // Committed here rather than by concludeReIndex, so that a failed
-    // commit keeps the master.
-    const bool committed = fileListDbQuery->commitTransaction();
-    fileListDbQuery->closeDatabase();
-    fileListDbQuery.reset();
-    return committed;
 }
 
 bool DatabaseInitializerController::replaceMaster()
@@ -243,9 +172,8 @@ bool DatabaseInitializerController::replaceMaster()
 
 void DatabaseInitializerController::fail(const QString &error)
 {
+    mStage = Stage::Ended;
     discardRebuild();
-    mOutputList.clear();
-    mFolderOrder.clear();
     if (DatabaseInitializerControllerDelegateProtocol *d = delegate())
         d->databaseInitialisationDidFailWitherror(error);
 }
@@ -254,27 +182,52 @@ void DatabaseInitializerController::processFinishedOfEngine(OrvaneProcessLib *en
 {
     if (engine != mEngine || mStage != Stage::Running)
         return;
-    mStage = Stage::Ended;
     if (!mErrorText.isEmpty()) {
         fail(mErrorText);
+        return;
+    }
+    // Killed or failed without a word in its error file, the utility has
+    // listed only part of the drive: that part must not become the index.
+    const int status = mEngine->terminationStatus();
+    if (status == -1) {
+        fail(kUtilityCrashedMessage);
+        return;
+    }
+    if (status != 0) {
+        fail(kUtilityFailedMessage.arg(status));
         return;
     }
     if (!QFileInfo(mDestinationDrive).isDir()) {
         fail(kDriveMissingMessage);
         return;
     }
-    if (!fileListDbQuery) {
+    mStage = Stage::Finishing;
+    mRebuild->commit([this](DriveIndexRebuild::Result result) { rebuildCommitted(int(result)); });
+}
+
+void DatabaseInitializerController::rebuildCommitted(int result)
+{
+    if (mStage != Stage::Finishing)
+        return;
+    if (result == int(DriveIndexRebuild::Result::NotOpened)) {
         fail(QStringLiteral("The drive database could not be rebuilt at ") + databaseFolder());
         return;
     }
-    if (!writeRebuild()) {
+    if (result != int(DriveIndexRebuild::Result::Committed)) {
         fail(QStringLiteral("The rebuilt drive database could not be saved at ") + databaseFolder());
+        return;
+    }
+    // The drive may have gone while the last rows were written.
+    if (!QFileInfo(mDestinationDrive).isDir()) {
+        fail(kDriveMissingMessage);
         return;
     }
     if (!replaceMaster()) {
         fail(QStringLiteral("The rebuilt drive database could not replace ") + masterPath());
         return;
     }
+    mStage = Stage::Ended;
+    mRebuild.reset();
     mRunFolder.reset();
     if (DatabaseInitializerControllerDelegateProtocol *d = delegate())
         d->databaseInitialisationDidFinish(this);

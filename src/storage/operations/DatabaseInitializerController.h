@@ -4,30 +4,30 @@
 
 #include "foundation/core/DelegatePointer.h"
 
-#include <QHash>
 #include <QObject>
-#include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include <memory>
 
 class DatabaseInitializerControllerDelegateProtocol;
-class LocalOVDatabaseWrapper;
+class DriveIndexRebuild;
 class OrvaneProcessLib;
 class QTemporaryDir;
 
 // Rebuilds the database of a local backup drive from what the drive holds:
-// the transfer utility lists the stored files, the entries are grouped by
-// folder, written into a fresh "<user>_reindex.hcenc" and, only when the
-// utility ended without an error and the drive is still there, renamed over
-// the drive's master. A stop, an error or a missing drive leaves the master
-// as it was. One controller serves one run.
+// the transfer utility lists the stored files, which are written as they
+// come (off the main thread) into a fresh "<user>_reindex.hcenc" and, only
+// when the utility exited by itself with status 0 and no error text and the
+// drive is still there, renamed over the drive's master. A stop, an error, a
+// crash, a failure status or a missing drive leaves the master as it was and
+// discards the rebuild. One controller serves one run.
 class DatabaseInitializerController : public QObject, public OrvaneProcessLibController {
     Q_OBJECT
 public:
     static const QString kStopMessage;
     static const QString kDriveMissingMessage;
+    static const QString kUtilityCrashedMessage;
+    // "%1": the utility's exit status.
+    static const QString kUtilityFailedMessage;
 
     explicit DatabaseInitializerController(QObject *parent = nullptr);
     ~DatabaseInitializerController() override;
@@ -53,9 +53,6 @@ public:
     void processFinishedOfEngine(OrvaneProcessLib *engine) override;
     void processStartedOfEngine(OrvaneProcessLib *engine) override { Q_UNUSED(engine); }
 
-    // Writes one folder and its collected files, and forgets them.
-    void didFinishEnumerationForFolder(const QVariantMap &folder);
-
     // "/<device><folder>", the folder left out when it is "/".
     static QString folderKeyFor(const QString &mpc, const QString &fname);
     // The drive-database folder of this run (with the server root on
@@ -63,16 +60,14 @@ public:
     QString databaseFolder() const;
     QString masterPath() const;
     QString reindexPath() const;
-    QHash<QString, QVariantList> outputList() const { return mOutputList; }
-    QStringList folderKeys() const { return mFolderOrder; }
     OrvaneProcessLib *engine() const { return mEngine; }
 
 private:
-    enum class Stage { Idle, Running, Ended };
+    // Finishing: the utility has ended well, the rebuild is being committed.
+    enum class Stage { Idle, Running, Finishing, Ended };
 
     DatabaseInitializerControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }
-    void collectLine(const QString &line);
-    bool writeRebuild();
+    void rebuildCommitted(int result);
     bool replaceMaster();
     void discardRebuild();
     void fail(const QString &error);
@@ -82,10 +77,7 @@ private:
     QString mDestinationDrive;
     QString mpcName;
     QString mExecutorPath;
-    // Folder key -> file entries, with the keys in the order first seen.
-    QHash<QString, QVariantList> mOutputList;
-    QStringList mFolderOrder;
-    std::unique_ptr<LocalOVDatabaseWrapper> fileListDbQuery;
+    std::unique_ptr<DriveIndexRebuild> mRebuild;
     OrvaneProcessLib *mEngine;
     bool mIsWifiDevice = false;
     QString serverRootDestinationPath;

@@ -266,6 +266,12 @@ void ZarnDeleteJob::zarnTaskFinished(OVCommandExcecuter *runner)
         endWithFailure(failure);
         return;
     }
+    // Missing items count as deleted only when the run ended by itself: a
+    // crash may have cut the rest short.
+    if (runner->didFail()) {
+        endWithFailure(genericFailure());
+        return;
+    }
     if (e.isEmpty()) {
         readOutPut(runner);
         ParseDeleteOperation(o.split(QLatin1Char('\n')));

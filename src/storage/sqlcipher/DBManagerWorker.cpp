@@ -21,8 +21,18 @@ DBManagerWorker::~DBManagerWorker()
     shutDownWorker();
 }
 
+bool DBManagerWorker::finishQueuedWrites(const QDeadlineTimer &deadline)
+{
+    if (!mDBThraed)
+        return true;
+    mEnding.store(true);
+    stopDBOperation();
+    return mDBThraed->wait(deadline);
+}
+
 void DBManagerWorker::shutDownWorker()
 {
+    mShuttingDown.store(true);
     stopDBOperationImmediately();
     if (mDBThraed) {
         mDBThraed->wait();
@@ -106,6 +116,8 @@ void DBManagerWorker::startDBOperation()
 void DBManagerWorker::stopDBOperation()
 {
     mStopDBOperation.store(true);
+    QMutexLocker locker(&mStateLock);
+    mWake.wakeAll();
 }
 
 void DBManagerWorker::stopDBOperationImmediately()
@@ -142,7 +154,9 @@ void DBManagerWorker::updaterThread()
         QElapsedTimer sinceTick;
         sinceTick.start();
         while (!mCancelled && mTimerValid) {
-            const qint64 remaining = mInterval.load() - sinceTick.elapsed();
+            // A manager that goes writes what is queued without waiting.
+            const int interval = isEnding() ? qMin(mInterval.load(), kStoppingTickMs) : mInterval.load();
+            const qint64 remaining = interval - sinceTick.elapsed();
             if (remaining > 0) {
                 // Woken early by a stop or a new interval: look again.
                 mWake.wait(&mStateLock, QDeadlineTimer(remaining));
@@ -154,8 +168,9 @@ void DBManagerWorker::updaterThread()
             sinceTick.restart();
         }
     }
+    afterLastTick();
     QObject *delegate = mDelegate.data();
-    if (!delegate)
+    if (!delegate || mShuttingDown.load())
         return;
     QPointer<QObject> guard(delegate);
     QObject *self = this;

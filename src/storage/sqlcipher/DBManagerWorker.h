@@ -2,6 +2,7 @@
 
 #include "storage/sqlcipher/OVMainControllerInterface.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,12 @@ public:
 
     bool isStopRequested() const { return mStopDBOperation.load(); }
     bool isImmediateStopRequested() const { return mStopDBOperationImmidietly.load(); }
+    // The manager goes: what is queued is written now, nothing held back.
+    bool isEnding() const { return mEnding.load(); }
+
+    // How long a manager that goes may take to write what it holds.
+    static constexpr int kEndWritesMs = 5000;
+    static constexpr int kStoppingTickMs = 50;
 
 protected:
     explicit DBManagerWorker(int intervalMilliseconds, int pacingEvery, int pacingMilliseconds);
@@ -85,9 +92,18 @@ protected:
     void postToController(std::function<void(OVMainControllerInterface *)> call);
     // After the entry with this index (from 0): pause when it is due.
     void paceAfterEntry(int index) const;
+    // The graceful stop of a manager that goes: the worker ticks every
+    // kStoppingTickMs at most until a tick finds nothing to write; waited
+    // for until the deadline. Whether the worker ended (its last writes
+    // done) in time.
+    bool finishQueuedWrites(const QDeadlineTimer &deadline);
     // Stops the worker and waits for it; for destructors of subclasses, whose
-    // tick must not run once they are gone.
+    // tick must not run once they are gone. A worker ended this way does
+    // not report its stop.
     void shutDownWorker();
+    // Run on the worker after its last tick, before it reports its stop:
+    // writes the last tick handed elsewhere end here.
+    virtual void afterLastTick() {}
 
 private:
     void updaterThread();
@@ -101,6 +117,8 @@ private:
     bool mTimerValid = false;
     std::atomic<bool> mStopDBOperation{false};
     std::atomic<bool> mStopDBOperationImmidietly{false};
+    std::atomic<bool> mShuttingDown{false};
+    std::atomic<bool> mEnding{false};
     std::atomic<int> mInterval;
     std::atomic<int> mPacingEvery;
     std::atomic<int> mPacingMilliseconds;

@@ -11,6 +11,7 @@
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 #include "storage/sqlcipher/StorageTrace.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -53,6 +54,9 @@ LocalOrvaneDBManager::LocalOrvaneDBManager(QObject *parent)
 
 LocalOrvaneDBManager::~LocalOrvaneDBManager()
 {
+    // What the queues hold is written before the immediate stop, within a
+    // bound: a deletion lost here shows a gone file next session.
+    finishQueuedWrites(QDeadlineTimer(kEndWritesMs));
     shutDownWorker();
     waitForBatches();
     LocalOrvaneDBManager *self = this;
@@ -150,6 +154,11 @@ void LocalOrvaneDBManager::startBatch(std::function<void()> work)
     thread->start();
 }
 
+void LocalOrvaneDBManager::afterLastTick()
+{
+    waitForBatches();
+}
+
 void LocalOrvaneDBManager::waitForBatches()
 {
     QList<QThread *> batches;
@@ -168,7 +177,7 @@ void LocalOrvaneDBManager::updaterTimer()
     QVariantMap batch;
     {
         QMutexLocker locker(&mBLock);
-        if (mIsLocalBackupRunning() && mFilesToBackup.size() < kRunningBackupBatch)
+        if (mIsLocalBackupRunning() && mFilesToBackup.size() < kRunningBackupBatch && !isEnding())
             return;
         batch[QStringLiteral("ZarnInfo")] = mZarnInfo;
         batch[QStringLiteral("backupFileSet")] = mFilesToBackup;

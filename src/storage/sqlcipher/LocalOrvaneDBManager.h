@@ -62,6 +62,9 @@ public:
     bool mIsWifiDevice() const { return mWifiDevice.load(); }
     void setMIsWifiDevice(bool value) { mWifiDevice.store(value); }
 
+protected:
+    void afterLastTick() override;
+
 private:
     void startBatch(std::function<void()> work);
     std::unique_ptr<LocalOVDatabaseWrapper> openTemporaryIn(int applicationFile);

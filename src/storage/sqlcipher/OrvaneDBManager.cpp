@@ -82,6 +82,8 @@ OrvaneDBManager::OrvaneDBManager(QObject *parent)
 
 OrvaneDBManager::~OrvaneDBManager()
 {
+    // What the queues hold is written before the immediate stop, within a bound.
+    finishQueuedWrites(QDeadlineTimer(kEndWritesMs));
     shutDownWorker();
     OrvaneDBManager *self = this;
     gSharedManager.compare_exchange_strong(self, nullptr);

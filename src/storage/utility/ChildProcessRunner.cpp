@@ -28,6 +28,8 @@ QProcess *ChildProcessRunner::newTask(std::function<void(const QString &startFai
     dropTask();
     ++mChildNumber;
     mExitStatus = 0;
+    // A report the previous child still had to make is dropped with it.
+    mEndReportPending = false;
     mTask = new QProcess(this);
     QProcess *task = mTask;
     connect(task, &QProcess::finished, this, [this, task, ended](int exitCode, QProcess::ExitStatus status) {
@@ -49,6 +51,15 @@ void ChildProcessRunner::laterForThisChild(int ms, std::function<void()> work)
     QTimer::singleShot(ms, this, [this, child = mChildNumber, work = std::move(work)] {
         if (child == mChildNumber)
             work();
+    });
+}
+
+void ChildProcessRunner::reportEndLater(int ms, std::function<void()> report)
+{
+    mEndReportPending = true;
+    laterForThisChild(ms, [this, report = std::move(report)] {
+        mEndReportPending = false;
+        report();
     });
 }
 

@@ -25,6 +25,9 @@ public:
     // How many children this runner has made: a controller tells the child
     // of its current run from one an earlier run left behind.
     quint64 childNumber() const { return mChildNumber; }
+    // The child has ended and the report of its end to the controller is
+    // still to come: until then what it ran is not done.
+    bool endReportPending() const { return mEndReportPending; }
 
     double cumulativeSizeForSession() const { return mCumulativeSizeForSession; }
     void setCumulativeSizeForSession(double value) { mCumulativeSizeForSession = value; }
@@ -48,6 +51,9 @@ protected:
     // Runs work after ms unless another child was made meanwhile: what an
     // ended child still had to do or report never lands on the next one.
     void laterForThisChild(int ms, std::function<void()> work);
+    // laterForThisChild for the report of the child's end, with
+    // endReportPending() holding until it is made.
+    void reportEndLater(int ms, std::function<void()> report);
 
     QProcess *mTask = nullptr;
     int mExitStatus = 0;
@@ -56,6 +62,7 @@ protected:
 private:
     void dropTask();
 
+    bool mEndReportPending = false;
     QPointer<QObject> mControllerObject;
     bool mControllerIsObject = false;
     quint64 mChildNumber = 0;

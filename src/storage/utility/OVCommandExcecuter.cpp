@@ -7,11 +7,14 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "foundation/config/User.h"
 #include "platform/AtomicFile.h"
+#include "platform/WorkerThreads.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <csignal>
@@ -28,7 +31,57 @@ const int kPollMs = 20;
 // directory" for the utility's answer.
 const QString kChunkWriteFailureText = QStringLiteral("Could not write the transfer utility's output into %1\n");
 
+// The runners whose synchronous child runs now. A program whose end gives
+// up waiting for its workers stops these children: a worker blocked on one
+// would otherwise outlive the program's teardown.
+struct SynchronousRuns {
+    QMutex lock;
+    QSet<OVCommandExcecuter *> runners;
+};
+
+SynchronousRuns &synchronousRuns()
+{
+    // Never destroyed: a worker may end its run after the statics have gone.
+    static SynchronousRuns *const runs = [] {
+        platform::WorkerThreads::addGiveUpHook([] { return OVCommandExcecuter::stopSynchronousRuns() > 0; });
+        return new SynchronousRuns;
+    }();
+    return *runs;
+}
+
+// Holds the runner in the list while its child runs.
+class SynchronousRun {
+public:
+    explicit SynchronousRun(OVCommandExcecuter *runner) : mRunner(runner)
+    {
+        SynchronousRuns &runs = synchronousRuns();
+        QMutexLocker locker(&runs.lock);
+        runs.runners.insert(mRunner);
+    }
+    ~SynchronousRun()
+    {
+        SynchronousRuns &runs = synchronousRuns();
+        QMutexLocker locker(&runs.lock);
+        runs.runners.remove(mRunner);
+    }
+    SynchronousRun(const SynchronousRun &) = delete;
+    SynchronousRun &operator=(const SynchronousRun &) = delete;
+
+private:
+    OVCommandExcecuter *mRunner;
+};
+
 } // namespace
+
+int OVCommandExcecuter::stopSynchronousRuns()
+{
+    SynchronousRuns &runs = synchronousRuns();
+    // Held while stopping: a run cannot end, and its runner go, meanwhile.
+    QMutexLocker locker(&runs.lock);
+    for (OVCommandExcecuter *runner : std::as_const(runs.runners))
+        runner->stopProcess();
+    return int(runs.runners.size());
+}
 
 OVCommandExcecuter::OVCommandExcecuter(QObject *parent)
     : QObject(parent)
@@ -287,6 +340,7 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
         *errorText = refusal;
         return QString();
     }
+    const SynchronousRun listed(this);
     QProcess process;
     if (discardOutput) {
         process.setStandardOutputFile(QProcess::nullDevice());

@@ -106,6 +106,10 @@ signals:
 
 public:
 
+    // Stops the child of every synchronous run now running, from any
+    // thread; how many there were.
+    static int stopSynchronousRuns();
+
     static bool isNetworkError(const QString &errorText);
     static QString defaultUserAtServerValue();
     int getIndexOfArgVal(bool port) const;

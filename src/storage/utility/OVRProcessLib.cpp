@@ -83,7 +83,7 @@ void OVRProcessLib::cleanup()
     if (!errorTail.isEmpty() && owner)
         owner->getErrorOfEngine(errorTail, this);
     if (mShouldCallFinish) {
-        laterForThisChild(mFinishDelayMs, [this] {
+        reportEndLater(mFinishDelayMs, [this] {
             if (OVRProcessLibController *later = controller())
                 later->processFinishedOfEngine(this);
         });

@@ -4,6 +4,12 @@
 
 #include "foundation/system/HCUtilityFiles.h"
 
+namespace {
+
+// The most read of a file in one turn of the event loop.
+constexpr qint64 kSliceBytes = 256 * 1024;
+
+} // namespace
 
 OrvaneProcessLib::OrvaneProcessLib(OrvaneProcessLibController *controller, QObject *parent)
     : ChildProcessRunner(dynamic_cast<QObject *>(controller), parent)
@@ -95,10 +101,18 @@ void OrvaneProcessLib::readNewBytes(QFile &file, const QString &path, QByteArray
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return;
     }
-    *bytes = file.readAll();
+    *bytes = file.read(kSliceBytes);
 }
 
 void OrvaneProcessLib::readData()
+{
+    // A large backlog is read a slice per turn of the event loop, so that
+    // the thread is never held for all of it at once.
+    if (readSlice())
+        laterForThisChild(0, [this] { readData(); });
+}
+
+bool OrvaneProcessLib::readSlice()
 {
     QByteArray errorBytes;
     readNewBytes(mFileErrorHandle, mErrorDataFilePath, &errorBytes);
@@ -114,11 +128,11 @@ void OrvaneProcessLib::readData()
         if (OrvaneProcessLibController *owner = controller())
             owner->updateProgressOfEngine(lines, this);
     }
+    return errorBytes.size() == kSliceBytes || outputBytes.size() == kSliceBytes;
 }
 
 void OrvaneProcessLib::finishLastReads()
 {
-    readData();
     OrvaneProcessLibController *owner = controller();
     const QString errorTail = mErrDecoder.flush();
     if (!errorTail.isEmpty() && owner)
@@ -131,11 +145,15 @@ void OrvaneProcessLib::finishLastReads()
 
 void OrvaneProcessLib::cleanup()
 {
+    if (readSlice()) {
+        laterForThisChild(0, [this] { cleanup(); });
+        return;
+    }
     finishLastReads();
     mFileHandle.close();
     mFileErrorHandle.close();
     if (mShouldCallFinish) {
-        laterForThisChild(mSettleMs, [this] {
+        reportEndLater(mSettleMs, [this] {
             if (OrvaneProcessLibController *owner = controller())
                 owner->processFinishedOfEngine(this);
         });

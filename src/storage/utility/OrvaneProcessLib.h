@@ -41,12 +41,15 @@ public:
     bool IsOperationIsRunning() const { return mIsProcessingStage; }
     void SetIsOperationIsRunning(bool running) { mIsProcessingStage = running; }
     void pause(bool suspend) { Q_UNUSED(suspend); }
-    // One read of both files.
+    // A read of both files, in slices when they hold much.
     void readData();
 
 private:
     void onFinished(const QString &startFailure);
     void cleanup();
+    // One slice of each file; whether a file had more than a slice.
+    bool readSlice();
+    // The last lines, without their line ends.
     void finishLastReads();
     void readNewBytes(QFile &file, const QString &path, QByteArray *bytes);
     OrvaneProcessLibController *controller() const;

@@ -6,6 +6,7 @@
 #include "PlistReadBack.h"
 
 #include "foundation/config/ApplicationFile.h"
+#include "platform/StartupVolume.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,24 @@ TEST_F(BackupSetWindowControlsRoad, EveryItemOfTheTreesMenu)
     });
     press(QStringLiteral("Change..."));
     ASSERT_TRUE(waitForCondition([this] { return armedStepsRan() && !isShown(kTree); }));
+}
+
+// Refresh of the whole disk shows the set as saved and writes nothing: a
+// tick not yet saved goes with Cancel, and the set stays as it was opened.
+TEST_F(BackupSetWindowControlsRoad, RefreshAndCancelLeaveTheSetAsOpened)
+{
+    signIn();
+    showTab(QStringLiteral("Backup"));
+    const bool heldBefore = setHolds(QStringLiteral("a"));
+    whenShown(kTree, [&] {
+        tick(kTree, {QStringLiteral("Vol"), QStringLiteral("a")});
+        chooseForRow({platform::StartupVolume::name()}, QStringLiteral("Refresh"));
+        press(QStringLiteral("Cancel"));
+    });
+    press(QStringLiteral("Change..."));
+    ASSERT_TRUE(waitForCondition([this] { return armedStepsRan() && !isShown(kTree); }));
+    EXPECT_FALSE(heldBefore);
+    EXPECT_FALSE(setHolds(QStringLiteral("a")));
 }
 
 // A set file that cannot be read: the first opening of the window says so,

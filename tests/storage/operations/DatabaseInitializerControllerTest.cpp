@@ -43,7 +43,7 @@ TEST(DatabaseInitializerFolders, KeysGroupFilesByDeviceAndFolder)
 
     DatabaseInitializerController controller;
     controller.updateProgressOfEngine(QString::fromUtf8(record("/Users/ann/a.txt")), controller.engine());
-    EXPECT_TRUE(controller.outputList().isEmpty()) << "collected before a start";
+    EXPECT_FALSE(QFile::exists(controller.reindexPath())) << "written before a start";
 }
 
 // Counts the engine's finish call: the last call of a run, after which the
@@ -106,8 +106,9 @@ protected:
 TEST_F(DatabaseInitializerRun, AGoodRunReplacesTheMaster)
 {
     ZarnStandIn::Run run;
+    // A folder met again later keeps its one row.
     run.outFileChunks = {record("/Users/ann/a.txt") + record("/Users/ann/b.txt"), record("/c.txt"),
-                         "<item fname=\"(null)\" mpc=\"Mac\"/>\n"};
+                         "<item fname=\"(null)\" mpc=\"Mac\"/>\n" + record("/Users/ann/d.txt")};
     zarn.script({run});
     QFile::remove(controller.masterPath() + QStringLiteral("-wal"));
     QFile stale(controller.masterPath() + QStringLiteral("-shm"));
@@ -117,7 +118,14 @@ TEST_F(DatabaseInitializerRun, AGoodRunReplacesTheMaster)
     EXPECT_EQ(owner.starts, 1);
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(owner.ends, QStringList{QStringLiteral("finished")});
-    EXPECT_EQ(fileNames(), (QStringList{QStringLiteral("'a.txt'"), QStringLiteral("'b.txt'"), QStringLiteral("'c.txt'")}));
+    EXPECT_EQ(fileNames(), (QStringList{QStringLiteral("'a.txt'"), QStringLiteral("'b.txt'"), QStringLiteral("'c.txt'"),
+                                        QStringLiteral("'d.txt'")}));
+    EXPECT_EQ(dbtest::column(controller.masterPath(),
+                             QStringLiteral("SELECT f.NAME || ' ' || d.NAME FROM hcfile f JOIN hcfolder d ON f.DIRID = "
+                                            "d.DIRID ORDER BY f.NAME"),
+                             true),
+              (QStringList{QStringLiteral("'a.txt' '/Mac/Users/ann/'"), QStringLiteral("'b.txt' '/Mac/Users/ann/'"),
+                           QStringLiteral("'c.txt' '/Mac/'"), QStringLiteral("'d.txt' '/Mac/Users/ann/'")}));
     EXPECT_FALSE(QFile::exists(controller.reindexPath()));
     EXPECT_FALSE(QFile::exists(controller.masterPath() + QStringLiteral("-shm")));
     const QStringList folders =
@@ -143,6 +151,42 @@ TEST_F(DatabaseInitializerRun, AFailingRunKeepsTheMasterAndFailsOnce)
     EXPECT_TRUE(owner.ends.at(0).startsWith(QStringLiteral("failed: ovzarn error:")));
     EXPECT_EQ(fileNames(), QStringList{QStringLiteral("'old.txt'")});
     EXPECT_FALSE(QFile::exists(controller.reindexPath()));
+}
+
+// A utility that is killed, or exits with a failure status, without a word
+// in its error file, has listed only part of the drive.
+TEST_F(DatabaseInitializerRun, ACrashOrAFailureStatusKeepsTheMaster)
+{
+    struct Case {
+        const char *name;
+        bool crash;
+        int exitCode;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"crash", true, 0, DatabaseInitializerController::kUtilityCrashedMessage},
+        {"failure status", false, 3, DatabaseInitializerController::kUtilityFailedMessage.arg(3)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZarnStandIn::Run run;
+        run.outFileChunks = {record("/Users/ann/a.txt") + record("/Users/ann/b.txt")};
+        run.crash = c.crash;
+        run.exitCode = c.exitCode;
+        zarn.script({run});
+        EngineEndCountingController controller;
+        controller.setDelegate(&owner);
+        controller.setDestinationDrive(destination);
+        controller.setMpcName(QStringLiteral("Mac"));
+        controller.setMExecutorPath(ZarnStandIn::executablePath());
+        controller.engine()->setIntervalsMs(20, 20);
+        owner.ends.clear();
+        controller.startIndexing();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(owner.ends, QStringList{QStringLiteral("failed: ") + c.message});
+        EXPECT_EQ(fileNames(), QStringList{QStringLiteral("'old.txt'")});
+        EXPECT_FALSE(QFile::exists(controller.reindexPath()));
+    }
 }
 
 TEST_F(DatabaseInitializerRun, AMissingDriveIsAFailure)

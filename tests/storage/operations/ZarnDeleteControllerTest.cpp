@@ -150,12 +150,21 @@ TEST_F(ZarnDeleteControllerTest, ErrorTextsMapToMessages)
     }
 }
 
+// Only a run that ended by itself is done; a crash after the line is a
+// failure.
 TEST_F(ZarnDeleteControllerTest, MissingFilesOnStandardErrorCountAsDeleted)
 {
-    zarn.script({ZarnStandIn::Run::failing("IOERROR [/Mac/x] Reason: No such file or directory\n")});
-    runDelete({"/Mac/x"});
-    EXPECT_EQ(view.calls.last(), "finish");
-    EXPECT_EQ(view.deleted, QStringList{"/Mac/x"});
+    for (bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "crash" : "exit");
+        view.calls.clear();
+        view.deleted.clear();
+        ZarnStandIn::Run run = ZarnStandIn::Run::failing("IOERROR [/Mac/x] Reason: No such file or directory\n");
+        run.crash = crash;
+        zarn.script({run});
+        runDelete({"/Mac/x"});
+        EXPECT_EQ(view.calls.last(), crash ? "fail" : "finish");
+        EXPECT_EQ(view.deleted, QStringList{"/Mac/x"});
+    }
 }
 
 TEST_F(ZarnDeleteControllerTest, TrashDeleteOnDedupSendsTheDevice)

@@ -156,6 +156,21 @@ TEST_F(DriveQueue, GracefulStopDrainsBeforeTheWorkerEnds)
     EXPECT_EQ(column(made.at(0), QStringLiteral("SELECT count(*) FROM FILE_TABLE_TEMP"), true), QStringList{QStringLiteral("2")});
 }
 
+// A manager that goes writes what its queues hold, at the product's pace,
+// before it stops its batches: deletions made just before the end stay made.
+TEST_F(DriveQueue, WhatTheQueueHoldsAtTheEndIsWritten)
+{
+    {
+        LocalOrvaneDBManager ending;
+        for (int i = 0; i < 600; ++i)
+            ending.addFileToDelete(QStringLiteral("/Mac/gone-%1").arg(i));
+    }
+    int written = 0;
+    for (const QString &made : LocalDatabaseSupport::completeTemporaries(restoreFolder, false))
+        written += column(made, QStringLiteral("SELECT count(*) FROM FILE_TABLE_TEMP"), true).value(0).toInt();
+    EXPECT_EQ(written, 600);
+}
+
 TEST_F(DriveQueue, DrivePathFormTable)
 {
     struct Case {

@@ -156,6 +156,20 @@ TEST_F(ListingQueue, ImmediateStopEndsTheWorkerAndKeepsWhatIsQueued)
     EXPECT_TRUE(temporaries().isEmpty());
 }
 
+// A manager that goes writes what its queues hold before it stops.
+TEST_F(ListingQueue, WhatTheQueueHoldsAtTheEndIsWritten)
+{
+    {
+        OrvaneDBManager ending;
+        for (int i = 0; i < 600; ++i)
+            ending.addFileToDelete(QStringLiteral("/Users/ann/gone-%1").arg(i));
+    }
+    int written = 0;
+    for (const QString &made : temporaries())
+        written += changeRows(made).size();
+    EXPECT_EQ(written, 600);
+}
+
 TEST_F(ListingQueue, DetailsFileAndQuotaOfALegacyAccount)
 {
     User *user = User::sharedUser();
