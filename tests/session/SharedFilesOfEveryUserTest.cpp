@@ -177,6 +177,45 @@ TEST_F(SharedFilesOfEveryUser, AnArchiveOthersCouldChangeIsNeitherReadNorRewritt
         << trace.toStdString();
 }
 
+TEST_F(SharedFilesOfEveryUser, TheDaemonsOwnTraceKeepsItsHistoryAndOwnerWhateverTheMembersTrace)
+{
+    // The daemon (root) keeps its trace readable by the group and writes it alone.
+    const QString daemonTrace = env.appRoot() + QStringLiteral("/Logs/DaemonTrace.log");
+    const QByteArray history("the daemon's history\n");
+    {
+        QFile file(daemonTrace);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(history), history.size());
+    }
+    const gid_t shared = ::getgrnam("orvaneshare")->gr_gid;
+    ASSERT_EQ(::chown(QFile::encodeName(daemonTrace).constData(), 0, shared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(daemonTrace).constData(), 0644), 0);
+
+    const QString note = QStringLiteral("The trace %1 could not be added to").arg(daemonTrace);
+    for (const OtherAccounts::Account *member : {&*ann, &*bob}) {
+        SCOPED_TRACE(member->name.toStdString());
+        const OtherAccounts::Run run = as(*member, {"daemon-trace", "first line", "second line"});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        // Said once a run, however many lines did not go in.
+        EXPECT_EQ(run.standardError.count(note), 1) << run.standardError.toStdString();
+        EXPECT_EQ(readAll(daemonTrace), history);
+        const struct stat kept = statusOf(daemonTrace);
+        EXPECT_EQ(kept.st_uid, 0u);
+        EXPECT_EQ(kept.st_mode & 07777, 0644u);
+    }
+    // Each run's own trace says so.
+    const QByteArray own = readAll(env.appRoot() + QStringLiteral("/Logs/AppInterfaceTrace.log"));
+    EXPECT_EQ(own.count(note.toUtf8()), 2) << own.toStdString();
+
+    // A trace the group may write is added to, its history kept.
+    ASSERT_EQ(::chmod(QFile::encodeName(daemonTrace).constData(), 0664), 0);
+    EXPECT_EQ(as(*ann, {"daemon-trace", "third line"}).exitCode, 0);
+    const QByteArray added = readAll(daemonTrace);
+    EXPECT_TRUE(added.startsWith(history)) << added.toStdString();
+    EXPECT_TRUE(added.contains("third line")) << added.toStdString();
+    EXPECT_EQ(statusOf(daemonTrace).st_uid, 0u);
+}
+
 TEST_F(SharedFilesOfEveryUser, EachMembersRunWritesItsShareAndTheOutsiderReadsNothing)
 {
     const gid_t shared = ::getgrnam("orvaneshare")->gr_gid;
