@@ -3,6 +3,7 @@
 // against one shared folder, laid out by the installation's own script.
 
 #include "OtherAccounts.h"
+#include "TestCertificates.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -214,6 +215,47 @@ TEST_F(SharedFilesOfEveryUser, TheDaemonsOwnTraceKeepsItsHistoryAndOwnerWhatever
     EXPECT_TRUE(added.startsWith(history)) << added.toStdString();
     EXPECT_TRUE(added.contains("third line")) << added.toStdString();
     EXPECT_EQ(statusOf(daemonTrace).st_uid, 0u);
+}
+
+TEST_F(SharedFilesOfEveryUser, TheServicesRootIsOneNoMemberCanReplace)
+{
+    // The installation puts the service's root where the peers read it, as root's own.
+    const QString folder = env.appRoot() + QStringLiteral("/Certificates");
+    const QString pem = folder + QStringLiteral("/ServiceRoot.pem");
+    ASSERT_TRUE(TestCertificates::shared().writeRootPem(pem));
+    ASSERT_EQ(::chmod(QFile::encodeName(pem).constData(), 0644), 0);
+    env.setKey(QStringLiteral("PinnedRootCertificatePath"), pem);
+    EXPECT_EQ(statusOf(folder).st_mode & 07777, 02750u);
+    const auto pinnedRoot = [&](const OtherAccounts::Account &account) {
+        return as(account, {"pinned-root"}).standardOutput.trimmed();
+    };
+    EXPECT_EQ(pinnedRoot(*ann), QStringLiteral("trusted"));
+    EXPECT_EQ(pinnedRoot(*bob), QStringLiteral("trusted"));
+    const auto asBob = [&](const char *program, const QStringList &arguments) {
+        return OtherAccounts::run(*bob, QString::fromLatin1(program), arguments, environment).exitCode;
+    };
+    // A member can neither move it aside nor put his own beside it.
+    EXPECT_NE(asBob("/bin/mv", {pem, pem + QStringLiteral(".old")}), 0);
+    EXPECT_NE(asBob("/bin/cp", {pem, folder + QStringLiteral("/Other.pem")}), 0);
+    EXPECT_EQ(pinnedRoot(*ann), QStringLiteral("trusted"));
+
+    // Laid out before, the folder was the group's: a member's replacement
+    // there is refused by the other members.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    EXPECT_EQ(pinnedRoot(*ann), QStringLiteral("refused: the folder %1 can be changed by users other than its owner")
+                                    .arg(folder));
+    ASSERT_EQ(asBob("/bin/mv", {pem, pem + QStringLiteral(".old")}), 0);
+    ASSERT_EQ(asBob("/bin/cp", {pem + QStringLiteral(".old"), pem}), 0);
+    EXPECT_EQ(pinnedRoot(*ann), QStringLiteral("refused: it belongs to another user"));
+
+    // Outside the group, told why it cannot be used.
+    EXPECT_EQ(pinnedRoot(*eve), QStringLiteral("refused: this user may not read the folder %1").arg(env.appRoot()));
+
+    // Laying the folder out again closes it to the members.
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ORVANE_SCRIPTS_DIR "/lay-out-shared-root"),
+                                {env.appRoot(), QStringLiteral("root"), kGroup}),
+              0);
+    EXPECT_EQ(statusOf(folder).st_mode & 07777, 02750u);
 }
 
 TEST_F(SharedFilesOfEveryUser, EachMembersRunWritesItsShareAndTheOutsiderReadsNothing)
