@@ -258,6 +258,29 @@ TEST_F(SharedFilesOfEveryUser, TheServicesRootIsOneNoMemberCanReplace)
     EXPECT_EQ(statusOf(folder).st_mode & 07777, 02750u);
 }
 
+TEST_F(SharedFilesOfEveryUser, AViewLogsMarkerIsTakenOnlyByTheUserItWasLeftFor)
+{
+    // Bob's monitor leaves the marker for Bob's application.
+    const QString marker = env.appRoot() + QStringLiteral("/ViewLogsInOrvane");
+    ASSERT_EQ(OtherAccounts::run(*bob, QStringLiteral("/usr/bin/touch"), {marker}, environment).exitCode, 0);
+
+    // Ann's application starts first: its own window, and the marker stays.
+    const OtherAccounts::Run annsRun = startApplication(*ann);
+    EXPECT_EQ(annsRun.exitCode, 0) << annsRun.standardError.toStdString();
+    EXPECT_TRUE(annsRun.standardOutput.contains(QStringLiteral("visible=1"))) << annsRun.standardOutput.toStdString();
+    EXPECT_FALSE(annsRun.standardOutput.contains(QStringLiteral("content=log viewer")))
+        << annsRun.standardOutput.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    EXPECT_EQ(statusOf(marker).st_uid, bob->uid);
+
+    // Bob's shows the logs and takes the marker.
+    const OtherAccounts::Run bobsRun = startApplication(*bob);
+    EXPECT_EQ(bobsRun.exitCode, 0) << bobsRun.standardError.toStdString();
+    EXPECT_TRUE(bobsRun.standardOutput.contains(QStringLiteral("content=log viewer")))
+        << bobsRun.standardOutput.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
 TEST_F(SharedFilesOfEveryUser, EachMembersRunWritesItsShareAndTheOutsiderReadsNothing)
 {
     const gid_t shared = ::getgrnam("orvaneshare")->gr_gid;
