@@ -13,6 +13,7 @@
 #include "foundation/net/HCXMLParserController.h"
 #include "foundation/net/ScriptController.h"
 #include "foundation/net/ScriptURLConnection.h"
+#include "foundation/net/ServiceSslConfiguration.h"
 #include "foundation/net/URLConnection.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "foundation/system/HCUtilityParsers.h"
@@ -120,6 +121,23 @@ QString LoginValidator::genericFailureText()
                 "If you are behind a proxy server, click here to set the relevant proxy server setting parameters.");
 }
 
+QString LoginValidator::pinnedRootFailureText()
+{
+    const QString problem = ServiceSslConfiguration::pinnedRootProblem();
+    if (problem.isEmpty())
+        return QString();
+    return TextFormat::fill(text("Unable to connect to server: the service's root certificate %@ cannot be used, as "
+                                 "%@.\n\nThe application trusts the server only through it. Ask the administrator of "
+                                 "this computer to make it readable by this user and changeable by root alone."),
+                            {ServiceSslConfiguration::pinnedRootPath(), problem});
+}
+
+QString LoginValidator::connectionFailureText()
+{
+    const QString pinned = pinnedRootFailureText();
+    return pinned.isEmpty() ? genericFailureText() : pinned;
+}
+
 QString LoginValidator::nameMissingText()
 {
     const QString site = QUrl(HCLocalizedString(QStringLiteral("WebApplicationHostURL"))).host();
@@ -221,7 +239,7 @@ QString LoginValidator::mapEmailToUsername()
         return QString();
     if (gate == Gate::Closed) {
         trace(text("Login:map to user name failed as server response not valid"));
-        fail(genericFailureText());
+        fail(connectionFailureText());
         return QString();
     }
     const QString email = mUserName;
@@ -240,7 +258,7 @@ QString LoginValidator::mapEmailToUsername()
     }
     if (error.code != QNetworkReply::NoError || error.statusCode != 0) {
         trace(text("map_email: error"));
-        fail(genericFailureText());
+        fail(connectionFailureText());
         return QString();
     }
     QString reply = QString::fromUtf8(data);
@@ -314,7 +332,7 @@ void LoginValidator::failFromSavedReply(const QString &savedStatus, const QStrin
         return;
     }
     trace(fallbackTrace);
-    fail(genericFailureText());
+    fail(connectionFailureText());
 }
 
 QVariantMap LoginValidator::savedAccountReply() const
@@ -342,7 +360,7 @@ void LoginValidator::getHalcoveDetailsForUser()
         return;
     if (gate == Gate::Closed) {
         trace(text("Proxy Failure: user dtails info script failed."));
-        fail(genericFailureText());
+        fail(connectionFailureText());
         return;
     }
     URLRequest request = accountRequest(
@@ -395,7 +413,7 @@ void LoginValidator::parseValidationOutput(const QByteArray &data)
     const QVariantList items = parser.iTemArray();
     if (items.isEmpty() || items.first().toMap().isEmpty()) {
         trace(text("Login failed ...Login retry count limit exceeded"));
-        fail(genericFailureText());
+        fail(connectionFailureText());
         return;
     }
     QVariantMap reply = items.first().toMap();
@@ -458,7 +476,7 @@ bool LoginValidator::applyDecisionRow(QVariantMap &reply, bool *isPrivateCloudLo
             fail(text("Invalid username or password"));
         } else {
             trace(text("Login failure occurred with error %1\n").arg(urlEncode::encodePerRequirement(desc)));
-            fail(genericFailureText());
+            fail(connectionFailureText());
         }
         return true;
     }
@@ -482,12 +500,12 @@ bool LoginValidator::applyDecisionRow(QVariantMap &reply, bool *isPrivateCloudLo
     }
     if (accountType != QLatin1String("RIDUZA") && accountType != QLatin1String("ORVANE")) {
         trace(text("Login failed Account type mismatch, account type is %1\n").arg(accountType));
-        fail(genericFailureText());
+        fail(connectionFailureText());
         return true;
     }
     if (!hasRequiredFields(reply)) {
         trace(text("Login failed: the reply lacks the server, the configuration state or the account name"));
-        fail(genericFailureText());
+        fail(connectionFailureText());
         return true;
     }
     return false;

@@ -72,6 +72,13 @@ public:
 
     // The generic failure text of a sign-in.
     static QString genericFailureText();
+    // Why no sign-in can reach the service when its root certificate cannot
+    // be used (missing, unreadable for this user, or where another user
+    // could have replaced it); empty when it can.
+    static QString pinnedRootFailureText();
+    // The failure text of a sign-in that did not get through: the
+    // certificate's, else the generic one.
+    static QString connectionFailureText();
     // The failure text of an empty user name, built again by the form to
     // tell it apart.
     static QString nameMissingText();

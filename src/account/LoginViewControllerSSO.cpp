@@ -39,6 +39,9 @@ QString localized(const char *text)
 
 QString LoginViewController::gateRefusedText()
 {
+    const QString pinned = LoginValidator::pinnedRootFailureText();
+    if (!pinned.isEmpty())
+        return pinned;
     return localized("Unable to connect to server as the username/email address or password is incorrect.\n\nLogin may "
                      "also fail if the application has not been granted the necessary firewall privileges.\nIf you are "
                      "behind a proxy server, click here to set the relevant proxy server setting parameters.");

@@ -7,6 +7,7 @@
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityTunnel.h"
+#include "platform/SocketOwner.h"
 #include "storage/utility/UtilityArgumentFile.h"
 
 #include <QDeadlineTimer>
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +59,26 @@ bool tunnelAccepts(int boundMs)
             QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
     } while (!deadline.hasExpired());
     return false;
+}
+
+// Whoever listens on the tunnel's port gets the utility's stream, and the
+// port is fixed: another user's tunnel, or any program that took the port
+// first, may hold it. Only this user's own process may; the reason when
+// another does. Nobody listening is no refusal: the utility's connection
+// then fails as any lost one does.
+QString tunnelPortHeldByOther()
+{
+    QString error;
+    bool listens = false;
+    const std::optional<uid_t> owner =
+        platform::SocketOwner::ofListener(QHostAddress(QHostAddress::LocalHost), kTunnelPort, &error, &listens);
+    if (owner ? *owner == ::geteuid() : !listens)
+        return QString();
+    if (!owner)
+        return error;
+    const passwd *account = ::getpwuid(*owner);
+    return QStringLiteral("the program listening on 127.0.0.1:43720 belongs to another user (%1)")
+        .arg(account ? QString::fromLocal8Bit(account->pw_name) : QString::number(*owner));
 }
 
 // Creates an empty file where none may be: whatever was at the place,
@@ -192,6 +214,17 @@ void OVRBackupManager::proceedStart(int engine, int flags, bool measured)
                   .arg(mPauseState ? QStringLiteral("paused") : QStringLiteral("tunnel not ready")));
         mWaitingStarts.insert(engine, flags);
         return;
+    }
+    if (mIsSSL) {
+        const QString held = tunnelPortHeldByOther();
+        if (!held.isEmpty()) {
+            trace(QStringLiteral("Engine %1 is not started, as its tunnel is not this user's own: %2").arg(engine).arg(held));
+            endRun(Outcome::Failure,
+                   QStringLiteral("Unable to continue the operation. Reason: the secure tunnel on this computer "
+                                  "(127.0.0.1:43720) is held by another user's program, so nothing is sent through "
+                                  "it. Try later"));
+            return;
+        }
     }
     if (!isRestore && mQuotaKnown && !(flags & kMeasured) && !User::sharedUser()->isBusinessUser()) {
         measureBackupList(engine, flags);

@@ -2,10 +2,13 @@
 
 #include "platform/SharedFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,7 +68,98 @@ std::optional<QByteArray> readAll(int fd, qint64 maxSize, QString *reason)
     }
 }
 
+// Root, this user, or the installation: the owner of the shared folder.
+bool anchorOwner(uid_t owner)
+{
+    if (trustedOwner(owner))
+        return true;
+    const QString shared = SharedFiles::root();
+    struct stat info {};
+    return !shared.isEmpty() && ::stat(QFile::encodeName(shared).constData(), &info) == 0 && info.st_uid == owner;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why an entry on the way to an anchor (folders and links as they are
+// named, the file itself checked later) cannot be believed; empty when it
+// can.
+QString anchorChainProblem(const QString &absolute)
+{
+    const QStringList names = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString walked;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString parent = walked.isEmpty() ? QStringLiteral("/") : walked;
+        walked += QLatin1Char('/') + names.at(i);
+        struct stat info {};
+        if (::lstat(QFile::encodeName(walked).constData(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return QStringLiteral("it is missing");
+            if (errno == EACCES)
+                return QStringLiteral("this user may not read the folder %1").arg(parent);
+            return QStringLiteral("%1 cannot be examined: %2").arg(walked, errorText(errno));
+        }
+        if (!anchorOwner(info.st_uid)) {
+            if (i + 1 == names.size() && !S_ISLNK(info.st_mode))
+                return QStringLiteral("it belongs to another user");
+            return QStringLiteral("the %1 %2 belongs to another user")
+                .arg(S_ISLNK(info.st_mode) ? QStringLiteral("link") : QStringLiteral("folder"), walked);
+        }
+    }
+    return QString();
+}
+
 } // namespace
+
+std::optional<QByteArray> FileTrust::readAnchorFile(const QString &path, QString *reason, qint64 maxSize)
+{
+    if (path.isEmpty())
+        return fail(reason, QStringLiteral("no file is named"));
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString problem = anchorChainProblem(absolute);
+    if (!problem.isEmpty())
+        return fail(reason, problem);
+    const QString resolved = QFileInfo(absolute).canonicalFilePath();
+    if (resolved.isEmpty())
+        return fail(reason, QStringLiteral("it is missing"));
+    if (resolved != absolute && !(problem = anchorChainProblem(resolved)).isEmpty())
+        return fail(reason, problem);
+
+    // The folder and the file as opened, so that nothing is swapped between
+    // the look and the read.
+    const QFileInfo file(resolved);
+    const QString folderPath = file.absolutePath();
+    const Descriptor folder(::open(QFile::encodeName(folderPath).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (folder.fd < 0 || ::fstat(folder.fd, &info) != 0)
+        return fail(reason, QStringLiteral("the folder %1 cannot be opened: %2").arg(folderPath, errorText(errno)));
+    if (!anchorOwner(info.st_uid))
+        return fail(reason, QStringLiteral("the folder %1 belongs to another user").arg(folderPath));
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return fail(reason, QStringLiteral("the folder %1 can be changed by users other than its owner").arg(folderPath));
+    const Descriptor opened(::openat(folder.fd, QFile::encodeName(file.fileName()).constData(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (opened.fd < 0) {
+        if (errno == ENOENT)
+            return fail(reason, QStringLiteral("it is missing"));
+        return fail(reason, errno == EACCES ? QStringLiteral("this user may not read it")
+                                            : QStringLiteral("it cannot be opened: %1").arg(errorText(errno)));
+    }
+    if (::fstat(opened.fd, &info) != 0)
+        return fail(reason, QStringLiteral("it cannot be read: %1").arg(errorText(errno)));
+    if (!S_ISREG(info.st_mode))
+        return fail(reason, QStringLiteral("it is not a regular file"));
+    if (!anchorOwner(info.st_uid))
+        return fail(reason, QStringLiteral("it belongs to another user"));
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return fail(reason, QStringLiteral("it can be changed by users other than its owner"));
+    if (info.st_size > maxSize)
+        return fail(reason, QStringLiteral("it is too large"));
+    return readAll(opened.fd, maxSize, reason);
+}
 
 int FileTrust::openProtectedFile(const QString &path, QString *reason)
 {

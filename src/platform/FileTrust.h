@@ -28,6 +28,17 @@ public:
     // The same checks for a file of any size that the caller reads itself:
     // an open, checked read-only descriptor that the caller closes, or -1.
     static int openProtectedFile(const QString &path, QString *reason = nullptr);
+
+    // A file that decides whom this program trusts (a root certificate),
+    // believed only where nobody but root, this user or the installation
+    // (the owner of the shared folder) can have put or changed it: the file
+    // and its folder are theirs and writable by nobody else, and every
+    // folder and link on the way, as written and as resolved, is theirs. A
+    // folder on the way that others may change (the shared folder, /tmp)
+    // can then hold under that name only what was theirs already. The
+    // reason, when refused, is a clause a message can end with.
+    static std::optional<QByteArray> readAnchorFile(const QString &path, QString *reason = nullptr,
+                                                    qint64 maxSize = kMaxSize);
 };
 
 } // namespace platform

@@ -406,8 +406,13 @@ bool SharedFiles::append(const QString &path, const QByteArray &content)
         struct stat info {};
         const bool found = ::fstatat(place.folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         why = found && place.shared ? refusalOf(info) : QString();
-        if (why.isEmpty())
-            why = errorText(openError);
+        if (why.isEmpty()) {
+            // A trace that can be believed but not opened by this user (the
+            // daemon's own, 0644 in the group) keeps its history and owner.
+            if (found && place.shared)
+                tell(path, errorText(openError), Problem::NotAddedTo);
+            return false;
+        }
     }
     if (!place.shared)
         return false;

@@ -68,10 +68,12 @@ public:
     // fileMode.
     static bool replace(const QString &path, const QByteArray &content, mode_t fileMode, bool secret, bool sync,
                         QString *error = nullptr);
-    // Appends to a trace; a shared one that cannot be believed or written
-    // (even a regular file others could change) is replaced by a new one
-    // whose first line says so. Nothing is written
-    // when its folder is missing.
+    // Appends to a trace; a shared one that cannot be believed (a link, a
+    // FIFO, a regular file others could change) is replaced by a new one
+    // whose first line says so. One that can be believed but that this user
+    // may not open (another writer's, such as the daemon's 0644 trace) is
+    // left as it is, and the handler hears of it (NotAddedTo). Nothing is
+    // written when its folder is missing.
     static bool append(const QString &path, const QByteArray &content);
 
     // Gives an open file under the shared folder the shared group and mode
@@ -82,10 +84,12 @@ public:
     // be made and is not there.
     static bool makeFolder(const QString &path);
 
-    enum class Problem { Refused, NotWritten };
+    enum class Problem { Refused, NotWritten, NotAddedTo };
     // Called, on any thread, with each refused or unwritten path and the
     // reason; toldByWriter when a writer holding FailureToldByWriter on
-    // that thread tells the user itself.
+    // that thread tells the user itself. NotAddedTo comes from within a
+    // trace's writer, whose callers may hold locks: the handler writes no
+    // trace then and there.
     using RefusalHandler =
         std::function<void(const QString &path, const QString &reason, Problem problem, bool toldByWriter)>;
     static void setRefusalHandler(RefusalHandler handler);

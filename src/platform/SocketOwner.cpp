@@ -91,16 +91,16 @@ bool isAnyAddress(const QHostAddress &address)
     return address == QHostAddress(QHostAddress::AnyIPv4) || address == QHostAddress(QHostAddress::AnyIPv6);
 }
 
-} // namespace
-
-std::optional<uid_t> SocketOwner::ofPeer(const QHostAddress &local, quint16 localPort, const QHostAddress &peer,
-                                         quint16 peerPort, QString *error)
+std::optional<uid_t> fail(QString *error, const QString &why)
 {
-    auto fail = [error](const QString &why) -> std::optional<uid_t> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
+    if (error)
+        *error = why;
+    return std::nullopt;
+}
+
+// Both tables' rows; nothing when neither can be read.
+std::optional<QList<Row>> readTables(QString *error)
+{
     QList<Row> rows;
     bool readAny = false;
     for (const char *table : {"/net/tcp", "/net/tcp6"}) {
@@ -114,26 +114,60 @@ std::optional<uid_t> SocketOwner::ofPeer(const QHostAddress &local, quint16 loca
                 rows.append(*row);
         }
     }
-    if (!readAny)
-        return fail(QStringLiteral("the socket tables under %1/net cannot be read").arg(ProcessTable::root()));
+    if (!readAny) {
+        fail(error, QStringLiteral("the socket tables under %1/net cannot be read").arg(ProcessTable::root()));
+        return std::nullopt;
+    }
+    return rows;
+}
 
+std::optional<uid_t> listenerIn(const QList<Row> &rows, const QHostAddress &address, quint16 port, QString *error,
+                                bool *listens)
+{
+    std::optional<uid_t> listener;
     for (const Row &row : rows) {
+        if (row.state != kListening || row.localPort != port
+            || !(sameAddress(row.localAddress, address) || isAnyAddress(row.localAddress)))
+            continue;
+        if (listens)
+            *listens = true;
+        if (listener && *listener != row.uid)
+            return fail(error, QStringLiteral("listeners of different users share port %1").arg(port));
+        listener = row.uid;
+    }
+    if (!listener)
+        return fail(error, QStringLiteral("no socket listens on %1 port %2").arg(address.toString()).arg(port));
+    return listener;
+}
+
+} // namespace
+
+std::optional<uid_t> SocketOwner::ofPeer(const QHostAddress &local, quint16 localPort, const QHostAddress &peer,
+                                         quint16 peerPort, QString *error)
+{
+    const std::optional<QList<Row>> rows = readTables(error);
+    if (!rows)
+        return std::nullopt;
+    for (const Row &row : *rows) {
         if (row.state != kTimeWait && row.localPort == peerPort && row.remotePort == localPort
             && sameAddress(row.localAddress, peer) && sameAddress(row.remoteAddress, local))
             return row.uid;
     }
-    std::optional<uid_t> listener;
-    for (const Row &row : rows) {
-        if (row.state != kListening || row.localPort != peerPort
-            || !(sameAddress(row.localAddress, peer) || isAnyAddress(row.localAddress)))
-            continue;
-        if (listener && *listener != row.uid)
-            return fail(QStringLiteral("listeners of different users share port %1").arg(peerPort));
-        listener = row.uid;
+    return listenerIn(*rows, peer, peerPort, error, nullptr);
+}
+
+std::optional<uid_t> SocketOwner::ofListener(const QHostAddress &address, quint16 port, QString *error, bool *listens)
+{
+    if (listens)
+        *listens = false;
+    const std::optional<QList<Row>> rows = readTables(error);
+    if (!rows) {
+        // Unknown: someone may listen.
+        if (listens)
+            *listens = true;
+        return std::nullopt;
     }
-    if (!listener)
-        return fail(QStringLiteral("no socket listens on %1 port %2").arg(peer.toString()).arg(peerPort));
-    return listener;
+    return listenerIn(*rows, address, port, error, listens);
 }
 
 } // namespace platform

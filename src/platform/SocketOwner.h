@@ -23,6 +23,12 @@ public:
     // users share the port, or when the tables cannot be read.
     static std::optional<uid_t> ofPeer(const QHostAddress &local, quint16 localPort, const QHostAddress &peer,
                                        quint16 peerPort, QString *error = nullptr);
+    // The user of the socket that listens on the address and port (or on
+    // every address at that port). Nothing, with the reason, when none
+    // listens, when listeners of different users share the port, or when
+    // the tables cannot be read; whether any listens at all, in listens.
+    static std::optional<uid_t> ofListener(const QHostAddress &address, quint16 port, QString *error = nullptr,
+                                           bool *listens = nullptr);
 };
 
 } // namespace platform

@@ -7,6 +7,10 @@
 #include "session/SessionValues.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool MonitorLogsRequest::isMonitorRunning()
 {
@@ -55,4 +59,24 @@ void MonitorLogsRequest::askMonitor(const Request &request, const std::function<
     writeMarkerFile(request);
     if (startMonitor)
         startMonitor();
+}
+
+QString MonitorLogsRequest::viewLogsMarkerPath()
+{
+    // The joined path is looked up once more, as the monitor names it.
+    return HCLocalizedString(HCLocalizedString(QStringLiteral("ApplicationRootFolderPath"))
+                             + QStringLiteral("/ViewLogsInOrvane"));
+}
+
+bool MonitorLogsRequest::hasViewLogsMarker()
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(viewLogsMarkerPath()).constData(), &info) == 0 && S_ISREG(info.st_mode)
+           && info.st_uid == ::geteuid();
+}
+
+void MonitorLogsRequest::removeViewLogsMarker()
+{
+    if (hasViewLogsMarker())
+        QFile::remove(viewLogsMarkerPath());
 }

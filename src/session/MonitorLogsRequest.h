@@ -30,4 +30,13 @@ struct Request {
 bool writeMarkerFile(const Request &request);
 void askMonitor(const Request &request, const std::function<void()> &startMonitor);
 
+// The marker the monitor leaves ("ViewLogsInOrvane" in the application's
+// root folder) to have the application show its logs. Every user's
+// application meets it there, but it is meant for the user whose monitor
+// wrote it: only a regular file of this user's own is acted on and
+// removed; another user's is left for that user.
+QString viewLogsMarkerPath();
+bool hasViewLogsMarker();
+void removeViewLogsMarker();
+
 } // namespace MonitorLogsRequest

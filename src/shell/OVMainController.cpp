@@ -27,6 +27,7 @@
 #include "foundation/config/User.h"
 #include "foundation/config/UserDefaults.h"
 #include "localbackup/LocalBackupViewController.h"
+#include "session/MonitorLogsRequest.h"
 #include "session/OVWifi.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainBundle.h"
@@ -584,18 +585,12 @@ void OVMainController::installTabList(bool dedupTrash)
     mTabViewControllerPtr->setMainController(this);
 }
 
-QString OVMainController::viewLogsMarkerPath()
-{
-    return HCLocalizedString(HCLocalizedString(QStringLiteral("ApplicationRootFolderPath"))
-                             + QStringLiteral("/ViewLogsInOrvane"));
-}
-
 void OVMainController::setLoginWindow()
 {
     OVTabViewController *tabs = mTabViewControllerPtr;
     if (!tabs || !mLoginView)
         return;
-    if (QFileInfo::exists(viewLogsMarkerPath())) {
+    if (MonitorLogsRequest::hasViewLogsMarker()) {
         tabs->loadViewLog(false);
         tabs->updateSelectedItemFont();
         return;

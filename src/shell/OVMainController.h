@@ -755,7 +755,6 @@ private:
     void setFullDiskAccessControlsShown(bool shown);
     void watchVolumes();
     void retrieveRsyncSettings();
-    static QString viewLogsMarkerPath();
     static QString proxySettingsFile();
     static QString transferUtilityPath();
     void createDeleteController();

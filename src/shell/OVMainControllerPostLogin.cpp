@@ -27,6 +27,7 @@
 #include "settings/SchedulerController.h"
 #include "shell/OVMainWindow.h"
 #include "shell/OVTabViewController.h"
+#include "session/MonitorLogsRequest.h"
 #include "session/SessionValues.h"
 
 #include <QDir>
@@ -339,7 +340,7 @@ void OVMainController::finishSignIn(const SignInContext &context)
         writeEnumerationVerifySelectionSettingsPlist();
     if (mState.isThinClient)
         endThinClientSession();
-    if (mTabViewControllerPtr && QFileInfo::exists(viewLogsMarkerPath()))
+    if (mTabViewControllerPtr && MonitorLogsRequest::hasViewLogsMarker())
         mTabViewControllerPtr->loadViewLog(true);
     if (QFile::remove(applicationFile(ApplicationFile::MachineAdoptStatus)))
         trace(QStringLiteral("Removed machineAdoptStatus plist"));

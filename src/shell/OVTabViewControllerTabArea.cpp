@@ -38,13 +38,12 @@ constexpr int kFDARaise = 24;
 
 QString OVTabViewController::viewLogMarkerPath()
 {
-    return HCLocalizedString(HCLocalizedString(QStringLiteral("ApplicationRootFolderPath"))
-                             + QStringLiteral("/ViewLogsInOrvane"));
+    return MonitorLogsRequest::viewLogsMarkerPath();
 }
 
 bool OVTabViewController::checkForViewLogInFileExist() const
 {
-    return QFileInfo::exists(viewLogMarkerPath());
+    return MonitorLogsRequest::hasViewLogsMarker();
 }
 
 void OVTabViewController::showViewLogAccountControls()
@@ -138,7 +137,7 @@ void OVTabViewController::viewLog()
     mMainBGView->hide();
     mIsViewLogFlag = true;
     mList->setIsLoggedIn(false);
-    QFile::remove(viewLogMarkerPath());
+    MonitorLogsRequest::removeViewLogsMarker();
 }
 
 void OVTabViewController::loginToYourAccount()

@@ -1,5 +1,6 @@
 #include "EventLoopWait.h"
 #include "SignInTestSupport.h"
+#include "TestCertificates.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
@@ -12,11 +13,16 @@
 #include "foundation/system/HCUtilityCrypto.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -228,6 +234,61 @@ TEST_F(SignInRequests, AcceptedStorageReplyIsSavedPrivatelyWithoutAddresses)
     const QString trace = ServiceTestFiles::appInterfaceTrace();
     EXPECT_FALSE(trace.contains(QStringLiteral("pa&ss=1")));
     EXPECT_FALSE(trace.contains(TextExtensions::encryptedString(QStringLiteral("pa&ss=1"))));
+}
+
+// The service's root where another user could have put it, or nowhere:
+// nothing is sent, and the failure names the certificate, not the password.
+TEST_F(SignInRequests, ARootCertificateThatCannotBeUsedIsNamedAsTheCause)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    const QString folder = env.root() + QStringLiteral("/Certificates");
+    const QString pem = folder + QStringLiteral("/ServiceRoot.pem");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(TestCertificates::shared().writeRootPem(pem));
+    const QByteArray native = QFile::encodeName(pem);
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        QString path;
+        QString reason;
+    } cases[] = {
+        {"a folder the group may change", [&] { ::chmod(nativeFolder.constData(), 02770); }, pem,
+         QStringLiteral("the folder %1 can be changed by users other than its owner").arg(folder)},
+        {"another user's file", [&] { ::chown(native.constData(), 1, 1); }, pem,
+         QStringLiteral("it belongs to another user")},
+        {"a file the group may change", [&] { ::chmod(native.constData(), 0664); }, pem,
+         QStringLiteral("it can be changed by users other than its owner")},
+        {"no file", [] {}, env.root() + QStringLiteral("/none.pem"), QStringLiteral("it is missing")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(nativeFolder.constData(), 0755), 0);
+        ASSERT_EQ(::chown(native.constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(native.constData(), 0644), 0);
+        c.prepare();
+        env.setKey(QStringLiteral("PinnedRootCertificatePath"), c.path);
+        form = RecordingSignIn();
+        server.clearRequests();
+        signIn(QStringLiteral("ann"));
+        ASSERT_EQ(form.failures.size(), 1);
+        const QString failure = form.failures.first();
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("Unable to connect to server: the service's root certificate %1 "
+                                                      "cannot be used, as %2.")
+                                           .arg(c.path, c.reason)))
+            << failure.toStdString();
+        EXPECT_FALSE(failure.contains(QStringLiteral("password is incorrect")));
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+
+    // Where only root can change it, the sign-in goes through.
+    ASSERT_EQ(::chmod(nativeFolder.constData(), 0755), 0);
+    env.setKey(QStringLiteral("PinnedRootCertificatePath"), pem);
+    form = RecordingSignIn();
+    server.setReply(kDetails, Reply::ok(details(kGood)));
+    signIn(QStringLiteral("ann"));
+    EXPECT_FALSE(server.requestsFor(kDetails).isEmpty());
 }
 
 TEST_F(SignInRequests, ConnectionFailureTextFollowsTheSavedStatus)

@@ -6,6 +6,7 @@
 
 #include "../engines/RecordingLegacyOwner.h"
 #include "EventLoopWait.h"
+#include "OtherAccounts.h"
 #include "RsyncDaemon.h"
 #include "RsyncStandIn.h"
 #include "ServiceTestFiles.h"
@@ -18,15 +19,20 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityTunnel.h"
 #include "platform/PropertyList.h"
+#include "platform/SocketOwner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <sys/fsuid.h>
 
 namespace {
 
@@ -247,4 +253,39 @@ TEST_F(OVREngineTransferTest, AFailingTunnelIsLeftOnlyWhenAllowed)
             EXPECT_EQ(used.filter("65368").size(), used.size());
         }
     }
+}
+
+// A second member of the group took the tunnel's fixed port first: the run
+// sends nothing through it and says why.
+TEST_F(OVREngineTransferTest, AnotherUsersListenerOnTheTunnelPortGetsNothing)
+{
+    if (!OtherAccounts::unavailable().isEmpty())
+        GTEST_SKIP() << OtherAccounts::unavailable().toStdString();
+    const auto member = OtherAccounts::ensure(QStringLiteral("orvaneshare2"), QStringLiteral("orvaneshare"), true);
+    ASSERT_TRUE(member);
+    const QStringList sources = makeSourceFiles();
+    setTunnelFlag(std::nullopt);
+
+    // The kernel lists a socket under the user it was made for.
+    QTcpServer taken;
+    const int before = ::setfsuid(member->uid);
+    const bool listening = taken.listen(QHostAddress::LocalHost, StunnelServer::kClientTunnelPort);
+    ::setfsuid(before);
+    ASSERT_TRUE(listening) << taken.errorString().toStdString();
+    ASSERT_EQ(platform::SocketOwner::ofListener(QHostAddress::LocalHost, StunnelServer::kClientTunnelPort), member->uid);
+    QObject::connect(&taken, &QTcpServer::newConnection, [&taken] {
+        while (QTcpSocket *connection = taken.nextPendingConnection())
+            connection->abort();
+    });
+
+    backup();
+    waitForEnd();
+    EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFailWithError"}) << owner.story().toStdString();
+    EXPECT_TRUE(owner.failureMessage().contains("(127.0.0.1:43720) is held by another user's program"))
+        << owner.failureMessage().toStdString();
+    EXPECT_TRUE(ports().isEmpty()) << ports().join(',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(daemon.modulePath() + "/MyMac" + sources.first()));
+    EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(
+        "is not started, as its tunnel is not this user's own: the program listening on 127.0.0.1:43720 belongs "
+        "to another user (orvaneshare2)"));
 }

@@ -116,3 +116,71 @@ TEST(FileTrust, TheSharedGroupsFolderHoldsTheOwnersFilesOnly)
     }
     platform::SharedFiles::configure(QString(), {});
 }
+
+// The file that decides whom the program trusts: believed only where nobody
+// but root, this user or the installation can have put it. Each case is
+// what a member of the shared group could do, or could have done.
+TEST(FileTrust, AnAnchorIsReadOnlyWhereNoOtherUserCanHavePutIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    constexpr uid_t kMember = 65534;
+    QTemporaryDir root;
+    const QString base = root.path();
+    const auto own = [](const QString &path, uid_t owner) {
+        return ::lchown(QFile::encodeName(path).constData(), owner, owner) == 0;
+    };
+    // The shared folder as laid out: the group may change it, and its
+    // Certificates folder is root's alone.
+    const QString anchor = makeFile(root, QStringLiteral("shared/Certificates"), 02750, 0644, "ROOT");
+    ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(QStringLiteral("shared"))).constData(), 02770), 0);
+    // A member's folder, and links on the way.
+    const QString membersFolder = makeFile(root, QStringLiteral("member"), 0755, 0644, "ROOT");
+    ASSERT_TRUE(own(root.filePath(QStringLiteral("member")), kMember));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("shared/Certificates")), root.filePath(QStringLiteral("rootslink"))));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("shared/Certificates")), root.filePath(QStringLiteral("shared/planted"))));
+    ASSERT_TRUE(own(root.filePath(QStringLiteral("shared/planted")), kMember));
+    const QString membersFile = makeFile(root, QStringLiteral("memberfile"), 0755, 0644, "ROOT");
+    ASSERT_TRUE(own(membersFile, kMember));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath(QStringLiteral("memberfile/pipe"))).constData(), 0644), 0);
+
+    const struct {
+        const char *name;
+        QString path;
+        QString reason; // empty: read
+    } cases[] = {
+        {"root's file in root's folder under the shared folder", anchor, {}},
+        {"through a link of root's", root.filePath(QStringLiteral("rootslink/port")), {}},
+        {"through a link a member planted", root.filePath(QStringLiteral("shared/planted/port")),
+         QStringLiteral("the link %1/shared/planted belongs to another user").arg(base)},
+        {"in a member's folder", membersFolder,
+         QStringLiteral("the folder %1/member belongs to another user").arg(base)},
+        {"a member's file", membersFile, QStringLiteral("it belongs to another user")},
+        {"a group-writable folder", makeFile(root, QStringLiteral("group"), 02770, 0644),
+         QStringLiteral("the folder %1/group can be changed by users other than its owner").arg(base)},
+        {"a group-writable file", makeFile(root, QStringLiteral("groupfile"), 0755, 0664),
+         QStringLiteral("it can be changed by users other than its owner")},
+        {"a sticky folder anyone may add to", makeFile(root, QStringLiteral("sticky"), 01777, 0644),
+         QStringLiteral("the folder %1/sticky can be changed by users other than its owner").arg(base)},
+        {"a pipe", root.filePath(QStringLiteral("memberfile/pipe")), QStringLiteral("it is not a regular file")},
+        {"a missing file", root.filePath(QStringLiteral("shared/Certificates/none")), QStringLiteral("it is missing")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reason;
+        const std::optional<QByteArray> content = FileTrust::readAnchorFile(c.path, &reason);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(content.has_value(), c.reason.isEmpty());
+        if (content) {
+            EXPECT_EQ(*content, QByteArray("ROOT"));
+        }
+    }
+
+    // The installation's own account may own it: the owner of the shared folder.
+    ASSERT_TRUE(own(membersFolder, kMember));
+    QString reason;
+    EXPECT_FALSE(FileTrust::readAnchorFile(membersFolder, &reason));
+    platform::SharedFiles::configure(QStringLiteral("nogroup"), root.filePath(QStringLiteral("member")));
+    EXPECT_TRUE(FileTrust::readAnchorFile(membersFolder, &reason)) << reason.toStdString();
+    platform::SharedFiles::configure(QString(), {});
+}

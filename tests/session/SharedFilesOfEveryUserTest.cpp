@@ -3,6 +3,7 @@
 // against one shared folder, laid out by the installation's own script.
 
 #include "OtherAccounts.h"
+#include "TestCertificates.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -175,6 +176,109 @@ TEST_F(SharedFilesOfEveryUser, AnArchiveOthersCouldChangeIsNeitherReadNorRewritt
     const QByteArray trace = readAll(env.appRoot() + QStringLiteral("/Logs/AppInterfaceTrace.log"));
     EXPECT_TRUE(trace.contains("Schedules.archive is not used and left as it is: every user can change it"))
         << trace.toStdString();
+}
+
+TEST_F(SharedFilesOfEveryUser, TheDaemonsOwnTraceKeepsItsHistoryAndOwnerWhateverTheMembersTrace)
+{
+    // The daemon (root) keeps its trace readable by the group and writes it alone.
+    const QString daemonTrace = env.appRoot() + QStringLiteral("/Logs/DaemonTrace.log");
+    const QByteArray history("the daemon's history\n");
+    {
+        QFile file(daemonTrace);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(history), history.size());
+    }
+    const gid_t shared = ::getgrnam("orvaneshare")->gr_gid;
+    ASSERT_EQ(::chown(QFile::encodeName(daemonTrace).constData(), 0, shared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(daemonTrace).constData(), 0644), 0);
+
+    const QString note = QStringLiteral("The trace %1 could not be added to").arg(daemonTrace);
+    for (const OtherAccounts::Account *member : {&*ann, &*bob}) {
+        SCOPED_TRACE(member->name.toStdString());
+        const OtherAccounts::Run run = as(*member, {"daemon-trace", "first line", "second line"});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        // Said once a run, however many lines did not go in.
+        EXPECT_EQ(run.standardError.count(note), 1) << run.standardError.toStdString();
+        EXPECT_EQ(readAll(daemonTrace), history);
+        const struct stat kept = statusOf(daemonTrace);
+        EXPECT_EQ(kept.st_uid, 0u);
+        EXPECT_EQ(kept.st_mode & 07777, 0644u);
+    }
+    // Each run's own trace says so.
+    const QByteArray own = readAll(env.appRoot() + QStringLiteral("/Logs/AppInterfaceTrace.log"));
+    EXPECT_EQ(own.count(note.toUtf8()), 2) << own.toStdString();
+
+    // A trace the group may write is added to, its history kept.
+    ASSERT_EQ(::chmod(QFile::encodeName(daemonTrace).constData(), 0664), 0);
+    EXPECT_EQ(as(*ann, {"daemon-trace", "third line"}).exitCode, 0);
+    const QByteArray added = readAll(daemonTrace);
+    EXPECT_TRUE(added.startsWith(history)) << added.toStdString();
+    EXPECT_TRUE(added.contains("third line")) << added.toStdString();
+    EXPECT_EQ(statusOf(daemonTrace).st_uid, 0u);
+}
+
+TEST_F(SharedFilesOfEveryUser, TheServicesRootIsOneNoMemberCanReplace)
+{
+    // The installation puts the service's root where the peers read it, as root's own.
+    const QString folder = env.appRoot() + QStringLiteral("/Certificates");
+    const QString pem = folder + QStringLiteral("/ServiceRoot.pem");
+    ASSERT_TRUE(TestCertificates::shared().writeRootPem(pem));
+    ASSERT_EQ(::chmod(QFile::encodeName(pem).constData(), 0644), 0);
+    env.setKey(QStringLiteral("PinnedRootCertificatePath"), pem);
+    EXPECT_EQ(statusOf(folder).st_mode & 07777, 02750u);
+    const auto pinnedRoot = [&](const OtherAccounts::Account &account) {
+        return as(account, {"pinned-root"}).standardOutput.trimmed();
+    };
+    EXPECT_EQ(pinnedRoot(*ann), QStringLiteral("trusted"));
+    EXPECT_EQ(pinnedRoot(*bob), QStringLiteral("trusted"));
+    const auto asBob = [&](const char *program, const QStringList &arguments) {
+        return OtherAccounts::run(*bob, QString::fromLatin1(program), arguments, environment).exitCode;
+    };
+    // A member can neither move it aside nor put his own beside it.
+    EXPECT_NE(asBob("/bin/mv", {pem, pem + QStringLiteral(".old")}), 0);
+    EXPECT_NE(asBob("/bin/cp", {pem, folder + QStringLiteral("/Other.pem")}), 0);
+    EXPECT_EQ(pinnedRoot(*ann), QStringLiteral("trusted"));
+
+    // Laid out before, the folder was the group's: a member's replacement
+    // there is refused by the other members.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    EXPECT_EQ(pinnedRoot(*ann), QStringLiteral("refused: the folder %1 can be changed by users other than its owner")
+                                    .arg(folder));
+    ASSERT_EQ(asBob("/bin/mv", {pem, pem + QStringLiteral(".old")}), 0);
+    ASSERT_EQ(asBob("/bin/cp", {pem + QStringLiteral(".old"), pem}), 0);
+    EXPECT_EQ(pinnedRoot(*ann), QStringLiteral("refused: it belongs to another user"));
+
+    // Outside the group, told why it cannot be used.
+    EXPECT_EQ(pinnedRoot(*eve), QStringLiteral("refused: this user may not read the folder %1").arg(env.appRoot()));
+
+    // Laying the folder out again closes it to the members.
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ORVANE_SCRIPTS_DIR "/lay-out-shared-root"),
+                                {env.appRoot(), QStringLiteral("root"), kGroup}),
+              0);
+    EXPECT_EQ(statusOf(folder).st_mode & 07777, 02750u);
+}
+
+TEST_F(SharedFilesOfEveryUser, AViewLogsMarkerIsTakenOnlyByTheUserItWasLeftFor)
+{
+    // Bob's monitor leaves the marker for Bob's application.
+    const QString marker = env.appRoot() + QStringLiteral("/ViewLogsInOrvane");
+    ASSERT_EQ(OtherAccounts::run(*bob, QStringLiteral("/usr/bin/touch"), {marker}, environment).exitCode, 0);
+
+    // Ann's application starts first: its own window, and the marker stays.
+    const OtherAccounts::Run annsRun = startApplication(*ann);
+    EXPECT_EQ(annsRun.exitCode, 0) << annsRun.standardError.toStdString();
+    EXPECT_TRUE(annsRun.standardOutput.contains(QStringLiteral("visible=1"))) << annsRun.standardOutput.toStdString();
+    EXPECT_FALSE(annsRun.standardOutput.contains(QStringLiteral("content=log viewer")))
+        << annsRun.standardOutput.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    EXPECT_EQ(statusOf(marker).st_uid, bob->uid);
+
+    // Bob's shows the logs and takes the marker.
+    const OtherAccounts::Run bobsRun = startApplication(*bob);
+    EXPECT_EQ(bobsRun.exitCode, 0) << bobsRun.standardError.toStdString();
+    EXPECT_TRUE(bobsRun.standardOutput.contains(QStringLiteral("content=log viewer")))
+        << bobsRun.standardOutput.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 TEST_F(SharedFilesOfEveryUser, EachMembersRunWritesItsShareAndTheOutsiderReadsNothing)

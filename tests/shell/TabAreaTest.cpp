@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <unistd.h>
+
 namespace {
 
 void placeMarker(bool present)
@@ -62,6 +64,27 @@ TEST_F(TabListTest, ViewLogsMarkerOpensTheLogsWithTheControlsOfTheSignInState)
         EXPECT_FALSE(tabs()->mShowLoginPanelBtn()->isHidden()) << c.name;
         tabs()->mTableView()->setEnabled(true);
     }
+}
+
+// Another user's monitor left it for that user: this user's tabs do not
+// turn to signed out, no logs open, and the marker stays for its user.
+TEST_F(TabListTest, AnotherUsersViewLogsMarkerIsLeftForThatUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the marker to another user";
+    install(Account::Storage);
+    placeMarker(true);
+    const QString marker = OVTabViewController::viewLogMarkerPath();
+    ASSERT_EQ(::chown(QFile::encodeName(marker).constData(), 65534, 65534), 0);
+    controller.setIsLoginCompleted(true);
+    pick(0);
+    pick(1);
+    EXPECT_TRUE(tabs()->isLoggedIn());
+    tabs()->loadViewLog(false);
+    EXPECT_TRUE(tabs()->mViewLogContainerView()->isHidden());
+    EXPECT_FALSE(tabs()->isViewLogMode());
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    QFile::remove(marker);
 }
 
 TEST_F(TabListTest, ViewLogsNotificationShowsAccountControlsOnlyAfterSignIn)

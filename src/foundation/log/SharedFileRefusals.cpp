@@ -5,6 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SharedFiles.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
@@ -13,10 +15,40 @@
 
 namespace SharedFileRefusals {
 
+namespace {
+
+// Another writer's trace this user may not add to: said once a run, and
+// nobody is asked to do anything about it. The trace writer that met it
+// holds its locks, so the line is written from the event loop afterwards.
+void traceNotAddedTo(const QString &path, const QString &reason)
+{
+    static QMutex lock;
+    static QSet<QString> traced;
+    {
+        QMutexLocker locker(&lock);
+        if (traced.contains(path))
+            return;
+        traced.insert(path);
+    }
+    const QString line =
+        QStringLiteral("The trace %1 could not be added to and is left as it is: %2").arg(path, reason);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application, [line] { HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, true); },
+            Qt::QueuedConnection);
+}
+
+} // namespace
+
 void install()
 {
     platform::SharedFiles::setRefusalHandler([](const QString &path, const QString &reason,
                                                 platform::SharedFiles::Problem problem, bool toldByWriter) {
+            if (problem == platform::SharedFiles::Problem::NotAddedTo) {
+                traceNotAddedTo(path, reason);
+                return;
+            }
             const bool written = problem == platform::SharedFiles::Problem::NotWritten;
             // A file that cannot be written is traced once, whatever the
             // reason; the user hears of the first one only, as one save

@@ -7,7 +7,9 @@
 // one trace line, and one notice on the main thread that the application
 // turns into a message for the user, for each file and reason (each file
 // not written) once per run. What a writer tells the user itself is traced
-// only.
+// only, and so is another writer's trace this user may not add to (once
+// per run, from the event loop: the trace writer that meets it holds
+// locks).
 namespace SharedFileRefusals {
 
 // The in-process notice; its user information holds "Path", "Reason" and

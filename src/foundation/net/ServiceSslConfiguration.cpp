@@ -3,10 +3,12 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/User.h"
+#include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/FileTrust.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QMutex>
+#include <QSet>
 
 namespace {
 
@@ -29,14 +31,43 @@ QList<QSslCertificate> certificatesFromData(const QByteArray &data)
 
 } // namespace
 
-QByteArray ServiceSslConfiguration::pinnedRootFile()
+QString ServiceSslConfiguration::pinnedRootPath()
 {
-    const QString path =
-        TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("PinnedRootCertificatePath")));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxCertificateFileSize)
-        return {};
-    return file.readAll();
+    return TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("PinnedRootCertificatePath")));
+}
+
+QByteArray ServiceSslConfiguration::pinnedRootFile(QString *problem)
+{
+    const QString path = pinnedRootPath();
+    QString why;
+    const std::optional<QByteArray> content = platform::FileTrust::readAnchorFile(path, &why, kMaxCertificateFileSize);
+    if (content) {
+        if (!certificatesIn(*content).isEmpty())
+            return *content;
+        why = QStringLiteral("it holds no certificate");
+    }
+    // Each request reads it: the trace says it once for each reason.
+    static QMutex lock;
+    static QSet<QString> traced;
+    const QString line = QStringLiteral("The service's root certificate %1 is not used: %2").arg(path, why);
+    bool first = false;
+    {
+        const QMutexLocker locker(&lock);
+        first = !traced.contains(line);
+        traced.insert(line);
+    }
+    if (first)
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, true);
+    if (problem)
+        *problem = why;
+    return {};
+}
+
+QString ServiceSslConfiguration::pinnedRootProblem()
+{
+    QString problem;
+    pinnedRootFile(&problem);
+    return problem;
 }
 
 QList<QSslCertificate> ServiceSslConfiguration::certificatesIn(const QByteArray &file)

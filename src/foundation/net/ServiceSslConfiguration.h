@@ -8,13 +8,21 @@
 // never ignored: the chain is verified and the host name checked. The
 // service's own root (the file named by "PinnedRootCertificatePath": PEM,
 // DER, or one line of Base64 DER) is trusted besides the system's roots for
-// ordinary requests, and as the only anchor for the proxy trust check.
+// ordinary requests, and as the only anchor for the proxy trust check. It
+// is believed only where no other user can have put or changed it (see
+// FileTrust::readAnchorFile): any member of the shared group could
+// otherwise make every user of the computer trust an authority of his own.
 class ServiceSslConfiguration {
 public:
     ServiceSslConfiguration() = delete;
 
-    // Empty when the file is missing or holds no certificate.
+    // Empty when the file is missing, cannot be believed or holds no
+    // certificate.
     static QList<QSslCertificate> pinnedRootCertificates();
+    static QString pinnedRootPath();
+    // Why the pinned root is not used (traced once for each reason); empty
+    // when it is.
+    static QString pinnedRootProblem();
 
     // Ordinary requests: system roots plus the pinned root, the client
     // identity when there is one.
@@ -33,7 +41,7 @@ public:
     static QSslConfiguration forPinnedCheck(const QList<QSslCertificate> &anchors = pinnedRootCertificates());
 
 private:
-    static QByteArray pinnedRootFile();
+    static QByteArray pinnedRootFile(QString *problem = nullptr);
     static QList<QSslCertificate> certificatesIn(const QByteArray &file);
     // The account's client certificate, when one is installed; offered to a
     // server that asks for it.

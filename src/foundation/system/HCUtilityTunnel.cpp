@@ -7,6 +7,7 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileTrust.h"
 #include "platform/PropertyList.h"
 
 #include <QFile>
@@ -106,8 +107,15 @@ QString HCUtility::stunnelConfigurationText(const QString &storageServer, const 
         return refuse(error, QStringLiteral("the storage server is not a valid host"));
     const QString pinnedRoot =
         TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("PinnedRootCertificatePath")));
-    if (!isSingleLine(pinnedRoot) || QSslCertificate::fromPath(pinnedRoot, QSsl::Pem).isEmpty())
+    if (!isSingleLine(pinnedRoot))
         return refuse(error, QStringLiteral("no pinned root certificate to verify the server with"));
+    // The tunnel reads the file itself: only one no other user can have put there.
+    QString why;
+    const std::optional<QByteArray> anchor = platform::FileTrust::readAnchorFile(pinnedRoot, &why);
+    if (!anchor || QSslCertificate::fromData(*anchor, QSsl::Pem).isEmpty())
+        return refuse(error, QStringLiteral("no pinned root certificate to verify the server with: %1")
+                                 .arg(anchor ? QStringLiteral("%1 holds no certificate").arg(pinnedRoot)
+                                             : QStringLiteral("%1 is not used, as %2").arg(pinnedRoot, why)));
     const QString pidFile = applicationFile(ApplicationFile::STunnelPIDName);
     if (pidFile.isEmpty() || !isSingleLine(pidFile))
         return refuse(error, QStringLiteral("no usable pid file path"));

@@ -6,6 +6,11 @@
 //   orvane-shared-files-user sign-in ACCOUNT  writes what a sign-in to ACCOUNT
 //                                             keeps in the shared folder: the
 //                                             account's checksum and user details
+//   orvane-shared-files-user pinned-root      prints "trusted" when the service's
+//                                             root certificate is used, else
+//                                             "refused: " and why
+//   orvane-shared-files-user daemon-trace LINE... adds each line to the daemon's
+//                                             trace, as the client's own trace writer
 // The archive is the one the configuration names (ORVANE_RESOURCES_DIR).
 // Exit codes: 0 done, 2 the archive was not read, 3 it was not written.
 
@@ -14,6 +19,8 @@
 #include "foundation/system/HCUtilityCrypto.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/log/HCLogger.h"
+#include "foundation/net/ServiceSslConfiguration.h"
 #include "platform/ArchivedObject.h"
 #include "platform/PropertyList.h"
 #include "session/ScheduleArchive.h"
@@ -30,6 +37,19 @@ int run(const QStringList &arguments)
     if (command == QLatin1String("plant")) {
         QFile file(archive);
         return file.open(QIODevice::WriteOnly) && file.write("planted") == 7 ? 0 : 3;
+    }
+    if (command == QLatin1String("pinned-root")) {
+        const QString problem = ServiceSslConfiguration::pinnedRootProblem();
+        QTextStream(stdout) << (problem.isEmpty() ? QStringLiteral("trusted") : QStringLiteral("refused: ") + problem)
+                            << '\n';
+        return 0;
+    }
+    if (command == QLatin1String("daemon-trace")) {
+        for (const QString &line : arguments.mid(1))
+            HCLogger::logDaemonTrace(line);
+        // What the writers left for the event loop, as the application's loop would run it.
+        QCoreApplication::processEvents();
+        return 0;
     }
     if (command == QLatin1String("sign-in") && arguments.size() == 2) {
         const QString account = arguments.at(1);
