@@ -16,15 +16,6 @@ QSpinBox *stepper(const QString &name, int maximum, QWidget *parent)
     return box;
 }
 
-QLineEdit *numberField(const QString &name, QWidget *parent)
-{
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setReadOnly(true);
-    field->setMaximumWidth(60);
-    return field;
-}
-
 } // namespace
 
 ArchiveCleanupWindow::ArchiveCleanupWindow(QWidget *parent)
@@ -39,8 +30,6 @@ ArchiveCleanupWindow::ArchiveCleanupWindow(QWidget *parent)
     automaticSyncButtonForZarn->setObjectName(QStringLiteral("automaticSyncButtonForZarn"));
     numberOfDayStepper = stepper(QStringLiteral("numberOfDayStepper"), 365, this);
     percentageOfFilesStepper = stepper(QStringLiteral("percentageOfFilesStepper"), 100, this);
-    mAtmcDaysText = numberField(QStringLiteral("mAtmcDaysText"), this);
-    mAtmcPerText = numberField(QStringLiteral("mAtmcPerText"), this);
     periodicCleanupLock = newLabel(QStringLiteral("periodicCleanupLock"), QStringLiteral("\U0001F512"), this);
     periodicCleanupLock->hide();
     knowMoreLink = newLabel(QStringLiteral("knowMoreLink"), QString(), this);
@@ -55,24 +44,19 @@ ArchiveCleanupWindow::ArchiveCleanupWindow(QWidget *parent)
     auto *automatic = new QGridLayout;
     automatic->addWidget(automaticSyncButtonForZarn, 0, 0, 1, 3);
     automatic->addWidget(periodicCleanupLock, 0, 3);
-    // Each row's label names its number box; the field beside it shows the
-    // box's number and is named after it.
+    // Each row's label names its number box, which shows the number once.
     const struct {
         const char *title;
-        QLineEdit *field;
         QSpinBox *box;
-    } rows[] = {{"Clean up every (days)", mAtmcDaysText, numberOfDayStepper},
-                {"Up to (% of files)", mAtmcPerText, percentageOfFilesStepper}};
+    } rows[] = {{"Clean up every (days)", numberOfDayStepper}, {"Up to (% of files)", percentageOfFilesStepper}};
     int row = 1;
     for (const auto &entry : rows) {
         const QString title = HCLocalizedString(QString::fromLatin1(entry.title));
         auto *label = new QLabel(title, this);
         label->setBuddy(entry.box);
         entry.box->setAccessibleName(title);
-        entry.field->setAccessibleName(tr("%1, as set").arg(title));
         automatic->addWidget(label, row, 0);
-        automatic->addWidget(entry.field, row, 1);
-        automatic->addWidget(entry.box, row, 2);
+        automatic->addWidget(entry.box, row, 1, 1, 2, Qt::AlignLeft);
         ++row;
     }
     auto *buttons = new QHBoxLayout;
@@ -85,17 +69,10 @@ ArchiveCleanupWindow::ArchiveCleanupWindow(QWidget *parent)
     layout->addWidget(preparingFileListIndicator);
     layout->addLayout(buttons);
     setMinimumWidth(440);
-
-    // Each stepper shows its number in its text field.
-    connect(numberOfDayStepper, &QSpinBox::valueChanged, mAtmcDaysText,
-            [this](int value) { mAtmcDaysText->setText(QString::number(value)); });
-    connect(percentageOfFilesStepper, &QSpinBox::valueChanged, mAtmcPerText,
-            [this](int value) { mAtmcPerText->setText(QString::number(value)); });
 }
 
 void ArchiveCleanupWindow::setAutomaticControlsEnabled(bool enabled)
 {
-    for (QWidget *control : {static_cast<QWidget *>(numberOfDayStepper), static_cast<QWidget *>(percentageOfFilesStepper),
-                             static_cast<QWidget *>(mAtmcDaysText), static_cast<QWidget *>(mAtmcPerText)})
+    for (QSpinBox *control : {numberOfDayStepper, percentageOfFilesStepper})
         control->setEnabled(enabled);
 }

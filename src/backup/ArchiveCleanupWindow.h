@@ -4,7 +4,6 @@
 #include "backup/SwatchButton.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -19,8 +18,6 @@ public:
     QCheckBox *automaticSyncButtonForZarn;
     QSpinBox *numberOfDayStepper;
     QSpinBox *percentageOfFilesStepper;
-    QLineEdit *mAtmcDaysText;
-    QLineEdit *mAtmcPerText;
     QLabel *periodicCleanupLock;
     QLabel *knowMoreLink;
     SwatchButton *mCleanupNowButton;

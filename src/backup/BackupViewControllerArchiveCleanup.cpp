@@ -571,8 +571,6 @@ void BackupViewController::loadPrefrences()
     state->totalPercentageOfFiles = values.totalPercentageOfFiles;
     window->numberOfDayStepper->setValue(int(values.numberOfDays));
     window->percentageOfFilesStepper->setValue(int(values.percentageOfFiles));
-    window->mAtmcDaysText->setText(QString::number(values.numberOfDays));
-    window->mAtmcPerText->setText(QString::number(values.percentageOfFiles));
     mselectiveARC()->selectiveArchiveCleanupTextField->setText(QStringLiteral("%1%").arg(values.totalPercentageOfFiles));
     savePreferences();
     state->disableUI = true;

@@ -2,6 +2,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
+#include "ui/ProgressFileLine.h"
 
 #include <QLocale>
 
@@ -76,8 +77,7 @@ Shown read(const QVariantMap &data, bool showPercentage)
         QString mode = HCLocalizedString(data.value(QStringLiteral("tansferMode")).toString());
         if (mode.toLower().contains(QLatin1String("sync")))
             mode.clear();
-        shown.fileLine = TextFormat::fill(QStringLiteral("%@ %@  (%@)"),
-                                          {mode, *file, data.value(QStringLiteral("filesize")).toString()});
+        shown.fileLine = ProgressFileLine::text(mode, *file, data.value(QStringLiteral("filesize")).toString());
         shown.totalFileCount = data.value(QStringLiteral("totalFileCount")).toLongLong();
     }
     return shown;

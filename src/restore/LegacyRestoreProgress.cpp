@@ -76,7 +76,8 @@ QString LegacyRestoreProgress::summaryText(const QVariantMap &progress, qint64 f
         return QString::number(progress.value(QString::fromLatin1(key)).toLongLong());
     };
     QString text = localisedFormat(QStringLiteral("Start Time: %@ \n"),
-                                   {progress.value(QStringLiteral("StartTime")).toString().toUpper()});
+                                   {BackupSummary::shownTime(progress.value(QStringLiteral("StartTime")).toString(), now)
+                                        .toUpper()});
     text += localisedFormat(QStringLiteral("End  Time: %@ \n"),
                             {QLocale::c().toString(now, QStringLiteral("MM-dd-yyyy HH:mm:ss")).toUpper()});
     text += localisedFormat(QStringLiteral("Files considered for restore: %ld \n"), {QString::number(filesConsidered)});

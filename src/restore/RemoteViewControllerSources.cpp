@@ -393,6 +393,14 @@ void RemoteViewController::clickedDestMenu()
     Session *session = this->session();
     const bool dedup = HCUtility::isDedupServer();
     const QString title = mDestinationTitle();
+    // The pop-up's drive, mounted, while the account is the source: the
+    // drive is applied as the drive choice, whose list of drives follows
+    // what is mounted now (the list is empty until that choice is made).
+    if (title != onlineTitle() && mDriveChoiceImage != kSelected && !dedup
+        && !isRestoreSourceVolumeEjected(driveNameFromFile(ApplicationFile::DestinationDrivePath))) {
+        changeRestoreSet(1);
+        return;
+    }
     if (title != onlineTitle()) {
         const bool present = !isRestoreSourceVolumeEjected(getLocalRestoreSourceVolume()) && User::sharedUser()->isZarnUser();
         if (!present) {

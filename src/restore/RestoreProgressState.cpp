@@ -6,6 +6,7 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "ui/BackupSummary.h"
+#include "ui/ProgressFileLine.h"
 
 namespace {
 
@@ -77,8 +78,9 @@ bool RestoreProgressState::shouldDisplaySummary(const QVariantMap &message, cons
 QString RestoreProgressState::summaryText(const QVariantMap &stats)
 {
     QString text = localisedFormat(QStringLiteral("Start Time: %@ \n"),
-                                   {stats.value(QStringLiteral("startTime")).toString().toUpper()});
-    text += localisedFormat(QStringLiteral("End  Time: %@ \n\n"), {stats.value(QStringLiteral("endTime")).toString()});
+                                   {BackupSummary::shownTime(stats.value(QStringLiteral("startTime")).toString()).toUpper()});
+    text += localisedFormat(QStringLiteral("End  Time: %@ \n\n"),
+                            {BackupSummary::shownTime(stats.value(QStringLiteral("endTime")).toString())});
     text += localisedFormat(QStringLiteral("Files considered for restore: %ld \n"),
                             {number(stats, QStringLiteral("fileCountConsideredForEngine"))});
     text += localisedFormat(QStringLiteral("Files already present in the restore location: %ld \n"),
@@ -107,8 +109,7 @@ std::optional<QString> RestoreProgressState::fileLine(const QVariantMap &progres
     QString name = progress.value(QStringLiteral("filename")).toString();
     if (!name.startsWith(QLatin1Char('/')))
         name.prepend(QLatin1Char('/'));
-    return TextFormat::fill(QStringLiteral("%@ %@  (%@)"),
-                            {mode, name, progress.value(QStringLiteral("filesize")).toString()});
+    return ProgressFileLine::text(mode, name, progress.value(QStringLiteral("filesize")).toString());
 }
 
 void RestoreProgressState::preBackup()

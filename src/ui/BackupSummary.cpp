@@ -4,6 +4,8 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityFiles.h"
 
+#include <QLocale>
+
 namespace BackupSummary {
 
 namespace {
@@ -49,8 +51,9 @@ QString engineText(const QVariantMap &statistics, const EngineLines &lines)
     const qint64 alreadyPresent = statistics.value(QStringLiteral("fileCountSyncForEngine")).toLongLong();
     const qint64 failed = statistics.value(QStringLiteral("fileCountFailureForEngine")).toLongLong();
     QString text = localisedFormat(QStringLiteral("Start Time: %@ \n"),
-                                   {statistics.value(QStringLiteral("startTime")).toString().toUpper()});
-    text += localisedFormat(QStringLiteral("End  Time: %@ \n\n"), {statistics.value(QStringLiteral("endTime")).toString()});
+                                   {shownTime(statistics.value(QStringLiteral("startTime")).toString()).toUpper()});
+    text += localisedFormat(QStringLiteral("End  Time: %@ \n\n"),
+                            {shownTime(statistics.value(QStringLiteral("endTime")).toString())});
     text += localisedFormat(QStringLiteral("Files considered for backup: %ld \n"),
                             {count(statistics.value(QStringLiteral("fileCountConsideredForEngine")))});
     text += localisedFormat(lines.alreadyPresent, {QString::number(alreadyPresent)});
@@ -78,13 +81,32 @@ QString engineText(const QVariantMap &statistics, const EngineLines &lines)
 QString legacyHead(const QVariantMap &data, const QString &endTime, const QString &considered)
 {
     QString text = localisedFormat(QStringLiteral("Start Time: %@ \n"),
-                                   {data.value(QStringLiteral("StartTime")).toString().toUpper()});
+                                   {shownTime(data.value(QStringLiteral("StartTime")).toString()).toUpper()});
     text += localisedFormat(QStringLiteral("End  Time: %@ \n"), {endTime.toUpper()});
     text += localisedFormat(QStringLiteral("Files considered for backup: %ld \n"), {considered});
     return text;
 }
 
 } // namespace
+
+QString shownTime(const QString &value, const QDateTime &now)
+{
+    // The forms without a year, with and without the time of day.
+    const QLocale c = QLocale::c();
+    const QString simple = value.simplified();
+    const QString withYear[] = {QStringLiteral("yyyy MMM d HH:mm:ss"), QStringLiteral("yyyy MMM d")};
+    for (const QString &format : withYear) {
+        // The latest year that puts it at or before now (a leap day's, up
+        // to four years back).
+        for (int year = now.date().year(); year >= now.date().year() - 4; --year) {
+            const QDateTime at = c.toDateTime(QString::number(year) + QLatin1Char(' ') + simple, format);
+            if (at.isValid() && at <= now.addDays(1))
+                return c.toString(at, format.contains(QLatin1Char('H')) ? QStringLiteral("MM-dd-yyyy HH:mm:ss")
+                                                                       : QStringLiteral("MM-dd-yyyy"));
+        }
+    }
+    return value;
+}
 
 QString localisedFormat(const QString &key, const QStringList &arguments)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -24,6 +25,12 @@ QString legacySummary(const QVariantMap &data, const QString &reason, const QStr
 QString localEngineSummary(const QVariantMap &statistics);
 QString localLegacySummary(const QVariantMap &data, const QString &closing, const QString &endTime,
                            qint64 filesConsidered);
+
+// A time of the daemon's statistics as a summary shows it: a date given
+// without its year ("Jan 15 10:00:00") gets the year that puts it at or
+// before now, in the summaries' style ("MM-dd-yyyy HH:mm:ss"); any other
+// text as it came.
+QString shownTime(const QString &value, const QDateTime &now = QDateTime::currentDateTime());
 
 // A localised format whose "%@" and "%ld" are filled in order.
 QString localisedFormat(const QString &key, const QStringList &arguments);

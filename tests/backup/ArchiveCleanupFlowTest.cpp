@@ -627,7 +627,7 @@ TEST_F(ArchiveCleanupFlowTest, SettingsLoadSaveAndTheAdministratorLock)
     cleanup->updatePeriodicCleanupLock();
     EXPECT_FALSE(window->automaticSyncButtonForZarn->isEnabled());
     EXPECT_FALSE(window->numberOfDayStepper->isEnabled());
-    EXPECT_FALSE(window->mAtmcPerText->isEnabled());
+    EXPECT_FALSE(window->percentageOfFilesStepper->isEnabled());
     EXPECT_FALSE(window->periodicCleanupLock->isHidden());
 }
 

@@ -1,5 +1,6 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 
 #include "backup/ArchiveCleanupWindow.h"
 #include "backup/CleanupListText.h"
@@ -12,7 +13,8 @@
 #include <gtest/gtest.h>
 
 // Renders the three archive-cleanup windows offscreen to PNGs that a person
-// can look at (kept in ORVANE_SCREENSHOT_DIR when it is set).
+// can look at (kept in ORVANE_SCREENSHOT_DIR when it is set), each as a
+// person sees it whole.
 TEST(ArchiveCleanupScreenshot, RendersTheCleanupSelectiveAndListWindows)
 {
     TestEnvironment env;
@@ -35,6 +37,10 @@ TEST(ArchiveCleanupScreenshot, RendersTheCleanupSelectiveAndListWindows)
         window->adjustSize();
         window->show();
         QApplication::processEvents();
+        WindowFit::settleLayouts(window);
+        // Each control whole, apart from the others, and a value once.
+        const QStringList unfit = WindowFit::problems(window);
+        EXPECT_TRUE(unfit.isEmpty()) << name.toStdString() << ":\n" << unfit.join(QLatin1Char('\n')).toStdString();
         const QString path = folder.filePath(name);
         ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
         EXPECT_EQ(QImage(path).size(), window->size());

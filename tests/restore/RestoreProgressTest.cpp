@@ -24,6 +24,12 @@ TEST_F(RestoreRequests, ProgressStepsMoveTheViewAndThePanel)
     EXPECT_EQ(mini, "0 %");
     EXPECT_EQ(progress.mFilePath()->text(), " /Docs/a.txt  (10 KB)");
     EXPECT_EQ(view.mTotalFileCount(), 12);
+    // A file the daemon gives no size for shows no empty parentheses.
+    QVariantMap unsized = data.value("progressData").toMap();
+    unsized.remove("filesize");
+    unsized.insert("filename", "Docs/b.txt");
+    deliver(progressMessage(1, {{"progressData", unsized}}));
+    EXPECT_EQ(progress.mFilePath()->text(), " /Docs/b.txt");
     deliver(progressMessage(2));
     EXPECT_TRUE(view.shouldDisplayRestorePercentage());
     deliver(progressMessage(1, data));
@@ -125,7 +131,8 @@ TEST_F(RestoreRequests, FirstMessageOfAnotherClientsRestoreSetsTheViewUp)
 
 TEST_F(RestoreRequests, SummaryOnlyForThisProfileWhenAsked)
 {
-    const QVariantMap stats{{"startTime", "jan 1"}, {"endTime", "jan 2"}, {"fileCountSuccessForEngine", 3}};
+    const QVariantMap stats{{"startTime", "01-01-2026 09:00:00"}, {"endTime", "01-01-2026 09:05:00"},
+                            {"fileCountSuccessForEngine", 3}};
     QVariantMap other = progressMessage(6, {{"completionStatus", 0}, {"shouldShowDisplaySummary", true}, {"statsData", stats}});
     other.insert("profileName", "someone-else");
     deliver(progressMessage(0));
@@ -137,7 +144,7 @@ TEST_F(RestoreRequests, SummaryOnlyForThisProfileWhenAsked)
     deliver(progressMessage(0));
     deliver(progressMessage(6, {{"completionStatus", 0}, {"shouldShowDisplaySummary", true}, {"statsData", stats}}));
     EXPECT_TRUE(view.mRestoreSummaryPanel()->isVisible());
-    EXPECT_TRUE(view.mRestoreSummaryPanel()->summaryText().startsWith("Start Time: JAN 1 \n"));
+    EXPECT_TRUE(view.mRestoreSummaryPanel()->summaryText().startsWith("Start Time: 01-01-2026 09:00:00 \n"));
     EXPECT_TRUE(view.mRestoreSummaryPanel()->LocateButton()->isVisibleTo(view.mRestoreSummaryPanel()));
     EXPECT_EQ(view.mRestoreSummaryPanel()->windowTitle(), QStringLiteral("Restore Summary"));
 }

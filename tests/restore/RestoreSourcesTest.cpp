@@ -146,6 +146,34 @@ TEST_F(RestoreSources, ChoosingTheSourceFollowsTheDrivesThatArePresent)
     }
 }
 
+// The drive chosen in the source pop-up before the drive choice was ever
+// made: the drive list follows what is mounted, so a mounted drive is
+// browsed and an unmounted one is told ejected.
+TEST_F(RestoreSources, ThePopUpsDriveFollowsTheMountsBeforeAnyDriveChoice)
+{
+    for (const bool mounted : {true, false}) {
+        SCOPED_TRACE(mounted ? "mounted" : "not mounted");
+        QDir(platform::MountRoot::volumePath(QStringLiteral("Backup"))).removeRecursively();
+        session.clicks.asked.clear();
+        backupDrive(QStringLiteral("Backup"));
+        drives({"Backup"}, mounted ? QStringList{"Backup"} : QStringList{});
+        view.changeRestoreSet(0);
+        view.addDestinationsToPopupButton();
+        ended.clear();
+        QComboBox *source = view.mDestination();
+        ASSERT_EQ(itemsOf(source), (QStringList{"Online Account", "Local Device: [Backup]"}));
+        source->setCurrentIndex(1);
+        emit source->activated(1);
+        if (mounted) {
+            ASSERT_TRUE(waitForListings(ended, 1));
+        }
+        EXPECT_EQ(questions().contains(kEjected), !mounted) << questions().join('|').toStdString();
+        EXPECT_EQ(view.mIsLocalDiskRestore(), mounted);
+        EXPECT_EQ(view.mDestinationTitle(), mounted ? "Local Device: [Backup]" : "Online Account");
+        EXPECT_EQ(view.selectLocalRestoreDevicePopup()->isHidden(), !mounted);
+    }
+}
+
 TEST_F(RestoreSources, TheSameSourceTwiceIsAppliedOnceOnAStandardAccount)
 {
     backupDrive(QStringLiteral("Backup"));

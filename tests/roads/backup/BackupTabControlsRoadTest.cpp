@@ -268,7 +268,7 @@ TEST_F(BackupTabControlsRoad, TheExclusionWindowNamesEachRowsBox)
 }
 
 // The archive cleanup window: the automatic cleanup and its two numbers,
-// each saved and told to the daemon, the fields beside them showing them.
+// each saved and told to the daemon.
 TEST_F(BackupTabControlsRoad, EveryControlOfTheArchiveCleanupWindow)
 {
     openBackupTab(AccountKind::Storage);
@@ -287,13 +287,8 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheArchiveCleanupWindow)
         {days, QStringLiteral("the number of days is saved"),
          [&] { return settingsEntry().value(QStringLiteral("mNumberOfDays")).toInt() == 45; },
          [&] { setValue(days, 45); }},
-        {days + QStringLiteral(", as set"), QStringLiteral("the field shows the days"),
-         [&] { return valueOf(days + QStringLiteral(", as set")) == QLatin1String("60"); }, [&] { setValue(days, 60); }},
         {percentage, QStringLiteral("the share of files is saved"),
          [&] { return settingsEntry().value(QStringLiteral("mPercentageOfFiles")).toInt() == 12; },
          [&] { setValue(percentage, 12); }},
-        {percentage + QStringLiteral(", as set"), QStringLiteral("the field shows the share"),
-         [&] { return valueOf(percentage + QStringLiteral(", as set")) == QLatin1String("20"); },
-         [&] { setValue(percentage, 20); }},
     });
 }

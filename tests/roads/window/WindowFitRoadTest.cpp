@@ -1,6 +1,7 @@
 // The window after sign-in: one window, every control named and inside it.
 
 #include "Road.h"
+#include "WindowFit.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -10,9 +11,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTextDocument>
-
-#include <cmath>
 
 class WindowFitRoad : public Road {};
 
@@ -41,46 +39,10 @@ private:
 
 namespace {
 
-bool isRichText(const QLabel *label)
-{
-    return label->textFormat() == Qt::RichText
-        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-}
-
-// What a reader sees of a label: the plain text of a rich one.
-QString shownText(const QLabel *label)
-{
-    if (!isRichText(label))
-        return label->text();
-    QTextDocument document;
-    document.setHtml(label->text());
-    return document.toPlainText();
-}
-
-// The width a label's text takes on one line, the fonts of a rich text
-// included, with the least slack the label's own hint leaves.
-int textWidth(const QLabel *label)
-{
-    int width = label->sizeHint().width() - 1;
-    if (isRichText(label)) {
-        QTextDocument document;
-        document.setDefaultFont(label->font());
-        document.setDocumentMargin(0);
-        document.setHtml(label->text());
-        const QMargins margins = label->contentsMargins();
-        width = std::max(width, int(std::ceil(document.idealWidth())) + margins.left() + margins.right() - 1);
-    }
-    return width;
-}
-
-// The width of a label that shows: its own, less what its parents cut off.
-int roomInWindow(QWidget *label, QWidget *window)
-{
-    QRect shown(label->mapTo(window, QPoint(0, 0)), label->size());
-    for (QWidget *parent = label->parentWidget(); parent && parent != window; parent = parent->parentWidget())
-        shown &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
-    return (shown & window->rect()).width();
-}
+using WindowFit::roomInWindow;
+using WindowFit::settleLayouts;
+using WindowFit::shownText;
+using WindowFit::textWidth;
 
 // Where a shown control lies outside its window, or cuts its own text.
 QStringList misplaced(QWidget *window)
@@ -103,10 +65,7 @@ QStringList misplaced(QWidget *window)
                          .arg(window->width())
                          .arg(window->height());
         else if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->text().isEmpty()) {
-            // The title and its picture, with the least room a style keeps
-            // around them.
-            const int needed = button->fontMetrics().horizontalAdvance(button->text())
-                             + (button->icon().isNull() ? 0 : button->iconSize().width() + 4) + 6;
+            const int needed = WindowFit::buttonTextWidth(button);
             if (needed > button->width())
                 found << QStringLiteral("%1 cut: %2 wide of %3").arg(name).arg(button->width()).arg(needed);
         }
@@ -247,23 +206,6 @@ QWidget *mainWindow()
             window = top;
     }
     return window;
-}
-
-// Lays out what waits to be: a pass lays out one level, and a child's new
-// size asks its parent for another, so passes run until nothing moves.
-void settleLayouts(QWidget *window)
-{
-    const auto geometries = [window] {
-        QList<QRect> all;
-        for (QWidget *widget : window->findChildren<QWidget *>())
-            all << widget->geometry();
-        return all;
-    };
-    QList<QRect> before;
-    for (int pass = 0; pass < 32 && before != geometries(); ++pass) {
-        before = geometries();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
 }
 
 void saveScreenshot(QWidget *window, const QString &name)
