@@ -11,9 +11,9 @@
 #include <algorithm>
 
 // What a person reads in a window, judged without looking at it:
-//   twins(window)       the same words twice side by side on one row (a
+//   twins(window)       the same words twice near each other on one row (a
 //                       switch's title and the label after it, a bar's
-//                       percentage and a field beside it);
+//                       percentage and a field after the figures beside it);
 //   cutLabels(window)   a label whose box is lower than its text;
 //   labelsOverNothing   a label naming a control that is not shown.
 // Each answers a line per fault, empty when the window reads well; faults()
@@ -63,11 +63,21 @@ inline bool isShown(const QWidget *widget)
     return widget->isVisible() && !widget->visibleRegion().isEmpty();
 }
 
+// How far apart on one row the same words still read as said twice (a
+// value in its bar and again after the figures beside it).
+constexpr int kTwinGap = 240;
+
+// Words with a letter or a digit: two "?" buttons are two buttons.
+inline bool saysSomething(const QString &words)
+{
+    return std::any_of(words.cbegin(), words.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 inline QStringList twins(const QWidget *window)
 {
     QList<const QWidget *> worded;
     for (const QWidget *widget : window->findChildren<QWidget *>()) {
-        if (isShown(widget) && !normalized(wordsOf(widget)).isEmpty())
+        if (isShown(widget) && saysSomething(wordsOf(widget)))
             worded << widget;
     }
     QStringList found;
@@ -80,7 +90,7 @@ inline QStringList twins(const QWidget *window)
             const int shared = std::min(left.bottom(), right.bottom()) - std::max(left.top(), right.top());
             const bool oneRow = shared * 2 >= std::min(left.height(), right.height());
             const int gap = right.left() - left.right();
-            if (oneRow && gap >= -2 && gap <= 24)
+            if (oneRow && gap >= -2 && gap <= kTwinGap)
                 found << QStringLiteral("\"%1\" (%2) and \"%3\" (%4) side by side")
                              .arg(wordsOf(a), QString::fromLatin1(a->metaObject()->className()), wordsOf(b),
                                   QString::fromLatin1(b->metaObject()->className()));

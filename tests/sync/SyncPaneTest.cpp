@@ -97,8 +97,9 @@ TEST_F(SyncPane, TheMessageUnderTheSwitchIsTheSameInEveryStateThatShowsIt)
     for (const char *state : {"Enable", "Disable", "Activate", "Enable"}) {
         SCOPED_TRACE(state);
         pane.updateSyncViewWithState(QString::fromLatin1(state));
-        if (shown(pane.enableSyncMessage))
+        if (shown(pane.enableSyncMessage)) {
             EXPECT_EQ(pane.enableSyncMessage->text(), SyncPaneRules::inSyncMessage());
+        }
     }
     EXPECT_TRUE(shown(pane.enableSyncMessage));
 }
