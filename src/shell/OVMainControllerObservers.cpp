@@ -364,12 +364,19 @@ bool OVMainController::startMonitor()
 
 void OVMainController::launchMonitor()
 {
+    launchMonitorApplication();
+}
+
+bool OVMainController::launchMonitorApplication()
+{
     if (isMonitorRunning())
-        return;
+        return true;
     // Nothing waits for the monitor to come up: it reads the jobs itself.
-    if (!startMonitor())
-        trace(QStringLiteral("The monitor application could not be started: %1")
-                  .arg(keyPath(QStringLiteral("MonitorExecPath"))));
+    if (startMonitor())
+        return true;
+    trace(QStringLiteral("The monitor application could not be started: %1")
+              .arg(keyPath(QStringLiteral("MonitorExecPath"))));
+    return false;
 }
 
 void OVMainController::upgrade()
