@@ -42,6 +42,8 @@ class BackupSetFileController : public TreeViewControllerProtocol,
                                 public LocalTreeDelegate,
                                 public folderEnumeratorDelegateProtocol {
 public:
+    // What the user reads where a saved set that could not be read is shown.
+    static QString unreadSetNotice();
     BackupSetFileController();
     ~BackupSetFileController() override;
 
@@ -294,7 +296,6 @@ protected:
     // saved set, so nothing writes over that file (the outline says so)
     // until the user changes the set or a later load reads it.
     void setFileUnread(const QString &path);
-    static QString unreadSetNotice();
     // True, and traced, while such a file is kept from a save that the user
     // did not ask for by changing the set.
     bool keepsUnreadSetFile(const QString &path) const;

@@ -17,7 +17,9 @@ BackupSetOutlineView::BackupSetOutlineView(BackupSetFileController *controller, 
     , mController(controller)
     , mModel(new BackupSetTreeModel(controller, this))
     , mMenu(new BackupSetOutlineMenu(controller, this))
-    , mNotice(new QLabel(this))
+    // Beside the tree, not in it: a tree's accessible children are its rows
+    // only, so a notice inside it would be drawn but never read.
+    , mNotice(new QLabel(parent ? parent : this))
 {
     // No name of its own: a screen reader reads the notice's text.
     mNotice->setWordWrap(true);
@@ -162,6 +164,9 @@ void BackupSetOutlineView::showEvent(QShowEvent *event)
 
 void BackupSetOutlineView::showSetNotice(const QString &text)
 {
+    // Also what a screen reader says of the tree as it takes the focus:
+    // the notice is about what the tree shows.
+    setAccessibleDescription(text);
     mNotice->setText(text);
     mNotice->setVisible(!text.isEmpty());
     placeNotice();

@@ -19,9 +19,13 @@ namespace BackupSetRows {
 
 namespace {
 
-QSet<QString> readSet(AccountFiles &files, int number)
+// The set's paths; none, and the listing marked, when the file is there
+// but cannot be read.
+QSet<QString> readSet(AccountFiles &files, int number, Listing &listing)
 {
-    const QStringList paths = files.readSet(files.pathOf(number)).value_or(QStringList());
+    const std::optional<QStringList> read = files.readSet(files.pathOf(number));
+    listing.setUnreadable = !read;
+    const QStringList paths = read.value_or(QStringList());
     return QSet<QString>(paths.cbegin(), paths.cend());
 }
 
@@ -131,7 +135,7 @@ QString totalCountText(qint64 count, QString sizeText)
 Listing sizeListRows(AccountFiles &files, const SizeListSource &source)
 {
     Listing listing;
-    const QSet<QString> set = readSet(files, source.setFile);
+    const QSet<QString> set = readSet(files, source.setFile, listing);
     listing.empty = set.isEmpty();
     if (set.isEmpty() && source.emptyWritesList) {
         files.writeList(files.pathOf(source.sizeFile), QVariantMap());
@@ -165,7 +169,7 @@ Listing sizeListRows(AccountFiles &files, const SizeListSource &source)
 Listing countedRows(AccountFiles &files, const CountedSource &source)
 {
     Listing listing;
-    const QSet<QString> set = readSet(files, ApplicationFile::BackupsetPath);
+    const QSet<QString> set = readSet(files, ApplicationFile::BackupsetPath, listing);
     listing.empty = set.isEmpty();
     const QVariantMap sizes = prunedToSet(files, ApplicationFile::DedupBackupsetSize, set);
     const QVariantMap order = readDictionary(files, ApplicationFile::DedupBackupsetOrder);

@@ -37,6 +37,8 @@ struct Listing {
     double total = 0;
     // The set file lists nothing.
     bool empty = true;
+    // The set file is there but cannot be read (and so lists nothing).
+    bool setUnreadable = false;
     // A present path the daemon cannot read.
     bool unreadable = false;
     // Counted rows only: some item is still being counted.

@@ -105,6 +105,15 @@ QVariant BackupSetTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         return cellText(index.row(), index.column());
+    case Qt::AccessibleTextRole: {
+        // A cell that shows nothing yet still says so to a screen reader,
+        // which would otherwise read a cell without a name.
+        const QString text = cellText(index.row(), index.column());
+        if (!text.isEmpty())
+            return text;
+        return index.column() == SizeColumn ? HCLocalizedString(QStringLiteral("Size not known"))
+                                            : HCLocalizedString(QStringLiteral("Files not counted"));
+    }
     case Qt::DecorationRole: {
         if (index.column() != FilenameColumn)
             return QVariant();

@@ -148,8 +148,9 @@ QWidget *BackupsetViewController::buildView(const QString &tableName, const QStr
     configureTable(table, model);
     layout->addWidget(table);
     mMenu = buildMenu();
-    mEmptyLabel = new QLabel(HCLocalizedString(QStringLiteral("No files or folders are selected for backup.")), view);
+    mEmptyLabel = new QLabel(view);
     mEmptyLabel->setAlignment(Qt::AlignCenter);
+    mEmptyLabel->setWordWrap(true);
     mEmptyLabel->hide();
     layout->addWidget(mEmptyLabel);
     mImgView1 = new QLabel(view);
@@ -254,16 +255,13 @@ bool BackupsetViewController::refreshOnlineRows()
     source.readFileStatus = readsFileStatus();
     source.genericMissingText = !source.readFileStatus;
     const BackupSetRows::Listing listing = BackupSetRows::sizeListRows(AccountFiles::of(session()), source);
+    showEmptySetNotice(listing);
     if (listing.empty) {
         mModel.setRows({});
-        if (mEmptyLabel)
-            mEmptyLabel->show();
         if (!enumerated)
             emit totalBackupSizeVisibilityRequested(false);
         return false;
     }
-    if (mEmptyLabel)
-        mEmptyLabel->hide();
     if (listing.unreadable && source.readFileStatus)
         mShowFDAControls = true;
     if (enumerated)
@@ -281,6 +279,18 @@ bool BackupsetViewController::refreshOnlineRows()
     return true;
 }
 
+void BackupsetViewController::showEmptySetNotice(const BackupSetRows::Listing &listing)
+{
+    if (!mEmptyLabel)
+        return;
+    // A set file that cannot be read lists nothing, but the saved set is
+    // still there: that is what the user needs to hear, not that none is chosen.
+    mEmptyLabel->setText(listing.setUnreadable
+                             ? BackupSetFileController::unreadSetNotice()
+                             : HCLocalizedString(QStringLiteral("No files or folders are selected for backup.")));
+    mEmptyLabel->setVisible(listing.empty);
+}
+
 void BackupsetViewController::showZeroTotal()
 {
     emit totalBackupSizeVisibilityRequested(false);
@@ -290,8 +300,7 @@ void BackupsetViewController::showZeroTotal()
 void BackupsetViewController::checkForFileCountAndSize()
 {
     const BackupSetRows::Listing listing = BackupSetRows::countedRows(AccountFiles::of(session()), {});
-    if (mEmptyLabel)
-        mEmptyLabel->setVisible(listing.empty);
+    showEmptySetNotice(listing);
     mShowFDAControls = listing.unreadable;
     applyCountedRows(mModel, listing, true);
 }

@@ -167,6 +167,8 @@ protected:
     // Present paths take the daemon's "fileStatus".
     virtual bool readsFileStatus() const { return true; }
     virtual void showZeroTotal();
+    // The notice shown in place of the rows when the set lists nothing.
+    void showEmptySetNotice(const BackupSetRows::Listing &listing);
     void applyCountedRows(BackupSetTableModel &model, const BackupSetRows::Listing &listing, bool passesFDA);
     void sortRows(BackupSetTableModel &model, const QString &key, bool ascending);
 

@@ -83,8 +83,7 @@ void NetworkDriveBackupSetViewController::countOnlineRows()
     BackupSetRows::CountedSource source;
     source.fileStatusNeedsSize = true;
     const BackupSetRows::Listing listing = BackupSetRows::countedRows(AccountFiles::of(session()), source);
-    if (mEmptyLabel)
-        mEmptyLabel->setVisible(listing.empty);
+    showEmptySetNotice(listing);
     applyCountedRows(mModel, listing, false);
 }
 
@@ -97,8 +96,7 @@ void NetworkDriveBackupSetViewController::updateNetworkDriveSize()
     source.emptyWritesList = false;
     const BackupSetRows::Listing listing = BackupSetRows::sizeListRows(AccountFiles::of(session()), source);
     mShowFDAControls = listing.unreadable;
-    if (mEmptyLabel)
-        mEmptyLabel->setVisible(listing.empty);
+    showEmptySetNotice(listing);
     emit totalBackupSizeMappedDriveTextRequested(BackupSetRows::totalSizeText(listing.total));
     mNetworkModel.setRows(listing.rows);
     if (mMappedTable)

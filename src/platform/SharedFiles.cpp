@@ -134,10 +134,14 @@ void reach(const QString &path, Place &place)
 // Why a shared entry found at a name is refused; empty when it is believed.
 QString refusalOf(const struct stat &info)
 {
-    if (S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a link");
     QString why;
     return SharedFiles::isTrustedStatus(info, &why) ? QString() : why;
+}
+
+QString notRegularReason(mode_t mode)
+{
+    return QStringLiteral("it is ") + (S_ISLNK(mode) || S_ISFIFO(mode) ? SharedFiles::entryKind(mode)
+                                                                        : QStringLiteral("not a regular file"));
 }
 
 bool writeAll(int fd, const QByteArray &content)
@@ -199,10 +203,25 @@ std::optional<gid_t> SharedFiles::groupId()
     return found->gr_gid;
 }
 
+QString SharedFiles::entryKind(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral("a link");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("a file");
+}
+
 bool SharedFiles::isTrustedStatus(const struct stat &info, QString *reason)
 {
     if (!S_ISREG(info.st_mode))
-        return setReason(reason, QStringLiteral("it is not a regular file"));
+        return setReason(reason, notRegularReason(info.st_mode));
     if (info.st_mode & S_IWOTH)
         return setReason(reason, QStringLiteral("every user can change it"));
     const std::optional<gid_t> shared = groupId();
@@ -264,7 +283,7 @@ SharedFiles::Contents SharedFiles::read(const QString &path, qint64 maxBytes, Ov
         if (errno == ENOENT)
             return refuse(Contents::Missing, QStringLiteral("%1 does not exist").arg(path));
         if (errno == ELOOP && place.shared)
-            return refuse(Contents::Refused, QStringLiteral("it is a link"));
+            return refuse(Contents::Refused, notRegularReason(S_IFLNK));
         return refuse(Contents::Failed, errorText(errno));
     }
     struct stat info {};
@@ -272,7 +291,7 @@ SharedFiles::Contents SharedFiles::read(const QString &path, qint64 maxBytes, Ov
         return refuse(Contents::Failed, errorText(errno));
     QString why;
     if (!S_ISREG(info.st_mode))
-        return refuse(Contents::Refused, QStringLiteral("it is not a regular file"));
+        return refuse(Contents::Refused, notRegularReason(info.st_mode));
     if (place.shared && !isTrustedStatus(info, &why))
         return refuse(Contents::Refused, why);
     qint64 wanted = info.st_size;
@@ -338,7 +357,8 @@ bool SharedFiles::replaceFile(const QString &path, const QByteArray &content, mo
         return fail(place.reason);
     const QByteArray name = QFile::encodeName(place.name);
     struct stat existing {};
-    if (::fstatat(place.folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool found = ::fstatat(place.folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (found) {
         // A regular file that others could have changed may hold what an
         // administrator must see: left as it is. Anything else (a link, a
         // FIFO) is only replaced, never written through.
@@ -373,6 +393,8 @@ bool SharedFiles::replaceFile(const QString &path, const QByteArray &content, mo
         return abandon(QStringLiteral("cannot write %1: %2").arg(path, errorText(errno)));
     if (::renameat(place.folder.get(), temporary.constData(), place.folder.get(), name.constData()) != 0)
         return abandon(QStringLiteral("cannot replace %1: %2").arg(path, errorText(errno)));
+    if (found && shared && told && !S_ISREG(existing.st_mode))
+        tell(path, entryKind(existing.st_mode), Problem::Replaced);
     return true;
 }
 

@@ -84,12 +84,16 @@ public:
     // be made and is not there.
     static bool makeFolder(const QString &path);
 
-    enum class Problem { Refused, NotWritten, NotAddedTo };
+    // What an entry of that mode is, in words: "a link", "a FIFO", "a folder"...
+    static QString entryKind(mode_t mode);
+
+    enum class Problem { Refused, NotWritten, Replaced, NotAddedTo };
     // Called, on any thread, with each refused or unwritten path and the
-    // reason; toldByWriter when a writer holding FailureToldByWriter on
-    // that thread tells the user itself. NotAddedTo comes from within a
-    // trace's writer, whose callers may hold locks: the handler writes no
-    // trace then and there.
+    // reason, and with each path where a write replaced what was not a
+    // regular file (the reason is then what it was: "a link"); toldByWriter
+    // when a writer holding FailureToldByWriter on that thread tells the
+    // user itself. NotAddedTo comes from within a trace's writer, whose
+    // callers may hold locks: the handler writes no trace then and there.
     using RefusalHandler =
         std::function<void(const QString &path, const QString &reason, Problem problem, bool toldByWriter)>;
     static void setRefusalHandler(RefusalHandler handler);

@@ -251,6 +251,8 @@ public:
     virtual void saveBackupSetForSizeCalculation(const QVariant &set, bool isNetworkDrive);
     // Starts the monitor application for a scheduled job's progress.
     virtual void launchMonitor();
+    // The same; false, and traced, when it does not run and cannot be started.
+    bool launchMonitorApplication();
     // Checks full disk access again (after the access drag has ended).
     virtual void shouldCheckFullDiskAccess();
 

@@ -115,26 +115,46 @@ void OVMainController::registerObservers()
 void OVMainController::tellSharedFileRefused(const QVariantMap &refusal)
 {
     const QString path = refusal.value(QStringLiteral("Path")).toString();
+    const QString reason = refusal.value(QStringLiteral("Reason")).toString();
+    const QString found = refusal.value(QStringLiteral("Found")).toString();
+    const QString group = platform::SharedFiles::groupName();
     bool schedules = false;
     for (const char *key : {"SchedulerSettingsFile", "SchedulerStatusFilePath", "SchedulerState"})
         schedules = schedules || QDir::cleanPath(keyPath(QString::fromLatin1(key))) == QDir::cleanPath(path);
-    const QString text = refusal.value(QStringLiteral("NotWritten")).toBool()
-        ? QStringLiteral("%1 could not be written in the folder shared by the users of this computer in the group "
-                         "\"%2\" (%3). What this application keeps there is not saved until the administrator of "
-                         "this computer makes this user a member of the group and restores the folder's owner, group "
-                         "and mode.")
-        : schedules
-        ? QStringLiteral("The scheduled jobs could not be read: %1 is not protected from users outside the group "
-                         "\"%2\" (%3). It is left as it is, and no schedule is saved until the administrator of "
-                         "this computer restores its owner, group and mode.")
-        : QStringLiteral("The settings could not be read: %1 is not protected from users outside the group \"%2\" "
-                         "(%3). It is left as it is, and these settings are not saved until the administrator of "
-                         "this computer restores its owner, group and mode.");
-    queueDaemonAlert({QString(),
-                      HCLocalizedString(text).arg(path, platform::SharedFiles::groupName(),
-                                                  refusal.value(QStringLiteral("Reason")).toString()),
-                      {HCLocalizedString(QStringLiteral("OK"))},
-                      {}});
+    QString message;
+    if (refusal.value(QStringLiteral("NotWritten")).toBool()) {
+        message = HCLocalizedString(
+                      QStringLiteral("%1 could not be written in the folder shared by the users of this computer in "
+                                     "the group \"%2\" (%3). What this application keeps there is not saved until "
+                                     "the administrator of this computer makes this user a member of the group and "
+                                     "restores the folder's owner, group and mode."))
+                      .arg(path, group, reason);
+    } else if (!found.isEmpty()) {
+        // A member put it in the file's place: nothing reads or writes
+        // through it, and the next write puts a file of ours there.
+        message = HCLocalizedString(
+                      refusal.value(QStringLiteral("Replaced")).toBool()
+                          ? QStringLiteral("%1 was found in place of the file %2 in the folder shared by the users of "
+                                           "this computer in the group \"%3\". It was not read, and it has been "
+                                           "replaced by a regular file of this application.")
+                          : QStringLiteral("%1 was found in place of the file %2 in the folder shared by the users of "
+                                           "this computer in the group \"%3\". It was not read, and it is replaced by "
+                                           "a regular file of this application when the file is next saved."))
+                      .arg(found.left(1).toUpper() + found.mid(1), path, group);
+    } else {
+        message = HCLocalizedString(
+                      schedules
+                          ? QStringLiteral("The scheduled jobs could not be read: %1 is not protected from users "
+                                           "outside the group \"%2\" (%3). It is left as it is, and no schedule is "
+                                           "saved until the administrator of this computer restores its owner, group "
+                                           "and mode.")
+                          : QStringLiteral("The settings could not be read: %1 is not protected from users outside the "
+                                           "group \"%2\" (%3). It is left as it is, and these settings are not saved "
+                                           "until the administrator of this computer restores its owner, group and "
+                                           "mode."))
+                      .arg(path, group, reason);
+    }
+    queueDaemonAlert({QString(), message, {HCLocalizedString(QStringLiteral("OK"))}, {}});
 }
 
 void OVMainController::setWifiController(OVWifi *wifi)
@@ -344,12 +364,19 @@ bool OVMainController::startMonitor()
 
 void OVMainController::launchMonitor()
 {
+    launchMonitorApplication();
+}
+
+bool OVMainController::launchMonitorApplication()
+{
     if (isMonitorRunning())
-        return;
+        return true;
     // Nothing waits for the monitor to come up: it reads the jobs itself.
-    if (!startMonitor())
-        trace(QStringLiteral("The monitor application could not be started: %1")
-                  .arg(keyPath(QStringLiteral("MonitorExecPath"))));
+    if (startMonitor())
+        return true;
+    trace(QStringLiteral("The monitor application could not be started: %1")
+              .arg(keyPath(QStringLiteral("MonitorExecPath"))));
+    return false;
 }
 
 void OVMainController::upgrade()

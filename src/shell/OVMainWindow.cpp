@@ -30,6 +30,10 @@ bool OVMainWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
         filterWindowEvents();
+    // Without a title the desktop's frame shows the application's name: a
+    // screen reader names the window the same, not with nothing.
+    if (event->type() == QEvent::WindowTitleChange)
+        setAccessibleName(windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : QString());
     return QMainWindow::event(event);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
 #include "session/MonitorLogsRequest.h"
+#include "session/SessionValues.h"
 #include "ui/OVLevelIndicator.h"
 #include "shell/OVMainController.h"
 #include "shell/TabAreaRules.h"
@@ -262,8 +263,13 @@ void OVTabViewController::viewLogsFromMonitor()
 {
     QPointer<OVMainController> main = mainController();
     MonitorLogsRequest::ask([main] {
-        if (main)
-            main->launchMonitor();
+        // The logs are the monitor's to show: without it the press would
+        // seem to do nothing.
+        if (main && !main->launchMonitorApplication())
+            main->askUser(HCLocalizedString(QStringLiteral("The logs cannot be shown: the monitor application %1 "
+                                                           "could not be started."))
+                              .arg(SessionValues::keyPath(QStringLiteral("MonitorExecPath"))),
+                          {HCLocalizedString(QStringLiteral("OK"))});
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "../foundation_widgets/ScreenshotFolder.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -92,6 +94,36 @@ TEST_F(BackupSetTable, TimerTicksRebuildOnlyForAFreshSizeListOrAVanishedPath)
     table->setBackupSetArray({FileSystemNode(stale, {}, {}, false, "--")});
     table->UpdateBackupSetSize(true);
     EXPECT_EQ(paths().size(), 2);
+}
+
+// A set file that cannot be read lists nothing, but the saved set is still
+// there: the table says that, not that nothing is chosen. A set that reads
+// empty says nothing is chosen.
+TEST_F(BackupSetTable, AnUnreadableSetIsSaidWhereTheRowsWouldBe)
+{
+    table->view();
+    QLabel *notice = table->mDefaultLabel();
+    ASSERT_NE(notice, nullptr);
+    const QByteArray cut = "<?xml version=\"1.0\"?><plist><array><string>cut off";
+    {
+        QFile set(file(20));
+        ASSERT_TRUE(set.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        set.write(cut);
+    }
+    table->readBackupSetFromFile();
+    EXPECT_TRUE(paths().isEmpty());
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(),
+              "The backup set could not be read. It is left as it is until you choose what to back up.");
+    QFile set(file(20));
+    ASSERT_TRUE(set.open(QIODevice::ReadOnly));
+    EXPECT_EQ(set.readAll(), cut);
+    set.close();
+
+    writeSet(20, {});
+    table->readBackupSetFromFile();
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(), "No files or folders are selected for backup.");
 }
 
 TEST_F(BackupSetTable, MissingPathsSayWhatWasThereInBothModes)

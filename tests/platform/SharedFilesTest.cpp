@@ -50,8 +50,10 @@ protected:
         ASSERT_NE(own, nullptr);
         SharedFiles::configure(QString::fromLocal8Bit(own->gr_name), root);
         SharedFiles::setRefusalHandler(
-            [this](const QString &path, const QString &reason, SharedFiles::Problem, bool toldByWriter) {
-                (toldByWriter ? toldByWriters : told) << path + QStringLiteral(": ") + reason;
+            [this](const QString &path, const QString &reason, SharedFiles::Problem problem, bool toldByWriter) {
+                (toldByWriter ? toldByWriters : told)
+                    << (problem == SharedFiles::Problem::Replaced ? QStringLiteral("replaced ") : QString()) + path
+                           + QStringLiteral(": ") + reason;
             });
         secret = privateFolder + QStringLiteral("/secret");
         ASSERT_TRUE(put(secret, "the user's own secret\n", 0600));
@@ -75,13 +77,16 @@ struct Plant {
     const char *name;
     std::function<bool(const QString &path, const QString &secret)> plant;
     const char *reason;
+    // What a write says it replaced; nothing for a file left as it is.
+    const char *replaced = nullptr;
 };
 
 const Plant kPlants[] = {
     {"a link to the user's private file",
-     [](const QString &path, const QString &secret) { return QFile::link(secret, path); }, "it is a link"},
+     [](const QString &path, const QString &secret) { return QFile::link(secret, path); }, "it is a link",
+     "a link"},
     {"a FIFO", [](const QString &path, const QString &) { return ::mkfifo(QFile::encodeName(path).constData(), 0660) == 0; },
-     "it is not a regular file"},
+     "it is a FIFO", "a FIFO"},
     {"a file of another user and group",
      [](const QString &path, const QString &) {
          return put(path, "planted", 0640) && ::chown(QFile::encodeName(path).constData(), 1, 1) == 0;
@@ -118,13 +123,16 @@ TEST_F(SharedFilesTest, PlantedEntriesAreNeitherReadNorWrittenThroughAndTheUsers
         EXPECT_EQ(told, QStringList(2, path + QStringLiteral(": ") + QLatin1String(p.reason)));
 
         // Written: a link or a FIFO is replaced, never written through; a
-        // regular file others could change is left as it is.
+        // regular file others could change is left as it is. Either is told.
         const bool replaced = !S_ISREG(planted.st_mode);
+        told.clear();
         QString error;
         EXPECT_EQ(platform::PropertyList::write(path, QVariantMap{}, platform::PlistFormat::Xml,
                                                 platform::FileAccess::Shared, &error),
                   replaced)
             << error.toStdString();
+        EXPECT_EQ(told, QStringList{p.replaced ? QStringLiteral("replaced %1: %2").arg(path, QLatin1String(p.replaced))
+                                               : path + QStringLiteral(": ") + QLatin1String(p.reason)});
         const struct stat after = entryOf(path);
         if (replaced) {
             EXPECT_TRUE(S_ISREG(after.st_mode));

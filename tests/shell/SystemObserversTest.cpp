@@ -4,6 +4,7 @@
 // installation volume, the monitor, the upgrade page, the home-path file).
 
 #include "EventLoopWait.h"
+#include "FileInspection.h"
 #include "MountTableFixture.h"
 #include "QuestionClicks.h"
 #include "ServiceTestFiles.h"
@@ -42,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -503,6 +506,51 @@ TEST_F(SystemObserversTest, AScheduleOrSettingThatOthersCouldHaveChangedIsToldOn
     EXPECT_TRUE(controller.questions.at(1).contains("(every user can change it)"));
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(
         archive + QStringLiteral(" is not used and left as it is: every user can change it")));
+}
+
+// What a member planted in a file's place is named, with what was done:
+// the home-path file, written at once after it is read, is replaced; a
+// settings file only read is not, until it is saved.
+TEST_F(SystemObserversTest, APlantedLinkOrFifoIsToldAsWhatItIsAndWhatWasDone)
+{
+    ServiceTestFiles::prepareTraceFolder();
+    const QString home = OVMainController::userHomePathFile();
+    const QString preferences = BandwidthPreferences::path();
+    QDir().mkpath(QFileInfo(home).absolutePath());
+    QDir().mkpath(QFileInfo(preferences).absolutePath());
+    // The user's own file, which the link points at.
+    const QString elsewhere = env.root() + QStringLiteral("/own.txt");
+    ASSERT_TRUE(platform::AtomicFile::write(elsewhere, "/home/planted"));
+    QFile::remove(home);
+    QFile::remove(preferences);
+    ASSERT_TRUE(QFile::link(elsewhere, home));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(preferences).constData(), 0660), 0);
+
+    controller->writeUserHomePath(QStringLiteral("/home/tester"));
+    EXPECT_FALSE(BandwidthPreferences::read().readable);
+    ASSERT_TRUE(waitForCondition([this] { return controller.questions.size() >= 2; }));
+    QCoreApplication::processEvents();
+    const QString told = controller.questions.join('\n');
+    ASSERT_EQ(controller.questions.size(), 2) << told.toStdString();
+    EXPECT_TRUE(controller.questions.at(0).startsWith("A link was found in place of the file " + home))
+        << told.toStdString();
+    EXPECT_TRUE(controller.questions.at(0).contains("It was not read, and it has been replaced by a regular file"))
+        << told.toStdString();
+    EXPECT_TRUE(controller.questions.at(1).startsWith("A FIFO was found in place of the file " + preferences))
+        << told.toStdString();
+    EXPECT_TRUE(controller.questions.at(1).contains("it is replaced by a regular file of this application when the "
+                                                    "file is next saved"))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains("left as it is")) << told.toStdString();
+    EXPECT_FALSE(told.contains("not protected")) << told.toStdString();
+    // As said: the home-path file is a file of its own, the planted target
+    // untouched; the FIFO is there still.
+    EXPECT_FALSE(QFileInfo(home).isSymLink());
+    EXPECT_EQ(controller->userHomeDirectory(), QStringLiteral("/home/tester"));
+    EXPECT_EQ(FileInspection::bytesOf(elsewhere), QByteArray("/home/planted"));
+    struct stat fifo {};
+    ASSERT_EQ(::lstat(QFile::encodeName(preferences).constData(), &fifo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
 }
 
 TEST_F(SystemObserversTest, OtherProgramsNotificationsReachTheirHandlers)

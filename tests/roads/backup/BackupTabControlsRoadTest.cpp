@@ -129,6 +129,27 @@ TEST_F(BackupTabControlsRoad, OnePaneAtATime)
     EXPECT_EQ(sharedNames(mainWindow()), QStringList());
 }
 
+// Every cell of the set table says something to a screen reader, the
+// columns that show nothing yet included.
+TEST_F(BackupTabControlsRoad, EveryCellOfTheSetTableIsNamed)
+{
+    openBackupTab();
+    const QString table = QStringLiteral("Files selected for online backup");
+    QStringList cells;
+    ASSERT_TRUE(waitForCondition([&] {
+        cells.clear();
+        QAccessibleTableInterface *rows = ScreenReader::readAfresh(find(table))->tableInterface();
+        for (int row = 0; rows && row < rows->rowCount(); ++row) {
+            for (int column = 0; column < rows->columnCount(); ++column) {
+                if (QAccessibleInterface *cell = rows->cellAt(row, column))
+                    cells << QStringLiteral("%1,%2 \"%3\"").arg(row).arg(column).arg(ScreenReader::nameOf(cell));
+            }
+        }
+        return !cells.isEmpty();
+    }));
+    EXPECT_EQ(cells.filter(QStringLiteral("\"\"")), QStringList()) << cells.join('\n').toStdString();
+}
+
 // The tab's controls a user sees, each doing what it says; no two of them
 // share a name.
 TEST_F(BackupTabControlsRoad, EveryControlOfTheOnlinePane)

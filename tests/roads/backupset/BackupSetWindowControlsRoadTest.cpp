@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -159,11 +160,23 @@ TEST_F(BackupSetWindowControlsRoad, AnUnreadableSetIsSaidAtTheFirstOpening)
         set.write("<?xml version=\"1.0\"?><plist><array><string>cut off");
     }
     bool said = false;
+    QString describedAs;
+    QString readUnder;
     whenShown(kTree, [&] {
         said = waitForCondition([&] { return isShown(kUnread, QAccessible::StaticText); });
+        // The tree says it as it takes the focus, and the notice is read
+        // among the window's own texts, not hidden inside the tree.
+        describedAs = find(kTree)->text(QAccessible::Description);
+        QAccessibleInterface *window =
+            QAccessible::queryAccessibleInterface(ScreenReader::widgetOf(find(kTree))->window());
+        const QList<QAccessibleInterface *> notice = ScreenReader::findAll(kUnread, QAccessible::StaticText, window);
+        if (!notice.isEmpty() && notice.first()->parent())
+            readUnder = ScreenReader::roleName(notice.first()->parent()->role());
         press(QStringLiteral("Cancel"));
     });
     press(QStringLiteral("Change..."));
     ASSERT_TRUE(waitForCondition([this] { return armedStepsRan() && !isShown(kTree); }));
     EXPECT_TRUE(said) << "the window did not say the set could not be read";
+    EXPECT_EQ(describedAs, kUnread);
+    EXPECT_EQ(readUnder, QStringLiteral("Dialog"));
 }

@@ -91,3 +91,19 @@ TEST_F(LogsRoad, TheRecordsMenuDeletesTheRowItOpenedOn)
         << "the record the menu opened on stayed in its day file";
     EXPECT_TRUE(readAll(dayFile).contains(noon.toUtf8()));
 }
+
+// Without the monitor application, View Logs says that the logs cannot be
+// shown and why, instead of seeming to do nothing.
+TEST_F(LogsRoad, ViewLogsWithoutTheMonitorSaysSo)
+{
+    const QString missing = env.root() + QStringLiteral("/no-monitor/orvane-monitor");
+    env.setKeys({{QStringLiteral("MonitorExecPath"), missing},
+                 {QStringLiteral("MonitorName"), QStringLiteral("orvane-no-monitor")}});
+    signIn();
+    const QString told =
+        QStringLiteral("The logs cannot be shown: the monitor application %1 could not be started.").arg(missing);
+    answer(told, QStringLiteral("OK"));
+    press(QStringLiteral("View Logs"));
+    EXPECT_TRUE(waitForCondition([this] { return armedStepsRan(); })) << "View Logs said nothing";
+    EXPECT_TRUE(monitorStarts().isEmpty());
+}
