@@ -508,6 +508,8 @@ public:
     virtual void presentFullDiskAccessWindow();
     virtual void closeFullDiskAccessWindow();
     virtual void setFullDiskAccessWindowLayout();
+    // The folder the Full Disk Access window names and leads to.
+    static QString unreadableFolder();
     FullDiskAccessWindow *fullDiskAccessWindow();
     virtual void openSecurityPrivacy();
     virtual void openFAQOfFullDiskAccess();

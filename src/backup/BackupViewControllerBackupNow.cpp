@@ -2,6 +2,7 @@
 // backup, the schedule stop and the busy queries.
 
 #include "backup/BackupViewController.h"
+#include "backupset/FileSystemController.h"
 
 #include "daemonlink/CoreOperation.h"
 #include "foundation/config/ApplicationFile.h"
@@ -237,8 +238,16 @@ bool BackupViewController::offerDefaultSelection()
     if (mBackupsetViewController)
         mBackupsetViewController->reloadData();
     emit updateDetailsServerRequested(QStringLiteral("OnlineBackupSet"));
-    const bool start = ask(HCLocalizedString(QStringLiteral("Would you like to start Backup Now?")), title,
-                           {HCLocalizedString(kYes), HCLocalizedString(kNo)})
+    QString startQuestion = HCLocalizedString(QStringLiteral("Would you like to start Backup Now?"));
+    // A user folder the desktop names but the home lacks is not selected:
+    // the user hears which, not only finds it missing from the set.
+    const QStringList missing = fileSystemController() ? fileSystemController()->missingDefaultFolders() : QStringList();
+    if (!missing.isEmpty())
+        startQuestion.prepend(TextFormat::fill(HCLocalizedString(QStringLiteral("Not selected, as these folders do not "
+                                                                                "exist: %@.")),
+                                               {missing.join(QStringLiteral(", "))})
+                              + QLatin1Char('\n'));
+    const bool start = ask(startQuestion, title, {HCLocalizedString(kYes), HCLocalizedString(kNo)})
                        == AlertAnswer::kFirstButton;
     if (HCUtility::isDedupServer() && HCUtility::checkDedupStatusFromPlist())
         startEnumerationForFiles(QVariant());

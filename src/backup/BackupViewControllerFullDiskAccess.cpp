@@ -19,9 +19,11 @@
 #include "platform/PrivacyAccess.h"
 #include "session/Session.h"
 #include "session/SessionState.h"
+#include "session/SessionValues.h"
 #include "ui/DragButton.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTextDocumentFragment>
 
 namespace {
@@ -115,18 +117,30 @@ void BackupViewController::fullDiskAccessWindowClosed()
     stopFullDiskTimer();
 }
 
+QString BackupViewController::unreadableFolder()
+{
+    // The folder the access check reads: the one found unreadable, by the
+    // application or by the daemon.
+    return QDir::cleanPath(SessionValues::keyPath(QStringLiteral("FullDiskAccessProbeFolder")));
+}
+
 void BackupViewController::setFullDiskAccessWindowLayout()
 {
     FullDiskAccessWindow *window = fullDiskAccessWindow();
     QLabel *description = window->descriptionTextField();
     description->setText(TextFormat::fill(
-        HCLocalizedString(QStringLiteral("%@ needs full disk access to backup your files and folders.")),
-        {applicationFullName()}));
-    description->setWordWrap(true);
+        HCLocalizedString(QStringLiteral("%@ needs to read your files and folders to back them up, but the folder "
+                                         "\"%@\" could not be read. Give your user and the backup service read "
+                                         "access to it: show the folder in the file manager, open its Properties "
+                                         "and allow reading under Permissions. This window closes once the "
+                                         "folder can be read.")),
+        {applicationFullName(), unreadableFolder()}));
     description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     const QIcon icon = QApplication::windowIcon();
     window->dragBtn()->setIcon(icon);
+    // No picture frame without a picture.
     window->headerAppLogoImageView()->setPixmap(icon.pixmap(64, 64));
+    window->headerAppLogoImageView()->setVisible(!icon.isNull());
     window->openSecurityAndPrivacyBtn()->setStyleSheet(
         QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 5px; padding: 6px 14px; }")
             .arg(kLinkBlue.name()));
@@ -135,6 +149,8 @@ void BackupViewController::setFullDiskAccessWindowLayout()
     for (QPushButton *button : {window->openSecurityAndPrivacyBtn(), window->learnMoreFullDiskAccessBtn(),
                                 window->skipFullDisakAccessBtn()})
         buttonTitleColor(button);
+    // The window takes the height its text needs.
+    window->adjustSize();
 }
 
 void BackupViewController::buttonTitleColor(QPushButton *button)
@@ -150,9 +166,7 @@ void BackupViewController::buttonTitleColor(QPushButton *button)
 
 void BackupViewController::openSecurityPrivacy()
 {
-    QString why;
-    if (!platform::PrivacyAccess::openFullDiskAccessList(&why))
-        trace(QStringLiteral("Full Disk Access list not opened: %1").arg(why));
+    openPage(platform::PrivacyAccess::placeOf(unreadableFolder()));
 }
 
 void BackupViewController::openFAQOfFullDiskAccess()
@@ -169,12 +183,11 @@ qint64 BackupViewController::askWithLinks(const QString &richMessage, const QStr
 QString BackupViewController::fullDiskAccessSkipWarning()
 {
     const QString warningColour = BackupViewColors::textColor(BackupViewColors::Text::FontColor).name();
-    return QStringLiteral("<span style=\"font-family:Helvetica; font-size:12.5pt\"><span style=\"color:%1\">%2</span> "
-                          "<a href=\"%3\" style=\"color:%4\">%5</a></span>")
-        .arg(warningColour,
-             QStringLiteral("Warning! Backup operations will not work without these permissions.").toHtmlEscaped(),
-             fullDiskAccessFaqPage().toString(QUrl::FullyEncoded).toHtmlEscaped(), kLinkBlue.name(),
-             QStringLiteral("Learn more"));
+    // In the panel's own font, broken where the panel counts its lines, so
+    // that no line is cut; no link to the other system's page.
+    return QStringLiteral("<p style=\"color:%1; margin:0\">%2</p><p style=\"color:%1; margin:0\">%3</p>")
+        .arg(warningColour, QStringLiteral("Warning! Backup operations will not work").toHtmlEscaped(),
+             QStringLiteral("without these permissions.").toHtmlEscaped());
 }
 
 void BackupViewController::skipFullDiskAccessBtnAction()

@@ -10,7 +10,7 @@ FullDiskAccessWindow::FullDiskAccessWindow(QWidget *parent)
     , mLogo(new QLabel(this))
     , mDescription(new QLabel(this))
     , mDrag(new DragButton(this))
-    , mOpenSettings(new QPushButton(tr("Open Security & Privacy"), this))
+    , mOpenSettings(new QPushButton(tr("Show Folder in File Manager"), this))
     , mLearnMore(new QPushButton(tr("Learn more"), this))
     , mSkip(new QPushButton(tr("Skip"), this))
 {
@@ -26,6 +26,12 @@ FullDiskAccessWindow::FullDiskAccessWindow(QWidget *parent)
     mSkip->setFlat(true);
     mDrag->setFixedSize(96, 96);
     mDrag->setIconSize(QSize(80, 80));
+    // There is no list here to drag the application into, and the page
+    // behind "Learn more" is about another system: neither is shown.
+    mDrag->setVisible(false);
+    mLearnMore->setVisible(false);
+    mDescription->setWordWrap(true);
+    mDescription->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 24, 32, 24);

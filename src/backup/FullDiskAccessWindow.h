@@ -6,9 +6,9 @@
 
 class DragButton;
 
-// The window that leads the user to give the application and the daemon
-// full disk access. Not modal; every close (close box included) ends in
-// finished().
+// The window that tells the user which folder the application or the daemon
+// could not read and leads to its place, where its permissions are given.
+// Not modal; every close (close box included) ends in finished().
 class FullDiskAccessWindow : public QDialog {
     Q_OBJECT
 public:

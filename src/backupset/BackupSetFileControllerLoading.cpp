@@ -10,6 +10,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityVolumes.h"
+#include "platform/HomeFolders.h"
 #include "platform/MainThread.h"
 #include "platform/MountRoot.h"
 #include "platform/StartupVolume.h"
@@ -33,11 +34,6 @@ namespace {
 
 constexpr int kPacingEvery = 5000;
 
-const QStringList kHomeTopFolders = {QStringLiteral("Desktop"), QStringLiteral("Library"), QStringLiteral("Music"),
-                                     QStringLiteral("Documents"), QStringLiteral("Pictures")};
-const QStringList kWorkerSkippedHomeFolders = {QStringLiteral("Desktop"), QStringLiteral("Music"),
-                                               QStringLiteral("Library/Mail"), QStringLiteral("Pictures"),
-                                               QStringLiteral("Documents")};
 
 bool endsWithAny(const QString &path, const QStringList &entries)
 {
@@ -536,7 +532,7 @@ void BackupSetFileController::fetchAndProcessChildInBackground(const TreeViewNod
         load.folderIsVolume = !load.folderIsRoot && HCUtility::isVolume(platform::StartupVolume::diskPath(load.folderPath));
         const bool showHidden = HCUtility::ShowHiddenFilesKey();
         const QString home = TreeViewController::homeFolderNodePath();
-        for (const QString &top : kHomeTopFolders)
+        for (const QString &top : platform::HomeFolders::standardFolders())
             load.homeTopPaths << home + QLatin1Char('/') + top;
 
         // The root mixes the startup disk in under its name: its entries are
@@ -663,12 +659,13 @@ void BackupSetFileController::runExpansionWorker(const TreeViewNodePtr &folder, 
     const QString usersPath = startup + homePath;
     const QStringList special = {usrPath, startup, usersPath};
     const TreeViewNodePtr placeholder = mTree.mDummyNode();
+    const QStringList skippedFolders = platform::HomeFolders::standardFolders() << platform::HomeFolders::mailFolder();
     for (const TreeViewNodePtr &child : children) {
         if (child->checkState() != -1 || child == placeholder)
             continue;
         const QString path = child->fullPath();
         bool insideHomeFolder = false;
-        for (const QString &skipped : kWorkerSkippedHomeFolders) {
+        for (const QString &skipped : skippedFolders) {
             if (platform::StartupVolume::isAtOrBelow(path, usersPath + QLatin1Char('/') + skipped))
                 insideHomeFolder = true;
         }

@@ -8,6 +8,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/rules/AlertPanelRules.h"
+#include "platform/HomeFolders.h"
 #include "platform/MainThread.h"
 #include "platform/StartupVolume.h"
 #include "session/Session.h"
@@ -199,12 +200,13 @@ void BackupSetFileController::outlineViewItemDidExpand(const TreeViewNodePtr &it
     }
     const QString systemPath = platform::StartupVolume::path();
     const QString usersPath = TreeViewController::homeFolderNodePath();
+    const QString desktop = usersPath + QLatin1Char('/') + platform::HomeFolders::desktopFolder();
     for (const TreeViewNodePtr &child : children) {
         if (child->checkState() != -1 || child == mTree.mDummyNode() || child->isAFile())
             continue;
         if (mCurrentPath.isEmpty())
             mCurrentPath = {path};
-        if (mCurrentPath.first() == systemPath && child->fullPath() == usersPath + QStringLiteral("/Desktop"))
+        if (mCurrentPath.first() == systemPath && child->fullPath() == desktop)
             continue;
         if (!mOutline)
             continue;

@@ -5,6 +5,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/system/HCUtilityFiles.h"
+#include "platform/HomeFolders.h"
 #include "platform/MountRoot.h"
 #include "platform/StartupVolume.h"
 #include "session/AccountFiles.h"
@@ -91,11 +92,12 @@ bool isEnumeratedMode()
 QList<FileSystemNode> defaultRows()
 {
     const QString home = QDir::homePath();
-    QStringList folders{home + QStringLiteral("/Desktop")};
+    // The desktop's own user folders, by the names it gives them.
+    QStringList folders;
+    for (const QString &name : platform::HomeFolders::standardFolders())
+        folders << home + QLatin1Char('/') + name;
     if (HCUtility::isFileExists(home + QStringLiteral("/Library/Mail")))
         folders << home + QStringLiteral("/Library/Mail");
-    folders << home + QStringLiteral("/Music") << home + QStringLiteral("/Documents")
-            << home + QStringLiteral("/Pictures");
     const bool onStartupDisk = !home.startsWith(platform::MountRoot::path());
     QList<FileSystemNode> rows;
     for (const QString &folder : std::as_const(folders)) {

@@ -49,8 +49,9 @@ QStringList appendedPatterns()
 
 QStringList laterProfilePaths()
 {
-    // The last two of the profile list.
-    return profileList().mid(6);
+    // Every path of the list: a store seeded before the list named this
+    // system's own folders holds none of them. A listed path keeps its state.
+    return profileList();
 }
 
 } // namespace ExclusionDefaults

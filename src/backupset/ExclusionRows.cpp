@@ -4,6 +4,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/TextExtensions.h"
+#include "platform/FileNames.h"
 
 #include <QFileInfo>
 
@@ -40,24 +41,12 @@ bool ExclusionRows::isStateEnabled(int row) const
     return !(isSystemRow(row) && HCUtility::shouldExcludeSystemFiles());
 }
 
-QString ExclusionRows::plainKey(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString plain;
-    plain.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            plain.append(c);
-    }
-    return plain.toCaseFolded();
-}
-
 void ExclusionRows::addToExclusionList(const QStringList &paths)
 {
     for (const QString &path : paths) {
-        const QString key = plainKey(path);
-        const auto found = std::find_if(mFullPath.begin(), mFullPath.end(),
-                                        [&](const SourceListNode &row) { return plainKey(row.name()) == key; });
+        const auto found = std::find_if(mFullPath.begin(), mFullPath.end(), [&](const SourceListNode &row) {
+            return platform::FileNames::samePath(row.name(), path);
+        });
         if (found != mFullPath.end())
             found->setState(1);
         else

@@ -45,8 +45,9 @@ public:
     bool canRemoveFullPath(int row) const;
     // The check box of a system row is fixed while system files are excluded.
     bool isStateEnabled(int row) const;
-    // Each path switches on the row of the same path (compared as plain text,
-    // ignoring case and diacritics) or is appended; then folders go first.
+    // Each path switches on the row of the same path (the same text: names
+    // that differ by case are two files here) or is appended; then folders
+    // go first.
     void addToExclusionList(const QStringList &paths);
     // The notice for the trees, or nothing without a removable row.
     std::optional<Notice> removeFullPath(int row);
@@ -74,8 +75,6 @@ public:
     Notice partialExcludeSetNotice() const;
 
     static QString newItemName();
-    // Case and diacritics folded away: the add rule's comparison.
-    static QString plainKey(const QString &text);
 
 private:
     bool validFullPath(int row) const { return row >= 0 && row < mFullPath.size(); }

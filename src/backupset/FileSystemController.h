@@ -29,12 +29,15 @@ public:
     // The home folder in tree form.
     static QString homeTreePath();
     QStringList homeDirectoryHierarchy() const;
-    // Main thread: the five home folders first under the root.
+    // Main thread: the home's standard folders first under the root.
     void addDefaultBackupsetToRoot();
     // Walks from the root to the default folders when no load has reached
     // them, waits (off the main thread) until no load runs, ticks them on
     // the main thread, saves and rebuilds; then done.
     void addDefaultBackupset(std::function<void()> done = {});
+    // The desktop's user folders of the default selection that the home
+    // does not have (full paths): they cannot be selected.
+    QStringList missingDefaultFolders() const;
     // After a delay: the default set, then on a deduplicated online tree an
     // enumeration request ("FirstTimeLogin" for a first sign-in).
     virtual void setDefaultBackupSetCheckStateToOne(bool firstLogin);

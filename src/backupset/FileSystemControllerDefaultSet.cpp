@@ -1,10 +1,12 @@
 // The default backup set: the walk from the root to the home folder after
-// every refresh, the five home folders at the top, and the default ticks.
+// every refresh, the home's standard folders at the top, and the default
+// ticks.
 
 #include "backupset/FileSystemController.h"
 
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "platform/HomeFolders.h"
 #include "platform/MountRoot.h"
 #include "platform/StartupVolume.h"
 
@@ -14,8 +16,6 @@
 
 namespace {
 
-const QStringList kTopFolders = {QStringLiteral("Desktop"), QStringLiteral("Library"), QStringLiteral("Music"),
-                                 QStringLiteral("Documents"), QStringLiteral("Pictures")};
 const QString kMail = QStringLiteral("Library/Mail");
 
 QString homeInTree(const QString &home)
@@ -101,7 +101,7 @@ void FileSystemController::addDefaultBackupsetToRoot()
     const QString treeHome = homeTreePath();
     QList<TreeViewNodePtr> children = root->childList();
     qsizetype position = 0;
-    for (const QString &name : kTopFolders) {
+    for (const QString &name : platform::HomeFolders::standardFolders()) {
         const QString plain = home + QLatin1Char('/') + name;
         const QString treePath = treeHome + QLatin1Char('/') + name;
         const TreeViewNodePtr node = mTree.mMapTable().value(treePath);
@@ -118,11 +118,22 @@ void FileSystemController::addDefaultBackupsetToRoot()
 
 QStringList FileSystemController::defaultSelection() const
 {
-    QStringList folders = {QStringLiteral("Desktop"), kMail, QStringLiteral("Music"), QStringLiteral("Documents"),
-                           QStringLiteral("Pictures")};
-    if (ownerKind() == BackupSetOwnerKind::LocalBackupSetWindow)
-        folders.removeAll(kMail);
+    // The desktop's own user folders, by the names it gives them.
+    QStringList folders = platform::HomeFolders::standardFolders();
+    if (ownerKind() != BackupSetOwnerKind::LocalBackupSetWindow)
+        folders.insert(qMin(qsizetype(1), folders.size()), kMail);
     return folders;
+}
+
+QStringList FileSystemController::missingDefaultFolders() const
+{
+    const QString home = QDir::homePath();
+    QStringList missing;
+    for (const QString &name : platform::HomeFolders::standardFolders()) {
+        if (!QFileInfo(home + QLatin1Char('/') + name).isDir())
+            missing << home + QLatin1Char('/') + name;
+    }
+    return missing;
 }
 
 bool FileSystemController::defaultFoldersNeedWalk()

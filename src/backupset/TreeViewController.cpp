@@ -1,6 +1,7 @@
 #include "backupset/TreeViewController.h"
 
 #include "foundation/system/HCUtilityVolumes.h"
+#include "platform/HomeFolders.h"
 #include "platform/MainThread.h"
 #include "platform/MountRoot.h"
 #include "platform/StartupVolume.h"
@@ -11,12 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kHomeRuleDFolders[] = {QStringLiteral("Desktop"), QStringLiteral("Library"), QStringLiteral("Music"),
-                                     QStringLiteral("Documents"), QStringLiteral("Pictures")};
-const QString kHomeRuleCFolders[] = {QStringLiteral("Desktop"), QStringLiteral("Library/Mail"),
-                                     QStringLiteral("Music"), QStringLiteral("Documents"),
-                                     QStringLiteral("Pictures")};
 
 QString withoutTrailingSlash(QString path)
 {
@@ -87,7 +82,7 @@ bool TreeViewController::holdsTickedStandardFolder(const TreeViewNodePtr &folder
 {
     if (folder->fullPath() != homeFolderNodePath())
         return false;
-    for (const QString &name : kHomeRuleDFolders) {
+    for (const QString &name : platform::HomeFolders::standardFolders()) {
         const TreeViewNodePtr standard = homeStandardNode(name);
         if (standard && standard->checkState() != 0)
             return true;
@@ -263,7 +258,8 @@ void TreeViewController::walkAncestors(const TreeViewNodePtr &node, Rule rule, b
             break;
         case Rule::C:
             if (local && ancestor->fullPath() == home) {
-                for (const QString &folder : kHomeRuleCFolders) {
+                const QStringList held = platform::HomeFolders::standardFolders() << platform::HomeFolders::mailFolder();
+                for (const QString &folder : held) {
                     const TreeViewNodePtr standard = homeStandardNode(folder);
                     if (standard && standard->checkState() != 0)
                         return;
@@ -277,10 +273,12 @@ void TreeViewController::walkAncestors(const TreeViewNodePtr &node, Rule rule, b
             if (anyChild(ancestor, isNotChecked))
                 return;
             if (local && homeRuleD && ancestor->fullPath() == home) {
+                // Only the standard folders the home has: one that does not
+                // exist has no node and cannot hold the home mixed for good.
                 bool all = true;
-                for (const QString &folder : kHomeRuleDFolders) {
+                for (const QString &folder : platform::HomeFolders::standardFolders()) {
                     const TreeViewNodePtr standard = homeStandardNode(folder);
-                    if (!standard || standard->checkState() == 0)
+                    if (standard && standard->checkState() == 0)
                         all = false;
                 }
                 if (all)
@@ -329,7 +327,7 @@ void TreeViewController::updateChildNode(const TreeViewNodePtr &node)
     // The standard folders stand at the top, outside the home folder's list,
     // but they are its children: they take its state in every tree.
     if (node->fullPath() == homeFolderNodePath()) {
-        for (const QString &folder : kHomeRuleDFolders) {
+        for (const QString &folder : platform::HomeFolders::standardFolders()) {
             const TreeViewNodePtr standard = homeStandardNode(folder);
             if (!standard)
                 continue;

@@ -8,7 +8,9 @@
 namespace platform {
 
 // The user at the console: the owner of the active graphical session of
-// seat0 as logind records it, else the owner of this process.
+// seat0 as logind records it, else the owner of this process. It answers
+// only who is at the screen; the profile this program acts for is its own
+// user's (ProcessUser).
 class ConsoleUser {
 public:
     static std::optional<uid_t> uid();

@@ -1,43 +1,14 @@
 #include "platform/PrivacyAccess.h"
 
-#include <QMutex>
+#include <QDir>
+#include <QFileInfo>
 
 namespace platform {
 
-namespace {
-
-QMutex openerLock;
-PrivacyAccess::Opener &installedOpener()
+QUrl PrivacyAccess::placeOf(const QString &folder)
 {
-    static PrivacyAccess::Opener opener;
-    return opener;
-}
-
-bool openNothing(const QString &pane, const QString &list, QString *why)
-{
-    if (why)
-        *why = QStringLiteral("%1 (%2): this system keeps no list of programs with full disk access").arg(pane, list);
-    return false;
-}
-
-} // namespace
-
-bool PrivacyAccess::openFullDiskAccessList(QString *why)
-{
-    Opener opener;
-    {
-        QMutexLocker lock(&openerLock);
-        opener = installedOpener();
-    }
-    const QString pane = QStringLiteral("com.apple.preference.security");
-    const QString list = QStringLiteral("Privacy_AllFiles");
-    return opener ? opener(pane, list, why) : openNothing(pane, list, why);
-}
-
-void PrivacyAccess::setOpener(Opener opener)
-{
-    QMutexLocker lock(&openerLock);
-    installedOpener() = std::move(opener);
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return QUrl::fromLocalFile(clean == QLatin1String("/") ? clean : QFileInfo(clean).path());
 }
 
 } // namespace platform

@@ -1,22 +1,19 @@
 #pragma once
 
 #include <QString>
-
-#include <functional>
+#include <QUrl>
 
 namespace platform {
 
-// The system's list of programs allowed to read every file of the user.
-// This system keeps no such list: opening it opens nothing and answers why,
-// for the caller's trace. Tests put their own opener.
+// Access to the user's files. This system keeps no list of programs allowed
+// to read every file: what keeps a backup from a file is the permissions of
+// a folder on its way. The place to mend them is the folder's own place in
+// the file manager, the folder that holds it, where its properties are.
 class PrivacyAccess {
 public:
-    // The settings pane and its list ("Privacy_AllFiles").
-    using Opener = std::function<bool(const QString &pane, const QString &list, QString *why)>;
-
-    static bool openFullDiskAccessList(QString *why = nullptr);
-    // Null restores the system's own.
-    static void setOpener(Opener opener);
+    // The address that opens the folder's place with the desktop's opener:
+    // the folder that holds it (the root stands for itself).
+    static QUrl placeOf(const QString &folder);
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -90,6 +91,11 @@ bool ImageAndTextAndCheckBox::editorEvent(QEvent *event, QAbstractItemModel *mod
                                           const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        // Space on the current row ticks it, as a click on its box does.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return (key == Qt::Key_Space || key == Qt::Key_Select) && toggle(model, index);
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
         && type != QEvent::MouseButtonDblClick)
         return false;
@@ -99,6 +105,11 @@ bool ImageAndTextAndCheckBox::editorEvent(QEvent *event, QAbstractItemModel *mod
         return false;
     if (type != QEvent::MouseButtonRelease)
         return true;
+    return toggle(model, index);
+}
+
+bool ImageAndTextAndCheckBox::toggle(QAbstractItemModel *model, const QModelIndex &index)
+{
     const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }

@@ -4,9 +4,9 @@
 #include <QStyledItemDelegate>
 
 // The rows of the search-result and trash lists: a check box, a 16 by 16
-// icon and the text. Only a click on the check box (within the first 21
-// points of the row, past a 5-point margin) toggles it; a click on the icon
-// or the text leaves it alone.
+// icon and the text. A click on the check box (within the first 21 points
+// of the row, past a 5-point margin) or Space on the current row toggles
+// it; a click on the icon or the text leaves it alone.
 class ImageAndTextAndCheckBox : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -26,5 +26,7 @@ protected:
                      const QModelIndex &index) override;
 
 private:
+    static bool toggle(QAbstractItemModel *model, const QModelIndex &index);
+
     QPixmap mImage;
 };

@@ -2,6 +2,7 @@
 // and the transfer-utility stand-in.
 
 #include "BackupTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "TestFiles.h"
 #include "WebServiceStandIn.h"
 #include "ZarnStandIn.h"
@@ -274,7 +275,7 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     const QList<QVariantMap> starts = settledMessages("ArchiveCleanup");
     ASSERT_EQ(starts.size(), 1);
     EXPECT_EQ(starts.first().value("data").toMap(),
-              (QVariantMap{{"state", "start"}, {"Profile", "tester"}, {"UserName", "Alice"}}));
+              (QVariantMap{{"state", "start"}, {"Profile", HCUtility::currentConsoleUserName()}, {"UserName", "Alice"}}));
     EXPECT_TRUE(cleanup->isArchiveCleanupRunning());
     EXPECT_FALSE(cleanup->otlSyncMsgWindow()->mCleanupNowButton->isEnabled());
 
@@ -293,7 +294,7 @@ TEST_F(ArchiveCleanupFlowTest, StorageServiceCleanupFromStartToDeleted)
     ASSERT_EQ(deleted.size(), 1);
     const QVariantMap data = deleted.first().value("data").toMap();
     EXPECT_EQ(data.value("state"), "deleted");
-    EXPECT_EQ(data.value("Profile"), "tester");
+    EXPECT_EQ(data.value("Profile"), HCUtility::currentConsoleUserName());
     EXPECT_EQ(readAll(data.value("filePath").toString()), (gone + "/a.txt\n" + gone + "/b.txt").toUtf8());
 
     // Only the deleted item leaves the listing; the one that failed stays.

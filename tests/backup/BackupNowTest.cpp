@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include "backupset/FileSystemController.h"
 
@@ -241,7 +242,7 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
                                      {"operationDetailedType", 0},
                                      {"actionType", 0},
                                      {"operationData", QVariantMap{}},
-                                     {"profileName", "tester"},
+                                     {"profileName", HCUtility::currentConsoleUserName()},
                                      {"userName", "Alice"},
                                      {"operationStartType", 0},
                                      {"serverType", server.serverType}}));
@@ -409,7 +410,7 @@ TEST_F(BackupTabTest, StopOfAnotherLocalBackupIsCarriedOnceAndTheScheduleStopOnl
                                  {"operationDetailedType", 0},
                                  {"actionType", 3},
                                  {"operationData", QVariantMap{{"extraOperationSetting", QVariantList{0}}}},
-                                 {"profileName", "tester"},
+                                 {"profileName", HCUtility::currentConsoleUserName()},
                                  {"userName", "Alice"},
                                  {"operationStartType", 0},
                                  {"serverType", 0}}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DaemonStandIn.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "EventLoopWait.h"
 #include "QuestionClicks.h"
 #include "TestAccount.h"
@@ -110,7 +111,8 @@ struct TabRequests {
 };
 
 // The backup view inside a main controller linked to the daemon stand-in,
-// signed in as "Alice" on a storage-service account, console user "tester".
+// signed in as "Alice" on a storage-service account; another user, "tester",
+// holds the screen, and the profile is this program's own user's.
 class BackupTabTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -119,7 +121,7 @@ protected:
         User::sharedUser()->setZarnUser(true);
         User::sharedUser()->setMAccountPlanType(QString());
         platform::ConsoleUser::setOverride(QStringLiteral("tester"));
-        main.setLoggedInprofileName(QStringLiteral("tester"));
+        main.setLoggedInprofileName(HCUtility::currentConsoleUserName());
         main.setDelayScale(0);
         // The question panel answers by the titles of a script; once it runs
         // out, questions are declined and notices acknowledged. The monitor
@@ -263,7 +265,7 @@ protected:
     {
         return {{"type", "operationProgress"},
                 {"userName", "Alice"},
-                {"profileName", "tester"},
+                {"profileName", HCUtility::currentConsoleUserName()},
                 {"operationType", 0},
                 {"operationDetailedType", kind},
                 {"operationStartType", 0},

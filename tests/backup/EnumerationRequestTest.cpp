@@ -1,4 +1,5 @@
 #include "SetEditingTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -83,7 +84,7 @@ TEST_F(SetEditingTest, EnumerationRequestFollowsListFlagsAndAccount)
             continue;
         }
         ASSERT_EQ(seen.size(), 1);
-        const QVariantMap expected = merged({{"Profile", "tester"},
+        const QVariantMap expected = merged({{"Profile", HCUtility::currentConsoleUserName()},
                                              {"UserName", User::sharedUser()->UserName()},
                                              {"BackupsetType", "Online"}},
                                             c.sent);

@@ -1,11 +1,12 @@
 #include "SetEditingTestSupport.h"
 
 #include "AlertPanelClicker.h"
+#include "HomeUnderHomes.h"
 #include "NotificationListener.h"
 
 #include "backup/FullDiskAccessWindow.h"
+#include "ui/DragButton.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "platform/PrivacyAccess.h"
 #include "session/ScheduleArchive.h"
 #include "session/SessionValues.h"
 
@@ -76,7 +77,7 @@ TEST_F(FullDiskAccessTest, PresentingTwiceStartsOneTimerAndPostsOneNotification)
     EXPECT_TRUE(windowShown());
     EXPECT_EQ(requests.timerStarts, 1);
     EXPECT_EQ(windowNotifications(), 1);
-    EXPECT_TRUE(editing->fullDiskAccessWindow()->descriptionTextField()->text().contains("needs full disk access"));
+    EXPECT_TRUE(editing->fullDiskAccessWindow()->descriptionTextField()->text().contains("could not be read"));
 }
 
 // Every close, close box included, keeps the window away (the timer and the
@@ -125,8 +126,7 @@ TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
     clickOnLinkAlert("Grant Full Disk Access");
     editing->skipFullDiskAccessBtnAction();
     ASSERT_EQ(linkAlerts.size(), 2);
-    EXPECT_TRUE(linkAlerts[0].contains("Warning! Backup operations will not work without these permissions."));
-    EXPECT_TRUE(linkAlerts[0].contains("/online-backup-mac-faq#pre-authorize\""));
+    EXPECT_TRUE(linkAlerts[0].contains("Warning! Backup operations will not work</p>"));
     EXPECT_EQ(linkAlerts[1], "Grant Full Disk Access|OK");
     EXPECT_TRUE(windowShown());
     EXPECT_FALSE(editing->forcefullyClosedFDAWindow());
@@ -141,23 +141,31 @@ TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
     EXPECT_TRUE(file.readAll().isEmpty());
 }
 
-// The window's links: the settings list through the platform and the FAQ
-// page through the opener.
-TEST_F(FullDiskAccessTest, WindowButtonsOpenTheListAndTheFaq)
+// The window names the folder that could not be read, in a home under
+// "/home", and its button opens that folder's place through the opener;
+// there is no list to drag into and no page of another system to learn from.
+TEST_F(FullDiskAccessTest, TheWindowNamesTheUnreadableFolderAndOpensItsPlace)
 {
-    QStringList opened;
-    platform::PrivacyAccess::setOpener([&](const QString &pane, const QString &list, QString *) {
-        opened.append(pane + "/" + list);
-        return true;
-    });
+    HomeUnderHomes home;
+    ASSERT_TRUE(home.isValid());
+    const QString locked = home.path() + "/Private";
+    ASSERT_TRUE(QDir().mkpath(locked));
+    env.setKey("FullDiskAccessProbeFolder", locked);
     editing->presentFullDiskAccessWindow();
-    editing->fullDiskAccessWindow()->openSecurityAndPrivacyBtn()->click();
-    editing->fullDiskAccessWindow()->learnMoreFullDiskAccessBtn()->click();
-    platform::PrivacyAccess::setOpener(nullptr);
-    EXPECT_EQ(opened, QStringList{"com.apple.preference.security/Privacy_AllFiles"});
+    FullDiskAccessWindow *window = editing->fullDiskAccessWindow();
+    ASSERT_TRUE(windowShown());
+    const QString text = window->descriptionTextField()->text();
+    EXPECT_TRUE(text.contains("\"" + locked + "\" could not be read")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Permissions")) << text.toStdString();
+    EXPECT_FALSE(window->openSecurityAndPrivacyBtn()->text().contains('&'));
+    EXPECT_TRUE(window->openSecurityAndPrivacyBtn()->isVisible());
+    EXPECT_FALSE(window->learnMoreFullDiskAccessBtn()->isVisible());
+    EXPECT_FALSE(window->dragBtn()->isVisible());
+    window->openSecurityAndPrivacyBtn()->click();
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(pages.first().path(), "/online-backup-mac-faq");
-    EXPECT_EQ(pages.first().fragment(), "pre-authorize");
+    EXPECT_EQ(pages.first(), QUrl::fromLocalFile(home.path()));
+    // The skip warning leads nowhere else either.
+    EXPECT_FALSE(BackupViewController::fullDiskAccessSkipWarning().contains("href"));
 }
 
 // Before 10.14 the window, its timer and its notification never come.

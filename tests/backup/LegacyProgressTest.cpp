@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "NotificationListener.h"
 
 #include "ui/BackupSummary.h"
@@ -66,7 +67,7 @@ TEST_F(BackupTabTest, LegacyStateWordsDriveTheTab)
     EXPECT_TRUE(tab->mBackupRunning());
 
     tabs()->setMDisplayRefreshGuide(false);
-    deliver(legacy("Success", QVariantMap{{"succesFileCount", 3}, {"Profile", "tester"}, {"StartTime", "07-04-2025 10:15:00"}}));
+    deliver(legacy("Success", QVariantMap{{"succesFileCount", 3}, {"Profile", HCUtility::currentConsoleUserName()}, {"StartTime", "07-04-2025 10:15:00"}}));
     EXPECT_FALSE(tab->mBackupRunning());
     EXPECT_TRUE(tab->startBackupImmdtly()->isEnabled());
     EXPECT_TRUE(main.currentProcess().isEmpty());
@@ -84,7 +85,7 @@ TEST_F(BackupTabTest, LegacyCompletionsShowTheirSummaryOrReaction)
         bool summary;
         const char *summaryEnd;
     };
-    const QVariantMap mine{{"Profile", "tester"}, {"StartTime", "s"}};
+    const QVariantMap mine{{"Profile", HCUtility::currentConsoleUserName()}, {"StartTime", "s"}};
     auto with = [&mine](const QVariantMap &more) { return merged(mine, more); };
     const QList<LegacyCase> cases{
         {"success of another macOS user", "Success", QVariantMap{{"Profile", "someone"}}, "", false, ""},
@@ -200,7 +201,7 @@ TEST_F(BackupTabTest, BandwidthSliderTellsTheDaemon)
     tab->sendBandwidthchaged(35);
     const QList<QVariantMap> sent = settledMessages("BackupRestore");
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent.first().value("data").toMap(), (QVariantMap{{"Profile", "tester"},
+    EXPECT_EQ(sent.first().value("data").toMap(), (QVariantMap{{"Profile", HCUtility::currentConsoleUserName()},
                                                                {"mpcName", main.mpcName()},
                                                                {"UserName", "Alice"},
                                                                {"JobType", "IntBackup"},

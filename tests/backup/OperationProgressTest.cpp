@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include "ui/BackupSummary.h"
 #include "foundation/log/HCBackupProgressLogger.h"
@@ -12,7 +13,7 @@ using namespace std::string_literals;
 
 namespace {
 
-QVariantMap job(int type, int kind, int start, const QString &profile = QStringLiteral("tester"))
+QVariantMap job(int type, int kind, int start, const QString &profile = HCUtility::currentConsoleUserName())
 {
     return {{"operationType", type}, {"operationDetailedType", kind}, {"operationStartType", start},
             {"profileName", profile}};

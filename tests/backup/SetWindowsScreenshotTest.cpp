@@ -74,7 +74,7 @@ TEST(SetWindowsScreenshot, RendersTheSetWindowsAndTheFullDiskAccessWindow)
     tab.presentFullDiskAccessWindow();
     FullDiskAccessWindow *access = tab.fullDiskAccessWindow();
     ASSERT_TRUE(access->isVisible());
-    EXPECT_TRUE(access->descriptionTextField()->text().contains("needs full disk access"));
+    EXPECT_TRUE(access->descriptionTextField()->text().contains("could not be read"));
     save(access, folder, QStringLiteral("full-disk-access-window.png"));
 
     AlertPaneWindowController warning(QStringLiteral("Grant Full Disk Access"), QStringLiteral("OK"));

@@ -1,4 +1,5 @@
 #include "SetEditingTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include "MountTableFixture.h"
 #include "SavedMainWindowFrame.h"
@@ -86,7 +87,7 @@ protected:
         QVariantList jobs;
         if (runs)
             jobs.append(QVariantMap{{"operationType", 0}, {"operationDetailedType", 0}, {"operationStartType", 0},
-                                    {"profileName", "tester"}});
+                                    {"profileName", HCUtility::currentConsoleUserName()}});
         ASSERT_TRUE(platform::PropertyList::write(jobsPath, QVariantMap{{User::sharedUser()->UserName(), jobs}}));
     }
 

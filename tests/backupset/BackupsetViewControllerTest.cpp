@@ -1,4 +1,5 @@
 #include "SetTableTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include "../foundation_widgets/ScreenshotFolder.h"
 
@@ -56,7 +57,7 @@ TEST_F(BackupSetTable, SignedOutShowsTheHomeFoldersUnderTheStartupVolume)
 
     QDir().mkpath(home + "/Library/Mail");
     table->readBackupSetFromFile();
-    EXPECT_EQ(paths().value(1), prefix + home + "/Library/Mail");
+    EXPECT_EQ(paths().value(4), prefix + home + "/Library/Mail");
     EXPECT_EQ(paths().size(), 5);
 }
 
@@ -300,7 +301,7 @@ TEST_F(BackupSetRemoval, ConfirmingUnticksTheRowsAndTellsTheDaemonTwice)
     EXPECT_EQ(table->theTextView()->toPlainText(), a);
     ASSERT_TRUE(daemon.waitForMessages(1));
     EXPECT_EQ(daemon.received().first().value("data").toMap(),
-              (QVariantMap{{"Profile", "tester"}, {"UserName", "Alice"}, {"ChangeType", "Online"}}));
+              (QVariantMap{{"Profile", HCUtility::currentConsoleUserName()}, {"UserName", "Alice"}, {"ChangeType", "Online"}}));
     EXPECT_EQ(receivedUpToSentinel(), QStringList{"BackupSetChanged:Online"});
 
     table->deleteChosenItems();
@@ -411,7 +412,7 @@ TEST_F(BackupSetRemoval, DeleteOperationCarriesEveryRowUnlessABackupMustEnumerat
     ASSERT_TRUE(daemon.waitForMessages(1));
     const QVariantMap message = daemon.received().last();
     EXPECT_EQ(message.value("type"), "DeleteOperation");
-    EXPECT_EQ(message.value("data").toMap(), (QVariantMap{{"Profile", "tester"},
+    EXPECT_EQ(message.value("data").toMap(), (QVariantMap{{"Profile", HCUtility::currentConsoleUserName()},
                                                            {"UserName", "Alice"},
                                                            {"BackupsetType", "Online"},
                                                            {"Delete", QVariantList{a, b}}}));

@@ -84,9 +84,9 @@ TEST_F(DefaultBackupSet, TheWalkLoadsTheHomeChainAndPutsTheHomeFoldersOnTop)
     };
     const QList<Case> cases = {
         {"with mail", {"Desktop", "Library/Mail", "Music", "Documents", "Pictures"},
-         {"Desktop", "Library", "Music", "Documents", "Pictures"}, true},
+         {"Desktop", "Music", "Documents", "Pictures"}, true},
         {"no mail, no music", {"Desktop", "Library", "Documents", "Pictures"},
-         {"Desktop", "Library", "Documents", "Pictures"}, false},
+         {"Desktop", "Documents", "Pictures"}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,8 +115,11 @@ TEST_F(DefaultBackupSet, TheWalkLoadsTheHomeChainAndPutsTheHomeFoldersOnTop)
             return node && !node->childList().isEmpty();
         }));
         const TreeViewNodePtr homeNode = controller.mController().mMapTable().value(homeTree());
-        ASSERT_EQ(homeNode->childList().size(), 1);
-        EXPECT_EQ(homeNode->childList().first()->relativePath(), QStringLiteral("Projects"));
+        // "Library" is no standard folder here: it stays in the home's list.
+        QStringList inHome;
+        for (const TreeViewNodePtr &child : homeNode->childList())
+            inHome << child->relativePath();
+        EXPECT_EQ(inHome, (QStringList{QStringLiteral("Library"), QStringLiteral("Projects")}));
     }
 }
 
@@ -140,7 +143,7 @@ TEST_F(DefaultBackupSet, TicksTheDefaultFoldersOfEachTreeAndSavesThem)
         enumeratingOwner.kind = c.kind;
         QFile::remove(file(c.setFile));
         controller.mController().setMBackupSet({});
-        refreshAndWalk(5);
+        refreshAndWalk(4);
         // A folder already on is left alone.
         controller.mController().mMapTable().value(homeTree() + QStringLiteral("/Desktop"))->setCheckBoxState(1);
         bool done = false;
@@ -210,10 +213,50 @@ TEST_F(DefaultBackupSet, AFirstSignInWithNoWindowSavesTheDefaultFolders)
     }
 }
 
+// A German desktop names its user folders in German (user-dirs.dirs): they
+// stand at the top and make the default selection, and the one the home
+// lacks is told instead of left out without a word. An English "Desktop"
+// left over is a folder like any other.
+TEST_F(DefaultBackupSet, TheDesktopsOwnFolderNamesMakeTheSelection)
+{
+    QDir().mkpath(home + QStringLiteral("/.config"));
+    QFile dirs(home + QStringLiteral("/.config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("# written by xdg-user-dirs-update\n"
+               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+               "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+               "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+               "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+    dirs.close();
+    makeHome({QStringLiteral("Schreibtisch"), QStringLiteral("Dokumente"), QStringLiteral("Musik"),
+              QStringLiteral("Desktop"), QStringLiteral("Projects")});
+    enumeratingOwner.kind = BackupSetOwnerKind::OnlineBackupView;
+    controller.refreshLocalView();
+    controller.numberOfChildrenOfItem(nullptr);
+    ASSERT_TRUE(waitForCondition([&] {
+        return controller.isThreadRunning() == 0 && topNames().size() > 3
+               && topNames().first() == QLatin1String("Schreibtisch");
+    }));
+    EXPECT_EQ(topNames().mid(0, 3),
+              (QStringList{QStringLiteral("Schreibtisch"), QStringLiteral("Musik"), QStringLiteral("Dokumente")}));
+    EXPECT_EQ(controller.missingDefaultFolders(), QStringList{home + QStringLiteral("/Bilder")});
+
+    bool done = false;
+    controller.addDefaultBackupset([&] { done = true; });
+    ASSERT_TRUE(waitForCondition([&] { return done; }));
+    QStringList saved;
+    for (const QVariant &entry : platform::PropertyList::readArray(file(20)))
+        saved << entry.toString();
+    EXPECT_EQ(saved, (QStringList{home + QStringLiteral("/Dokumente"), home + QStringLiteral("/Musik"),
+                                  home + QStringLiteral("/Schreibtisch")}));
+}
+
 TEST_F(DefaultBackupSet, RefreshingTheHomeLibrarySkipsOneStepOfTheWalk)
 {
     makeHome({"Desktop", "Library/Mail", "Music", "Documents", "Pictures"});
-    refreshAndWalk(5);
+    refreshAndWalk(4);
     TreeViewController &tree = controller.mController();
     const TreeViewNodePtr root = tree.mRootItem();
     const TreeViewNodePtr library = tree.mMapTable().value(homeTree() + QStringLiteral("/Library"));

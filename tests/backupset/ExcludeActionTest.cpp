@@ -14,7 +14,7 @@ namespace {
 using namespace ExclusionKeys;
 
 // Both trees over the same volumes: the startup disk with
-// ~/Library/Caches and /Users/ann/Movies/clip, and another volume "Backup".
+// ~/.cache and /Users/ann/Movies/clip, and another volume "Backup".
 struct LoadedTree {
     TreeViewNodePtr disk, caches, movies, clip, backupMovies;
     void build(BackupSetFileController &c, const QString &mountRoot)
@@ -24,7 +24,7 @@ struct LoadedTree {
         TreeBuilder b{tree};
         const TreeViewNodePtr root = tree.mRootItem();
         disk = b.add(root, QStringLiteral("Disk"), 0);
-        caches = b.addPath(disk, QDir::homePath().mid(1) + QStringLiteral("/Library/Caches"), 0);
+        caches = b.addPath(disk, QDir::homePath().mid(1) + QStringLiteral("/.cache"), 0);
         movies = b.addPath(disk, QStringLiteral("Users/ann/Movies"), 0);
         clip = b.add(movies, QStringLiteral("clip"), 0, false);
         backupMovies = b.addPath(b.add(root, QStringLiteral("Backup"), 0), QStringLiteral("Users/ann/Movies"), 0);
@@ -84,7 +84,7 @@ TEST_F(ExcludeAction, ExcludingAndUnExcludingRows)
     EXPECT_EQ(typesUpToSentinel(), QStringList{"ExcludeChanged"});
 
     // A profile path goes to the profile list.
-    const QString caches = QDir::homePath() + "/Library/Caches";
+    const QString caches = QDir::homePath() + "/.cache";
     online.excludefilePath(onlineTree.caches);
     EXPECT_EQ(list(kUserProfileDefaultExclusion).value(caches), QVariant(1));
     EXPECT_EQ(list(kUserSpecifiedExclusion).value(caches), QVariant());

@@ -211,9 +211,9 @@ TEST_F(ExcludeView, EditsReachTheTreesAtOnce)
     addPath("/mine");
     addPath("/MINE");
     EXPECT_EQ(notices, (QStringList{"add /mine", "add /MINE"}));
-    // The defaults and one row for the two spellings.
+    // The defaults and a row for each spelling: here they name two files.
     EXPECT_EQ(view->rows().mExcludeFileDataSource().size(),
-              ExclusionDefaults::systemList().size() + ExclusionDefaults::profileList().size() + 1);
+              ExclusionDefaults::systemList().size() + ExclusionDefaults::profileList().size() + 2);
 
     // A check-box click flips the row once and says which way.
     notices.clear();

@@ -60,7 +60,7 @@ TEST_F(ExclusionLists_, FullPathRulesInOrder)
         {"a longer name is not the entry", startup() + "/Users/ann/MyMovies", false, {"/Movies"}, {}, false},
         {"startup disk and / in the user list", startup(), false, {"/"}, {}, true},
         {"/ marks no other row", startup() + "/a", false, {"/"}, {}, false},
-        {"profile entry", startup() + home + "/Library/Caches", false, {}, {home + "/Library/Caches"}, true},
+        {"profile entry", startup() + home + "/.cache", false, {}, {home + "/.cache"}, true},
         {"startup disk and / in the profile list", startup(), false, {}, {"/"}, true},
         {"nothing listed", startup() + "/a", false, {}, {}, false},
     };
@@ -106,10 +106,10 @@ TEST_F(ExclusionLists_, NamePatternsFoldCaseAndMatchAnywhere)
 TEST_F(ExclusionLists_, ProfilePathsAreRecognisedByTheirEnd)
 {
     const QString home = QDir::homePath();
-    EXPECT_TRUE(ExclusionLists::isPartOfUserSpecificDefaultExclusion(home + "/Library/Caches"));
-    EXPECT_TRUE(ExclusionLists::isPartOfUserSpecificDefaultExclusion("/Library/Logs"));
-    EXPECT_TRUE(ExclusionLists::isPartOfUserSpecificDefaultExclusion(otherVolume("/Library/Logs")));
-    EXPECT_FALSE(ExclusionLists::isPartOfUserSpecificDefaultExclusion(home + "/Library/Caches/app"));
+    EXPECT_TRUE(ExclusionLists::isPartOfUserSpecificDefaultExclusion(home + "/.cache"));
+    EXPECT_TRUE(ExclusionLists::isPartOfUserSpecificDefaultExclusion("/var/log"));
+    EXPECT_TRUE(ExclusionLists::isPartOfUserSpecificDefaultExclusion(otherVolume("/var/log")));
+    EXPECT_FALSE(ExclusionLists::isPartOfUserSpecificDefaultExclusion(home + "/.cache/app"));
     EXPECT_FALSE(ExclusionLists::isPartOfUserSpecificDefaultExclusion("/"));
 }
 
@@ -223,7 +223,7 @@ TEST_F(ExclusionListsTree, SettingsMessagesReachLoadedNodesOfEveryVolume)
     EXPECT_FALSE(clip->isExcluded());
     EXPECT_FALSE(lists.listsContain("/Users/ann/Movies"));
 
-    const QString caches = QDir::homePath() + "/Library/Caches";
+    const QString caches = QDir::homePath() + "/.cache";
     lists.ExlucdeFiles("add", {{"add", QVariantList{caches}}}, tree.mMapTable());
     EXPECT_EQ(lists.mDefaultUserProfileExcludeFilesArray(), QStringList{caches});
 

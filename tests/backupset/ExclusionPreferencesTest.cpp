@@ -2,6 +2,7 @@
 #include "HomeUnderHomes.h"
 
 #include "backupset/ExclusionDefaults.h"
+#include "backupset/ExclusionLists.h"
 #include "backupset/ExclusionPreferences.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
@@ -81,9 +82,9 @@ TEST_F(ExclusionPreferences_, NewAccountIsSeededAndShowsEveryDefault)
 
 TEST_F(ExclusionPreferences_, PreparingTakesOverAndCompletesOlderEntries)
 {
-    const QString logs = home + "/Library/Logs";
-    const QString vaults = ExclusionDefaults::laterProfilePaths().at(0);
-    const QString sat = ExclusionDefaults::laterProfilePaths().at(1);
+    const QString logs = ExclusionDefaults::profileList().at(2);
+    // A list seeded with the other platform's folders, which never exist here.
+    const QString otherPlatformLogs = home + "/Library/Logs";
     struct Case {
         const char *name;
         QVariantMap entry;
@@ -103,11 +104,22 @@ TEST_F(ExclusionPreferences_, PreparingTakesOverAndCompletesOlderEntries)
          seededDefault,
          profileWithLogsOff,
          {{"/mine", 1}}},
-        {"a profile list without the two later paths gains both",
-         {{kUserProfileDefaultExclusion, QVariantMap{{logs, 0}}}, {kDefaultExclusion, QVariantMap{{"/usr", 0}}}},
+        {"a profile list of the other platform gains this system's paths",
+         {{kUserProfileDefaultExclusion, QVariantMap{{otherPlatformLogs, 0}}},
+          {kDefaultExclusion, QVariantMap{{"/usr", 0}}}},
          {},
          {{"/usr", 0}},
-         {{logs, 0}, {vaults, true}, {sat, true}},
+         [&] {
+             QVariantMap expected = seededProfile;
+             expected.insert(otherPlatformLogs, 0);
+             return expected;
+         }(),
+         {}},
+        {"a listed path keeps its state",
+         {{kUserProfileDefaultExclusion, QVariantMap{{logs, 0}}}},
+         {},
+         seededDefault,
+         profileWithLogsOff,
          {}},
         {"the monitor's default list is taken over",
          {{"AutomaticSync", "1"}},
@@ -215,17 +227,17 @@ TEST_F(ExclusionPreferences_, SaveSortsRowsIntoTheirListsAndKeepsOtherKeys)
 {
     writeEntry({{"ShowHiddenFilesKey ", true},
                 {kUserSpecifiedExclusion, QVariantMap{{"/dropped", 1}}},
-                {kUserProfileDefaultExclusion, QVariantMap{{otherVolume("/Library/Logs"), 1}}}});
+                {kUserProfileDefaultExclusion, QVariantMap{{otherVolume("/var/log"), 1}}}});
     ExclusionRows rows;
-    rows.mExcludeFileDataSource() = {SourceListNode("/usr", 0), SourceListNode(home + "/Library/Caches", 1),
-                                     SourceListNode(otherVolume("/Library/Logs"), 1), SourceListNode("/mine", 0)};
+    rows.mExcludeFileDataSource() = {SourceListNode("/usr", 0), SourceListNode(home + "/.cache", 1),
+                                     SourceListNode(otherVolume("/var/log"), 1), SourceListNode("/mine", 0)};
     rows.partialExcludeTagValueArr() = {SourceListNode("report", 1), SourceListNode("a?c", 0)};
     ASSERT_TRUE(ExclusionPreferences::saveExcludePreference("Alice", rows, false));
     EXPECT_EQ(entry(), (QVariantMap{{"ShowHiddenFilesKey ", true},
                                     {kEnableExcludeHiddenFiles, false},
                                     {kDefaultExclusion, QVariantMap{{"/usr", 0}}},
-                                    {kUserProfileDefaultExclusion, QVariantMap{{home + "/Library/Caches", 1}}},
-                                    {kUserSpecifiedExclusion, QVariantMap{{otherVolume("/Library/Logs"), 1}, {"/mine", 0}}},
+                                    {kUserProfileDefaultExclusion, QVariantMap{{home + "/.cache", 1}}},
+                                    {kUserSpecifiedExclusion, QVariantMap{{otherVolume("/var/log"), 1}, {"/mine", 0}}},
                                     {kPartialFileExclusion, QVariantMap{{"report", 1}, {"a?c", 0}}}}));
     EXPECT_EQ(list(kUserSpecifiedExclusion).value("/mine").typeId(), QMetaType::LongLong);
 }
@@ -272,6 +284,38 @@ TEST_F(ExclusionPreferences_, AHomeUnderHomesIsNeverADefaultExclusion)
         for (const QString &key : {kDefaultExclusion, kUserSpecifiedExclusion, kUserProfileDefaultExclusion})
             EXPECT_FALSE(list(key).contains("/home")) << key.toStdString();
     }
+}
+
+// A new account's profile defaults name this system's own folders: the
+// user's cache folder (where the desktop moves it too) and the trash, each
+// of which exists in a home under "/home"; nothing of the other platform.
+TEST_F(ExclusionPreferences_, ProfileDefaultsAreThisSystemsCachesAndTrash)
+{
+    HomeUnderHomes homes;
+    ASSERT_TRUE(homes.isValid());
+    const QString mine = homes.path();
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    for (const QString &cache : {mine + "/.cache", mine + "/var/cache-of-mine"}) {
+        SCOPED_TRACE(cache.toStdString());
+        if (cache.endsWith("/.cache"))
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        writeStore({{"Bob", QVariantMap{{"AutomaticSync", "1"}}}});
+        prepareAndLoad();
+        const QVariantMap profile = list(kUserProfileDefaultExclusion);
+        EXPECT_EQ(profile.value(cache), QVariant(true));
+        EXPECT_EQ(profile.value(mine + "/.local/share/Trash"), QVariant(true));
+        for (auto it = profile.cbegin(); it != profile.cend(); ++it)
+            EXPECT_FALSE(it.key().contains("/Library")) << it.key().toStdString();
+        // An excluded cache row is a profile row, stored as one.
+        EXPECT_EQ(stateOf(full.rows, cache), 1);
+        EXPECT_TRUE(ExclusionLists::isPartOfUserSpecificDefaultExclusion(cache));
+    }
+    if (oldCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 TEST_F(ExclusionPreferences_, NoWriterReplacesAStoreThatCannotBeParsed)

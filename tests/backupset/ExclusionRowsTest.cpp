@@ -13,7 +13,7 @@ protected:
     {
         ExclusionStoreTest::SetUp();
         rows.mExcludeFileDataSource() = {SourceListNode("/System", 1, true),
-                                         SourceListNode(QDir::homePath() + "/Library/Caches", 1, true),
+                                         SourceListNode(ExclusionDefaults::profileList().at(0), 1, true),
                                          SourceListNode("/Users/ann/Caf\u00e9", 0, true), SourceListNode("/mine", 1, true)};
         for (const QString &name : ExclusionDefaults::patterns())
             rows.partialExcludeTagValueArr().append(SourceListNode(name, 1));
@@ -59,7 +59,7 @@ TEST_F(ExclusionRows_, OnlyUserRowsCanBeRemoved)
 
 TEST_F(ExclusionRows_, AddingAListedPathSwitchesItsRowOn)
 {
-    rows.addToExclusionList({"/users/ANN/cafe", "/a*", QDir::homePath(), "/gone"});
+    rows.addToExclusionList({"/Users/ann/Caf\u00e9", "/a*", QDir::homePath(), "/gone"});
     const auto &full = rows.mExcludeFileDataSource();
     // The folder first; the listed path switched on, not added again.
     ASSERT_EQ(full.size(), 7);
@@ -70,6 +70,22 @@ TEST_F(ExclusionRows_, AddingAListedPathSwitchesItsRowOn)
     // "*" is a plain character: a new row, nothing else switched.
     EXPECT_EQ(full.at(5).name(), "/a*");
     EXPECT_EQ(full.at(6), SourceListNode("/gone", 1, true));
+}
+
+// Names that differ only by case, or by how an accent is written, are other
+// files here: each gets a row of its own, and the listed row keeps its state.
+TEST_F(ExclusionRows_, APathDifferingOnlyByCaseOrAccentIsAnotherRow)
+{
+    const QString home = QDir::homePath();
+    rows.mExcludeFileDataSource().append(SourceListNode(home + "/projects", 0, true));
+    const QStringList added{home + "/Projects", "/users/ANN/cafe", "/Users/ann/Cafe\u0301"};
+    rows.addToExclusionList(added);
+    const auto &full = rows.mExcludeFileDataSource();
+    ASSERT_EQ(full.size(), 5 + added.size());
+    EXPECT_EQ(full.at(2), SourceListNode("/Users/ann/Caf\u00e9", 0, true));
+    EXPECT_EQ(full.at(4), SourceListNode(home + "/projects", 0, true));
+    for (int i = 0; i < added.size(); ++i)
+        EXPECT_EQ(full.at(5 + i), SourceListNode(added.at(i), 1, true)) << added.at(i).toStdString();
 }
 
 TEST_F(ExclusionRows_, ToggleTellsTheTreesWhichWay)

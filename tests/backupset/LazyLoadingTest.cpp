@@ -342,14 +342,16 @@ TEST_F(LazyLoading, TheWorkerOpensMixedFoldersBelowAnExpandedOneExceptInsideTheH
     }
 }
 
-TEST_F(LazyLoading, TheHomeFolderListsItsFiveStandardFoldersOnlyInTheMap)
+// The standard folders stand at the top; "Library" is none here and stays
+// in the home's list.
+TEST_F(LazyLoading, TheHomeFolderListsItsStandardFoldersOnlyInTheMap)
 {
     const QString home = QDir::homePath();
     for (const char *name : {"Desktop", "Library", "Music", "Documents", "Pictures", "Projects"})
         QDir().mkpath(home + QLatin1Char('/') + QLatin1String(name));
     const QString homeTree = treePath(home);
     const TreeViewNodePtr folder = loadFolder(homeTree, 0);
-    EXPECT_EQ(names(folder->childList()), QStringList({QStringLiteral("Projects")}));
+    EXPECT_EQ(names(folder->childList()), QStringList({QStringLiteral("Library"), QStringLiteral("Projects")}));
     for (const char *name : {"Desktop", "Library", "Music", "Documents", "Pictures"})
         EXPECT_TRUE(controller.mController().mMapTable().contains(homeTree + QLatin1Char('/') + QLatin1String(name)));
 }

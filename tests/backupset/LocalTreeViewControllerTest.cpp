@@ -1,4 +1,5 @@
 #include "SetTableTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include "backupset/LocalTreeViewController.h"
 #include "localbackup/LocalBackupViewController.h"
@@ -85,7 +86,7 @@ TEST_F(LocalSetWindow, SavingATickedFolderTellsTheDaemonOfALocalChange)
     const QVariantMap first = daemon.received().first();
     EXPECT_EQ(first.value("type"), "BackupSetChanged");
     EXPECT_EQ(first.value("data").toMap(),
-              (QVariantMap{{"Profile", "tester"}, {"UserName", "Alice"}, {"ChangeType", "Local"}}));
+              (QVariantMap{{"Profile", HCUtility::currentConsoleUserName()}, {"UserName", "Alice"}, {"ChangeType", "Local"}}));
     EXPECT_EQ(receivedUpToSentinel(), (QStringList{"BackupSetChanged:Local", "RemoteManage:LocalBackupSet"}));
 }
 

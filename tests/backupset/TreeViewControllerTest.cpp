@@ -1,3 +1,4 @@
+#include "HomeUnderHomes.h"
 #include "TreeTestSupport.h"
 
 #include "TestEnvironment.h"
@@ -184,32 +185,44 @@ protected:
         if (local)
             tree.setDelegate(local);
     }
-    void makeHome(bool withPictures)
+    void makeHome(bool withPictures, bool withLibrary = true)
     {
         home = build.addPath(disk, QDir::homePath(), -1);
         for (const QString &name : {QStringLiteral("Desktop"), QStringLiteral("Library"), QStringLiteral("Music"),
                                     QStringLiteral("Documents"), QStringLiteral("Pictures"), QStringLiteral("other")}) {
-            if (name == QLatin1String("Pictures") && !withPictures)
+            if ((name == QLatin1String("Pictures") && !withPictures) || (name == QLatin1String("Library") && !withLibrary))
                 continue;
             standard[name] = build.add(home, name, 1);
         }
+        if (!withLibrary)
+            return;
         standard[QStringLiteral("Mail")] = build.add(standard[QStringLiteral("Library")], QStringLiteral("Mail"), 1);
         standard[QStringLiteral("Library")]->setIsExpanded(false);
     }
 };
 
-TEST_F(HomeFolderRules, CheckingTheLastChildChecksHomeOnlyWithEveryStandardFolder)
+// Only the standard folders the home has count: a home under "/home" has no
+// "Library", and one without a Pictures folder is still ticked whole; a
+// standard folder that is there and unticked keeps it mixed.
+TEST_F(HomeFolderRules, CheckingTheLastChildChecksHomeWithEveryStandardFolderItHas)
 {
+    HomeUnderHomes homes;
+    ASSERT_TRUE(homes.isValid());
     struct Case {
         bool local;
         bool withPictures;
+        bool picturesTicked;
         qint64 home;
     };
-    for (const Case &c : {Case{true, true, 1}, Case{true, false, -1}, Case{false, false, 1}}) {
-        SCOPED_TRACE(testing::Message() << "local " << c.local << " pictures " << c.withPictures);
+    for (const Case &c : {Case{true, true, true, 1}, Case{true, false, false, 1}, Case{true, true, false, -1},
+                          Case{false, true, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << "local " << c.local << " pictures " << c.withPictures << " ticked "
+                                        << c.picturesTicked);
         RecordingLocalTreeDelegate local;
         startOver(c.local ? &local : nullptr);
-        makeHome(c.withPictures);
+        makeHome(c.withPictures, false);
+        if (c.withPictures && !c.picturesTicked)
+            standard[QStringLiteral("Pictures")]->setCheckBoxState(0);
         standard[QStringLiteral("other")]->setCheckBoxState(0);
         tree.toggleCheckboxStateforNode(standard[QStringLiteral("other")]);
         EXPECT_EQ(home->checkState(), c.home);

@@ -1,4 +1,5 @@
 #include "LocalBackupTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include "MountTableFixture.h"
 #include "localbackup/LocalBackupNowChecks.h"
@@ -140,7 +141,7 @@ TEST_F(LocalBackupTest, BackupNowSendsTheLocalBackupOperation)
     EXPECT_EQ(data.value("operationDetailedType").toInt(), 8);
     EXPECT_EQ(data.value("actionType").toInt(), 0);
     EXPECT_EQ(data.value("operationData").toMap(), (QVariantMap{{"localBackupDestination", drive}}));
-    EXPECT_EQ(data.value("profileName").toString(), "tester");
+    EXPECT_EQ(data.value("profileName").toString(), HCUtility::currentConsoleUserName());
     EXPECT_EQ(data.value("userName").toString(), "Alice");
     EXPECT_EQ(data.value("operationStartType").toInt(), 0);
     EXPECT_TRUE(QList<int>({0, 1, 3}).contains(data.value("serverType").toInt()));

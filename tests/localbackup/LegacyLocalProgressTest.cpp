@@ -1,4 +1,5 @@
 #include "LocalBackupTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include <QProgressBar>
 
@@ -11,7 +12,7 @@ QVariantList typed(const QString &word, const QVariantMap &data = {})
 
 QVariantMap ended(const QVariantMap &more = {})
 {
-    QVariantMap data{{"Profile", "tester"},  {"StartTime", "07-04-2025 10:15:00 am"},
+    QVariantMap data{{"Profile", HCUtility::currentConsoleUserName()},  {"StartTime", "07-04-2025 10:15:00 am"},
                      {"succesFileCount", 4}, {"incSuccessFileCount", 1},
                      {"failureFileCount", 0}, {"TotalBackedupSize", 4000}};
     for (auto it = more.begin(); it != more.end(); ++it)

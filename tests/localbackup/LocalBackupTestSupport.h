@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DaemonStandIn.h"
+#include "foundation/system/HCUtilityProcesses.h"
 #include "EventLoopWait.h"
 #include "FakeSession.h"
 #include "TestAccount.h"
@@ -25,7 +26,8 @@
 #include <gtest/gtest.h>
 
 // The local backup view over a fake session linked to the daemon stand-in,
-// signed in as "Alice" (console user and profile "tester"), with a drive
+// signed in as "Alice" (another user, "tester", at the screen; the profile
+// this program's own user's), with a drive
 // "Backup Drive" under the test's mount root when the view is set up, and
 // recorded as the destination. What the view asks of the shell is recorded from its signals.
 class LocalBackupTest : public ::testing::Test {
@@ -35,7 +37,7 @@ protected:
         setUpTestAccount();
         User::sharedUser()->setMAccountPlanType(QString());
         platform::ConsoleUser::setOverride(QStringLiteral("tester"));
-        session.state().loggedInProfileName = QStringLiteral("tester");
+        session.state().loggedInProfileName = HCUtility::currentConsoleUserName();
         session.state().setTabListSelectedRowQuery([this] { return selectedRow; });
         session.state().setLocalPaneOnScreenQuery([this] { return localPaneOnScreen; });
         session.state().setRestoreSourceIsOnlineAccountQuery([this] { return restoreShowsOnlineAccount; });
@@ -117,14 +119,14 @@ protected:
 
     // An "operationProgress" of this local backup, primed as the shell
     // primes the view on a job's first message.
-    static QVariantMap progress(int type, const QVariantMap &data = {}, const QString &profile = "tester")
+    static QVariantMap progress(int type, const QVariantMap &data = {}, const QString &profile = HCUtility::currentConsoleUserName())
     {
         return {{"type", "operationProgress"},       {"operationType", 1}, {"operationDetailedType", 8},
                 {"progressType", type},             {"operationData", data}, {"profileName", profile},
                 {"userName", "Alice"},               {"operationStartType", 0}};
     }
     static QVariantMap completion(int status, const QVariantMap &stats = {}, bool showSummary = true,
-                                  const QString &profile = "tester")
+                                  const QString &profile = HCUtility::currentConsoleUserName())
     {
         return progress(6, {{"completionStatus", status}, {"shouldShowDisplaySummary", showSummary}, {"statsData", stats}},
                         profile);

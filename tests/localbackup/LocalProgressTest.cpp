@@ -1,4 +1,5 @@
 #include "LocalBackupTestSupport.h"
+#include "foundation/system/HCUtilityProcesses.h"
 
 #include "session/SessionValues.h"
 
@@ -158,7 +159,7 @@ TEST_F(LocalBackupTest, ScheduleStopCarriesTheSchedulesAccount)
         EXPECT_EQ(sent.at(0).value("data").toMap().value("userName").toString(), "Alice");
         const QVariantMap data = sent.at(1).value("data").toMap();
         EXPECT_EQ(data.value("userName").toString(), "Bob");
-        EXPECT_EQ(data.value("profileName").toString(), "tester");
+        EXPECT_EQ(data.value("profileName").toString(), HCUtility::currentConsoleUserName());
         EXPECT_EQ(data.value("actionType").toInt(), 3);
         EXPECT_EQ(data.value("operationType").toInt(), 1);
         EXPECT_EQ(data.value("operationDetailedType").toInt(), 8);
@@ -294,12 +295,12 @@ TEST_F(LocalBackupTest, ASkippedLegacySummaryDoesNotHideTheNextOne)
 {
     view->setProgressValueWithJobType("SchLocalBackup");
     view->setMInteractiveOperation(false);
-    view->didreceiveProgressMessage({QVariantMap{{"IsBackupSetChange", true}, {"Profile", "tester"}}, "Cancel"});
+    view->didreceiveProgressMessage({QVariantMap{{"IsBackupSetChange", true}, {"Profile", HCUtility::currentConsoleUserName()}}, "Cancel"});
     EXPECT_FALSE(summaryShown());
     EXPECT_TRUE(view->mInteractiveOperation());
 
     view->setProgressValueWithJobType("IntLocalBackup");
-    view->didreceiveProgressMessage({QVariantMap{{"Profile", "tester"}, {"StartTime", "x"}}, "Success"});
+    view->didreceiveProgressMessage({QVariantMap{{"Profile", HCUtility::currentConsoleUserName()}, {"StartTime", "x"}}, "Success"});
     EXPECT_TRUE(summaryShown());
 }
 

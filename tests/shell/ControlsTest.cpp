@@ -217,6 +217,31 @@ TEST(CheckBoxCell, OnlyTheFirst21PointsToggle)
     EXPECT_EQ(click(8), Qt::Unchecked);
 }
 
+// In a list, Space on the current row ticks its box and ticks it off again,
+// as the table's standard cells answer it.
+TEST(CheckBoxCell, SpaceOnTheCurrentRowToggles)
+{
+    QStandardItemModel model(2, 1);
+    for (int row = 0; row < 2; ++row) {
+        auto *item = new QStandardItem(QStringLiteral("file %1").arg(row));
+        item->setCheckable(true);
+        item->setCheckState(Qt::Unchecked);
+        model.setItem(row, 0, item);
+    }
+    ImageAndTextAndCheckBox cell;
+    QTableView table;
+    table.setItemDelegate(&cell);
+    table.setModel(&model);
+    table.resize(300, 120);
+    table.show();
+    table.setCurrentIndex(model.index(1, 0));
+    sendKey(&table, Qt::Key_Space);
+    EXPECT_EQ(model.item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(model.item(0, 0)->checkState(), Qt::Unchecked);
+    sendKey(&table, Qt::Key_Space);
+    EXPECT_EQ(model.item(1, 0)->checkState(), Qt::Unchecked);
+}
+
 TEST(IconCell, SizeCountsA16PointIconWhateverTheImage)
 {
     QStandardItemModel model(3, 1);

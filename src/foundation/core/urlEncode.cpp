@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 // Whole groups of four only; a trailing partial group is dropped.
@@ -87,10 +89,17 @@ bool isSkipped(char c)
 
 } // namespace
 
+bool urlEncode::canCarry(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+}
+
 QString urlEncode::encodePerRequirement(const QString &text)
 {
     if (text.isEmpty())
         return QStringLiteral("");
+    if (!canCarry(text))
+        return QString();
     const QString firstLayer = base64EncodeData(innerText(text, true).toUtf8());
     return base64EncodeData(swapCharsToEnc(firstLayer).toUtf8());
 }

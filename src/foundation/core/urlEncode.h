@@ -19,6 +19,11 @@ public:
     static constexpr int kGroupOrder[4] = {2, 0, 3, 1};
     static constexpr int kServerTimeOrder[4] = {1, 3, 0, 2};
 
+    // Whether the permuted form carries the text unchanged: a character
+    // outside the Basic Multilingual Plane is a surrogate pair that the
+    // group permutation would split.
+    static bool canCarry(const QString &text);
+    // Null for text it cannot carry (canCarry), never another text.
     static QString encodePerRequirement(const QString &text);
     static QString encodePerRequirementForCLUEncoding(const QString &text);
     static QString decodePerRequirement(const QString &text);

@@ -77,7 +77,8 @@ struct TrustInfoFiles {
 
 std::optional<TrustInfoFiles> trustInfoFiles(const QString &userName)
 {
-    if (!TextFormat::isPlainPathComponent(userName))
+    // The archive's password is made from the name: never from an altered one.
+    if (!TextFormat::isPlainPathComponent(userName) || !urlEncode::canCarry(userName))
         return std::nullopt;
     const QString machine = HCUtility::machineID();
     if (machine.isEmpty())
@@ -236,7 +237,12 @@ void HCUtility::updateTrustInfoForUserWithValue(const QString &userName, const Q
     if (!files)
         return;
     const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(value)).toJson(QJsonDocument::Indented);
-    const QByteArray content = urlEncode::encodePerRequirement(QString::fromUtf8(json)).toUtf8();
+    const QString encoded = urlEncode::encodePerRequirement(QString::fromUtf8(json));
+    if (encoded.isNull()) {
+        trace(QStringLiteral("Trust info: a value holds a character the encoding cannot carry; not written"));
+        return;
+    }
+    const QByteArray content = encoded.toUtf8();
     const QByteArray archive =
         EncryptedZip::singleEntryArchive(files->entryName, content, files->password, QDateTime::currentDateTime());
     if (archive.isEmpty()) {

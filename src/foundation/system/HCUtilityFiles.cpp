@@ -4,6 +4,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "foundation/system/HCUtilityVolumes.h"
+#include "platform/HomeFolders.h"
 #include "platform/VolumeSource.h"
 
 #include <QDir>
@@ -481,16 +482,14 @@ quint64 HCUtility::calculateTotalSizeInArray(const QStringList &paths)
 
 QStringList HCUtility::getUserProfileSpecificDefaultExclude()
 {
-    const QString home = QDir::homePath();
+    // This system's counterparts of the profile's caches and logs and of the
+    // trash; saved application states, cookies and the assistants' data have
+    // none here and are not listed.
     return {
-        home + QStringLiteral("/Library/Caches"),
-        home + QStringLiteral("/Library/Cookies"),
-        home + QStringLiteral("/Library/Logs"),
-        home + QStringLiteral("/Library/Saved Application State"),
-        QStringLiteral("/Library/Caches"),
-        QStringLiteral("/Library/Logs"),
-        home + QStringLiteral("/Library/Containers/com.apple.mail/Data/DataVaults"),
-        home + QStringLiteral("/Library/VoiceTrigger/SAT"),
+        platform::HomeFolders::cacheFolder(),
+        QStringLiteral("/var/cache"),
+        QStringLiteral("/var/log"),
+        platform::HomeFolders::trashFolder(),
     };
 }
 

@@ -108,8 +108,18 @@ QString HCUtility::mpcName()
     const QVariantMap state = platform::PropertyList::readDictionary(
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath));
     const QVariant folder = state.value(userName).toMap().value(QStringLiteral("MultipleMacFolderName"));
-    if (folder.typeId() == QMetaType::QString)
-        return TextFormat::fill(QStringLiteral("/%@"), {folder.toString()});
+    if (folder.typeId() == QMetaType::QString) {
+        // The file is shared with every member of the group: its name is
+        // taken only as one folder of the account (or none, the account's
+        // top), never as a path.
+        const QString name = folder.toString();
+        if (name.isEmpty() || TextFormat::isPlainPathComponent(name))
+            return TextFormat::fill(QStringLiteral("/%@"), {name});
+        HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
+            QStringLiteral("The computer folder name in the multi-computer state is not one folder name; the "
+                           "computer's own name is used"),
+            true);
+    }
     return TextFormat::fill(QStringLiteral("/%@"), {machineName()});
 }
 
@@ -129,9 +139,12 @@ QString HCUtility::getRemoteFolderName(const QString &computerName)
         words.removeLast();
     }
     QString name = words.join(QLatin1Char(' '));
-    static const QString removed = QStringLiteral("$%^`~!#&*()[]?;<>\u2019 '");
+    // The name becomes one folder of the account: no "/" and no control
+    // character; the trims below leave no "." or "..".
+    static const QString removed = QStringLiteral("$%^`~!#&*()[]?;<>\u2019 '/");
     for (const QChar ch : removed)
         name.remove(ch);
+    name = keepCodePoints(name, [](char32_t ch) { return QChar::category(ch) != QChar::Other_Control; });
     if (name.isEmpty())
         return QStringLiteral("");
     name = trimCodePoints(name, [](char32_t ch) { return !isAlphanumeric(ch); });

@@ -6,6 +6,7 @@
 #include "foundation/system/ShellTask.h"
 #include "platform/ConsoleUser.h"
 #include "platform/ProcessTable.h"
+#include "platform/ProcessUser.h"
 #include "platform/SystemInfo.h"
 
 #include <QEventLoop>
@@ -28,7 +29,9 @@ bool versionAtLeast(const QVersionNumber &wanted)
 
 QString HCUtility::currentConsoleUserName()
 {
-    return platform::ConsoleUser::name();
+    // The profile this program acts for is its own user's, whoever holds
+    // the screen: its messages, jobs and monitor are that user's.
+    return platform::ProcessUser::name();
 }
 
 QString HCUtility::lastConsoleUserName()

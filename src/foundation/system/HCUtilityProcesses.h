@@ -12,8 +12,10 @@
 // Processes and system information (HCUtilityProcesses.cpp).
 namespace HCUtility {
 
-// The console user's short name; null when nobody is logged in.
+// The short name of the user who runs this program (the profile of its
+// daemon messages and jobs); null when the account has no entry.
 QString currentConsoleUserName();
+// The user at the screen (the active user of the seat).
 QString lastConsoleUserName();
 // Null for no name or an unknown user.
 QString getConsoleUserPathForUser(const QString &userName);

@@ -17,6 +17,9 @@ const QString ZarnStringEncodeJob::kMissingUtilityMessage =
     QStringLiteral("String encoding: the transfer utility is missing");
 const QString ZarnStringEncodeJob::kNotRunMessage = QStringLiteral("String encoding: the transfer utility did not run");
 const QString ZarnStringEncodeJob::kNoPrivateFolderMessage = QStringLiteral("String encoding: no private folder");
+const QString ZarnStringEncodeJob::kUncarriedTextMessage =
+    QStringLiteral("String encoding: the text holds a character the service's encoding cannot carry (such as an "
+                   "emoji); it was not sent");
 
 namespace {
 
@@ -64,6 +67,11 @@ void ZarnStringEncodeJob::start(const QString &plain, bool cluEncoding, Done don
     const QFileInfo utility(executorPath());
     if (executorPath().isEmpty() || !utility.isFile() || !utility.isExecutable()) {
         failLater(kMissingUtilityMessage);
+        return;
+    }
+    // Sent altered, a password would only fail as a wrong one.
+    if (!cluEncoding && !urlEncode::canCarry(plain)) {
+        failLater(kUncarriedTextMessage);
         return;
     }
     mOutputPath = platform::PrivateTempDir::createUniqueFile(QStringLiteral("encode-out-XXXXXX"));

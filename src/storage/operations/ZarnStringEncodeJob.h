@@ -33,6 +33,7 @@ public:
     static const QString kMissingUtilityMessage;
     static const QString kNotRunMessage;
     static const QString kNoPrivateFolderMessage;
+    static const QString kUncarriedTextMessage;
     static constexpr int kDefaultTimeLimitSeconds = 60;
 
     explicit ZarnStringEncodeJob(QObject *parent = nullptr);

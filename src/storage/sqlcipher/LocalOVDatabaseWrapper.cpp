@@ -112,6 +112,15 @@ void LocalOVDatabaseWrapper::traceError(const QString &format, SqlCipherDatabase
                                true);
 }
 
+void LocalOVDatabaseWrapper::noteUnrecorded(const QString &path)
+{
+    ++mUnrecordedNames;
+    StorageTrace::appInterface(QStringLiteral("Not recorded in the drive database: %1 (a name that differs from it "
+                                              "only by case is recorded in the same folder)")
+                                   .arg(path),
+                               true);
+}
+
 // --------------------------------------------------------------- the files
 
 bool LocalOVDatabaseWrapper::prepareFolder(QString *folder)
@@ -273,8 +282,16 @@ bool LocalOVDatabaseWrapper::insertValuesIntoTableError(const QVariantList &valu
         return false;
     if (mDatabase->executeUpdate(kInsertTemp, values))
         return true;
+    const QString message = mDatabase->lastErrorMessage();
+    if (mDatabase->lastErrorCode() == SQLITE_CONSTRAINT) {
+        const QString path = values.value(0).toString();
+        const QString listed =
+            mDatabase->stringForQuery(QStringLiteral("SELECT FILEPATH FROM FILE_TABLE_TEMP WHERE FILEPATH = ?"), {path});
+        if (!listed.isNull() && listed != path)
+            noteUnrecorded(path);
+    }
     if (error)
-        *error = mDatabase->lastErrorMessage();
+        *error = message;
     return false;
 }
 
@@ -446,13 +463,14 @@ bool LocalOVDatabaseWrapper::updateMasterDatabaseWorkerMainDBNameError(const QSt
     }
     const QString fileInsert = insertFileStatement();
     const QString select = QStringLiteral("SELECT * FROM FILE_TABLE_TEMP WHERE OPERATION_TYPE = ? order by FILEPATH");
-    const QString folderLookup = QStringLiteral("SELECT dirid FROM hcFolder WHERE NAME = ?");
+    const QString folderLookup = QStringLiteral("SELECT dirid, NAME FROM hcFolder WHERE NAME = ?");
     int counter = 0;
 
     {
         SqlCipherResultSet rows = temp.executeQuery(select, {QStringLiteral("INSERT")});
         QString previousFolder;
         qint64 folderId = -1;
+        bool folderIsOther = false;
         while (rows.next()) {
             const QString path = rows.stringForColumnIndex(0);
             const QString parent = parentOf(path);
@@ -469,14 +487,23 @@ bool LocalOVDatabaseWrapper::updateMasterDatabaseWorkerMainDBNameError(const QSt
                         break;
                 }
                 folderId = -1;
+                folderIsOther = false;
                 SqlCipherResultSet ids = master.executeQuery(folderLookup, {storedFolderName(parent)});
-                while (ids.next())
+                while (ids.next()) {
                     folderId = ids.longLongIntForColumnIndex(0);
+                    // The lookup ignores case: a folder named otherwise is
+                    // another folder, not this one.
+                    folderIsOther = ids.stringForColumnIndex(1) != storedFolderName(parent);
+                }
                 previousFolder = parent;
             }
             pace(&counter);
             if (folderId < 0)
                 continue;
+            if (folderIsOther) {
+                noteUnrecorded(path);
+                continue;
+            }
             bool missing = false;
             for (int column : {1, 2, 9, 10, 11, 12})
                 missing = missing || rows.columnIndexIsNull(column);
@@ -498,6 +525,14 @@ bool LocalOVDatabaseWrapper::updateMasterDatabaseWorkerMainDBNameError(const QSt
                 continue;
             if (master.lastErrorCode() != SQLITE_CONSTRAINT)
                 continue;
+            // The row the constraint found is this file's only when its name
+            // is the same text: another file's record is never overwritten.
+            if (master.stringForQuery(QStringLiteral("SELECT NAME FROM hcfile WHERE NAME = ? AND DIRID = ?"),
+                                      {fileName, folderId})
+                != fileName) {
+                noteUnrecorded(path);
+                continue;
+            }
             // Already there: bring it up to date; a first version keeps the
             // stored version number.
             if (version == 1)

@@ -114,6 +114,10 @@ public:
 
     // "'<path>/'", or "'/'" for the root.
     static QString storedFolderName(const QString &path);
+    // The names this object could not record: the database's names ignore
+    // case (a schema the daemon shares), so of two names in one folder that
+    // differ only by case the second has no row of its own. Each is traced.
+    int unrecordedNames() const { return mUnrecordedNames; }
     // A name read back without its apostrophes.
     static QString trimFirstLastCharacters(const QString &text);
 
@@ -138,6 +142,7 @@ private:
     void answerStoredNames(const QString &sql, const QVariantList &arguments, bool firstOnly,
                            const char *errorTrace);
     void traceError(const QString &format, SqlCipherDatabase *db);
+    void noteUnrecorded(const QString &path);
 
     std::unique_ptr<SqlCipherDatabase> mDatabase;
     QPointer<QObject> mDelegateObj;
@@ -147,4 +152,5 @@ private:
     bool mIsCalledFromReindexing = false;
     int mPacingEvery = 50;
     int mPacingMilliseconds = 100;
+    int mUnrecordedNames = 0;
 };

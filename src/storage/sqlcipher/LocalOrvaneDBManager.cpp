@@ -306,9 +306,17 @@ bool LocalOrvaneDBManager::threadToUpDateBackupFiles(const QVariantMap &batch)
         if ((index + 1) % 2 == 0)
             paceAfterEntry(0);
     }
+    const int unrecorded = wrapper->unrecordedNames();
     if (!closeTempDB(wrapper.get())) {
         requeueBackups(versions, records);
         return false;
+    }
+    if (unrecorded > 0) {
+        mUnrecordedFiles += unrecorded;
+        StorageTrace::appInterface(QStringLiteral("%1 backed-up files not recorded in the drive database: each has a "
+                                                  "name that differs only by case from one in its folder")
+                                       .arg(unrecorded),
+                                   true);
     }
     if (!notWritten.isEmpty())
         requeueBackups(notWritten, records);

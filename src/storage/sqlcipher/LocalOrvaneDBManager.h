@@ -44,6 +44,9 @@ public:
 
     void updaterTimer() override;
     bool threadToUpDateBackupFiles(const QVariantMap &batch);
+    // Files of the backups so far that the drive database could not record
+    // (a name in their folder differs from theirs only by case).
+    int unrecordedFiles() const { return mUnrecordedFiles.load(); }
     bool threadToUpDateDeleteFiles(const QStringList &paths);
     std::unique_ptr<LocalOVDatabaseWrapper> openTempDB();
     std::unique_ptr<LocalOVDatabaseWrapper> openTempDBForLocalRestore();
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<DataBaseWrapper> commonDatabaseHandler;
     std::atomic<bool> mLocalBackupRunning{false};
     std::atomic<bool> mWifiDevice{false};
+    std::atomic<int> mUnrecordedFiles{0};
     QMutex mBatchLock;
     QList<QThread *> mBatches;
 };

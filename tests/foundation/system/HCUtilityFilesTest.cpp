@@ -300,9 +300,8 @@ TEST(HCUtilityFiles, FileKindsAndDefaultExclusions)
     EXPECT_TRUE(HCUtility::isSupportedImage(QStringLiteral("/a/b.psd")));
     EXPECT_FALSE(HCUtility::isSupportedImage(QStringLiteral("/a/b")));
 
-    const QStringList defaults = HCUtility::getUserProfileSpecificDefaultExclude();
-    ASSERT_EQ(defaults.size(), 8);
-    EXPECT_EQ(defaults.first(), env.home() + QStringLiteral("/Library/Caches"));
-    EXPECT_EQ(defaults.at(4), QStringLiteral("/Library/Caches"));
-    EXPECT_EQ(defaults.last(), env.home() + QStringLiteral("/Library/VoiceTrigger/SAT"));
+    // This system's caches, logs and trash; nothing of the other platform.
+    EXPECT_EQ(HCUtility::getUserProfileSpecificDefaultExclude(),
+              (QStringList{env.home() + QStringLiteral("/.cache"), QStringLiteral("/var/cache"), QStringLiteral("/var/log"),
+                           env.home() + QStringLiteral("/.local/share/Trash")}));
 }

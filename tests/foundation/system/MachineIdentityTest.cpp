@@ -59,6 +59,11 @@ TEST_F(MachineFixture, RemoteFolderNamesByAccountKind)
         {"--Büro, 3.--", "Büro,3", "--Büro3--"},
         {"ab (c) d", "abcd", "abcd"},
         {"", "", ""},
+        // One folder of the account, never a nested path or a climb.
+        {"Work/Home", "WorkHome", "WorkHome"},
+        {"Lab/../Office", "Lab..Office", "LabOffice"},
+        {"..", "", ""},
+        {"a\tb\001c", "abc", "abc"},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.computerName);
@@ -106,6 +111,31 @@ TEST_F(MachineFixture, MachineNamesFallBackToTheHostName)
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath),
         QVariantMap{{QStringLiteral("anna"), QVariantMap{{QStringLiteral("MultipleMacFolderName"), QStringLiteral("Studio")}}}});
     EXPECT_EQ(HCUtility::mpcName(), QStringLiteral("/Studio"));
+    User::sharedUser()->setUserName(QString());
+}
+
+// The shared file's folder name is one folder of the account (or none), as
+// the computer's own name is: anything else gives way to the computer's name.
+TEST_F(MachineFixture, SharedComputerFolderNameIsOneFolder)
+{
+    writeMachineFile(QStringLiteral("etc/machine-info"), QStringLiteral("PRETTY_HOSTNAME='Lab's iMac'\n"));
+    User::sharedUser()->setUserName(QStringLiteral("anna"));
+    const QString statePath =
+        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
+    const struct {
+        const char *stored;
+        const char *mpc;
+    } cases[] = {
+        {"Studio", "/Studio"}, {"", "/"},           {"Work/Home", "/LabsiMac"}, {"..", "/LabsiMac"},
+        {".", "/LabsiMac"},    {"../x", "/LabsiMac"}, {"a\nb", "/LabsiMac"},
+    };
+    for (const auto &c : cases) {
+        platform::PropertyList::write(
+            statePath,
+            QVariantMap{{QStringLiteral("anna"),
+                         QVariantMap{{QStringLiteral("MultipleMacFolderName"), QString::fromUtf8(c.stored)}}}});
+        EXPECT_EQ(HCUtility::mpcName(), QString::fromUtf8(c.mpc)) << c.stored;
+    }
     User::sharedUser()->setUserName(QString());
 }
 

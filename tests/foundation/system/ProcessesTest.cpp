@@ -7,9 +7,11 @@
 #include "foundation/system/WorkspaceExtensions.h"
 #include "platform/ConsoleUser.h"
 #include "platform/ProcessTable.h"
+#include "platform/ProcessUser.h"
 #include "platform/SystemInfo.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -84,7 +86,8 @@ TEST_F(ProcessFixture, ProcessesByUser)
     EXPECT_TRUE(processIDsForName(QStringLiteral("sh")).isEmpty());
     platform::ConsoleUser::setOverride(QStringLiteral(""));
     EXPECT_EQ(processIDsForName(QStringLiteral("orvane-monitor")), QList<qint64>{-1});
-    EXPECT_TRUE(HCUtility::currentConsoleUserName().isNull());
+    // Nobody at the seat: this program still runs as its own user.
+    EXPECT_EQ(HCUtility::currentConsoleUserName(), platform::ConsoleUser::nameForUid(::geteuid()));
 
     EXPECT_TRUE(HCUtility::isApplicationRunningForUserUser(QStringLiteral("orvane-monitor"), QStringLiteral("nobody")));
     EXPECT_FALSE(HCUtility::isApplicationRunningForUserUser(QStringLiteral("dash"), QStringLiteral("nobody")));
@@ -93,6 +96,33 @@ TEST_F(ProcessFixture, ProcessesByUser)
     EXPECT_EQ(fullNameForPID(13), QStringLiteral("dash"));
     EXPECT_EQ(fullNameForPID(14), QStringLiteral("kthreadd"));
     EXPECT_TRUE(fullNameForPID(99).isNull());
+}
+
+// Another user holds the screen (fast user switching, or this user works
+// through a remote desktop): the profile of this program's messages and the
+// monitor it looks for stay those of the user who runs it.
+TEST(ProcessUser, AnotherUserAtTheSeatLeavesThisProgramsUser)
+{
+    FakeProcTree proc;
+    proc.addProcess(21, QStringLiteral("orvane-monitor"), kNobody, QStringLiteral("/opt/orvane/orvane-monitor"));
+    QTemporaryDir seats;
+    ASSERT_TRUE(seats.isValid());
+    QFile seat(seats.path() + QStringLiteral("/seat0"));
+    ASSERT_TRUE(seat.open(QIODevice::WriteOnly));
+    seat.write("ACTIVE=c2\nACTIVE_UID=" + QByteArray::number(kNobody) + "\n");
+    seat.close();
+    platform::ConsoleUser::setSeatFolder(seats.path());
+
+    const QString me = platform::ConsoleUser::nameForUid(::geteuid());
+    EXPECT_EQ(platform::ConsoleUser::name(), QStringLiteral("nobody"));
+    EXPECT_EQ(platform::ProcessUser::name(), me);
+    EXPECT_EQ(platform::ProcessUser::uid(), ::geteuid());
+    EXPECT_EQ(HCUtility::currentConsoleUserName(), me);
+    // The seat's user runs a monitor; this user runs none.
+    EXPECT_EQ(processIDsForUserName(QStringLiteral("orvane-monitor"), HCUtility::currentConsoleUserName()), 0);
+    EXPECT_FALSE(HCUtility::isApplicationRunningForUserUser(QStringLiteral("orvane-monitor"),
+                                                             HCUtility::currentConsoleUserName()));
+    platform::ConsoleUser::setSeatFolder(QString());
 }
 
 TEST_F(ProcessFixture, ApplicationListAndOwnProcesses)

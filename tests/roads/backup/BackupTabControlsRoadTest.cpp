@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
@@ -311,5 +313,24 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheArchiveCleanupWindow)
         {percentage, QStringLiteral("the share of files is saved"),
          [&] { return settingsEntry().value(QStringLiteral("mPercentageOfFiles")).toInt() == 12; },
          [&] { setValue(percentage, 12); }},
+    });
+}
+
+// The Full Disk Access window, as a user meets it when the daemon reports
+// that it cannot read: it names the folder, and its button shows that
+// folder's place in the file manager, where its permissions are given.
+TEST_F(BackupTabControlsRoad, TheFullDiskAccessWindowLeadsToTheUnreadableFolder)
+{
+    openBackupTab(AccountKind::Storage);
+    daemon.send({{QStringLiteral("type"), QStringLiteral("FullDiskAccessCheck")},
+                 {QStringLiteral("data"), QVariantMap{{QStringLiteral("IsDaemonFullDiskAccess"), false}}}});
+    const QString show = QStringLiteral("Show Folder in File Manager");
+    find(show);
+    EXPECT_EQ(ScreenReader::unnamedControls(windowOf(show)), QStringList());
+    const QString home = QDir::cleanPath(env.home());
+    const QUrl place = QUrl::fromLocalFile(QFileInfo(home).path());
+    reachEach({
+        {show, QStringLiteral("the unreadable folder's place opens in the file manager"),
+         [&] { return openedPages().contains(place); }},
     });
 }

@@ -85,6 +85,37 @@ TEST_F(ZarnStringEncodeJobTest, TheEscapingFollowsTheAccountKind)
               QStringLiteral("--string-encode=") + prefix + urlEncode::encodePerRequirement("p a%ss"));
 }
 
+// A character outside the Basic Multilingual Plane: the permuted form would
+// split its surrogate pair and send another password, so nothing is sent
+// and the job says why; the other form carries it whole.
+TEST_F(ZarnStringEncodeJobTest, TextTheEncodingCannotCarryIsRefusedNotAltered)
+{
+    const QString password = QStringLiteral("p\U0001F600ss");
+    EXPECT_FALSE(urlEncode::canCarry(password));
+    EXPECT_TRUE(urlEncode::encodePerRequirement(password).isNull());
+    {
+        ZarnStringEncodeJob job;
+        const ZarnStringEncodeJob::Result r = encode(job, password, false);
+        EXPECT_FALSE(r.succeeded());
+        EXPECT_TRUE(r.encoded.isNull());
+        EXPECT_EQ(r.error, ZarnStringEncodeJob::kUncarriedTextMessage);
+        EXPECT_EQ(answers, 1);
+        EXPECT_TRUE(zarn.received().isEmpty());
+    }
+    ZarnStandIn::Run answer;
+    answer.outFileChunks = {QByteArray("E")};
+    zarn.script({answer});
+    ZarnStringEncodeJob job;
+    answers = 0;
+    EXPECT_TRUE(encode(job, password, true).succeeded());
+    ASSERT_EQ(zarn.received().size(), 1);
+    const QString prefix = env.keys().value(QStringLiteral("UtilityStringEncodePrefix")).toString();
+    const QString sent = zarn.received().first().effectiveArguments().first();
+    ASSERT_TRUE(sent.startsWith(QStringLiteral("--string-encode=") + prefix));
+    EXPECT_EQ(urlEncode::decodePerRequirementForCLUEncoding(sent.mid(QStringLiteral("--string-encode=").size() + prefix.size())),
+              password);
+}
+
 // A utility that never ends: the event loop keeps running while the job
 // waits (a zero-interval timer fires), and after the limit the child is
 // stopped and the job fails with the time-out message.

@@ -6,6 +6,8 @@
 #include "storage/sqlcipher/LocalOVDatabaseWrapper.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -126,4 +128,46 @@ TEST_F(DriveMerge, FacadeMergesTheFolderAndLeavesForeignTemporaries)
     EXPECT_TRUE(QFile::exists(foreign));
     EXPECT_EQ(DataBaseWrapper::ldbWindowsPathWithStringForBackup(QStringLiteral("/a/b"), true), QStringLiteral("\\\\a\\b"));
     EXPECT_EQ(DataBaseWrapper::ldbMacPathForString(QStringLiteral("\\\\a\\b")), QStringLiteral("a/b"));
+}
+
+// The database's names ignore case (a schema the daemon shares), so of two
+// names that differ only by case the second cannot have a row: in one batch,
+// across batches and for two folders alike it is traced and counted, and the
+// first one's record is never overwritten with the second's.
+TEST_F(DriveMerge, NamesThatDifferOnlyByCaseAreTracedAndCountedNotOverwritten)
+{
+    const QString trace = env.keys().value(QStringLiteral("AppInterfaceTraceFilePath")).toString();
+    QDir().mkpath(QFileInfo(trace).absolutePath());
+    {
+        LocalOVDatabaseWrapper batch;
+        ASSERT_TRUE(batch.initializeDatabaseAtPathMainDBNameListingCGIError(folder, QString(), 0, nullptr));
+        const QString na = QStringLiteral("NA");
+        for (const QString &path : {QStringLiteral("/Mac/Notes.txt"), QStringLiteral("/Mac/notes.txt")})
+            batch.insertRecordShouldEncryptListingCGIError({path, QStringLiteral("05/01/2024 10:20:30"), 10, na, na, false,
+                                                            na, na, 1, QStringLiteral("F"), QStringLiteral("Mac"),
+                                                            QStringLiteral("enc")},
+                                                           false, 0, nullptr);
+        EXPECT_EQ(batch.unrecordedNames(), 1);
+        batch.commitTransaction();
+        batch.unInitializeDatabase();
+    }
+    writeTemporary({{QStringLiteral("/Mac/Report.txt"), QStringLiteral("INSERT"), 2},
+                    {QStringLiteral("/Mac/B/x.txt"), QStringLiteral("INSERT")}});
+    writeTemporary({{QStringLiteral("/Mac/report.txt"), QStringLiteral("INSERT"), 3, QStringLiteral("F"),
+                     QStringLiteral("06/06/2025 11:11:11")},
+                    {QStringLiteral("/Mac/b/y.txt"), QStringLiteral("INSERT")}});
+    LocalOVDatabaseWrapper wrapper;
+    wrapper.setMergePacing(0, 0);
+    EXPECT_TRUE(wrapper.cleanupDatabaseAtPathMainDBNameError(folder, QStringLiteral("ann"), nullptr));
+    EXPECT_EQ(wrapper.unrecordedNames(), 2);
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("'/Mac/''Notes.txt' v1"), QStringLiteral("'/Mac/''Report.txt' v2"),
+                                    QStringLiteral("'/Mac/B/''x.txt' v1")}));
+    EXPECT_EQ(column(master, QStringLiteral("SELECT FILE_LMD FROM hcfile WHERE NAME = '''Report.txt'''"), true),
+              QStringList{QStringLiteral("05/01/2024 10:20:30")});
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const char *path : {"/Mac/notes.txt", "/Mac/report.txt", "/Mac/b/y.txt"})
+        EXPECT_TRUE(text.contains(QStringLiteral("Not recorded in the drive database: ") + QLatin1String(path)))
+            << path << text.toStdString();
 }

@@ -1,0 +1,57 @@
+#include "platform/HomeFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+
+// The name of the role's folder when it lies directly inside the home.
+QString nameInHome(QStandardPaths::StandardLocation role, const QString &home)
+{
+    const QString folder = QDir::cleanPath(QStandardPaths::writableLocation(role));
+    if (folder.isEmpty() || QDir::cleanPath(folder + QStringLiteral("/..")) != home)
+        return QString();
+    const QString name = folder.mid(home.size() + (home.endsWith(QLatin1Char('/')) ? 0 : 1));
+    return name == QLatin1String("..") ? QString() : name;
+}
+
+} // namespace
+
+QStringList HomeFolders::standardFolders()
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    QStringList names;
+    for (const QStandardPaths::StandardLocation role :
+         {QStandardPaths::DesktopLocation, QStandardPaths::MusicLocation, QStandardPaths::DocumentsLocation,
+          QStandardPaths::PicturesLocation}) {
+        const QString name = nameInHome(role, home);
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+QString HomeFolders::desktopFolder()
+{
+    return nameInHome(QStandardPaths::DesktopLocation, QDir::cleanPath(QDir::homePath()));
+}
+
+QString HomeFolders::mailFolder()
+{
+    return QStringLiteral("Library/Mail");
+}
+
+QString HomeFolders::cacheFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+}
+
+QString HomeFolders::trashFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + QStringLiteral("/Trash"));
+}
+
+} // namespace platform

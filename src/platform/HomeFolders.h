@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The home folder's own folders as this user's desktop names them: the user
+// folders of user-dirs.dirs (read through QStandardPaths, so a German desktop
+// gives "Schreibtisch", "Musik", "Dokumente" and "Bilder"), the caches and
+// the trash. Read afresh on every call, from the current HOME.
+class HomeFolders {
+public:
+    // The names, inside the home, of the desktop, music, documents and
+    // pictures folders, in that order, whether they exist or not. A user
+    // folder set to the home itself (the desktop's way to switch one off) or
+    // to a place that is not directly inside the home is left out; a folder
+    // named for two roles comes once.
+    static QStringList standardFolders();
+    // The desktop folder's name among them; empty when it is left out.
+    static QString desktopFolder();
+    // The mail folder the default selection offers where the home has one
+    // (a home brought over from the other system), inside the home.
+    static QString mailFolder();
+    // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+    static QString cacheFolder();
+    // The user's trash ("Trash" in $XDG_DATA_HOME, else ~/.local/share).
+    static QString trashFolder();
+};
+
+} // namespace platform
