@@ -47,13 +47,15 @@ SSOSignInFormView::SSOSignInFormView(bool thinClient, QWidget *parent)
     progress = SignInControls::busyBar(QStringLiteral("ssoProgress"));
     column->addWidget(progress);
 
-    auto *links = new QHBoxLayout;
+    // The way back to the other form on a row of its own: with the two
+    // links beside it the row is wider than the form.
     nonSSOButton = linkButton(QStringLiteral("loginWIthOrvaneAccount"));
+    column->addWidget(nonSSOButton, 0, Qt::AlignLeft);
+    auto *links = new QHBoxLayout;
     preferences = linkButton(QStringLiteral("ssoPreferencesButton"));
     signUp = linkButton(QStringLiteral("ssoSignUpButton"));
-    links->addWidget(nonSSOButton);
-    links->addStretch();
     links->addWidget(preferences);
+    links->addStretch();
     links->addWidget(signUp);
     column->addLayout(links);
     column->addStretch();

@@ -92,7 +92,14 @@ SignInFormView::SignInFormView(bool thinClient, QWidget *parent)
     links->addWidget(preferences);
     links->addWidget(diffUserButton);
     links->addStretch();
-    links->addWidget(signUp);
     column->addLayout(links);
+    if (thinClient) {
+        // The floating window's sign-up line is long and bold: a row of its
+        // own, and no footer, which holds nothing there.
+        column->addWidget(signUp, 0, Qt::AlignHCenter);
+        bottomView->hide();
+    } else {
+        links->addWidget(signUp);
+    }
     column->addStretch();
 }

@@ -1,6 +1,7 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "ServiceTestFiles.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 
 #include "account/LoginValidator.h"
 #include "account/LoginViewController.h"
@@ -49,6 +50,8 @@ TEST(SignInScreenshot, RendersTheSignInViewsAndTheThinClientWindow)
                    controller.mLoginButton());
     renderAndCheck(controller.mNewSSOLoginView(), QSize(640, 520), folder.filePath("signin-sso.png"),
                    controller.ssoLogin());
+    // Its links each whole, none over another.
+    EXPECT_EQ(WindowFit::apartAndWhole(controller.mNewSSOLoginView()).join(QLatin1Char('\n')).toStdString(), "");
 
     controller.mUserNameTextField()->setText(QStringLiteral("ann"));
     controller.loginValidationFailedWithError(QStringLiteral("Reason: Account has been cancelled"));
@@ -105,4 +108,6 @@ TEST(SignInScreenshot, RendersTheVerificationWindowsAndTheSingleSignOnError)
     controller.loginValidationFailedWithError(QStringLiteral("Unable to connect to server. Reason: Not an SSO account"));
     renderAndCheck(controller.mNewSSOLoginView(), QSize(640, 560), folder.filePath("signin-sso-error.png"),
                    controller.ssoLogin());
+    // Its links each whole, none over another.
+    EXPECT_EQ(WindowFit::apartAndWhole(controller.mNewSSOLoginView()).join(QLatin1Char('\n')).toStdString(), "");
 }

@@ -2,6 +2,7 @@
 #include "ServiceTestFiles.h"
 #include "SignInDelegateRecorder.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 
 #include "account/LoginViewController.h"
 #include "foundation/config/OVSupportFileManager.h"
@@ -87,4 +88,6 @@ TEST(SignInSurfacesScreenshot, RendersTheKeyViewsChooserPanelsAndFloatingWindow)
     EXPECT_FALSE(thin.thinClientLoginForm()->preferences->isHidden());
     render(thin.mLoginWindowThinClient(), QSize(), folder.filePath("signin-floating-window.png"),
            thin.thinClientLoginForm()->loginButton);
+    // Its links each whole, none over another.
+    EXPECT_EQ(WindowFit::apartAndWhole(thin.mLoginWindowThinClient()).join(QLatin1Char('\n')).toStdString(), "");
 }

@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextDocument>
@@ -121,8 +122,11 @@ int buttonTextWidth(const QAbstractButton *button)
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     text.remove(QLatin1Char('&'));
     text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    // A flat link keeps no room around its title.
+    const auto *push = qobject_cast<const QPushButton *>(button);
+    const int slack = push && push->isFlat() ? 0 : 6;
     return button->fontMetrics().horizontalAdvance(text) + (button->icon().isNull() ? 0 : button->iconSize().width() + 4)
-         + 6;
+         + slack;
 }
 
 int roomInWindow(QWidget *widget, QWidget *window)
@@ -223,6 +227,12 @@ QStringList valuesShownTwice(QWidget *window)
         }
     }
     return found;
+}
+
+QStringList apartAndWhole(QWidget *window)
+{
+    settleLayouts(window);
+    return overlaps(window) + cutTexts(window);
 }
 
 QStringList problems(QWidget *window)

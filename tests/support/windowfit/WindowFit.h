@@ -38,6 +38,8 @@ QStringList cutTexts(QWidget *window);
 // One value in two fields side by side (a field and a number box of the
 // same number, say).
 QStringList valuesShownTwice(QWidget *window);
+// Overlaps and cut texts, once the layouts have settled.
+QStringList apartAndWhole(QWidget *window);
 // All of the above.
 QStringList problems(QWidget *window);
 
