@@ -71,7 +71,8 @@ qint64 OVMainController::askUserWithTitle(const QString &message, const QString 
         return neighbours.question(message, title, buttons);
     AlertPaneWindowController alert(AlertPanelRules::titleAt(buttons, 0), AlertPanelRules::titleAt(buttons, 1),
                                     AlertPanelRules::titleAt(buttons, 2), nullptr);
-    trace(QStringLiteral("Asking the user: %1").arg(message));
+    // One trace line, whatever lines the question has.
+    trace(QStringLiteral("Asking the user: %1").arg(message.simplified()));
     return alert.displayMessageWithTitleIsModal(message, title, true);
 }
 

@@ -22,12 +22,17 @@ TEST(SummaryPanelScreenshot, RendersTheSummaryWithItsButtons)
                             {"fileCountConsideredForEngine", 1250}, {"fileCountSyncForEngine", 1100},
                             {"fileCountSuccessForEngine", 148}, {"fileCountFailureForEngine", 2},
                             {"totalBackedUpFileSizeForEngine", 73400320},
-                            {"errorString", "<b>2 files</b> were locked by another program"}};
+                            {"errorString", "2 files were locked by another program"}};
+    // Text from the daemon is shown as it is, never as markup.
+    QVariantMap marked = stats;
+    marked.insert("errorString", "<b>2 files</b> were locked by another program");
+    panel.setSummaryText(BackupSummary::engineSummary(marked, {false, false}));
+    EXPECT_TRUE(panel.mBackupSummaryTextView()->toPlainText().contains("<b>2 files</b>"));
+    // The picture shows what a person reads after a backup.
     panel.setSummaryText(BackupSummary::engineSummary(stats, {false, false}));
     panel.present();
     QApplication::processEvents();
-    // Text from the daemon is shown as it is, never as markup.
-    EXPECT_TRUE(panel.mBackupSummaryTextView()->toPlainText().contains("<b>2 files</b>"));
+    EXPECT_TRUE(panel.mBackupSummaryTextView()->toPlainText().contains("\n2 files were locked by another program\n"));
     EXPECT_TRUE(panel.mBackupSummaryTextView()->isReadOnly());
     EXPECT_EQ(panel.mBackupSummaryTextView()->textInteractionFlags(), Qt::NoTextInteraction);
     EXPECT_EQ(panel.ViewLogButton()->text(), "View Log");

@@ -64,7 +64,12 @@ TEST_F(BackupRoad, BackupNowThenPauseResumeAndStop)
 {
     signIn();
     answer(kNoSelection, QStringLiteral("Yes"));
-    answer(QStringLiteral("Would you like to start Backup Now?"), QStringLiteral("Yes"));
+    // The home has only Documents of the desktop's folders: the question says
+    // which of the others are not selected.
+    answer(QStringLiteral("Not selected, as these folders do not exist: %1/Desktop, %1/Music, %1/Pictures.\n"
+                          "Would you like to start Backup Now?")
+               .arg(env.home()),
+           QStringLiteral("Yes"));
     press(QStringLiteral("Backup Now"));
     ASSERT_TRUE(actionsAre({0}));
     // The set is empty, and the two questions of an empty set come, only

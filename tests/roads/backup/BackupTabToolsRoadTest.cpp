@@ -24,7 +24,12 @@ protected:
         answer(QStringLiteral("There are no files / folders selected for backup. Would you like Orvane Backup to "
                               "automatically select the files / folders for backup?"),
                QStringLiteral("Yes"));
-        answer(QStringLiteral("Would you like to start Backup Now?"), QStringLiteral("No"));
+        // The home has only Documents of the desktop's folders: the question says
+        // which of the others are not selected.
+        answer(QStringLiteral("Not selected, as these folders do not exist: %1/Desktop, %1/Music, %1/Pictures.\n"
+                              "Would you like to start Backup Now?")
+                   .arg(env.home()),
+               QStringLiteral("No"));
         press(QStringLiteral("Backup Now"));
         ASSERT_TRUE(waitForCondition([this] { return armedStepsRan(); }));
     }
