@@ -22,28 +22,6 @@ namespace SharedFileRefusals {
 
 namespace {
 
-// Another writer's trace this user may not add to: said once a run, and
-// nobody is asked to do anything about it. The trace writer that met it
-// holds its locks, so the line is written from the event loop afterwards.
-void traceNotAddedTo(const QString &path, const QString &reason)
-{
-    static QMutex lock;
-    static QSet<QString> traced;
-    {
-        QMutexLocker locker(&lock);
-        if (traced.contains(path))
-            return;
-        traced.insert(path);
-    }
-    const QString line =
-        QStringLiteral("The trace %1 could not be added to and is left as it is: %2").arg(path, reason);
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    if (QCoreApplication *application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            application, [line] { HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, true); },
-            Qt::QueuedConnection);
-}
-
 using Problem = platform::SharedFiles::Problem;
 
 struct Told {
@@ -55,12 +33,34 @@ struct Told {
     // then says it was replaced, and no second one follows.
     QHash<QString, QString> pendingReplaced;
     QSet<QString> replacedTold;
+    // Other writers' traces this user may not add to, said once a run.
+    QSet<QString> notAddedTo;
 };
 
 Told &told()
 {
     static Told instance;
     return instance;
+}
+
+// Another writer's trace this user may not add to: said once a run, and
+// nobody is asked to do anything about it. The trace writer that met it
+// holds its locks, so the line is written from the event loop afterwards.
+void traceNotAddedTo(const QString &path, const QString &reason)
+{
+    {
+        QMutexLocker locker(&told().lock);
+        if (told().notAddedTo.contains(path))
+            return;
+        told().notAddedTo.insert(path);
+    }
+    const QString line =
+        QStringLiteral("The trace %1 could not be added to and is left as it is: %2").arg(path, reason);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application, [line] { HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, true); },
+            Qt::QueuedConnection);
 }
 
 // What stands at the path now, when it is not a regular file: "a link".
