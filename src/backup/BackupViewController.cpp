@@ -256,11 +256,24 @@ void BackupViewController::setNetworkDriveFieldsOfPanel(bool networkDrive)
 
 void BackupViewController::setProgressView(ProgressViewController *panel)
 {
-    if (panel)
+    const bool replaced = panel && panel != mProgressViewController;
+    if (replaced) {
+        // The panel given takes the place of the one before: that one leaves
+        // the tab, or two panels would show, one of them never fed.
+        if (mProgressViewController) {
+            if (mProgressViewController->delegate() == this)
+                mProgressViewController->setDelegate(nullptr);
+            if (mProgressViewController->isViewLoaded())
+                mProgressViewController->view()->setParent(nullptr);
+        }
         mProgressViewController = panel;
+    }
     if (!mProgressViewController)
         return;
     mProgressViewController->setDelegate(this);
+    // The rows of the account's type, as the one before had them.
+    if (replaced)
+        mProgressViewController->progressStatuViewHideShow();
     mProgressViewWaiting = waitsForView();
     if (mProgressViewWaiting)
         return;

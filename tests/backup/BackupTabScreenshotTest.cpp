@@ -1,9 +1,13 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "BackupTestSupport.h"
 
+#include "WindowFit.h"
+
 #include "ui/BackupSummaryPanel.h"
+#include "ui/SwatchButton.h"
 #include "backup/DedupBackupContainerViewController.h"
 
+#include <QFrame>
 #include <QImage>
 #include <QSettings>
 
@@ -39,6 +43,28 @@ protected:
         const QImage image = view->grab().toImage();
         EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
         return image;
+    }
+    // What a person sees wrong in the tab at the window's size: overlaps,
+    // cut texts, twin values, and each named control not wholly in view.
+    std::string unfit(std::initializer_list<QWidget *> reachable = {})
+    {
+        QWidget *view = container->view();
+        WindowFit::settleLayouts(view);
+        QStringList found = WindowFit::problems(view);
+        for (QWidget *control : reachable) {
+            const QRect seen = control->visibleRegion().boundingRect();
+            if (!control->isVisibleTo(view) || seen != control->rect())
+                found << QStringLiteral("%1 is not wholly in the window").arg(control->objectName());
+        }
+        return found.join(QLatin1Char('\n')).toStdString();
+    }
+    // The progress panels the tab shows: one while a backup runs.
+    int panelsShown()
+    {
+        int shown = 0;
+        for (QFrame *box : container->view()->findChildren<QFrame *>(QStringLiteral("ProgressView")))
+            shown += box->isVisibleTo(container->view()) ? 1 : 0;
+        return shown;
     }
 
     ScreenshotFolder folder;
@@ -92,6 +118,8 @@ TEST_F(BackupTabScreenshot, RunningPausedAndCompletedBackup)
     deliver(progress(0));
     deliver(progress(1, {{"progressData", file}}));
     shoot("backup-tab-running-enumerating.png");
+    EXPECT_EQ(panelsShown(), 1);
+    EXPECT_EQ(unfit({realPanel->mPauseButton(), realPanel->mStopButton()}), "");
     EXPECT_TRUE(tab->mBackupRunning());
     EXPECT_FALSE(tab->backupPathViewBox()->isHidden());
     EXPECT_TRUE(tab->startBackUpView()->isHidden());
@@ -100,6 +128,8 @@ TEST_F(BackupTabScreenshot, RunningPausedAndCompletedBackup)
     deliver(progress(1, {{"progressData", merged(file, {{"percentage", "45"}})}}));
     shoot("backup-tab-running.png");
     EXPECT_TRUE(realPanel->mPercentageText()->text().startsWith("45")) << realPanel->mPercentageText()->text().toStdString();
+    EXPECT_EQ(panelsShown(), 1);
+    EXPECT_EQ(unfit({realPanel->mPauseButton(), realPanel->mStopButton()}), "");
 
     // The panel's Hide: the set view with the ring at the same percentage.
     realPanel->toggle();
@@ -112,6 +142,8 @@ TEST_F(BackupTabScreenshot, RunningPausedAndCompletedBackup)
     deliver(progress(4));
     shoot("backup-tab-paused.png");
     EXPECT_TRUE(tab->isPaused());
+    EXPECT_EQ(realPanel->mPauseButton()->text(), "Resume");
+    EXPECT_EQ(unfit({realPanel->mPauseButton(), realPanel->mStopButton()}), "");
 
     deliver(progress(5));
     const QVariantMap stats{{"startTime", "12-14-2026 18:02:10"},

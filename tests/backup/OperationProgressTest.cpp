@@ -2,10 +2,12 @@
 #include "foundation/system/HCUtilityProcesses.h"
 
 #include "ui/BackupSummary.h"
+#include "ui/SwatchButton.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "session/SessionValues.h"
 
 #include <QFile>
+#include <QFrame>
 
 #include <string>
 
@@ -103,6 +105,28 @@ TEST_F(BackupTabTest, ProgressTypesHaveTheirEffectAndUnknownOnesAreTraced)
         EXPECT_TRUE(tab->mBackupRunning());
         EXPECT_TRUE(traceText(env).contains("ProgressIssue Couldn't recognize progressType " + unknown.toString()));
     }
+}
+
+// A panel handed in place of another takes its place in the tab, with the
+// rows of the account's type: the one before leaves it and hears no more of
+// the run.
+TEST_F(BackupTabTest, APanelHandedInPlaceOfAnotherTakesItsPlace)
+{
+    HCUtility::setUserTypeWithDedupState(true);
+    tab->view();
+    deliver(progress(0));
+    auto *second = new ProgressViewController(tab);
+    tab->setProgressViewController(second);
+    const QList<QFrame *> shown = tab->backupPathViewBox()->findChildren<QFrame *>("ProgressView");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first(), second->progressViewBox());
+    EXPECT_EQ(panel->delegate(), nullptr);
+    EXPECT_FALSE(second->mProgressStatusView_Dedup()->isHidden());
+    EXPECT_TRUE(second->mProgressStatusView()->isHidden());
+    panelShown.calls.clear();
+    deliver(progress(4));
+    EXPECT_TRUE(panelShown.calls.isEmpty()) << panelShown.calls.join(", ").toStdString();
+    EXPECT_EQ(second->mPauseButton()->text(), "Resume");
 }
 
 // Completion: the handler of each status, and an unknown status that only
