@@ -142,13 +142,15 @@ void BackupViewController::operationReceivedProgressDataWithData(const QVariantM
         if (panel)
             panel->ongoingpause(true);
     }
-    if (mBackupRunningFlag && panel)
-        panel->setProgressStatus(HCLocalizedString(QStringLiteral("Backup progress")));
+    // The spinner goes first: the panel keeps no status while it turns, and
+    // the first data of a run would leave the panel without its heading.
     if (mIsProgressAnimating) {
         mIsProgressAnimating = false;
         if (panel)
             panel->stopIndeterminateProgressIndicator();
     }
+    if (mBackupRunningFlag && panel)
+        panel->setProgressStatus(HCLocalizedString(QStringLiteral("Backup progress")));
     if (!mIsNetworkDriveBackup && !mIsNetworkDriveBackupRunning)
         mStartBackupImmdtly.setEnabled(false);
     mBackupRunningFlag = true;

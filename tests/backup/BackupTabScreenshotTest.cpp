@@ -119,6 +119,7 @@ TEST_F(BackupTabScreenshot, RunningPausedAndCompletedBackup)
     deliver(progress(1, {{"progressData", file}}));
     shoot("backup-tab-running-enumerating.png");
     EXPECT_EQ(panelsShown(), 1);
+    EXPECT_EQ(realPanel->mProceesStatus()->text(), "Backup progress");
     EXPECT_EQ(unfit({realPanel->mPauseButton(), realPanel->mStopButton()}), "");
     EXPECT_TRUE(tab->mBackupRunning());
     EXPECT_FALSE(tab->backupPathViewBox()->isHidden());

@@ -107,6 +107,17 @@ TEST_F(BackupTabTest, ProgressTypesHaveTheirEffectAndUnknownOnesAreTraced)
     }
 }
 
+// The first data of a run ends the "preparing" spinner and gives the panel
+// its heading at once.
+TEST_F(BackupTabTest, TheFirstDataOfARunShowsThePanelsHeading)
+{
+    deliver(progress(0));
+    ASSERT_TRUE(panel->isPreparingFileList());
+    deliver(progress(1, {{"progressData", QVariantMap{{"filename", "/Users/tester/a.txt"}, {"tansferMode", "Upload"}}}}));
+    EXPECT_FALSE(panel->isPreparingFileList());
+    EXPECT_EQ(panel->mProceesStatus()->text(), "Backup progress");
+}
+
 // A panel handed in place of another takes its place in the tab, with the
 // rows of the account's type: the one before leaves it and hears no more of
 // the run.
