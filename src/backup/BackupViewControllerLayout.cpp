@@ -64,6 +64,14 @@ void asLink(QPushButton *button)
     button->setStyleSheet(QStringLiteral("color: rgb(0, 113, 188);"));
 }
 
+// Schedule and Backup Now of either pane, at one size: each pane's pair
+// reads as that pane's own, not as a larger or smaller twin of the other.
+void asStartButton(SwatchButton *button)
+{
+    button->setMinimumSize(130, 34);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
 } // namespace
 
 QWidget *BackupViewController::loadView()
@@ -206,7 +214,7 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     mBackupIsinProgressBtn.setText(HCLocalizedString(QStringLiteral("Backup in progress")));
     mBackupIsinProgressBtn.setFlat(true);
     for (SwatchButton *button : {&mSchBtn, &mStartBackupImmdtly})
-        button->setMinimumSize(130, 34);
+        asStartButton(button);
     mCustomProgressBtn.setFixedSize(mCustomProgressBtn.sizeHint());
     auto *bar = rowOf(&mStartBackUpView);
     auto *texts = new QVBoxLayout;
@@ -215,7 +223,8 @@ void BackupViewController::layOutSummaryPane(QBoxLayout *column)
     enumeration->addWidget(&mFileNameDisplayForEnum, 1);
     enumeration->addWidget(&mTimerInfoButton);
     texts->addLayout(enumeration);
-    bar->addLayout(texts, 1);
+    bar->addLayout(texts);
+    bar->addStretch(1);
     bar->addWidget(&mCustomProgressBtn);
     bar->addWidget(&mBackupIsinProgressBtn);
     bar->addWidget(&mSchBtn);
@@ -297,7 +306,7 @@ void BackupViewController::layOutNetworkDrivePane()
     mBackupIsinProgressMappedDriveBtn.setText(HCLocalizedString(QStringLiteral("Backup in progress")));
     mBackupIsinProgressMappedDriveBtn.setFlat(true);
     for (SwatchButton *button : {&mScheduleBackupMappedDriveBtn, &mStartMappedDriveBackupNow})
-        button->setMinimumSize(130, 34);
+        asStartButton(button);
     mCircularProgressMappedDrive.setFixedSize(mCircularProgressMappedDrive.sizeHint());
     auto *bar = rowOf(&mStartBackupViewMappedDrive);
     bar->addStretch(1);

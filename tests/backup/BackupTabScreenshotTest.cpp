@@ -87,6 +87,20 @@ TEST_F(BackupTabScreenshot, NetworkDrivePartCollapsedAndExpanded)
     const QString flags = OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::ExpendCollapse);
     QDir().mkpath(QFileInfo(flags).absolutePath());
     ASSERT_TRUE(platform::PropertyList::write(flags, QVariantMap{{"IsMappedDriveSelectedForBackup", "YES"}, {"IsExpanded", "YES"}}));
+    // One shared drive in the pane's set, listed by the pane's table as the
+    // main controller hands it and reloads it after the sign-in.
+    const QString drive = env.mountRoot() + "/Share";
+    ASSERT_TRUE(QDir().mkpath(drive));
+    auto write = [](int file, const QVariant &value) {
+        const QString path = OVSupportFileManager::ovFileManager()->pathForApplicationFile(file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        return platform::PropertyList::write(path, value);
+    };
+    ASSERT_TRUE(write(ApplicationFile::networkDriveBackupSetPath, QVariantList{drive}));
+    ASSERT_TRUE(write(ApplicationFile::networkDriveSizePath, QVariantMap{{drive, "2147483648"}}));
+    auto *drives = new NetworkDriveBackupSetViewController(tab);
+    tab->setNetworkDriveBackupSetViewController(drives);
+    drives->reloadMappedDriveBackupsetView();
     container->setMainUI();
     settle();
     shoot("backup-tab-drives-collapsed.png");
@@ -94,6 +108,15 @@ TEST_F(BackupTabScreenshot, NetworkDrivePartCollapsedAndExpanded)
     container->expendCollapseBtn()->click();
     shoot("backup-tab-drives-expanded.png");
     EXPECT_FALSE(container->mappedBackupContainerBox()->isHidden());
+    EXPECT_EQ(unfit({tab->startBackupImmdtly(), tab->schBtn(), tab->startMappedDriveBackupNow(),
+                     tab->scheduleBackupMappedDriveBtn()}),
+              "");
+    // The pane lists its drives above its own Schedule and Backup Now, which
+    // look as the online set's do.
+    EXPECT_TRUE(drives->view()->isVisibleTo(container->view()));
+    EXPECT_EQ(drives->networkModel().rowCount(), 1);
+    EXPECT_EQ(tab->startMappedDriveBackupNow()->size(), tab->startBackupImmdtly()->size());
+    EXPECT_EQ(tab->scheduleBackupMappedDriveBtn()->size(), tab->schBtn()->size());
 }
 
 // An online backup the daemon runs, through the tab's own progress logic
