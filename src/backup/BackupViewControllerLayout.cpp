@@ -281,6 +281,11 @@ void BackupViewController::layOutNetworkDrivePane()
     named(&mBackupIsinProgressMappedDriveBtn, "backupIsinProgressMappedDriveBtn");
     named(&mScheduleBackupMappedDriveBtn, "scheduleBackupMappedDriveBtn");
     named(&mStartMappedDriveBackupNow, "startMappedDriveBackupNow");
+    // The pane's buttons read as the online pane's do; a screen reader tells
+    // the two sets apart by what each acts on.
+    mChangeBackupSetButtonMappedDrive.setAccessibleName(tr("Change network and external drives"));
+    mScheduleBackupMappedDriveBtn.setAccessibleName(tr("Schedule network and external drives"));
+    mStartMappedDriveBackupNow.setAccessibleName(tr("Backup Now network and external drives"));
     mMappedNetworkDriveHeaderBox.setFrameShape(QFrame::StyledPanel);
     mMappedNetworkDriveHeaderBox.setAutoFillBackground(true);
     mNetworkDriveHeaderLabelField.setText(HCLocalizedString(QStringLiteral("Network and external drives")));

@@ -187,6 +187,57 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheOnlinePane)
     });
 }
 
+// The network and external drives part, opened: its buttons are told apart
+// from the online pane's by name, and each acts on the drives.
+TEST_F(BackupTabControlsRoad, EveryControlOfTheNetworkDrivePane)
+{
+    // A drive chosen for backup on an earlier day: the part shows, folded.
+    account().kind = AccountKind::Deduplicated;
+    signIn();
+    ASSERT_TRUE(platform::PropertyList::write(applicationFile(ApplicationFile::ExpendCollapse),
+                                              QVariantMap{{QStringLiteral("IsMappedDriveSelectedForBackup"), QStringLiteral("YES")},
+                                                          {QStringLiteral("IsExpanded"), QStringLiteral("YES")}},
+                                              platform::PlistFormat::Xml));
+    const QString share = env.home() + QStringLiteral("/Share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    ASSERT_TRUE(platform::PropertyList::write(applicationFile(ApplicationFile::networkDriveBackupSetPath),
+                                              QVariantList{share}, platform::PlistFormat::Xml));
+    showTab(QStringLiteral("Backup"));
+    // The online choice lays the tab out afresh from the file.
+    press(kLocalChoice);
+    press(kOnlineChoice);
+    press(QStringLiteral("Show network and external drives"));
+    find(QStringLiteral("Hide network and external drives"));
+    EXPECT_EQ(sharedNames(mainWindow()), QStringList());
+    const QString backupNow = QStringLiteral("Backup Now network and external drives");
+    // The scheduler opened from the part has a way back of its own.
+    const auto backToTheTab = [&] {
+        press(QStringLiteral("Back to Local Backup"));
+        find(backupNow);
+    };
+    const auto drivesStarted = [&] {
+        for (const QVariantMap &data : daemonData(QStringLiteral("clientCoreOperation"))) {
+            if (data.value(QStringLiteral("operationType")).toInt() == 0
+                && data.value(QStringLiteral("operationDetailedType")).toInt() != 0
+                && data.value(QStringLiteral("actionType")).toInt() == 0)
+                return true;
+        }
+        return false;
+    };
+    const auto button = QAccessible::PushButton;
+    reachEach({
+        {QStringLiteral("Schedule network and external drives"), QStringLiteral("the scheduler shows the drives' backup"),
+         [&] {
+             return isShown(QStringLiteral("Start the Backup immediately"), QAccessible::CheckBox)
+                 && valueOf(QStringLiteral("Backup Type")) == QLatin1String("NetworkAndExternal Drive Backup");
+         },
+         {}, button},
+        {backupNow, QStringLiteral("the daemon is asked to back up the drives"), drivesStarted, {}, button, backToTheTab},
+        {QStringLiteral("Hide network and external drives"), QStringLiteral("the part folds"),
+         [&] { return isShown(QStringLiteral("Show network and external drives")) && !isShown(backupNow); }, {}, button},
+    });
+}
+
 // The exclusion window: both lists and Exclude hidden files, saved.
 TEST_F(BackupTabControlsRoad, EveryControlOfTheExclusionWindow)
 {
