@@ -183,11 +183,11 @@ qint64 BackupViewController::askWithLinks(const QString &richMessage, const QStr
 QString BackupViewController::fullDiskAccessSkipWarning()
 {
     const QString warningColour = BackupViewColors::textColor(BackupViewColors::Text::FontColor).name();
-    // In the panel's own font, broken where the panel counts its lines, so
-    // that no line is cut; no link to the other system's page.
-    return QStringLiteral("<p style=\"color:%1; margin:0\">%2</p><p style=\"color:%1; margin:0\">%3</p>")
-        .arg(warningColour, QStringLiteral("Warning! Backup operations will not work").toHtmlEscaped(),
-             QStringLiteral("without these permissions.").toHtmlEscaped());
+    // One sentence the panel wraps at its own width; no link to the other
+    // system's page.
+    return QStringLiteral("<p style=\"color:%1; margin:0\">%2</p>")
+        .arg(warningColour,
+             QStringLiteral("Warning! Backup operations will not work without these permissions.").toHtmlEscaped());
 }
 
 void BackupViewController::skipFullDiskAccessBtnAction()

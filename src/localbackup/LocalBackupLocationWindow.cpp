@@ -47,17 +47,35 @@ LocalBackupLocationWindow::LocalBackupLocationWindow(LocalDestinationModel *mode
     auto *buttons = new QHBoxLayout;
     mRefresh = new QPushButton(HCLocalizedString(QStringLiteral("Refresh")), this);
     mRefresh->setObjectName(QStringLiteral("locationRefresh"));
+    const QString searching = HCLocalizedString(QStringLiteral("Looking for Wi-Fi drives..."));
     mRefreshIndicator = new QProgressBar(this);
     mRefreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
+    mRefreshIndicator->setAccessibleName(searching);
     mRefreshIndicator->setRange(0, 0);
-    mRefreshIndicator->setMaximumWidth(80);
-    mRefreshIndicator->hide();
+    mRefreshIndicator->setTextVisible(false);
+    mRefreshIndicator->setFixedWidth(80);
+    mRefreshStatus = new QLabel(searching, this);
+    mRefreshStatus->setObjectName(QStringLiteral("refreshStatus"));
+    // The row keeps its room while nothing is searched for, so that the
+    // window does not jump when a search starts or ends.
+    for (QWidget *busy : {static_cast<QWidget *>(mRefreshIndicator), static_cast<QWidget *>(mRefreshStatus)}) {
+        QSizePolicy policy = busy->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        busy->setSizePolicy(policy);
+        busy->hide();
+    }
     mCancel = new QPushButton(HCLocalizedString(QStringLiteral("Cancel")), this);
     mOk = new QPushButton(HCLocalizedString(QStringLiteral("OK")), this);
     mOk->setObjectName(QStringLiteral("backupDestinationWindowOkButton"));
     mOk->setDefault(true);
+    // The busy bar and its words have a row of their own above the buttons,
+    // where they have the room to be read.
+    auto *status = new QHBoxLayout;
+    status->addWidget(mRefreshIndicator);
+    status->addWidget(mRefreshStatus);
+    status->addStretch(1);
+    layout->addLayout(status);
     buttons->addWidget(mRefresh);
-    buttons->addWidget(mRefreshIndicator);
     buttons->addStretch(1);
     buttons->addWidget(mCancel);
     buttons->addWidget(mOk);
@@ -66,6 +84,13 @@ LocalBackupLocationWindow::LocalBackupLocationWindow(LocalDestinationModel *mode
     connect(mCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(mRefresh, &QPushButton::clicked, this, &LocalBackupLocationWindow::refreshRequested);
     connect(mTable, &QTableView::doubleClicked, this, &QDialog::accept);
+}
+
+void LocalBackupLocationWindow::showSearching(bool searching)
+{
+    mRefresh->setEnabled(!searching);
+    mRefreshIndicator->setVisible(searching);
+    mRefreshStatus->setVisible(searching);
 }
 
 int LocalBackupLocationWindow::selectedRow() const

@@ -251,8 +251,7 @@ void LocalBackupViewController::showWifiDriveSearching(bool searching)
 {
     if (!mLocationWindow)
         return;
-    mLocationWindow->locationRefresh()->setEnabled(!searching);
-    mLocationWindow->refreshIndicator()->setVisible(searching);
+    mLocationWindow->showSearching(searching);
 }
 
 // --- Mounts and unmounts ---

@@ -8,6 +8,7 @@
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MountWatcher.h"
+#include "platform/TimeMachine.h"
 #include "session/AccountFiles.h"
 
 #include <QCheckBox>
@@ -56,13 +57,19 @@ QWidget *AdvanceViewController::loadView()
     mNote->setWordWrap(true);
     mNote->setText(HCLocalizedString(QStringLiteral("Time Machine Note"))
                        .replace(QStringLiteral("%@"), HCLocalizedString(QStringLiteral("ApplicationFullName"))));
+    // The table lists Time Machine folders only: a system that makes none
+    // shows neither the table, nor its empty-state words, nor its note.
+    const bool timeMachine = platform::TimeMachine::isAvailable();
+    mTable->setVisible(timeMachine);
     // An installation without a note for its platform shows none.
-    mNote->setVisible(!mNote->text().trimmed().isEmpty());
+    mNote->setVisible(timeMachine && !mNote->text().trimmed().isEmpty());
     auto *layout = new QVBoxLayout(pane);
     layout->addWidget(mAutomaticSyncForZarn);
     layout->addWidget(mAutomaticSync);
     layout->addWidget(mTable, 1);
     layout->addWidget(mNote);
+    if (!timeMachine)
+        layout->addStretch(1);
     mAutomaticSyncForZarn->setVisible(User::sharedUser()->isZarnUser());
     mAutomaticSync->setVisible(!User::sharedUser()->isZarnUser());
     connect(mModel, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) {

@@ -20,7 +20,8 @@ class MountWatcher;
 
 // The advanced settings: the account's automatic archive cleanup as the
 // settings file holds it, and the Time Machine folders of the mounted
-// volumes that the user puts into the online backup.
+// volumes that the user puts into the online backup (their table shows only
+// on a system that makes them).
 class AdvanceViewController : public OVViewController {
     Q_OBJECT
 public:

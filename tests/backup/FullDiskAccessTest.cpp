@@ -126,7 +126,7 @@ TEST_F(FullDiskAccessTest, SkipWarningGrantReopensAndOkLeavesTheDeclinedFile)
     clickOnLinkAlert("Grant Full Disk Access");
     editing->skipFullDiskAccessBtnAction();
     ASSERT_EQ(linkAlerts.size(), 2);
-    EXPECT_TRUE(linkAlerts[0].contains("Warning! Backup operations will not work</p>"));
+    EXPECT_TRUE(linkAlerts[0].contains("Warning! Backup operations will not work without these permissions.</p>"));
     EXPECT_EQ(linkAlerts[1], "Grant Full Disk Access|OK");
     EXPECT_TRUE(windowShown());
     EXPECT_FALSE(editing->forcefullyClosedFDAWindow());

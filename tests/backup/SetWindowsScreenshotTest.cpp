@@ -2,6 +2,7 @@
 #include "EventLoopWait.h"
 #include "FakeSession.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 
 #include "backup/BackupSetWindow.h"
 #include "backup/BackupViewController.h"
@@ -82,5 +83,6 @@ TEST(SetWindowsScreenshot, RendersTheSetWindowsAndTheFullDiskAccessWindow)
     QApplication::processEvents();
     ASSERT_NE(warning.window(), nullptr);
     save(warning.window(), folder, QStringLiteral("full-disk-access-skip-warning.png"));
+    EXPECT_EQ(WindowFit::cutTexts(warning.window()).join(QLatin1Char('\n')).toStdString(), "");
     platform::StartupVolume::setName(QString());
 }

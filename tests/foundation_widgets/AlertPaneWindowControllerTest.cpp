@@ -1,5 +1,6 @@
 #include "SavedMainWindowFrame.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 
 #include "foundation/rules/MainWindowFrame.h"
 #include "foundation/widgets/AlertPaneWindowController.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -262,30 +264,67 @@ TEST(AlertPaneWindowController, ModalDisplayFromAWorkerThreadWaitsForTheAnswer)
     EXPECT_EQ(result, 0);
 }
 
-TEST(AlertPaneWindowController, LongMessagesGrowTheWindowByEighteenPointsALine)
+// Whatever its length and font, a message shows whole: the panel grows by
+// the height the message's label needs, downwards, the buttons keep below
+// it at their height, and a word wider than the panel wraps at the edge.
+TEST(AlertPaneWindowController, EveryMessageShowsWholeAboveTheButtons)
 {
     TestEnvironment env;
-    struct Case {
-        QString message;
-        int growth;
+    const QString digest = QStringLiteral("0123456789abcdef").repeated(10);
+    const QStringList messages{
+        QStringLiteral("Done."),
+        QStringLiteral("Warning! Backup operations will not work without these permissions."),
+        QStringLiteral("The backup set is empty.\nChoose the files to back up."),
+        QStringLiteral("The file with this checksum could not be read: ") + digest,
+        digest + digest,
+        QStringLiteral("A backup is in progress. Would you like to close the application and continue the job in "
+                       "background?\n\nThe job keeps running and its progress shows again when you come back, in "
+                       "this window or in the menu bar, whichever you open first.\n\nStopping it now loses nothing "
+                       "that was already sent."),
     };
-    const Case cases[] = {
-        {QStringLiteral("One line."), 0},
-        {QString(70, QLatin1Char('x')), 0},
-        {QString(71, QLatin1Char('x')), 18},
-        {QStringLiteral("a\n\nb"), 36},
-    };
-    for (const Case &c : cases) {
-        AlertPaneWindowController panel(QStringLiteral("OK"));
-        const int layoutHeight = panel.window()->height();
-        const QRect okBefore = panel.mOkButton->geometry();
-        const int messageTop = panel.mMessageString->geometry().top();
-        whenShown([&] { panel.mOkButton->click(); });
-        panel.displayMessageWithTitleIsModal(c.message, QStringLiteral("t"), true);
-        EXPECT_EQ(panel.window()->height(), layoutHeight + c.growth) << c.message.toStdString();
-        EXPECT_EQ(panel.mOkButton->geometry().center().y(), okBefore.center().y() + c.growth);
-        EXPECT_EQ(panel.mOkButton->height(), okBefore.height());
-        EXPECT_LE(panel.mMessageString->geometry().top(), messageTop);
+    enum class Kind { Plain, Rich, Reverse };
+    for (const Kind kind : {Kind::Plain, Kind::Rich, Kind::Reverse}) {
+        for (const QString &message : messages) {
+            SCOPED_TRACE(QStringLiteral("%1: %2").arg(int(kind)).arg(message).toStdString());
+            std::unique_ptr<AlertPaneWindowController> panel =
+                kind == Kind::Reverse
+                    ? AlertPaneWindowController::initReverseAlertWithDefaultButtonAlternateButtonWithDelegate(
+                          QStringLiteral("OK"), QStringLiteral("Cancel"), nullptr)
+                    : std::make_unique<AlertPaneWindowController>(QStringLiteral("OK"), QStringLiteral("Cancel"));
+            QWidget *window = kind == Kind::Reverse ? panel->reverseAlertWindow : panel->window();
+            QLabel *text = kind == Kind::Reverse ? panel->rAMessageString : panel->mMessageString;
+            QPushButton *ok = kind == Kind::Reverse ? panel->rAOkButton : panel->mOkButton;
+            const int layoutHeight = window->height();
+            const int okHeight = ok->height();
+            const int titleTop = panel->mTitleString->geometry().top();
+            QStringList cut;
+            whenShown([&] {
+                cut = WindowFit::cutTexts(window);
+                ok->click();
+            });
+            if (kind == Kind::Reverse)
+                panel->displayReverseAlertMessageWithTitleIsModal(message, QString(), true);
+            else if (kind == Kind::Rich)
+                panel->showMessageWithTitleIsModal(message.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>"),
+                                                   QStringLiteral("Orvane"), true);
+            else
+                panel->displayMessageWithTitleIsModal(message, QStringLiteral("Orvane"), true);
+
+            EXPECT_EQ(cut.join(QLatin1Char('\n')).toStdString(), "");
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+            EXPECT_LE(text->minimumSizeHint().width(), text->width());
+            EXPECT_LT(text->geometry().bottom(), ok->geometry().top());
+            EXPECT_EQ(ok->height(), okHeight);
+            EXPECT_GE(window->height(), layoutHeight);
+            if (kind != Kind::Reverse) {
+                EXPECT_EQ(panel->mTitleString->geometry().top(), titleTop);
+                EXPECT_GT(text->geometry().top(), panel->mTitleString->geometry().bottom());
+            }
+            // A one-line message in the panel's font leaves it as laid out.
+            if (kind == Kind::Plain && message.size() < 10) {
+                EXPECT_EQ(window->height(), layoutHeight);
+            }
+        }
     }
 }
 

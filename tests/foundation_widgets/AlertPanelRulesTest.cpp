@@ -65,24 +65,19 @@ TEST(AlertPanelRules, AnswerOfAQuestionByTheTitleClicked)
     }
 }
 
-TEST(AlertPanelRules, LineCountOfMessages)
+// The message box holds 17 points, and 18 more a line: a measured text
+// gets the least number of lines that holds it whole.
+TEST(AlertPanelRules, ExtraLinesHoldTheMeasuredText)
 {
     struct Case {
-        QString text;
-        qint64 lines;
+        double height;
+        qint64 extraLines;
     };
     const Case cases[] = {
-        {QString(70, QLatin1Char('x')), 1},
-        {QString(71, QLatin1Char('x')), 2},
-        {QString(140, QLatin1Char('x')), 2},
-        {QString(141, QLatin1Char('x')), 3},
-        {QStringLiteral("a\n\nb"), 3},
-        {QString(), 1},
-        {QStringLiteral("\n"), 2},
-        {QString(71, QLatin1Char('x')) + QStringLiteral("\nend"), 3},
+        {0, 0}, {-4, 0}, {16, 0}, {17, 0}, {17.5, 1}, {20, 1}, {35, 1}, {35.5, 2}, {71, 3}, {72, 4},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AlertPanelRules::calculateTotalLinesFromText(c.text), c.lines) << c.text.toStdString();
+        EXPECT_EQ(AlertPanelRules::extraLinesForTextHeight(c.height), c.extraLines) << c.height;
 }
 
 TEST(AlertPanelRules, OneLineMessageLeavesThePanelAsLaidOut)

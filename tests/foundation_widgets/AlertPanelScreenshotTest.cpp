@@ -27,6 +27,9 @@ TEST(AlertPanelScreenshot, RendersShortAndLongPanels)
         {"alert-panel-long.png",
          QStringLiteral("A backup is in progress. Would you like to close the application and continue the job "
                         "in background?\n\nThe job keeps running and its progress shows again when you come back.")},
+        {"alert-panel-long-word.png",
+         QStringLiteral("The file with this checksum could not be read: ")
+             + QStringLiteral("0123456789abcdef").repeated(8)},
     };
     for (const Shot &shot : shots) {
         AlertPaneWindowController panel(QStringLiteral("Continue in background"), QStringLiteral("Cancel"),

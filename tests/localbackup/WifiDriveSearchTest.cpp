@@ -2,6 +2,7 @@
 #include "LocalBackupTestSupport.h"
 #include "PlainHttpStandIn.h"
 #include "SsdpDeviceStandIn.h"
+#include "WindowFit.h"
 
 #include "localbackup/LocalBackupLocationWindow.h"
 #include "localbackup/LocalDestinationModel.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
@@ -279,6 +281,8 @@ TEST_F(WifiDriveSearchTest, EachSearchsEndClosesOnlyItsOwnSocket)
     ASSERT_TRUE(drives.waitForSearches(1));
     EXPECT_FALSE(window->locationRefresh()->isEnabled());
     EXPECT_FALSE(window->refreshIndicator()->isHidden());
+    EXPECT_FALSE(window->refreshStatus()->isHidden());
+    EXPECT_EQ(window->refreshStatus()->text(), QStringLiteral("Looking for Wi-Fi drives..."));
     window->locationRefresh()->setEnabled(true);
     window->locationRefresh()->click();
     ASSERT_TRUE(drives.waitForSearches(2));
@@ -298,6 +302,7 @@ TEST_F(WifiDriveSearchTest, EachSearchsEndClosesOnlyItsOwnSocket)
     EXPECT_EQ(search->udpSocket(), nullptr);
     EXPECT_TRUE(window->locationRefresh()->isEnabled());
     EXPECT_TRUE(window->refreshIndicator()->isHidden());
+    EXPECT_TRUE(window->refreshStatus()->isHidden());
 }
 
 TEST_F(WifiDriveSearchTest, ClosingTheWindowMidFetchLosesNothing)
@@ -355,6 +360,14 @@ TEST_F(WifiDriveSearchTest, ScreenshotOfTheLocationWindowWithAFoundDrive)
     window->selectRow(view->volumesController()->indexOf("Living Room Drive"));
     QApplication::processEvents();
     EXPECT_FALSE(window->locationRefresh()->isEnabled());
+    // The busy bar says what it is busy with, readably, beside it.
+    EXPECT_EQ(WindowFit::apartAndWhole(window).join(QLatin1Char('\n')).toStdString(), "");
+    QProgressBar *bar = window->refreshIndicator();
+    ASSERT_TRUE(bar->isVisible() && window->refreshStatus()->isVisible());
+    EXPECT_EQ(window->refreshStatus()->text(), QStringLiteral("Looking for Wi-Fi drives..."));
+    EXPECT_GE(bar->height(), bar->minimumSizeHint().height());
+    EXPECT_GE(bar->width(), 2 * bar->height());
+    EXPECT_NEAR(bar->geometry().center().y(), window->refreshStatus()->geometry().center().y(), 1);
     const QString path = folder.filePath(QStringLiteral("local-backup-location-wifi-drive.png"));
     ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
     EXPECT_EQ(QImage(path).size(), window->size());

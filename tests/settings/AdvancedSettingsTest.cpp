@@ -1,10 +1,12 @@
 #include "SettingsPaneTestSupport.h"
+#include "WindowFit.h"
 
 #include "session/AccountFiles.h"
 #include "settings/AdvanceViewController.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTableView>
 
 namespace {
 
@@ -82,6 +84,31 @@ TEST_F(AdvancedSettingsTest, AnEmptyTableSaysWhy)
         EXPECT_TRUE(advanced->mTimeMachineVolumes().isEmpty()) << c.plan;
         EXPECT_FALSE(advanced->mDefaultLabel()->isHidden()) << c.plan;
         EXPECT_EQ(advanced->mDefaultLabel()->text(), c.label) << c.plan;
+    }
+}
+
+// This system makes no Time Machine backups: whether a volume carries such a
+// folder or none does, the pane shows the cleanup switch alone, with no
+// table, no empty-state words and no note.
+TEST_F(AdvancedSettingsTest, ThisSystemShowsNoTimeMachineTable)
+{
+    QWidget *pane = advanced->view();
+    pane->resize(520, 260);
+    pane->show();
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a volume with a Time Machine folder" : "no Time Machine folder");
+        if (planted)
+            timeMachineFolder(QStringLiteral("Archive"));
+        advanced->loadPrefrences();
+        EXPECT_EQ(advanced->mTimeMachineVolumes().size(), planted ? 1 : 0);
+        EXPECT_FALSE(advanced->mTableView()->isVisibleTo(pane));
+        QStringList shown;
+        for (const QWidget *widget : pane->findChildren<QWidget *>()) {
+            if (widget->isVisibleTo(pane) && !widget->size().isEmpty() && !widget->inherits("QScrollBar"))
+                shown << QString::fromLatin1(widget->metaObject()->className());
+        }
+        EXPECT_EQ(shown.join(QStringLiteral(", ")).toStdString(), "QCheckBox");
+        EXPECT_EQ(WindowFit::apartAndWhole(pane).join(QLatin1Char('\n')).toStdString(), "");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableView>
 
 namespace {
 
@@ -229,8 +230,9 @@ TEST_F(BandwidthPaneTest, TheLockFollowsTheLocksFile)
 }
 
 // Renders the bandwidth pane switched off, on and locked, and the advanced
-// settings with two Time Machine folders, offscreen to PNGs a person can
-// look at (kept in ORVANE_SCREENSHOT_DIR when it is set).
+// settings with two Time Machine folders on the volumes (which this system
+// does not offer), offscreen to PNGs a person can look at (kept in
+// ORVANE_SCREENSHOT_DIR when it is set).
 TEST_F(BandwidthPaneTest, RendersThePaneAndTheAdvancedSettings)
 {
     const ScreenshotFolder folder;
@@ -260,6 +262,7 @@ TEST_F(BandwidthPaneTest, RendersThePaneAndTheAdvancedSettings)
     advanced.loadPrefrences();
     advanced.toggleCheckBoxSate(1);
     save(advanced.view(), QStringLiteral("advanced-settings.png"));
+    EXPECT_FALSE(advanced.mTableView()->isVisibleTo(advanced.view()));
     // This platform has no note for the other platform's Time Machine.
     for (const QLabel *label : advanced.view()->findChildren<QLabel *>()) {
         EXPECT_FALSE(label->isVisibleTo(advanced.view()) && label->text().contains(QStringLiteral("Time Machine Note")))

@@ -116,17 +116,11 @@ AlertPanelFrames AlertPanelRules::reverseLayout()
     return commonLayout();
 }
 
-qint64 AlertPanelRules::calculateTotalLinesFromText(const QString &text)
+qint64 AlertPanelRules::extraLinesForTextHeight(double textHeight)
 {
-    qint64 lines = 0;
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    for (const QString &part : parts) {
-        if (part.isEmpty())
-            ++lines;
-        else
-            lines += (part.size() + kCharactersPerLine - 1) / kCharactersPerLine;
-    }
-    return lines;
+    if (!(textHeight > kSingleLineHeight))
+        return 0;
+    return qint64(std::ceil((textHeight - kSingleLineHeight) / kExtraLineHeight));
 }
 
 void AlertPanelRules::resizeWindowFromTextLength(AlertPanelFrames &frames, qint64 extraLines, bool hasIcon)

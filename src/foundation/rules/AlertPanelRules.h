@@ -43,7 +43,8 @@ inline constexpr qint64 kThirdButton = -1;
 } // namespace AlertAnswer
 
 // Everything the alert panel decides without a window: button codes, the
-// line count of a message, the button row and the growth for long messages.
+// lines a measured message needs, the button row and the growth for long
+// messages.
 class AlertPanelRules {
 public:
     AlertPanelRules() = delete;
@@ -54,7 +55,6 @@ public:
     static constexpr qint64 kNoAnswer = -2;
     static constexpr qint64 kNonModalResult = -1;
 
-    static constexpr int kCharactersPerLine = 70;
     static constexpr double kExtraLineHeight = 18;
     static constexpr double kSingleLineHeight = 17;
     static constexpr double kRestingMessageY = 80;
@@ -75,9 +75,10 @@ public:
     static AlertPanelFrames standardLayout();
     static AlertPanelFrames reverseLayout();
 
-    // Lines a message takes: each line-feed separated part counts
-    // ceil(length / 70), an empty part 1.
-    static qint64 calculateTotalLinesFromText(const QString &text);
+    // Lines beyond the first that the message box grows by to hold a text
+    // of this height, as the message's own label measures it wrapped at the
+    // box's width: a count of characters misjudges any font but one.
+    static qint64 extraLinesForTextHeight(double textHeight);
 
     // Grows the panel for a message of extraLines lines more than one.
     static void resizeWindowFromTextLength(AlertPanelFrames &frames, qint64 extraLines, bool hasIcon);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QList>
 #include <QPushButton>
@@ -75,6 +76,54 @@ QPushButton *makeButton(QWidget *parent, const QString &title)
     auto *button = new QPushButton(buttonText(title), parent);
     button->setAutoDefault(false);
     return button;
+}
+
+// A label wraps only between words, so a word wider than the message (a
+// long name or address without spaces) would run past the edge. Such a word
+// gets a zero-width break after each character and wraps where the edge
+// falls. Tags and entities of a rich text stay whole; a tag ends a word.
+QString withBreaksInLongWords(const QString &text, bool rich, const QFontMetrics &metrics, int width)
+{
+    QString result;
+    QStringList parts;
+    QString shown;
+    const auto endWord = [&] {
+        const bool tooWide = metrics.horizontalAdvance(shown) > width;
+        result += parts.join(tooWide ? QString(QChar(0x200B)) : QString());
+        parts.clear();
+        shown.clear();
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        if (c.isSpace() || (rich && c == QLatin1Char('<'))) {
+            endWord();
+            if (c.isSpace()) {
+                result += c;
+                ++i;
+                continue;
+            }
+            const qsizetype end = text.indexOf(QLatin1Char('>'), i);
+            length = end < 0 ? text.size() - i : end + 1 - i;
+            result += text.mid(i, length);
+            i += length;
+            continue;
+        }
+        QString part = text.mid(i, length);
+        QString looks = part;
+        if (rich && c == QLatin1Char('&')) {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), i);
+            if (end > i && end - i <= 10) {
+                part = text.mid(i, end + 1 - i);
+                looks = QTextDocumentFragment::fromHtml(part).toPlainText();
+            }
+        }
+        parts << part;
+        shown += looks;
+        i += part.size();
+    }
+    endWord();
+    return result;
 }
 
 } // namespace
@@ -297,6 +346,9 @@ void AlertPaneWindowController::prepareMessage(QLabel *field, QLabel *icon, Mess
     if (icon->pixmap().isNull())
         icon->setPixmap(applicationIconPixmap());
     field->setText(message);
+    // The label's own line breaks first: it may break a path at its slashes.
+    if (field->minimumSizeHint().width() > field->width())
+        field->setText(withBreaksInLongWords(message, kind == MessageKind::Rich, field->fontMetrics(), field->width()));
 }
 
 qint64 AlertPaneWindowController::display(bool reverse, MessageKind kind, const QString &message,
@@ -311,9 +363,10 @@ qint64 AlertPaneWindowController::display(bool reverse, MessageKind kind, const 
             mTitleString->setText(title);
             mWindow->setWindowTitle(title);
         }
-        const QString plain = kind == MessageKind::Rich ? QTextDocumentFragment::fromHtml(message).toPlainText()
-                                                        : message;
-        const qint64 extraLines = calculateTotalLinesFromText(plain) - 1;
+        // The message box grows to the height the label itself needs at
+        // its width, in its own font.
+        QLabel *field = reverse ? rAMessageString : mMessageString;
+        const qint64 extraLines = AlertPanelRules::extraLinesForTextHeight(field->heightForWidth(field->width()));
         if (reverse)
             resizeReverseAlertWindowFromTextLength(extraLines);
         else
@@ -352,11 +405,6 @@ qint64 AlertPaneWindowController::display(bool reverse, MessageKind kind, const 
 QPointF AlertPaneWindowController::centerToMainScreen() const
 {
     return originOverMainWindow(mWindow->size()).value_or(QPointF(0, 0));
-}
-
-qint64 AlertPaneWindowController::calculateTotalLinesFromText(const QString &text)
-{
-    return AlertPanelRules::calculateTotalLinesFromText(text);
 }
 
 void AlertPaneWindowController::resizeWindowFromTextLength(qint64 extraLines)

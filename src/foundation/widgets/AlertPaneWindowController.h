@@ -65,7 +65,6 @@ public:
     // Origin that centres the panel over the main window's saved frame;
     // (0, 0) when no frame was saved.
     QPointF centerToMainScreen() const;
-    static qint64 calculateTotalLinesFromText(const QString &text);
     void resizeWindowFromTextLength(qint64 extraLines);
     void resizeReverseAlertWindowFromTextLength(qint64 extraLines);
     void showModelWindow();

@@ -174,6 +174,11 @@ const std::vector<PaneControl> &LocalPaneTableRoad::controls()
                  road.press(QStringLiteral("Refresh"));
                  road.waitFor([&road, searched] { return road.drives.searches().size() > searched; },
                               QStringLiteral("Refresh sent no search for drives"));
+                 // While it searches, the window says so and Refresh waits.
+                 road.waitFor(
+                     [&road] { return road.isShown(QStringLiteral("Looking for Wi-Fi drives..."), QAccessible::StaticText); },
+                     QStringLiteral("the search shows no words"));
+                 EXPECT_TRUE(road.find(QStringLiteral("Refresh"))->state().disabled);
                  road.press(QStringLiteral("Cancel"));
              });
              road.press(QStringLiteral("Choose backup drive"));

@@ -172,8 +172,14 @@ QStringList cutTexts(QWidget *window)
             continue;
         const QRect text = label->contentsRect();
         if (label->wordWrap()) {
+            // A wrapped label breaks only between words: its widest word
+            // still has to fit.
+            const int widest = label->minimumSizeHint().width();
+            const int room = std::min(label->width(), roomInWindow(label, window));
             const int needed = label->heightForWidth(label->width());
-            if (needed > label->height() + 1)
+            if (widest > room)
+                found << QStringLiteral("%1 cut: %2 wide of %3").arg(describe(label)).arg(room).arg(widest);
+            else if (needed > label->height() + 1)
                 found << QStringLiteral("%1 cut: %2 high of %3").arg(describe(label)).arg(label->height()).arg(needed);
             continue;
         }

@@ -32,8 +32,9 @@ int roomInWindow(QWidget *widget, QWidget *window);
 
 // Two shown controls of one parent whose boxes overlap.
 QStringList overlaps(QWidget *window);
-// A label or button whose text does not fit: cut at a side, or a wrapped
-// text taller than its box; a text line lower than its font.
+// A label or button whose text does not fit: cut at a side, a wrapped text
+// taller than its box or with a word wider than it; a text line lower than
+// its font.
 QStringList cutTexts(QWidget *window);
 // One value in two fields side by side (a field and a number box of the
 // same number, say).

@@ -1,0 +1,10 @@
+#include "platform/TimeMachine.h"
+
+namespace platform {
+
+bool TimeMachine::isAvailable()
+{
+    return false;
+}
+
+} // namespace platform
