@@ -76,6 +76,7 @@ QHBoxLayout *destinationRow(QWidget *view, RemoteViewController::Controls *c)
     auto *row = new QHBoxLayout;
     auto *title = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
     title->setBuddy(c->mRestoreDestinationLabel);
+    c->mRestoreDestinationTitle = title;
     row->addWidget(title);
     row->addWidget(c->mRestoreDestinationLabel, 1);
     row->addWidget(c->mrRestoreDestinationButton);

@@ -40,6 +40,7 @@ void RemoteViewController::setRestoreDestination(const QString &path)
 {
     mRestoreDestinationLabel()->setText(path);
     mRestoreDestinationLabel()->setToolTip(path);
+    showDestinationLine();
 }
 
 void RemoteViewController::setRestoreDestinationUI()
