@@ -3,6 +3,7 @@
 #include "backup/SwatchButton.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "ui/OVNamedColors.h"
+#include "ui/ViewLook.h"
 
 void BackupViewColors::addPrimaryButton(SwatchButton *button)
 {
@@ -70,12 +71,7 @@ void BackupViewColors::setBackground(const QColor &background)
 
 void BackupViewColors::fill(QWidget *widget, const QColor &colour)
 {
-    if (!widget)
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    ViewLook::fill(widget, colour);
 }
 
 QColor BackupViewColors::textColor(Text role)

@@ -2,6 +2,7 @@
 
 #include "restore/RemoteViewControllerAdopt.h"
 #include "restore/RemoteViewControllerControls.h"
+#include "restore/RestoreDestinationField.h"
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -76,8 +77,10 @@ QHBoxLayout *destinationRow(QWidget *view, RemoteViewController::Controls *c)
     auto *row = new QHBoxLayout;
     auto *title = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
     title->setBuddy(c->mRestoreDestinationLabel);
+    c->mRestoreDestinationTitle = title;
     row->addWidget(title);
-    row->addWidget(c->mRestoreDestinationLabel, 1);
+    // The field takes most of the room there is: a path reads best whole.
+    row->addWidget(c->mRestoreDestinationLabel, 4);
     row->addWidget(c->mrRestoreDestinationButton);
     row->addWidget(c->mContinuousProgress);
     row->addWidget(c->mOpLabel);
@@ -137,8 +140,7 @@ QWidget *RemoteViewController::loadView()
     c->mrRestoreDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
     c->mrRestoreDestinationButton->setAccessibleName(HCLocalizedString(QStringLiteral("Change restore destination")));
     connect(c->mrRestoreDestinationButton, &QPushButton::clicked, this, [this] { openPanel(); });
-    c->mRestoreDestinationLabel = new QLineEdit(view);
-    c->mRestoreDestinationLabel->setReadOnly(true);
+    c->mRestoreDestinationLabel = new RestoreDestinationField(view);
     c->mImgView2 = new QLabel(view);
     c->mImgView3 = new QLabel(view);
     c->mImgViewRefreshGuide = new QLabel(view);
@@ -167,6 +169,9 @@ QWidget *RemoteViewController::loadView()
     layout->addLayout(commandRow(c));
     layout->addWidget(c->mainContainerBox, 1);
     layout->addLayout(destinationRow(view, c));
+    // No folder named yet: "Restore to:" waits for one.
+    c->mRestoreDestinationTitle->hide();
+    c->mRestoreDestinationLabel->hide();
     delete mControls;
     mControls = c;
     buildOutline(c->mTreeArea);

@@ -756,6 +756,9 @@ private:
     void readyProgressPanelForStart();
     void undoWaitingRestore();
     void setRestoreControlsShown(bool shown);
+    // The destination line shows with the Change button when there is a
+    // folder to name.
+    void showDestinationLine();
     bool restoreSetFileExists() const;
     void takeProgressViewOut();
     void showRunningRestore();

@@ -23,6 +23,8 @@ struct RemoteViewController::Controls {
     QPushButton *snapShotForDedup = nullptr;
     QPushButton *mrRestoreDestinationButton = nullptr;
     QLineEdit *mRestoreDestinationLabel = nullptr;
+    // "Restore to:", shown with the folder it names.
+    QLabel *mRestoreDestinationTitle = nullptr;
     QLabel *mImgView2 = nullptr;
     QLabel *mImgView3 = nullptr;
     QLabel *mImgViewRefreshGuide = nullptr;

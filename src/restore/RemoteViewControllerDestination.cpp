@@ -39,7 +39,7 @@ QString RemoteViewController::restoreDestination() const
 void RemoteViewController::setRestoreDestination(const QString &path)
 {
     mRestoreDestinationLabel()->setText(path);
-    mRestoreDestinationLabel()->setToolTip(path);
+    showDestinationLine();
 }
 
 void RemoteViewController::setRestoreDestinationUI()

@@ -194,6 +194,10 @@ void RemoteViewController::operationDidReceiveData(const QVariantMap &progress)
                                         progress.value(QStringLiteral("filesize")).toString()));
         mTotalFileCountValue = progress.value(QStringLiteral("totalFileCount")).toLongLong();
     }
+    // Until the file list is ready the size is not known: the bar is busy,
+    // unless the spinner already says so.
+    if (panel && !mProgressState.shouldDisplayRestorePercentage && !panel->isPreparingFileList())
+        panel->showSizeUnknown(HCLocalizedString(QStringLiteral("Preparing file list...")));
     if (panel)
         panel->setProgressStatus(HCLocalizedString(QStringLiteral("Restore progress")));
 }

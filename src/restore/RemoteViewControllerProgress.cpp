@@ -68,8 +68,16 @@ void RemoteViewController::setRestoreControlsShown(bool shown)
 {
     mRestoreButton()->setVisible(shown);
     mrRestoreDestinationButton()->setVisible(shown);
-    mRestoreDestinationLabel()->setVisible(shown);
+    showDestinationLine();
     updateBusyIndicator();
+}
+
+void RemoteViewController::showDestinationLine()
+{
+    ensureControls();
+    const bool shown = !mControls->mrRestoreDestinationButton->isHidden() && !restoreDestination().isEmpty();
+    mControls->mRestoreDestinationTitle->setVisible(shown);
+    mControls->mRestoreDestinationLabel->setVisible(shown);
 }
 
 bool RemoteViewController::restoreSetFileExists() const
@@ -287,6 +295,8 @@ void RemoteViewController::operationReceivedProgressDataWithData(const QVariantM
         panel->setElapsedTime(display.elapsed);
         if (display.percentage)
             panel->setPercentage(*display.percentage);
+        else
+            panel->showSizeUnknown(HCLocalizedString(QStringLiteral("Preparing file list...")));
         if (display.estimated)
             panel->setEstimatedTime(*display.estimated);
         if (display.speed)

@@ -1,6 +1,7 @@
 #include "restore/RestoreSideView.h"
 
 #include "restore/RemoteViewController.h"
+#include "restore/RestoreDestinationField.h"
 #include "restore/VersionViewController.h"
 #include "restore/searchViewDelegateProtocol.h"
 
@@ -116,8 +117,7 @@ void RestoreSideView::followSearchError(const QString &error, bool deviceRemoval
 void RestoreSideView::addDestinationControls(QWidget *view, QHBoxLayout *footer, std::function<void()> change)
 {
     mDestinationTitle = new QLabel(HCLocalizedString(QStringLiteral("Restore to:")), view);
-    mDestinationField = new QLineEdit(view);
-    mDestinationField->setReadOnly(true);
+    mDestinationField = new RestoreDestinationField(view);
     mDestinationTitle->setBuddy(mDestinationField);
     mDestinationButton = new QPushButton(HCLocalizedString(QStringLiteral("Change")), view);
     connect(mDestinationButton, &QPushButton::clicked, this, std::move(change));
@@ -148,9 +148,7 @@ void RestoreSideView::setDestinationControlsHidden(bool hidden)
 
 void RestoreSideView::showDestination(const QString &path)
 {
-    QLineEdit *field = destinationField();
-    field->setText(path);
-    field->setToolTip(path);
+    destinationField()->setText(path);
 }
 
 QString RestoreSideView::shownDestination() const

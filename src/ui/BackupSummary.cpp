@@ -105,6 +105,15 @@ QString shownTime(const QString &value, const QDateTime &now)
                                                                        : QStringLiteral("MM-dd-yyyy"));
         }
     }
+    // The 12-hour clock ("12-01-2024 02:00:00 PM") in the summaries'
+    // 24-hour style, so that both times of a summary read alike.
+    const qsizetype blank = simple.indexOf(QLatin1Char(' '));
+    if (blank > 0) {
+        const QDate day = c.toDate(simple.left(blank), QStringLiteral("M-d-yyyy"));
+        const QTime time = c.toTime(simple.mid(blank + 1).toUpper(), QStringLiteral("h:mm:ss AP"));
+        if (day.isValid() && time.isValid())
+            return c.toString(QDateTime(day, time, Qt::UTC), QStringLiteral("MM-dd-yyyy HH:mm:ss"));
+    }
     return value;
 }
 

@@ -28,8 +28,8 @@ QString localLegacySummary(const QVariantMap &data, const QString &closing, cons
 
 // A time of the daemon's statistics as a summary shows it: a date given
 // without its year ("Jan 15 10:00:00") gets the year that puts it at or
-// before now, in the summaries' style ("MM-dd-yyyy HH:mm:ss"); any other
-// text as it came.
+// before now, in the summaries' style ("MM-dd-yyyy HH:mm:ss"); one on the
+// 12-hour clock is given in that style too; any other text as it came.
 QString shownTime(const QString &value, const QDateTime &now = QDateTime::currentDateTime());
 
 // A localised format whose "%@" and "%ld" are filled in order.

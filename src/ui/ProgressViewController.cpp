@@ -62,6 +62,13 @@ void setShownAndEnabled(QWidget *widget, bool shown)
     widget->setEnabled(shown);
 }
 
+// A line of the panel with nothing to say is not there.
+void setLine(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setHidden(text.isEmpty());
+}
+
 } // namespace
 
 // The panel's view: the box and every field, laid out top to bottom.
@@ -234,6 +241,8 @@ void ProgressViewController::awakeFromNib()
         setShownAndEnabled(control, false);
     mOutlets->dedupRow->hide();
     mOutlets->elapsedNetworkDrive->hide();
+    for (QLabel *line : {mOutlets->filePath, mOutlets->elapsed, mOutlets->estimated, mOutlets->speed, mOutlets->message})
+        line->hide();
     viewWillAppear();
 }
 
@@ -249,7 +258,7 @@ void ProgressViewController::setElapsedTime(const QString &text)
 {
     emit fieldSet(QStringLiteral("elapsed"), text);
     const QString shown = TextFormat::fill(HCLocalizedString(QStringLiteral("Elapsed Time: %@")), {text});
-    outlets().elapsed->setText(shown);
+    setLine(outlets().elapsed, shown);
     mOutlets->elapsedDedup->setText(shown);
     mOutlets->elapsedNetworkDrive->setText(shown);
 }
@@ -258,7 +267,7 @@ void ProgressViewController::setEstimatedTime(const QString &text)
 {
     emit fieldSet(QStringLiteral("estimated"), text);
     const QString shown = TextFormat::fill(HCLocalizedString(QStringLiteral("Estimated Time: %@")), {text});
-    outlets().estimated->setText(shown);
+    setLine(outlets().estimated, shown);
     mOutlets->estimatedDedup->setText(shown);
 }
 
@@ -277,14 +286,14 @@ void ProgressViewController::setCompletedFiles(const QString &text)
 void ProgressViewController::setMessage(const QString &text)
 {
     emit fieldSet(QStringLiteral("message"), text);
-    outlets().message->setText(text);
+    setLine(outlets().message, text);
 }
 
 void ProgressViewController::setFilePath(const QString &text)
 {
     emit fieldSet(QStringLiteral("file"), text);
     Outlets &o = outlets();
-    o.filePath->setText(text);
+    setLine(o.filePath, text);
     o.spinner->hide();
     o.preparing->hide();
     if (!text.isEmpty())
@@ -295,6 +304,11 @@ void ProgressViewController::setPercentage(const QString &text)
 {
     emit fieldSet(QStringLiteral("percentage"), text);
     Outlets &o = outlets();
+    if (o.bar->maximum() == o.bar->minimum()) {
+        // The size is known now: the bar measures again.
+        o.bar->setRange(0, 100);
+        o.percentage->clear();
+    }
     QString digits = text;
     digits.remove(QLatin1Char(' ')).remove(QLatin1Char('%'));
     if (static_cast<long long>(leadingNumber(digits)) > 0)
@@ -311,7 +325,7 @@ void ProgressViewController::setSpeedtext(const QString &text)
         return;
     QString shown = text;
     shown.replace(QStringLiteral("out of"), HCLocalizedString(QStringLiteral("out of")));
-    mOutlets->speed->setText(shown);
+    setLine(mOutlets->speed, shown);
 }
 
 void ProgressViewController::setProgressStatus(const QString &text)
@@ -347,14 +361,23 @@ void ProgressViewController::stopIndeterminateProgressIndicator()
     o.preparing->hide();
 }
 
+void ProgressViewController::showSizeUnknown(const QString &word)
+{
+    emit fieldSet(QStringLiteral("sizeUnknown"), word);
+    Outlets &o = outlets();
+    o.bar->setRange(0, 0);
+    o.percentage->setText(word);
+}
+
 void ProgressViewController::onOperationStart()
 {
     emit operationStarted();
     Outlets &o = outlets();
     mIsStopped = false;
+    o.bar->setRange(0, 100);
     o.bar->setValue(0);
     for (QLabel *label : {o.speed, o.estimated, o.elapsed, o.filePath})
-        label->clear();
+        setLine(label, QString());
     o.preparing->setText(HCLocalizedString(QStringLiteral("Preparing file list...")));
     o.stop->hide();
     o.pause->hide();

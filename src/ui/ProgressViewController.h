@@ -42,6 +42,9 @@ public:
     virtual void setPercentage(const QString &text);
     virtual void setSpeedtext(const QString &text);
     virtual void setProgressStatus(const QString &text);
+    // The operation's size is not known yet: the bar is busy, with the
+    // word beside it, until the next percentage.
+    void showSizeUnknown(const QString &word);
     virtual void startIndeterminateProgressIndicator();
     virtual void stopIndeterminateProgressIndicator();
     virtual void onOperationStart();

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QWidget>
 
@@ -23,8 +24,14 @@ QColor named(const char *name)
 
 void fill(QWidget *widget, const QColor &colour)
 {
-    if (widget)
-        widget->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+    if (!widget)
+        return;
+    // Its own background only: a rule in a style sheet would paint every
+    // label and panel inside it too.
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 void title(QAbstractButton *button, const QString &text, const QString &font, double size, const QColor &colour)

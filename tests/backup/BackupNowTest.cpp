@@ -339,7 +339,7 @@ TEST_F(BackupTabTest, BackupNowEndToEndFromTheStartToTheSummary)
     EXPECT_TRUE(main.currentProcess().isEmpty());
     EXPECT_TRUE(tab->mBackupCancelPanel()->isVisible());
     EXPECT_EQ(tab->mBackupCancelPanel()->summaryText().toStdString(),
-              "Start Time: 07-04-2025 10:15:00 AM \n"
+              "Start Time: 07-04-2025 10:15:00 \n"
               "End  Time: 07-04-2025 10:20:00 \n\n"
               "Files considered for backup: 12 \n"
               "Files already present* in your account: 2 \n"

@@ -146,7 +146,7 @@ TEST(BackupSummaryText, LegacySummaryVariants)
                            {"incSuccessFileCount", 2}, {"succesFileCount", 3}, {"failureFileCount", 1},
                            {"TotalBackedupSize", 0}};
     EXPECT_EQ(BackupSummary::legacySummary(data, "\nReason: late.", "07-04-2025 10:20:00 pm", {false, false}).toStdString(),
-              "Start Time: 07-04-2025 10:15:00 AM \nEnd  Time: 07-04-2025 10:20:00 PM \n"
+              "Start Time: 07-04-2025 10:15:00 \nEnd  Time: 07-04-2025 10:20:00 PM \n"
               "Files considered for backup: 6 \nFiles already present* in your account: 2 \n"
               "Files backed up now: 3, Size: 0 bytes \nFiles failed to backup: 1"
               "\n\n* If files are in Trash, they may be restored directly to the account if the files match your "
@@ -155,7 +155,7 @@ TEST(BackupSummaryText, LegacySummaryVariants)
     QVariantMap clean = data;
     clean.insert("failureFileCount", 0);
     EXPECT_EQ(BackupSummary::legacySummary(clean, "", "e", {true, true}).toStdString(),
-              "Start Time: 07-04-2025 10:15:00 AM \nEnd  Time: E \n"
+              "Start Time: 07-04-2025 10:15:00 \nEnd  Time: E \n"
               "Files considered for backup: 6 \nFiles already present in your account: 2 \n"
               "Files backed up now: 3, Size: 0 bytes \n"s);
 }

@@ -268,7 +268,7 @@ TEST(BackupSummaryText, EngineSummaryVariants)
     const QVariantMap base{{"startTime", "07-04-2025 10:15:00 am"}, {"endTime", "07-04-2025 10:20:00"},
                            {"fileCountConsideredForEngine", 4}, {"fileCountSuccessForEngine", 4},
                            {"totalBackedUpFileSizeForEngine", 999}};
-    const std::string head = "Start Time: 07-04-2025 10:15:00 AM \nEnd  Time: 07-04-2025 10:20:00 \n\n"
+    const std::string head = "Start Time: 07-04-2025 10:15:00 \nEnd  Time: 07-04-2025 10:20:00 \n\n"
                              "Files considered for backup: 4 \n";
     auto with = [&base](const QVariantMap &more) { return merged(base, more); };
     const QList<SummaryCase> cases{

@@ -70,7 +70,7 @@ TEST_F(LocalBackupTest, TypedProgressFollowsAJob)
     EXPECT_FALSE(session.daemon().currentProcess().contains("IntLocalBackup"));
     ASSERT_TRUE(summaryShown());
     // The files considered are the last count of the progress data.
-    EXPECT_TRUE(summaryText().startsWith("Start Time: 07-04-2025 10:15:00 AM \nEnd  Time: "));
+    EXPECT_TRUE(summaryText().startsWith("Start Time: 07-04-2025 10:15:00 \nEnd  Time: "));
     EXPECT_TRUE(summaryText().contains("Files considered for backup: 40 \n"
                                        "Files already present in your device: 1 \n"
                                        "Files backed up now: 4, Size: 4 KB"));

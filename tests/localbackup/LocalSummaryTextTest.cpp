@@ -19,7 +19,7 @@ TEST(LocalSummaryText, EngineSummaryLines)
                            {"fileCountConsideredForEngine", 10}, {"fileCountSyncForEngine", 3},
                            {"fileCountSuccessForEngine", 5}, {"fileCountFailureForEngine", 0},
                            {"totalBackedUpFileSizeForEngine", 5000}};
-    const QString head = "Start Time: 07-04-2025 10:15:00 AM \nEnd  Time: 07-04-2025 10:42:10 \n\n"
+    const QString head = "Start Time: 07-04-2025 10:15:00 \nEnd  Time: 07-04-2025 10:42:10 \n\n"
                          "Files considered for backup: 10 \nFiles already present in your device: 3 \n"
                          "Files backed up now: 5, Size: 5 KB \n";
     const struct {
@@ -55,7 +55,7 @@ TEST(LocalSummaryText, LegacySummaryLines)
     const QVariantMap data{{"StartTime", "07-04-2025 10:15:00 am"}, {"succesFileCount", 4},
                            {"incSuccessFileCount", 1}, {"failureFileCount", 2}, {"TotalBackedupSize", 4000}};
     EXPECT_EQ(BackupSummary::localLegacySummary(data, "\nReason: late.", "07-04-2025 10:20:00 pm", 40).toStdString(),
-              "Start Time: 07-04-2025 10:15:00 AM \nEnd  Time: 07-04-2025 10:20:00 PM \n"
+              "Start Time: 07-04-2025 10:15:00 \nEnd  Time: 07-04-2025 10:20:00 PM \n"
               "Files considered for backup: 40 \nFiles already present in your device: 1 \n"
               "Files backed up now: 4, Size: 4 KB\nFiles failed to backup: 2\nReason: late.");
 }

@@ -133,13 +133,17 @@ TEST(LegacyRestoreProgressRules, SummaryAndElapsedTime)
                                {"restoreSize", 2048},
                                {"failureFileCount", 1}};
     EXPECT_EQ(LegacyRestoreProgress::summaryText(progress, 6, end),
-              "Start Time: 12-01-2024 02:00:00 PM \nEnd  Time: 12-01-2024 14:05:09 \n"
+              "Start Time: 12-01-2024 14:00:00 \nEnd  Time: 12-01-2024 14:05:09 \n"
               "Files considered for restore: 6 \nFiles already present in the restore location: 2 \n"
               "Files restored now: 3, Size: "
                   + HCUtility::formatedFileSizeAsString(2048) + "\nFiles failed to Restore: 1\n");
     QVariantMap none = progress;
     none.insert("failureFileCount", 0);
     EXPECT_FALSE(LegacyRestoreProgress::summaryText(none, 6, end).contains("failed"));
+    // The daemon's start on the 24-hour clock reads as it came, in the end time's style.
+    none.insert("StartTime", "12-01-2024 14:00:00");
+    EXPECT_TRUE(LegacyRestoreProgress::summaryText(none, 6, end)
+                    .startsWith("Start Time: 12-01-2024 14:00:00 \nEnd  Time: 12-01-2024 14:05:09 \n"));
 
     const struct {
         qint64 seconds;
@@ -244,7 +248,7 @@ TEST_F(LegacyProgress, SummaryRendersOffscreen)
                                                          {"failureFileCount", 1}})));
     BackupSummaryPanel *panel = view.mRestoreSummaryPanel();
     ASSERT_TRUE(waitForCondition([&] { return panel->isVisible(); }));
-    EXPECT_TRUE(panel->summaryText().startsWith("Start Time: 12-01-2024 02:00:00 PM \nEnd  Time: 12-01-2024 14:05:09 \n"
+    EXPECT_TRUE(panel->summaryText().startsWith("Start Time: 12-01-2024 14:00:00 \nEnd  Time: 12-01-2024 14:05:09 \n"
                                                 "Files considered for restore: 12 \n"));
     const QImage picture = panel->grab().toImage();
     ASSERT_FALSE(picture.isNull());

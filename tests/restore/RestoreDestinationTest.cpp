@@ -1,6 +1,7 @@
 #include "RestoreTestSupport.h"
 
 #include "backupset/ExclusionFilePanel.h"
+#include "restore/RestoreDestinationField.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -63,6 +64,36 @@ TEST_F(RestoreDestination, LoadingTheDestination)
     view.setRestoreDestinationUI();
     EXPECT_EQ(view.restoreDestination(), defaultFolder());
     EXPECT_EQ(readAll(destinationFile()), QString());
+}
+
+// A path wider than its field shows its start and the folder's own name,
+// cut between them; the whole path is the field's value, tip and description.
+TEST_F(RestoreDestination, ALongPathShowsItsStartAndItsFolder)
+{
+    const QString folder = QStringLiteral("Tax papers of the household");
+    const QString path = QStringLiteral("/home/alice/Documents/Restored from the account/Old computer of the family/2024/"
+                                        "December/Household/Papers kept for the bank and the tax office/")
+                         + folder;
+    view.setRestoreDestination(path);
+    QWidget *tab = view.view();
+    tab->resize(900, 560);
+    tab->show();
+    auto *field = qobject_cast<RestoreDestinationField *>(view.mRestoreDestinationLabel());
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(waitForCondition([&] { return field->width() > 0; }));
+    EXPECT_EQ(field->text(), path);
+    EXPECT_EQ(field->toolTip(), path);
+    EXPECT_EQ(field->accessibleDescription(), path);
+    const QString shown = field->shownText();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->width()) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QLatin1Char('/') + folder)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+
+    // Room enough: the whole path.
+    view.setRestoreDestination(QStringLiteral("/home/alice/Restores"));
+    EXPECT_EQ(field->shownText(), QStringLiteral("/home/alice/Restores"));
+    tab->hide();
 }
 
 TEST_F(RestoreDestination, RunningRestoreKeepsRestoreNowOff)

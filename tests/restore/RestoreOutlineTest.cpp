@@ -4,6 +4,7 @@
 // the drag-out and folder sizes.
 
 #include "RestoreRequestsFixture.h"
+#include "WindowFit.h"
 
 #include "account/OVDeviceController.h"
 #include "foundation/system/HCUtilityFiles.h"
@@ -386,6 +387,11 @@ TEST_F(RestoreOutline, TabWithTreeAndRunningRestoreRendersOffscreen)
     QWidget *tab = view.view();
     tab->resize(900, 560);
     tab->show();
+    // The size is not known yet: the bar says so; no line shows a box for nothing.
+    const QStringList blanks = WindowFit::blanks(tab);
+    EXPECT_TRUE(blanks.isEmpty()) << blanks.join(QLatin1Char('\n')).toStdString();
+    const QStringList apartAndWhole = WindowFit::apartAndWhole(tab);
+    EXPECT_TRUE(apartAndWhole.isEmpty()) << apartAndWhole.join(QLatin1Char('\n')).toStdString();
     const QImage picture = tab->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(view.isRestoreRunning());

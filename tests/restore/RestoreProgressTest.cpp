@@ -1,4 +1,7 @@
 #include "RestoreRequestsFixture.h"
+#include "WindowFit.h"
+
+#include <QProgressBar>
 
 // A restore's progress end to end, the summary, pause, resume and stops.
 
@@ -30,10 +33,26 @@ TEST_F(RestoreRequests, ProgressStepsMoveTheViewAndThePanel)
     unsized.insert("filename", "Docs/b.txt");
     deliver(progressMessage(1, {{"progressData", unsized}}));
     EXPECT_EQ(progress.mFilePath()->text(), " /Docs/b.txt");
+    // The size is not known yet: the bar is busy and says so.
+    QProgressBar *bar = progress.mHorizontalProgressIndicator();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(progress.mPercentageText()->text(), "Preparing file list...");
     deliver(progressMessage(2));
     EXPECT_TRUE(view.shouldDisplayRestorePercentage());
     deliver(progressMessage(1, data));
     EXPECT_EQ(mini, "40 %");
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 40);
+    EXPECT_EQ(progress.mPercentageText()->text(), "40 %");
+    // A percentage of 0 leaves no word of the busy bar behind.
+    deliver(progressMessage(0));
+    deliver(progressMessage(1, data));
+    deliver(progressMessage(2));
+    QVariantMap none = data.value("progressData").toMap();
+    none.insert("percentage", "0");
+    deliver(progressMessage(1, {{"progressData", none}}));
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(progress.mPercentageText()->text(), "");
     EXPECT_EQ(progress.mProceesStatus()->text(), "Restore progress");
     deliver(progressMessage(3));
     EXPECT_EQ(progress.mFilePath()->text(), "Retrying...");
@@ -333,6 +352,11 @@ TEST_F(RestoreRequests, SummaryAndProgressRenderOffscreen)
     QWidget *shown = view.view();
     shown->resize(760, 460);
     shown->show();
+    // Each line of the panel shows its text or is not there.
+    const QStringList blanks = WindowFit::blanks(shown);
+    EXPECT_TRUE(blanks.isEmpty()) << blanks.join(QLatin1Char('\n')).toStdString();
+    const QStringList apartAndWhole = WindowFit::apartAndWhole(shown);
+    EXPECT_TRUE(apartAndWhole.isEmpty()) << apartAndWhole.join(QLatin1Char('\n')).toStdString();
     const QImage running = shown->grab().toImage();
     ASSERT_FALSE(running.isNull());
     EXPECT_TRUE(view.isProgressViewShown());

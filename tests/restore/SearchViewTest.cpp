@@ -677,7 +677,8 @@ TEST_F(SearchViewTest, LookTakesTheNamedColoursAndImages)
     }
     EXPECT_EQ(SearchViewController::backgroundColor(false), QColor(Qt::white));
     EXPECT_EQ(SearchViewController::backgroundColor(true), QColor::fromRgbF(0.106f, 0.106f, 0.106f));
-    EXPECT_TRUE(search.view()->styleSheet().contains(QColor(Qt::white).name()));
+    EXPECT_EQ(search.view()->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_TRUE(search.view()->autoFillBackground());
 
     restore->setSwatches(Qt::red, Qt::red);
     search.mSearchShareButton()->setEnabled(false);

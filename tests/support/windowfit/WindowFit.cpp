@@ -4,9 +4,13 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -244,6 +248,117 @@ QStringList apartAndWhole(QWidget *window)
 QStringList problems(QWidget *window)
 {
     return overlaps(window) + cutTexts(window) + valuesShownTwice(window);
+}
+
+namespace {
+
+bool pixelsDiffer(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 || std::abs(qBlue(a) - qBlue(b)) > 8;
+}
+
+// The top and bottom rows of a label lie above and below its text's ink:
+// there, a label that paints nothing shows what is behind it.
+bool paintsOwnBackground(QLabel *label, QWidget *window)
+{
+    const QRect rect = inWindow(label, window) & window->rect();
+    if (rect.width() < 4 || rect.height() < 4)
+        return false;
+    const QImage shown = window->grab(rect).toImage();
+    auto *hidden = new QGraphicsOpacityEffect;
+    hidden->setOpacity(0);
+    label->setGraphicsEffect(hidden);
+    const QImage behind = window->grab(rect).toImage();
+    label->setGraphicsEffect(nullptr);
+    if (shown.size() != behind.size())
+        return false;
+    int differing = 0;
+    int compared = 0;
+    for (const int y : {0, shown.height() - 1}) {
+        for (int x = 0; x < shown.width(); ++x, ++compared)
+            differing += pixelsDiffer(shown.pixel(x, y), behind.pixel(x, y)) ? 1 : 0;
+    }
+    return differing * 10 >= compared * 9;
+}
+
+bool showsNothing(QWidget *field)
+{
+    if (const auto *line = qobject_cast<QLineEdit *>(field))
+        return line->text().trimmed().isEmpty();
+    if (const auto *combo = qobject_cast<QComboBox *>(field))
+        return combo->currentText().trimmed().isEmpty();
+    return false;
+}
+
+} // namespace
+
+QStringList boxedLabels(QWidget *window)
+{
+    QStringList found;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (isShown(label, window) && !isPartOfCompound(label) && paintsOwnBackground(label, window))
+            found << QStringLiteral("%1 at %2 is drawn as a box").arg(describe(label), box(inWindow(label, window)));
+    }
+    return found;
+}
+
+QStringList emptyLabels(QWidget *window)
+{
+    QStringList found;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (isShown(label, window) && !isPartOfCompound(label) && label->text().trimmed().isEmpty()
+            && label->pixmap().isNull() && !label->movie() && label->width() >= 2 * label->fontMetrics().height())
+            found << QStringLiteral("%1 at %2 shows nothing").arg(describe(label), box(inWindow(label, window)));
+    }
+    return found;
+}
+
+QStringList silentBars(QWidget *window)
+{
+    QStringList found;
+    for (QProgressBar *bar : window->findChildren<QProgressBar *>()) {
+        if (!isShown(bar, window))
+            continue;
+        // A busy bar draws no text of its own.
+        const bool busy = bar->minimum() == bar->maximum();
+        if (bar->isTextVisible() && !busy && !bar->text().isEmpty())
+            continue;
+        const QRect at = inWindow(bar, window);
+        bool worded = false;
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (!isShown(label, window) || shownText(label).trimmed().isEmpty())
+                continue;
+            const QRect beside = inWindow(label, window);
+            const int sharedHeight = std::min(at.bottom(), beside.bottom()) - std::max(at.top(), beside.top());
+            const int gap = std::max(at.left(), beside.left()) - std::min(at.right(), beside.right());
+            worded = worded || (sharedHeight * 2 >= std::min(at.height(), beside.height()) && gap <= 24);
+        }
+        if (!worded)
+            found << QStringLiteral("%1 at %2 has no word for what it shows")
+                         .arg(describe(bar), box(at));
+    }
+    return found;
+}
+
+QStringList labelsWithoutTheirField(QWidget *window)
+{
+    QStringList found;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        QWidget *field = label->buddy();
+        if (!field || !isShown(label, window) || label->text().isEmpty())
+            continue;
+        if (!isShown(field, window))
+            found << QStringLiteral("%1 names a hidden %2").arg(describe(label), describe(field));
+        else if (showsNothing(field))
+            found << QStringLiteral("%1 names %2 that shows nothing").arg(describe(label), describe(field));
+    }
+    return found;
+}
+
+QStringList blanks(QWidget *window)
+{
+    settleLayouts(window);
+    return boxedLabels(window) + emptyLabels(window) + silentBars(window) + labelsWithoutTheirField(window);
 }
 
 } // namespace WindowFit

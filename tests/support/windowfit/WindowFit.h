@@ -44,4 +44,16 @@ QStringList apartAndWhole(QWidget *window);
 // All of the above.
 QStringList problems(QWidget *window);
 
+// What shows nothing, or shows a box for nothing:
+// a label that paints a background of its own over what lies behind it;
+QStringList boxedLabels(QWidget *window);
+// a label with neither text nor picture that takes a line's room;
+QStringList emptyLabels(QWidget *window);
+// a progress bar with no word of its own and none beside it;
+QStringList silentBars(QWidget *window);
+// a label whose field is hidden or shows nothing.
+QStringList labelsWithoutTheirField(QWidget *window);
+// All four.
+QStringList blanks(QWidget *window);
+
 } // namespace WindowFit
