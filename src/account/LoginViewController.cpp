@@ -82,6 +82,14 @@ SSOSignInFormView *LoginViewController::currentSSOForm() const
     return mIsThinClient ? mThinSSOForm : mSSOForm;
 }
 
+void LoginViewController::focusFirstField()
+{
+    SignInFormView *form = currentForm();
+    QLineEdit *name = form->userName;
+    const bool takesName = name->isEnabled() && !name->isReadOnly() && name->text().isEmpty();
+    (takesName ? name : form->password)->setFocus();
+}
+
 QList<SignInFormView *> LoginViewController::forms() const
 {
     return {mForm.data(), mThinForm.data()};

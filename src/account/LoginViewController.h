@@ -89,6 +89,9 @@ public:
     bool isUserExists(const QString &userName);
     virtual void autoLogin();
     void firstTimeLogin();
+    // Typing starts in the first field of the form that takes input: the
+    // name while it takes one and shows none, else the password.
+    void focusFirstField();
     virtual bool isFirstTimeLogin() const { return mIsFirstTimeLogin; }
     void disableUIForLogin();
     virtual void enableUIForLogin();

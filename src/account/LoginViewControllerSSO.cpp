@@ -448,8 +448,7 @@ void LoginViewController::showOrvaneLoginWindow(bool fromButton)
         }
         mSSOForm->userName->clear();
     }
-    SignInFormView *normal = currentForm();
-    (normal->userName->text().isEmpty() ? normal->userName : normal->password)->setFocus();
+    focusFirstField();
     trace(QStringLiteral(" --  showOrvaneLoginWindow method called exit --"));
 }
 

@@ -745,7 +745,11 @@ private:
     void clearStatusLabels();
     void showCountdownText(const QString &html);
     void endCountdown();
-    QLabel mContainerTimerDisplay;
+    // Where the status field waits, never shown, until a view places it: a
+    // field without a parent that is shown is a window of its own, which
+    // takes the activation from the main window.
+    QWidget mContainerTimerDisplayWaiting;
+    QLabel mContainerTimerDisplay{&mContainerTimerDisplayWaiting};
     bool mMappedDriveAddedFlag = false;
     BackupCountdown mBackupTimer;
     void fullDiskAccessWindowClosed();

@@ -16,11 +16,13 @@
 #include "backup/CleanupListWindow.h"
 #include "backup/SelectiveCleanupWindow.h"
 #include "foundation/config/ApplicationFile.h"
+#include "foundation/config/ExclusionStore.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/log/SharedFileRefusals.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityParsers.h"
 #include "platform/MainBundle.h"
@@ -591,7 +593,10 @@ void BackupViewController::savePreferences()
     QString error;
     if (!ArchiveCleanupPreferences::save(User::sharedUser()->UserName(), values, &error)) {
         trace(QStringLiteral("Archive cleanup settings not saved: %1").arg(error));
-        alertCleanup(HCLocalizedString(QStringLiteral("Unable to save the settings: the settings file cannot be read.")));
+        // Once a run: the user who heard it (at the start, say) is not held
+        // by it again, at the window's close least of all.
+        if (SharedFileRefusals::firstTelling(ExclusionStore::path()))
+            alertCleanup(HCLocalizedString(QStringLiteral("Unable to save the settings: the settings file cannot be read.")));
     }
 }
 

@@ -107,7 +107,7 @@ QWidget *BackupViewController::loadView()
         image.hide();
     }
     // The container hosts the status field; until then it waits here, hidden.
-    if (!mContainerTimerDisplay.parentWidget()) {
+    if (!mContainerTimerDisplay.parentWidget() || mContainerTimerDisplay.parentWidget() == &mContainerTimerDisplayWaiting) {
         mContainerTimerDisplay.setParent(root);
         mContainerTimerDisplay.hide();
     }

@@ -1,8 +1,10 @@
 #include "backupset/ExclusionNotices.h"
 
+#include "foundation/config/ExclusionStore.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCLogger.h"
+#include "foundation/log/SharedFileRefusals.h"
 #include "foundation/system/HCUtilityProcesses.h"
 #include "platform/NotificationCenter.h"
 #include "session/Session.h"
@@ -62,6 +64,10 @@ void sendExcludeChanged(Session *session)
 void reportFailure(Session *session, const QString &message)
 {
     HCLogger::logAppInterfaceTrace(message);
+    // The user hears that the settings file cannot be used once a run,
+    // from whichever of its writers or readers met it first.
+    if (!SharedFileRefusals::firstTelling(ExclusionStore::path()))
+        return;
     // After the step that met it: a save that ran the step may tell the same
     // failure among all it could not do, in one alert.
     if (session)

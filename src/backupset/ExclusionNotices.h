@@ -27,7 +27,8 @@ bool tellsDaemon(const QVariantMap &userInfo);
 
 // "ExcludeChanged" with the console user and the account.
 void sendExcludeChanged(Session *session);
-// Traces the failure and shows it once the step under way has ended.
+// Traces the failure of the settings file and shows it once the step under
+// way has ended, unless the user has heard of that file in this run.
 void reportFailure(Session *session, const QString &message);
 
 } // namespace ExclusionNotices

@@ -931,12 +931,14 @@ void SettingsViewController::saveSettings(QAbstractButton *sender)
         showQuietly(c.mpcNameText, HCUtility::machineName());
     removeCdpHelpPanel();
     mShouldUpdateACValue = true;
+    const bool edited = isDirtyWindow() || !isArchiveCleanupNowDone();
     setIsDirtyWindow(false);
     setIsArchiveCleanupNowDone(true);
     // The daemon hears of the save from savePreferences, once.
     const bool saved = savePreferences();
-    // Edits the file did not take stay for another try.
-    if (!saved)
+    // Edits the file did not take stay for another try; a save of nothing
+    // edited (the sign-in's) leaves nothing to ask about at the close.
+    if (!saved && edited)
         setIsDirtyWindow(true);
     if (sender && HCUtility::isDedupServer())
         updateMPCNameCLUCommand(true);

@@ -5,6 +5,7 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/log/SharedFileRefusals.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "session/DaemonClient.h"
 #include "session/Session.h"
@@ -205,13 +206,17 @@ void SettingsViewController::traceApp(const QString &text) const
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(text, true);
 }
 
-void SettingsViewController::reportUnreadable(const QString &error)
+void SettingsViewController::reportUnreadable(const QString &error, const QString &file)
 {
     // One line per file and save; one alert each outside a save, and during
     // a save one alert at its end for all of them. The alert waits until the
     // sequence that asked for the save has finished.
     if (error.isEmpty() || mReported.contains(error))
         return;
+    if (!file.isEmpty() && !SharedFileRefusals::firstTelling(file)) {
+        traceApp(error);
+        return;
+    }
     mReported.append(error);
     traceApp(error);
     if (mSaving > 0)

@@ -261,7 +261,9 @@ private:
     void applyDefaultSections();
     QString userName() const;
     void traceApp(const QString &text) const;
-    void reportUnreadable(const QString &error);
+    // A failure with the file it is about is told once a run for that file,
+    // whoever told it first; traced each time.
+    void reportUnreadable(const QString &error, const QString &file = QString());
     // While one lives, what the save cannot read or write (and the saves and
     // loads it runs) is gathered, and told in one alert when the outermost ends.
     class GatheredFailures {

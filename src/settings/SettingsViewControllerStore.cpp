@@ -249,7 +249,7 @@ void SettingsViewController::checkforBackupTimer()
     const platform::SharedFiles::FailureToldByWriter told;
     if (!ExclusionStore::updateEntry(
             userName(), [](QVariantMap &entry) { entry.insert(SettingsKeys::kStartBackupTimer, false); }, &error))
-        reportUnreadable(error);
+        reportUnreadable(error, ExclusionStore::path());
 }
 
 void SettingsViewController::revertArchiveCleanupValueToDefault()
@@ -268,7 +268,7 @@ void SettingsViewController::saveArchiveCleanupPreferences()
             userName(),
             [](QVariantMap &entry) { entry.insert(QStringLiteral("mTotalPercentageOfFiles"), qlonglong(100)); },
             &error))
-        reportUnreadable(error);
+        reportUnreadable(error, ExclusionStore::path());
 }
 
 void SettingsViewController::refreshFailureToolTips()
@@ -330,7 +330,7 @@ void SettingsViewController::loadPrefrences()
 
     ExclusionStore::Contents contents = ExclusionStore::read();
     if (!contents.isWritable())
-        reportUnreadable(contents.error);
+        reportUnreadable(contents.error, ExclusionStore::path());
     QVariantMap entry = ExclusionStore::entry(contents.store, user);
     SettingsFile::Values values = SettingsFile::load(entry);
     if (!storageAccount) {
@@ -448,10 +448,10 @@ bool SettingsViewController::savePreferences()
         const platform::SharedFiles::FailureToldByWriter told;
         written = ExclusionStore::write(contents.store, &error);
         if (!written)
-            reportUnreadable(error);
+            reportUnreadable(error, ExclusionStore::path());
     } else {
         // Another account's entries or the daemon's may be in it.
-        reportUnreadable(contents.error);
+        reportUnreadable(contents.error, ExclusionStore::path());
     }
     if (session())
         session()->updateDetailsServer(QStringLiteral("archivecleanup"));

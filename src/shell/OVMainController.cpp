@@ -628,6 +628,8 @@ void OVMainController::setLoginWindow()
     } else {
         tabs->setLoginContainerContent(mLoginView->mNewLoginView());
         mLoginView->setShouldShowLoginWindow(false);
+        // Now in the window: the window gives it the keyboard when active.
+        mLoginView->focusFirstField();
     }
     tabs->updateSelectedItemFont();
 }

@@ -184,7 +184,8 @@ TEST_F(SettingsPaneTest, ProtectionLoadsByAccountAndSavingTellsTheDaemonOfChange
 
 // A settings file or daemon preference file that exists but cannot be read
 // may hold other accounts' entries: a load and a save leave it byte for
-// byte, and the user hears of it once, after the step.
+// byte, and the user hears of it once a run, after the step that met it
+// first; the save only traces it.
 TEST_F(SettingsPaneTest, UnreadableSharedFilesAreLeftByteForByte)
 {
     const QByteArray corrupt("<plist><dict><key>bob</key><dict><key>AutoUpdate");
@@ -208,7 +209,8 @@ TEST_F(SettingsPaneTest, UnreadableSharedFilesAreLeftByteForByte)
         if (message.contains(QStringLiteral("cannot be read")))
             reports << message;
     }
-    EXPECT_EQ(reports.size(), 2) << "one for the load, one for the save: " << reports.join(" | ").toStdString();
+    EXPECT_EQ(reports.size(), 1) << "the load's alone: " << reports.join(" | ").toStdString();
+    EXPECT_EQ(reports.value(0), QStringLiteral("The settings file %1 cannot be read").arg(settingsPath()));
     EXPECT_FALSE(typesOf(sentToDaemon()).contains(QStringLiteral("bandwidthThrottleChanged")));
     delete bandwidth;
 }

@@ -35,6 +35,9 @@ struct Told {
     QSet<QString> replacedTold;
     // Other writers' traces this user may not add to, said once a run.
     QSet<QString> notAddedTo;
+    // Files the user has heard cannot be read or saved, from a notice or
+    // from the writer that met the failure.
+    QSet<QString> toldUnusable;
 };
 
 Told &told()
@@ -126,6 +129,10 @@ void tellRefused(const QString &path, const QString &reason, bool written, bool 
                   : QStringLiteral("The shared file %1 is not used and left as it is: %2").arg(path, reason));
     if (!tell)
         return;
+    {
+        QMutexLocker locker(&told().lock);
+        told().toldUnusable.insert(path);
+    }
     const QString found = written ? QString() : foundAt(path);
     if (found.isEmpty()) {
         post({{QStringLiteral("Path"), path}, {QStringLiteral("Reason"), reason},
@@ -153,6 +160,15 @@ void tellRefused(const QString &path, const QString &reason, bool written, bool 
 }
 
 } // namespace
+
+bool firstTelling(const QString &path)
+{
+    QMutexLocker locker(&told().lock);
+    if (told().toldUnusable.contains(path))
+        return false;
+    told().toldUnusable.insert(path);
+    return true;
+}
 
 void install()
 {

@@ -23,4 +23,10 @@ inline const QString kNotificationName = QStringLiteral("SharedFileNotTrusted");
 // does it when it is made.
 void install();
 
+// For a writer that tells the user itself that a file cannot be read or
+// saved: true the first time in this run for that file, false once the user
+// has heard of it (from a notice or another writer). The writer traces its
+// failure either way.
+bool firstTelling(const QString &path);
+
 } // namespace SharedFileRefusals

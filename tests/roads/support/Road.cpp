@@ -282,6 +282,28 @@ void Road::enterText(const QString &name, const QString &text)
     enterText(text);
 }
 
+void Road::typeKeys(const QString &text)
+{
+    for (const QChar character : text) {
+        QWidget *focus = QApplication::focusWidget();
+        check(focus != nullptr, QStringLiteral("no control has the keyboard focus"));
+        const bool enter = character == QLatin1Char('\n');
+        const int key = enter ? int(Qt::Key_Return) : int(character.toUpper().unicode());
+        const QString typed = enter ? QStringLiteral("\r") : QString(character);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(focus, &release);
+    }
+}
+
+QString Road::focusedControl() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    QAccessibleInterface *control = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+    return control ? control->text(QAccessible::Name) : QString();
+}
+
 void Road::setValue(const QString &name, double value)
 {
     QAccessibleInterface *control = findEnabled(name);
@@ -411,6 +433,13 @@ void Road::openContextMenu(const QString &view, const QStringList &path)
     const QPoint at = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
     QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &menu);
+}
+
+void Road::openMenu(const QString &title)
+{
+    QAccessibleInterface *menu = findEnabled(title, QAccessible::MenuItem);
+    check(acts(menu, QAccessibleActionInterface::showMenuAction()), QStringLiteral("\"%1\" opens no menu").arg(title));
+    menu->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
 }
 
 void Road::pressMenuItem(const QString &name)

@@ -101,6 +101,12 @@ protected:
     void enterText(const QString &text);
     // Gives the named field the keyboard focus, then types and confirms as above.
     void enterText(const QString &name, const QString &text);
+    // Presses the keys of the text, one by one, wherever the keyboard focus
+    // is (nothing named), as a user types into the window in front; "\n"
+    // is the Return key.
+    void typeKeys(const QString &text);
+    // The name of the control that has the keyboard focus; empty when none has.
+    QString focusedControl() const;
     // Opens the pop-up and chooses the item, as a keyboard does in its list.
     void choose(const QString &popUp, const QString &item);
     // Chooses as above where the application may refuse the item and show
@@ -127,6 +133,9 @@ protected:
     // pressMenuItem chooses one of its items.
     void openContextMenu(const QString &view, const QStringList &path);
     void pressMenuItem(const QString &name);
+    // Opens a menu of the menu bar by its title, as the keyboard does; then
+    // pressMenuItem chooses one of its items.
+    void openMenu(const QString &title);
 
     // Arms steps for the next time a control of that name (and role, when
     // given: StaticText for a text shown) is shown, in a modal window, which
