@@ -926,6 +926,8 @@ void SettingsViewController::resetUI()
 void SettingsViewController::saveSettings(QAbstractButton *sender)
 {
     const GatheredFailures failures(this);
+    // A save the user asked for is answered, even about a file told before.
+    const QScopedValueRollback<bool> asked(mUserSaving, mUserSaving || sender != nullptr);
     SettingsControls &c = mControls;
     if (c.mpcNameText->text().isEmpty())
         showQuietly(c.mpcNameText, HCUtility::machineName());

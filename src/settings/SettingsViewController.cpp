@@ -213,7 +213,8 @@ void SettingsViewController::reportUnreadable(const QString &error, const QStrin
     // sequence that asked for the save has finished.
     if (error.isEmpty() || mReported.contains(error))
         return;
-    if (!file.isEmpty() && !SharedFileRefusals::firstTelling(file)) {
+    const bool firstTelling = file.isEmpty() || SharedFileRefusals::firstTelling(file);
+    if (!firstTelling && !mUserSaving) {
         traceApp(error);
         return;
     }

@@ -262,7 +262,8 @@ private:
     QString userName() const;
     void traceApp(const QString &text) const;
     // A failure with the file it is about is told once a run for that file,
-    // whoever told it first; traced each time.
+    // whoever told it first, and at each save the user asks for; traced
+    // each time.
     void reportUnreadable(const QString &error, const QString &file = QString());
     // While one lives, what the save cannot read or write (and the saves and
     // loads it runs) is gathered, and told in one alert when the outermost ends.
@@ -318,6 +319,9 @@ private:
     // How many saves run, one inside another: what they could not read or
     // write is told in one alert when the outermost ends.
     int mSaving = 0;
+    // While a save the user asked for runs: its failures are told whatever
+    // was told before.
+    bool mUserSaving = false;
 
     bool mIsDirtyWindow = false;
     // A load runs: the controls it sets mark nothing.

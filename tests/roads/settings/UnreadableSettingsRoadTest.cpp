@@ -129,6 +129,26 @@ TEST_P(UnreadableSettingsRoad, IsToldOnceAndTheQuitEndsTheApplication)
     }
 }
 
+// Save Settings, pressed after the start told of the file: the user who asked
+// for the save hears that it failed, and the file stays as it was.
+TEST_F(UnreadableSettingsRoad, ASaveTheUserAsksForIsAnsweredAfterTheStartsNotice)
+{
+    answer(plant(Planted::NoPropertyList), QStringLiteral("OK"));
+    signIn();
+    ASSERT_TRUE(waitForCondition([&] { return armedStepsRan(); })) << "the start told nothing of the file";
+    showTab(QStringLiteral("Settings"));
+    toggle(kWakeUp);
+    const qsizetype before = traceLines();
+    answer(QStringLiteral("Your settings could not be saved.\n\nThe settings file %1 cannot be read").arg(settingsFile()),
+           QStringLiteral("OK"));
+    press(QStringLiteral("Save Settings"));
+    ASSERT_TRUE(waitForCondition([&] { return armedStepsRan(); })) << "the failed save told nothing";
+    EXPECT_EQ(askedSince(before).size(), 1);
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kPlanted);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Planted, UnreadableSettingsRoad,
     ::testing::Values(Case{"OpenToEveryoneUnchanged", Planted::OpenToEveryone, false},
