@@ -173,10 +173,10 @@ void SchedulerController::makeForm(QWidget *view)
     form.manage->setText(text("Manage scheduled jobs"));
     form.manage->setFlat(true);
     form.back->setText(QStringLiteral("\u2190"));
-    form.back->setAccessibleName(text("Back to Local Backup"));
+    form.back->setAccessibleName(text("Back to Backup"));
     form.back->hide();
     // The tab already names the scheduler: the title stands only beside
-    // the way back to the Local Backup pane.
+    // the way back to the Backup tab.
     form.paneTitle->hide();
     for (QPushButton *help : {form.notifyToolTip.get(), form.cutoffHelper.get()})
         help->setMaximumWidth(32);

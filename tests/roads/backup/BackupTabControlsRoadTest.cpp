@@ -212,7 +212,7 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheNetworkDrivePane)
     const QString backupNow = QStringLiteral("Backup Now network and external drives");
     // The scheduler opened from the part has a way back of its own.
     const auto backToTheTab = [&] {
-        press(QStringLiteral("Back to Local Backup"));
+        press(QStringLiteral("Back to Backup"));
         find(backupNow);
     };
     const auto drivesStarted = [&] {
