@@ -197,7 +197,7 @@ void RemoteViewController::operationDidReceiveData(const QVariantMap &progress)
     // Until the file list is ready the size is not known: the bar is busy,
     // unless the spinner already says so.
     if (panel && !mProgressState.shouldDisplayRestorePercentage && !panel->isPreparingFileList())
-        panel->showSizeUnknown(HCLocalizedString(QStringLiteral("Preparing file list...")));
+        panel->showSizeUnknown();
     if (panel)
         panel->setProgressStatus(HCLocalizedString(QStringLiteral("Restore progress")));
 }

@@ -296,7 +296,7 @@ void RemoteViewController::operationReceivedProgressDataWithData(const QVariantM
         if (display.percentage)
             panel->setPercentage(*display.percentage);
         else
-            panel->showSizeUnknown(HCLocalizedString(QStringLiteral("Preparing file list...")));
+            panel->showSizeUnknown();
         if (display.estimated)
             panel->setEstimatedTime(*display.estimated);
         if (display.speed)

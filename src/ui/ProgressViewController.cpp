@@ -62,6 +62,12 @@ void setShownAndEnabled(QWidget *widget, bool shown)
     widget->setEnabled(shown);
 }
 
+// What the panel says while the file list, and so the size, is not known.
+QString preparingFileList()
+{
+    return HCLocalizedString(QStringLiteral("Preparing file list..."));
+}
+
 // A line of the panel with nothing to say is not there.
 void setLine(QLabel *label, const QString &text)
 {
@@ -361,8 +367,9 @@ void ProgressViewController::stopIndeterminateProgressIndicator()
     o.preparing->hide();
 }
 
-void ProgressViewController::showSizeUnknown(const QString &word)
+void ProgressViewController::showSizeUnknown()
 {
+    const QString word = preparingFileList();
     emit fieldSet(QStringLiteral("sizeUnknown"), word);
     Outlets &o = outlets();
     o.bar->setRange(0, 0);
@@ -378,7 +385,7 @@ void ProgressViewController::onOperationStart()
     o.bar->setValue(0);
     for (QLabel *label : {o.speed, o.estimated, o.elapsed, o.filePath})
         setLine(label, QString());
-    o.preparing->setText(HCLocalizedString(QStringLiteral("Preparing file list...")));
+    o.preparing->setText(preparingFileList());
     o.stop->hide();
     o.pause->hide();
     o.percentage->clear();

@@ -43,8 +43,8 @@ public:
     virtual void setSpeedtext(const QString &text);
     virtual void setProgressStatus(const QString &text);
     // The operation's size is not known yet: the bar is busy, with the
-    // word beside it, until the next percentage.
-    void showSizeUnknown(const QString &word);
+    // file list's word beside it, until the next percentage.
+    void showSizeUnknown();
     virtual void startIndeterminateProgressIndicator();
     virtual void stopIndeterminateProgressIndicator();
     virtual void onOperationStart();
