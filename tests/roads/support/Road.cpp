@@ -45,11 +45,11 @@ QByteArray detailsReply(const Road::Account &account)
     return "<root><login " + attributes + "/></root>";
 }
 
-void sendKey(QWidget *target, int key)
+void sendKey(QWidget *target, int key, const QString &typed = QString())
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
     QApplication::sendEvent(target, &release);
 }
 
@@ -289,11 +289,7 @@ void Road::typeKeys(const QString &text)
         check(focus != nullptr, QStringLiteral("no control has the keyboard focus"));
         const bool enter = character == QLatin1Char('\n');
         const int key = enter ? int(Qt::Key_Return) : int(character.toUpper().unicode());
-        const QString typed = enter ? QStringLiteral("\r") : QString(character);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
-        QApplication::sendEvent(focus, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
-        QApplication::sendEvent(focus, &release);
+        sendKey(focus, key, enter ? QStringLiteral("\r") : QString(character));
     }
 }
 
