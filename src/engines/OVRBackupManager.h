@@ -266,6 +266,8 @@ private:
     int mTunnelGeneration = 0;
     bool mDirectFallback = false;
     bool mTunnelStarted = false;
+    // The generation whose tunnel the run wants; 0 once the run let go of it.
+    std::shared_ptr<std::atomic<int>> mTunnelWanted = std::make_shared<std::atomic<int>>(0);
     // Tunnel launches, each with the flag it sets when done.
     std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> mTunnelThreads;
 

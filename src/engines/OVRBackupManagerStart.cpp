@@ -104,6 +104,8 @@ bool OVRBackupManager::directFallbackAllowed()
 void OVRBackupManager::cleanExecutables()
 {
     // A run that left its tunnel for the direct port still stops it.
+    // A launch still under way sees this and stops what it starts.
+    mTunnelWanted->store(0);
     if (mIsSSL || mTunnelStarted)
         HCUtility::terminateStunnel();
     mTunnelStarted = false;
@@ -116,6 +118,7 @@ void OVRBackupManager::launchTunnel()
     mTunnelState = TunnelState::Waiting;
     mTunnelStarted = true;
     const int generation = ++mTunnelGeneration;
+    mTunnelWanted->store(generation);
     // Not shortened by tests: a tunnel takes the time it takes.
     const int bound = int(ZarnTiming::kTunnelWait * 1000);
     // Launches that are over are joined here; the rest at destruction.
@@ -126,9 +129,14 @@ void OVRBackupManager::launchTunnel()
         return true;
     });
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread launch([this, generation, bound, done] {
+    std::thread launch([this, generation, bound, done, wanted = mTunnelWanted] {
         HCUtility::launchStunnel(User::sharedUser());
-        const bool ready = tunnelAccepts(bound);
+        // The run ended while this launch was on its way: its stop may have
+        // come before the start, so the tunnel just started is stopped here.
+        const bool stillWanted = wanted->load() != 0;
+        if (!stillWanted)
+            HCUtility::terminateStunnel();
+        const bool ready = stillWanted && tunnelAccepts(bound);
         QMetaObject::invokeMethod(
             this, [this, generation, ready] { tunnelSettled(generation, ready); }, Qt::QueuedConnection);
         done->store(true);

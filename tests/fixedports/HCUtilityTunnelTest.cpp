@@ -148,7 +148,7 @@ TEST(HCUtilityTunnel, RefusesValuesThatWouldReshapeTheConfiguration)
 TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
 {
     const auto portsLock = FixedPortsLock::shared();
-    ASSERT_TRUE(portsLock->held());
+    ASSERT_TRUE(portsLock->held()) << portsLock->whyNotHeld();
     TunnelFixture f;
     ASSERT_TRUE(QFileInfo(kStunnel).isExecutable());
     User *user = User::sharedUser();
@@ -230,6 +230,29 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
     EXPECT_EQ(refused.state(), QAbstractSocket::UnconnectedState);
     EXPECT_TRUE(received.isEmpty());
     EXPECT_TRUE(HCUtility::terminateStunnel());
+}
+
+// stunnel writes its pid file only once its port is bound. A stop that
+// comes sooner (a run that ends as it starts, a sign-out) still ends the
+// tunnel, which would otherwise take the port after the stop and keep it.
+TEST(HCUtilityTunnel, AStopRightAfterTheStartEndsTheTunnelBeforeItsPidFile)
+{
+    const auto portsLock = FixedPortsLock::shared();
+    ASSERT_TRUE(portsLock->held()) << portsLock->whyNotHeld();
+    TunnelFixture f;
+    User::sharedUser()->setZarnServerIP(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(waitUntilLoopbackFree(43720, kEventWaitMs));
+    const QString configuration = f.file(ApplicationFile::STunnelConfName);
+
+    HCUtility::launchStunnel(User::sharedUser());
+    const bool stopped = HCUtility::terminateStunnel();
+    const QList<qint64> left = StunnelServer::tunnelsRunning(configuration);
+    for (const qint64 pid : left)
+        ::kill(pid_t(pid), SIGKILL);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(left.isEmpty());
+    // Nothing is left to stop.
+    EXPECT_FALSE(HCUtility::terminateStunnel());
 }
 
 TEST(HCUtilityTunnel, StalePidFileNamingAnotherProgramIsLeftAlone)

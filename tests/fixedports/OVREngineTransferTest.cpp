@@ -17,6 +17,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
+#include "foundation/config/OVSupportFileManager.h"
 #include "foundation/system/HCUtilityTunnel.h"
 #include "platform/PropertyList.h"
 #include "platform/SocketOwner.h"
@@ -284,6 +285,11 @@ TEST_F(OVREngineTransferTest, AnotherUsersListenerOnTheTunnelPortGetsNothing)
     EXPECT_TRUE(owner.failureMessage().contains("(127.0.0.1:43720) is held by another user's program"))
         << owner.failureMessage().toStdString();
     EXPECT_TRUE(ports().isEmpty()) << ports().join(',').toStdString();
+    // The tunnel the run started is gone with the run: it would take the
+    // port as soon as the other user's program lets go of it.
+    EXPECT_TRUE(StunnelServer::tunnelsRunning(
+                    OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::STunnelConfName))
+                    .isEmpty());
     EXPECT_FALSE(QFileInfo::exists(daemon.modulePath() + "/MyMac" + sources.first()));
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(
         "is not started, as its tunnel is not this user's own: the program listening on 127.0.0.1:43720 belongs "

@@ -78,7 +78,7 @@ class RsyncStandInTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(portsLock->held());
+        ASSERT_TRUE(portsLock->held()) << portsLock->whyNotHeld();
         setUpTestAccount();
         User *user = User::sharedUser();
         user->setUserName(kUser);
@@ -591,7 +591,7 @@ TEST_F(RsyncStandInTest, AnUnscriptedSearchListsTheRemoteFolderThroughTheRealRsy
 TEST(FixedPortsLock, ASecondHolderWaitsUntilTheFirstLetsGo)
 {
     auto first = FixedPortsLock::shared();
-    ASSERT_TRUE(first->held());
+    ASSERT_TRUE(first->held()) << first->whyNotHeld();
     // Within the process the holder is shared; anyone else waits.
     EXPECT_EQ(FixedPortsLock::shared(), first);
     EXPECT_FALSE(FixedPortsLock(300).held());
@@ -606,7 +606,7 @@ TEST(FixedPortsLock, ASecondHolderWaitsUntilTheFirstLetsGo)
 TEST(FixedPortsLock, KeepsTheFixedPortsFromOtherSocketsButNotFromTheTestsServers)
 {
     const auto lock = FixedPortsLock::shared();
-    ASSERT_TRUE(lock->held());
+    ASSERT_TRUE(lock->held()) << lock->whyNotHeld();
     for (const quint16 port : {quint16(43720), quint16(10900), quint16(65368)}) {
         // As an outgoing connection's port is taken: without SO_REUSEADDR.
         const int outgoing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -19,6 +19,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -91,6 +93,58 @@ bool waitUntilGone(qint64 pid)
     return processIsGone(pid);
 }
 
+// Launches and stops come from the sign-in's worker and from runs' own
+// threads: one at a time, so a stop never falls between a start and the
+// note of what it started.
+std::mutex &tunnelMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The tunnel this process started last. stunnel writes its pid file only
+// once its port is bound, so a stop that comes sooner finds it here.
+qint64 &launchedPid()
+{
+    static qint64 pid = 0;
+    return pid;
+}
+
+// SIGTERM, then SIGKILL, to pid while it runs the configured stunnel.
+bool stopTunnelProcess(qint64 pid, const QString &stunnel)
+{
+    if (pid <= 1 || stunnel.isEmpty() || executableOf(pid) != stunnel)
+        return false;
+    ::kill(pid_t(pid), SIGTERM);
+    if (!waitUntilGone(pid) && executableOf(pid) == stunnel) {
+        ::kill(pid_t(pid), SIGKILL);
+        waitUntilGone(pid);
+    }
+    return true;
+}
+
+qint64 pidFromFile()
+{
+    QFile pidFile(applicationFile(ApplicationFile::STunnelPIDName));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = QString::fromLatin1(pidFile.read(64)).trimmed().toLongLong(&ok);
+    return ok ? pid : 0;
+}
+
+bool terminateLocked()
+{
+    // A stale pid file may name an unrelated process by now.
+    const QString stunnel = QFileInfo(applicationFile(ApplicationFile::STunnelPath)).canonicalFilePath();
+    const qint64 launched = std::exchange(launchedPid(), 0);
+    const qint64 written = pidFromFile();
+    bool stopped = stopTunnelProcess(launched, stunnel);
+    if (written != launched)
+        stopped = stopTunnelProcess(written, stunnel) || stopped;
+    return stopped;
+}
+
 QString refuse(QString *error, const QString &why)
 {
     if (error)
@@ -154,29 +208,14 @@ QString HCUtility::stunnelConfigurationText(const QString &storageServer, const 
 
 bool HCUtility::terminateStunnel()
 {
-    QFile pidFile(applicationFile(ApplicationFile::STunnelPIDName));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return false;
-    bool ok = false;
-    const qint64 pid = QString::fromLatin1(pidFile.read(64)).trimmed().toLongLong(&ok);
-    pidFile.close();
-    if (!ok || pid <= 1)
-        return false;
-    const QString stunnel = QFileInfo(applicationFile(ApplicationFile::STunnelPath)).canonicalFilePath();
-    // A stale pid file may name an unrelated process by now.
-    if (stunnel.isEmpty() || executableOf(pid) != stunnel)
-        return false;
-    ::kill(pid_t(pid), SIGTERM);
-    if (!waitUntilGone(pid) && executableOf(pid) == stunnel) {
-        ::kill(pid_t(pid), SIGKILL);
-        waitUntilGone(pid);
-    }
-    return true;
+    const std::lock_guard lock(tunnelMutex());
+    return terminateLocked();
 }
 
 void HCUtility::launchStunnel(User *user)
 {
-    terminateStunnel();
+    const std::lock_guard lock(tunnelMutex());
+    terminateLocked();
     const QString server = user ? user->ZarnServerIP() : QString();
     const QVariantMap proxy = platform::PropertyList::readDictionary(applicationFile(ApplicationFile::ProxySetting));
     QString error;
@@ -196,6 +235,9 @@ void HCUtility::launchStunnel(User *user)
     tunnel.setArguments({configurationFile});
     tunnel.setStandardOutputFile(QProcess::nullDevice());
     tunnel.setStandardErrorFile(QProcess::nullDevice());
-    if (!tunnel.startDetached())
+    qint64 pid = 0;
+    if (tunnel.startDetached(&pid))
+        launchedPid() = pid;
+    else
         trace(QStringLiteral("STunnel could not be started"));
 }

@@ -15,8 +15,10 @@ void launchStunnel(User *user);
 // The configuration text; null with a reason when a value is refused.
 QString stunnelConfigurationText(const QString &storageServer, const QVariantMap &proxySettings,
                                  QString *error = nullptr);
-// Signals only the pid of the tunnel's pid file, and only when that
-// process runs the configured stunnel: SIGTERM, then SIGKILL.
+// Stops the tunnel this process started last, even before it wrote its pid
+// file, and the one its pid file names: SIGTERM, then SIGKILL, and only to
+// a process that runs the configured stunnel. Launches and stops may come
+// from any thread; they take turns.
 bool terminateStunnel();
 
 } // namespace HCUtility

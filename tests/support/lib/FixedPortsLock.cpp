@@ -2,6 +2,11 @@
 
 #include "EventLoopWait.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QStringList>
+
 #include <arpa/inet.h>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +61,64 @@ int tryToTake()
     return fd;
 }
 
+// The process that has the socket with this inode, as "pid command line".
+QString processWithSocket(const QByteArray &inode)
+{
+    const QByteArray target = "socket:[" + inode + "]";
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
+        for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            QByteArray link(64, '\0');
+            const ssize_t length = ::readlink(QFile::encodeName(fds + fd).constData(), link.data(), link.size());
+            if (length <= 0 || link.left(length) != target)
+                continue;
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            const QByteArray words = commandLine.open(QIODevice::ReadOnly) ? commandLine.readAll() : QByteArray();
+            return pid + QLatin1Char(' ') + QString::fromLocal8Bit(words).replace(QChar(u'\0'), QChar(u' '));
+        }
+    }
+    return QStringLiteral("held by no process (closing)");
+}
+
+// The lines of /proc/net/tcp whose local port is port, said in words.
+QString socketsOn(std::uint16_t port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return QStringLiteral("/proc/net/tcp cannot be read");
+    const QByteArray local = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QString found;
+    table.readLine();
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        // sl local remote state ... uid timeout inode
+        if (fields.size() < 10 || !fields.at(1).endsWith(':' + local))
+            continue;
+        static const QHash<QByteArray, QString> states{{"01", QStringLiteral("established")},
+                                                      {"06", QStringLiteral("time-wait")},
+                                                      {"0A", QStringLiteral("listening")}};
+        found += QStringLiteral("\n  %1 -> %2 %3, uid %4, inode %5: %6")
+                     .arg(QString::fromLatin1(fields.at(1)), QString::fromLatin1(fields.at(2)),
+                          states.value(fields.at(3), QStringLiteral("state ") + QString::fromLatin1(fields.at(3))),
+                          QString::fromLatin1(fields.at(7)),
+                          QString::fromLatin1(fields.at(9)), processWithSocket(fields.at(9)));
+    }
+    return found.isEmpty() ? QStringLiteral(" (no socket listed)") : found;
+}
+
 } // namespace
+
+std::string FixedPortsLock::whyNotHeld() const
+{
+    if (held())
+        return {};
+    if (mSocket < 0)
+        return "another holder kept the lock";
+    // The ports are held in order: the first one missing kept the rest.
+    const std::uint16_t port = kFixedPorts[mPortHolds.size()];
+    return (QStringLiteral("127.0.0.1:%1 stayed taken:").arg(port) + socketsOn(port)).toStdString();
+}
 
 std::shared_ptr<FixedPortsLock> FixedPortsLock::shared()
 {

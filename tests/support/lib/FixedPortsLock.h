@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // Held by a test while it uses the legacy accounts' fixed loopback ports
@@ -39,6 +40,9 @@ public:
     // The lock is taken and every fixed port is kept from outgoing
     // connections.
     bool held() const { return mSocket >= 0 && mPortsHeld; }
+    // When not held, what keeps it: another holder, or the sockets (state,
+    // owner and process) that still have a fixed port.
+    std::string whyNotHeld() const;
 
 private:
     int mSocket = -1;

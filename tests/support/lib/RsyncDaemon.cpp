@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -116,6 +117,8 @@ RsyncDaemon::~RsyncDaemon()
 
 bool RsyncDaemon::start(QString *error)
 {
+    if (!mPortsLock->held())
+        return fail(error, QString::fromStdString(mPortsLock->whyNotHeld()));
     const QString rsync = QStandardPaths::findExecutable(QStringLiteral("rsync"));
     if (rsync.isEmpty())
         return fail(error, QStringLiteral("rsync is not installed"));
@@ -185,6 +188,25 @@ StunnelServer::~StunnelServer()
     stop();
 }
 
+QList<qint64> StunnelServer::tunnelsRunning(const QString &configurationFile)
+{
+    QList<qint64> running;
+    const QString stunnel = QFileInfo(stunnelPath()).canonicalFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        // A zombie has no executable left.
+        if (!isPid || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != stunnel)
+            continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly)
+            && commandLine.readAll().split('\0').contains(QFile::encodeName(configurationFile)))
+            running.append(pid);
+    }
+    return running;
+}
+
 QString StunnelServer::stunnelPath()
 {
     return QStringLiteral("/usr/bin/stunnel4");
@@ -200,6 +222,8 @@ void StunnelServer::pinClientTunnel(TestEnvironment &environment)
 
 bool StunnelServer::start(QString *error)
 {
+    if (!mPortsLock->held())
+        return fail(error, QString::fromStdString(mPortsLock->whyNotHeld()));
     const TestCertificates &certificates = TestCertificates::shared();
     const QString certificate = mFolder + QStringLiteral("/tunnel-server.pem");
     const QString key = mFolder + QStringLiteral("/tunnel-server.key");

@@ -73,6 +73,9 @@ public:
     // Writes the test root where "PinnedRootCertificatePath" names it and
     // points "STunnelPath" at the real stunnel.
     static void pinClientTunnel(TestEnvironment &environment);
+    // The pids of the stunnel processes still running whose command line
+    // names configurationFile (the program's own tunnel names its file).
+    static QList<qint64> tunnelsRunning(const QString &configurationFile);
 
     bool start(QString *error = nullptr);
     void stop();
