@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 namespace {
@@ -20,6 +22,11 @@ struct Case {
     Planted planted;
     bool userChangedSomething;
 };
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const QString kSaveQuestion = QStringLiteral("Do you want to save the changes?");
 const QString kWakeUp = QStringLiteral("Wake up the computer for a scheduled backup");

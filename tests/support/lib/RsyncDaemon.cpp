@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,8 @@ bool startServer(QProcess &process, quint16 port, const QString &logPath, QStrin
 {
     if (!waitUntilLoopbackFree(port, kStartMs))
         return fail(error, QStringLiteral("port %1 stays taken by another server").arg(port));
+    // A test that dies leaves no server on the machine's fixed port.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start();
     if (!process.waitForStarted())
         return fail(error, QStringLiteral("%1 did not start: %2").arg(process.program(), process.errorString()));
