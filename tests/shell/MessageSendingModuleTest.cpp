@@ -424,9 +424,14 @@ TEST(MessageSendingModuleTest, AnOwnNameOfAnyLengthListensUnderABusNameOfItsOwn)
         EXPECT_TRUE(delegates.at(index)->messages().isEmpty());
 }
 
+// The peer lets the first delivery go only once the later sends have
+// returned. Had a send waited for that delivery, it would have waited until
+// the delivery's time-out, and the first message would have been lost.
 TEST(MessageSendingModuleTest, ASendReturnsAtOnceWhileADeliveryWaitsForASlowPeer)
 {
+    RecordingDelegate delegate;
     MessageSendingModule module;
+    module.setDelegate(&delegate);
     module.setupConnection(QStringLiteral("client"), QStringLiteral("slow"));
     MessagePeer peer(QStringLiteral("slow"), QStringLiteral("client"));
     ASSERT_TRUE(peer.waitUntilReady());
@@ -434,16 +439,15 @@ TEST(MessageSendingModuleTest, ASendReturnsAtOnceWhileADeliveryWaitsForASlowPeer
     module.sendIPCMessage(QStringLiteral("first"), 1, false);
     ASSERT_TRUE(waitForCondition([&] { return !peer.events("holding").isEmpty(); }));
 
-    QElapsedTimer clock;
-    clock.start();
     module.sendIPCMessage(QStringLiteral("second"), 2, false);
     module.sendIPCMessage(QStringLiteral("third"), 3, true);
     EXPECT_EQ(module.getRemoteHost(), QStringLiteral("slow"));
-    EXPECT_LT(clock.elapsed(), kAtOnceMs);
 
     peer.command({{"hold", false}});
     ASSERT_TRUE(peer.waitForReceived(3));
     EXPECT_EQ(peer.receivedMessage(0).at(0), QJsonValue("first"));
+    // The first's loss, had it come, is told before the second goes out.
+    EXPECT_TRUE(delegate.lost().isEmpty()) << delegate.lost().size();
 }
 
 TEST(MessageSendingModuleTest, EndingDropsQueuedSendsAndWaitsOutNoTimeOut)

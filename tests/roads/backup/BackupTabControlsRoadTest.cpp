@@ -33,10 +33,14 @@ protected:
         ControlTableRoad::SetUp();
         ASSERT_TRUE(QDir().mkpath(env.home() + QStringLiteral("/Documents")));
     }
-    void openBackupTab(AccountKind kind = AccountKind::Deduplicated)
+    // plantsFiles: the road then writes account files of its own.
+    void openBackupTab(AccountKind kind = AccountKind::Deduplicated, bool plantsFiles = false)
     {
         account().kind = kind;
-        signIn();
+        if (plantsFiles)
+            signInAndWaitForTheFirstSelection();
+        else
+            signIn();
         showTab(QStringLiteral("Backup"));
         find(QStringLiteral("Backup Now"));
     }
@@ -193,7 +197,7 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheNetworkDrivePane)
 {
     // A drive chosen for backup on an earlier day: the part shows, folded.
     account().kind = AccountKind::Deduplicated;
-    signIn();
+    signInAndWaitForTheFirstSelection();
     ASSERT_TRUE(platform::PropertyList::write(applicationFile(ApplicationFile::ExpendCollapse),
                                               QVariantMap{{QStringLiteral("IsMappedDriveSelectedForBackup"), QStringLiteral("YES")},
                                                           {QStringLiteral("IsExpanded"), QStringLiteral("YES")}},
@@ -345,7 +349,7 @@ TEST_F(BackupTabControlsRoad, TheExclusionWindowNamesEachRowsBox)
 // each saved and told to the daemon.
 TEST_F(BackupTabControlsRoad, EveryControlOfTheArchiveCleanupWindow)
 {
-    openBackupTab(AccountKind::Storage);
+    openBackupTab(AccountKind::Storage, true);
     // A set to clean up after.
     ASSERT_TRUE(platform::PropertyList::write(applicationFile(ApplicationFile::BackupsetPath),
                                               QVariantList{env.home() + QStringLiteral("/Documents")}));

@@ -152,7 +152,7 @@ TEST_F(BackupSetWindowControlsRoad, RefreshAndCancelLeaveTheSetAsOpened)
 // where a screen reader reads it.
 TEST_F(BackupSetWindowControlsRoad, AnUnreadableSetIsSaidAtTheFirstOpening)
 {
-    signIn();
+    signInAndWaitForTheFirstSelection();
     showTab(QStringLiteral("Backup"));
     {
         QFile set(applicationFile(ApplicationFile::BackupsetPath));

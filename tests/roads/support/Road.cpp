@@ -1,10 +1,13 @@
 #include "Road.h"
 
 #include "OpenedPages.h"
+#include "PlistReadBack.h"
 
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "session/AccountFiles.h"
 #include "shell/ApplicationStartUp.h"
+#include "shell/OVMainController.h"
 
 #include "TestBuildPaths.h"
 
@@ -161,6 +164,21 @@ void Road::signIn()
     press(QStringLiteral("Sign in"));
     check(waitForCondition([this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty() || mStopped; }),
           QStringLiteral("the daemon heard no sign-in; shown:\n") + failureContext());
+}
+
+void Road::signInAndWaitForTheFirstSelection()
+{
+    // A folder of the usual ones, for the choice to show in the set file.
+    const QString documents = env.home() + QStringLiteral("/Documents");
+    check(QDir().mkpath(documents), QStringLiteral("no folder at ") + documents);
+    signIn();
+    const QString setFile = applicationFile(ApplicationFile::BackupsetPath);
+    check(waitForCondition([&] {
+              return mStopped
+                     || (PlistReadBack::root(setFile).toList().contains(documents)
+                         && !AccountFiles::of(mStartUp->controller()).hasPendingSaves());
+          }),
+          QStringLiteral("the first sign-in's own choice of folders was never saved to ") + setFile);
 }
 
 // --- Finding ---

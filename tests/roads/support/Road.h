@@ -82,6 +82,11 @@ protected:
     // start() when needed, then signs in through the form; returns once the
     // signed-in window shows its tabs and the daemon heard the sign-in.
     void signIn();
+    // A first sign-in ticks the home's usual folders on its own a few
+    // seconds later, and saves that choice in the background. A road that
+    // plants an account file of its own signs in with this, which returns
+    // once that save is written: planted sooner, the save would land on it.
+    void signInAndWaitForTheFirstSelection();
 
     // Finding, waiting until the control is shown; a road fails, naming what
     // was shown instead, when it never is.
