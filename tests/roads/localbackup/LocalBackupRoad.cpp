@@ -90,9 +90,12 @@ QString LocalBackupRoad::drivePath(const QString &name) const
     return env.mountRoot() + QLatin1Char('/') + name;
 }
 
-void LocalBackupRoad::showLocalPane()
+void LocalBackupRoad::showLocalPane(bool plantsFiles)
 {
-    signIn();
+    if (plantsFiles)
+        signInAndWaitForTheFirstSelection();
+    else
+        signIn();
     showTab(QStringLiteral("Backup"));
     press(QStringLiteral("Backup files to Local, Wi-Fi or Trovel device"));
     find(QStringLiteral("Backup drive"), QAccessible::ComboBox);
