@@ -265,9 +265,9 @@ private:
     TunnelState mTunnelState = TunnelState::Off;
     int mTunnelGeneration = 0;
     bool mDirectFallback = false;
-    bool mTunnelStarted = false;
-    // The generation whose tunnel the run wants; 0 once the run let go of it.
-    std::shared_ptr<std::atomic<int>> mTunnelWanted = std::make_shared<std::atomic<int>>(0);
+    // The run has launched a tunnel and not stopped it yet; shared with the
+    // launches, which stop what they started once it no longer holds.
+    std::shared_ptr<std::atomic<bool>> mTunnelStarted = std::make_shared<std::atomic<bool>>(false);
     // Tunnel launches, each with the flag it sets when done.
     std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> mTunnelThreads;
 

@@ -104,11 +104,8 @@ bool OVRBackupManager::directFallbackAllowed()
 void OVRBackupManager::cleanExecutables()
 {
     // A run that left its tunnel for the direct port still stops it.
-    // A launch still under way sees this and stops what it starts.
-    mTunnelWanted->store(0);
-    if (mIsSSL || mTunnelStarted)
+    if (mTunnelStarted->exchange(false) || mIsSSL)
         HCUtility::terminateStunnel();
-    mTunnelStarted = false;
 }
 
 // --- the tunnel ---
@@ -116,9 +113,8 @@ void OVRBackupManager::cleanExecutables()
 void OVRBackupManager::launchTunnel()
 {
     mTunnelState = TunnelState::Waiting;
-    mTunnelStarted = true;
+    mTunnelStarted->store(true);
     const int generation = ++mTunnelGeneration;
-    mTunnelWanted->store(generation);
     // Not shortened by tests: a tunnel takes the time it takes.
     const int bound = int(ZarnTiming::kTunnelWait * 1000);
     // Launches that are over are joined here; the rest at destruction.
@@ -129,11 +125,11 @@ void OVRBackupManager::launchTunnel()
         return true;
     });
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread launch([this, generation, bound, done, wanted = mTunnelWanted] {
+    std::thread launch([this, generation, bound, done, started = mTunnelStarted] {
         HCUtility::launchStunnel(User::sharedUser());
         // The run ended while this launch was on its way: its stop may have
         // come before the start, so the tunnel just started is stopped here.
-        const bool stillWanted = wanted->load() != 0;
+        const bool stillWanted = started->load();
         if (!stillWanted)
             HCUtility::terminateStunnel();
         const bool ready = stillWanted && tunnelAccepts(bound);

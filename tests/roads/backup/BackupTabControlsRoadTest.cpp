@@ -33,14 +33,10 @@ protected:
         ControlTableRoad::SetUp();
         ASSERT_TRUE(QDir().mkpath(env.home() + QStringLiteral("/Documents")));
     }
-    // plantsFiles: the road then writes account files of its own.
-    void openBackupTab(AccountKind kind = AccountKind::Deduplicated, bool plantsFiles = false)
+    void openBackupTab(AccountKind kind = AccountKind::Deduplicated)
     {
         account().kind = kind;
-        if (plantsFiles)
-            signInAndWaitForTheFirstSelection();
-        else
-            signIn();
+        signIn();
         showTab(QStringLiteral("Backup"));
         find(QStringLiteral("Backup Now"));
     }
@@ -197,7 +193,8 @@ TEST_F(BackupTabControlsRoad, EveryControlOfTheNetworkDrivePane)
 {
     // A drive chosen for backup on an earlier day: the part shows, folded.
     account().kind = AccountKind::Deduplicated;
-    signInAndWaitForTheFirstSelection();
+    plantsAccountFiles();
+    signIn();
     ASSERT_TRUE(platform::PropertyList::write(applicationFile(ApplicationFile::ExpendCollapse),
                                               QVariantMap{{QStringLiteral("IsMappedDriveSelectedForBackup"), QStringLiteral("YES")},
                                                           {QStringLiteral("IsExpanded"), QStringLiteral("YES")}},
@@ -349,7 +346,8 @@ TEST_F(BackupTabControlsRoad, TheExclusionWindowNamesEachRowsBox)
 // each saved and told to the daemon.
 TEST_F(BackupTabControlsRoad, EveryControlOfTheArchiveCleanupWindow)
 {
-    openBackupTab(AccountKind::Storage, true);
+    plantsAccountFiles();
+    openBackupTab(AccountKind::Storage);
     // A set to clean up after.
     ASSERT_TRUE(platform::PropertyList::write(applicationFile(ApplicationFile::BackupsetPath),
                                               QVariantList{env.home() + QStringLiteral("/Documents")}));

@@ -152,7 +152,8 @@ TEST_F(BackupSetWindowControlsRoad, RefreshAndCancelLeaveTheSetAsOpened)
 // where a screen reader reads it.
 TEST_F(BackupSetWindowControlsRoad, AnUnreadableSetIsSaidAtTheFirstOpening)
 {
-    signInAndWaitForTheFirstSelection();
+    plantsAccountFiles();
+    signIn();
     showTab(QStringLiteral("Backup"));
     {
         QFile set(applicationFile(ApplicationFile::BackupsetPath));

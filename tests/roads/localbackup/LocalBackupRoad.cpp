@@ -90,12 +90,9 @@ QString LocalBackupRoad::drivePath(const QString &name) const
     return env.mountRoot() + QLatin1Char('/') + name;
 }
 
-void LocalBackupRoad::showLocalPane(bool plantsFiles)
+void LocalBackupRoad::showLocalPane()
 {
-    if (plantsFiles)
-        signInAndWaitForTheFirstSelection();
-    else
-        signIn();
+    signIn();
     showTab(QStringLiteral("Backup"));
     press(QStringLiteral("Backup files to Local, Wi-Fi or Trovel device"));
     find(QStringLiteral("Backup drive"), QAccessible::ComboBox);

@@ -26,10 +26,8 @@ protected:
     void unmountDrive(const QString &name);
     QString drivePath(const QString &name) const;
 
-    // Signs in and shows the Backup tab's local pane. plantsFiles: the road
-    // then writes account files of its own, so the sign-in waits for the
-    // first sign-in's own save (signInAndWaitForTheFirstSelection).
-    void showLocalPane(bool plantsFiles = false);
+    // Signs in and shows the Backup tab's local pane.
+    void showLocalPane();
     // Ticks a drive's photos in the local backup set window and saves; the
     // set table then lists them.
     void addPhotosToLocalSet(const QString &drive);

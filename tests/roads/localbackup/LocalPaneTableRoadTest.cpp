@@ -205,7 +205,8 @@ const std::vector<PaneControl> &LocalPaneTableRoad::controls()
         // The expand button, from a file that says collapsed, says expanded.
         {"Expand online backup",
          [](LocalPaneTableRoad &road) {
-             road.showLocalPane(true);
+             road.plantsAccountFiles();
+             road.showLocalPane();
              const QString flags = road.applicationFile(ApplicationFile::ExpendCollapse);
              ASSERT_TRUE(platform::PropertyList::write(flags, QVariantMap{{QStringLiteral("IsExpanded"), QStringLiteral("NO")}},
                                                        platform::PlistFormat::Xml));

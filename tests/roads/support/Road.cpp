@@ -152,6 +152,10 @@ void Road::start()
 
 void Road::signIn()
 {
+    // A folder of the usual ones, for the first choice to show in the set file.
+    const QString documents = env.home() + QStringLiteral("/Documents");
+    if (mPlantsAccountFiles)
+        check(QDir().mkpath(documents), QStringLiteral("no folder at ") + documents);
     start();
     setText(QStringLiteral("Username"), mAccount.userName);
     setText(QStringLiteral("Password"), mAccount.password);
@@ -164,14 +168,8 @@ void Road::signIn()
     press(QStringLiteral("Sign in"));
     check(waitForCondition([this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty() || mStopped; }),
           QStringLiteral("the daemon heard no sign-in; shown:\n") + failureContext());
-}
-
-void Road::signInAndWaitForTheFirstSelection()
-{
-    // A folder of the usual ones, for the choice to show in the set file.
-    const QString documents = env.home() + QStringLiteral("/Documents");
-    check(QDir().mkpath(documents), QStringLiteral("no folder at ") + documents);
-    signIn();
+    if (!mPlantsAccountFiles)
+        return;
     const QString setFile = applicationFile(ApplicationFile::BackupsetPath);
     check(waitForCondition([&] {
               return mStopped

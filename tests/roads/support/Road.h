@@ -82,11 +82,11 @@ protected:
     // start() when needed, then signs in through the form; returns once the
     // signed-in window shows its tabs and the daemon heard the sign-in.
     void signIn();
-    // A first sign-in ticks the home's usual folders on its own a few
-    // seconds later, and saves that choice in the background. A road that
-    // plants an account file of its own signs in with this, which returns
-    // once that save is written: planted sooner, the save would land on it.
-    void signInAndWaitForTheFirstSelection();
+    // Before signIn(): the road then writes account files of its own. A
+    // first sign-in ticks the home's usual folders a few seconds later and
+    // saves that choice in the background; signIn() then also waits until
+    // that save is written, as it would land on a file planted sooner.
+    void plantsAccountFiles() { mPlantsAccountFiles = true; }
 
     // Finding, waiting until the control is shown; a road fails, naming what
     // was shown instead, when it never is.
@@ -202,6 +202,7 @@ private:
     QTimer *mWatch = nullptr;
     bool mRunningArmed = false;
     bool mStopped = false;
+    bool mPlantsAccountFiles = false;
 };
 
 // Keeps a folder of the application's from taking new files while it lives:
