@@ -558,8 +558,12 @@ private:
     void finishValidation(const QVariantMap &reply, bool storage);
     // The utility's encoding of the text; then follows only while this view
     // exists and the sign-in that asked is still the current one (null: the
-    // encoding failed).
-    void encodeThen(const QString &text, std::function<void(const QString &encoded)> then);
+    // encoding failed). A text the encoding refuses, as one it cannot carry,
+    // ends the sign-in instead, with the refusal shown in the form: sent
+    // altered, it would only fail later as a wrong one.
+    void encodeThen(const QString &text, const QString &refusal, std::function<void(const QString &encoded)> then);
+    // Ends the current sign-in attempt with the text shown in the form.
+    void refuseSignIn(const QString &message);
     std::function<void()> whileCurrent(std::function<void()> step);
     void endAutomaticSignInAfterHandOver();
     void writeJspServer(const QVariantMap &reply);

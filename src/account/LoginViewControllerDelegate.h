@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/operations/ZarnStringEncodeJob.h"
+
 #include <functional>
 
 #include <QString>
@@ -36,8 +38,9 @@ public:
     virtual void willLoginForFirstTime(bool first) = 0;
     virtual void willNeedToConfigureAccountForUser(const QString &userName) = 0;
     // The text in the transfer utility's own encoding, answered on the main
-    // thread; null when the run failed or timed out.
-    virtual void executeEncodeCmd(const QString &text, std::function<void(const QString &encoded)> done) = 0;
+    // thread: null with the reason when the run failed or timed out, or when
+    // the text was refused as one the encoding cannot carry.
+    virtual void executeEncodeCmd(const QString &text, std::function<void(const ZarnStringEncodeJob::Result &)> done) = 0;
     // Runs the step now, or once a waiting hand-over has run.
     virtual void afterSignInHandOver(std::function<void()> step) = 0;
     virtual void reloadPreferences() = 0;

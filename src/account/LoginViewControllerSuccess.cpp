@@ -57,6 +57,20 @@ void copyEmail(QVariantMap &d, const QVariantMap &reply)
     }
 }
 
+// What the form says when the utility's encoding cannot carry a character of
+// the password or of the key (shown through the form's localisation).
+QString passwordNotCarried()
+{
+    return QStringLiteral("Unable to sign in: your password has a character (such as an emoji) that cannot be sent to "
+                          "the backup service. Change your password to one without it, then sign in again.");
+}
+
+QString keyNotCarried()
+{
+    return QStringLiteral("Unable to sign in: your encryption key has a character (such as an emoji) that cannot be "
+                          "sent to the backup service.");
+}
+
 void trace(const QString &line)
 {
     HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, false);
@@ -118,7 +132,7 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
         mUserType = QStringLiteral("RIDUZA");
         mIsZarn = true;
         // The sign-in goes on once the password's encoding has answered.
-        encodeThen(str(reply, "Password"), [this, reply](const QString &encoded) {
+        encodeThen(str(reply, "Password"), passwordNotCarried(), [this, reply](const QString &encoded) {
             if (!encoded.isNull())
                 mUserDetails.insert(QStringLiteral("EPassword"), TextExtensions::encryptedString(encoded));
             decideEncryptionKey(reply, [this, reply] {
@@ -209,7 +223,8 @@ std::function<void()> LoginViewController::whileCurrent(std::function<void()> st
     };
 }
 
-void LoginViewController::encodeThen(const QString &text, std::function<void(const QString &encoded)> then)
+void LoginViewController::encodeThen(const QString &text, const QString &refusal,
+                                     std::function<void(const QString &encoded)> then)
 {
     if (!mDelegate) {
         then(QString());
@@ -217,10 +232,25 @@ void LoginViewController::encodeThen(const QString &text, std::function<void(con
     }
     QPointer<LoginViewController> self(this);
     const quint64 attempt = mSignInAttempt;
-    mDelegate->executeEncodeCmd(text, [self, attempt, then = std::move(then)](const QString &encoded) {
-        if (self && self->mSignInAttempt == attempt)
-            then(encoded);
-    });
+    mDelegate->executeEncodeCmd(
+        text, [self, attempt, refusal, then = std::move(then)](const ZarnStringEncodeJob::Result &result) {
+            if (!self || self->mSignInAttempt != attempt)
+                return;
+            if (result.refused)
+                self->refuseSignIn(refusal);
+            else
+                then(result.encoded);
+        });
+}
+
+void LoginViewController::refuseSignIn(const QString &message)
+{
+    trace(QStringLiteral("Login: the sign-in stopped: ") + message);
+    // Nothing of this attempt goes on: a late answer of it finds another.
+    ++mSignInAttempt;
+    mUserDetails.clear();
+    mAccountDetails.clear();
+    loginValidationFailedWithError(message);
 }
 
 void LoginViewController::disableSSOControls()
@@ -377,7 +407,7 @@ void LoginViewController::decideEncryptionKey(const QVariantMap &reply, std::fun
         const QString scrambled = preferences.value(userName).toString();
         if (!scrambled.isEmpty()) {
             platform::AtomicFile::write(keyFile, scrambled.toUtf8(), platform::FileAccess::Secret);
-            encodeThen(TextExtensions::decryptedString(scrambled),
+            encodeThen(TextExtensions::decryptedString(scrambled), keyNotCarried(),
                        [this, keyFile, reply, proceed = std::move(proceed)](const QString &encoded) {
                            if (!encoded.isNull())
                                platform::AtomicFile::write(keyFile + QStringLiteral("ENCL"),
@@ -405,7 +435,7 @@ void LoginViewController::useStoredKey(const QVariantMap &reply, std::function<v
     }
     const QString scrambled = QString::fromUtf8(key);
     mUserDetails.insert(QStringLiteral("pvtkey"), scrambled);
-    encodeThen(TextExtensions::decryptedString(scrambled),
+    encodeThen(TextExtensions::decryptedString(scrambled), keyNotCarried(),
                [this, userName, proceed = std::move(proceed)](const QString &encoded) {
                    if (!encoded.isNull())
                        mUserDetails.insert(QStringLiteral("encpvtkey"), TextExtensions::encryptedString(encoded));

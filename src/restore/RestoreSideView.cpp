@@ -8,7 +8,6 @@
 #include "backupset/ExclusionFilePanel.h"
 #include "foundation/config/ApplicationFile.h"
 #include "foundation/config/HCLocalizedString.h"
-#include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityMachine.h"
@@ -58,15 +57,7 @@ void RestoreSideView::alert(const QString &message, const QString &title)
 
 QString RestoreSideView::machineLabel() const
 {
-    const AccountFiles &files = AccountFiles::of(session());
-    QString name = files.multiplePCState()
-                       .value(User::sharedUser()->UserName())
-                       .toMap()
-                       .value(QStringLiteral("MultipleMacFolderName"))
-                       .toString();
-    if (name.isEmpty())
-        name = HCUtility::machineName();
-    return TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {name});
+    return TextFormat::fill(HCLocalizedString(QStringLiteral("[My Orvane: %@ ]")), {HCUtility::computerFolderName()});
 }
 
 void RestoreSideView::openHelpPage(const QString &page)

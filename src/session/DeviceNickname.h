@@ -5,8 +5,8 @@
 // The nickname of this computer as a device of the account.
 namespace DeviceNickname {
 
-// The account's "MultipleMacFolderName" in the multi-computer state file,
-// else this computer's name.
+// This computer's folder name on the account (HCUtility's
+// computerFolderName(): the checked stored name, else this computer's name).
 QString current();
 // The text made into a valid computer folder name; the current nickname
 // when nothing of it is left.

@@ -298,9 +298,9 @@ public:
     // The remembered and the per-user sign-in details, written from the details above.
     void writeSignInDetails();
     // The text in the transfer utility's own encoding, answered on the main
-    // thread by a ZarnStringEncodeJob while this controller exists: null
-    // when the run failed or timed out (its message is traced).
-    void executeEncodeCmd(const QString &text, std::function<void(const QString &encoded)> done) override;
+    // thread by a ZarnStringEncodeJob while this controller exists: its
+    // result, whose message is traced when it failed.
+    void executeEncodeCmd(const QString &text, std::function<void(const ZarnStringEncodeJob::Result &)> done) override;
     // The post-login sequence waits for the encodings it needs.
     bool isWaitingForSignInEncodings() const { return mSignInEncodingsPending; }
     // Runs the step now, or once a waiting hand-over has run.
@@ -734,7 +734,7 @@ private:
     void sendCalculateSize();
     void sendSizeCalculationMessage(const QString &type);
     bool deduplicationEnabled(const QString &userName) const;
-    void applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails);
+    void applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails, bool zarn);
     void retireDBManager(DBManagerWorker *manager);
     void renewListingDBManager();
     void renewLocalDBManager();

@@ -15,9 +15,9 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/system/HCUtilityMachine.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "platform/AtomicFile.h"
-#include "platform/PropertyList.h"
 #include "restore/RemoteViewController.h"
 #include "session/RemoteManagePush.h"
 #include "settings/NetworkViewController.h"
@@ -199,12 +199,7 @@ void OVMainController::settingsPushed(const QString &settingType)
     if (mSettingsView) {
         emit stepTaken(QStringLiteral("settings.loadPrefrences"));
         mSettingsView->loadPrefrences();
-        const QVariantMap state =
-            platform::PropertyList::readDictionary(applicationFile(ApplicationFile::MultiplePCStateFilePath));
-        const QString folder = state.value(User::sharedUser()->UserName())
-                                   .toMap()
-                                   .value(QStringLiteral("MultipleMacFolderName"))
-                                   .toString();
+        const QString folder = HCUtility::storedComputerFolderName().value_or(QString());
         // The view moves its own request off the main thread.
         if (folder != mSettingsView->mpcNameText()->text()) {
             emit stepTaken(QStringLiteral("settings.updateMPCName"));

@@ -6,6 +6,7 @@
 
 #include "account/LoginViewController.h"
 #include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/NicknameFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
@@ -127,6 +128,8 @@ void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDeta
     const bool zarn = SessionValues::isTrue(accountDetails.value(QStringLiteral("IsZarn")));
     const QString userName = text(userDetails, "OrvaneUsername");
 
+    // Every field is set, for either kind of account: nothing of another
+    // account signed in earlier in this run (its key, its kind) stays.
     user->setUserName(userName);
     user->setPassword(unscrambled(userDetails, "OrvanePassword"));
     if (zarn) {
@@ -136,22 +139,22 @@ void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDeta
         const QString port = text(userDetails, "zarnsrvrport");
         user->setPort(port.isEmpty() ? HCUtility::portParam() : QStringLiteral("--port=") + port);
     } else {
+        user->setPrivateKey(QString());
         user->setPort(HCUtility::portParam());
     }
     user->setZarnServerIP(text(userDetails, "serverName"));
-    if (zarn)
-        user->setServerIP(text(userDetails, "serverIP"));
+    user->setServerIP(zarn ? text(userDetails, "serverIP") : QString());
     const QString webServer = text(userDetails, zarn ? "webServerName" : "quotaServername");
     user->setWebServerIP(webServer);
     user->setWebServerAddress(hostFor(userDetails, webServer));
-    if (!zarn) {
-        user->setLoggedUserName(text(userDetails, "HalcoveUserName"));
-        user->setLoggedPassword(unscrambled(userDetails, "Password"));
-    }
+    user->setLoggedUserName(zarn ? QString() : text(userDetails, "HalcoveUserName"));
+    user->setLoggedPassword(zarn ? QString() : unscrambled(userDetails, "Password"));
     user->setIsBusinessUser(SessionValues::isTrue(accountDetails.value(QStringLiteral("IsBusiness"))));
     user->setZarnUser(zarn);
     user->setISDefaultKey(zarn ? text(accountDetails, "EncType") == QLatin1String("DEFAULT") : true);
     if (!zarn) {
+        user->setEncodedPwd(QString());
+        user->setEncodedPvtKey(QString());
         finishUserData(userDetails, accountDetails, false);
         if (done)
             done();
@@ -182,11 +185,12 @@ void OVMainController::finishUserData(const QVariantMap &userDetails, const QVar
     if (zarn) {
         const QString folder = mpcName();
         user->setMPCName(folder.isEmpty() ? HCUtility::machineName() : folder);
-        user->setMAccountPlanType(text(accountDetails, "AccountPlanType"));
+    } else {
+        user->setMPCName(QString());
     }
+    user->setMAccountPlanType(zarn ? text(accountDetails, "AccountPlanType") : QString());
     user->setMUnlimtedAccess(true);
-    if (zarn)
-        applyAccountKind(userDetails, accountDetails);
+    applyAccountKind(userDetails, accountDetails, zarn);
     user->setServer1Name(hostFor(userDetails, userName));
 
     writeAccountText("PlanFilePath", userName, text(accountDetails, "AccountPlan"));
@@ -196,15 +200,16 @@ void OVMainController::finishUserData(const QVariantMap &userDetails, const QVar
     }
 }
 
-void OVMainController::applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails)
+void OVMainController::applyAccountKind(const QVariantMap &userDetails, const QVariantMap &accountDetails, bool zarn)
 {
     mState.isSuperAccount = false;
     const QString plan = text(userDetails, "Plan");
-    // Set at every hand-over: the account signed in before, in this run,
-    // may have been a sub-account.
-    const bool subAccount = text(accountDetails, "SubAccount") == QLatin1String("true");
+    // Set at every hand-over, for either kind of account: the account signed
+    // in before, in this run, may have been a sub-account. A legacy account
+    // is neither a sub-account nor an administrator.
+    const bool subAccount = zarn && text(accountDetails, "SubAccount") == QLatin1String("true");
     User::sharedUser()->setMIsSubAccount(subAccount);
-    if (subAccount)
+    if (subAccount || !zarn)
         return;
     if (userDetails.contains(QStringLiteral("ParentAccount")))
         mState.isSuperAccount = true;
@@ -215,24 +220,15 @@ void OVMainController::applyAccountKind(const QVariantMap &userDetails, const QV
 QString OVMainController::mpcName() const
 {
     const QString userName = User::sharedUser()->UserName();
-    const QString statePath =
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
-    bool exists = false;
-    QVariantMap state = platform::PropertyList::readDictionary(statePath, &exists);
-    QVariantMap entry = state.value(userName).toMap();
-    const QVariant folder = entry.value(QStringLiteral("MultipleMacFolderName"));
-    if (folder.typeId() == QMetaType::QString && !folder.toString().isEmpty())
-        return QStringLiteral("/") + folder.toString();
-    if (User::sharedUser()->isZarnUser())
-        return QStringLiteral("/") + HCUtility::machineName();
-    if (exists && !userName.isEmpty() && !entry.contains(QStringLiteral("MultipleMacFolderName"))) {
-        entry.insert(QStringLiteral("MultipleMacFolderName"), QString());
-        entry.insert(QStringLiteral("EnableMultipleMacBackupKey"), QStringLiteral("0"));
-        state.insert(userName, entry);
-        if (!platform::PropertyList::write(statePath, state))
-            trace(QStringLiteral("Could not complete the multi-computer state of the account"));
+    // A legacy account without a name of its own in an existing file gets
+    // its entry there, switched off, so that the settings pane finds it.
+    if (!User::sharedUser()->isZarnUser() && !userName.isEmpty() && QFileInfo::exists(NicknameFile::path())
+        && !NicknameFile::storedName(userName)) {
+        QString error;
+        if (!NicknameFile::store(userName, QString(), false, &error))
+            trace(QStringLiteral("Could not complete the multi-computer state of the account: %1").arg(error));
     }
-    return QStringLiteral("/");
+    return HCUtility::mpcName();
 }
 
 bool OVMainController::isW2Account() const
@@ -240,7 +236,8 @@ bool OVMainController::isW2Account() const
     return mSessionState.isW2Account();
 }
 
-void OVMainController::executeEncodeCmd(const QString &plain, std::function<void(const QString &encoded)> done)
+void OVMainController::executeEncodeCmd(const QString &plain,
+                                        std::function<void(const ZarnStringEncodeJob::Result &)> done)
 {
     const bool clu = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")))
                      || mAccountDetails.value(QStringLiteral("dedup")).toString() == QLatin1String("on");
@@ -249,7 +246,7 @@ void OVMainController::executeEncodeCmd(const QString &plain, std::function<void
     job->start(plain, clu, [job, done = std::move(done)](const ZarnStringEncodeJob::Result &result) {
         job->deleteLater();
         if (done)
-            done(result.encoded);
+            done(result);
     });
 }
 
@@ -261,7 +258,7 @@ void OVMainController::encodeThen(const QString &plain, std::function<void(const
             return;
         }
     }
-    executeEncodeCmd(plain, std::move(done));
+    executeEncodeCmd(plain, [done = std::move(done)](const ZarnStringEncodeJob::Result &result) { done(result.encoded); });
 }
 
 void OVMainController::afterSignInHandOver(std::function<void()> step)
@@ -329,8 +326,8 @@ void OVMainController::encodeForPostLogin(QStringList texts, std::function<void(
         return;
     }
     const QString plain = texts.takeFirst();
-    executeEncodeCmd(plain, [this, plain, texts, resume = std::move(resume)](const QString &encoded) {
-        mSignInEncodings.insert(plain, encoded);
+    executeEncodeCmd(plain, [this, plain, texts, resume = std::move(resume)](const ZarnStringEncodeJob::Result &result) {
+        mSignInEncodings.insert(plain, result.encoded);
         encodeForPostLogin(texts, resume);
     });
 }

@@ -158,9 +158,9 @@ struct RecordingSignInDelegate : LoginViewControllerDelegate {
     void loginFailed() override { calls << QStringLiteral("loginFailed"); }
     void willLoginForFirstTime(bool) override {}
     void willNeedToConfigureAccountForUser(const QString &) override {}
-    void executeEncodeCmd(const QString &text, std::function<void(const QString &encoded)> done) override
+    void executeEncodeCmd(const QString &text, std::function<void(const ZarnStringEncodeJob::Result &)> done) override
     {
-        done(encode(text));
+        done({encode(text), QString()});
     }
     void afterSignInHandOver(std::function<void()> step) override { step(); }
     void reloadPreferences() override { calls << QStringLiteral("reload"); }

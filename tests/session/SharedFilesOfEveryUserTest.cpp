@@ -48,19 +48,10 @@ protected:
         bob = OtherAccounts::ensure(QStringLiteral("orvaneshare2"), kGroup, true);
         eve = OtherAccounts::ensure(QStringLiteral("orvaneshare3"), kGroup, false);
         ASSERT_TRUE(ann && bob && eve);
-        env.setKey(QStringLiteral("SharedGroupName"), kGroup);
-        // The accounts reach the test's root and the resources in it.
-        ASSERT_EQ(::chmod(QFile::encodeName(env.root()).constData(), 0755), 0);
-        ASSERT_EQ(QProcess::execute(QStringLiteral(ORVANE_SCRIPTS_DIR "/lay-out-shared-root"),
-                                    {env.appRoot(), QStringLiteral("root"), kGroup}),
-                  0);
-        program = env.root() + QStringLiteral("/orvane-shared-files-user");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANE_STANDINS_DIR "/orvane-shared-files-user"), program));
-        ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOther | QFile::ReadOther));
-        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        environment.insert(QStringLiteral("HOME"), env.root() + QStringLiteral("/nohome"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ORVANE_RESOURCES_DIR"), env.resourcesDir());
+        QString problem;
+        program = OtherAccounts::layOutSharedFolder(env, kGroup, &problem);
+        ASSERT_FALSE(program.isEmpty()) << problem.toStdString();
+        environment = OtherAccounts::sharedFilesUserEnvironment(env);
     }
 
     OtherAccounts::Run as(const OtherAccounts::Account &account, const QStringList &arguments)

@@ -15,7 +15,7 @@
 inline QString encodeAndWait(OVMainController &controller, const QString &text)
 {
     std::optional<QString> answer;
-    controller.executeEncodeCmd(text, [&answer](const QString &encoded) { answer = encoded; });
+    controller.executeEncodeCmd(text, [&answer](const ZarnStringEncodeJob::Result &result) { answer = result.encoded; });
     const bool answered = waitForCondition([&answer] { return answer.has_value(); });
     return answered ? *answer : QStringLiteral("<no answer>");
 }

@@ -503,6 +503,61 @@ TEST_F(PostLoginTest, AccountKindRules)
     }
 }
 
+// Whatever account was signed in before in this run, a hand-over leaves User
+// with every flag of the new account and nothing of the earlier one's.
+TEST_F(PostLoginTest, EveryHandOverSetsEveryAccountFlag)
+{
+    User *user = User::sharedUser();
+    const auto handOver = [this](Account kind, const QVariantMap &moreUser, const QVariantMap &moreAccount) {
+        QVariantMap details = userDetails(kind);
+        details.insert(moreUser);
+        QVariantMap account = accountDetails(kind);
+        account.insert(moreAccount);
+        controller.setLoggedInAccountDetails(account);
+        return completes([&](std::function<void()> done) {
+            controller.setUserDataWithAccountDetails(details, account, done);
+        });
+    };
+
+    // A business sub-account on a mobile plan, with its own key and address.
+    ASSERT_TRUE(handOver(Account::Storage,
+                         {{QStringLiteral("pvtkey"), TextExtensions::encryptedString(QStringLiteral("own-key"))},
+                          {QStringLiteral("serverIP"), QStringLiteral("10.0.0.9")}},
+                         {{QStringLiteral("SubAccount"), QStringLiteral("true")},
+                          {QStringLiteral("AccountPlanType"), QStringLiteral("MobileOnly")},
+                          {QStringLiteral("IsBusiness"), QStringLiteral("true")},
+                          {QStringLiteral("EncType"), QStringLiteral("PRIVATE")}}));
+    ASSERT_TRUE(user->mIsSubAccount());
+    ASSERT_EQ(user->mAccountPlanType(), QStringLiteral("MobileOnly"));
+    ASSERT_EQ(user->PrivateKey(), QStringLiteral("own-key"));
+
+    ASSERT_TRUE(handOver(Account::Legacy, {}, {}));
+    EXPECT_FALSE(user->isZarnUser());
+    EXPECT_FALSE(user->mIsSubAccount());
+    EXPECT_FALSE(controller.isSuperAccount());
+    EXPECT_FALSE(user->isBusinessUser());
+    EXPECT_TRUE(user->isDefaultKey());
+    EXPECT_TRUE(user->mUnlimtedAccess());
+    EXPECT_EQ(user->mAccountPlanType(), QString());
+    EXPECT_TRUE(user->PrivateKey().isNull());
+    EXPECT_TRUE(user->serverIP().isNull());
+    EXPECT_TRUE(user->EncodedPwd().isNull());
+    EXPECT_TRUE(user->EncodedPrivKey().isNull());
+    EXPECT_TRUE(user->mMPCName().isNull());
+    EXPECT_EQ(user->LoggedUserName(), QStringLiteral("alice-typed"));
+
+    // An administrator after the legacy account keeps nothing of its typed
+    // name; a legacy account after the administrator is none.
+    ASSERT_TRUE(handOver(Account::Storage, {{QStringLiteral("ParentAccount"), QStringLiteral("boss")}}, {}));
+    EXPECT_TRUE(user->isZarnUser());
+    EXPECT_TRUE(controller.isSuperAccount());
+    EXPECT_FALSE(user->mIsSubAccount());
+    EXPECT_TRUE(user->LoggedUserName().isNull());
+    EXPECT_TRUE(user->LoggedPassword().isNull());
+    ASSERT_TRUE(handOver(Account::Legacy, {{QStringLiteral("ParentAccount"), QStringLiteral("boss")}}, {}));
+    EXPECT_FALSE(controller.isSuperAccount());
+}
+
 TEST_F(PostLoginTest, ComputerFolderNameCompletesTheLegacyEntry)
 {
     const QString statePath =

@@ -21,7 +21,7 @@ std::optional<QString> NicknameFile::storedName(const QString &userName)
 {
     const QVariant name =
         DictionaryFile::read(path()).content.value(userName).toMap().value(kFolderName);
-    if (!name.isValid())
+    if (name.typeId() != QMetaType::QString)
         return std::nullopt;
     return name.toString();
 }

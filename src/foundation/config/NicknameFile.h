@@ -11,8 +11,10 @@
 class NicknameFile {
 public:
     static QString path();
-    // The account's stored folder name; nothing when the file or the name
-    // is missing.
+    // The account's stored folder name as written, unchecked; nothing when
+    // the file or the name is missing or not a text. HCUtility's
+    // storedComputerFolderName() is the checked one every user of the name
+    // reads.
     static std::optional<QString> storedName(const QString &userName);
     // The name and its switch under the account.
     static bool store(const QString &userName, const QString &name, bool enabled, QString *error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
+#include "foundation/config/NicknameFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
@@ -9,6 +10,8 @@
 #include "platform/ConsoleUser.h"
 #include "platform/MachineIdentity.h"
 #include "platform/PropertyList.h"
+
+#include <QMutex>
 
 namespace {
 
@@ -102,25 +105,39 @@ QString HCUtility::currentMachineName()
     return name.isNull() ? QStringLiteral("(null)") : name;
 }
 
-QString HCUtility::mpcName()
+std::optional<QString> HCUtility::storedComputerFolderName()
 {
-    const QString userName = User::sharedUser()->UserName();
-    const QVariantMap state = platform::PropertyList::readDictionary(
-        OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath));
-    const QVariant folder = state.value(userName).toMap().value(QStringLiteral("MultipleMacFolderName"));
-    if (folder.typeId() == QMetaType::QString) {
-        // The file is shared with every member of the group: its name is
-        // taken only as one folder of the account (or none, the account's
-        // top), never as a path.
-        const QString name = folder.toString();
-        if (name.isEmpty() || TextFormat::isPlainPathComponent(name))
-            return TextFormat::fill(QStringLiteral("/%@"), {name});
+    const std::optional<QString> stored = NicknameFile::storedName(User::sharedUser()->UserName());
+    if (!stored || stored->isEmpty())
+        return std::nullopt;
+    // Every member of the group may write the file: its name is taken only
+    // as one folder of the account, never as a path ("Work/Home", "..") or
+    // a name with a line break in a message.
+    if (TextFormat::isPlainPathComponent(*stored))
+        return stored;
+    static QMutex toldLock;
+    static QString told;
+    QMutexLocker locker(&toldLock);
+    if (told != *stored) {
+        told = *stored;
+        locker.unlock();
         HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-            QStringLiteral("The computer folder name in the multi-computer state is not one folder name; the "
-                           "computer's own name is used"),
+            QStringLiteral("The computer folder name \"%1\" in the multi-computer state is not one folder name; the "
+                           "computer's own name is used")
+                .arg(TextFormat::printable(*stored)),
             true);
     }
-    return TextFormat::fill(QStringLiteral("/%@"), {machineName()});
+    return std::nullopt;
+}
+
+QString HCUtility::computerFolderName()
+{
+    return storedComputerFolderName().value_or(machineName());
+}
+
+QString HCUtility::mpcName()
+{
+    return TextFormat::fill(QStringLiteral("/%@"), {computerFolderName()});
 }
 
 QString HCUtility::remoteManageComputereName()

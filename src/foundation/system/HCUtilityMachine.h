@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // This machine's identity and its remote folder names (HCUtilityMachine.cpp).
 namespace HCUtility {
 
@@ -15,7 +17,16 @@ QString getMachineName();
 QString getValidMachineName();
 // "(null)" when the system has no computer name.
 QString currentMachineName();
-// "/" + this computer's folder name on the account.
+// This computer's folder name on the account: the account's
+// "MultipleMacFolderName" in the multi-computer state, shared with every
+// member of the group, when it is one plain folder name; nothing when it is
+// missing, empty or not one folder name (the last traced once).
+std::optional<QString> storedComputerFolderName();
+// The stored name above, else machineName() ("" on a legacy account). The
+// one answer for every user of the name: messages, drive indexes, drive
+// paths, labels and the device's nickname.
+QString computerFolderName();
+// "/" + computerFolderName().
 QString mpcName();
 QString remoteManageComputereName();
 // The same computer name always gives the same folder name.

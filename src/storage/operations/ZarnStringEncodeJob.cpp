@@ -71,7 +71,7 @@ void ZarnStringEncodeJob::start(const QString &plain, bool cluEncoding, Done don
     }
     // Sent altered, a password would only fail as a wrong one.
     if (!cluEncoding && !urlEncode::canCarry(plain)) {
-        failLater(kUncarriedTextMessage);
+        failLater(kUncarriedTextMessage, true);
         return;
     }
     mOutputPath = platform::PrivateTempDir::createUniqueFile(QStringLiteral("encode-out-XXXXXX"));
@@ -123,9 +123,9 @@ void ZarnStringEncodeJob::timeLimitReached()
     end({QString(), kTimedOutMessage});
 }
 
-void ZarnStringEncodeJob::failLater(const QString &message)
+void ZarnStringEncodeJob::failLater(const QString &message, bool refused)
 {
-    later([this, message] { end({QString(), message}); });
+    later([this, message, refused] { end({QString(), message, refused}); });
 }
 
 void ZarnStringEncodeJob::end(const Result &result)

@@ -25,6 +25,9 @@ public:
         QString encoded;
         // Null on success.
         QString error;
+        // The text holds a character the encoding cannot carry: nothing was
+        // sent, and the text must not be sent altered (kUncarriedTextMessage).
+        bool refused = false;
         bool succeeded() const { return error.isNull(); }
     };
     using Done = std::function<void(const Result &)>;
@@ -54,7 +57,7 @@ public:
 
 private:
     void timeLimitReached();
-    void failLater(const QString &message);
+    void failLater(const QString &message, bool refused = false);
     void end(const Result &result);
     void removeFiles();
 

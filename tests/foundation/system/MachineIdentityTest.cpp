@@ -114,8 +114,9 @@ TEST_F(MachineFixture, MachineNamesFallBackToTheHostName)
     User::sharedUser()->setUserName(QString());
 }
 
-// The shared file's folder name is one folder of the account (or none), as
-// the computer's own name is: anything else gives way to the computer's name.
+// The shared file's folder name is one folder of the account, as the
+// computer's own name is: an empty name, or anything but one folder name,
+// gives way to the computer's name, as the main controller reads it.
 TEST_F(MachineFixture, SharedComputerFolderNameIsOneFolder)
 {
     writeMachineFile(QStringLiteral("etc/machine-info"), QStringLiteral("PRETTY_HOSTNAME='Lab's iMac'\n"));
@@ -126,7 +127,7 @@ TEST_F(MachineFixture, SharedComputerFolderNameIsOneFolder)
         const char *stored;
         const char *mpc;
     } cases[] = {
-        {"Studio", "/Studio"}, {"", "/"},           {"Work/Home", "/LabsiMac"}, {"..", "/LabsiMac"},
+        {"Studio", "/Studio"}, {"", "/LabsiMac"}, {"Work/Home", "/LabsiMac"}, {"..", "/LabsiMac"},
         {".", "/LabsiMac"},    {"../x", "/LabsiMac"}, {"a\nb", "/LabsiMac"},
     };
     for (const auto &c : cases) {

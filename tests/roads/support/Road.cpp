@@ -38,6 +38,10 @@ const QString kVerifyCode = QStringLiteral("/orvane/twofa/v1/verifyOTP");
 // request that names it).
 QByteArray detailsReply(const Road::Account &account)
 {
+    if (account.kind == Road::AccountKind::Legacy)
+        return "<root><login acctype=\"ORVANE\" accstat=\"A\" Username=\"alice\" mappeduser=\"a\" "
+               "mappedusername=\"alice\" server2=\"localhost\" plan=\"Basic\" quota=\"10737418240\" "
+               "quota_used=\"1073741824\"/></root>";
     QByteArray attributes = "acctype=\"RIDUZA\" accstat=\"" + QByteArray(account.twoStep ? "Y" : "A")
                           + "\" Username=\"alice\" Password=\"pw1\" zarnsrvr=\"localhost\" "
                             "zarnsrvrip=\"127.0.0.1\" zarnwebsrvr=\"localhost\" zarnwebsrvrip=\"127.0.0.1\" "
@@ -45,6 +49,8 @@ QByteArray detailsReply(const Road::Account &account)
                             "OrvaneQuota=\"10737418240\" OrvaneQuotaUsed=\"1073741824\"";
     if (account.kind == Road::AccountKind::Deduplicated)
         attributes += " dedup=\"on\"";
+    if (account.subAccount)
+        attributes += " addtl_account=\"1\"";
     return "<root><login " + attributes + "/></root>";
 }
 
@@ -165,8 +171,11 @@ void Road::signIn()
             press(QStringLiteral("Verify"));
         });
     }
+    // A sign-in after a sign-out in the same run is told the daemon again.
+    const qsizetype toldBefore = daemon.receivedOfType(QStringLiteral("NormalLogin")).size();
     press(QStringLiteral("Sign in"));
-    check(waitForCondition([this] { return !daemon.receivedOfType(QStringLiteral("NormalLogin")).isEmpty() || mStopped; }),
+    check(waitForCondition(
+              [&] { return daemon.receivedOfType(QStringLiteral("NormalLogin")).size() > toldBefore || mStopped; }),
           QStringLiteral("the daemon heard no sign-in; shown:\n") + failureContext());
     if (!mPlantsAccountFiles)
         return;

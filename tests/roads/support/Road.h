@@ -57,9 +57,11 @@ class QTimer;
 class Road : public ::testing::Test {
 public:
     // The account the stand-ins serve.
-    enum class AccountKind { Storage, Deduplicated };
+    enum class AccountKind { Storage, Deduplicated, Legacy };
     struct Account {
         AccountKind kind = AccountKind::Deduplicated;
+        // A storage account that is a sub-account of another.
+        bool subAccount = false;
         QString userName = QStringLiteral("alice@example.com");
         QString password = QStringLiteral("secret-1");
         bool twoStep = false;
@@ -73,14 +75,17 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Before start(): the account the stand-ins answer for.
+    // Before start(): the account the stand-ins answer for; serveAccount()
+    // answers for a changed one, before the next signIn().
     Account &account() { return mAccount; }
+    void serveAccount();
 
     // Starts the application the way the executable does; the sign-in form
     // is shown.
     void start();
     // start() when needed, then signs in through the form; returns once the
-    // signed-in window shows its tabs and the daemon heard the sign-in.
+    // signed-in window shows its tabs and the daemon heard the sign-in (again,
+    // after a sign-out).
     void signIn();
     // Before signIn(): the road then writes account files of its own. A
     // first sign-in ticks the home's usual folders a few seconds later and
@@ -184,7 +189,6 @@ protected:
 
 private:
     QAccessibleInterface *findEnabled(const QString &name, QAccessible::Role role = QAccessible::NoRole);
-    void serveAccount();
     void watchModalWindows();
     QAccessibleInterface *findOne(const QString &name, QAccessible::Role role, bool *many);
     QString failureContext() const;

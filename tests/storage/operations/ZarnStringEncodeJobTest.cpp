@@ -99,6 +99,8 @@ TEST_F(ZarnStringEncodeJobTest, TextTheEncodingCannotCarryIsRefusedNotAltered)
         EXPECT_FALSE(r.succeeded());
         EXPECT_TRUE(r.encoded.isNull());
         EXPECT_EQ(r.error, ZarnStringEncodeJob::kUncarriedTextMessage);
+        // A refusal the sign-in says in its form, unlike a failed run.
+        EXPECT_TRUE(r.refused);
         EXPECT_EQ(answers, 1);
         EXPECT_TRUE(zarn.received().isEmpty());
     }
@@ -107,7 +109,9 @@ TEST_F(ZarnStringEncodeJobTest, TextTheEncodingCannotCarryIsRefusedNotAltered)
     zarn.script({answer});
     ZarnStringEncodeJob job;
     answers = 0;
-    EXPECT_TRUE(encode(job, password, true).succeeded());
+    const ZarnStringEncodeJob::Result carried = encode(job, password, true);
+    EXPECT_TRUE(carried.succeeded());
+    EXPECT_FALSE(carried.refused);
     ASSERT_EQ(zarn.received().size(), 1);
     const QString prefix = env.keys().value(QStringLiteral("UtilityStringEncodePrefix")).toString();
     const QString sent = zarn.received().first().effectiveArguments().first();
@@ -178,6 +182,7 @@ TEST_F(ZarnStringEncodeJobTest, FailuresAnswerOnceWithAClearMessage)
         EXPECT_FALSE(answeredDuringStart);
         EXPECT_TRUE(r.encoded.isNull());
         EXPECT_EQ(r.error, c.message);
+        EXPECT_FALSE(r.refused);
         EXPECT_TRUE(privateFiles().isEmpty());
     }
 }

@@ -1,9 +1,13 @@
 #include "OtherAccounts.h"
 
+#include "TestEnvironment.h"
+
+#include <QFile>
 #include <QProcess>
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace OtherAccounts {
@@ -101,6 +105,38 @@ Run run(const Account &account, const QString &program, const QStringList &argum
     result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
     result.standardError = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+QString layOutSharedFolder(TestEnvironment &env, const QString &group, QString *problem)
+{
+    const auto fail = [problem](const QString &why) {
+        if (problem)
+            *problem = why;
+        return QString();
+    };
+    env.setKey(QStringLiteral("SharedGroupName"), group);
+    // The accounts reach the test's root and the resources in it.
+    if (::chmod(QFile::encodeName(env.root()).constData(), 0755) != 0)
+        return fail(QStringLiteral("cannot open %1 to other accounts").arg(env.root()));
+    if (QProcess::execute(QStringLiteral(ORVANE_SCRIPTS_DIR "/lay-out-shared-root"),
+                          {env.appRoot(), QStringLiteral("root"), group})
+        != 0)
+        return fail(QStringLiteral("lay-out-shared-root failed"));
+    const QString program = env.root() + QStringLiteral("/orvane-shared-files-user");
+    if (!QFile::copy(QStringLiteral(ORVANE_STANDINS_DIR "/orvane-shared-files-user"), program)
+        || !QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOther | QFile::ReadOther))
+        return fail(QStringLiteral("cannot copy the shared-files client to %1").arg(program));
+    return program;
+}
+
+QProcessEnvironment sharedFilesUserEnvironment(const TestEnvironment &env)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), env.root() + QStringLiteral("/nohome"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANE_RESOURCES_DIR"), env.resourcesDir());
+    return environment;
 }
 
 } // namespace OtherAccounts

@@ -11,10 +11,15 @@
 //                                             "refused: " and why
 //   orvane-shared-files-user daemon-trace LINE... adds each line to the daemon's
 //                                             trace, as the client's own trace writer
+//   orvane-shared-files-user name-computer ACCOUNT NAME stores NAME as this
+//                                             computer's folder name of ACCOUNT in
+//                                             the multi-computer state, as the
+//                                             settings pane's writer does
 // The archive is the one the configuration names (ORVANE_RESOURCES_DIR).
 // Exit codes: 0 done, 2 the archive was not read, 3 it was not written.
 
 #include "foundation/config/HCLocalizedString.h"
+#include "foundation/config/NicknameFile.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "foundation/core/TextFormat.h"
@@ -51,6 +56,8 @@ int run(const QStringList &arguments)
         QCoreApplication::processEvents();
         return 0;
     }
+    if (command == QLatin1String("name-computer") && arguments.size() == 3)
+        return NicknameFile::store(arguments.at(1), arguments.at(2), true) ? 0 : 3;
     if (command == QLatin1String("sign-in") && arguments.size() == 2) {
         const QString account = arguments.at(1);
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(account);
