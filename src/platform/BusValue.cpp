@@ -110,18 +110,14 @@ QVariant busValue(const QVariant &value)
     return WireForm().value(value, 0);
 }
 
-std::optional<QVariantList> busArguments(const QVariantList &arguments)
+bool busCarriesArguments(const QVariantList &arguments)
 {
     WireForm form;
-    QVariantList wire;
-    wire.reserve(arguments.size());
     for (const QVariant &argument : arguments) {
-        const QVariant argumentWire = form.value(argument, 0);
-        if (!argumentWire.isValid())
-            return std::nullopt;
-        wire.append(argumentWire);
+        if (!form.value(argument, 0).isValid())
+            return false;
     }
-    return wire;
+    return true;
 }
 
 QVariant plainBusValue(const QVariant &value)

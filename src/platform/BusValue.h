@@ -3,8 +3,6 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include <optional>
-
 namespace platform {
 
 // Values that travel on the session bus: texts, numbers, booleans, bytes,
@@ -18,10 +16,10 @@ namespace platform {
 // nested too deep, more bytes than a message carries.
 QVariant busValue(const QVariant &value);
 
-// The same for all the arguments of one message, each a value of its own,
-// counted together against what one message carries; nothing when any of
-// them has no bus form.
-std::optional<QVariantList> busArguments(const QVariantList &arguments);
+// Whether the bus carries these arguments of one message unchanged, each a
+// value of its own as above, counted together against what one message
+// carries.
+bool busCarriesArguments(const QVariantList &arguments);
 
 // A received value with its nested lists and maps, which arrive still in
 // their wire form, read back into plain lists and maps.

@@ -29,7 +29,7 @@ bool DistributedNotificationCenter::post(const QString &name, const QString &obj
     // and the bus drops the connection, this process's shared one, of a
     // message nested too deep. The values go as given, so that observers
     // read the kinds they have always read.
-    if (!busArguments({name, object, userInfo}))
+    if (!busCarriesArguments({name, object, userInfo}))
         return fail(error, QStringLiteral("it holds a value the session bus cannot carry unchanged"));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
