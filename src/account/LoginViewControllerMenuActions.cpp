@@ -32,8 +32,9 @@ void trace(const QString &line)
 void postNotification(const QString &nameKey, const QString &object)
 {
     const QString name = HCLocalizedString(nameKey);
-    if (!platform::DistributedNotificationCenter::post(name, object))
-        trace(QStringLiteral("Distributed notification %1 not posted: no session bus").arg(name));
+    QString error;
+    if (!platform::DistributedNotificationCenter::post(name, object, {}, &error))
+        trace(QStringLiteral("Distributed notification %1 not posted: %2").arg(name, error));
 }
 
 } // namespace

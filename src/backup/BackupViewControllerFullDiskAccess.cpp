@@ -100,8 +100,9 @@ void BackupViewController::presentFullDiskAccessWindow()
     }
     setFullDiskAccessWindowLayout();
     const QString name = HCLocalizedString(QStringLiteral("FDAOpenFromOrvane"));
-    if (!platform::DistributedNotificationCenter::post(name))
-        trace(QStringLiteral("Could not post %1: no session bus").arg(name));
+    QString error;
+    if (!platform::DistributedNotificationCenter::post(name, {}, {}, &error))
+        trace(QStringLiteral("Could not post %1: %2").arg(name, error));
 }
 
 void BackupViewController::closeFullDiskAccessWindow()

@@ -433,8 +433,9 @@ void BackupViewController::postLogNotification(const QString &operation, const Q
 void BackupViewController::postDistributedNotification(const QString &name, const QString &object,
                                                        const QVariantMap &userInfo)
 {
-    if (!platform::DistributedNotificationCenter::post(name, object, userInfo))
-        trace(QStringLiteral("Distributed notification %1 not posted: no session bus").arg(name));
+    QString error;
+    if (!platform::DistributedNotificationCenter::post(name, object, userInfo, &error))
+        trace(QStringLiteral("Distributed notification %1 not posted: %2").arg(name, error));
 }
 
 // --- The summary panel's buttons ---

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileTrust.h"
 #include "platform/SharedFiles.h"
 
 #include <QFile>
@@ -16,6 +17,9 @@
 namespace platform {
 
 namespace {
+
+// A file that is moved is read whole first.
+constexpr qint64 kMaxMovedSize = 16 * 1024 * 1024;
 
 bool failWith(QString *error, const QString &why)
 {
@@ -91,6 +95,19 @@ bool AtomicFile::writeUnsynced(const QString &path, const QByteArray &content, F
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     file.setAutoRemove(false);
+    return true;
+}
+
+bool AtomicFile::move(const QString &from, const QString &to, FileAccess access, QString *error)
+{
+    QString reason;
+    const std::optional<QByteArray> content = FileTrust::readProtectedFile(from, &reason, kMaxMovedSize);
+    if (!content)
+        return failWith(error, QStringLiteral("%1 is not read: %2").arg(from, reason));
+    if (!write(to, *content, access, error))
+        return false;
+    if (!QFile::remove(from))
+        return failWith(error, QStringLiteral("%1 is copied to %2 but not removed").arg(from, to));
     return true;
 }
 

@@ -22,6 +22,13 @@ public:
     // reader never sees it half written, but a crash may lose it.
     static bool writeUnsynced(const QString &path, const QByteArray &content, FileAccess access,
                               QString *error = nullptr);
+    // Moves a file of this user's, whole, to another place, also on another
+    // file system: it is read without following a link or waiting on a
+    // FIFO, and only as a regular file that nobody but its owner (this user
+    // or root) can change (see FileTrust), written at the new place with
+    // the access kind's mode, and then removed. A file that is not moved is
+    // left as it is, and the reason told.
+    static bool move(const QString &from, const QString &to, FileAccess access, QString *error = nullptr);
 };
 
 } // namespace platform

@@ -87,8 +87,12 @@ private:
     }
 
     // The bus ends a text at its first NUL: "a\0b" would arrive as "a", and
-    // two keys differing after a NUL as one.
-    bool text(const QString &text) { return !text.contains(QChar(0)) && count(text.toUtf8().size()); }
+    // two keys differing after a NUL as one. A text goes as UTF-8, which has
+    // no form for half a surrogate pair: "x\uD800y" would arrive as "x?y".
+    bool text(const QString &text)
+    {
+        return !text.contains(QChar(0)) && text.isValidUtf16() && count(text.toUtf8().size());
+    }
 
     bool count(qint64 bytes)
     {
@@ -104,6 +108,16 @@ private:
 QVariant busValue(const QVariant &value)
 {
     return WireForm().value(value, 0);
+}
+
+bool busCarriesArguments(const QVariantList &arguments)
+{
+    WireForm form;
+    for (const QVariant &argument : arguments) {
+        if (!form.value(argument, 0).isValid())
+            return false;
+    }
+    return true;
 }
 
 QVariant plainBusValue(const QVariant &value)

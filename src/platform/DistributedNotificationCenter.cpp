@@ -9,15 +9,37 @@
 
 namespace platform {
 
-bool DistributedNotificationCenter::post(const QString &name, const QString &object, const QVariantMap &userInfo)
+namespace {
+
+bool fail(QString *error, const QString &reason)
 {
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace
+
+bool DistributedNotificationCenter::post(const QString &name, const QString &object, const QVariantMap &userInfo,
+                                         QString *error)
+{
+    // What the bus cannot carry unchanged is refused before it is
+    // marshalled: the bus library aborts the process on an oversized array,
+    // a text would arrive cut at a NUL or with "?" for half a surrogate pair,
+    // and the bus drops the connection, this process's shared one, of a
+    // message nested too deep. The values go as given, so that observers
+    // read the kinds they have always read.
+    if (!busCarriesArguments({name, object, userInfo}))
+        return fail(error, QStringLiteral("it holds a value the session bus cannot carry unchanged"));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
+        return fail(error, QStringLiteral("no session bus"));
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
                                                      QString::fromLatin1(kSignal));
     signal << name << object << userInfo;
-    return bus.send(signal);
+    if (!bus.send(signal))
+        return fail(error, bus.lastError().message());
+    return true;
 }
 
 DistributedNotificationCenter *DistributedNotificationCenter::defaultCenter()
@@ -43,11 +65,7 @@ DistributedNotificationCenter::DistributedNotificationCenter(QObject *parent)
 
 bool DistributedNotificationCenter::postNotificationName(const QString &name, const QVariantMap &userInfo)
 {
-    if (post(name, QString(), userInfo))
-        return true;
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    mLastError = bus.isConnected() ? bus.lastError().message() : QStringLiteral("no session bus");
-    return false;
+    return post(name, QString(), userInfo, &mLastError);
 }
 
 void DistributedNotificationCenter::deliver(const QString &name, const QString &object, const QVariantMap &userInfo)

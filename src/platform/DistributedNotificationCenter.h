@@ -18,10 +18,12 @@ public:
     static constexpr const char *kInterface = "com.orvane.DistributedNotification";
     static constexpr const char *kSignal = "notification";
 
-    // False when there is no session bus or the signal could not be sent.
-    // userInfo values are texts, numbers, booleans, lists or maps.
+    // False, with the reason, when there is no session bus, when the bus
+    // cannot carry the name, the object or a value unchanged (see
+    // BusValue.h), or when the signal could not be sent. userInfo values are
+    // texts, numbers, booleans, bytes, lists or maps.
     static bool post(const QString &name, const QString &object = QString(),
-                     const QVariantMap &userInfo = QVariantMap());
+                     const QVariantMap &userInfo = QVariantMap(), QString *error = nullptr);
 
     // The observing side: one per process.
     static DistributedNotificationCenter *defaultCenter();

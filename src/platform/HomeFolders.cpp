@@ -1,5 +1,6 @@
 #include "platform/HomeFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -46,6 +47,21 @@ QString HomeFolders::mailFolder()
 QString HomeFolders::cacheFolder()
 {
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+}
+
+QString HomeFolders::configFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+// QSettings' own rule for its file on this platform, so that the
+// application's preferences lie beside its settings.
+QString HomeFolders::preferencesFolder()
+{
+    QString organization = QCoreApplication::organizationName();
+    if (organization.isEmpty())
+        organization = QStringLiteral("Unknown Organization");
+    return configFolder() + QLatin1Char('/') + organization;
 }
 
 QString HomeFolders::trashFolder()

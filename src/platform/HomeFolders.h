@@ -8,7 +8,8 @@ namespace platform {
 // The home folder's own folders as this user's desktop names them: the user
 // folders of user-dirs.dirs (read through QStandardPaths, so a German desktop
 // gives "Schreibtisch", "Musik", "Dokumente" and "Bilder"), the caches and
-// the trash. Read afresh on every call, from the current HOME.
+// the trash, the configuration folder. Read afresh on every call, from the
+// current HOME and environment.
 class HomeFolders {
 public:
     // The names, inside the home, of the desktop, music, documents and
@@ -24,6 +25,12 @@ public:
     static QString mailFolder();
     // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
     static QString cacheFolder();
+    // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+    static QString configFolder();
+    // Where the application keeps its own preferences: the folder of its
+    // settings file (QSettings'), the organisation's folder in the
+    // configuration folder.
+    static QString preferencesFolder();
     // The user's trash ("Trash" in $XDG_DATA_HOME, else ~/.local/share).
     static QString trashFolder();
 };

@@ -40,8 +40,9 @@ void postLogNotification(const LogNotice &notice)
     if (!user.isEmpty())
         info.insert(QStringLiteral("username"), user);
     const QString name = HCLocalizedString(QStringLiteral("logNotification"));
-    if (!platform::DistributedNotificationCenter::post(name, notice.object, info))
-        HCLogger::logAppInterfaceTrace(QStringLiteral("Distributed notification %1 not posted: no session bus").arg(name));
+    QString error;
+    if (!platform::DistributedNotificationCenter::post(name, notice.object, info, &error))
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Distributed notification %1 not posted: %2").arg(name, error));
 }
 
 ZarnMoveToOriginalController *startPutBack(QObject *owner, ZarnMoveToOriginalControllerDelegateProtocol *delegate,

@@ -140,11 +140,7 @@ void MessageSendingModule::listenLocked(const QString &name)
 
 void MessageSendingModule::sendIPCMessage(const QVariant &message, int type, bool runInThread)
 {
-    const QVariantList array = messageArray(message, type);
-    if (array.isEmpty()) {
-        reportNotDelivered({message, QString::number(type), mLocalHost, getRemoteHost()});
-        return;
-    }
+    const QVariantList array{message, QString::number(type), mLocalHost, getRemoteHost()};
     QMutexLocker lock(&mSendLock);
     if (!mShouldKeepRunning) {
         lock.unlock();
@@ -163,14 +159,6 @@ void MessageSendingModule::sendIPCMessage(const QVariant &message, int type, boo
     mSendQueued.wakeOne();
 }
 
-// Empty when the message, or a name, has no form the bus carries: it is
-// then lost, as one that cannot be delivered.
-QVariantList MessageSendingModule::messageArray(const QVariant &message, int type) const
-{
-    const QVariant wire = platform::busValue(QVariantList{message, QString::number(type), mLocalHost, getRemoteHost()});
-    return wire.toList();
-}
-
 void MessageSendingModule::reportNotDelivered(const QVariantList &message)
 {
     if (MessageSendingDelegate *delegate = mDelegate.load())
@@ -185,8 +173,16 @@ bool MessageSendingModule::sendMessageInternal(const QVariantList &message)
     return false;
 }
 
+// Every send passes here, so here is where a message the bus cannot carry
+// is refused, before anything is marshalled: the bus library would abort the
+// process on an oversized array and cut or alter a text, and the bus would
+// drop the connection of a message nested too deep. It is lost, as one the
+// peer did not take, and the connection to the peer is kept.
 bool MessageSendingModule::deliver(const QVariantList &message)
 {
+    const QVariant wire = platform::busValue(message);
+    if (!wire.isValid())
+        return false;
     const QString remoteHost = getRemoteHost();
     QDBusConnection connection = currentConnection();
     if (!connection.isConnected())
@@ -202,7 +198,7 @@ bool MessageSendingModule::deliver(const QVariantList &message)
                                                       QString::fromLatin1(kInterface),
                                                       QStringLiteral("didReceiveDataFromOtherProcess"));
     call.setAutoStartService(false);
-    call << message;
+    call << wire;
     if (callAndWait(connection, call, kReplyTimeoutMs).type() == QDBusMessage::ReplyMessage)
         return true;
     dropRemoteConnection();

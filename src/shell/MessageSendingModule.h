@@ -26,7 +26,9 @@ class QThread;
 // Sends never block the caller: they go out one after the other on a sender
 // thread, or each on a thread of its own, and no lock the caller needs is
 // held while a delivery waits for the peer. A message is lost when the bus
-// cannot carry it (it is refused before it is marshalled, so that neither
+// cannot carry it unchanged (a text holding a NUL or half a surrogate pair,
+// more bytes than a message holds, containers nested too deep: whichever
+// entry it came by, it is refused before it is marshalled, so that neither
 // the process nor its bus connection suffers), when the peer is not there
 // or does not answer within the time-outs, or when the module ends first
 // (sends still queued are dropped, a delivery in flight is not waited out);
@@ -67,8 +69,9 @@ public:
     void sendIPCMessage(const QVariant &message, int type, bool runInThread);
 
     // Delivers one message array, connecting first if needed, and answers
-    // whether the peer took it; a message not taken is reported to the
-    // delegate. Blocks for up to the two time-outs, or until the module ends.
+    // whether the peer took it; a message not taken, or one the bus cannot
+    // carry, is reported to the delegate. Blocks for up to the two
+    // time-outs, or until the module ends.
     bool sendMessageInternal(const QVariantList &message);
 
     // Called by the peer: hands the array, unchanged, to the delegate.
@@ -98,7 +101,6 @@ public:
     void connectionLost();
 
 private:
-    QVariantList messageArray(const QVariant &message, int type) const;
     void reportNotDelivered(const QVariantList &message);
     bool deliver(const QVariantList &message);
     QDBusMessage callAndWait(QDBusConnection &connection, const QDBusMessage &call, int timeoutMs);

@@ -99,9 +99,10 @@ bool OVTabViewController::followsScheduledJob()
 
 void OVTabViewController::postDistributedNotification(const QString &name)
 {
-    if (!platform::DistributedNotificationCenter::post(name))
+    QString error;
+    if (!platform::DistributedNotificationCenter::post(name, {}, {}, &error))
         HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-            QStringLiteral("Could not post the notification %1").arg(name), true);
+            QStringLiteral("Could not post the notification %1: %2").arg(name, error), true);
 }
 
 void OVTabViewController::enableAllScheduledJobs()

@@ -4,6 +4,7 @@
 #include "EventLoopWait.h"
 #include "LogindStandIn.h"
 #include "MountTableFixture.h"
+#include "NotificationListener.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MountWatcher.h"
 #include "platform/SessionWatcher.h"
@@ -107,6 +108,66 @@ TEST(DistributedNotificationCenter, AnotherProgramsNotificationIsObserved)
     ASSERT_TRUE(other.send(signal));
     EXPECT_TRUE(waitForCondition([&names, &name] { return names.contains(name); }));
     QDBusConnection::disconnectFromBus(QStringLiteral("other-program"));
+}
+
+// What the bus cannot carry unchanged is refused with its reason before it
+// is marshalled: bytes over what a message holds (the bus library would
+// abort the process), a text holding a NUL (cut) or half a surrogate pair
+// (sent with "?" in its place), lists nested deeper than the bus allows (it
+// would drop this process's connection). Nothing of it arrives, and the
+// notifications after it do.
+TEST(DistributedNotificationCenter, WhatTheBusCannotCarryUnchangedIsRefusedAndNothingOfItArrives)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus of the test's own";
+    NotificationListener listener;
+    // The listener's match rule travels ahead of this round trip.
+    QDBusConnection::sessionBus().interface()->isServiceRegistered(QDBusConnection::sessionBus().baseService());
+    const QString prefix = QStringLiteral("SessionEventsTest%1.").arg(QCoreApplication::applicationPid());
+    const QString nul = QStringLiteral("before") + QChar(0) + QStringLiteral("after");
+    const QString highAlone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y");
+    const QString lowAlone = QStringLiteral("x") + QChar(0xDC00);
+    QVariant deep = QStringLiteral("leaf");
+    for (int level = 0; level < 40; ++level)
+        deep = QVariantList{deep};
+    const struct {
+        const char *name;
+        QString notification;
+        QString object;
+        QVariantMap userInfo;
+    } cases[] = {
+        {"a name holding a NUL", prefix + nul, {}, {}},
+        {"a name with a high surrogate alone", prefix + highAlone, {}, {}},
+        {"an object holding a NUL", prefix + "object", nul, {}},
+        {"an object with a low surrogate alone", prefix + "object", lowAlone, {}},
+        {"a value holding a NUL", prefix + "value", {}, {{"message", nul}}},
+        {"a value with a high surrogate alone", prefix + "value", {}, {{"message", highAlone}}},
+        {"a key with a low surrogate alone", prefix + "key", {}, {{lowAlone, 1}}},
+        {"140 MiB of bytes", prefix + "bytes", {}, {{"data", QByteArray(140 << 20, 'b')}}},
+        {"lists nested too deep", prefix + "deep", {}, {{"deep", deep}}},
+    };
+    DistributedNotificationCenter *center = DistributedNotificationCenter::defaultCenter();
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(DistributedNotificationCenter::post(c.notification, c.object, c.userInfo, &error));
+        EXPECT_FALSE(error.isEmpty());
+        if (c.object.isEmpty()) {
+            EXPECT_FALSE(center->postNotificationName(c.notification, c.userInfo));
+            EXPECT_EQ(center->lastError(), error);
+        }
+        const QString after = prefix + QStringLiteral("after %1").arg(++index);
+        ASSERT_TRUE(DistributedNotificationCenter::post(after, QStringLiteral("object"), {{"message", "fine"}}, &error))
+            << error.toStdString();
+        ASSERT_TRUE(waitForCondition([&] { return !listener.seenNamed(after, QStringLiteral("object")).isEmpty(); }));
+    }
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    for (const NotificationListener::Seen &seen : std::as_const(listener.seen)) {
+        if (seen.name.startsWith(prefix)) {
+            EXPECT_TRUE(seen.name.startsWith(prefix + QStringLiteral("after "))) << seen.name.toStdString();
+            EXPECT_EQ(seen.info, (QVariantMap{{"message", "fine"}}));
+        }
+    }
 }
 
 TEST(MountWatcher, ReportsMountsAndUnmountsOfUserVolumes)

@@ -393,6 +393,80 @@ TEST(MessageSendingModuleTest, WhatTheBusCannotCarryIsLostAndReportedAndTheChann
               (QJsonArray{nul, "99", "peer", "client"}));
 }
 
+// Every entry refuses what the bus cannot carry unchanged, before it is
+// marshalled: bytes over what a message holds (the bus library would abort
+// the process), a text holding a NUL (cut) or half a surrogate pair (sent
+// with "?" in its place). Each refusal reaches the delegate, nothing of it
+// reaches the peer, and the channel goes on.
+TEST(MessageSendingModuleTest, EveryEntryRefusesWhatTheBusCannotCarryUnchanged)
+{
+    enum class Entry { Queued, OwnThread, Internal };
+    const struct {
+        const char *name;
+        Entry entry;
+    } entries[] = {{"sendIPCMessage", Entry::Queued},
+                   {"sendIPCMessage on a thread of its own", Entry::OwnThread},
+                   {"sendMessageInternal", Entry::Internal}};
+    const struct {
+        const char *name;
+        QVariant message;
+    } cases[] = {
+        {"140 MiB of bytes", QByteArray(140 << 20, 'b')},
+        {"a text holding a NUL", QStringLiteral("x") + QChar(0) + QStringLiteral("y")},
+        {"a text with a high surrogate alone", QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y")},
+        {"a text ending in a low surrogate alone", QStringLiteral("x") + QChar(0xDC00)},
+        {"a map key with a high surrogate alone", QVariantMap{{QString(QChar(0xD83D)), 1}}},
+        {"a list holding such a text", QStringList{QStringLiteral("fine"), QString(QChar(0xDFFF))}},
+    };
+    Channel channel(QStringLiteral("client"), QStringLiteral("peer"));
+    auto &[delegate, module, peer] = channel;
+    ASSERT_TRUE(peer.waitUntilReady());
+
+    int type = 0;
+    QSet<QString> refusedTypes;
+    for (const auto &entry : entries) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(entry.name) + ": " + c.name);
+            const QString caseType = QString::number(++type);
+            const QString afterType = QString::number(++type);
+            refusedTypes.insert(caseType);
+            const QVariantList refused{c.message, caseType, "client", "peer"};
+            const qsizetype lostBefore = delegate.lost().size();
+            switch (entry.entry) {
+            case Entry::Queued:
+            case Entry::OwnThread:
+                module.sendIPCMessage(c.message, caseType.toInt(), entry.entry == Entry::OwnThread);
+                break;
+            case Entry::Internal:
+                EXPECT_FALSE(module.sendMessageInternal(refused));
+                break;
+            }
+            ASSERT_TRUE(waitForCondition([&] { return delegate.lost().size() > lostBefore; }));
+            EXPECT_EQ(delegate.lost().mid(lostBefore), QList<QVariantList>{refused});
+
+            // A sound message by the same entry still arrives.
+            if (entry.entry == Entry::Internal) {
+                EXPECT_TRUE(module.sendMessageInternal({"after", afterType, "client", "peer"}));
+            } else {
+                module.sendIPCMessage(QStringLiteral("after"), afterType.toInt(), entry.entry == Entry::OwnThread);
+            }
+            ASSERT_TRUE(waitForCondition([&] {
+                const QList<QJsonObject> received = peer.events("received");
+                return !received.isEmpty()
+                       && received.constLast().value("message").toArray().at(1).toString() == afterType;
+            }));
+            EXPECT_TRUE(isRegistered(QStringLiteral("client")));
+        }
+    }
+    for (const QJsonObject &event : peer.events("received")) {
+        const QJsonArray message = event.value("message").toArray();
+        EXPECT_FALSE(refusedTypes.contains(message.at(1).toString()))
+            << QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(message.at(0), QJsonValue("after"));
+    }
+    EXPECT_EQ(peer.events("received").size(), qsizetype(std::size(entries) * std::size(cases)));
+}
+
 TEST(MessageSendingModuleTest, AnOwnNameOfAnyLengthListensUnderABusNameOfItsOwn)
 {
     const QString umlauts(100, QChar(0xfc));

@@ -6,6 +6,7 @@
 #include "foundation/core/TextExtensions.h"
 #include "foundation/core/TextFormat.h"
 #include "platform/AtomicFile.h"
+#include "platform/HomeFolders.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 
@@ -238,5 +239,5 @@ bool HCUtility::FetchSnapshotStatusForUser(const QString &userName)
 
 QString HCUtility::userPreferencePath()
 {
-    return TextFormat::fill(QStringLiteral("%@/Library/Preferences/"), {QDir::homePath()});
+    return platform::HomeFolders::preferencesFolder() + QLatin1Char('/');
 }

@@ -49,6 +49,8 @@ bool shouldExcludeSystemFiles();
 QVariantMap GetUserDefaultsForRsyncUser(const QString &userName);
 void SetSnapShotStatusToForUser(bool show, const QString &userName);
 bool FetchSnapshotStatusForUser(const QString &userName);
+// The folder of the application's own preferences, with a closing "/": the
+// desktop's configuration folder, beside the application's settings.
 QString userPreferencePath();
 
 } // namespace HCUtility

@@ -1,10 +1,19 @@
 #include "foundation/rules/MainWindowFrame.h"
 
 #include "foundation/config/HCUtilityAccount.h"
+#include "foundation/log/HCLogger.h"
+#include "platform/AtomicFile.h"
 #include "platform/MainBundle.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 QString MainWindowFrame::entryKey()
 {
@@ -31,6 +40,44 @@ QString MainWindowFrame::preferencesPath(const QString &identifier)
     return HCUtility::userPreferencePath() + identifier + QStringLiteral(".plist");
 }
 
+QString MainWindowFrame::earlierPreferencesPath(const QString &identifier)
+{
+    return QDir::homePath() + QStringLiteral("/Library/Preferences/") + identifier + QStringLiteral(".plist");
+}
+
+void MainWindowFrame::takeOverEarlierFile(const QString &identifier)
+{
+    const QString earlier = earlierPreferencesPath(identifier);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(earlier).constData(), &info) != 0)
+        return;
+    const QString path = preferencesPath(identifier);
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+        return;
+    QString error;
+    if (!platform::AtomicFile::move(earlier, path, platform::FileAccess::Shared, &error)) {
+        // Every read until the frame is saved anew meets it: said once.
+        static QMutex toldLock;
+        static QSet<QString> told;
+        bool first = false;
+        {
+            QMutexLocker lock(&toldLock);
+            if (!told.contains(error)) {
+                told.insert(error);
+                first = true;
+            }
+        }
+        if (first)
+            HCLogger::logAppInterfaceTrace(QStringLiteral("The earlier preferences file is not taken over: %1").arg(error));
+        return;
+    }
+    // The folders the earlier version made for the file, when nothing else
+    // is in them.
+    const QString preferencesFolder = QFileInfo(earlier).absolutePath();
+    if (QDir().rmdir(preferencesFolder))
+        QDir().rmdir(QFileInfo(preferencesFolder).absolutePath());
+}
+
 std::optional<QRectF> MainWindowFrame::parse(const QString &entry)
 {
     const QStringList parts = entry.split(QLatin1Char(' '));
@@ -43,6 +90,7 @@ std::optional<QRectF> MainWindowFrame::parse(const QString &entry)
 
 std::optional<QRectF> MainWindowFrame::savedFrame(const QString &identifier)
 {
+    takeOverEarlierFile(identifier);
     const QVariantMap preferences = platform::PropertyList::readDictionary(preferencesPath(identifier));
     const QVariant entry = preferences.value(entryKey());
     if (entry.typeId() != QMetaType::QString)
@@ -52,6 +100,7 @@ std::optional<QRectF> MainWindowFrame::savedFrame(const QString &identifier)
 
 bool MainWindowFrame::saveFrame(const QRectF &frame, const QString &identifier)
 {
+    takeOverEarlierFile(identifier);
     const QString path = preferencesPath(identifier);
     QVariantMap preferences = platform::PropertyList::readDictionary(path);
     const QString entry = QStringList{QString::number(frame.x()), QString::number(frame.y()),

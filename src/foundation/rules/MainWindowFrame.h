@@ -8,9 +8,16 @@
 #include <optional>
 
 // The main window's frame as the application saves it in its preferences
-// file ("~/Library/Preferences/<identifier>.plist"), under the entry
-// "NSWindow Frame MainWindow": blank-separated numbers, the first four being
-// x, y, width and height. Dialogs and the alert panel centre themselves on it.
+// file ("<identifier>.plist" in the desktop's configuration folder, beside
+// the application's settings), under the entry "NSWindow Frame MainWindow":
+// blank-separated numbers, the first four being x, y, width and height.
+// Dialogs and the alert panel centre themselves on it.
+//
+// An earlier version kept the file in the home's "Library/Preferences",
+// which a Linux home does not have: the first read or save that finds it
+// there, and none at the new place, moves it (its other entries with it),
+// and removes the folders it leaves empty. A file there that is not this
+// user's own regular file (a link, a FIFO) is left alone and traced once.
 class MainWindowFrame {
 public:
     MainWindowFrame() = delete;
@@ -22,6 +29,8 @@ public:
     // "Monitor" is dropped from its identifier.
     static QString sharedIdentifier(const QString &identifier);
     static QString preferencesPath(const QString &identifier);
+    // Where an earlier version kept it.
+    static QString earlierPreferencesPath(const QString &identifier);
 
     // The frame held by an entry; nothing with fewer than four parts. Parts
     // are split at single blanks and read as single-precision numbers.
@@ -33,4 +42,7 @@ public:
 
     // The origin that puts a window of this size in the middle of the frame.
     static QPointF centredOrigin(const QRectF &mainFrame, const QSizeF &size);
+
+private:
+    static void takeOverEarlierFile(const QString &identifier);
 };

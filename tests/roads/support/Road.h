@@ -178,6 +178,9 @@ protected:
     // The pages and folders the application opened, in order.
     QList<QUrl> openedPages() const;
 
+    // The home the road program runs in, its account's own (under "/home"
+    // where the machine has it): HOME until env puts its own in its place.
+    const QString accountHome = qEnvironmentVariable("HOME");
     TestEnvironment env;
     WebServiceStandIn web;
     DaemonStandIn daemon;

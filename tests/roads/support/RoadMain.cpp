@@ -95,8 +95,14 @@ int runUnprivileged(char **argv)
         std::fprintf(stderr, "no unprivileged account to run the roads as\n");
         return 1;
     }
-    char home[] = "/tmp/orvane-road-XXXXXX";
-    if (!::mkdtemp(home) || ::chmod(home, 0755) != 0) {
+    // Where the users' homes live, as for a person at the screen; a machine
+    // without "/home" gets one in the temporary folder.
+    char underHomes[] = "/home/orvane-road-XXXXXX";
+    char underTemporary[] = "/tmp/orvane-road-XXXXXX";
+    const char *home = ::mkdtemp(underHomes);
+    if (!home)
+        home = ::mkdtemp(underTemporary);
+    if (!home || ::chmod(home, 0755) != 0) {
         std::fprintf(stderr, "cannot make a home for %s: %s\n", account->pw_name, std::strerror(errno));
         return 1;
     }
