@@ -30,6 +30,7 @@ void save(QWidget *window, const ScreenshotFolder &folder, const QString &name)
     QApplication::processEvents();
     const QString path = folder.filePath(name);
     ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
+    EXPECT_EQ(WindowFit::misdrawnRows(window).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
     EXPECT_GE(QImage(path).width(), 400);
 }
 

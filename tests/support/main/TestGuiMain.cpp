@@ -1,5 +1,6 @@
 #include "PrivateSessionBus.h"
 #include "RunTests.h"
+#include "ScreenshotFont.h"
 
 #include <QApplication>
 
@@ -10,5 +11,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const PrivateSessionBus bus(argc, argv);
     QApplication app(argc, argv);
+    applyScreenshotFontSize();
     return runTests(argc, argv);
 }

@@ -1,20 +1,31 @@
 #include "WindowFit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsOpacityEffect>
+#include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
@@ -239,15 +250,318 @@ QStringList valuesShownTwice(QWidget *window)
     return found;
 }
 
+namespace {
+
+// What a cell draws, kept instead of drawn: each run of text as the line
+// its font gives it (the ascent above the baseline, the descent below),
+// each picture as the rectangle it covers, both in the view's coordinates.
+class DrawingRecorder : public QPaintEngine {
+public:
+    struct Text {
+        QRectF line;
+        QString text;
+    };
+
+    DrawingRecorder()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+
+    QList<Text> texts;
+    QList<QRectF> pictures;
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            mTransform = state.transform();
+    }
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        if (item.text().trimmed().isEmpty())
+            return;
+        const QRectF line(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        texts << Text{mTransform.mapRect(line), item.text()};
+    }
+    void drawPixmap(const QRectF &rect, const QPixmap &, const QRectF &) override
+    {
+        pictures << mTransform.mapRect(rect);
+    }
+    void drawImage(const QRectF &rect, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        pictures << mTransform.mapRect(rect);
+    }
+    // Shapes, lines and tiled backgrounds are no text and no icon.
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawEllipse(const QRect &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawPoints(const QPoint *, int) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void clear()
+    {
+        texts.clear();
+        pictures.clear();
+    }
+
+private:
+    QTransform mTransform;
+};
+
+// A surface with a view's size and resolution, so that fonts and icons come
+// out as they do on screen, that records instead of drawing.
+class RecordingSurface : public QPaintDevice {
+public:
+    explicit RecordingSurface(const QWidget *like)
+        : mLike(like)
+    {
+    }
+    QPaintEngine *paintEngine() const override { return &mRecorder; }
+    DrawingRecorder &recorder() { return mRecorder; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return mLike->width();
+        case PdmHeight:
+            return mLike->height();
+        case PdmWidthMM:
+            return mLike->widthMM();
+        case PdmHeightMM:
+            return mLike->heightMM();
+        case PdmNumColors:
+            return mLike->colorCount();
+        case PdmDepth:
+            return mLike->depth();
+        case PdmDpiX:
+            return mLike->logicalDpiX();
+        case PdmDpiY:
+            return mLike->logicalDpiY();
+        case PdmPhysicalDpiX:
+            return mLike->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return mLike->physicalDpiY();
+        case PdmDevicePixelRatio:
+            return int(mLike->devicePixelRatio());
+        case PdmDevicePixelRatioScaled:
+            return int(mLike->devicePixelRatio() * QPaintDevice::devicePixelRatioFScale());
+        }
+        return QPaintDevice::metric(metric);
+    }
+
+private:
+    const QWidget *mLike;
+    mutable DrawingRecorder mRecorder;
+};
+
+// The options a view gives its cells, read through the view's own member.
+struct ViewOptions : QAbstractItemView {
+    static QStyleOptionViewItem of(const QAbstractItemView *view)
+    {
+        QStyleOptionViewItem option;
+        (view->*(&ViewOptions::initViewItemOption))(&option);
+        return option;
+    }
+};
+
+// The rows a view shows now, each by its first column's index, top first.
+QList<QModelIndex> rowsInView(QAbstractItemView *view)
+{
+    QList<QModelIndex> rows;
+    const QRect area = view->viewport()->rect();
+    QAbstractItemModel *model = view->model();
+    if (!model)
+        return rows;
+    const auto rowRect = [view, model](const QModelIndex &row) {
+        QRect rect;
+        for (int column = 0; column < model->columnCount(row.parent()); ++column)
+            rect |= view->visualRect(row.siblingAtColumn(column));
+        return rect;
+    };
+    if (auto *tree = qobject_cast<QTreeView *>(view)) {
+        QModelIndex row = model->index(0, 0, tree->rootIndex());
+        for (int passed = 0; row.isValid() && passed < 100000; row = tree->indexBelow(row), ++passed) {
+            const QRect rect = rowRect(row);
+            if (rect.top() > area.bottom())
+                break;
+            if (rect.intersects(area))
+                rows << row;
+        }
+        return rows;
+    }
+    const auto *table = qobject_cast<QTableView *>(view);
+    const auto *list = qobject_cast<QListView *>(view);
+    const QModelIndex root = view->rootIndex();
+    for (int at = 0; at < std::min(model->rowCount(root), 100000); ++at) {
+        if ((table && table->isRowHidden(at)) || (list && list->isRowHidden(at)))
+            continue;
+        const QModelIndex row = model->index(at, 0, root);
+        if (rowRect(row).intersects(area))
+            rows << row;
+    }
+    return rows;
+}
+
+QHeaderView *columnHeader(QAbstractItemView *view)
+{
+    if (auto *tree = qobject_cast<QTreeView *>(view))
+        return tree->header();
+    if (auto *table = qobject_cast<QTableView *>(view))
+        return table->horizontalHeader();
+    return nullptr;
+}
+
+// Texts of one line, whatever runs of fonts they are made of.
+bool oneLine(const QList<DrawingRecorder::Text> &texts)
+{
+    return std::all_of(texts.cbegin(), texts.cend(), [&texts](const DrawingRecorder::Text &text) {
+        return std::abs(text.line.bottom() - texts.first().line.bottom()) < 1.5;
+    });
+}
+
+// The icon a text follows: the nearest picture of an icon's size that ends
+// before the text starts.
+QRectF iconBefore(const QList<QRectF> &pictures, const QRectF &text)
+{
+    QRectF icon;
+    for (const QRectF &picture : pictures) {
+        const bool iconSized = picture.width() >= 8 && picture.height() >= 8;
+        if (iconSized && picture.right() <= text.left() + 2 && (icon.isNull() || picture.right() > icon.right()))
+            icon = picture;
+    }
+    return icon;
+}
+
+QStringList misdrawnCells(QAbstractItemView *view, QWidget *window)
+{
+    // A line's box holds the font's whole ascent and descent, above and
+    // below the ink: a pixel of it may pass a row's edge unseen.
+    constexpr double kRowSlack = 1.0;
+    // A name within a few pixels of its icon's middle reads as level with it.
+    constexpr double kLevelSlack = 3.0;
+    QStringList found;
+    const QList<QModelIndex> rows = rowsInView(view);
+    if (rows.isEmpty())
+        return found;
+    QHeaderView *header = columnHeader(view);
+    const bool headerShown = header && isShown(header, window);
+    const bool atTop = !view->verticalScrollBar() || view->verticalScrollBar()->value() == view->verticalScrollBar()->minimum();
+    const QRect area = view->viewport()->rect();
+    RecordingSurface surface(view->viewport());
+    DrawingRecorder &recorder = surface.recorder();
+    const QString name = describe(view);
+
+    QRect firstRow;
+    for (int column = 0; column < view->model()->columnCount(rows.first().parent()); ++column)
+        firstRow |= view->visualRect(rows.first().siblingAtColumn(column));
+    if (atTop && headerShown) {
+        const QRect rowInWindow(view->viewport()->mapTo(window, firstRow.topLeft()), firstRow.size());
+        const QRect under = rowInWindow & inWindow(header, window);
+        if (under.height() > 1 && under.width() > 1)
+            found << QStringLiteral("%1: the first row at %2 lies under its header at %3")
+                         .arg(name, box(rowInWindow), box(inWindow(header, window)));
+    }
+
+    for (const QModelIndex &row : rows) {
+        for (int column = 0; column < view->model()->columnCount(row.parent()); ++column) {
+            const QModelIndex index = row.siblingAtColumn(column);
+            QStyleOptionViewItem option = ViewOptions::of(view);
+            option.rect = view->visualRect(index);
+            QAbstractItemDelegate *cell = view->itemDelegateForIndex(index);
+            if (!cell || option.rect.isEmpty() || !option.rect.intersects(area) || view->indexWidget(index))
+                continue;
+            if (view->selectionModel() && view->selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            recorder.clear();
+            {
+                QPainter painter(&surface);
+                cell->paint(&painter, option, index);
+            }
+            const QList<DrawingRecorder::Text> texts = recorder.texts;
+            QRectF line;
+            QString shown;
+            for (const DrawingRecorder::Text &text : texts) {
+                line |= text.line;
+                shown += text.text;
+            }
+            shown = shown.simplified().left(40);
+            const QRectF rowBox(option.rect);
+            const QString where = QStringLiteral("%1: row %2 \"%3\"").arg(name, QString::number(index.row()), shown);
+            for (const QRectF &icon : std::as_const(recorder.pictures)) {
+                if (icon.top() < rowBox.top() - kRowSlack || icon.bottom() > rowBox.bottom() + kRowSlack)
+                    found << QStringLiteral("%1 has its icon drawn at y %2 to %3, outside its row at y %4 to %5")
+                                 .arg(where)
+                                 .arg(icon.top(), 0, 'f', 1)
+                                 .arg(icon.bottom(), 0, 'f', 1)
+                                 .arg(rowBox.top())
+                                 .arg(rowBox.bottom());
+            }
+            if (texts.isEmpty())
+                continue;
+            if (atTop && headerShown && row == rows.first() && line.top() < area.top() - kRowSlack)
+                found << QStringLiteral("%1 is drawn from y %2, under the header above the first row at y %3")
+                             .arg(where)
+                             .arg(line.top(), 0, 'f', 1)
+                             .arg(rowBox.top());
+            else if (line.top() < rowBox.top() - kRowSlack || line.bottom() > rowBox.bottom() + kRowSlack)
+                found << QStringLiteral("%1 is drawn at y %2 to %3, outside its row at y %4 to %5")
+                             .arg(where)
+                             .arg(line.top(), 0, 'f', 1)
+                             .arg(line.bottom(), 0, 'f', 1)
+                             .arg(rowBox.top())
+                             .arg(rowBox.bottom());
+            if (!oneLine(texts))
+                continue;
+            const QRectF icon = iconBefore(recorder.pictures, line);
+            if (icon.isNull())
+                continue;
+            const double off = line.center().y() - icon.center().y();
+            if (std::abs(off) > kLevelSlack)
+                found << QStringLiteral("%1 is drawn %2 px %3 the middle of its icon")
+                             .arg(where)
+                             .arg(std::abs(off), 0, 'f', 1)
+                             .arg(off < 0 ? QStringLiteral("above") : QStringLiteral("below"));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+QStringList misdrawnRows(QWidget *window)
+{
+    QList<QAbstractItemView *> views = window->findChildren<QAbstractItemView *>();
+    if (auto *itself = qobject_cast<QAbstractItemView *>(window))
+        views.prepend(itself);
+    QStringList found;
+    for (QAbstractItemView *view : std::as_const(views)) {
+        const bool shown = view == window || (isShown(view, window) && !isPartOfCompound(view));
+        if (shown && !qobject_cast<QHeaderView *>(view) && view->model())
+            found += misdrawnCells(view, window);
+    }
+    return found;
+}
+
 QStringList apartAndWhole(QWidget *window)
 {
     settleLayouts(window);
-    return overlaps(window) + cutTexts(window);
+    return overlaps(window) + cutTexts(window) + misdrawnRows(window);
 }
 
 QStringList problems(QWidget *window)
 {
-    return overlaps(window) + cutTexts(window) + valuesShownTwice(window);
+    return overlaps(window) + cutTexts(window) + misdrawnRows(window) + valuesShownTwice(window);
 }
 
 namespace {
