@@ -375,27 +375,28 @@ struct ViewOptions : QAbstractItemView {
     }
 };
 
+// A row's box in the view's viewport: its cells' boxes together.
+QRect rowBox(const QAbstractItemView *view, const QModelIndex &row)
+{
+    QRect box;
+    for (int column = 0; column < view->model()->columnCount(row.parent()); ++column)
+        box |= view->visualRect(row.siblingAtColumn(column));
+    return box;
+}
+
 // The rows a view shows now, each by its first column's index, top first.
 QList<QModelIndex> rowsInView(QAbstractItemView *view)
 {
     QList<QModelIndex> rows;
     const QRect area = view->viewport()->rect();
-    QAbstractItemModel *model = view->model();
-    if (!model)
-        return rows;
-    const auto rowRect = [view, model](const QModelIndex &row) {
-        QRect rect;
-        for (int column = 0; column < model->columnCount(row.parent()); ++column)
-            rect |= view->visualRect(row.siblingAtColumn(column));
-        return rect;
-    };
+    const QAbstractItemModel *model = view->model();
     if (auto *tree = qobject_cast<QTreeView *>(view)) {
         QModelIndex row = model->index(0, 0, tree->rootIndex());
         for (int passed = 0; row.isValid() && passed < 100000; row = tree->indexBelow(row), ++passed) {
-            const QRect rect = rowRect(row);
-            if (rect.top() > area.bottom())
+            const QRect box = rowBox(view, row);
+            if (box.top() > area.bottom())
                 break;
-            if (rect.intersects(area))
+            if (box.intersects(area))
                 rows << row;
         }
         return rows;
@@ -407,7 +408,7 @@ QList<QModelIndex> rowsInView(QAbstractItemView *view)
         if ((table && table->isRowHidden(at)) || (list && list->isRowHidden(at)))
             continue;
         const QModelIndex row = model->index(at, 0, root);
-        if (rowRect(row).intersects(area))
+        if (rowBox(view, row).intersects(area))
             rows << row;
     }
     return rows;
@@ -443,96 +444,122 @@ QRectF iconBefore(const QList<QRectF> &pictures, const QRectF &text)
     return icon;
 }
 
-QStringList misdrawnCells(QAbstractItemView *view, QWidget *window)
-{
-    // A line's box holds the font's whole ascent and descent, above and
-    // below the ink: a pixel of it may pass a row's edge unseen.
-    constexpr double kRowSlack = 1.0;
-    // A name within a few pixels of its icon's middle reads as level with it.
-    constexpr double kLevelSlack = 3.0;
-    QStringList found;
-    const QList<QModelIndex> rows = rowsInView(view);
-    if (rows.isEmpty())
-        return found;
-    QHeaderView *header = columnHeader(view);
-    const bool headerShown = header && isShown(header, window);
-    const bool atTop = !view->verticalScrollBar() || view->verticalScrollBar()->value() == view->verticalScrollBar()->minimum();
-    const QRect area = view->viewport()->rect();
-    RecordingSurface surface(view->viewport());
-    DrawingRecorder &recorder = surface.recorder();
-    const QString name = describe(view);
+// A line's box holds the font's whole ascent and descent, above and below
+// the ink: a pixel of it may pass a row's edge unseen.
+constexpr double kRowSlack = 1.0;
+// A name within a few pixels of its icon's middle reads as level with it.
+constexpr double kLevelSlack = 3.0;
 
-    QRect firstRow;
-    for (int column = 0; column < view->model()->columnCount(rows.first().parent()); ++column)
-        firstRow |= view->visualRect(rows.first().siblingAtColumn(column));
-    if (atTop && headerShown) {
-        const QRect rowInWindow(view->viewport()->mapTo(window, firstRow.topLeft()), firstRow.size());
-        const QRect under = rowInWindow & inWindow(header, window);
-        if (under.height() > 1 && under.width() > 1)
-            found << QStringLiteral("%1: the first row at %2 lies under its header at %3")
-                         .arg(name, box(rowInWindow), box(inWindow(header, window)));
+bool outside(const QRectF &drawn, const QRectF &row)
+{
+    return drawn.top() < row.top() - kRowSlack || drawn.bottom() > row.bottom() + kRowSlack;
+}
+
+QString span(const QRectF &drawn)
+{
+    return QStringLiteral("y %1 to %2").arg(drawn.top(), 0, 'f', 1).arg(drawn.bottom(), 0, 'f', 1);
+}
+
+// What a view's cells draw, judged cell by cell as the view paints them.
+class CellJudge {
+public:
+    CellJudge(QAbstractItemView *view, QWidget *window)
+        : mView(view)
+        , mWindow(window)
+        , mSurface(view->viewport())
+        , mName(describe(view))
+    {
+        QHeaderView *header = columnHeader(view);
+        const QScrollBar *scroll = view->verticalScrollBar();
+        // Only a view scrolled to its top shows its first row under the header.
+        if (header && isShown(header, window) && scroll->value() == scroll->minimum())
+            mHeader = header;
     }
 
-    for (const QModelIndex &row : rows) {
-        for (int column = 0; column < view->model()->columnCount(row.parent()); ++column) {
-            const QModelIndex index = row.siblingAtColumn(column);
-            QStyleOptionViewItem option = ViewOptions::of(view);
-            option.rect = view->visualRect(index);
-            QAbstractItemDelegate *cell = view->itemDelegateForIndex(index);
-            if (!cell || option.rect.isEmpty() || !option.rect.intersects(area) || view->indexWidget(index))
-                continue;
-            if (view->selectionModel() && view->selectionModel()->isSelected(index))
-                option.state |= QStyle::State_Selected;
-            recorder.clear();
-            {
-                QPainter painter(&surface);
-                cell->paint(&painter, option, index);
-            }
-            const QList<DrawingRecorder::Text> texts = recorder.texts;
-            QRectF line;
-            QString shown;
-            for (const DrawingRecorder::Text &text : texts) {
-                line |= text.line;
-                shown += text.text;
-            }
-            shown = shown.simplified().left(40);
-            const QRectF rowBox(option.rect);
-            const QString where = QStringLiteral("%1: row %2 \"%3\"").arg(name, QString::number(index.row()), shown);
-            for (const QRectF &icon : std::as_const(recorder.pictures)) {
-                if (icon.top() < rowBox.top() - kRowSlack || icon.bottom() > rowBox.bottom() + kRowSlack)
-                    found << QStringLiteral("%1 has its icon drawn at y %2 to %3, outside its row at y %4 to %5")
-                                 .arg(where)
-                                 .arg(icon.top(), 0, 'f', 1)
-                                 .arg(icon.bottom(), 0, 'f', 1)
-                                 .arg(rowBox.top())
-                                 .arg(rowBox.bottom());
-            }
-            if (texts.isEmpty())
-                continue;
-            if (atTop && headerShown && row == rows.first() && line.top() < area.top() - kRowSlack)
-                found << QStringLiteral("%1 is drawn from y %2, under the header above the first row at y %3")
-                             .arg(where)
-                             .arg(line.top(), 0, 'f', 1)
-                             .arg(rowBox.top());
-            else if (line.top() < rowBox.top() - kRowSlack || line.bottom() > rowBox.bottom() + kRowSlack)
-                found << QStringLiteral("%1 is drawn at y %2 to %3, outside its row at y %4 to %5")
-                             .arg(where)
-                             .arg(line.top(), 0, 'f', 1)
-                             .arg(line.bottom(), 0, 'f', 1)
-                             .arg(rowBox.top())
-                             .arg(rowBox.bottom());
-            if (!oneLine(texts))
-                continue;
-            const QRectF icon = iconBefore(recorder.pictures, line);
-            if (icon.isNull())
-                continue;
-            const double off = line.center().y() - icon.center().y();
-            if (std::abs(off) > kLevelSlack)
-                found << QStringLiteral("%1 is drawn %2 px %3 the middle of its icon")
-                             .arg(where)
-                             .arg(std::abs(off), 0, 'f', 1)
-                             .arg(off < 0 ? QStringLiteral("above") : QStringLiteral("below"));
+    // The first row's box in the window: under a header shown over it, a
+    // person sees none of it.
+    QStringList firstRowUnderHeader(const QModelIndex &first) const
+    {
+        if (!mHeader)
+            return {};
+        const QRect row = rowBox(mView, first);
+        const QRect rowInWindow(mView->viewport()->mapTo(mWindow, row.topLeft()), row.size());
+        const QRect under = rowInWindow & inWindow(mHeader, mWindow);
+        if (under.height() <= 1 || under.width() <= 1)
+            return {};
+        return {QStringLiteral("%1: the first row at %2 lies under its header at %3")
+                    .arg(mName, box(rowInWindow), box(inWindow(mHeader, mWindow)))};
+    }
+
+    QStringList cell(const QModelIndex &index, bool firstRow)
+    {
+        QStyleOptionViewItem option = ViewOptions::of(mView);
+        option.rect = mView->visualRect(index);
+        QAbstractItemDelegate *cell = mView->itemDelegateForIndex(index);
+        if (!cell || option.rect.isEmpty() || !option.rect.intersects(mView->viewport()->rect())
+            || mView->indexWidget(index))
+            return {};
+        if (mView->selectionModel() && mView->selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        DrawingRecorder &drawn = mSurface.recorder();
+        drawn.clear();
+        {
+            QPainter painter(&mSurface);
+            cell->paint(&painter, option, index);
         }
+        QRectF line;
+        QString shown;
+        for (const DrawingRecorder::Text &text : std::as_const(drawn.texts)) {
+            line |= text.line;
+            shown += text.text;
+        }
+        const QRectF row(option.rect);
+        const QString where = QStringLiteral("%1: row %2 \"%3\"")
+                                  .arg(mName, QString::number(index.row()), shown.simplified().left(40));
+        QStringList found;
+        for (const QRectF &icon : std::as_const(drawn.pictures)) {
+            if (outside(icon, row))
+                found << QStringLiteral("%1 has its icon drawn at %2, outside its row at %3")
+                             .arg(where, span(icon), span(row));
+        }
+        if (drawn.texts.isEmpty())
+            return found;
+        // The viewport starts at the header's bottom edge.
+        if (firstRow && mHeader && line.top() < -kRowSlack)
+            found << QStringLiteral("%1 is drawn from y %2, under the header above the first row at y %3")
+                         .arg(where)
+                         .arg(line.top(), 0, 'f', 1)
+                         .arg(row.top());
+        else if (outside(line, row))
+            found << QStringLiteral("%1 is drawn at %2, outside its row at %3").arg(where, span(line), span(row));
+        const QRectF icon = oneLine(drawn.texts) ? iconBefore(drawn.pictures, line) : QRectF();
+        const double off = icon.isNull() ? 0.0 : line.center().y() - icon.center().y();
+        if (std::abs(off) > kLevelSlack)
+            found << QStringLiteral("%1 is drawn %2 px %3 the middle of its icon")
+                         .arg(where)
+                         .arg(std::abs(off), 0, 'f', 1)
+                         .arg(off < 0 ? QStringLiteral("above") : QStringLiteral("below"));
+        return found;
+    }
+
+private:
+    QAbstractItemView *mView;
+    QWidget *mWindow;
+    QHeaderView *mHeader = nullptr;
+    RecordingSurface mSurface;
+    QString mName;
+};
+
+QStringList misdrawnCells(QAbstractItemView *view, QWidget *window)
+{
+    const QList<QModelIndex> rows = rowsInView(view);
+    if (rows.isEmpty())
+        return {};
+    CellJudge judge(view, window);
+    QStringList found = judge.firstRowUnderHeader(rows.first());
+    for (const QModelIndex &row : rows) {
+        for (int column = 0; column < view->model()->columnCount(row.parent()); ++column)
+            found += judge.cell(row.siblingAtColumn(column), row == rows.first());
     }
     return found;
 }
