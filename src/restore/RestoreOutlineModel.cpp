@@ -237,7 +237,8 @@ QVariant RestoreOutlineModel::data(const QModelIndex &index, int role) const
     const QString &column = mColumns.at(index.column());
     const bool placeholder = isPlaceholder(node);
     if (column == kCheckColumn) {
-        // Room for the name's icon and text, which sit low in the row.
+        // The least row, with room for the name's icon and text; the name's
+        // cell makes the row higher where the desktop's font needs it.
         if (role == Qt::SizeHintRole)
             return QSize(22, 20);
         // A screen reader names the box by its row.

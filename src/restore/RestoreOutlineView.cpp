@@ -30,6 +30,8 @@ protected:
         option->icon = QIcon();
         option->features &= ~QStyleOptionViewItem::HasDecoration;
         option->font.setPointSize(11);
+        // The style places the text by these metrics: they are the font's.
+        option->fontMetrics = QFontMetrics(option->font);
         option->palette.setColor(QPalette::Text, Qt::darkGray);
     }
 };

@@ -29,6 +29,7 @@
 #include "storage/operations/ZarnListingController.h"
 #include "storage/operations/ZarnMoveToOriginalController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
+#include "ui/ImageAndTextCell.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
 #include "ui/ProgressViewController.h"
@@ -136,6 +137,8 @@ QWidget *TrashDeduplicationViewController::loadView()
     c->outline->setSelectionBehavior(QAbstractItemView::SelectRows);
     c->outline->setSelectionMode(QAbstractItemView::SingleSelection);
     c->outline->setUniformRowHeights(true);
+    // The names sit as in the other file outlines, in rows as high.
+    c->outline->setItemDelegateForColumn(TrashOutlineModel::NameColumn, new ImageAndTextCell(c->outline));
     c->outline->setTreePosition(TrashOutlineModel::NameColumn);
     c->outline->header()->setStretchLastSection(true);
     c->outline->setColumnWidth(TrashOutlineModel::CheckColumn, 30);

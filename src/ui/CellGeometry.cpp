@@ -1,5 +1,6 @@
 #include "ui/CellGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace CellGeometry {
@@ -7,31 +8,45 @@ namespace CellGeometry {
 namespace {
 
 constexpr double kImageInset = 3.0;
-constexpr double kTextBottomGap = 3.7;
 constexpr double kCheckBoxInset = 5.0;
+constexpr double kTextGap = 2.0;
+constexpr double kIconGap = 1.0;
 
 } // namespace
+
+double rowHeight(double textHeight)
+{
+    return std::max({kLeastRowHeight, std::ceil(textHeight) + 2.0 * kTextGap, kIconSide + 2.0 * kIconGap});
+}
 
 QRectF imageRect(const QRectF &frame, bool hasImage)
 {
     if (!hasImage)
         return QRectF();
     const double y = frame.y() + std::ceil((frame.height() - kIconSide) / 2.0) - 1.0;
-    return QRectF(frame.x() + kImageInset, y, kIconSide, kIconSide);
+    return QRectF(frame.x() + kImageInset, std::max(y, frame.y()), kIconSide, kIconSide);
+}
+
+double textTop(const QRectF &frame, double textHeight)
+{
+    if (textHeight > frame.height())
+        return std::round(frame.y() - (textHeight - frame.height()) / 2.0);
+    const double middle = imageRect(frame, true).center().y();
+    const double top = std::round(middle - textHeight / 2.0);
+    return std::clamp(top, frame.y(), frame.y() + frame.height() - textHeight);
 }
 
 QRectF titleRect(const QRectF &frame, double textHeight, bool hasImage)
 {
     if (!hasImage)
         return frame;
-    return QRectF(frame.x() + 17.0, frame.y() + frame.height() - textHeight - kTextBottomGap, frame.width() - 19.0,
-                  frame.height());
+    return QRectF(frame.x() + 17.0, textTop(frame, textHeight), frame.width() - 19.0, frame.height());
 }
 
 QRectF titleRectRegular(const QRectF &frame, double textHeight)
 {
     QRectF rect = frame;
-    rect.moveTop(frame.y() + frame.height() - textHeight - kTextBottomGap);
+    rect.moveTop(textTop(frame, textHeight));
     return rect;
 }
 
@@ -49,9 +64,10 @@ QPointF textOrigin(const QRectF &frame, double textHeight, bool hasImage)
     return QPointF(title.x() + kImageInset, title.y());
 }
 
-QSizeF cellSize(const QSizeF &standard, bool hasImage)
+QSizeF cellSize(const QSizeF &standard, double textHeight, bool hasImage)
 {
-    return QSizeF(standard.width() + (hasImage ? kIconSide : 0.0) + 3.0, standard.height());
+    return QSizeF(standard.width() + (hasImage ? kIconSide : 0.0) + 3.0,
+                  std::max(standard.height(), rowHeight(textHeight)));
 }
 
 bool hitsContent(const QRectF &frame, const QPointF &point, bool hasImage)

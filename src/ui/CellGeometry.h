@@ -10,16 +10,26 @@ namespace CellGeometry {
 
 // Icons are always drawn 16 by 16, whatever the image's own size.
 constexpr double kIconSide = 16.0;
+// The rows of the file outlines where the desktop's font fits them.
+constexpr double kLeastRowHeight = 17.0;
+
+// The height of a row of the file outlines and lists: the text's line with
+// 2 points above and below, the icon with 1, and never below the least row.
+double rowHeight(double textHeight);
 
 // Icon-and-text cells.
-// The icon: 3 points in, vertically centred and 1 point higher; none
-// without an image.
+// The icon: 3 points in, vertically centred and 1 point higher, but never
+// above the frame's top; none without an image.
 QRectF imageRect(const QRectF &frame, bool hasImage);
-// The text for editing and selection: after the icon, ending 3.7 points
-// above the bottom edge; the whole frame without an image.
+// The top of the text: its line centred on the icon's middle (where the
+// icon is or would be), kept inside a frame that holds it, else centred on
+// the frame; on a whole point.
+double textTop(const QRectF &frame, double textHeight);
+// The text for editing and selection: after the icon, from the text's top;
+// the whole frame without an image.
 QRectF titleRect(const QRectF &frame, double textHeight, bool hasImage);
-// The text for drawing, whatever the image: ending 3.7 points above the
-// bottom edge.
+// The text for drawing, whatever the image: the frame moved to the text's
+// top.
 QRectF titleRectRegular(const QRectF &frame, double textHeight);
 // The frame the text is drawn in: from 3 points after the icon (cut to a
 // whole number) to the frame's right edge.
@@ -27,7 +37,8 @@ QRectF textFrame(const QRectF &frame, bool hasImage);
 // The point where drawing puts the text: the regular title rectangle of the
 // text frame, 3 points to the right.
 QPointF textOrigin(const QRectF &frame, double textHeight, bool hasImage);
-QSizeF cellSize(const QSizeF &standard, bool hasImage);
+// The standard size widened by the icon and 3 points, at least a row high.
+QSizeF cellSize(const QSizeF &standard, double textHeight, bool hasImage);
 // A click on the icon counts as a click on the content.
 bool hitsContent(const QRectF &frame, const QPointF &point, bool hasImage);
 

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kIndicatorSide = 16;
@@ -84,7 +86,7 @@ QSize ImageAndTextAndCheckBox::sizeHint(const QStyleOptionViewItem &option, cons
     initStyleOption(&opt, index);
     const int extra = 5 + kIndicatorWidth + (imageForIndex(index).isNull() ? 0 : kIndicatorSide + 5);
     return QSize(opt.fontMetrics.horizontalAdvance(opt.text) + extra + 4,
-                 qMax(opt.fontMetrics.height(), kIndicatorSide) + 4);
+                 int(std::ceil(CellGeometry::rowHeight(opt.fontMetrics.height()))));
 }
 
 bool ImageAndTextAndCheckBox::editorEvent(QEvent *event, QAbstractItemModel *model,

@@ -48,7 +48,7 @@ QSize ImageAndTextCell::sizeHint(const QStyleOptionViewItem &option, const QMode
     opt.features &= ~QStyleOptionViewItem::HasDecoration;
     const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
     const QSize standard = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
-    return CellGeometry::cellSize(standard, hasImage).toSize();
+    return CellGeometry::cellSize(standard, opt.fontMetrics.height(), hasImage).toSize();
 }
 
 void ImageAndTextCell::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

@@ -4,8 +4,9 @@
 #include <QStyledItemDelegate>
 
 // The rows of the file trees and lists: a 16 by 16 icon followed by the
-// text, which sits low in the row. The icon is the item's decoration, else
-// the cell's own image; its own size never changes the layout.
+// text, level with the icon's middle. The icon is the item's decoration,
+// else the cell's own image; its own size never changes the layout. A row
+// is at least as high as the font's line and the icon with their gaps.
 class ImageAndTextCell : public QStyledItemDelegate {
     Q_OBJECT
 public:

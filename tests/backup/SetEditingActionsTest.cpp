@@ -1,6 +1,7 @@
 #include "SetEditingTestSupport.h"
 #include "EventLoopWait.h"
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "WindowFit.h"
 
 #include "backup/BackupSetWindow.h"
 #include "backup/ViewHostWindow.h"
@@ -265,6 +266,7 @@ TEST_F(SetEditingActionsScreenshot, RendersTheExclusionAndBandwidthWindows)
         QApplication::processEvents();
         const QString path = folder.filePath(name);
         ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
+        EXPECT_EQ(WindowFit::misdrawnRows(window).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
         window->close();
     };
     actions->viewWillAppear();

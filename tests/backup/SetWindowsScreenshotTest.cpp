@@ -30,6 +30,7 @@ void save(QWidget *window, const ScreenshotFolder &folder, const QString &name)
     QApplication::processEvents();
     const QString path = folder.filePath(name);
     ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
+    EXPECT_EQ(WindowFit::misdrawnRows(window).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
     EXPECT_GE(QImage(path).width(), 400);
 }
 
@@ -60,8 +61,13 @@ TEST(SetWindowsScreenshot, RendersTheSetWindowsAndTheFullDiskAccessWindow)
     auto *outline = qobject_cast<BackupSetOutlineView *>(onlineWindow->outline());
     ASSERT_NE(outline, nullptr);
     online.RefreshWithinitialize();
+    // The volumes' rows, not the "Loading..." row shown until the walk has begun.
+    BackupSetTreeModel *rows = outline->treeModel();
     ASSERT_TRUE(waitForCondition([&] {
-        return online.isThreadRunning() == 0 && outline->treeModel()->rowCount(QModelIndex()) > 0;
+        return online.isThreadRunning() == 0
+            && !rows->match(rows->index(0, BackupSetTreeModel::NameColumn), Qt::DisplayRole,
+                            QStringLiteral("Macintosh HD"), 1, Qt::MatchExactly)
+                    .isEmpty();
     }));
     save(onlineWindow, folder, QStringLiteral("backup-set-window.png"));
     EXPECT_EQ(onlineWindow->SaveButton()->text(), "Save");

@@ -10,6 +10,7 @@
 #include "platform/PropertyList.h"
 
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "WindowFit.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -406,6 +407,8 @@ TEST_F(BackupSetOutline, Screenshot)
     view->resize(720, 420);
     ScreenshotFolder folder;
     EXPECT_TRUE(view->grab().save(folder.filePath(QStringLiteral("backupset-outline.png"))));
+    view->show();
+    EXPECT_EQ(WindowFit::misdrawnRows(view.get()).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "shell/OVTabViewController.h"
 
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "WindowFit.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -211,6 +212,7 @@ TEST_F(BackupViewTrees, RendersOffscreenInTheBackupTabWithBothSetTables)
     const QImage image = tab->grab().toImage();
     ASSERT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(folder.filePath("backup-tab-set-tables.png"), "PNG"));
+    EXPECT_EQ(WindowFit::misdrawnRows(tab).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // The started application: the backup view and the local backup view own

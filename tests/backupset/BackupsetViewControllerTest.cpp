@@ -2,6 +2,7 @@
 #include "foundation/system/HCUtilityProcesses.h"
 
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "WindowFit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -537,6 +538,7 @@ TEST_F(BackupSetTable, RendersOffscreen)
     const QImage image = widget->grab().toImage();
     EXPECT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(folder.filePath("backupset-table.png"), "PNG"));
+    EXPECT_EQ(WindowFit::misdrawnRows(widget).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 } // namespace

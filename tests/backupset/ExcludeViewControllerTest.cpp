@@ -1,6 +1,7 @@
 #include "EventLoopWait.h"
 #include "ExclusionViewTestSupport.h"
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "WindowFit.h"
 
 #include "backup/BackupViewController.h"
 #include "backupset/ExcludeViewController.h"
@@ -287,6 +288,7 @@ TEST_F(ExcludeView, BothPanesRenderOffscreen)
         EXPECT_FALSE(image.isNull());
         const QString name = pane == 0 ? "exclusions-full-path.png" : "exclusions-patterns.png";
         ASSERT_TRUE(image.save(folder.filePath(name), "PNG")) << name.toStdString();
+        EXPECT_EQ(WindowFit::misdrawnRows(widget).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "localbackup/LocalBackupViewController.h"
 
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "WindowFit.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ TEST_F(LocalSetWindow, RendersOffscreen)
     const QImage image = window->window()->grab().toImage();
     EXPECT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(folder.filePath("local-backupset-window.png"), "PNG"));
+    EXPECT_EQ(WindowFit::misdrawnRows(window->window()).join(QLatin1Char('\n')).toStdString(), "");
     window->closebuttonPressed(false);
 }
 

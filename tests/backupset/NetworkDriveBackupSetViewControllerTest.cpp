@@ -3,6 +3,7 @@
 #include "backupset/NetworkDriveBackupSetViewController.h"
 
 #include "../foundation_widgets/ScreenshotFolder.h"
+#include "WindowFit.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ TEST_F(NetworkDriveTable, RendersOffscreen)
     const QImage image = widget->grab().toImage();
     EXPECT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(folder.filePath("network-drive-backupset-table.png"), "PNG"));
+    EXPECT_EQ(WindowFit::misdrawnRows(widget).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "LocalBackupTestSupport.h"
+#include "WindowFit.h"
 
 #include "localbackup/LocalBackupLocationWindow.h"
 #include "session/SessionState.h"
@@ -36,6 +37,7 @@ TEST_F(LocalBackupTest, ScreenshotsOfTheSetAndTheLocationWindow)
         const QString path = folder.filePath(QLatin1String(name));
         ASSERT_TRUE(widget->grab().save(path, "PNG")) << path.toStdString();
         EXPECT_EQ(QImage(path).size(), widget->size());
+        EXPECT_EQ(WindowFit::misdrawnRows(widget).join(QLatin1Char('\n')).toStdString(), "") << name;
     };
     save(pane, "local-backup-set.png");
 

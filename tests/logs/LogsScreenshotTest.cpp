@@ -9,6 +9,7 @@
 #include "EventLoopWait.h"
 #include "FakeSession.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 
 #include "foundation/config/ApplicationFile.h"
 #include "platform/PropertyList.h"
@@ -47,6 +48,7 @@ protected:
         QCoreApplication::processEvents();
         const QImage image = view->grab().toImage();
         EXPECT_TRUE(image.save(folder.filePath(name), "PNG"));
+        EXPECT_EQ(WindowFit::misdrawnRows(view).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
         return image;
     }
     LogNode record(int daysAgo, const QString &time, const QString &optype, const QString &name, const QString &status)

@@ -4,6 +4,7 @@
 // guides and the "More ..." chooser.
 
 #include "RestoreTestSupport.h"
+#include "WindowFit.h"
 
 #include "account/DeviceFiles.h"
 #include "account/OVDeviceController.h"
@@ -555,6 +556,7 @@ void keepPicture(QWidget *shown, const QString &name)
     shown->show();
     const QImage picture = shown->grab().toImage();
     ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(WindowFit::misdrawnRows(shown).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
     QTemporaryDir scratch;
     const QString keep = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
     const QString folder = keep.isEmpty() ? scratch.path() : keep;

@@ -1,4 +1,5 @@
 #include "RestoreTestSupport.h"
+#include "WindowFit.h"
 
 #include <QDir>
 #include <QImage>
@@ -26,6 +27,7 @@ TEST_F(RestoreViewTest, RestoresetPanelRendersOffscreen)
     const QImage picture = shown->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(360, 280));
+    EXPECT_EQ(WindowFit::misdrawnRows(shown).join(QLatin1Char('\n')).toStdString(), "");
 
     QTemporaryDir scratch;
     const QString keep = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");

@@ -1,4 +1,5 @@
 #include "RestoreRequestsFixture.h"
+#include "WindowFit.h"
 
 #include "restore/SearchRows.h"
 #include "restore/SearchViewController.h"
@@ -708,6 +709,7 @@ TEST_F(SearchViewTest, SearchViewRendersOffscreen)
         const QImage picture = shown->grab().toImage();
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(QDir(folder).filePath(QString::fromLatin1(name))));
+        EXPECT_EQ(WindowFit::misdrawnRows(shown).join(QLatin1Char('\n')).toStdString(), "") << name;
     };
 
     zarn.script({ZarnStandIn::Run::printing({searchLines(fileNames(1000), 0)}),

@@ -1,4 +1,5 @@
 #include "RestoreRequestsFixture.h"
+#include "WindowFit.h"
 
 #include "restore/TrashDeduplicationViewController.h"
 #include "restore/TrashViewController.h"
@@ -18,6 +19,7 @@ void keepPicture(QWidget *shown, const QString &name)
     const QImage picture = shown->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(900, 560));
+    EXPECT_EQ(WindowFit::misdrawnRows(shown).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
     QTemporaryDir scratch;
     const QString keep = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
     const QString folder = keep.isEmpty() ? scratch.path() : keep;

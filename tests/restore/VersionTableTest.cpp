@@ -1,5 +1,6 @@
 #include "platform/WorkerThreads.h"
 #include "RestoreRequestsFixture.h"
+#include "WindowFit.h"
 
 #include "DriveFixture.h"
 
@@ -279,4 +280,5 @@ TEST_F(VersionTable, VersionTableRendersOffscreen)
     const QImage picture = shown->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(keepScreenshot(picture, QStringLiteral("version-table.png")));
+    EXPECT_EQ(WindowFit::misdrawnRows(shown).join(QLatin1Char('\n')).toStdString(), "");
 }

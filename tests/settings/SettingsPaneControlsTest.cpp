@@ -5,6 +5,7 @@
 #include "SettingsPaneTestSupport.h"
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "../foundation_widgets/ShownWords.h"
+#include "WindowFit.h"
 
 #include "backupset/ExcludeViewController.h"
 #include "settings/NetworkViewController.h"
@@ -346,6 +347,7 @@ TEST_F(SettingsPaneControlsTest, RendersTheSubTabs)
         ASSERT_TRUE(view->grab().save(file, "PNG")) << file.toStdString();
         const QStringList faults = ShownWords::faults(view);
         EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(WindowFit::misdrawnRows(view).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
     };
     pane->loadPrefrences();
     pane->generalSetting();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 void expectRect(const QRectF &actual, const QRectF &expected)
@@ -95,19 +97,69 @@ TEST(CellGeometry, IconAndTextPlaces)
     const double text = 14;
     expectRect(CellGeometry::imageRect(frame, true), QRectF(13, 23, 16, 16));
     EXPECT_TRUE(CellGeometry::imageRect(frame, false).isNull());
-    expectRect(CellGeometry::titleRect(frame, text, true), QRectF(27, 26.3, 181, 24));
+    // The text's line is centred on the icon's middle (31), with or without
+    // an icon.
+    expectRect(CellGeometry::titleRect(frame, text, true), QRectF(27, 24, 181, 24));
     expectRect(CellGeometry::titleRect(frame, text, false), frame);
-    // The drawn text sits low in the row with or without an icon.
-    expectRect(CellGeometry::titleRectRegular(frame, text), QRectF(10, 26.3, 200, 24));
-    EXPECT_EQ(CellGeometry::textOrigin(frame, text, false), QPointF(13, 26.3));
-    EXPECT_EQ(CellGeometry::textOrigin(frame, text, true), QPointF(35, 26.3));
-
-    EXPECT_EQ(CellGeometry::cellSize(QSizeF(100, 20), false), QSizeF(103, 20));
-    EXPECT_EQ(CellGeometry::cellSize(QSizeF(100, 20), true), QSizeF(119, 20));
+    expectRect(CellGeometry::titleRectRegular(frame, text), QRectF(10, 24, 200, 24));
+    EXPECT_EQ(CellGeometry::textOrigin(frame, text, false), QPointF(13, 24));
+    EXPECT_EQ(CellGeometry::textOrigin(frame, text, true), QPointF(35, 24));
 
     EXPECT_TRUE(CellGeometry::hitsContent(frame, QPointF(14, 21), true));
     EXPECT_FALSE(CellGeometry::hitsContent(frame, QPointF(14, 21), false));
     EXPECT_FALSE(CellGeometry::hitsContent(frame, QPointF(40, 21), true));
+}
+
+// At every font a desktop gives and every row a view makes: the text lies in
+// its row, level with the icon's middle, and the icon in the row; a row of
+// the cells' own height holds both with their gaps.
+TEST(CellGeometry, TextLevelWithTheIconInsideItsRow)
+{
+    struct Case {
+        double rowHeight;
+        double textHeight;
+    };
+    const Case cases[] = {{17, 14}, {18, 14}, {20, 17.5}, {24, 14}, {30, 14}, {30, 22}, {26, 22}, {19, 15}, {45, 37}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rowHeight << " high, text " << c.textHeight);
+        const QRectF row(4, 100, 300, c.rowHeight);
+        const QRectF icon = CellGeometry::imageRect(row, true);
+        for (const bool hasImage : {true, false}) {
+            const double top = CellGeometry::textOrigin(row, c.textHeight, hasImage).y();
+            EXPECT_GE(top, row.top());
+            EXPECT_LE(top + c.textHeight, row.bottom());
+            EXPECT_LE(std::abs(top + c.textHeight / 2 - icon.center().y()), 1.0);
+            EXPECT_EQ(CellGeometry::titleRectRegular(row, c.textHeight).top(), top);
+        }
+        EXPECT_EQ(CellGeometry::titleRect(row, c.textHeight, true).top(),
+                  CellGeometry::textOrigin(row, c.textHeight, true).y());
+        EXPECT_GE(icon.top(), row.top());
+        EXPECT_LE(icon.bottom(), row.bottom());
+    }
+
+    struct Height {
+        double text;
+        double row;
+    };
+    // The least row where the font allows it; the icon's side and the
+    // text's line with their gaps where it does not.
+    const Height heights[] = {{10, 18}, {14, 18}, {17.5, 22}, {22, 26}, {37, 41}};
+    for (const Height &h : heights) {
+        SCOPED_TRACE(h.text);
+        EXPECT_EQ(CellGeometry::rowHeight(h.text), h.row);
+        const QRectF row(0, 0, 300, h.row);
+        const double top = CellGeometry::textOrigin(row, h.text, true).y();
+        EXPECT_GE(top, 1.0);
+        EXPECT_LE(top + h.text, h.row - 1.0);
+    }
+    EXPECT_EQ(CellGeometry::cellSize(QSizeF(100, 20), 14, false), QSizeF(103, 20));
+    EXPECT_EQ(CellGeometry::cellSize(QSizeF(100, 14), 14, true), QSizeF(119, 18));
+    EXPECT_EQ(CellGeometry::cellSize(QSizeF(100, 22), 22, true), QSizeF(119, 26));
+
+    // A row lower than the text: centred on the row, the icon kept inside.
+    const QRectF low(0, 50, 300, 12);
+    EXPECT_EQ(CellGeometry::textOrigin(low, 14, true).y(), 49);
+    EXPECT_EQ(CellGeometry::imageRect(low, true).top(), 50);
 }
 
 TEST(CellGeometry, CheckBoxCellPlacesAndClickLimit)

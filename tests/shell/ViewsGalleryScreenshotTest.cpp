@@ -1,5 +1,6 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 
 #include "ui/APopoverViewController.h"
 #include "ui/CustomSlider.h"
@@ -141,6 +142,7 @@ TEST(ViewsGalleryScreenshot, RendersControlsCellsAndHelpBubble)
     ASSERT_TRUE(gallery.grab().save(galleryPath, "PNG")) << galleryPath.toStdString();
     const QImage saved(galleryPath);
     EXPECT_EQ(saved.size(), gallery.size());
+    EXPECT_EQ(WindowFit::misdrawnRows(&gallery).join(QLatin1Char('\n')).toStdString(), "");
     // The tab list's selection block shows in the side-bar blue.
     const QRect selected = tabs->visualItemRect(tabs->item(1));
     const QPoint inBlock = tabs->viewport()->mapTo(&gallery, QPoint(selected.left() + 140, selected.top() + 6));

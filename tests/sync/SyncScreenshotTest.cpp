@@ -1,6 +1,7 @@
 #include "../foundation_widgets/ScreenshotFolder.h"
 #include "../foundation_widgets/ShownWords.h"
 #include "SyncTestSupport.h"
+#include "WindowFit.h"
 
 #include "sync/SelectiveSyncViewController.h"
 
@@ -24,6 +25,7 @@ void save(QWidget *window, const ScreenshotFolder &folder, const QString &name, 
     const QString path = folder.filePath(name);
     ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
     EXPECT_GE(QImage(path).width(), minimumWidth);
+    EXPECT_EQ(WindowFit::misdrawnRows(window).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
     const QStringList faults = ShownWords::faults(window);
     EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include "PrivateSessionBus.h"
 #include "RunTests.h"
+#include "ScreenshotFont.h"
 
 #include "shell/ApplicationStartUp.h"
 
@@ -207,5 +208,6 @@ int main(int argc, char **argv)
     const PrivateSessionBus bus(argc, argv);
     ApplicationStartUp::nameApplication();
     QApplication app(argc, argv);
+    applyScreenshotFontSize();
     return runTests(argc, argv);
 }

@@ -251,6 +251,8 @@ TEST_F(WindowFitRoad, EveryTabFitsTheDefaultWindowAndNamesItsControls)
         EXPECT_TRUE(unnamed.isEmpty()) << "unnamed:\n" << unnamed.join(QLatin1Char('\n')).toStdString();
         const QStringList outside = misplaced(window);
         EXPECT_TRUE(outside.isEmpty()) << "misplaced:\n" << outside.join(QLatin1Char('\n')).toStdString();
+        const QStringList rows = WindowFit::misdrawnRows(window);
+        EXPECT_TRUE(rows.isEmpty()) << "rows:\n" << rows.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "PrivateSessionBus.h"
 #include "RunTests.h"
+#include "ScreenshotFont.h"
 
 #include <QApplication>
 
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
     qunsetenv("XDG_CONFIG_HOME");
     const PrivateSessionBus bus(argc, argv);
     QApplication app(argc, argv);
+    applyScreenshotFontSize();
     return runTests(argc, argv);
 }

@@ -39,7 +39,12 @@ QStringList cutTexts(QWidget *window);
 // One value in two fields side by side (a field and a number box of the
 // same number, say).
 QStringList valuesShownTwice(QWidget *window);
-// Overlaps and cut texts, once the layouts have settled.
+// The rows of the outlines, tables and lists in view, as their cells draw
+// them: a text drawn outside its row, a text off the middle of the icon
+// beside it by more than a few pixels, and a first row whose text lies under
+// the header.
+QStringList misdrawnRows(QWidget *window);
+// Overlaps, cut texts and misdrawn rows, once the layouts have settled.
 QStringList apartAndWhole(QWidget *window);
 // All of the above.
 QStringList problems(QWidget *window);
