@@ -11,6 +11,9 @@
 //                                             "refused: " and why
 //   orvane-shared-files-user daemon-trace LINE... adds each line to the daemon's
 //                                             trace, as the client's own trace writer
+//   orvane-shared-files-user app-trace LINE... adds each line to the application
+//                                             interface trace through the buffered
+//                                             writer, which empties it past its limit
 // The archive is the one the configuration names (ORVANE_RESOURCES_DIR).
 // Exit codes: 0 done, 2 the archive was not read, 3 it was not written.
 
@@ -48,6 +51,12 @@ int run(const QStringList &arguments)
         for (const QString &line : arguments.mid(1))
             HCLogger::logDaemonTrace(line);
         // What the writers left for the event loop, as the application's loop would run it.
+        QCoreApplication::processEvents();
+        return 0;
+    }
+    if (command == QLatin1String("app-trace")) {
+        for (const QString &line : arguments.mid(1))
+            HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, true);
         QCoreApplication::processEvents();
         return 0;
     }
