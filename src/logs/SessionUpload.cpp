@@ -12,6 +12,7 @@
 #include "foundation/net/URLRequest.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileModes.h"
+#include "platform/SharedFiles.h"
 #include "session/OnlineLogController.h"
 #include "session/SessionValues.h"
 
@@ -38,14 +39,8 @@ bool makeFolders(const QString &path)
     return platform::FileModes::makeFolders(QDir::cleanPath(path), platform::FileAccess::Shared);
 }
 
-QByteArray readAll(const QString &path, bool *ok = nullptr)
-{
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    return opened ? file.readAll() : QByteArray();
-}
+// A day's records are a few kilobytes an operation.
+constexpr qint64 kMaxDayFileBytes = 16 * 1024 * 1024;
 
 bool moveFile(const QString &from, const QString &to)
 {
@@ -177,14 +172,26 @@ void SessionUpload::AppendMessageSessionUpload(const QString &record, const QStr
         return;
     }
     const QString dayFile = staging + QLatin1Char('/') + SessionFile(staging);
-    if (!record.isNull()) {
-        bool exists = QFileInfo::exists(dayFile);
-        bool read = true;
-        const QByteArray current = exists ? readAll(dayFile, &read) : QByteArray();
-        if (read && !platform::AtomicFile::write(dayFile, current + record.toUtf8()))
-            SessionValues::trace(QStringLiteral("Session upload: the day's session file could not be written: %1").arg(dayFile));
+    // The staging folder is the account's, in the shared folder: the day's
+    // file is read as every shared file is (never through a link, never
+    // waiting on a FIFO, within a bound), and what cannot be read so is
+    // neither added to nor sent.
+    const platform::SharedFiles::Contents day = platform::SharedFiles::read(dayFile, kMaxDayFileBytes);
+    if (day.status == platform::SharedFiles::Contents::Refused || day.status == platform::SharedFiles::Contents::Failed) {
+        SessionValues::trace(QStringLiteral("Session upload: the day's session file is not used: %1: %2").arg(dayFile, day.reason));
+        return;
     }
-    if (!QFileInfo::exists(dayFile))
+    QByteArray staged = day.bytes;
+    bool isStaged = day.status == platform::SharedFiles::Contents::Read;
+    if (!record.isNull()) {
+        if (platform::AtomicFile::write(dayFile, day.bytes + record.toUtf8())) {
+            staged += record.toUtf8();
+            isStaged = true;
+        } else {
+            SessionValues::trace(QStringLiteral("Session upload: the day's session file could not be written: %1").arg(dayFile));
+        }
+    }
+    if (!isStaged)
         return;
 
     const QString server = QDir::cleanPath(serverFolder);
@@ -197,7 +204,7 @@ void SessionUpload::AppendMessageSessionUpload(const QString &record, const QStr
     log->SetTempSessionFilelocation(temp);
     const QString dayName = QFileInfo(dayFile).fileName();
     if (!platform::AtomicFile::write(temp + device + QLatin1Char('/') + dayName,
-                                     SessionRecord::wrappedSessionXml(readAll(dayFile)))) {
+                                     SessionRecord::wrappedSessionXml(staged))) {
         SessionValues::trace(QStringLiteral("Session upload: the session file could not be copied into %1").arg(temp));
         QDir(temp).removeRecursively();
         return;

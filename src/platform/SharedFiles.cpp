@@ -131,6 +131,15 @@ void reach(const QString &path, Place &place)
     }
 }
 
+// Whether the folder of a named path could be opened, as reach() opens it.
+bool reachFolderOf(const QString &path, Place &place)
+{
+    if (path.isEmpty())
+        return false;
+    reach(path, place);
+    return place.folder.isOpen();
+}
+
 // Why a shared entry found at a name is refused; empty when it is believed.
 QString refusalOf(const struct stat &info)
 {
@@ -400,11 +409,8 @@ bool SharedFiles::replaceFile(const QString &path, const QByteArray &content, mo
 
 bool SharedFiles::append(const QString &path, const QByteArray &content)
 {
-    if (path.isEmpty())
-        return false;
     Place place;
-    reach(path, place);
-    if (!place.folder.isOpen())
+    if (!reachFolderOf(path, place))
         return false;
     const QByteArray name = QFile::encodeName(place.name);
     const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | (place.shared ? O_NOFOLLOW : 0);
@@ -441,6 +447,33 @@ bool SharedFiles::append(const QString &path, const QByteArray &content)
     const QByteArray note =
         QStringLiteral("The trace %1 was replaced, as it could not be added to: %2\n").arg(path, why).toUtf8();
     return replaceFile(path, note + content, 0644, false, false, false, nullptr);
+}
+
+bool SharedFiles::emptyOwnTrace(const QString &path, qint64 maxBytes)
+{
+    Place place;
+    if (!reachFolderOf(path, place))
+        return false;
+    const QByteArray name = QFile::encodeName(place.name);
+    struct stat info {};
+    if (::fstatat(place.folder.get(), name.constData(), &info, place.shared ? AT_SYMLINK_NOFOLLOW : 0) != 0
+        || !S_ISREG(info.st_mode) || info.st_size <= maxBytes)
+        return false;
+    if (info.st_uid != ::geteuid()) {
+        // Another writer's history (the daemon's, another member's) is
+        // theirs to keep.
+        tell(path,
+             QStringLiteral("it holds %1 bytes, more than %2, and another user owns it").arg(info.st_size).arg(maxBytes),
+             Problem::NotEmptied);
+        return false;
+    }
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (place.shared ? O_NOFOLLOW : 0);
+    Descriptor file(::openat(place.folder.get(), name.constData(), flags));
+    // The file as opened decides: another may have taken the name meanwhile.
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || info.st_size <= maxBytes || (place.shared && !isTrustedStatus(info)))
+        return false;
+    return ::ftruncate(file.get(), 0) == 0;
 }
 
 bool SharedFiles::applyMode(int fd, bool secret)

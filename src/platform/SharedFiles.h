@@ -75,6 +75,12 @@ public:
     // left as it is, and the handler hears of it (NotAddedTo). Nothing is
     // written when its folder is missing.
     static bool append(const QString &path, const QByteArray &content);
+    // Empties a trace that holds more than maxBytes, when this user owns
+    // it: the file itself, as opened and checked, keeps its owner and mode.
+    // Another writer's is left whole and the handler hears of it
+    // (NotEmptied). What is not a regular file, or a shared trace that
+    // cannot be believed, is left to the next append, which replaces it.
+    static bool emptyOwnTrace(const QString &path, qint64 maxBytes);
 
     // Gives an open file under the shared folder the shared group and mode
     // 0660 (0600 when secret, or when this user cannot give it the group).
@@ -87,13 +93,14 @@ public:
     // What an entry of that mode is, in words: "a link", "a FIFO", "a folder"...
     static QString entryKind(mode_t mode);
 
-    enum class Problem { Refused, NotWritten, Replaced, NotAddedTo };
+    enum class Problem { Refused, NotWritten, Replaced, NotAddedTo, NotEmptied };
     // Called, on any thread, with each refused or unwritten path and the
     // reason, and with each path where a write replaced what was not a
     // regular file (the reason is then what it was: "a link"); toldByWriter
     // when a writer holding FailureToldByWriter on that thread tells the
-    // user itself. NotAddedTo comes from within a trace's writer, whose
-    // callers may hold locks: the handler writes no trace then and there.
+    // user itself. NotAddedTo and NotEmptied come from within a trace's
+    // writer, whose callers may hold locks: the handler writes no trace
+    // then and there.
     using RefusalHandler =
         std::function<void(const QString &path, const QString &reason, Problem problem, bool toldByWriter)>;
     static void setRefusalHandler(RefusalHandler handler);

@@ -3,6 +3,7 @@
 #include "RsyncDaemon.h"
 #include "TestCertificates.h"
 #include "TestEnvironment.h"
+#include "ServiceTestFiles.h"
 #include "TestFiles.h"
 
 #include "foundation/system/HCUtilityTunnel.h"
@@ -11,6 +12,7 @@
 #include "foundation/config/User.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,12 +44,14 @@ struct TunnelFixture {
                      {QStringLiteral("STunnelPath"), kStunnel}});
     }
     QString file(int number) const { return OVSupportFileManager::ovFileManager()->pathForApplicationFile(number); }
+    // The tunnel's own copy of the pinned root, in the user's private folder.
+    QString rootCopy() const { return env.home() + QStringLiteral("/.orvane/stunnel/ServiceRoot.pem"); }
     QString head() const
     {
         return QStringLiteral("pid=") + file(ApplicationFile::STunnelPIDName)
                + QStringLiteral("\nforeground=yes\nclient=yes\nsocket = r:TCP_NODELAY=1\n[Orvane]\n"
                                 "accept  = 127.0.0.1:43720\nverifyChain = yes\nCAfile = ")
-               + pinnedRoot + QLatin1Char('\n');
+               + rootCopy() + QLatin1Char('\n');
     }
     qint64 pidFromFile() const
     {
@@ -77,6 +82,63 @@ bool processRuns(qint64 pid)
     return pid > 1 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == kStunnel;
 }
 
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The storage server's place: TLS with a certificate under the pinned root.
+struct StorageServer {
+    QSslServer server;
+    bool listens = false;
+    StorageServer()
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificateChain(TestCertificates::shared().serverChain());
+        configuration.setPrivateKey(TestCertificates::shared().serverKey);
+        server.setSslConfiguration(configuration);
+        listens = server.listen(QHostAddress::LocalHost, 10900);
+    }
+    // What reaches the server, decrypted, of bytes written to the tunnel's
+    // local port, until they all came or the tunnel ended the connection
+    // (closed then says so).
+    QByteArray throughTheTunnel(const QByteArray &bytes, bool *closed = nullptr)
+    {
+        QTcpSocket client;
+        const bool connected = waitForCondition([&] {
+            client.abort();
+            client.connectToHost(QHostAddress::LocalHost, 43720);
+            return client.waitForConnected(200);
+        });
+        if (!connected)
+            return QByteArray("<no tunnel>");
+        QByteArray received;
+        QEventLoop loop;
+        QObject::connect(&server, &QSslServer::pendingConnectionAvailable, &loop, [&] {
+            QTcpSocket *accepted = server.nextPendingConnection();
+            QObject::connect(accepted, &QTcpSocket::readyRead, &loop, [&, accepted] {
+                received += accepted->readAll();
+                if (received.size() >= bytes.size())
+                    loop.quit();
+            });
+        });
+        QObject::connect(&client, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+        client.write(bytes);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (closed)
+            *closed = client.state() == QAbstractSocket::UnconnectedState;
+        return received;
+    }
+};
+
 } // namespace
 
 TEST(HCUtilityTunnel, ConfigurationTextForEachProxyCase)
@@ -105,8 +167,11 @@ TEST(HCUtilityTunnel, ConfigurationTextForEachProxyCase)
     };
     for (const Case &c : cases) {
         QString error;
-        EXPECT_EQ(HCUtility::stunnelConfigurationText(server, c.proxy, &error), f.head() + c.expectedEnd) << c.name;
+        QByteArray checked;
+        EXPECT_EQ(HCUtility::stunnelConfigurationText(server, c.proxy, &error, &checked), f.head() + c.expectedEnd) << c.name;
         EXPECT_TRUE(error.isEmpty()) << c.name;
+        // The bytes the tunnel's copy is to hold: the pinned root as checked.
+        EXPECT_EQ(checked, contents(f.pinnedRoot)) << c.name;
     }
     EXPECT_EQ(HCUtility::stunnelConfigurationText(QStringLiteral("10.1.2.3"), {}),
               f.head() + QStringLiteral("checkIP = 10.1.2.3\nconnect = 10.1.2.3:10900\n"));
@@ -154,13 +219,7 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
     User *user = User::sharedUser();
     user->setZarnServerIP(QStringLiteral("127.0.0.1"));
 
-    // The storage server's place: TLS with a certificate under the pinned root.
-    QSslConfiguration serverConfiguration = QSslConfiguration::defaultConfiguration();
-    serverConfiguration.setLocalCertificateChain(TestCertificates::shared().serverChain());
-    serverConfiguration.setPrivateKey(TestCertificates::shared().serverKey);
-    QSslServer storage;
-    storage.setSslConfiguration(serverConfiguration);
-    const bool storageListens = storage.listen(QHostAddress::LocalHost, 10900);
+    StorageServer storage;
 
     ASSERT_TRUE(waitUntilLoopbackFree(43720, kEventWaitMs));
     HCUtility::launchStunnel(user);
@@ -168,32 +227,16 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
     const qint64 firstPid = f.pidFromFile();
     EXPECT_EQ(QFileInfo(f.file(ApplicationFile::STunnelConfName)).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // The tunnel reads the user's own copy of the root that was checked.
+    EXPECT_TRUE(contents(f.file(ApplicationFile::STunnelConfName)).contains("CAfile = " + QFile::encodeName(f.rootCopy()) + '\n'));
+    EXPECT_EQ(contents(f.rootCopy()), contents(f.pinnedRoot));
+    EXPECT_EQ(modeOf(f.rootCopy()), 0600u);
+    EXPECT_EQ(modeOf(QFileInfo(f.rootCopy()).path()), 0700u);
 
-    QTcpSocket client;
-    ASSERT_TRUE(waitForCondition([&] {
-        client.abort();
-        client.connectToHost(QHostAddress::LocalHost, 43720);
-        return client.waitForConnected(200);
-    }));
-
-    if (storageListens) {
-        // Bytes written to the local port arrive, decrypted, at the server.
-        QByteArray received;
-        QEventLoop loop;
-        QObject::connect(&storage, &QSslServer::pendingConnectionAvailable, &loop, [&] {
-            QTcpSocket *accepted = storage.nextPendingConnection();
-            QObject::connect(accepted, &QTcpSocket::readyRead, &loop, [&, accepted] {
-                received += accepted->readAll();
-                if (received.size() >= 5)
-                    loop.quit();
-            });
-        });
-        client.write("hello");
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        EXPECT_EQ(received, QByteArray("hello"));
+    // Bytes written to the local port arrive, decrypted, at the server.
+    if (storage.listens) {
+        EXPECT_EQ(storage.throughTheTunnel("hello"), QByteArray("hello"));
     }
-    client.abort();
 
     // A second launch ends the first tunnel before starting its own.
     HCUtility::launchStunnel(user);
@@ -203,32 +246,19 @@ TEST(HCUtilityTunnel, RealStunnelStartsOnLoopbackAndStopsByPid)
 
     EXPECT_TRUE(HCUtility::terminateStunnel());
     EXPECT_TRUE(waitForCondition([&] { return !processRuns(secondPid); }));
+    // The copy goes with the tunnel.
+    EXPECT_FALSE(QFileInfo::exists(f.rootCopy()));
 
-    if (!storageListens)
+    if (!storage.listens)
         return;
     // Pinned to another root, the tunnel refuses the same server.
     QFile::remove(f.pinnedRoot);
     writeTestFile(f.pinnedRoot, TestCertificates::shared().forgedRoot.toPem());
     HCUtility::launchStunnel(user);
     ASSERT_TRUE(waitForCondition([&] { return processRuns(f.pidFromFile()); }));
-    QTcpSocket refused;
-    ASSERT_TRUE(waitForCondition([&] {
-        refused.abort();
-        refused.connectToHost(QHostAddress::LocalHost, 43720);
-        return refused.waitForConnected(200);
-    }));
-    QByteArray received;
-    QEventLoop loop;
-    QObject::connect(&storage, &QSslServer::pendingConnectionAvailable, &loop, [&] {
-        QTcpSocket *accepted = storage.nextPendingConnection();
-        QObject::connect(accepted, &QTcpSocket::readyRead, &loop, [&, accepted] { received += accepted->readAll(); });
-    });
-    QObject::connect(&refused, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    refused.write("secret");
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    EXPECT_EQ(refused.state(), QAbstractSocket::UnconnectedState);
-    EXPECT_TRUE(received.isEmpty());
+    bool closed = false;
+    EXPECT_TRUE(storage.throughTheTunnel("secret", &closed).isEmpty());
+    EXPECT_TRUE(closed);
     EXPECT_TRUE(HCUtility::terminateStunnel());
 }
 
@@ -264,4 +294,66 @@ TEST(HCUtilityTunnel, StalePidFileNamingAnotherProgramIsLeftAlone)
     EXPECT_FALSE(HCUtility::terminateStunnel());
     QFile::remove(f.file(ApplicationFile::STunnelPIDName));
     EXPECT_FALSE(HCUtility::terminateStunnel());
+}
+
+// The shared folder lets any member rename "Certificates" and put a folder
+// of his own in its place. Done after the root was checked and before the
+// tunnel reads its settings (here by the program that starts stunnel), the
+// swap does not reach the tunnel: it verifies the server with the bytes that
+// were checked, from the user's own copy.
+TEST(HCUtilityTunnel, ASwapOfTheCertificatesAfterTheCheckDoesNotReachTheTunnel)
+{
+    const auto portsLock = FixedPortsLock::shared();
+    ASSERT_TRUE(portsLock->held()) << portsLock->whyNotHeld();
+    TunnelFixture f;
+    const QString certificates = f.env.appRoot() + QStringLiteral("/Certificates");
+    const QString pinned = certificates + QStringLiteral("/ServiceRoot.pem");
+    ASSERT_TRUE(QDir().mkpath(certificates));
+    ASSERT_TRUE(TestCertificates::shared().writeRootPem(pinned));
+    ASSERT_EQ(::chmod(QFile::encodeName(certificates).constData(), 02750), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pinned).constData(), 0644), 0);
+    const QString forged = f.env.root() + QStringLiteral("/forged.pem");
+    writeTestFile(forged, TestCertificates::shared().forgedRoot.toPem());
+    const QString starter = f.env.root() + QStringLiteral("/stunnel-after-a-swap");
+    writeTestFile(starter, QStringLiteral("#!/bin/sh\nmv '%1' '%1.moved' && mkdir '%1' && cp '%2' '%1/ServiceRoot.pem' || exit 9\n"
+                                          "exec %3 \"$@\"\n")
+                               .arg(certificates, forged, kStunnel)
+                               .toUtf8());
+    ASSERT_EQ(::chmod(QFile::encodeName(starter).constData(), 0755), 0);
+    f.env.setKeys({{QStringLiteral("PinnedRootCertificatePath"), pinned}, {QStringLiteral("STunnelPath"), starter}});
+    User::sharedUser()->setZarnServerIP(QStringLiteral("127.0.0.1"));
+    StorageServer storage;
+    ASSERT_TRUE(storage.listens);
+    ASSERT_TRUE(waitUntilLoopbackFree(43720, kEventWaitMs));
+
+    HCUtility::launchStunnel(User::sharedUser());
+    const QString configuration = f.file(ApplicationFile::STunnelConfName);
+    ASSERT_TRUE(waitForCondition([&] { return processRuns(f.pidFromFile()); }));
+    EXPECT_EQ(contents(pinned), TestCertificates::shared().forgedRoot.toPem()) << "the swap did not happen";
+    EXPECT_EQ(storage.throughTheTunnel("hello"), QByteArray("hello"));
+
+    // The starter is not stunnel itself, so the stop leaves the process to
+    // the test; the copy goes all the same.
+    HCUtility::terminateStunnel();
+    for (const qint64 pid : StunnelServer::tunnelsRunning(configuration))
+        ::kill(pid_t(pid), SIGKILL);
+    EXPECT_FALSE(QFileInfo::exists(f.rootCopy()));
+}
+
+// The copy is the user's alone: in a folder others may change, no tunnel
+// is started and no copy is left.
+TEST(HCUtilityTunnel, NoTunnelWhereItsCopyWouldNotBePrivate)
+{
+    TunnelFixture f;
+    f.env.setKey(QStringLiteral("STunnelPath"), QStringLiteral("/bin/true"));
+    ServiceTestFiles::prepareTraceFolder();
+    const QString folder = QFileInfo(f.rootCopy()).path();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    User::sharedUser()->setZarnServerIP(QStringLiteral("127.0.0.1"));
+    HCUtility::launchStunnel(User::sharedUser());
+    EXPECT_FALSE(QFileInfo::exists(f.rootCopy()));
+    EXPECT_FALSE(QFileInfo::exists(f.file(ApplicationFile::STunnelConfName)));
+    const QString trace = ServiceTestFiles::appInterfaceTrace();
+    EXPECT_TRUE(trace.contains(QStringLiteral("STunnel not started: ") + folder)) << trace.toStdString();
 }

@@ -411,6 +411,37 @@ TEST_F(SessionUploadTest, DayRecordsGoToTheDayOfTheirTime)
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains("Session record not added"));
 }
 
+// The staging folder is the account's, in the shared folder, where another
+// member may have put a link or a FIFO under the day's file name: neither is
+// read through, added to or sent, and staging does not wait on the FIFO.
+TEST_F(SessionUploadTest, ADaysFileThatIsNoFileIsNeitherReadThroughNorSent)
+{
+    const QString secret = env.home() + "/secret.txt";
+    ASSERT_TRUE(platform::AtomicFile::write(secret, "the user's own words", platform::FileAccess::Secret));
+    ASSERT_TRUE(QDir().mkpath(staging()));
+    const QString planted = staging() + "/12-14-2026_12142026090000.xml";
+    const int runs = zarn.received().size();
+    const auto stage = [&] {
+        logs.sessionLogsUploadWithOperationsDetails({{"opType", "Delete"}});
+        EXPECT_TRUE(upload->waitForDone(kEventWaitMs));
+    };
+
+    ASSERT_TRUE(QFile::link(secret, planted));
+    stage();
+    ASSERT_TRUE(QFileInfo(planted).isSymLink());
+    EXPECT_EQ(readAll(secret), "the user's own words");
+    EXPECT_EQ(zarn.received().size(), runs);
+    EXPECT_EQ(QDir(staging()).entryList({"TEMP*"}, QDir::Dirs), QStringList());
+
+    ASSERT_TRUE(QFile::remove(planted));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(planted).constData(), 0660), 0);
+    stage();
+    EXPECT_EQ(zarn.received().size(), runs);
+    HCBackupProgressLogger::progressLogger()->flushAll();
+    EXPECT_EQ(ServiceTestFiles::appInterfaceTrace().count("the day's session file is not used: " + planted), 2)
+        << ServiceTestFiles::appInterfaceTrace().toStdString();
+}
+
 TEST_F(SessionUploadTest, TheBackupSummaryGoesOutOnAWorker)
 {
     WebServiceStandIn server;

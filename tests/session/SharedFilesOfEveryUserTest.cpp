@@ -208,6 +208,59 @@ TEST_F(SharedFilesOfEveryUser, TheDaemonsOwnTraceKeepsItsHistoryAndOwnerWhatever
     EXPECT_EQ(statusOf(daemonTrace).st_uid, 0u);
 }
 
+// The application interface trace is emptied past its size limit, but only
+// by the user who owns it: another writer's (root's, another member's) keeps
+// every byte, its owner and its mode, and the run says so once.
+TEST_F(SharedFilesOfEveryUser, AnotherWritersTraceOverItsLimitIsLeftWholeAndSaidOnce)
+{
+    const QString trace = env.appRoot() + QStringLiteral("/Logs/AppInterfaceTrace.log");
+    const gid_t shared = ::getgrnam("orvaneshare")->gr_gid;
+    const QByteArray history(600000, 'h');
+    const auto plant = [&](uid_t owner, mode_t mode) {
+        QFile::remove(trace);
+        QFile file(trace);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(history), history.size());
+        file.close();
+        ASSERT_EQ(::chown(QFile::encodeName(trace).constData(), owner, shared), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(trace).constData(), mode), 0);
+    };
+    const QString said = QStringLiteral("The trace %1 ").arg(trace);
+    struct Case {
+        const char *name;
+        uid_t owner;
+        mode_t mode;
+        bool addedTo;
+    };
+    const Case cases[] = {
+        {"root's, which members may read", 0, 0644, false},
+        {"root's, which members may add to", 0, 0660, true},
+        {"another member's", ann->uid, 0660, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plant(c.owner, c.mode);
+        const OtherAccounts::Run run = as(*bob, {"app-trace", "first line", "second line"});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.count(said), 1) << run.standardError.toStdString();
+        EXPECT_FALSE(run.standardError.contains(QStringLiteral("The shared file"))) << run.standardError.toStdString();
+        const QByteArray kept = readAll(trace);
+        EXPECT_TRUE(kept.startsWith(history)) << kept.size();
+        EXPECT_EQ(kept.contains("second line"), c.addedTo) << kept.size();
+        const struct stat status = statusOf(trace);
+        EXPECT_EQ(status.st_uid, c.owner);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+    }
+
+    // Its owner's run empties it, and it stays his.
+    const OtherAccounts::Run own = as(*ann, {"app-trace", "third line"});
+    EXPECT_EQ(own.exitCode, 0) << own.standardError.toStdString();
+    EXPECT_FALSE(own.standardError.contains(said)) << own.standardError.toStdString();
+    EXPECT_EQ(QFileInfo(trace).size(), 0);
+    EXPECT_EQ(statusOf(trace).st_uid, ann->uid);
+    EXPECT_EQ(statusOf(trace).st_mode & 07777, 0660u);
+}
+
 TEST_F(SharedFilesOfEveryUser, TheServicesRootIsOneNoMemberCanReplace)
 {
     // The installation puts the service's root where the peers read it, as root's own.

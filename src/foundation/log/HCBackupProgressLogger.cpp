@@ -8,13 +8,15 @@
 #include "foundation/log/LogLines.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/core/writeToFile.h"
-#include "platform/AtomicFile.h"
+#include "platform/SharedFiles.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -195,9 +197,12 @@ void HCBackupProgressLogger::postRequestTraceFlush(const QString &text, bool flu
 void HCBackupProgressLogger::clearLogs(const QString &path)
 {
     // The size first: it is one attribute read, the setting a file parse.
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > kMaxTraceFileSize && !HCUtility::shouldRetainLogs())
-        platform::AtomicFile::write(path, QByteArray());
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || info.st_size <= kMaxTraceFileSize
+        || HCUtility::shouldRetainLogs())
+        return;
+    // Only this user's own trace: another writer's keeps its history.
+    platform::SharedFiles::emptyOwnTrace(path, kMaxTraceFileSize);
 }
 
 void HCBackupProgressLogger::writeUsingMainThread()

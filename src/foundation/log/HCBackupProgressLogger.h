@@ -36,7 +36,8 @@ public:
 
     // A buffer is written once it holds this many UTF-16 units.
     static constexpr qsizetype kFlushThreshold = 51200;
-    // The application-interface trace is emptied once it exceeds this size.
+    // The application-interface trace is emptied once it exceeds this size,
+    // when this user owns it.
     static constexpr qint64 kMaxTraceFileSize = 512000;
 
 private:

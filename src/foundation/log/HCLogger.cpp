@@ -4,6 +4,7 @@
 #include "foundation/log/LogLines.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/core/writeToFile.h"
+#include "platform/SharedFiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -126,7 +127,9 @@ void HCLogger::writeSessionLogToFile(const QString &text, const QString &path)
 
 void HCLogger::clearErrorLogForScheduledBackup()
 {
-    QFile::remove(keyPath("ErrorLogOfSchedulerFilePath"));
+    // The log lies in the shared folder: emptied when it is this user's,
+    // another writer's left whole.
+    platform::SharedFiles::emptyOwnTrace(keyPath("ErrorLogOfSchedulerFilePath"), 0);
 }
 
 void HCLogger::writeErrorMessageForScheduledBackup(const QString &message)

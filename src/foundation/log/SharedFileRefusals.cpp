@@ -33,8 +33,9 @@ struct Told {
     // then says it was replaced, and no second one follows.
     QHash<QString, QString> pendingReplaced;
     QSet<QString> replacedTold;
-    // Other writers' traces this user may not add to, said once a run.
-    QSet<QString> notAddedTo;
+    // Other writers' traces this user may neither add to nor empty, each
+    // said once a run.
+    QSet<QString> leftAsTheyAre;
     // Files the user has heard cannot be read or saved, from a notice or
     // from the writer that met the failure.
     QSet<QString> toldUnusable;
@@ -46,19 +47,22 @@ Told &told()
     return instance;
 }
 
-// Another writer's trace this user may not add to: said once a run, and
-// nobody is asked to do anything about it. The trace writer that met it
-// holds its locks, so the line is written from the event loop afterwards.
-void traceNotAddedTo(const QString &path, const QString &reason)
+// Another writer's trace this user may not add to, or may not empty past
+// its size limit: said once a run, whichever comes first, and nobody is
+// asked to do anything about it. The trace writer that met it holds its
+// locks, so the line is written from the event loop afterwards.
+void traceLeftAsItIs(const QString &path, const QString &reason, Problem problem)
 {
     {
         QMutexLocker locker(&told().lock);
-        if (told().notAddedTo.contains(path))
+        if (told().leftAsTheyAre.contains(path))
             return;
-        told().notAddedTo.insert(path);
+        told().leftAsTheyAre.insert(path);
     }
-    const QString line =
-        QStringLiteral("The trace %1 could not be added to and is left as it is: %2").arg(path, reason);
+    const QString line = (problem == Problem::NotEmptied
+                              ? QStringLiteral("The trace %1 is not emptied and is left as it is: %2")
+                              : QStringLiteral("The trace %1 could not be added to and is left as it is: %2"))
+                             .arg(path, reason);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     if (QCoreApplication *application = QCoreApplication::instance())
         QMetaObject::invokeMethod(
@@ -174,8 +178,8 @@ void install()
 {
     platform::SharedFiles::setRefusalHandler(
         [](const QString &path, const QString &reason, Problem problem, bool toldByWriter) {
-            if (problem == Problem::NotAddedTo)
-                traceNotAddedTo(path, reason);
+            if (problem == Problem::NotAddedTo || problem == Problem::NotEmptied)
+                traceLeftAsItIs(path, reason, problem);
             else if (problem == Problem::Replaced)
                 tellReplaced(path, reason);
             else

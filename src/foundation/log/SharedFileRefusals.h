@@ -9,8 +9,8 @@
 // message for the user, for each file and reason (each file not written,
 // each file replaced) once per run. What a writer tells the user itself is
 // traced only, and so is another writer's trace this user may not add to
-// (once per run, from the event loop: the trace writer that meets it holds
-// locks).
+// or empty past its size limit (once per run, from the event loop: the
+// trace writer that meets it holds locks).
 namespace SharedFileRefusals {
 
 // The in-process notice; its user information holds "Path", "Reason",

@@ -10,6 +10,7 @@
 #include "platform/FileTrust.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -133,6 +134,14 @@ qint64 pidFromFile()
     return ok ? pid : 0;
 }
 
+// The tunnel's own copy of the pinned root, in the user's private folder;
+// empty when the configuration names no absolute path.
+QString rootCopyPath()
+{
+    const QString path = TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("STunnelCAFileName")));
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
 bool terminateLocked()
 {
     // A stale pid file may name an unrelated process by now.
@@ -142,7 +151,31 @@ bool terminateLocked()
     bool stopped = stopTunnelProcess(launched, stunnel);
     if (written != launched)
         stopped = stopTunnelProcess(written, stunnel) || stopped;
+    // stunnel read its copy of the root when it started; the copy goes with it.
+    const QString copy = rootCopyPath();
+    if (!copy.isEmpty())
+        QFile::remove(copy);
     return stopped;
+}
+
+// Hands the tunnel the root that was checked: written to the user's own
+// copy, by rename, where nobody else can change it before stunnel reads it.
+// The shared folder's "Certificates" can be renamed and replaced by any
+// member between the check and the tunnel's own read of the path. False,
+// with the reason, when the copy cannot be made private.
+bool writeRootCopy(const QString &copy, const QByteArray &checkedRoot, QString *error)
+{
+    QString why;
+    if (!platform::AtomicFile::write(copy, checkedRoot, platform::FileAccess::Secret, &why)) {
+        *error = QStringLiteral("the certificate copy %1 could not be written: %2").arg(copy, why);
+        return false;
+    }
+    if (!platform::FileTrust::isProtectedFromOthers(copy, &why)) {
+        QFile::remove(copy);
+        *error = QStringLiteral("%1 is not this user's alone (%2)").arg(QFileInfo(copy).path(), why);
+        return false;
+    }
+    return true;
 }
 
 QString refuse(QString *error, const QString &why)
@@ -155,21 +188,22 @@ QString refuse(QString *error, const QString &why)
 } // namespace
 
 QString HCUtility::stunnelConfigurationText(const QString &storageServer, const QVariantMap &proxySettings,
-                                            QString *error)
+                                            QString *error, QByteArray *checkedRoot)
 {
     if (!isValidHost(storageServer))
         return refuse(error, QStringLiteral("the storage server is not a valid host"));
     const QString pinnedRoot =
         TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("PinnedRootCertificatePath")));
-    if (!isSingleLine(pinnedRoot))
-        return refuse(error, QStringLiteral("no pinned root certificate to verify the server with"));
-    // The tunnel reads the file itself: only one no other user can have put there.
+    // Only a root no other user can have put there.
     QString why;
     const std::optional<QByteArray> anchor = platform::FileTrust::readAnchorFile(pinnedRoot, &why);
     if (!anchor || QSslCertificate::fromData(*anchor, QSsl::Pem).isEmpty())
         return refuse(error, QStringLiteral("no pinned root certificate to verify the server with: %1")
                                  .arg(anchor ? QStringLiteral("%1 holds no certificate").arg(pinnedRoot)
                                              : QStringLiteral("%1 is not used, as %2").arg(pinnedRoot, why)));
+    const QString rootCopy = rootCopyPath();
+    if (rootCopy.isEmpty() || !isSingleLine(rootCopy))
+        return refuse(error, QStringLiteral("no usable path for the tunnel's copy of the pinned root certificate"));
     const QString pidFile = applicationFile(ApplicationFile::STunnelPIDName);
     if (pidFile.isEmpty() || !isSingleLine(pidFile))
         return refuse(error, QStringLiteral("no usable pid file path"));
@@ -177,8 +211,9 @@ QString HCUtility::stunnelConfigurationText(const QString &storageServer, const 
     QString text = QStringLiteral("pid=") + pidFile
                    + QStringLiteral("\nforeground=yes\nclient=yes\nsocket = r:TCP_NODELAY=1\n[Orvane]\naccept  = ")
                    + kAcceptAddress + QLatin1Char('\n');
-    // The server must present a chain ending in the pinned root, for its name.
-    text += QStringLiteral("verifyChain = yes\nCAfile = ") + pinnedRoot + QLatin1Char('\n');
+    // The server must present a chain ending in the pinned root, for its
+    // name; the tunnel reads the root from the user's own copy.
+    text += QStringLiteral("verifyChain = yes\nCAfile = ") + rootCopy + QLatin1Char('\n');
     text += (isIpAddress(storageServer) ? QStringLiteral("checkIP = ") : QStringLiteral("checkHost = "))
             + storageServer + QLatin1Char('\n');
 
@@ -203,6 +238,8 @@ QString HCUtility::stunnelConfigurationText(const QString &storageServer, const 
         lastKey = QStringLiteral("protocolHost");
     }
     text += QStringLiteral("%1 = %2:%3\n").arg(lastKey, storageServer, kServerPort);
+    if (checkedRoot)
+        *checkedRoot = *anchor;
     return text;
 }
 
@@ -219,8 +256,9 @@ void HCUtility::launchStunnel(User *user)
     const QString server = user ? user->ZarnServerIP() : QString();
     const QVariantMap proxy = platform::PropertyList::readDictionary(applicationFile(ApplicationFile::ProxySetting));
     QString error;
-    const QString configuration = stunnelConfigurationText(server, proxy, &error);
-    if (configuration.isNull()) {
+    QByteArray checkedRoot;
+    const QString configuration = stunnelConfigurationText(server, proxy, &error, &checkedRoot);
+    if (configuration.isNull() || !writeRootCopy(rootCopyPath(), checkedRoot, &error)) {
         trace(QStringLiteral("STunnel not started: ") + error);
         return;
     }
@@ -228,6 +266,7 @@ void HCUtility::launchStunnel(User *user)
     // The file may carry the proxy password in clear.
     if (!platform::AtomicFile::write(configurationFile, configuration.toUtf8(), platform::FileAccess::Secret)) {
         trace(QStringLiteral("STunnel not started: the configuration could not be written"));
+        QFile::remove(rootCopyPath());
         return;
     }
     QProcess tunnel;
@@ -236,8 +275,10 @@ void HCUtility::launchStunnel(User *user)
     tunnel.setStandardOutputFile(QProcess::nullDevice());
     tunnel.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (tunnel.startDetached(&pid))
+    if (tunnel.startDetached(&pid)) {
         launchedPid() = pid;
-    else
+    } else {
         trace(QStringLiteral("STunnel could not be started"));
+        QFile::remove(rootCopyPath());
+    }
 }

@@ -157,6 +157,17 @@ QString likeContains(const QString &text)
     return u'%' + likeEscaped(text) + u'%';
 }
 
+QString exactName(const char *column, const char *parameter)
+{
+    return QStringLiteral("(%1 = %2 AND %1 = %2 COLLATE BINARY)").arg(QLatin1String(column), QLatin1String(parameter));
+}
+
+QString exactPrefix(const char *column, const char *likeParameter, const char *prefixParameter)
+{
+    return QStringLiteral("(%1 LIKE %2 ESCAPE '\\' AND substr(%1, 1, length(%3)) = %3 COLLATE BINARY)")
+        .arg(QLatin1String(column), QLatin1String(likeParameter), QLatin1String(prefixParameter));
+}
+
 QString defaultDateText(const QDateTime &date)
 {
     return QLocale::c().toString(date.toUTC(), QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");

@@ -45,6 +45,18 @@ QString likePrefix(const QString &text);
 QString likeContains(const QString &text);
 QString likeEscaped(const QString &text);
 
+// The drive databases' names collate without case (a schema the daemon
+// shares), and here two names that differ only by case are two names. A
+// statement that picks rows by name or by folder compares exactly: these
+// fragments keep the case-blind test, which the name indexes serve, and add
+// the exact one. Each parameter is a named one (":folder"), bound once
+// however often it appears.
+// "(COLUMN = PARAMETER AND COLUMN = PARAMETER COLLATE BINARY)"
+QString exactName(const char *column, const char *parameter);
+// COLUMN starts with the text of PREFIX: LIKE with likePrefix(PREFIX) bound
+// to LIKEPARAMETER, and the exact leading characters.
+QString exactPrefix(const char *column, const char *likeParameter, const char *prefixParameter);
+
 // "2024-05-01 10:20:30 +0000": the default text form of a date, in UTC and
 // the C locale.
 QString defaultDateText(const QDateTime &date);

@@ -447,6 +447,20 @@ bool LocalOVDatabaseWrapper::insertFolderRow(SqlCipherDatabase &db, const QStrin
     return db.executeUpdate(kInsertFolder, {storedFolderName(path), date, size, level});
 }
 
+LocalOVDatabaseWrapper::FolderRow LocalOVDatabaseWrapper::folderRow(SqlCipherDatabase &db, const QString &path)
+{
+    // The look-up ignores case, so that a folder named otherwise is found
+    // and told apart: it is another folder, not this one.
+    FolderRow row;
+    const QString stored = storedFolderName(path);
+    SqlCipherResultSet ids = db.executeQuery(QStringLiteral("SELECT dirid, NAME FROM hcFolder WHERE NAME = ?"), {stored});
+    while (ids.next()) {
+        row.id = ids.longLongIntForColumnIndex(0);
+        row.isOther = ids.stringForColumnIndex(1) != stored;
+    }
+    return row;
+}
+
 bool LocalOVDatabaseWrapper::updateMasterDatabaseWorkerMainDBNameError(const QString &folder, const QString &name,
                                                                        QString *)
 {
@@ -463,7 +477,6 @@ bool LocalOVDatabaseWrapper::updateMasterDatabaseWorkerMainDBNameError(const QSt
     }
     const QString fileInsert = insertFileStatement();
     const QString select = QStringLiteral("SELECT * FROM FILE_TABLE_TEMP WHERE OPERATION_TYPE = ? order by FILEPATH");
-    const QString folderLookup = QStringLiteral("SELECT dirid, NAME FROM hcFolder WHERE NAME = ?");
     int counter = 0;
 
     {
@@ -486,15 +499,9 @@ bool LocalOVDatabaseWrapper::updateMasterDatabaseWorkerMainDBNameError(const QSt
                     if (!inserted)
                         break;
                 }
-                folderId = -1;
-                folderIsOther = false;
-                SqlCipherResultSet ids = master.executeQuery(folderLookup, {storedFolderName(parent)});
-                while (ids.next()) {
-                    folderId = ids.longLongIntForColumnIndex(0);
-                    // The lookup ignores case: a folder named otherwise is
-                    // another folder, not this one.
-                    folderIsOther = ids.stringForColumnIndex(1) != storedFolderName(parent);
-                }
+                const FolderRow row = folderRow(master, parent);
+                folderId = row.id;
+                folderIsOther = row.isOther;
                 previousFolder = parent;
             }
             pace(&counter);
@@ -534,18 +541,19 @@ bool LocalOVDatabaseWrapper::updateMasterDatabaseWorkerMainDBNameError(const QSt
                 continue;
             }
             // Already there: bring it up to date; a first version keeps the
-            // stored version number.
+            // stored version number. The folder's id finds its rows; the
+            // name is compared exactly.
             if (version == 1)
                 master.executeUpdate(QStringLiteral("UPDATE hcfile SET FILE_LMD=?,FILE_SIZE=?,BKSET_LMD=?,SYNC_DATE=?,"
                                                     "BACKUP_STATUS=?,BKSET_NAME=?,THUMB=?,FOLDER_ID=?,MPC=?,ENC_NAME=? "
-                                                    "WHERE NAME = ? AND DIRID=?"),
-                                     {lmd, size, na, na, one, set, thumb, folderIdentifier, mpc, encName, fileName, folderId});
+                                                    "WHERE DIRID = ? AND NAME = ? COLLATE BINARY"),
+                                     {lmd, size, na, na, one, set, thumb, folderIdentifier, mpc, encName, folderId, fileName});
             else
                 master.executeUpdate(QStringLiteral("UPDATE hcfile SET FILE_LMD=?,FILE_SIZE=?,FILE_OR_FOLDER=?,BKSET_LMD=?,"
                                                     "SYNC_DATE=?,BACKUP_STATUS=?,BKSET_NAME=?,THUMB=?,FOLDER_ID=?,MPC=?,"
-                                                    "ENC_NAME=? WHERE NAME = ? AND DIRID=?"),
-                                     {lmd, size, version, na, na, one, set, thumb, folderIdentifier, mpc, encName, fileName,
-                                      folderId});
+                                                    "ENC_NAME=? WHERE DIRID = ? AND NAME = ? COLLATE BINARY"),
+                                     {lmd, size, version, na, na, one, set, thumb, folderIdentifier, mpc, encName, folderId,
+                                      fileName});
         }
     }
     {
@@ -557,16 +565,18 @@ bool LocalOVDatabaseWrapper::updateMasterDatabaseWorkerMainDBNameError(const QSt
             if (path.isEmpty())
                 continue;
             if (path.endsWith(u'/')) {
-                // The folder, every folder below it and their files; the
-                // pattern takes "_" and "%" in names literally.
-                const QString pattern = likePrefix(u'\'' + path);
-                if (master.executeUpdate(QStringLiteral("DELETE FROM hcfile WHERE DIRID IN (select hcfolder.dirid from "
-                                                        "hcfolder where hcfolder.name LIKE ? ESCAPE '\\')"),
-                                         {pattern}))
-                    master.executeUpdate(QStringLiteral("DELETE FROM hcfolder WHERE NAME LIKE ? ESCAPE '\\'"), {pattern});
+                // The folder, every folder below it and their files, named
+                // exactly so; the pattern takes "_" and "%" in names literally.
+                const QString prefix = u'\'' + path;
+                const QString subtree = exactPrefix("NAME", ":pattern", ":prefix");
+                if (master.executeUpdate(QStringLiteral("DELETE FROM hcfile WHERE DIRID IN (SELECT DIRID FROM hcfolder WHERE ")
+                                             + subtree + u')',
+                                         {likePrefix(prefix), prefix}))
+                    master.executeUpdate(QStringLiteral("DELETE FROM hcfolder WHERE ") + subtree, {likePrefix(prefix), prefix});
             } else {
-                master.executeUpdate(QStringLiteral("DELETE FROM hcfile WHERE NAME = ? AND DIRID=(select DIRID  from "
-                                                    "hcfolder where NAME = ?)"),
+                master.executeUpdate(QStringLiteral("DELETE FROM hcfile WHERE NAME = :name COLLATE BINARY AND DIRID = "
+                                                    "(SELECT DIRID FROM hcfolder WHERE ")
+                                         + exactName("NAME", ":folder") + u')',
                                      {u'\'' + lastComponent(path) + u'\'', storedFolderName(parentOf(path))});
             }
         }

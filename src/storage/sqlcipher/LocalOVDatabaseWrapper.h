@@ -134,6 +134,13 @@ private:
     QString insertFileStatement() const;
     bool insertFolderRow(SqlCipherDatabase &db, const QString &path, const QVariant &date, const QVariant &size,
                          const QVariant &level);
+    // The row of a folder: its id (-1 when it has none), and whether the
+    // row found is another folder's, named like it but for case.
+    struct FolderRow {
+        qint64 id = -1;
+        bool isOther = false;
+    };
+    static FolderRow folderRow(SqlCipherDatabase &db, const QString &path);
     void pace(int *counter) const;
     LocalDBQueryDelegate *delegate() const;
     void finish(const QVariant &output);

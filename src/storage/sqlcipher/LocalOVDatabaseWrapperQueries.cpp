@@ -18,19 +18,36 @@ const QString kStoredNameHead = QStringLiteral(
     "SELECT hcfile.MPC,hcfile.FOLDER_ID, hcfile.FILE_SIZE, hcfile.FILE_LMD, hcfile.FILE_OR_FOLDER ,hcfile.ENC_NAME from "
     "hcfile where ");
 
-// The stored names of a folder and everything below it: "'<path>/" and
-// anything after; "_" and "%" in the path match only themselves.
-QString subtreePattern(const QString &path)
+// The stored names of a folder and everything below it start with
+// "'<path>/". Bound to a subtree condition, exactPrefix(..., ":subtree",
+// ":prefix"): the LIKE pattern ("_" and "%" in the path match only
+// themselves) and the prefix.
+QString subtreePrefix(const QString &path)
 {
     const QString base = path.endsWith(u'/') ? path : path + u'/';
-    return likePrefix(u'\'' + (base.startsWith(u'/') ? base : u'/' + base));
+    return u'\'' + (base.startsWith(u'/') ? base : u'/' + base);
 }
 
-QString placeholders(qsizetype count)
+QVariantList subtreeArguments(const QString &path)
+{
+    const QString prefix = subtreePrefix(path);
+    return {likePrefix(prefix), prefix};
+}
+
+QString subtreeOf(const char *column)
+{
+    return exactPrefix(column, ":subtree", ":prefix");
+}
+
+// A folder's row by its exact name, bound to ":folder".
+const QString kFolderId = QStringLiteral("(SELECT DIRID FROM hcfolder WHERE ") + exactName("NAME", ":folder") + u')';
+
+// "?first,?first+1,..." for count values: a list that can be named twice.
+QString numberedPlaceholders(qsizetype first, qsizetype count)
 {
     QStringList marks;
     for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
+        marks << u'?' + QString::number(first + i);
     return marks.join(u',');
 }
 
@@ -85,18 +102,20 @@ void LocalOVDatabaseWrapper::fetchChildrenForPath(const QVariantMap &request)
     QString root = request.value(QStringLiteral("RootPath")).toString();
     while (root.endsWith(u'/'))
         root.chop(1);
-    const QString base = root.isEmpty() ? QStringLiteral("'/") : u'\'' + likeEscaped(u'/' + root) + u'/';
+    const QString prefix = root.isEmpty() ? QStringLiteral("'/") : QStringLiteral("'/") + root + u'/';
+    const QString base = likeEscaped(prefix);
     QVariantList output;
+    // The folders one level below, whose leading path is the root's exactly.
     SqlCipherResultSet folders = db.executeQuery(
-        QStringLiteral("SELECT NAME FROM hcFolder WHERE NAME LIKE ? ESCAPE '\\' AND NAME NOT LIKE ? ESCAPE '\\' AND "
-                       "FILE_LMD <> '0000/00/00 00:00:00'"),
-        {base + QStringLiteral("%/'"), base + QStringLiteral("%/%/'")});
+        QStringLiteral("SELECT NAME FROM hcFolder WHERE NAME LIKE :children ESCAPE '\\' AND NAME NOT LIKE :deeper ESCAPE "
+                       "'\\' AND substr(NAME, 1, length(:prefix)) = :prefix COLLATE BINARY AND FILE_LMD <> '0000/00/00 "
+                       "00:00:00'"),
+        {base + QStringLiteral("%/'"), base + QStringLiteral("%/%/'"), prefix});
     while (folders.next())
         output << QVariantMap{{QStringLiteral("FileName"), trimFirstLastCharacters(folders.stringForColumnIndex(0))},
                               {QStringLiteral("FileType"), QStringLiteral("D")}};
     SqlCipherResultSet files = db.executeQuery(
-        QStringLiteral("SELECT NAME, FILE_LMD, FILE_SIZE, FILE_OR_FOLDER FROM hcFile where DIRID= (select hcfolder.dirid "
-                       "from hcfolder where NAME = ? )")
+        QStringLiteral("SELECT NAME, FILE_LMD, FILE_SIZE, FILE_OR_FOLDER FROM hcFile where DIRID = ") + kFolderId
             + kNotZeroDate,
         {storedFolderName(root)});
     while (files.next())
@@ -148,12 +167,14 @@ void LocalOVDatabaseWrapper::searchForKeyInsidePath(const QVariantMap &request)
     SqlCipherResultSet files;
     if (request.value(QStringLiteral("isContextualMenuSearch")).toBool()) {
         // Files named like the key inside the root's subtree, and every file
-        // of a folder below the root whose path holds the key.
-        const QString subtree = subtreePattern(root);
-        files = mDatabase->executeQuery(head + QStringLiteral("((hcfile.name like ? ESCAPE '\\' and hcfolder.name like ? "
-                                                              "ESCAPE '\\') or hcfolder.name like ? ESCAPE '\\')")
+        // of a folder below the root whose path holds the key; the key
+        // ignores case, the root's path does not.
+        const QVariantList subtree = subtreeArguments(root);
+        files = mDatabase->executeQuery(head + subtreeOf("hcfolder.name")
+                                            + QStringLiteral(" AND (hcfile.name like :key ESCAPE '\\' or hcfolder.name "
+                                                             "like :keyBelow ESCAPE '\\')")
                                             + kNotZeroDate,
-                                        {pattern, subtree, subtree.chopped(1) + pattern});
+                                        subtree + QVariantList{pattern, subtree.at(0).toString().chopped(1) + pattern});
     } else {
         files = mDatabase->executeQuery(head + QStringLiteral("(hcfile.name like ? ESCAPE '\\')") + kNotZeroDate,
                                         {pattern});
@@ -214,8 +235,7 @@ void LocalOVDatabaseWrapper::answerStoredNames(const QString &sql, const QVarian
 
 void LocalOVDatabaseWrapper::searchEncryptedNameForPath(const QString &path)
 {
-    answerStoredNames(kStoredNameHead
-                          + QStringLiteral("hcfile.name = ? and DIRID in (SELECT DIRID from hcfolder where  name = ?)")
+    answerStoredNames(kStoredNameHead + QStringLiteral("hcfile.name = :name COLLATE BINARY and DIRID = ") + kFolderId
                           + kNotZeroDate,
                       {quotedName(path), storedFolderName(parentOf(u'/' + path))}, true, "searchEncryptedNameForPath");
 }
@@ -238,8 +258,11 @@ void LocalOVDatabaseWrapper::searchEncryptedNameForPaths(const QVariantMap &name
         QVariantList arguments(names.begin(), names.end());
         arguments << storedFolderName(it.key());
         SqlCipherResultSet rows = mDatabase->executeQuery(
-            kStoredNameHead + QStringLiteral("hcfile.name IN (%1) and DIRID in (SELECT DIRID from hcfolder where  name = ?)")
-                                  .arg(placeholders(names.size()))
+            kStoredNameHead
+                + QStringLiteral("hcfile.name COLLATE BINARY IN (%1) and DIRID = (SELECT DIRID FROM hcfolder WHERE NAME = ?%2 "
+                                 "AND NAME = ?%2 COLLATE BINARY)")
+                      .arg(numberedPlaceholders(1, names.size()))
+                      .arg(names.size() + 1)
                 + kNotZeroDate,
             arguments);
         if (!rows.isValid()) {
@@ -262,8 +285,11 @@ void LocalOVDatabaseWrapper::searchEncryptedNameInsidePaths(const QStringList &f
         finish(QVariantList());
         return;
     }
+    const QString list = numberedPlaceholders(1, names.size());
     answerStoredNames(kStoredNameHead
-                          + QStringLiteral("DIRID in (SELECT DIRID from hcfolder where  name IN (%1))").arg(placeholders(names.size()))
+                          + QStringLiteral("DIRID in (SELECT DIRID from hcfolder where name IN (%1) AND name COLLATE BINARY "
+                                           "IN (%1))")
+                                .arg(list)
                           + kNotZeroDate,
                       QVariantList(names.begin(), names.end()), false, "searchEncryptedNameInsidePaths");
 }
@@ -273,23 +299,23 @@ void LocalOVDatabaseWrapper::searchEncryptedNameInsidePath(const QString &folder
     if (ensureOpen()) {
         // Reported for deletion: only the folder itself and folders below it.
         SqlCipherResultSet folders = mDatabase->executeQuery(
-            QStringLiteral("select hcfolder.name from hcfolder where hcfolder.name like ? ESCAPE '\\'"), {subtreePattern(folder)});
+            QStringLiteral("select hcfolder.name from hcfolder where ") + subtreeOf("hcfolder.name"), subtreeArguments(folder));
         while (folders.next())
             if (LocalDBQueryDelegate *d = delegate())
                 d->willAddFolderToDelete(trimFirstLastCharacters(folders.stringForColumnIndex(0)));
     }
-    answerStoredNames(kStoredNameHead + QStringLiteral("DIRID in (SELECT DIRID from hcfolder where  name like ? ESCAPE '\\')")
-                          + kNotZeroDate,
-                      {subtreePattern(folder)}, false, "searchEncryptedNameInsidePath");
+    answerStoredNames(kStoredNameHead + QStringLiteral("DIRID in (SELECT DIRID from hcfolder where ") + subtreeOf("name")
+                          + u')' + kNotZeroDate,
+                      subtreeArguments(folder), false, "searchEncryptedNameInsidePath");
 }
 
 void LocalOVDatabaseWrapper::searchEncryptedNameInsidePathForFolderVersion(const QVariantMap &request)
 {
     const qint64 version = request.value(QStringLiteral("folderVersionInfo")).toString().toLongLong();
-    answerStoredNames(kStoredNameHead
-                          + QStringLiteral("DIRID in (SELECT DIRID from hcfolder where NAME like ? ESCAPE '\\') AND "
-                                           "hcfile.file_or_folder-?>0 AND hcfile.file_or_folder>? ORDER BY hcfile.rowid"),
-                      {subtreePattern(request.value(QStringLiteral("RootPath")).toString()), version, version}, false,
+    answerStoredNames(kStoredNameHead + QStringLiteral("DIRID in (SELECT DIRID from hcfolder where ") + subtreeOf("NAME")
+                          + QStringLiteral(") AND hcfile.file_or_folder-:version>0 AND hcfile.file_or_folder>:version ORDER "
+                                           "BY hcfile.rowid"),
+                      subtreeArguments(request.value(QStringLiteral("RootPath")).toString()) + QVariantList{version}, false,
                       "searchEncryptedNameInsidePathForFolderVersion");
 }
 
@@ -301,8 +327,7 @@ QString LocalOVDatabaseWrapper::searchTimeMachineFolderForPath(const QString &fo
         return QString();
     }
     const QString id = mDatabase->stringForQuery(
-        QStringLiteral("SELECT hcfile.FOLDER_ID from hcfile where hcfile.DIRID in (SELECT DIRID from hcfolder where  name = ?)"),
-        {storedFolderName(folder)});
+        QStringLiteral("SELECT hcfile.FOLDER_ID from hcfile where hcfile.DIRID = ") + kFolderId, {storedFolderName(folder)});
     return id.isNull() ? QString() : u'/' + id;
 }
 
@@ -316,15 +341,15 @@ std::optional<QStringList> LocalOVDatabaseWrapper::getAllFilesInside(const QStri
     QStringList paths;
     SqlCipherResultSet files = mDatabase->executeQuery(
         QStringLiteral("select hcfolder.name,hcfile.name from hcfile inner join hcfolder on hcfile.dirid=hcfolder.dirid "
-                       "where hcfolder.name like ? ESCAPE '\\'")
-            + kNotZeroDate,
-        {subtreePattern(folder)});
+                       "where ")
+            + subtreeOf("hcfolder.name") + kNotZeroDate,
+        subtreeArguments(folder));
     while (files.next())
         paths << trimFirstLastCharacters(files.stringForColumnIndex(0)) + trimFirstLastCharacters(files.stringForColumnIndex(1));
     SqlCipherResultSet folders = mDatabase->executeQuery(
-        QStringLiteral("select hcfolder.name from hcfolder where hcfolder.name like ? ESCAPE '\\' and ( hcfolder.FILE_LMD <> "
-                       "'0000/00/00 00:00:00')"),
-        {subtreePattern(folder)});
+        QStringLiteral("select hcfolder.name from hcfolder where ") + subtreeOf("hcfolder.name")
+            + QStringLiteral(" and ( hcfolder.FILE_LMD <> '0000/00/00 00:00:00')"),
+        subtreeArguments(folder));
     while (folders.next())
         paths << trimFirstLastCharacters(folders.stringForColumnIndex(0));
     return paths;
@@ -337,9 +362,8 @@ bool LocalOVDatabaseWrapper::doesFileExistOnPortable(const QString &path)
         closeDatabase();
         return false;
     }
-    return mDatabase->longForQuery(QStringLiteral("select count(*) from hcfile where name = ? and dirid=(select dirid from "
-                                                  "hcfolder where name = ?)")
-                                       + kNotZeroDate,
+    return mDatabase->longForQuery(QStringLiteral("select count(*) from hcfile where name = :name COLLATE BINARY and dirid = ")
+                                       + kFolderId + kNotZeroDate,
                                    {quotedName(path), storedFolderName(parentOf(path))})
         > 0;
 }
@@ -359,8 +383,7 @@ void LocalOVDatabaseWrapper::getProperties(const QVariantMap &request)
     // The file-information view passes its is-a-file flag under "isFolder".
     if (request.value(QStringLiteral("isFolder")).toBool()) {
         SqlCipherResultSet rows = mDatabase->executeQuery(
-            QStringLiteral("SELECT FILE_SIZE,FILE_LMD from hcfile where NAME = ? AND DIRID=(select DIRID from hcfolder where "
-                           "NAME = ?)"),
+            QStringLiteral("SELECT FILE_SIZE,FILE_LMD from hcfile where NAME = :name COLLATE BINARY AND DIRID = ") + kFolderId,
             {quotedName(path), storedFolderName(parentOf(path))});
         failed = !rows.isValid();
         while (rows.next()) {
@@ -371,9 +394,9 @@ void LocalOVDatabaseWrapper::getProperties(const QVariantMap &request)
     } else {
         SqlCipherResultSet rows = mDatabase->executeQuery(
             QStringLiteral("SELECT TOTAL(hcfile.FILE_SIZE), count(*) FROM hcfile where hcfile.dirid IN (select hcfolder.dirid "
-                           "from hcfolder where hcfolder.name LIKE ? ESCAPE '\\')")
-                + kNotZeroDate,
-            {subtreePattern(path)});
+                           "from hcfolder where ")
+                + subtreeOf("hcfolder.name") + u')' + kNotZeroDate,
+            subtreeArguments(path));
         failed = !rows.isValid();
         if (rows.next()) {
             result[QStringLiteral("fileSize")] = rows.stringForColumnIndex(0);
@@ -422,14 +445,10 @@ void LocalOVDatabaseWrapper::addFilesToDatabaseWithParent(const QVariantList &en
 {
     if (!mDatabase || !mDatabase->isOpen())
         return;
-    qint64 folderId = -1;
-    SqlCipherResultSet ids = mDatabase->executeQuery(QStringLiteral("SELECT dirid FROM hcFolder WHERE NAME = ?"),
-                                                     {storedFolderName(parent)});
-    while (ids.next())
-        folderId = ids.longLongIntForColumnIndex(0);
-    ids.close();
-    if (folderId < 0)
+    const FolderRow folder = folderRow(*mDatabase, parent);
+    if (folder.id < 0)
         return;
+    const qint64 folderId = folder.id;
     const QString statement = insertFileStatement();
     const QStringList keys{QStringLiteral("FilePath"),  QStringLiteral("FileModificationTime"),
                            QStringLiteral("FileSize"),  QStringLiteral("VersionNumber"),
@@ -443,6 +462,11 @@ void LocalOVDatabaseWrapper::addFilesToDatabaseWithParent(const QVariantList &en
         if (!complete)
             continue;
         const QString name = entry.value(QStringLiteral("FilePath")).toString();
+        if (folder.isOther) {
+            // Its folder's row is another folder's, named like it but for case.
+            noteUnrecorded((parent.endsWith(u'/') ? parent : parent + u'/') + name);
+            continue;
+        }
         const QString na = QStringLiteral("NA");
         mDatabase->executeUpdate(statement,
                                  {folderId, u'\'' + name + u'\'', entry.value(QStringLiteral("FileModificationTime")),
@@ -472,7 +496,7 @@ void LocalOVDatabaseWrapper::renameFile(const QVariantMap &request)
     const QString oldPath = request.value(QStringLiteral("OriginalPath")).toString();
     const QString newPath = request.value(QStringLiteral("RenamedPath")).toString();
     const bool ok = mDatabase->executeUpdate(
-        QStringLiteral("UPDATE hcfile SET NAME = ? WHERE NAME = ? AND DIRID=(select DIRID from hcfolder where NAME = ?)"),
+        QStringLiteral("UPDATE hcfile SET NAME = :renamed WHERE NAME = :name COLLATE BINARY AND DIRID = ") + kFolderId,
         {quotedName(newPath), quotedName(oldPath), storedFolderName(parentOf(oldPath))});
     QVariantMap output = request;
     output[QStringLiteral("Status")] = ok ? QStringLiteral("Success") : QStringLiteral("Failure");
@@ -490,9 +514,11 @@ void LocalOVDatabaseWrapper::renameFolder(const QVariantMap &request)
     }
     const QString oldPrefix = storedFolderName(request.value(QStringLiteral("OriginalPath")).toString()).chopped(1);
     const QString newPrefix = storedFolderName(request.value(QStringLiteral("RenamedPath")).toString()).chopped(1);
-    // Only the leading folder path of each name changes.
+    // Only the leading folder path of each name changes, and only of names
+    // that start with it exactly.
     const bool ok = mDatabase->executeUpdate(
-        QStringLiteral("UPDATE hcfolder SET NAME = ? || substr(NAME, length(?) + 1) WHERE NAME like ? ESCAPE '\\'"),
+        QStringLiteral("UPDATE hcfolder SET NAME = :renamed || substr(NAME, length(:prefix) + 1) WHERE ")
+            + exactPrefix("NAME", ":subtree", ":prefix"),
         {newPrefix, oldPrefix, likePrefix(oldPrefix)});
     QVariantMap output = request;
     output[QStringLiteral("Status")] = ok ? QStringLiteral("Success") : QStringLiteral("Failure");

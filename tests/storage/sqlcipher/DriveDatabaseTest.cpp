@@ -407,3 +407,109 @@ TEST_F(DriveDatabase, MasterThatIsNoDriveDatabaseIsRefusedUntouched)
         EXPECT_FALSE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, name, 1, nullptr)) << what;
     });
 }
+
+// The names ignore case in the stored schema, so "/Mac/B/" and "/Mac/b/" are
+// one folder row and "Report.txt" and "report.txt" one file row of a folder.
+// Here names compare exactly: a folder's subtree, a file looked up for a
+// delete or a restore, a rename and a re-index reach only the name as given,
+// never the record of another spelling.
+TEST_F(DriveDatabase, NamesThatDifferOnlyByCaseReachOnlyTheirOwnRecords)
+{
+    LocalOVDatabaseWrapper wrapper;
+    ASSERT_TRUE(wrapper.initializeDatabaseAtPathMainDBNameListingCGIError(folder, QStringLiteral("ann"), 1, nullptr));
+    wrapper.initializeReIndex();
+    // "/Mac/b" cannot get a row beside "/Mac/B"; "/Mac/b/new" can.
+    for (const char *path : {"/Mac/B", "/Mac/b/new"})
+        wrapper.addFolderToDatabase({{QStringLiteral("FilePath"), QString::fromLatin1(path)},
+                                     {QStringLiteral("FileModificationTime"), QStringLiteral("05/01/2024 10:00:00")},
+                                     {QStringLiteral("FileSize"), QStringLiteral("1024")}});
+    auto file = [](const char *name) {
+        return QVariantMap{{QStringLiteral("FilePath"), QString::fromLatin1(name)},
+                           {QStringLiteral("FileModificationTime"), QStringLiteral("05/01/2024 10:20:30")},
+                           {QStringLiteral("FileSize"), QStringLiteral("100")},
+                           {QStringLiteral("VersionNumber"), 2},
+                           {QStringLiteral("folderID"), QStringLiteral("F1")},
+                           {QStringLiteral("mpcName"), QStringLiteral("Mac")},
+                           {QStringLiteral("encFilename"), QStringLiteral("enc-") + QString::fromLatin1(name)}};
+    };
+    wrapper.addFilesToDatabaseWithParent({file("Report.txt"), file("x.txt")}, QStringLiteral("/Mac/B"));
+    wrapper.addFilesToDatabaseWithParent({file("z.txt")}, QStringLiteral("/Mac/b/new"));
+    // The re-index of "/Mac/b", which has no row of its own, records nothing
+    // in "/Mac/B".
+    wrapper.addFilesToDatabaseWithParent({file("y.txt")}, QStringLiteral("/Mac/b"));
+    wrapper.concludeReIndex();
+    const QString stored = QStringLiteral("SELECT hcfolder.NAME || hcfile.NAME FROM hcfile JOIN hcfolder USING (DIRID) ORDER BY 1");
+    const QStringList everything{QStringLiteral("'/Mac/B/''Report.txt'"), QStringLiteral("'/Mac/B/''x.txt'"),
+                                 QStringLiteral("'/Mac/b/new/''z.txt'")};
+    EXPECT_EQ(column(master, stored, true), everything);
+
+    RecordingDelegate delegate;
+    wrapper.setDelegate(&delegate);
+    struct Lookup {
+        const char *name;
+        std::function<void()> query;
+        QStringList encryptedNames;
+    };
+    const QList<Lookup> lookups{
+        {"a file of another spelling", [&] { wrapper.searchEncryptedNameForPath(QStringLiteral("Mac/B/report.txt")); }, {}},
+        {"a file in a folder of another spelling",
+         [&] { wrapper.searchEncryptedNameForPath(QStringLiteral("Mac/b/x.txt")); }, {}},
+        {"the file as stored", [&] { wrapper.searchEncryptedNameForPath(QStringLiteral("Mac/B/Report.txt")); },
+         {QStringLiteral("enc-Report.txt")}},
+        {"files by folder",
+         [&] {
+             wrapper.searchEncryptedNameForPaths({{QStringLiteral("Mac/B"), QStringList{QStringLiteral("report.txt"), QStringLiteral("x.txt")}},
+                                                  {QStringLiteral("Mac/b"), QStringList{QStringLiteral("x.txt")}}});
+         },
+         {QStringLiteral("enc-x.txt")}},
+        {"a folder's subtree", [&] { wrapper.searchEncryptedNameInsidePath(QStringLiteral("/Mac/B")); },
+         {QStringLiteral("enc-Report.txt"), QStringLiteral("enc-x.txt")}},
+        {"folders", [&] { wrapper.searchEncryptedNameInsidePaths({QStringLiteral("Mac/b")}); }, {}},
+        {"a folder's versions",
+         [&] {
+             wrapper.searchEncryptedNameInsidePathForFolderVersion({{QStringLiteral("RootPath"), QStringLiteral("/Mac/B")},
+                                                                    {QStringLiteral("folderVersionInfo"), QStringLiteral("1")}});
+         },
+         {QStringLiteral("enc-Report.txt"), QStringLiteral("enc-x.txt")}},
+    };
+    for (const Lookup &lookup : lookups) {
+        delegate.foldersToDelete.clear();
+        lookup.query();
+        QStringList names = delegate.names("encFilename");
+        names.sort();
+        EXPECT_EQ(names, lookup.encryptedNames) << lookup.name;
+    }
+    EXPECT_TRUE(delegate.failures.isEmpty());
+    wrapper.searchEncryptedNameInsidePath(QStringLiteral("/Mac/B"));
+    EXPECT_EQ(delegate.foldersToDelete, QStringList{QStringLiteral("/Mac/B/")});
+
+    // The drive's restore view: the folder's children and its information.
+    RecordingDelegate listed;
+    LocalOVDatabaseWrapper lister;
+    lister.setDelegate(&listed);
+    lister.fetchChildrenForPath({{QStringLiteral("LDBFolderPath"), folder}, {QStringLiteral("UserName"), QStringLiteral("ann")},
+                                 {QStringLiteral("RootPath"), QStringLiteral("Mac/B")}});
+    EXPECT_EQ(listed.names(), (QStringList{QStringLiteral("Report.txt"), QStringLiteral("x.txt")}));
+    wrapper.getProperties({{QStringLiteral("pathForInfo"), QStringLiteral("/Mac/B")}, {QStringLiteral("isFolder"), false}});
+    EXPECT_EQ(delegate.finished.last().toMap().value(QStringLiteral("FileCount")).toString(), QStringLiteral("2"));
+    wrapper.getProperties({{QStringLiteral("pathForInfo"), QStringLiteral("/Mac/B/report.txt")}, {QStringLiteral("isFolder"), true}});
+    EXPECT_EQ(delegate.finished.last().toMap().value(QStringLiteral("Status")).toString(), QStringLiteral("Failure"));
+    EXPECT_FALSE(wrapper.doesFileExistOnPortable(QStringLiteral("/Mac/B/report.txt")));
+    EXPECT_TRUE(wrapper.doesFileExistOnPortable(QStringLiteral("/Mac/B/Report.txt")));
+    EXPECT_EQ(wrapper.getAllFilesInside(QStringLiteral("/Mac/B")).value_or(QStringList()),
+              (QStringList{QStringLiteral("/Mac/B/Report.txt"), QStringLiteral("/Mac/B/x.txt"), QStringLiteral("/Mac/B/")}));
+    EXPECT_TRUE(wrapper.searchTimeMachineFolderForPath(QStringLiteral("/Mac/b")).isNull());
+    wrapper.searchForKeyInsidePath({{QStringLiteral("SearchKey"), QStringLiteral("z")},
+                                    {QStringLiteral("PathRootForSearch"), QStringLiteral("/Mac/B")},
+                                    {QStringLiteral("isContextualMenuSearch"), true}});
+    EXPECT_TRUE(delegate.names().isEmpty()) << delegate.names().join(u',').toStdString();
+
+    // Renames move only the spelling named.
+    wrapper.renameFile({{QStringLiteral("OriginalPath"), QStringLiteral("/Mac/B/report.txt")},
+                        {QStringLiteral("RenamedPath"), QStringLiteral("/Mac/B/renamed.txt")}});
+    wrapper.renameFolder({{QStringLiteral("OriginalPath"), QStringLiteral("/Mac/B")}, {QStringLiteral("RenamedPath"), QStringLiteral("/Mac/C")}});
+    wrapper.closeDatabase();
+    EXPECT_EQ(column(master, stored, true),
+              (QStringList{QStringLiteral("'/Mac/C/''Report.txt'"), QStringLiteral("'/Mac/C/''x.txt'"),
+                           QStringLiteral("'/Mac/b/new/''z.txt'")}));
+}

@@ -171,3 +171,36 @@ TEST_F(DriveMerge, NamesThatDifferOnlyByCaseAreTracedAndCountedNotOverwritten)
         EXPECT_TRUE(text.contains(QStringLiteral("Not recorded in the drive database: ") + QLatin1String(path)))
             << path << text.toStdString();
 }
+
+// A delete names one spelling: the record of a name that differs only by
+// case (the one the database kept), a file in a folder of another spelling
+// and a folder whose name starts like the deleted one's in another case all
+// stay. The drive's restore view would otherwise lose files still on it.
+TEST_F(DriveMerge, DeletesReachOnlyTheNameAsSpelled)
+{
+    writeTemporary({{QStringLiteral("/Mac/Report.txt"), QStringLiteral("INSERT")},
+                    {QStringLiteral("/Mac/B/x.txt"), QStringLiteral("INSERT")},
+                    {QStringLiteral("/Mac/B/w.txt"), QStringLiteral("INSERT")},
+                    {QStringLiteral("/Mac/Docs/a.txt"), QStringLiteral("INSERT")}});
+    // A later batch: "/Mac/b" cannot have a row of its own, "/Mac/b/new" can.
+    writeTemporary({{QStringLiteral("/Mac/b/new/z.txt"), QStringLiteral("INSERT")}});
+    ASSERT_TRUE(merge());
+    ASSERT_EQ(files(), (QStringList{QStringLiteral("'/Mac/''Report.txt' v1"), QStringLiteral("'/Mac/B/''w.txt' v1"),
+                                    QStringLiteral("'/Mac/B/''x.txt' v1"), QStringLiteral("'/Mac/Docs/''a.txt' v1"),
+                                    QStringLiteral("'/Mac/b/new/''z.txt' v1")}));
+
+    writeTemporary({{QStringLiteral("/Mac/report.txt"), QStringLiteral("DELETE")},
+                    {QStringLiteral("/Mac/b/x.txt"), QStringLiteral("DELETE")},
+                    {QStringLiteral("/Mac/docs/"), QStringLiteral("DELETE")}});
+    ASSERT_TRUE(merge());
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("'/Mac/''Report.txt' v1"), QStringLiteral("'/Mac/B/''w.txt' v1"),
+                                    QStringLiteral("'/Mac/B/''x.txt' v1"), QStringLiteral("'/Mac/Docs/''a.txt' v1"),
+                                    QStringLiteral("'/Mac/b/new/''z.txt' v1")}));
+
+    writeTemporary({{QStringLiteral("/Mac/B/"), QStringLiteral("DELETE")}, {QStringLiteral("/Mac/Report.txt"), QStringLiteral("DELETE")}});
+    ASSERT_TRUE(merge());
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("'/Mac/Docs/''a.txt' v1"), QStringLiteral("'/Mac/b/new/''z.txt' v1")}));
+    EXPECT_EQ(column(master, QStringLiteral("SELECT NAME FROM hcfolder ORDER BY NAME COLLATE BINARY"), true),
+              (QStringList{QStringLiteral("'/'"), QStringLiteral("'/Mac/'"), QStringLiteral("'/Mac/Docs/'"),
+                           QStringLiteral("'/Mac/b/new/'")}));
+}

@@ -15,6 +15,9 @@
 //                                             computer's folder name of ACCOUNT in
 //                                             the multi-computer state, as the
 //                                             settings pane's writer does
+//   orvane-shared-files-user app-trace LINE... adds each line to the application
+//                                             interface trace through the buffered
+//                                             writer, which empties it past its limit
 // The archive is the one the configuration names (ORVANE_RESOURCES_DIR).
 // Exit codes: 0 done, 2 the archive was not read, 3 it was not written.
 
@@ -58,6 +61,12 @@ int run(const QStringList &arguments)
     }
     if (command == QLatin1String("name-computer") && arguments.size() == 3)
         return NicknameFile::store(arguments.at(1), arguments.at(2), true) ? 0 : 3;
+    if (command == QLatin1String("app-trace")) {
+        for (const QString &line : arguments.mid(1))
+            HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(line, true);
+        QCoreApplication::processEvents();
+        return 0;
+    }
     if (command == QLatin1String("sign-in") && arguments.size() == 2) {
         const QString account = arguments.at(1);
         OVSupportFileManager::ovFileManager()->setOrvaneUserName(account);
