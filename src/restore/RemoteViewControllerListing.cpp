@@ -23,6 +23,7 @@
 #include "storage/legacy/RSyncListingController.h"
 #include "storage/operations/ZarnListingController.h"
 #include "storage/rest/ZarnRESTListingController.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -431,6 +432,15 @@ void RemoteViewController::listingFailed(QObject *controller, const QString &err
         emit performLogoutOnComputerDeleteRequested();
     } else if (!keyFailure) {
         deviceController()->resetPrivateKeyAttemptsCount();
+    }
+    // The folder shows nothing of a listing that failed: the user is told
+    // it failed, and why.
+    if (isCurrent(listing) && !keyFailure) {
+        QString message = HCLocalizedString(QStringLiteral("Unable to list the folder. Try again."));
+        const QString reason = UtilityRunEnd::firstLineOf(error);
+        if (!reason.isEmpty())
+            message += QLatin1Char(' ') + HCLocalizedString(QStringLiteral("Reason: ")) + reason;
+        DisplayMessage(message);
     }
     emit listingEnded();
 }

@@ -16,6 +16,7 @@
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "storage/operations/ZarnGetInfoController.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -458,13 +459,17 @@ void RestoresetViewController::didFetchPropertiesForPath(const QVariantMap &prop
     alert(onlineInfoText(path, properties, interfaceLocale()));
 }
 
-void RestoresetViewController::unableToFetchPropertiesforFileWithError(const QString &path, const QString &)
+void RestoresetViewController::unableToFetchPropertiesforFileWithError(const QString &path, const QString &error)
 {
     if (mRemoteViewController)
         mRemoteViewController->stopAnimation();
     if (mInfoController)
         mInfoController->deleteLater();
-    alert(TextFormat::fill(text("Unable to fetch information of '%@'."), {lastComponent(path)}));
+    QString message = TextFormat::fill(text("Unable to fetch information of '%@'."), {lastComponent(path)});
+    const QString reason = UtilityRunEnd::firstLineOf(error);
+    if (!reason.isEmpty())
+        message += QLatin1Char('\n') + text("Reason: ") + reason;
+    alert(message);
 }
 
 void RestoresetViewController::FolderSizeCalculationDidFinishSuccessfullyWithOutput(ZarnGetInfoController *controller,
