@@ -435,13 +435,9 @@ void RemoteViewController::listingFailed(QObject *controller, const QString &err
     }
     // The folder shows nothing of a listing that failed: the user is told
     // it failed, and why.
-    if (isCurrent(listing) && !keyFailure) {
-        QString message = HCLocalizedString(QStringLiteral("Unable to list the folder. Try again."));
-        const QString reason = UtilityRunEnd::firstLineOf(error);
-        if (!reason.isEmpty())
-            message += QLatin1Char(' ') + HCLocalizedString(QStringLiteral("Reason: ")) + reason;
-        DisplayMessage(message);
-    }
+    if (isCurrent(listing) && !keyFailure)
+        DisplayMessage(UtilityRunEnd::withReason(HCLocalizedString(QStringLiteral("Unable to list the folder. Try again.")),
+                                                 error, QLatin1Char(' ')));
     emit listingEnded();
 }
 

@@ -465,11 +465,8 @@ void RestoresetViewController::unableToFetchPropertiesforFileWithError(const QSt
         mRemoteViewController->stopAnimation();
     if (mInfoController)
         mInfoController->deleteLater();
-    QString message = TextFormat::fill(text("Unable to fetch information of '%@'."), {lastComponent(path)});
-    const QString reason = UtilityRunEnd::firstLineOf(error);
-    if (!reason.isEmpty())
-        message += QLatin1Char('\n') + text("Reason: ") + reason;
-    alert(message);
+    alert(UtilityRunEnd::withReason(TextFormat::fill(text("Unable to fetch information of '%@'."), {lastComponent(path)}),
+                                    error, QLatin1Char('\n')));
 }
 
 void RestoresetViewController::FolderSizeCalculationDidFinishSuccessfullyWithOutput(ZarnGetInfoController *controller,

@@ -236,11 +236,8 @@ void VersionViewController::showListedVersions(const QList<FileSystemNode> &rows
 
 void VersionViewController::showListingFailed(const QString &cause)
 {
-    QString text = HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again."));
-    const QString reason = UtilityRunEnd::firstLineOf(cause);
-    if (!reason.isEmpty())
-        text += QLatin1Char('\n') + HCLocalizedString(QStringLiteral("Reason: ")) + reason;
-    setFileLabel(text);
+    setFileLabel(UtilityRunEnd::withReason(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")),
+                                           cause, QLatin1Char('\n')));
     removeAllVersionsArray();
     setHiddenVersionHistoryProgress(true);
 }

@@ -240,13 +240,15 @@ void RSyncDeleteController::ConnectionDidReceivedDataConnection(const QByteArray
 bool RSyncDeleteController::isConfirmed(const QString &path) const
 {
     // The reply names the item, or a folder it was in.
-    for (QString item = withoutSlashes(path); !item.isEmpty(); item = item.section(QLatin1Char('/'), 0, -2)) {
+    QString item = withoutSlashes(path);
+    for (;;) {
         if (mConfirmed.contains(item))
             return true;
-        if (!item.contains(QLatin1Char('/')))
-            break;
+        const qsizetype slash = item.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return false;
+        item.truncate(slash);
     }
-    return false;
 }
 
 QString RSyncDeleteController::withoutSlashes(const QString &path)

@@ -269,18 +269,15 @@ void ZarnDeleteJob::zarnTaskFinished(OVCommandExcecuter *runner)
         endWithFailure(failure);
         return;
     }
-    // Missing items count as deleted only when the run ended by itself: a
-    // crash may have cut the rest short.
-    if (end.kind() == UtilityRunEnd::Kind::Crashed || end.kind() == UtilityRunEnd::Kind::NotRun) {
-        trace(QStringLiteral("Delete run %1: %2").arg(end.kindText(), end.cause()));
-        endWithFailure(genericFailure());
-        return;
-    }
     // The utility ends with a failure status (and an error line) for items
-    // that were already gone: the error text says so, and they count as
-    // deleted. Any other failed end, or an error line on the output alone,
-    // deleted nothing that can be told as done.
-    if (!end.isSound() && (e.trimmed().isEmpty() || end.errorLineOnOutputOnly())) {
+    // that were already gone: its error text says so, and they count as
+    // deleted, but only when it ended by itself (a crash may have cut the
+    // rest short). Any other end that is not sound, or an error line on the
+    // output alone, deleted nothing that can be told as done.
+    const bool endedForMissingItems =
+        (end.kind() == UtilityRunEnd::Kind::FailureStatus || end.kind() == UtilityRunEnd::Kind::ErrorLine)
+        && !e.trimmed().isEmpty() && !end.errorLineOnOutputOnly();
+    if (!end.isSound() && !endedForMissingItems) {
         trace(QStringLiteral("Delete run %1: %2").arg(end.kindText(), end.cause()));
         endWithFailure(genericFailure());
         return;

@@ -159,13 +159,11 @@ void ZarnFolderSizeController::zarnTaskFinished(OVCommandExcecuter *runner)
     const QString output = runner->outStr();
     const UtilityRunEnd end = runEnd();
     // A size read before a crash or an error is no folder's size: the run's
-    // failure is told by its code (the cause's, or the generic one).
+    // failure is told by its cause's code (the cause is never empty).
     if (!end.isSound()) {
         StorageTrace::appInterface(
             QStringLiteral("Folder size failed (%1): %2").arg(end.kindText(), end.cause()), true);
-        const QString code = errorCodeFor(end.cause(), output);
-        finish(true, QVariantMap{{QStringLiteral("fileSize"), code.isEmpty() ? QStringLiteral("-1") : code}},
-               QString());
+        finish(true, QVariantMap{{QStringLiteral("fileSize"), errorCodeFor(end.cause(), output)}}, QString());
         return;
     }
     const QVariantMap result = serverResult(output, errorCodeFor(runner->errorStr(), output));

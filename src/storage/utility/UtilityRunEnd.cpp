@@ -1,5 +1,7 @@
 #include "storage/utility/UtilityRunEnd.h"
 
+#include "foundation/config/HCLocalizedString.h"
+
 const QString UtilityRunEnd::kCrashedMessage =
     QStringLiteral("The transfer utility ended abnormally before it finished");
 const QString UtilityRunEnd::kCancelledMessage = QStringLiteral("The request was cancelled");
@@ -7,21 +9,9 @@ const QString UtilityRunEnd::kNotRunMessage = QStringLiteral("The transfer utili
 const QString UtilityRunEnd::kFailureStatusMessage =
     QStringLiteral("The transfer utility failed with status %1 without saying why");
 
-namespace {
-
-QStringView leftTrimmed(QStringView line)
-{
-    qsizetype at = 0;
-    while (at < line.size() && line.at(at).isSpace())
-        ++at;
-    return line.sliced(at);
-}
-
-} // namespace
-
 bool UtilityRunEnd::isErrorLine(QStringView line)
 {
-    const QStringView text = leftTrimmed(line);
+    const QStringView text = line.trimmed();
     // A record line ("<item .../>") names files; a name may hold any words.
     if (text.isEmpty() || text.front() == u'<')
         return false;
@@ -73,7 +63,6 @@ UtilityRunEnd UtilityRunEnd::of(Kind kind, int status, const QString &errorLine,
     UtilityRunEnd end;
     end.mKind = kind;
     end.mStatus = status;
-    end.mErrorLine = errorLine;
     end.mErrorLineOnOutputOnly = false;
     // The utility's own words, as it wrote them, when it wrote any.
     const QString text = errorText.trimmed().isEmpty() ? QString() : errorText;
@@ -112,6 +101,14 @@ QString UtilityRunEnd::firstLineOf(const QString &text)
         at = end + 1;
     }
     return QString();
+}
+
+QString UtilityRunEnd::withReason(const QString &failure, const QString &cause, QChar separator)
+{
+    const QString reason = firstLineOf(cause);
+    if (reason.isEmpty())
+        return failure;
+    return failure + separator + HCLocalizedString(QStringLiteral("Reason: ")) + reason;
 }
 
 QString UtilityRunEnd::kindText() const

@@ -62,9 +62,7 @@ public:
     bool isCancelled() const { return mKind == Kind::Cancelled; }
     // The exit status (only meaningful when the child exited by itself).
     int status() const { return mStatus; }
-    // The first error line, from standard error before standard output;
-    // empty when none.
-    QString errorLine() const { return mErrorLine; }
+    // The error line that ended the run came on standard output alone.
     bool errorLineOnOutputOnly() const { return mErrorLineOnOutputOnly; }
     // What the user is told of a run that is not sound: the utility's own
     // error text when it wrote one, else its error line, else what the kind
@@ -80,6 +78,9 @@ public:
     // The text's first line that is not blank, trimmed: what a view shows of
     // a cause, or of an answer that answered something else.
     static QString firstLineOf(const QString &text);
+    // A view's failure text followed, after the separator, by "Reason: " and
+    // the cause's first line; the failure alone when the cause is blank.
+    static QString withReason(const QString &failure, const QString &cause, QChar separator);
 
     // A verdict built from its parts (the runners that keep no streams, and
     // the answers of a legacy script, which end the same ways).
@@ -88,7 +89,6 @@ public:
 private:
     Kind mKind = Kind::NotRun;
     int mStatus = -1;
-    QString mErrorLine;
     bool mErrorLineOnOutputOnly = false;
     QString mCause = kNotRunMessage;
 };
