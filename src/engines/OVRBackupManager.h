@@ -242,6 +242,8 @@ private:
     void cancelSearches();
     void takeSearchRows(const QVariantList &rows, const QString &prefix, const QString &folder);
     void refuseRow(const QString &path, const QString &folder) override;
+    // A folder's listing failed: a failure of the run, in the session log.
+    void listingFailed(const QString &folder, const QString &error);
 
     OVRBackupRestoreHandlerProtocol *mDelegate = nullptr;
     bool mIsSSL = true;

@@ -190,6 +190,15 @@ void OVRBackupManager::refuseRow(const QString &path, const QString &folder)
                    .arg(shown));
 }
 
+// Whatever a folder's listing gave before it failed is not the whole
+// folder: the restore goes on with it, and ends as a failure that says so.
+void OVRBackupManager::listingFailed(const QString &folder, const QString &error)
+{
+    ++mFailureCount;
+    sessionLog(QStringLiteral("[Error] Folder: %1 Description: Not restored whole: its listing failed: %2")
+                   .arg(TextFormat::printable(folder), TextFormat::printable(error)));
+}
+
 void OVRBackupManager::takeSearchRows(const QVariantList &rows, const QString &prefix, const QString &folder)
 {
     for (const QVariant &value : rows) {
@@ -230,11 +239,12 @@ void OVRBackupManager::searchDidFinishSuccessfully(ZarnSearchController *)
     searchEnded();
 }
 
-void OVRBackupManager::searchDidFailWithError(const QString &error, ZarnSearchController *)
+void OVRBackupManager::searchDidFailWithError(const QString &error, ZarnSearchController *controller)
 {
     trace(QStringLiteral("A folder search failed: %1").arg(error));
     if (mIsBackupCancel || mRunEnded)
         return;
+    listingFailed(controller->rootPath(), error);
     if (pendingCount() >= kBatchSize)
         writeRestoreFiles(takePendingPaths());
     searchEnded();
@@ -264,6 +274,7 @@ void OVRBackupManager::searchDidFailWithError(const QString &error, RSyncSearchC
     trace(QStringLiteral("A folder search failed: %1").arg(error));
     if (mIsBackupCancel || mRunEnded)
         return;
+    listingFailed(controller->parentFolder(), error);
     if (pendingCount() >= kBatchSize)
         writeRestoreSet(takePendingPaths(), controller->snapshotVersion());
     searchEnded();

@@ -9,6 +9,7 @@
 #include "foundation/system/HCUtilityTunnel.h"
 #include "platform/SocketOwner.h"
 #include "storage/utility/UtilityArgumentFile.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -313,7 +314,19 @@ void OVRBackupManager::measureBackupList(int engine, int flags)
         mDryRun[engine - 1].release()->deleteLater();
         if (stoppedBeforeStart())
             return;
-        trimToQuota(engine);
+        // A dry run that did not end soundly measured part of the list at
+        // best: the list goes unmeasured rather than trimmed by that part.
+        UtilityRunEnd::Exit exit;
+        exit.ran = process->error() != QProcess::FailedToStart;
+        exit.crashed = process->exitStatus() == QProcess::CrashExit;
+        exit.status = process->exitCode();
+        const UtilityRunEnd end = UtilityRunEnd::Watch().judge(exit, QString());
+        if (end.isSound())
+            trimToQuota(engine);
+        else
+            trace(QStringLiteral("The dry run of engine %1 ended: %2; the list goes unmeasured")
+                      .arg(engine)
+                      .arg(end.kindText()));
         proceedStart(engine, flags, true);
     };
     connect(process, &QProcess::finished, this, ended);

@@ -197,6 +197,8 @@ private:
     void startFolderSearch(ZarnSearchController *controller, const QString &folder);
     ZarnSearchController *newSearchController(bool local);
     void refuseRow(const QString &path, const QString &folder) override;
+    // A folder's listing failed: a failure of the run, told with its cause.
+    void listingFailed(const QString &folder, const QString &error);
     // Starts the next folder's listing; false when the listing has ended.
     bool restoreListingGoesOn(ZarnSearchController *ended);
     // Hands on what a search found; true when that search ended the listing.

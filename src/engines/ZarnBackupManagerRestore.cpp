@@ -305,6 +305,20 @@ void ZarnBackupManager::refuseRow(const QString &path, const QString &folder)
     });
 }
 
+void ZarnBackupManager::listingFailed(const QString &folder, const QString &error)
+{
+    ++mFailureCount;
+    const QString shown = TextFormat::printable(folder);
+    trace(QStringLiteral("The listing of %1 failed: %2").arg(shown, error));
+    const QString message =
+        HCLocalizedString(QStringLiteral("Not restored whole: the listing of a folder failed: %1 Reason: %2"))
+            .arg(shown, TextFormat::printable(error));
+    toDelegate([this, message, shown](ZarnBackupRestoreHandlerProtocol *d) {
+        if (!mRunEnded)
+            d->operationDidReceiveErrors(message, shown, this);
+    });
+}
+
 bool ZarnBackupManager::restoreListingGoesOn(ZarnSearchController *ended)
 {
     if (mIsLocalRestore) {
@@ -374,9 +388,14 @@ void ZarnBackupManager::searchDidFinishSuccessfully(ZarnSearchController *contro
 
 void ZarnBackupManager::searchDidFailWithError(const QString &error, ZarnSearchController *controller)
 {
-    if (!restoreListingEndsWith(controller))
-        return;
+    const bool runGoesOn = !mIsBackupCancel && !mRunEnded;
     // A listing that failed and found nothing has failed.
-    if (filesConsideredforOp == 0)
+    if (restoreListingEndsWith(controller) && filesConsideredforOp == 0) {
         endRun(Outcome::Failure, error);
+        return;
+    }
+    // Whatever the folder's listing gave before it failed is not the whole
+    // folder: the restore goes on with it, and ends as a failure that says so.
+    if (runGoesOn && !mRunEnded)
+        listingFailed(controller->rootPath(), error);
 }

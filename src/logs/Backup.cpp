@@ -193,7 +193,7 @@ int Backup::RunOVZARNCommand(const QStringList &arguments)
     }
     QString errorText;
     runner->executeThumbnailBackup(&errorText);
-    bool failed = !errorText.isEmpty() || runner->didFail() || runner->exitCode() != 0;
+    bool failed = !errorText.isEmpty() || !runner->runEnd().isSound();
     // A legacy list names no error file; its utility writes the error log.
     if (!mIsZarnuser && !readText(mErrorFiles).trimmed().isEmpty())
         failed = true;

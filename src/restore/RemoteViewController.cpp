@@ -148,6 +148,8 @@ QWidget *RemoteViewController::loadView()
     c->mImgView3->hide();
     c->mImgViewRefreshGuide->hide();
     c->mOutputLabel = new QLabel(view);
+    // A failure's reason may be long: it wraps rather than widen the tab.
+    c->mOutputLabel->setWordWrap(true);
     c->mOpLabel = new QLabel(view);
     c->mContinuousProgress = new QProgressBar(view);
     c->mContinuousProgress->setRange(0, 0);

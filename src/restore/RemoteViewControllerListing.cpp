@@ -23,6 +23,7 @@
 #include "storage/legacy/RSyncListingController.h"
 #include "storage/operations/ZarnListingController.h"
 #include "storage/rest/ZarnRESTListingController.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -432,6 +433,11 @@ void RemoteViewController::listingFailed(QObject *controller, const QString &err
     } else if (!keyFailure) {
         deviceController()->resetPrivateKeyAttemptsCount();
     }
+    // The folder shows nothing of a listing that failed: the user is told
+    // it failed, and why.
+    if (isCurrent(listing) && !keyFailure)
+        DisplayMessage(UtilityRunEnd::withReason(HCLocalizedString(QStringLiteral("Unable to list the folder. Try again.")),
+                                                 error, QLatin1Char(' ')));
     emit listingEnded();
 }
 

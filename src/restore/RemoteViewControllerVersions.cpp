@@ -78,11 +78,11 @@ public:
         }
         controller->deleteLater();
     }
-    void ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller) override
+    void ZarnVersionHistoryDidFailWithError(const QString &error, ZarnVersionHistoryController *controller) override
     {
         if (controller == mRequest) {
             if (VersionViewController *table = mView->mVersionViewController)
-                table->showListingFailed();
+                table->showListingFailed(error);
             if (Session *session = mView->session())
                 session->afterDelay(kMessageClearDelayMs, [view = QPointer<RemoteViewController>(mView)] {
                     if (view)

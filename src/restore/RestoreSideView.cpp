@@ -217,10 +217,10 @@ void RestoreSideView::showListedVersions(ZarnVersionHistoryController *controlle
     controller->deleteLater();
 }
 
-void RestoreSideView::showVersionListingFailed(ZarnVersionHistoryController *controller)
+void RestoreSideView::showVersionListingFailed(ZarnVersionHistoryController *controller, const QString &cause)
 {
     if (controller == mVersionRequest && mVersionView)
-        mVersionView->showListingFailed();
+        mVersionView->showListingFailed(cause);
     controller->deleteLater();
 }
 

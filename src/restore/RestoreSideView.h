@@ -113,7 +113,7 @@ protected:
     // versions of listedPath in the version pane under the label's path.
     void startVersionListing(ZarnVersionHistoryController *request, const QString &listedPath, const QString &labelPath);
     void showListedVersions(ZarnVersionHistoryController *controller, const QList<FileSystemNode> &versions);
-    void showVersionListingFailed(ZarnVersionHistoryController *controller);
+    void showVersionListingFailed(ZarnVersionHistoryController *controller, const QString &cause);
     // The selected row of the version table is restored rather than the rows.
     bool versionRowChosen() const;
 

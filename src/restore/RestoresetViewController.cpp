@@ -16,6 +16,7 @@
 #include "session/Session.h"
 #include "session/SessionState.h"
 #include "storage/operations/ZarnGetInfoController.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -458,13 +459,14 @@ void RestoresetViewController::didFetchPropertiesForPath(const QVariantMap &prop
     alert(onlineInfoText(path, properties, interfaceLocale()));
 }
 
-void RestoresetViewController::unableToFetchPropertiesforFileWithError(const QString &path, const QString &)
+void RestoresetViewController::unableToFetchPropertiesforFileWithError(const QString &path, const QString &error)
 {
     if (mRemoteViewController)
         mRemoteViewController->stopAnimation();
     if (mInfoController)
         mInfoController->deleteLater();
-    alert(TextFormat::fill(text("Unable to fetch information of '%@'."), {lastComponent(path)}));
+    alert(UtilityRunEnd::withReason(TextFormat::fill(text("Unable to fetch information of '%@'."), {lastComponent(path)}),
+                                    error, QLatin1Char('\n')));
 }
 
 void RestoresetViewController::FolderSizeCalculationDidFinishSuccessfullyWithOutput(ZarnGetInfoController *controller,

@@ -1002,9 +1002,10 @@ void SearchViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(Zar
     showListedVersions(controller, versions);
 }
 
-void SearchViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
+void SearchViewController::ZarnVersionHistoryDidFailWithError(const QString &error,
+                                                              ZarnVersionHistoryController *controller)
 {
-    showVersionListingFailed(controller);
+    showVersionListingFailed(controller, error);
 }
 
 // ------------------------------------------------------------ embedded panels

@@ -902,10 +902,10 @@ void TrashDeduplicationViewController::ZarnVersionHistoryDidFinishSuccessfullyWi
     showListedVersions(controller, versions);
 }
 
-void TrashDeduplicationViewController::ZarnVersionHistoryDidFailWithError(const QString &,
+void TrashDeduplicationViewController::ZarnVersionHistoryDidFailWithError(const QString &error,
                                                                           ZarnVersionHistoryController *controller)
 {
-    showVersionListingFailed(controller);
+    showVersionListingFailed(controller, error);
 }
 
 // --------------------------------------------------- destination, navigation

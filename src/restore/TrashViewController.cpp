@@ -599,9 +599,10 @@ void TrashViewController::ZarnVersionHistoryDidFinishSuccessfullyWithOutput(Zarn
     showListedVersions(controller, versions);
 }
 
-void TrashViewController::ZarnVersionHistoryDidFailWithError(const QString &, ZarnVersionHistoryController *controller)
+void TrashViewController::ZarnVersionHistoryDidFailWithError(const QString &error,
+                                                             ZarnVersionHistoryController *controller)
 {
-    showVersionListingFailed(controller);
+    showVersionListingFailed(controller, error);
 }
 
 void TrashViewController::showVersionView()

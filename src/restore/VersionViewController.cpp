@@ -8,6 +8,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCLogger.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -138,6 +139,8 @@ QWidget *VersionViewController::loadView()
     w->label->setObjectName(QStringLiteral("mFileLabel"));
     w->label->setStyleSheet(QStringLiteral("color: black;"));
     w->label->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A failure's reason may be long: it wraps rather than widen the pane.
+    w->label->setWordWrap(true);
     w->close = new QPushButton(HCLocalizedString(QStringLiteral("Close")), root);
     w->close->setObjectName(QStringLiteral("mCloseButton"));
     w->close->setAccessibleName(HCLocalizedString(QStringLiteral("Close versions")));
@@ -231,9 +234,10 @@ void VersionViewController::showListedVersions(const QList<FileSystemNode> &rows
     setHiddenVersionHistoryProgress(true);
 }
 
-void VersionViewController::showListingFailed()
+void VersionViewController::showListingFailed(const QString &cause)
 {
-    setFileLabel(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")));
+    setFileLabel(UtilityRunEnd::withReason(HCLocalizedString(QStringLiteral("Unable to fetch versions. Try again.")),
+                                           cause, QLatin1Char('\n')));
     removeAllVersionsArray();
     setHiddenVersionHistoryProgress(true);
 }

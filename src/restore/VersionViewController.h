@@ -75,7 +75,8 @@ public:
     // The listing's answer: its rows, or the failure's label and no rows;
     // either way the spinner stops.
     void showListedVersions(const QList<FileSystemNode> &rows);
-    void showListingFailed();
+    // The failure in the file's label, with the first line of its cause.
+    void showListingFailed(const QString &cause = QString());
 
     bool isVersionTableRowSelected() const { return selectedVersionRow() >= 0; }
     bool hasSelectedVersion() const { return isVersionTableRowSelected(); }

@@ -402,6 +402,7 @@ TEST_F(OVRRunTest, TheQuotaTrimsABackupOnlyWhenKnown)
         bool dryRun;
         QString outcome;
         int sent;              // files of the list sent
+        int dryRunExit = 0;
     };
     const QList<Case> cases = {
         {"unknown quota", false, std::nullopt, false, "operationDidFinishSuccessfully", 3},
@@ -410,6 +411,9 @@ TEST_F(OVRRunTest, TheQuotaTrimsABackupOnlyWhenKnown)
         // 3 MB against 2.6 rounded up: equal, nothing trimmed.
         {"rounded equality", false, 2.6, true, "operationDidFinishSuccessfully", 3},
         {"trimmed", false, 2.0, true, "operationDidFailWithOverQuota", 2},
+        // What a dry run that failed wrote is part of a measure at best: the
+        // list goes unmeasured, whole, and the service keeps the quota.
+        {"dry runs that failed", false, 2.0, true, "operationDidFinishSuccessfully", 3, 23},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,6 +424,11 @@ TEST_F(OVRRunTest, TheQuotaTrimsABackupOnlyWhenKnown)
         owner.clear();
         rsync.clearReceived();
         rsync.script({quietRun()});
+        for (int engineNumber : {1, 2}) {
+            RsyncStandIn::DryRun dryRun;
+            dryRun.exitCode = c.dryRunExit;
+            rsync.scriptDryRun(engineNumber, dryRun);
+        }
         // Two lists (one file for engine one, two for engine two), each
         // measured by its own dry run as the listed files' bytes.
         backup(files, false);

@@ -221,6 +221,27 @@ TEST_F(ZarnRestoreListingTest, EmptyAndFailedListingsEndClearly)
     EXPECT_EQ(owner.callsNamed("operationDidReceiveErrors").size(), 0);
 }
 
+// A folder whose listing breaks off is not restored whole: the restore goes
+// on with what was listed, tells the folder and the cause, and ends as a
+// failure, never as a complete restore.
+TEST_F(ZarnRestoreListingTest, AListingCutShortEndsTheRestoreAsAFailure)
+{
+    ZarnStandIn::Run cut = ZarnStandIn::Run::printing({row("/Mac/Pics/c.jpg")});
+    cut.crash = true;
+    zarn.script({ZarnStandIn::Run::transferring({})});
+    zarn.answer({QStringLiteral("--search"), QStringLiteral("/Mac/Docs")},
+                ZarnStandIn::Run::printing({row("/Mac/Docs/a.txt")}));
+    zarn.answer({QStringLiteral("--search"), QStringLiteral("/Mac/Pics")}, cut);
+    restore({item("Folder", "/Mac/Docs"), item("Folder", "/Mac/Pics")});
+    waitForEnd();
+    EXPECT_EQ(owner.outcomeNames(), QStringList{"operationDidFailWithError"}) << calls().toStdString();
+    const auto errors = owner.callsNamed("operationDidReceiveErrors");
+    ASSERT_EQ(errors.size(), 1) << calls().toStdString();
+    const QString told = errors.at(0).arguments.value(0).toString();
+    EXPECT_TRUE(told.contains("/Mac/Pics") && told.contains("terminated abnormally")) << told.toStdString();
+    EXPECT_FALSE(transfers().isEmpty());
+}
+
 TEST_F(ZarnRestoreListingTest, RowsOutsideTheSearchedFolderNeverReachAList)
 {
     // The server chooses the paths of a folder's rows: a climbing, an

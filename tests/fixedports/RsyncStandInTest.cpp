@@ -477,7 +477,7 @@ TEST_F(RsyncStandInTest, DryRunsWriteTheQuotaFilesOfEachEngine)
 {
     const QStringList sources = makeSourceFiles();
     const QString stem = standIn.quotaFolder() + QStringLiteral("/ApplicationFilePathInteractiveBackup");
-    standIn.scriptDryRun(2, {3 * 1048576, QStringList{"/x/big.bin", "/x/small.txt"}, QStringList{"/x/changed.txt"}});
+    standIn.scriptDryRun(2, {3 * 1048576, QStringList{"/x/big.bin", "/x/small.txt"}, QStringList{"/x/changed.txt"}, 0});
     struct Case {
         const char *name;
         int engine;

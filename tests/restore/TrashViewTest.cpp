@@ -201,10 +201,11 @@ TEST_F(TrashViewTest, AVersionRowRestoresThatVersionAndTheTableAloneRestoresTheC
     EXPECT_EQ(data.value("versionRestoreFileName").toString(), "/Mac/a.txt");
     EXPECT_EQ(data.value("versionForRestore").toInt(), 2);
 
-    // A failed listing says so in the table.
+    // A failed listing says so in the table, and why.
     zarn.script({ZarnStandIn::Run::failing("ovzarn error: busy\n")});
     trash.ShowVersionHistory(0);
-    ASSERT_TRUE(waitForCondition([&] { return versions.fileLabel() == "Unable to fetch versions. Try again."; }));
+    ASSERT_TRUE(waitForCondition(
+        [&] { return versions.fileLabel() == "Unable to fetch versions. Try again.\nReason: ovzarn error: busy"; }));
     EXPECT_TRUE(versions.versionsArray().isEmpty());
 }
 

@@ -190,7 +190,7 @@ TEST_F(VersionTable, FolderVersionRestoreByTag)
 }
 
 // The restore view's own listing of a file's versions: rows, a failure, and
-// a run that printed nothing.
+// a run that printed nothing; a failure's label says why.
 TEST_F(VersionTable, OnlineListingFillsTheTable)
 {
     struct Case {
@@ -203,8 +203,9 @@ TEST_F(VersionTable, OnlineListingFillsTheTable)
         {"rows", ZarnStandIn::Run::printing({"[2024/03/04 05:06:07][  1536][ 3]\n[2024/03/05 05:06:07][  10][ 2]\n"}), 2,
          "Versions of file: /Docs/a.txt"},
         {"failure", ZarnStandIn::Run::failing("ovzarn error: file not found\n"), 0,
-         "Unable to fetch versions. Try again."},
-        {"no output", ZarnStandIn::Run::printing({}), 0, "Unable to fetch versions. Try again."},
+         "Unable to fetch versions. Try again.\nReason: ovzarn error: file not found"},
+        {"no output", ZarnStandIn::Run::printing({}), 0,
+         "Unable to fetch versions. Try again.\nReason: " + ZarnUtilityOperation::kNoOutputMessage},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -192,6 +192,11 @@ QList<QVariantMap> HCUtility::parseOutput(const QString &reply)
     return records;
 }
 
+bool HCUtility::isLegacyFileList(const QString &reply)
+{
+    return reply.trimmed().isEmpty() || !legacyEntries(reply).isEmpty();
+}
+
 QList<QVariantMap> HCUtility::collectServerFilesForUser(const QString &reply, const QString &)
 {
     const bool skipHidden = hidesHiddenItems();

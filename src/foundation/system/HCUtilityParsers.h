@@ -25,6 +25,9 @@ int LocateCharecterInChar(const QString &text, QChar character);
 // The legacy file-list reply: "FileName", "FileSize",
 // "FileModificationDate" (local "yyyy/MM/dd HH:mm:ss") and "FileType".
 QList<QVariantMap> parseOutput(const QString &reply);
+// Whether the reply reads as a file list: blank (an empty folder), or at
+// least one record of the list's shape, shown or not.
+bool isLegacyFileList(const QString &reply);
 // The older parsers and their process-wide checklists: one thread only.
 QList<QVariantMap> collectServerFilesForUser(const QString &reply, const QString &user);
 QList<QVariantMap> collectServerFilesInFileIsSnapshotEnabled(const QString &parentFolder,

@@ -1,6 +1,7 @@
 #include "storage/legacy/RSyncDeleteController.h"
 
 #include "storage/legacy/LegacyScriptHosts.h"
+#include "storage/legacy/LegacyScriptReply.h"
 #include "storage/legacy/RSyncDeleteControllerDelegateProtocol.h"
 #include "storage/legacy/W2AccountProvider.h"
 
@@ -90,6 +91,8 @@ void RSyncDeleteController::startDelete(const QStringList &paths)
         mDeleteSet = paths;
         isErrorOccurred = false;
         mDropped.clear();
+        mNotDeleted.clear();
+        mFirstReason.clear();
     }
     _isRunning = true;
     if (RSyncDeleteControllerDelegateProtocol *d = delegate())
@@ -108,6 +111,8 @@ void RSyncDeleteController::cancelDelete()
     }
     mDeleteSet.reset();
     mSentBatch.clear();
+    mNotDeleted.clear();
+    mFirstReason.clear();
     _isRunning = false;
     isErrorOccurred = false;
     HCLogger::logAppInterfaceTrace(QStringLiteral("Delete operation cancelled"));
@@ -132,7 +137,9 @@ void RSyncDeleteController::sendNextBatch()
     // something or the queue runs dry.
     for (;;) {
         if (mDeleteSet->isEmpty()) {
-            finish(mDropped.isEmpty() ? QString() : kFailureMessage);
+            finish(!mNotDeleted.isEmpty() ? notDeletedFailure(QString())
+                   : mDropped.isEmpty()   ? QString()
+                                          : kFailureMessage);
             return;
         }
         body = paramenterForUserPasswordWithPathsForLength(user->LoggedUserName(), user->LoggedPassword(),
@@ -156,6 +163,8 @@ void RSyncDeleteController::sendNextBatch()
 
 QVariantList RSyncDeleteController::parseOutput(const QString &reply)
 {
+    mConfirmed.clear();
+    mReplyNote.clear();
     QVariantList items;
     const QString marker = QStringLiteral("/") + User::sharedUser()->LoggedUserName();
     const QStringList lines = reply.split(QLatin1Char('\n'));
@@ -166,12 +175,16 @@ QVariantList RSyncDeleteController::parseOutput(const QString &reply)
             continue;
         }
         const int at = marker.size() > 1 ? line.indexOf(marker) : -1;
-        if (at < 0)
+        if (at < 0) {
+            if (mReplyNote.isEmpty())
+                mReplyNote = line.trimmed();
             continue;
+        }
         const QString head = line.left(at);
         const QString deleted = line.mid(at + marker.size());
         if (mDeleteSet)
             mDeleteSet->removeOne(deleted.mid(1));
+        mConfirmed.insert(withoutSlashes(deleted));
         if (head.startsWith(QLatin1String("unlink")))
             items << QVariantMap{{QStringLiteral("FilePath"), deleted}, {QStringLiteral("FileType"), QStringLiteral("File")}};
         else if (head.startsWith(QLatin1String("rmdir")))
@@ -185,21 +198,77 @@ void RSyncDeleteController::ConnectionDidReceivedDataConnection(const QByteArray
     if (connection != mConnectionObj || !mDeleteSet)
         return;
     connection->deleteLater();
-    const QVariantList items = parseOutput(QString::fromUtf8(data));
-    // Whatever the reply named, the batch was sent: resending it would only
+    const QString reply = QString::fromUtf8(data);
+    const QVariantList items = parseOutput(reply);
+    const UtilityRunEnd verdict = LegacyScriptReply::ofAnswer(reply);
+    // A sent path is deleted only when the reply names it (or a folder
+    // holding it). Either way it leaves the queue: resending it would only
     // loop on a path the script does not report.
-    for (const QString &path : std::as_const(mSentBatch))
+    QStringList unconfirmed;
+    for (const QString &path : std::as_const(mSentBatch)) {
         mDeleteSet->removeOne(path);
+        if (!isConfirmed(path))
+            unconfirmed << path;
+    }
+    const bool confirmedNone = unconfirmed.size() == mSentBatch.size();
     mSentBatch.clear();
     if (RSyncDeleteControllerDelegateProtocol *d = delegate())
         d->deleteDidReceiveData(items);
     if (!mDeleteSet) // cancelled while the owner took the items
         return;
+    const QString reason = !verdict.isSound() ? verdict.cause() : mReplyNote;
+    for (const QString &path : std::as_const(unconfirmed))
+        HCLogger::logAppInterfaceTrace(QStringLiteral("Delete operation did not delete %1: %2")
+                                           .arg(path, reason.isEmpty() ? QStringLiteral("not in the reply") : reason));
+    mNotDeleted += unconfirmed;
     if (isErrorOccurred) {
         finish(kFailureMessage);
         return;
     }
+    // An error, or a reply that confirmed nothing of its batch, ends the
+    // delete: the paths still queued are not deleted either.
+    if (!verdict.isSound() || (confirmedNone && !unconfirmed.isEmpty())) {
+        mNotDeleted += *mDeleteSet;
+        finish(notDeletedFailure(reason));
+        return;
+    }
+    if (!unconfirmed.isEmpty() && mFirstReason.isEmpty())
+        mFirstReason = reason;
     sendNextBatch();
+}
+
+bool RSyncDeleteController::isConfirmed(const QString &path) const
+{
+    // The reply names the item, or a folder it was in.
+    QString item = withoutSlashes(path);
+    for (;;) {
+        if (mConfirmed.contains(item))
+            return true;
+        const qsizetype slash = item.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return false;
+        item.truncate(slash);
+    }
+}
+
+QString RSyncDeleteController::withoutSlashes(const QString &path)
+{
+    qsizetype from = 0;
+    qsizetype to = path.size();
+    while (from < to && path.at(from) == QLatin1Char('/'))
+        ++from;
+    while (to > from && path.at(to - 1) == QLatin1Char('/'))
+        --to;
+    return path.mid(from, to - from);
+}
+
+QString RSyncDeleteController::notDeletedFailure(const QString &reason) const
+{
+    const QString why = reason.isEmpty() ? mFirstReason : reason;
+    QString text = kFailureMessage;
+    if (!why.isEmpty())
+        text += QStringLiteral(" Reason: ") + LegacyScriptHosts::redacted(why, {User::sharedUser()->LoggedPassword()});
+    return text + QStringLiteral("\nNot deleted: ") + mNotDeleted.join(QStringLiteral(", "));
 }
 
 void RSyncDeleteController::connectionFailedWithErrorConnection(const ConnectionError &error,
@@ -218,6 +287,8 @@ void RSyncDeleteController::finish(const QString &error)
     // A finished or failed operation leaves nothing behind for the next start.
     mDeleteSet.reset();
     mSentBatch.clear();
+    mNotDeleted.clear();
+    mFirstReason.clear();
     _isRunning = false;
     isErrorOccurred = false;
     RSyncDeleteControllerDelegateProtocol *d = delegate();

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
@@ -17,7 +18,10 @@ class ScriptURLConnection;
 // Deletes files and folders of a legacy account through the delete script,
 // in batches of at most 25 paths and 8000 body characters. A path the
 // script must not get (or one that can never fit a batch) is dropped from the
-// queue, traced and reported at the end, so the queue always drains.
+// queue, traced and reported at the end, so the queue always drains. A sent
+// path that the reply does not name as deleted is never resent: it is traced
+// and the delete ends as a failure that names it; a reply with an error line
+// or one that confirms nothing of its batch ends the delete at once.
 class RSyncDeleteController : public QObject, public ScriptURLConnectionDelegate {
     Q_OBJECT
 public:
@@ -59,7 +63,8 @@ public:
     static QStringList batchOf(const QStringList &queue);
 
     // Reads a reply: removes the deleted paths from the queue and returns the
-    // deleted items; sets the error flag on "Invalid path.".
+    // deleted items; sets the error flag on "Invalid path.". The paths it
+    // names and its first other line are kept for the batch's check.
     QVariantList parseOutput(const QString &reply);
 
     void ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection) override;
@@ -70,6 +75,10 @@ private:
     void sendNextBatch();
     void finish(const QString &error);
     void dropRefused(const QStringList &paths);
+    bool isConfirmed(const QString &path) const;
+    static QString withoutSlashes(const QString &path);
+    // The failure that names the paths not deleted, with the reason given.
+    QString notDeletedFailure(const QString &reason) const;
 
     QPointer<ScriptURLConnection> mConnectionObj;
     DelegatePointer<RSyncDeleteControllerDelegateProtocol> mDelegateObj;
@@ -78,4 +87,11 @@ private:
     std::optional<QStringList> mDeleteSet;
     QStringList mSentBatch;
     QStringList mDropped;
+    // Of the current reply: the paths it named deleted, and its first line
+    // that named none.
+    QSet<QString> mConfirmed;
+    QString mReplyNote;
+    // Sent and not confirmed, over the whole delete; why the first was not.
+    QStringList mNotDeleted;
+    QString mFirstReason;
 };

@@ -1,6 +1,7 @@
 #include "storage/legacy/RSyncListingController.h"
 
 #include "storage/legacy/LegacyScriptHosts.h"
+#include "storage/legacy/LegacyScriptReply.h"
 #include "storage/legacy/RSyncListingControllerDelegateProtocol.h"
 
 #include "foundation/system/HCUtilityParsers.h"
@@ -62,7 +63,21 @@ void RSyncListingController::ConnectionDidReceivedDataConnection(const QByteArra
         return;
     connection->deleteLater();
     _isRunning = false;
-    mFileList = HCUtility::parseOutput(QString::fromUtf8(data));
+    const QString reply = QString::fromUtf8(data);
+    // An error line, or an answer that is no file list ("Authentication
+    // failed ..."), is a failure told by its own words, never an empty folder.
+    const UtilityRunEnd verdict = LegacyScriptReply::ofAnswer(reply);
+    const QString failure = !verdict.isSound()               ? verdict.cause()
+                            : !HCUtility::isLegacyFileList(reply) ? UtilityRunEnd::firstLineOf(reply)
+                                                                  : QString();
+    if (!failure.isNull()) {
+        mFileList.clear();
+        if (RSyncListingControllerDelegateProtocol *d = delegate())
+            d->fileListingDidFailWithError(LegacyScriptHosts::redacted(failure, {User::sharedUser()->LoggedPassword()}),
+                                           this);
+        return;
+    }
+    mFileList = HCUtility::parseOutput(reply);
     if (RSyncListingControllerDelegateProtocol *d = delegate())
         d->fileListingDidFinishSuccessfully(this);
 }

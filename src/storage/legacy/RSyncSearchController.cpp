@@ -148,14 +148,19 @@ void RSyncSearchController::zarnTaskFinished(OVCommandExcecuter *runner)
     bool cancelled = false;
     if (runner != this->runner() || !takeEnding(&cancelled))
         return;
-    const QString error = runner->errorStr();
+    const UtilityRunEnd verdict = runEnd();
+    QString error = runner->errorStr();
     QVariantList rows;
     bool failed = cancelled;
     if (!cancelled) {
-        // Portions still waiting in the folder come first.
+        // Portions still waiting in the folder come first; the rows they
+        // held stay the view's, but a run that did not end soundly, or
+        // whose error text names an error, is no complete search.
         readOutPut(runner);
-        failed = error.contains(UtilityErrorPhrases::kUtilityError) || error.contains(QLatin1String("error:"), Qt::CaseInsensitive)
-            || runner->didCrash() || error.startsWith(QLatin1String("Could not start the transfer utility"));
+        failed = !verdict.isSound() || error.contains(UtilityErrorPhrases::kUtilityError)
+            || error.contains(QLatin1String("error:"), Qt::CaseInsensitive);
+        if (!verdict.isSound())
+            error = verdict.cause();
         if (!failed)
             searchFileInOutput((runner->outStr() + QLatin1Char('\n') + error).split(QLatin1Char('\n')), &rows);
     }

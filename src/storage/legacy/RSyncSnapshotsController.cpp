@@ -1,6 +1,7 @@
 #include "storage/legacy/RSyncSnapshotsController.h"
 
 #include "storage/legacy/LegacyScriptHosts.h"
+#include "storage/legacy/LegacyScriptReply.h"
 #include "storage/legacy/RSyncSnapshotsControllerDelegateProtocol.h"
 
 #include "foundation/net/DomainResponseHandler.h"
@@ -132,7 +133,10 @@ void RSyncSnapshotsController::ConnectionDidReceivedDataConnection(const QByteAr
     if (connection != mConnectionObj)
         return;
     connection->deleteLater();
-    const QString failure = failureForReply(QString::fromUtf8(data));
+    const QString reply = QString::fromUtf8(data);
+    // An error line switched nothing, whatever letters it holds.
+    const UtilityRunEnd verdict = LegacyScriptReply::ofAnswer(reply);
+    const QString failure = verdict.isSound() ? failureForReply(reply) : withoutQuery(verdict.cause(), mUrls);
     if (!failure.isNull()) {
         mSnapShotsStatus = false;
         fail(failure);

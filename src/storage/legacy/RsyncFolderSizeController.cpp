@@ -1,6 +1,7 @@
 #include "storage/legacy/RsyncFolderSizeController.h"
 
 #include "storage/legacy/LegacyScriptHosts.h"
+#include "storage/legacy/LegacyScriptReply.h"
 #include "storage/legacy/RsyncFolderSizeControllerDelegateProtocol.h"
 
 #include "foundation/config/OVSupportFileManager.h"
@@ -9,6 +10,8 @@
 #include "foundation/config/User.h"
 
 #include "platform/MainThread.h"
+
+#include <algorithm>
 
 RsyncFolderSizeController::RsyncFolderSizeController()
     : mFilePath(QLatin1String(""))
@@ -52,6 +55,11 @@ std::optional<QVariantMap> RsyncFolderSizeController::parseReply(const QString &
         return std::nullopt;
     QString size = parts.first();
     size.remove(QLatin1Char('\n'));
+    // The first word is the byte count: any other answer ("Authentication
+    // failed ...") measured nothing.
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (size.isEmpty() || !std::all_of(size.cbegin(), size.cend(), isDigit))
+        return std::nullopt;
     return QVariantMap{{QStringLiteral("fileSize"), size}};
 }
 
@@ -69,9 +77,16 @@ void RsyncFolderSizeController::startFolderSizeCalculation()
     if (error.code != QNetworkReply::NoError || error.hasReply()) {
         failure = LegacyScriptHosts::redacted(error.localizedDescription, {User::sharedUser()->LoggedPassword()});
     } else {
-        output = parseReply(QString::fromUtf8(reply));
-        if (!output)
-            failure = QStringLiteral("Error");
+        const QString answer = QString::fromUtf8(reply);
+        const UtilityRunEnd verdict = LegacyScriptReply::ofAnswer(answer);
+        if (verdict.isSound())
+            output = parseReply(answer);
+        // Told by the answer's own words where it has any.
+        if (!output) {
+            const QString line = verdict.isSound() ? UtilityRunEnd::firstLineOf(answer) : verdict.cause();
+            failure = line.isEmpty() ? QStringLiteral("Error")
+                                     : LegacyScriptHosts::redacted(line, {User::sharedUser()->LoggedPassword()});
+        }
     }
     const DelegatePointer<RsyncFolderSizeControllerDelegateProtocol> target = mDelegateObj;
     platform::MainThread::run([this, target, failure, output] {

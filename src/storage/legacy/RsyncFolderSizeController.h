@@ -28,7 +28,8 @@ public:
 
     // The main and retry requests for the current path.
     QPair<URLRequest, URLRequest> folderSizeRequests() const;
-    // "fileSize" of the reply, or nothing for a reply without a blank.
+    // "fileSize" of the reply, or nothing for a reply without a blank or
+    // whose first word is not a byte count.
     static std::optional<QVariantMap> parseReply(const QString &reply);
 
 private:

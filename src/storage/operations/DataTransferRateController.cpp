@@ -151,8 +151,10 @@ void DataTransferRateController::zarnTaskFinished(OVCommandExcecuter *runner)
         return;
     }
     const QString error = runner->errorStr();
-    if (!error.isEmpty()) {
-        finishWithAlert(alertMessageForError(error));
+    // A rate read before a crash or an error is not the line's rate.
+    const UtilityRunEnd end = runEnd();
+    if (!error.isEmpty() || !end.isSound()) {
+        finishWithAlert(alertMessageForError(end.isSound() ? error : end.cause()));
         return;
     }
     const QString rate = lastRateInOutput(runner->outStr());

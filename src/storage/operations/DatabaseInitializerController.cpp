@@ -188,13 +188,20 @@ void DatabaseInitializerController::processFinishedOfEngine(OrvaneProcessLib *en
     }
     // Killed or failed without a word in its error file, the utility has
     // listed only part of the drive: that part must not become the index.
-    const int status = mEngine->terminationStatus();
-    if (status == -1) {
+    const UtilityRunEnd end = mEngine->runEnd();
+    switch (end.kind()) {
+    case UtilityRunEnd::Kind::Succeeded:
+        break;
+    case UtilityRunEnd::Kind::Crashed:
+    case UtilityRunEnd::Kind::NotRun:
+    case UtilityRunEnd::Kind::Cancelled:
         fail(kUtilityCrashedMessage);
         return;
-    }
-    if (status != 0) {
-        fail(kUtilityFailedMessage.arg(status));
+    case UtilityRunEnd::Kind::FailureStatus:
+        fail(kUtilityFailedMessage.arg(end.status()));
+        return;
+    case UtilityRunEnd::Kind::ErrorLine:
+        fail(end.cause());
         return;
     }
     if (!QFileInfo(mDestinationDrive).isDir()) {

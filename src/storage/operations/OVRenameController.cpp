@@ -201,10 +201,22 @@ void OVRenameController::runEnded(Run *run, OVCommandExcecuter *runner, bool can
         }
         return;
     }
-    if (HCUtility::isStringContainsKeyString(error, kUtilityError)
-        || HCUtility::isStringContainsKeyString(runner->outStr(), kUtilityError)) {
+    // A run that crashed, failed or wrote an error line renamed nothing that
+    // can be shown as done.
+    const UtilityRunEnd &end = runner->runEnd();
+    const bool utilityError = HCUtility::isStringContainsKeyString(error, kUtilityError)
+        || HCUtility::isStringContainsKeyString(runner->outStr(), kUtilityError);
+    if (utilityError) {
         if (OVRenameControllerDelegate *d = delegate()) {
-            d->renameDidFailWithError(mappedPasswordMismatch(error), this, run->firstLine);
+            d->renameDidFailWithError(mappedPasswordMismatch(end.isSound() ? error : end.cause()), this,
+                                      run->firstLine);
+            d->renameDiDFinish(this);
+        }
+        return;
+    }
+    if (!end.isSound()) {
+        if (OVRenameControllerDelegate *d = delegate()) {
+            d->renameDidFailWithError(mappedPasswordMismatch(end.cause()), this);
             d->renameDiDFinish(this);
         }
         return;

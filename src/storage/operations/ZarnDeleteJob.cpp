@@ -153,6 +153,8 @@ void ZarnDeleteJob::runDelete(const QStringList &arguments, const QString &listP
 {
     timeTaken = QDateTime::currentDateTime();
     mCurrentListPath = listPath;
+    mLinesRead = 0;
+    mRecordsRead = 0;
     invalidateDeleteTimer();
     if (watchdog) {
         deleteIntervalTimer = new QTimer(this);
@@ -260,21 +262,36 @@ void ZarnDeleteJob::zarnTaskFinished(OVCommandExcecuter *runner)
     }
     const QString e = runner->errorStr();
     const QString o = runner->outStr();
+    const UtilityRunEnd end = runEnd();
     bool done = false;
     const QString failure = failureTextForError(e, o, &done);
     if (!done) {
         endWithFailure(failure);
         return;
     }
-    // Missing items count as deleted only when the run ended by itself: a
-    // crash may have cut the rest short.
-    if (runner->didFail()) {
+    // The utility ends with a failure status (and an error line) for items
+    // that were already gone: its error text says so, and they count as
+    // deleted, but only when it ended by itself (a crash may have cut the
+    // rest short). Any other end that is not sound, or an error line on the
+    // output alone, deleted nothing that can be told as done.
+    const bool endedForMissingItems =
+        (end.kind() == UtilityRunEnd::Kind::FailureStatus || end.kind() == UtilityRunEnd::Kind::ErrorLine)
+        && !e.trimmed().isEmpty() && !end.errorLineOnOutputOnly();
+    if (!end.isSound() && !endedForMissingItems) {
+        trace(QStringLiteral("Delete run %1: %2").arg(end.kindText(), end.cause()));
         endWithFailure(genericFailure());
         return;
     }
     if (e.isEmpty()) {
         readOutPut(runner);
         ParseDeleteOperation(o.split(QLatin1Char('\n')));
+    }
+    // An answer of which not one line tells of an item answered something
+    // else: nothing it deleted can be told.
+    if (mLinesRead > 0 && mRecordsRead == 0) {
+        trace(QStringLiteral("Delete run answered no item: %1").arg(UtilityRunEnd::firstLineOf(o + e)));
+        endWithFailure(genericFailure());
+        return;
     }
     runSucceeded();
 }
@@ -390,11 +407,16 @@ void ZarnDeleteJob::ParseDeleteOperation(const QStringList &lines)
     ZarnDeleteControllerDelegateProtocol *d = delegate();
     DeleteHandlerData record;
     for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        ++mLinesRead;
         if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 4) == RIDUZAParser::Parsed) {
+            ++mRecordsRead;
             if (line.contains(QLatin1String("deleted")) && !line.contains(QLatin1String("tot_items_deleted"))
                 && record.operationStatus() == QLatin1String("deleted") && !isThumbnail(record.fileName()) && d)
                 d->deleteDidReceiveData(record.fileName());
         } else if (line.startsWith(QLatin1String("IOERROR"))) {
+            ++mRecordsRead;
             const QStringList parts = line.split(QStringLiteral("Reason:"));
             const QString item = parts.size() >= 2 ? bracketedItem(parts.first()) : QString();
             if (!item.isNull() && d) {
@@ -404,6 +426,7 @@ void ZarnDeleteJob::ParseDeleteOperation(const QStringList &lines)
                     d->deleteDidReceiveErrors(item);
             }
         } else if (line.startsWith(QLatin1String("ovzarn: push_dir"))) {
+            ++mRecordsRead;
             const QString item = bracketedItem(line);
             if (!item.isNull())
                 renamedFolderItemPushed(item);

@@ -100,4 +100,7 @@ private:
     QTimer *deleteIntervalTimer = nullptr;
     QDateTime timeTaken;
     bool mRunUnderway = false;
+    // The current run's non-blank lines, and those that told of an item.
+    int mLinesRead = 0;
+    int mRecordsRead = 0;
 };

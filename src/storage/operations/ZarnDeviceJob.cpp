@@ -53,7 +53,10 @@ void ZarnDeviceJob::zarnTaskFinished(OVCommandExcecuter *runner)
 {
     if (!takeEnding())
         return;
-    const Result result{runner->outStr(), runner->errorStr()};
+    // The callers take any error text for a failure: a run that crashed or
+    // failed without a word gets its cause as that text.
+    const UtilityRunEnd end = runEnd();
+    const Result result{runner->outStr(), end.isSound() ? runner->errorStr() : end.cause()};
     if (Done done = std::move(mDone))
         done(result);
 }

@@ -10,8 +10,9 @@
 // One run of a device command of the transfer utility (the device list, a
 // new device, the link to an existing one, the server's database type):
 // its standard output and its error text, answered once on the main thread
-// after start() has returned, without blocking the event loop. A utility
-// that cannot start answers with the runner's error text.
+// after start() has returned, without blocking the event loop. A run that
+// did not end soundly (it could not start, crashed, failed or wrote an error
+// line) always answers with an error text: the cause of its end.
 class ZarnDeviceJob : public ZarnUtilityOperation {
     Q_OBJECT
 public:

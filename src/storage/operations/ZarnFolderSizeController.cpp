@@ -157,6 +157,15 @@ void ZarnFolderSizeController::zarnTaskFinished(OVCommandExcecuter *runner)
         return;
     }
     const QString output = runner->outStr();
+    const UtilityRunEnd end = runEnd();
+    // A size read before a crash or an error is no folder's size: the run's
+    // failure is told by its cause's code (the cause is never empty).
+    if (!end.isSound()) {
+        StorageTrace::appInterface(
+            QStringLiteral("Folder size failed (%1): %2").arg(end.kindText(), end.cause()), true);
+        finish(true, QVariantMap{{QStringLiteral("fileSize"), errorCodeFor(end.cause(), output)}}, QString());
+        return;
+    }
     const QVariantMap result = serverResult(output, errorCodeFor(runner->errorStr(), output));
     // No size and no error code: nothing was measured.
     if (result.isEmpty())

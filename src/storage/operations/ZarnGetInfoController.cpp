@@ -64,12 +64,18 @@ void ZarnGetInfoController::zarnTaskFinished(OVCommandExcecuter *runner)
 {
     const QString path = mPathForItemValue;
     const QString error = runner->errorStr();
-    const bool cancelled = endRun();
+    const UtilityRunEnd end = runEnd();
+    endRun();
     ZarnGetInfoControllerDelegateProtocol *d = delegate();
     if (!d)
         return;
-    if (cancelled) {
+    if (end.isCancelled()) {
         d->getInfoDidCancel(this);
+        return;
+    }
+    // Properties read before a crash or an error are not the item's.
+    if (!end.isSound()) {
+        d->unableToFetchPropertiesforFileWithError(path, end.cause());
         return;
     }
     if (HCUtility::isStringContainsKeyString(error, kUtilityError)
@@ -78,10 +84,10 @@ void ZarnGetInfoController::zarnTaskFinished(OVCommandExcecuter *runner)
         return;
     }
     const QVariantMap properties = parsePropertiesOutput(outputAndErrorLines(runner));
-    // Nothing read and an error text (a crash, a network failure after the
-    // reruns) is a failure, not an empty answer.
-    if (properties.isEmpty() && !error.trimmed().isEmpty()) {
-        d->unableToFetchPropertiesforFileWithError(path, error);
+    // An answer without a single property tells nothing of the item: its
+    // error text, or the answer itself, says why.
+    if (properties.isEmpty()) {
+        d->unableToFetchPropertiesforFileWithError(path, unreadAnswerCause(runner));
         return;
     }
     d->didFetchPropertiesForPath(properties, path);

@@ -222,6 +222,18 @@ void ZarnListingController::zarnTaskFinished(OVCommandExcecuter *runner)
             d->fileListingDidCancel(this);
         return;
     }
+    // A run that did not end soundly listed part of the folder at best: not
+    // one of its rows is shown.
+    const UtilityRunEnd end = runEnd();
+    if (!end.isSound()) {
+        // The views act on the device and key phrases wherever they came.
+        const QString output = runner->outStr();
+        const bool phrase = output.contains(UtilityErrorPhrases::kInvalidDeviceId)
+            || output.contains(UtilityErrorPhrases::kEncryptionVerificationFailed);
+        endWithFailure(phrase ? joinedLines(output, runner->errorStr()).trimmed() : end.cause());
+        return;
+    }
+    // The listing's own reading: an error text that speaks of an error.
     const QString errorText = runner->errorStr();
     if (HCUtility::isStringContainsKeyString(errorText.toLower(), QStringLiteral("error"))) {
         endWithFailure(errorText);

@@ -118,6 +118,13 @@ void ZarnMoveToOriginalController::zarnTaskFinished(OVCommandExcecuter *runner)
             d->MoveToOriginalDidCancel(this);
         return;
     }
+    // Items reported before a crash or an error do not make a put back that
+    // was done.
+    const UtilityRunEnd end = runEnd();
+    if (!end.isSound()) {
+        fail(end.cause());
+        return;
+    }
     QString failure;
     const QVariantMap moved = parseOutput(output, error, &failure);
     if (!failure.isNull()) {

@@ -103,6 +103,15 @@ QVariantMap ZarnQuotaController::quotaFromOutput(const QString &output, bool fro
                        {QStringLiteral("filecount"), count}};
 }
 
+bool ZarnQuotaController::hasFigure(const QVariantMap &quota)
+{
+    for (auto it = quota.cbegin(); it != quota.cend(); ++it) {
+        if (!it.value().toString().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 void ZarnQuotaController::finishWithFailure(const QString &message)
 {
     endRun();
@@ -120,7 +129,8 @@ void ZarnQuotaController::zarnTaskFinished(OVCommandExcecuter *runner)
             d->ZarnQuotaCalculationDidCancel(this);
         return;
     }
-    if (isFailedRun(output, error)) {
+    const UtilityRunEnd end = runEnd();
+    if (isFailedRun(output, error) || end.kind() == UtilityRunEnd::Kind::ErrorLine) {
         StorageTrace::appInterface(QStringLiteral("Quota failed with error:%1 Output:%2 retry count:%3")
                                        .arg(error, output, QString::number(mQuotaRetryCount)),
                                    true);
@@ -128,17 +138,27 @@ void ZarnQuotaController::zarnTaskFinished(OVCommandExcecuter *runner)
         if (before > kRetryLimit) {
             StorageTrace::appInterface(
                 QStringLiteral("Quota failed ...Quota retry count limit exceeded:%1").arg(mQuotaRetryCount), true);
-            finishWithFailure(output);
+            finishWithFailure(!output.trimmed().isEmpty() ? output
+                              : !error.trimmed().isEmpty() ? error
+                                                           : end.cause());
             return;
         }
         // Every rerun asks the live figures.
         calculateQuotaWithError();
         return;
     }
-    StorageTrace::appInterface(QStringLiteral("Quota Success with Output:%1 ").arg(output), true);
-    if (!output.isEmpty()) {
+    // Figures of a run that crashed or failed are not the account's.
+    StorageTrace::appInterface(
+        QStringLiteral("Quota %1 with Output:%2 ").arg(end.isSound() ? QStringLiteral("Success") : end.kindText(), output),
+        true);
+    if (end.isSound() && !output.isEmpty()) {
         mQuotaRetryCount = 0;
         const QVariantMap quota = quotaFromOutput(output, mCommandTypeValue == kFromFile);
+        // An answer without a single figure is no quota.
+        if (!hasFigure(quota)) {
+            finishWithFailure(UtilityRunEnd::firstLineOf(output));
+            return;
+        }
         endRun();
         if (ZarnQuotaControllerDelegateProtocol *d = delegate())
             d->ZarnQuotaCalculationDidFinishSuccessfullyWithOutput(this, quota);
@@ -150,5 +170,5 @@ void ZarnQuotaController::zarnTaskFinished(OVCommandExcecuter *runner)
             return;
         }
     }
-    finishWithFailure(QString());
+    finishWithFailure(end.isSound() ? QString() : end.cause());
 }

@@ -36,6 +36,8 @@ public:
     // The figures of an output; the used quota cut at its first blank when
     // read from the quota file.
     static QVariantMap quotaFromOutput(const QString &output, bool fromFile);
+    // Whether the answer gave at least one of the figures.
+    static bool hasFigure(const QVariantMap &quota);
 
 private:
     ZarnQuotaControllerDelegateProtocol *delegate() const { return mDelegateObj.get(); }

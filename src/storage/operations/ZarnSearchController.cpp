@@ -142,6 +142,8 @@ void ZarnSearchController::runUtility(int type, const QVariantMap &options)
     mFallbackRunning = false;
     mLocalSearch = false;
     mRowsThisRun = 0;
+    mRecordsThisRun = 0;
+    mLinesThisRun = 0;
     const QStringList arguments =
         OVSupportFileManager::ovFileManager()->getArgumentsForOperationTypeIsRetryWithObjectShouldAddPrivateKeyArg(
             type, false, options, true);
@@ -239,11 +241,20 @@ void ZarnSearchController::zarnTaskFinished(OVCommandExcecuter *runner)
     const QString o = runner->outStr();
     parseSearchOutput(QStringLiteral("%1\n%2").arg(o, e).split(QLatin1Char('\n')));
     const QString &marker = UtilityErrorPhrases::kUtilityError;
-    // A network failure is a failure even when the utility says it otherwise;
-    // so is a run that crashed or whose output could not be kept.
+    // The rows delivered so far stay the view's, but a run that did not end
+    // soundly never ends as a complete search. A network failure is a
+    // failure even when the utility says it otherwise.
+    const UtilityRunEnd verdict = runEnd();
+    if (!verdict.isSound()) {
+        end(Failed, verdict.cause());
+        return;
+    }
+    // An answer of which not one line is a record is a message, not a
+    // search that found nothing.
+    const bool unreadAnswer = mRecordsThisRun == 0 && mLinesThisRun > 0;
     if (HCUtility::isStringContainsKeyString(e, marker) || HCUtility::isStringContainsKeyString(o, marker)
-        || (mRowsThisRun == 0 && OVCommandExcecuter::isNetworkError(e)) || runner->didFail()) {
-        end(Failed, !e.isEmpty() ? e : !o.isEmpty() ? o : ZarnUtilityOperation::kNoOutputMessage);
+        || (mRowsThisRun == 0 && OVCommandExcecuter::isNetworkError(e)) || unreadAnswer) {
+        end(Failed, !e.trimmed().isEmpty() ? e : !o.trimmed().isEmpty() ? o.trimmed() : ZarnUtilityOperation::kNoOutputMessage);
         return;
     }
     mFileList.clear();
@@ -257,9 +268,12 @@ void ZarnSearchController::parseSearchOutput(const QStringList &lines)
     QVariantList batch;
     ZarnFileListHandler record;
     for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            ++mLinesThisRun;
         if (RIDUZAParser::ParseLineStrHandlerColumanOption(line, &record, 1) != RIDUZAParser::Parsed
             || record.fname().isNull())
             continue;
+        ++mRecordsThisRun;
         const bool typed = record.restype() == QLatin1String("D") || record.restype() == QLatin1String("F");
         if (typed || !record.fname().endsWith(QLatin1Char('/')))
             batch << rowFromRecord(record);

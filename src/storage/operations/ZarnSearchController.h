@@ -161,6 +161,10 @@ private:
     bool mShouldContinue = false;
     QString mLastType;
     int mRowsThisRun = 0;
+    // The run's non-blank lines and those that were records, whether or not
+    // they became rows.
+    int mRecordsThisRun = 0;
+    int mLinesThisRun = 0;
     std::unique_ptr<FolderEnumerator> mFetchSearchWifiData;
     QMutex mSearchLock;
     QVariantList mSearchListingResult;

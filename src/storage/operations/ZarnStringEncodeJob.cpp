@@ -94,13 +94,19 @@ void ZarnStringEncodeJob::start(const QString &plain, bool cluEncoding, Done don
     launch({UtilityArgumentFile::optionFor(mArgumentPath)}, OVCommandExcecuter::General);
 }
 
-void ZarnStringEncodeJob::zarnTaskFinished(OVCommandExcecuter *runner)
+void ZarnStringEncodeJob::zarnTaskFinished(OVCommandExcecuter *)
 {
     mTimeLimit.stop();
     if (!isRunning())
         return;
-    if (runner->didFail() && !runner->didCrash()) {
+    const UtilityRunEnd verdict = runEnd();
+    if (verdict.kind() == UtilityRunEnd::Kind::NotRun) {
         end({QString(), kNotRunMessage});
+        return;
+    }
+    // What a run that crashed or failed left in the file is no encoding.
+    if (!verdict.isSound()) {
+        end({QString(), verdict.cause()});
         return;
     }
     QFile output(mOutputPath);

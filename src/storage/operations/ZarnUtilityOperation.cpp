@@ -102,6 +102,22 @@ void ZarnUtilityOperation::later(std::function<void()> work)
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
+UtilityRunEnd ZarnUtilityOperation::runEnd() const
+{
+    if (mCancelled)
+        return UtilityRunEnd::of(UtilityRunEnd::Kind::Cancelled, -1, QString(), QString());
+    return mCommandExe->runEnd();
+}
+
+QString ZarnUtilityOperation::unreadAnswerCause(const OVCommandExcecuter *runner)
+{
+    const QString error = runner->errorStr();
+    if (!error.trimmed().isEmpty())
+        return error;
+    const QString answer = UtilityRunEnd::firstLineOf(runner->outStr());
+    return answer.isEmpty() ? kNoOutputMessage : answer;
+}
+
 QStringList ZarnUtilityOperation::outputAndErrorLines(const OVCommandExcecuter *runner)
 {
     return QStringLiteral("%1\n%2").arg(runner->outStr(), runner->errorStr()).split(QLatin1Char('\n'));

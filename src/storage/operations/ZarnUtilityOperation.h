@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/utility/OVCommandDelegate.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include "foundation/net/ProxyController.h"
 
@@ -65,11 +66,19 @@ protected:
     bool takeEnding(bool *cancelled = nullptr);
     // Calls work on this object's thread after the current call returns.
     void later(std::function<void()> work);
+    // What a run that ended soundly but answered nothing this operation can
+    // read is told by: its error text, else its answer's first line, else
+    // that it gave no answer.
+    static QString unreadAnswerCause(const OVCommandExcecuter *runner);
     // The lines of the output followed by the error text, as the properties
     // and rename results are read.
     static QStringList outputAndErrorLines(const OVCommandExcecuter *runner);
     // Whether the current (or last) run was cancelled.
     bool isCancelled() const { return mCancelled; }
+    // How the run that just ended ended: the runner's verdict, and cancelled
+    // when this operation was cancelled, even if the child had ended by
+    // itself meanwhile. Every ending reads it before the output.
+    UtilityRunEnd runEnd() const;
     OVCommandExcecuter *runner() const { return mCommandExe; }
     // A drive database's properties answer: true with its dictionary for
     // "Status" "Success"; false with a message for anything else.

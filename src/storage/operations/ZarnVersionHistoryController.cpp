@@ -106,23 +106,25 @@ QList<FileSystemNode> ZarnVersionHistoryController::versionRows(const QString &o
 
 void ZarnVersionHistoryController::zarnTaskFinished(OVCommandExcecuter *runner)
 {
-    const bool cancelled = endRun();
+    const UtilityRunEnd end = runEnd();
+    endRun();
     ZarnVersionHistoryControllerDelegateProtocol *d = delegate();
     if (!d)
         return;
-    if (cancelled) {
+    if (end.isCancelled()) {
         d->ZarnVersionHistoryDidCancel(this);
         return;
     }
-    const QString error = runner->errorStr();
-    const QList<FileSystemNode> rows = versionRows(runner->outStr());
-    // No version and an error text: the error, not an empty list.
-    if (rows.isEmpty() && !error.trimmed().isEmpty()) {
-        d->ZarnVersionHistoryDidFailWithError(error, this);
+    // Versions read before a crash or an error are not the file's versions.
+    if (!end.isSound()) {
+        d->ZarnVersionHistoryDidFailWithError(end.cause(), this);
         return;
     }
-    if (runner->outStr().isEmpty()) {
-        d->ZarnVersionHistoryDidFailWithError(kNoOutputMessage, this);
+    const QList<FileSystemNode> rows = versionRows(runner->outStr());
+    // A stored file has at least one version: an answer without any is a
+    // failure, told by the error text, or by the answer itself.
+    if (rows.isEmpty()) {
+        d->ZarnVersionHistoryDidFailWithError(unreadAnswerCause(runner), this);
         return;
     }
     d->ZarnVersionHistoryDidFinishSuccessfullyWithOutput(this, rows);

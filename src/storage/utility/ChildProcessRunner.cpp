@@ -28,12 +28,16 @@ QProcess *ChildProcessRunner::newTask(std::function<void(const QString &startFai
     dropTask();
     ++mChildNumber;
     mExitStatus = 0;
+    mWatch.restart();
+    mExit = UtilityRunEnd::Exit();
     // A report the previous child still had to make is dropped with it.
     mEndReportPending = false;
     mTask = new QProcess(this);
     QProcess *task = mTask;
     connect(task, &QProcess::finished, this, [this, task, ended](int exitCode, QProcess::ExitStatus status) {
         mExitStatus = status == QProcess::CrashExit ? -1 : exitCode;
+        mExit.crashed = status == QProcess::CrashExit;
+        mExit.status = mExitStatus;
         Q_UNUSED(task);
         ended(QString());
     });
@@ -41,6 +45,7 @@ QProcess *ChildProcessRunner::newTask(std::function<void(const QString &startFai
         if (error != QProcess::FailedToStart)
             return;
         mExitStatus = -1;
+        mExit.ran = false;
         ended(QStringLiteral("Could not start %1: %2\n").arg(task->program(), task->errorString()));
     });
     return task;
@@ -72,8 +77,10 @@ void ChildProcessRunner::stopProcess()
     // A child that is still starting already has its pid: it is killed too,
     // else a stop right after the start would be lost. One that has ended is
     // left alone.
-    if (childRunning())
+    if (childRunning()) {
+        mExit.stopped = true;
         mTask->kill();
+    }
 }
 
 void ChildProcessRunner::waitUntilExit()

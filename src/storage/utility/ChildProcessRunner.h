@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QProcess>
 
+#include "storage/utility/UtilityRunEnd.h"
+
 #include <functional>
 
 // What the engine process runners share: one child process at a time, the
@@ -22,6 +24,10 @@ public:
     // The child's exit status once it has ended (-1 for a crash or a failed
     // start); 0 while it runs.
     int terminationStatus() const;
+    // How the last child ended, judged from its end and the lines relayed
+    // of it; read once the end has been reported. A child stopped through
+    // stopProcess ended as cancelled.
+    UtilityRunEnd runEnd() const { return mWatch.judge(mExit, QString()); }
     // How many children this runner has made: a controller tells the child
     // of its current run from one an earlier run left behind.
     quint64 childNumber() const { return mChildNumber; }
@@ -54,6 +60,11 @@ protected:
     // laterForThisChild for the report of the child's end, with
     // endReportPending() holding until it is made.
     void reportEndLater(int ms, std::function<void()> report);
+    // Lines of the child's output and error text, as they are relayed.
+    void watchOutput(QStringView lines) { mWatch.readOutput(lines); }
+    void watchError(QStringView lines) { mWatch.readError(lines); }
+    // The child was refused before it could start.
+    void markNotRun() { mExit.ran = false; }
 
     QProcess *mTask = nullptr;
     int mExitStatus = 0;
@@ -63,6 +74,8 @@ private:
     void dropTask();
 
     bool mEndReportPending = false;
+    UtilityRunEnd::Watch mWatch;
+    UtilityRunEnd::Exit mExit;
     QPointer<QObject> mControllerObject;
     bool mControllerIsObject = false;
     quint64 mChildNumber = 0;

@@ -335,9 +335,11 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
     mDidCrash = false;
     mDidFail = false;
     mExitCode = -1;
+    mWatch.restart();
     if (!prepareLaunch(&program, &arguments, &refusal)) {
         mDidFail = true;
         *errorText = refusal;
+        judgeEnd(false, refusal);
         return QString();
     }
     const SynchronousRun listed(this);
@@ -355,6 +357,7 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
         mActiveProcess = nullptr;
         mDidFail = true;
         *errorText = QStringLiteral("Could not start the transfer utility: %1\n").arg(process.errorString());
+        judgeEnd(false, *errorText);
         return QString();
     }
     *started = true;
@@ -370,16 +373,21 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
         if (text.isEmpty())
             return;
         output += text;
+        mWatch.readOutput(text);
         if (mShowProgress) {
             if (OVCommandDelegate *owner = delegate())
                 owner->updateProgressOfEngine(text, this);
         }
     };
+    auto takeError = [&](const QString &text) {
+        error += text;
+        mWatch.readError(text);
+    };
     auto readStreams = [&] {
         if (discardOutput)
             return;
         takeOutput(outDecoder.decode(process.readAllStandardOutput()));
-        error += errDecoder.decode(process.readAllStandardError());
+        takeError(errDecoder.decode(process.readAllStandardError()));
     };
     for (;;) {
         // A stop or pause asked for while the child was starting comes first.
@@ -391,7 +399,7 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
     }
     readStreams();
     takeOutput(outDecoder.flush());
-    error += errDecoder.flush();
+    takeError(errDecoder.flush());
     mActiveProcess = nullptr;
     if (process.exitStatus() == QProcess::NormalExit)
         mExitCode = process.exitCode();
@@ -400,6 +408,7 @@ QString OVCommandExcecuter::syncRun(QString *errorText, qint32 *processId, bool 
         mDidFail = true;
         error += kCrashText;
     }
+    judgeEnd(true, error);
     *errorText = error;
     return output;
 }
@@ -458,6 +467,9 @@ void OVCommandExcecuter::executeThumbnailBackup(QString *error)
     // A launch failure or a crash has no error file to tell it.
     if (!started || mDidCrash)
         fileText += errorText;
+    // The streams were not read: the error file is the run's error text.
+    mWatch.readError(fileText);
+    judgeEnd(started, fileText);
     if (error)
         *error = fileText.isEmpty() ? QString() : fileText;
     HCUtility::removeFile(errorPath);
@@ -486,8 +498,10 @@ void OVCommandExcecuter::performAsynchronousExecutionForWriteOutPutAtIsRetry(int
     mDidFail = false;
     mChunkWriteFailed = false;
     mFinishing = false;
+    mExitCode = -1;
     mOutDecoder = UtilityLineDecoder();
     mErrDecoder = UtilityLineDecoder();
+    mWatch.restart();
 
     mActiveProcess = nullptr;
     discardChildProcess(mTask, this);
@@ -531,6 +545,7 @@ void OVCommandExcecuter::appendOutput(const QString &text)
     if (text.isEmpty())
         return;
     mOutStr += text;
+    mWatch.readOutput(text);
     ++mOutputCount;
     if ((mExecuterType == Delete || mExecuterType == Search) && !mChunkWriteFailed && mOutStr.size() >= kChunkFileThreshold)
         wrireOutStrIntoFile();
@@ -549,6 +564,7 @@ void OVCommandExcecuter::onStandardError()
     const QString text = mErrDecoder.decode(mTask->readAllStandardError());
     if (!text.isEmpty()) {
         mErrorStr += text;
+        mWatch.readError(text);
         ++mOutputCount;
     }
 }
@@ -584,8 +600,12 @@ void OVCommandExcecuter::cleanup()
     mActiveProcess = nullptr;
     appendOutput(mOutDecoder.decode(mTask->readAllStandardOutput()));
     appendOutput(mOutDecoder.flush());
-    mErrorStr += mErrDecoder.decode(mTask->readAllStandardError());
-    mErrorStr += mErrDecoder.flush();
+    QString errorTail = mErrDecoder.decode(mTask->readAllStandardError());
+    errorTail += mErrDecoder.flush();
+    mErrorStr += errorTail;
+    mWatch.readError(errorTail);
+    if (mTask->exitStatus() == QProcess::NormalExit)
+        mExitCode = mTask->exitCode();
     if (mTask->exitStatus() == QProcess::CrashExit && !mStopped.load()) {
         mDidCrash = true;
         mDidFail = true;
@@ -593,8 +613,21 @@ void OVCommandExcecuter::cleanup()
     }
 }
 
+void OVCommandExcecuter::judgeEnd(bool started, const QString &errorText)
+{
+    UtilityRunEnd::Exit exit;
+    // A crash is the child's; any other failure on this side means the run
+    // did not happen, or its output was not kept.
+    exit.ran = started && !(mDidFail && !mDidCrash);
+    exit.stopped = mStopped.load();
+    exit.crashed = mDidCrash;
+    exit.status = mExitCode;
+    mRunEnd = mWatch.judge(exit, errorText);
+}
+
 void OVCommandExcecuter::finishRun()
 {
+    judgeEnd(true, mErrorStr);
     removeArgumentFiles();
     mRunning.store(false);
     if (OVCommandDelegate *owner = delegate())

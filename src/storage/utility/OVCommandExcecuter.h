@@ -2,6 +2,7 @@
 
 #include "storage/utility/UtilityArgumentFile.h"
 #include "storage/utility/UtilityLineDecoder.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include <QObject>
 #include <QPointer>
@@ -83,9 +84,13 @@ public:
     // written into the chunk files (then the lines not written stay in
     // outStr()). errorStr() says which.
     bool didFail() const { return mDidFail; }
-    // The exit code of the last synchronous run's child; -1 when it did not
-    // exit by itself (a crash, a stop, no start).
+    // The exit code of the last run's child; -1 when it did not exit by
+    // itself (a crash, a stop, no start).
     int exitCode() const { return mExitCode; }
+    // How the last run ended, judged once for every owner: read it before
+    // anything the output says (see UtilityRunEnd). Set before the owner
+    // hears zarnTaskFinished, and when a synchronous run returns.
+    const UtilityRunEnd &runEnd() const { return mRunEnd; }
 
     // From the start call until the run's end, reruns included.
     bool isRunning() const;
@@ -123,6 +128,8 @@ private:
     bool prepareLaunch(QString *program, QStringList *arguments, QString *error);
     void beginRun();
     void finishRun();
+    // The verdict of the child that just ended.
+    void judgeEnd(bool started, const QString &errorText);
     void removeArgumentFiles();
     QString syncRun(QString *errorText, qint32 *processId, bool discardOutput, bool *started);
     static bool isStop(int signal);
@@ -165,6 +172,8 @@ private:
     bool mFinishing = false;
     UtilityLineDecoder mOutDecoder;
     UtilityLineDecoder mErrDecoder;
+    UtilityRunEnd::Watch mWatch;
+    UtilityRunEnd mRunEnd;
     UtilityArgumentFile mArgumentFile;
     // The owner's own argument file (setIsUtf8Commnd), removed at the end too.
     QString mOwnerArgumentFile;

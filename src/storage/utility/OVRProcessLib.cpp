@@ -45,6 +45,7 @@ void OVRProcessLib::onStandardOutput()
     const QString lines = mOutDecoder.decode(mTask->readAllStandardOutput());
     if (lines.isEmpty())
         return;
+    watchOutput(lines);
     if (OVRProcessLibController *owner = controller())
         owner->updateProgressOfEngine(lines, this);
 }
@@ -54,6 +55,7 @@ void OVRProcessLib::onStandardError()
     const QString text = mErrDecoder.decode(mTask->readAllStandardError());
     if (text.isEmpty())
         return;
+    watchError(text);
     if (OVRProcessLibController *owner = controller())
         owner->getErrorOfEngine(text, this);
 }
@@ -77,9 +79,11 @@ void OVRProcessLib::cleanup()
     OVRProcessLibController *owner = controller();
     // A last line without its line end is still a line.
     const QString outputTail = mOutDecoder.flush();
+    watchOutput(outputTail);
     if (!outputTail.isEmpty() && owner)
         owner->updateProgressOfEngine(outputTail + QLatin1Char('\n'), this);
     const QString errorTail = mErrDecoder.flush();
+    watchError(errorTail);
     if (!errorTail.isEmpty() && owner)
         owner->getErrorOfEngine(errorTail, this);
     if (mShouldCallFinish) {

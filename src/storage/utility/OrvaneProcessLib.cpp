@@ -70,6 +70,7 @@ void OrvaneProcessLib::startProcess()
         if (path.isNull()) {
             // Ends like a child that could not start.
             mExitStatus = -1;
+            markNotRun();
             QMetaObject::invokeMethod(this, [this, refusal] { onFinished(refusal + QLatin1Char('\n')); },
                                       Qt::QueuedConnection);
             return;
@@ -117,6 +118,7 @@ bool OrvaneProcessLib::readSlice()
     QByteArray errorBytes;
     readNewBytes(mFileErrorHandle, mErrorDataFilePath, &errorBytes);
     const QString errorText = mErrDecoder.decode(errorBytes);
+    watchError(errorText);
     if (!errorText.isEmpty()) {
         if (OrvaneProcessLibController *owner = controller())
             owner->getErrorOfEngine(errorText, this);
@@ -124,6 +126,7 @@ bool OrvaneProcessLib::readSlice()
     QByteArray outputBytes;
     readNewBytes(mFileHandle, mOutDataFilePath, &outputBytes);
     const QString lines = mOutDecoder.decode(outputBytes);
+    watchOutput(lines);
     if (!lines.isEmpty()) {
         if (OrvaneProcessLibController *owner = controller())
             owner->updateProgressOfEngine(lines, this);
@@ -135,10 +138,12 @@ void OrvaneProcessLib::finishLastReads()
 {
     OrvaneProcessLibController *owner = controller();
     const QString errorTail = mErrDecoder.flush();
+    watchError(errorTail);
     if (!errorTail.isEmpty() && owner)
         owner->getErrorOfEngine(errorTail, this);
     // A last line without its line end is still a line.
     const QString outputTail = mOutDecoder.flush();
+    watchOutput(outputTail);
     if (!outputTail.isEmpty() && owner)
         owner->updateProgressOfEngine(outputTail + QLatin1Char('\n'), this);
 }

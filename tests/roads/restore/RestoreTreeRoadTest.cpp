@@ -1,5 +1,6 @@
 // The Restore tab as a user goes through it: a file ticked in the tree and
-// restored, a file's versions and one of them restored.
+// restored, a file's versions and one of them restored, or their listing
+// failing with its cause shown.
 
 #include "RestoreRoad.h"
 
@@ -70,6 +71,47 @@ TEST_F(RestoreTreeRoad, AFilesVersionIsChosenAndRestored)
     EXPECT_EQ(data.value("versionRestoreType").toInt(), 1);
     EXPECT_EQ(data.value("versionForRestore").toInt(), 2);
     EXPECT_EQ(data.value("versionRestoreFileName").toString(), "/a.txt");
+    expectNamedControls();
+    expectFitsTheWindow();
+}
+
+// A file's versions that the utility does not list (it answers with its own
+// error line, and ends as if all went well): the versions pane says that
+// they could not be fetched, with the utility's words, and shows no version
+// as the file's list.
+TEST_F(RestoreTreeRoad, VersionsThatFailToListShowTheirCauseAndNoVersion)
+{
+    openRestore();
+    zarn->answer({QStringLiteral("--version-info"), QStringLiteral("/a.txt")},
+                 ZarnStandIn::Run::printing({"ovzarn error: the versions of this file are unavailable\n"}));
+    openContextMenu(kTree, {"a.txt"});
+    pressMenuItem(QStringLiteral("Show Previous Versions"));
+    find(QStringLiteral("Unable to fetch versions. Try again.\nReason: ovzarn error: the versions of this file are "
+                        "unavailable"),
+         QAccessible::StaticText);
+    EXPECT_EQ(utilityRuns({QStringLiteral("--version-info"), QStringLiteral("/a.txt")}).size(), 1);
+    QAccessibleInterface *versions = ScreenReader::readAfresh(find(QStringLiteral("Versions")));
+    for (const QString &version : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")})
+        EXPECT_TRUE(ScreenReader::findAll(version, QAccessible::Cell, versions).isEmpty()) << "version " << version.toStdString();
+    expectNamedControls();
+    expectFitsTheWindow();
+}
+
+// The account's first listing, cut short by the utility's crash after a row:
+// the tab says the folder could not be listed and why, and shows none of the
+// rows the utility printed before it died.
+TEST_F(RestoreTreeRoad, AListingCutShortShowsWhyAndNoneOfItsRows)
+{
+    ZarnStandIn::Run cut =
+        ZarnStandIn::Run::printing({"<item fname=\"Docs\" file_ver=\"-\" size=\"0\" restype=\"D\" />\n"});
+    cut.crash = true;
+    zarn->answer({QStringLiteral("--auth-list"), QStringLiteral("::home/")}, cut);
+    signIn();
+    showTab(QStringLiteral("Restore"));
+    find(QStringLiteral("Unable to list the folder. Try again. Reason: Transfer utility terminated abnormally"),
+         QAccessible::StaticText);
+    EXPECT_TRUE(ScreenReader::findAll(QStringLiteral("Docs"), QAccessible::NoRole, ScreenReader::readAfresh(find(kTree)))
+                    .isEmpty());
     expectNamedControls();
     expectFitsTheWindow();
 }

@@ -141,10 +141,36 @@ TEST_F(RSyncDeleteRun, EscapesAndW2ScriptAndRefusedPathsEndInOneFailure)
     const QList<WebServiceStandIn::Request> requests = server.requestsFor(QStringLiteral("/cgi-bin/delete_mac_1206.cgi"));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(sentPaths(requests.at(0)), QStringList{QStringLiteral("aplus_encode_macband_encode_macc.txt")});
-    // The refused path never loops: it is dropped and the operation fails once.
-    EXPECT_EQ(owner.failures, QStringList{RSyncDeleteController::kFailureMessage});
+    // The refused path never loops: it is dropped and the operation fails
+    // once, naming the path the empty reply did not confirm.
+    EXPECT_EQ(owner.failures,
+              QStringList{RSyncDeleteController::kFailureMessage + QStringLiteral("\nNot deleted: a+b&c.txt")});
     EXPECT_EQ(owner.finished, 0);
     EXPECT_FALSE(controller.DeleteSet().has_value());
+}
+
+// A path the reply does not name as deleted is not deleted: the batches go
+// on, none is resent, and the failure names the path in the owner's log.
+TEST_F(RSyncDeleteRun, APathTheReplyDidNotConfirmIsAFailureNamingIt)
+{
+    QByteArray first;
+    for (const QString &path : numberedPaths(26).mid(0, 24)) {
+        if (path != QStringLiteral("dir/file7"))
+            first += "unlink /ann/" + path.toUtf8() + "\n";
+    }
+    first += "rm: cannot remove 'dir/file7': Permission denied\n";
+    server.setReplies(kScript, {WebServiceStandIn::Reply::ok(first),
+                                WebServiceStandIn::Reply::ok("unlink /ann/dir/file24\nunlink /ann/dir/file25\n")});
+    controller.startDelete(numberedPaths(26));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(server.requestsFor(kScript).size(), 2);
+    EXPECT_EQ(owner.finished, 0);
+    ASSERT_EQ(owner.failures.size(), 1);
+    EXPECT_EQ(owner.failures.at(0), RSyncDeleteController::kFailureMessage
+                                        + QStringLiteral(" Reason: rm: cannot remove 'dir/file7': Permission denied"
+                                                         "\nNot deleted: dir/file7"));
+    EXPECT_EQ(owner.received.size(), 25);
+    EXPECT_FALSE(controller.isRunning());
 }
 
 TEST_F(RSyncDeleteRun, InvalidPathAndConnectionFailureEndTheOperation)
@@ -195,6 +221,7 @@ TEST_F(RSyncDeleteRun, CancelStopsTheQueueBeforeItsNextBatch)
 
         // A later start runs on its own; nothing of the cancelled queue follows it.
         cancelling.onData = nullptr;
+        server.setReply(kScript, WebServiceStandIn::Reply::ok("unlink /ann/new/one\n"));
         deleting.startDelete({QStringLiteral("new/one")});
         ASSERT_TRUE(waitForCondition([&cancelling] { return cancelling.ends() > 0; }));
         QStringList sent;

@@ -113,7 +113,8 @@ TEST_F(ZarnGetInfoControllerTest, FailuresAreReportedAsFailures)
     };
     const QList<Case> cases = {
         {"utility error text", ZarnStandIn::Run::failing("ovzarn error: no such file\n"), "ovzarn error: no such file\n"},
-        {"error marker in the output", ZarnStandIn::Run::printing({"ovzarn error: denied\n"}), ""},
+        // Its only words are on standard output: they are the cause told.
+        {"error marker in the output", ZarnStandIn::Run::printing({"ovzarn error: denied\n"}), "ovzarn error: denied"},
         {"only an error text", ZarnStandIn::Run::failing("something broke\n"), "something broke\n"},
     };
     for (const Case &c : cases) {

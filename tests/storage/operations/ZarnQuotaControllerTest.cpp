@@ -68,13 +68,15 @@ TEST_F(ZarnQuotaControllerTest, LiveQueryReadsTheFigures)
     EXPECT_TRUE(ranWith().contains("--pvt-key=KEYENC"));
 }
 
-TEST_F(ZarnQuotaControllerTest, OutputWithoutFiguresIsASuccessWithEmptyTexts)
+// An answer without a single figure is no quota: the display keeps what it
+// showed, and the failure names the answer.
+TEST_F(ZarnQuotaControllerTest, OutputWithoutFiguresIsAFailure)
 {
     zarn.script({ZarnStandIn::Run::printing({"<nothing here=\"1\" />\n"})});
     controller.runCalQuota();
     finish();
-    ASSERT_EQ(display.results.size(), 1);
-    EXPECT_EQ(display.results.first(), quota("", "", ""));
+    EXPECT_TRUE(display.results.isEmpty());
+    EXPECT_EQ(display.failures, QStringList{QStringLiteral("<nothing here=\"1\" />")});
 }
 
 TEST_F(ZarnQuotaControllerTest, FailedRunsAreRetriedAsLiveQueriesUpToFourRuns)

@@ -159,7 +159,14 @@ TEST_F(ZarnStringEncodeJobTest, FailuresAnswerOnceWithAClearMessage)
         {"no answer written", [](ZarnStandIn &z, TestEnvironment &) { z.script({ZarnStandIn::Run()}); },
          ZarnUtilityOperation::kNoOutputMessage},
         {"crashed", [](ZarnStandIn &z, TestEnvironment &) { z.script({ZarnStandIn::Run::crashing()}); },
-         ZarnUtilityOperation::kNoOutputMessage},
+         QStringLiteral("Transfer utility terminated abnormally\n")},
+        {"failed without a word",
+         [](ZarnStandIn &z, TestEnvironment &) {
+             ZarnStandIn::Run failed;
+             failed.exitCode = 2;
+             z.script({failed});
+         },
+         UtilityRunEnd::kFailureStatusMessage.arg(2)},
         {"missing utility",
          [](ZarnStandIn &, TestEnvironment &e) {
              e.setKey(QStringLiteral("ExecuterPathZarn"), e.root() + QStringLiteral("/no-such-utility"));

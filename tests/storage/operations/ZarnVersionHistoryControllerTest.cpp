@@ -154,13 +154,15 @@ TEST_F(ZarnVersionHistoryControllerTest, NoVersionWithAnErrorOrNoOutputIsAFailur
     }
 }
 
-TEST_F(ZarnVersionHistoryControllerTest, RejectedLinesWithoutErrorAreAnEmptyList)
+// A stored file has a version at least: an answer without one answered
+// something else, and says what.
+TEST_F(ZarnVersionHistoryControllerTest, RejectedLinesWithoutErrorAreAFailure)
 {
     zarn.script({ZarnStandIn::Run::printing({"junk\n"})});
     controller.StartVersionHistory();
     finish();
-    EXPECT_TRUE(table.succeeded);
-    EXPECT_TRUE(table.versions.isEmpty());
+    EXPECT_FALSE(table.succeeded);
+    EXPECT_EQ(table.error, QStringLiteral("junk"));
 }
 
 TEST_F(ZarnVersionHistoryControllerTest, CancelEndsOnceAsCancelled)

@@ -548,3 +548,96 @@ TEST(OVCommandExcecuterRetry, AdaptsTheListForTheNextRun)
 }
 
 } // namespace
+
+namespace {
+
+// The one verdict on a run, the same from both kinds of run: how the child
+// ended decides it before anything its output says.
+TEST_F(OVCommandExcecuterTest, EveryRunEndsWithOneVerdict)
+{
+    using Kind = UtilityRunEnd::Kind;
+    const auto with = [](ZarnStandIn::Run run, auto change) {
+        change(run);
+        return run;
+    };
+    struct Case {
+        const char *name;
+        ZarnStandIn::Run run;
+        Kind kind;
+        QString cause;
+    };
+    const QList<Case> cases = {
+        {"rows", ZarnStandIn::Run::printing({"<a fname=\"x\" />\n"}), Kind::Succeeded, QString()},
+        {"a warning on standard error",
+         with(ZarnStandIn::Run::printing({"<a fname=\"x\" />\n"}), [](auto &r) { r.stderrChunks = {"slow link\n"}; }),
+         Kind::Succeeded, QString()},
+        {"rows then a crash", with(ZarnStandIn::Run::printing({"<a fname=\"x\" />\n"}), [](auto &r) { r.crash = true; }),
+         Kind::Crashed, QStringLiteral("Transfer utility terminated abnormally\n")},
+        {"rows and a failure status", ZarnStandIn::Run::printing({"<a fname=\"x\" />\n"}, 4), Kind::FailureStatus,
+         UtilityRunEnd::kFailureStatusMessage.arg(4)},
+        {"a failure status with its words", ZarnStandIn::Run::failing("quota service unavailable\n", 2),
+         Kind::FailureStatus, QStringLiteral("quota service unavailable\n")},
+        {"an error line on standard output only, status 0",
+         ZarnStandIn::Run::printing({"<a fname=\"x\" />\n", "  ovzarn ERROR: denied\n"}), Kind::ErrorLine,
+         QStringLiteral("ovzarn ERROR: denied")},
+        {"an error line on standard error, status 0", ZarnStandIn::Run::failing("@ERROR: auth failed\n", 0),
+         Kind::ErrorLine, QStringLiteral("@ERROR: auth failed\n")},
+        {"a record that names an error", ZarnStandIn::Run::printing({"<a fname=\"ovzarn error: x\" />\n"}),
+         Kind::Succeeded, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zarn.script({c.run});
+        runner.setCommandArguments({"--db-type"});
+        const int before = owner.finished;
+        runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+        ASSERT_TRUE(waitForCondition([&] { return owner.finished > before; }));
+        EXPECT_EQ(runner.runEnd().kind(), c.kind) << runner.runEnd().kindText().toStdString();
+        EXPECT_EQ(runner.runEnd().cause(), c.cause);
+        EXPECT_EQ(runner.runEnd().isSound(), c.kind == Kind::Succeeded);
+
+        // The blocking run judges the same child the same way.
+        QString error;
+        runner.excecuteWithProcessID(&error, nullptr);
+        EXPECT_EQ(runner.runEnd().kind(), c.kind);
+        EXPECT_EQ(runner.runEnd().cause(), c.cause);
+    }
+}
+
+TEST_F(OVCommandExcecuterTest, AStoppedOrUnstartedRunIsJudgedSo)
+{
+    zarn.script({ZarnStandIn::Run::hanging()});
+    runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+    ASSERT_TRUE(waitForCondition([&] { return zarn.received().size() == 1; }));
+    runner.stopProcess();
+    ASSERT_TRUE(waitForCondition([&] { return owner.finished == 1; }));
+    EXPECT_EQ(runner.runEnd().kind(), UtilityRunEnd::Kind::Cancelled);
+
+    runner.setCommandString(env.root() + QStringLiteral("/no-such-utility"));
+    runner.performAsynchronousExecutionForWriteOutPutAt(OVCommandExcecuter::General, QString());
+    ASSERT_TRUE(waitForCondition([&] { return owner.finished == 2; }));
+    EXPECT_EQ(runner.runEnd().kind(), UtilityRunEnd::Kind::NotRun);
+    EXPECT_TRUE(runner.runEnd().cause().startsWith(QStringLiteral("Could not start the transfer utility")));
+}
+
+TEST(UtilityRunEnd, ErrorLinesAreTheUtilitysOwnGivingUp)
+{
+    const std::pair<const char *, bool> lines[] = {
+        {"ovzarn error: some files could not be transferred", true},
+        {"  ovzarn ERROR: password mismatch", true},
+        {"@ERROR: protocol version mismatch", true},
+        {"ERROR: quota service unavailable", true},
+        {"Error: busy", true},
+        {"rsync error: timeout (code 30)", true},
+        {"<item fname=\"ovzarn error: a\" />", false},
+        {"IOERROR [/Mac/x] Reason: No such file or directory", false},
+        {"the account is under maintenance", false},
+        {"", false},
+    };
+    for (const auto &[line, isError] : lines)
+        EXPECT_EQ(UtilityRunEnd::isErrorLine(QString::fromUtf8(line)), isError) << line;
+    EXPECT_EQ(UtilityRunEnd::firstLineOf(QStringLiteral("\n  \n first \nsecond")), QStringLiteral("first"));
+    EXPECT_TRUE(UtilityRunEnd::firstLineOf(QStringLiteral(" \n")).isEmpty());
+}
+
+} // namespace

@@ -109,6 +109,8 @@ void RsyncStandIn::scriptDryRun(int engine, const DryRun &dryRun)
         object.insert(QStringLiteral("sizeBytes"), double(*dryRun.sizeBytes));
     if (dryRun.list)
         object.insert(QStringLiteral("list"), QJsonArray::fromStringList(*dryRun.list));
+    if (dryRun.exitCode)
+        object.insert(QStringLiteral("exit"), *dryRun.exitCode);
     mDryRuns.insert(QString::number(engine), object);
     writeScript();
 }

@@ -56,11 +56,12 @@ public:
 
     // What the "-j" (engine 1) or "-J" (engine 2) dry run writes into the
     // quota folder: by default the listed paths, no changed files, and the
-    // listed files' bytes.
+    // listed files' bytes; then it exits with exitCode (0 when none).
     struct DryRun {
         std::optional<qint64> sizeBytes;
         std::optional<QStringList> list;
         QStringList incList;
+        std::optional<int> exitCode;
     };
 
     enum class Kind { Transfer, DryRun, Search };

@@ -9,8 +9,9 @@
 //       runs[n], the last one again once they run out;
 //   "engineRuns": {"1": [run, ...], "2": [...]}: the same counted per
 //       engine, used instead of "runs" for an engine that has them;
-//   "dryRuns": {"1": {"sizeBytes": n, "list": [...], "incList": [...]}}:
-//       what the "-j" (engine 1) and "-J" (engine 2) dry runs write;
+//   "dryRuns": {"1": {"sizeBytes": n, "list": [...], "incList": [...],
+//       "exit": n}}: what the "-j" (engine 1) and "-J" (engine 2) dry runs
+//       write, and the code they then exit with (0 when none);
 //   "quotaFolder": where the dry run writes its three files;
 //   "searches": [{"match": text, "stdout": text, "exit": n}]: a search ("-n"
 //       first) prints the stdout of the first entry whose match is part of
@@ -486,7 +487,7 @@ int Utility::dryRun(int engine)
         errorText("rsync error: the dry run's files could not be written (code 11)\n");
         return 11;
     }
-    return 0;
+    return scripted.value(QStringLiteral("exit")).toInt();
 }
 
 int Utility::search()
