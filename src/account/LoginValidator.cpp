@@ -165,10 +165,14 @@ void LoginValidator::trace(const QString &line)
 LoginValidator::Gate LoginValidator::askTrustGate()
 {
     const QPointer<LoginValidator> self(this);
-    const bool open = DomainResponseHandler::isValidResponse();
+    const DomainResponseHandler::Verdict verdict = DomainResponseHandler::proxyVerdict(RequestAttempt::Wait::TakesInput);
     if (!self)
         return Gate::Gone;
-    return open ? Gate::Open : Gate::Closed;
+    if (verdict == DomainResponseHandler::Verdict::WaitEnded) {
+        mWaitEnded = true;
+        return Gate::Gone;
+    }
+    return verdict == DomainResponseHandler::Verdict::Trusted ? Gate::Open : Gate::Closed;
 }
 
 void LoginValidator::fail(const QString &message)

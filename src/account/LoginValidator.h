@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/CredentialFieldEncoder.h"
+#include "account/DirectRequest.h"
 #include "foundation/core/DelegatePointer.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+
+#include <optional>
 
 class LoginValidatorDelegateProtocol;
 class ScriptURLConnection;
@@ -46,6 +49,13 @@ public:
     bool isTwoFactorAuthenticationVerifyForCode(const QString &code);
     bool is2FAAuthenticationIsDone() const;
     void verificationCodeError(const QString &message);
+    // A two-step request waits for the service, taking input: its window
+    // starts no second one meanwhile.
+    bool isTwoStepRequestRunning() const { return mTwoStepRequestRunning; }
+    // The last two-step request ended because its wait was ended (its
+    // window or the application closed): it had no outcome, and its caller
+    // shows nothing of it.
+    bool wasWaitEnded() const { return mWaitEnded; }
 
     bool isMapped() const { return mIsMapped; }
     void setIsMapped(bool value) { mIsMapped = value; }
@@ -93,7 +103,11 @@ private:
     // The proxy trust gate may wait in an event loop: Gone when this
     // validator was deleted meanwhile.
     enum class Gate { Open, Closed, Gone };
+    // Gone too when the check's wait was ended (mWaitEnded is then set).
     Gate askTrustGate();
+    // A two-step request, waited for taking input; nothing when this
+    // validator went or the wait was ended meanwhile (mWaitEnded).
+    std::optional<DirectRequest::Result> sendTwoStepRequest(const QString &path, const QByteArray &body);
     void fail(const QString &message);
     void failFromSavedReply(const QString &savedStatus, const QString &fallbackTrace);
     bool applyDecisionRow(QVariantMap &reply, bool *isPrivateCloudLocalIP);
@@ -121,7 +135,9 @@ private:
     bool mIsJsonData = true;
     qint32 mTwoStepVerificationType = 0;
     bool mIsAlternateEmail = false;
-    // The private-cloud lookup's wait was ended from outside.
+    // The wait of the private-cloud lookup, of a two-step request or of
+    // the proxy check before them was ended from outside.
     bool mWaitEnded = false;
+    bool mTwoStepRequestRunning = false;
     CredentialFieldEncoder::RandomSource mRandom;
 };

@@ -38,7 +38,8 @@ void LoginValidator::twoStepVerification()
     }
     const QPointer<LoginValidator> self(this);
     const bool sent = checkFor2FAEnabled();
-    if (!self || !(d = delegate()))
+    // A wait ended as the application closes leaves the sign-in where it is.
+    if (!self || mWaitEnded || !(d = delegate()))
         return;
     if (sent) {
         if (mTwoStepVerificationType == 3)
@@ -77,14 +78,39 @@ void LoginValidator::verificationCodeError(const QString &message)
         d->showVerificatoinCodeError(message);
 }
 
+std::optional<DirectRequest::Result> LoginValidator::sendTwoStepRequest(const QString &path, const QByteArray &body)
+{
+    const QPointer<LoginValidator> self(this);
+    const DirectRequest::Result result =
+        DirectRequest::send(DirectRequest::formRequest(path, body), true, RequestAttempt::Wait::TakesInput);
+    if (!self)
+        return std::nullopt;
+    mTwoStepRequestRunning = false;
+    if (result.error && result.error->waitEnded) {
+        trace(text("Two-step request %1: the wait was ended").arg(path));
+        mWaitEnded = true;
+        return std::nullopt;
+    }
+    return result;
+}
+
 bool LoginValidator::isTwoFactorAuthenticationEnabled(bool alternateEmail)
 {
     trace(text("2FA method Called "));
+    mWaitEnded = false;
+    if (mTwoStepRequestRunning)
+        return false;
+    // The window takes input while the gate and the request wait.
+    mTwoStepRequestRunning = true;
     const QPointer<LoginValidator> self(this);
     const Gate gate = askTrustGate();
-    if (gate == Gate::Gone)
+    if (gate == Gate::Gone) {
+        if (self)
+            mTwoStepRequestRunning = false;
         return false;
+    }
     if (gate == Gate::Closed) {
+        mTwoStepRequestRunning = false;
         trace(text("Proxy Failure: Send OTP API failed."));
         verificationCodeError(localized(kCodeNotSentText));
         mIsJsonData = false;
@@ -96,10 +122,11 @@ bool LoginValidator::isTwoFactorAuthenticationEnabled(bool alternateEmail)
                                           {QStringLiteral("first"), QStringLiteral("true")}};
     if (alternateEmail)
         fields.append({QStringLiteral("twofatype"), QStringLiteral("email")});
-    const DirectRequest::Result result =
-        DirectRequest::send(DirectRequest::formRequest(QStringLiteral("/orvane/twofa/v1/sendOTP"), URLRequest::formBody(fields)));
-    if (!self)
+    const std::optional<DirectRequest::Result> answered =
+        sendTwoStepRequest(QStringLiteral("/orvane/twofa/v1/sendOTP"), URLRequest::formBody(fields));
+    if (!answered)
         return false;
+    const DirectRequest::Result &result = *answered;
     trace(text("SEND Data : %1").arg(DirectRequest::traceText(result.body)));
     mIsJsonData = false;
     if (!result.gotResponse) {
@@ -168,11 +195,19 @@ bool LoginValidator::validateOTPCode(const QString &code)
 
 bool LoginValidator::isTwoFactorAuthenticationVerifyForCode(const QString &code)
 {
+    mWaitEnded = false;
+    if (mTwoStepRequestRunning)
+        return false;
+    mTwoStepRequestRunning = true;
     const QPointer<LoginValidator> self(this);
     const Gate gate = askTrustGate();
-    if (gate == Gate::Gone)
+    if (gate == Gate::Gone) {
+        if (self)
+            mTwoStepRequestRunning = false;
         return false;
+    }
     if (gate == Gate::Closed) {
+        mTwoStepRequestRunning = false;
         trace(text("Proxy Failure: Verify OTP API failed."));
         verificationCodeError(localized(kCodeNotValidatedText));
         return false;
@@ -184,10 +219,11 @@ bool LoginValidator::isTwoFactorAuthenticationVerifyForCode(const QString &code)
                                                   {QStringLiteral("password"), encoder.encode(mPassword)},
                                                   {QStringLiteral("otp"), code},
                                                   {QStringLiteral("twofatype"), QString::number(sentType)}});
-    const DirectRequest::Result result =
-        DirectRequest::send(DirectRequest::formRequest(QStringLiteral("/orvane/twofa/v1/verifyOTP"), body));
-    if (!self)
+    const std::optional<DirectRequest::Result> answered =
+        sendTwoStepRequest(QStringLiteral("/orvane/twofa/v1/verifyOTP"), body);
+    if (!answered)
         return false;
+    const DirectRequest::Result &result = *answered;
     LoginValidatorDelegateProtocol *d = delegate();
     if (result.error || !result.gotResponse) {
         if (d)

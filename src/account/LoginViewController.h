@@ -8,6 +8,7 @@
 #include "account/OneTimeCodeWindow.h"
 #include "account/SSOSignInFormView.h"
 #include "account/SignInFormView.h"
+#include "foundation/net/RequestAttempt.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "account/TwoStepVerificationWindow.h"
@@ -405,8 +406,9 @@ public:
 
     // --- The Wi-Fi backup device behind a failed sign-in ---
 
-    // Whether the service's web site answers a HEAD request with 200.
-    virtual bool netconnectivity();
+    // Whether the service's web site answers a HEAD request with 200; the
+    // wait takes input, and nothing when it was ended (the window closed).
+    std::optional<bool> netconnectivity();
 
     // --- The Wi-Fi backup device's set-up ---
 
@@ -518,11 +520,16 @@ private:
     void twoStepWindowWillClose(bool codeWindow);
 
     // The proxy trust gate, asked before each browser sign-in request. It
-    // may wait in an event loop: Gone when this controller went meanwhile.
+    // may wait in an event loop that takes input: Gone when this controller
+    // went meanwhile, or when the wait was ended (the window closed).
     enum class Gate { Open, Closed, Gone };
     Gate askTrustGate();
+    // A two-step request asked from its window: the window's close ends its
+    // wait (the validator then says the wait was ended).
+    static bool askTwoStep(QDialog *window, const std::function<bool()> &request);
     // Hides the messages, sends a new code and restarts the countdown when
-    // it went; nothing when this controller went meanwhile.
+    // it went; nothing when this controller went meanwhile, when a request
+    // is already waiting, or when the window closed meanwhile.
     std::optional<bool> resendVerificationCode();
 
     // Browser sign-ins.
@@ -582,13 +589,18 @@ private:
     void restoreFormAfterFailure();
     // The sign-in buttons of both forms usable again, their progress hidden.
     void enableSignInControls();
-    bool showFailureText(const QString &message);
+    // False when the generic display is to follow; nothing when the
+    // failure's display ends here (this controller may be gone).
+    std::optional<bool> showFailureText(const QString &message);
     void showGeneralFailure(const QString &message);
     void finishFailureDisplay(const QString &message);
     bool isShowingSSOView() const;
     void applyNameFieldRule();
     void offerDifferentUser();
-    bool wifiDeviceTakesOverFailure();
+    enum class Takeover { No, Yes, Ended };
+    // Ended: the web site's check was ended as the window closed, or this
+    // controller went meanwhile; nothing more is shown.
+    Takeover wifiDeviceTakesOverFailure();
     // The device's password check and user lock; done only for the latest
     // check, while this controller lives.
     void wifiDefaultAuthentication(const QString &userName, const QString &password,
@@ -715,6 +727,7 @@ private:
     bool mIsFromClickHere = false;
     bool mSSORequestRunning = false;
     bool mSocialRequestRunning = false;
+    bool mAccountSettingsRunning = false;
     bool mPrivateKeyOnly = false;
     // The key kind sent by the last Continue of the configuration view
     // ("DEFAULT" or "PRIVATE"), applied once the service has configured it.

@@ -51,7 +51,12 @@ void LoginViewController::loginValidationFailedWithError(const QString &message)
         return;
     }
     restoreFormAfterFailure();
-    showFailureText(message);
+    const QPointer<LoginViewController> self(this);
+    const std::optional<bool> told = showFailureText(message);
+    // The window closed while the failure waited for the web site: nothing
+    // more of it is shown.
+    if (!self || !told)
+        return;
     finishFailureDisplay(message);
 }
 
@@ -151,7 +156,7 @@ void LoginViewController::setFailureLabels(const QString &text, bool withLinks, 
     }
 }
 
-bool LoginViewController::showFailureText(const QString &message)
+std::optional<bool> LoginViewController::showFailureText(const QString &message)
 {
     const QString site = webSiteHost();
     const QString base = HCLocalizedString(QStringLiteral("WebApplicationHostURL"));
@@ -194,8 +199,14 @@ bool LoginViewController::showFailureText(const QString &message)
         return false;
     for (QLabel *label : errorLabels())
         label->show();
-    if (wifiDeviceTakesOverFailure())
+    switch (wifiDeviceTakesOverFailure()) {
+    case Takeover::Yes:
         return false;
+    case Takeover::Ended:
+        return std::nullopt;
+    case Takeover::No:
+        break;
+    }
     showGeneralFailure(message);
     return true;
 }

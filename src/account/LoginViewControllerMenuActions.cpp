@@ -120,7 +120,19 @@ void LoginViewController::onlineHelp()
 void LoginViewController::showAccountSettings()
 {
     view();
-    if (askTrustGate() != Gate::Open) {
+    // The proxy check takes input while it waits: one at a time.
+    if (mAccountSettingsRunning)
+        return;
+    mAccountSettingsRunning = true;
+    const QPointer<LoginViewController> self(this);
+    const Gate gate = askTrustGate();
+    if (!self || gate == Gate::Gone) {
+        if (self)
+            mAccountSettingsRunning = false;
+        return;
+    }
+    mAccountSettingsRunning = false;
+    if (gate != Gate::Open) {
         HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
             QStringLiteral("Proxy Failure:Failed to get token for acc settings"), true);
         closeDisconnectWindow();

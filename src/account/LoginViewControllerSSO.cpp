@@ -74,10 +74,10 @@ QString LoginViewController::ssoAuthParameter(const QString &userName)
 LoginViewController::Gate LoginViewController::askTrustGate()
 {
     const QPointer<LoginViewController> self(this);
-    const bool open = DomainResponseHandler::isValidResponse();
-    if (!self)
+    const DomainResponseHandler::Verdict verdict = DomainResponseHandler::proxyVerdict(RequestAttempt::Wait::TakesInput);
+    if (!self || verdict == DomainResponseHandler::Verdict::WaitEnded)
         return Gate::Gone;
-    return open ? Gate::Open : Gate::Closed;
+    return verdict == DomainResponseHandler::Verdict::Trusted ? Gate::Open : Gate::Closed;
 }
 
 void LoginViewController::showSSOErrorLabels()
@@ -159,10 +159,13 @@ void LoginViewController::performSSOLogin()
     request.url = url;
     request.method = "GET";
     const QPointer<LoginViewController> self(this);
-    const DirectRequest::Result result = DirectRequest::send(request);
+    const DirectRequest::Result result = DirectRequest::send(request, true, RequestAttempt::Wait::TakesInput);
     if (!self)
         return;
     mSSORequestRunning = false;
+    // The application is closing: the attempt ends here, without a word.
+    if (result.error && result.error->waitEnded)
+        return;
     if (result.failedWithoutBody()) {
         endSSOAttempt(ssoConnectionFailedText());
         return;
@@ -208,9 +211,16 @@ void LoginViewController::getUserPassWord(const QUrl &tokenURL, qint64 tick)
         return;
     }
     const QPointer<LoginViewController> self(this);
-    const DirectRequest::Result result = DirectRequest::send(URLRequest::formRequest(tokenURL, QByteArray()), false);
-    if (!self)
+    const DirectRequest::Result result =
+        DirectRequest::send(URLRequest::formRequest(tokenURL, QByteArray()), false, RequestAttempt::Wait::TakesInput);
+    // The window took input meanwhile: an attempt stopped or started again
+    // during the wait (its ticks counted anew) takes nothing from its reply.
+    if (!self || !mSSOPoll->isRunning() || mSSOPoll->ticks() != tick)
         return;
+    if (result.error && result.error->waitEnded) {
+        mSSOPoll->stop();
+        return;
+    }
     if (result.failedWithoutBody()) {
         trace(QStringLiteral("Error while getting SSO credentials:%1").arg(result.error->localizedDescription));
         endSSOAttempt(ssoConnectionFailedText());

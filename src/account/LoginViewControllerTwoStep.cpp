@@ -11,6 +11,7 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/net/RequestAttempt.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityCrypto.h"
 #include "foundation/widgets/HCUtilityStyling.h"
@@ -201,6 +202,9 @@ bool LoginViewController::isTwoStepCountdownRunning() const
 
 void LoginViewController::verifyTwoFactorAuth()
 {
+    // The window takes input while a request waits: one at a time.
+    if (mValidatorObj->isTwoStepRequestRunning())
+        return;
     TwoStepVerificationWindow *w = mTwoStepWindow;
     mValidatorObj->updateIsAlterEmail(false);
     w->twoFactorErrorLabel->clear();
@@ -214,8 +218,10 @@ void LoginViewController::verifyTwoFactorAuth()
     w->clickHereTopButton->setEnabled(false);
     disable2FAControls();
     const QPointer<LoginViewController> self(this);
-    const bool accepted = mValidatorObj->validateOTPCode(code);
-    if (!self)
+    const bool accepted = askTwoStep(w, [this, code] { return mValidatorObj->validateOTPCode(code); });
+    // Closed meanwhile: the sign-in went back to the form, and the code
+    // counts for nothing.
+    if (!self || mValidatorObj->wasWaitEnded())
         return;
     if (!accepted) {
         wrongVerificationCode(mTwoFactorErrorText);
@@ -245,15 +251,24 @@ void LoginViewController::clickHereToResendAction()
     mIsFromClickHere = false;
 }
 
+bool LoginViewController::askTwoStep(QDialog *window, const std::function<bool()> &request)
+{
+    // The window's close ends the wait, as the application's close does.
+    const RequestAttempt::WaitsEndWith closing(window);
+    return request();
+}
+
 std::optional<bool> LoginViewController::resendVerificationCode()
 {
+    if (mValidatorObj->isTwoStepRequestRunning())
+        return std::nullopt;
     mTwoStepWindow->twoFactorSuccessMessageLabel->hide();
     mTwoStepWindow->twoFactorInfoLabel->hide();
     mCountdown->stop();
     disable2FAControls();
     const QPointer<LoginViewController> self(this);
-    const bool sent = mValidatorObj->checkFor2FAEnabled();
-    if (!self)
+    const bool sent = askTwoStep(mTwoStepWindow, [this] { return mValidatorObj->checkFor2FAEnabled(); });
+    if (!self || mValidatorObj->wasWaitEnded())
         return std::nullopt;
     if (sent) {
         postClickHereToResend();
@@ -292,14 +307,16 @@ void LoginViewController::resendOnCodeExpiry(bool resendNow)
 
 void LoginViewController::receiveVerificationCodeByEmailAction()
 {
+    if (mValidatorObj->isTwoStepRequestRunning())
+        return;
     TwoStepVerificationWindow *w = mTwoStepWindow;
     w->receiveCodeByEmail->setEnabled(false);
     w->twoFactorAuthTextfield->clear();
     setupTwoFactorComponents();
     mValidatorObj->updateIsAlterEmail(true);
     const QPointer<LoginViewController> self(this);
-    const bool sent = mValidatorObj->checkFor2FAEnabled();
-    if (!self)
+    const bool sent = askTwoStep(w, [this] { return mValidatorObj->checkFor2FAEnabled(); });
+    if (!self || mValidatorObj->wasWaitEnded())
         return;
     if (sent) {
         w->phoneOTPEmailAddessLabel->hide();
@@ -341,6 +358,8 @@ void LoginViewController::cancelTwoFactorAuth()
 
 void LoginViewController::submitOneTimeCode()
 {
+    if (mValidatorObj->isTwoStepRequestRunning())
+        return;
     OneTimeCodeWindow *w = mOneTimeWindow;
     w->oneTimeCodeErrorLabel->clear();
     w->oneTimeCodeErrorLabel->hide();
@@ -351,8 +370,8 @@ void LoginViewController::submitOneTimeCode()
     }
     disable2FAControls();
     const QPointer<LoginViewController> self(this);
-    const bool accepted = mValidatorObj->validateOTPCode(code);
-    if (!self)
+    const bool accepted = askTwoStep(w, [this, code] { return mValidatorObj->validateOTPCode(code); });
+    if (!self || mValidatorObj->wasWaitEnded())
         return;
     if (accepted)
         loginValidationSuccessful(mUserDetailsForVerifyCode);

@@ -4,8 +4,9 @@
 #include "account/WifiDeviceViews.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/log/HCBackupProgressLogger.h"
+#include "foundation/net/NetworkManagerPool.h"
+#include "foundation/net/RequestAttempt.h"
 #include "foundation/net/URLRequest.h"
-#include "foundation/system/HCUtilityProcesses.h"
 #include "session/OVWifi.h"
 #include "session/WifiDeviceConversation.h"
 
@@ -66,24 +67,52 @@ OVWifi *LoginViewController::wifi() const
     return mDelegate ? mDelegate->wifiController() : nullptr;
 }
 
-bool LoginViewController::netconnectivity()
+std::optional<bool> LoginViewController::netconnectivity()
 {
-    return HCUtility::isWebSiteAnswering(URLRequest::kDefaultTimeoutMs);
+    const QUrl home(HCLocalizedString(QStringLiteral("WebApplicationHostURL")));
+    if (!home.isValid() || home.scheme().isEmpty())
+        return false;
+    URLRequest request;
+    request.url = home;
+    request.method = "HEAD";
+    // The public site: the system's certificates, no credentials.
+    const RequestAttempt::Result result = RequestAttempt::runSynchronously(
+        NetworkManagerPool::fresh(RequestAttempt::proxyFor(home, std::nullopt, std::nullopt, QString())), request,
+        QSslConfiguration::defaultConfiguration(), QStringLiteral("web site check"), RequestAttempt::Wait::TakesInput);
+    if (result.error.waitEnded)
+        return std::nullopt;
+    return result.succeeded();
 }
 
-bool LoginViewController::wifiDeviceTakesOverFailure()
+LoginViewController::Takeover LoginViewController::wifiDeviceTakesOverFailure()
 {
     if (mIsThinClient)
-        return false;
+        return Takeover::No;
     OVWifi *interface = wifi();
     if (!interface || !interface->isWifiDeviceExists())
-        return false;
+        return Takeover::No;
     const QString gateway = interface->getdefaultgateway();
     if (gateway.isEmpty() || gateway != deviceHost())
-        return false;
-    // Only behind the device is the web site asked: the request blocks.
-    if (netconnectivity())
-        return false;
+        return Takeover::No;
+    // Only behind the device is the web site asked. The window takes input
+    // meanwhile: no other sign-in starts until the failure is told.
+    QList<QPointer<QWidget>> paused;
+    for (SignInFormView *form : forms())
+        paused << form->loginButton << form->ssoButton << form->googleSignIn;
+    for (SSOSignInFormView *form : ssoForms())
+        paused << form->loginButton;
+    for (const QPointer<QWidget> &control : paused)
+        control->setEnabled(false);
+    const QPointer<LoginViewController> self(this);
+    const std::optional<bool> answering = netconnectivity();
+    if (!self || !answering)
+        return Takeover::Ended;
+    for (const QPointer<QWidget> &control : paused) {
+        if (control)
+            control->setEnabled(true);
+    }
+    if (*answering)
+        return Takeover::No;
 
     // The device decides later which of its views comes: its factory
     // sign-in accepted goes straight to the networks.
@@ -102,7 +131,7 @@ bool LoginViewController::wifiDeviceTakesOverFailure()
         trace(QStringLiteral("Login:login validation failure set available newtwork view"));
         scanWifiNetwork();
     });
-    return true;
+    return Takeover::Yes;
 }
 
 void LoginViewController::wifiDefaultAuthentication(const QString &userName, const QString &password,

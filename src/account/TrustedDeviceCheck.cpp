@@ -37,6 +37,19 @@ struct TrustedDeviceCheck::Sent {
     DirectRequest::Result result;
 };
 
+TrustedDeviceCheck::Sending::Sending(TrustedDeviceCheck *check)
+    : mCheck(check)
+{
+    check->mRequestRunning = true;
+    check->mWaitEnded = false;
+}
+
+TrustedDeviceCheck::Sending::~Sending()
+{
+    if (mCheck)
+        mCheck->mRequestRunning = false;
+}
+
 TrustedDeviceCheck::TrustedDeviceCheck(QObject *parent)
     : QObject(parent)
     , mWindow(new TrustedDeviceWindow)
@@ -77,10 +90,18 @@ void TrustedDeviceCheck::codeChanged()
 bool TrustedDeviceCheck::post(const QString &path, const QJsonObject &extra, const char *refusedTrace, Sent *sent)
 {
     const QPointer<TrustedDeviceCheck> self(this);
-    const bool open = DomainResponseHandler::isValidResponse();
+    // The windows take input while the check and the request wait; the
+    // code window's close ends them, as the application's close does.
+    const Sending sending(this);
+    const RequestAttempt::WaitsEndWith closing(mWindow);
+    const DomainResponseHandler::Verdict verdict = DomainResponseHandler::proxyVerdict(RequestAttempt::Wait::TakesInput);
     if (!self)
         return false;
-    if (!open) {
+    if (verdict == DomainResponseHandler::Verdict::WaitEnded) {
+        mWaitEnded = true;
+        return false;
+    }
+    if (verdict != DomainResponseHandler::Verdict::Trusted) {
         trace(QString::fromUtf8(refusedTrace));
         return false;
     }
@@ -90,18 +111,28 @@ bool TrustedDeviceCheck::post(const QString &path, const QJsonObject &extra, con
     for (auto it = extra.begin(); it != extra.end(); ++it)
         body.insert(it.key(), it.value());
     sent->result = DirectRequest::send(DirectRequest::jsonRequest(path, QJsonDocument(body).toJson(QJsonDocument::Compact)),
-                                       false);
-    return bool(self);
+                                       false, RequestAttempt::Wait::TakesInput);
+    if (!self)
+        return false;
+    if (sent->result.error && sent->result.error->waitEnded) {
+        trace(QStringLiteral("Trusted device request %1: the wait was ended").arg(path));
+        mWaitEnded = true;
+        return false;
+    }
+    return true;
 }
 
 int TrustedDeviceCheck::checkForTrustedIP()
 {
+    if (mRequestRunning)
+        return Busy;
     // Every restore is checked afresh: a code accepted for an earlier one
     // must not keep a failed check from giving this one up.
     mIsTrustDeviceValidated = false;
     Sent sent;
+    const QPointer<TrustedDeviceCheck> self(this);
     if (!post(QStringLiteral("/orvane/login/trusted/check/ip"), {}, "Proxy Failure: Trust IP API failed.", &sent))
-        return Failure;
+        return self && mWaitEnded ? WaitEnded : Failure;
     const DirectRequest::Result &result = sent.result;
     trace(QStringLiteral("Trust IP Check Response : %1").arg(DirectRequest::traceText(result.body)));
     if (!result.gotResponse)
@@ -127,6 +158,8 @@ int TrustedDeviceCheck::checkForTrustedIP()
 
 bool TrustedDeviceCheck::sendTrustedOTPToEmail(bool resend)
 {
+    if (mRequestRunning)
+        return false;
     Sent sent;
     bool delivered = false;
     const QPointer<TrustedDeviceCheck> self(this);
@@ -146,7 +179,8 @@ bool TrustedDeviceCheck::sendTrustedOTPToEmail(bool resend)
                 updateTitleWithEmail(json->value(QStringLiteral("email")).toString());
         }
     }
-    if (!self)
+    // Ended as a window closed: nothing is shown, no window opened.
+    if (!self || mWaitEnded)
         return false;
     if (!delivered)
         verificationCodeError(localized(kNotSent));
@@ -161,7 +195,7 @@ bool TrustedDeviceCheck::validateOtpCode(const QString &code)
     const QPointer<TrustedDeviceCheck> self(this);
     if (!post(QStringLiteral("/orvane/login/trusted/verify/otp"), {{QStringLiteral("otp"), code}},
               "Proxy Failure: Verify Tusted OTP API failed.", &sent)) {
-        if (self)
+        if (self && !mWaitEnded)
             verificationCodeError(localized(kNotValidated));
         return false;
     }
@@ -245,11 +279,13 @@ void TrustedDeviceCheck::setupTimerExpireUIcomponents()
 
 void TrustedDeviceCheck::resendCodeOnExpiry(bool resendNow)
 {
+    if (mRequestRunning)
+        return;
     disable2FAControls();
     mCountdown->stop();
     const QPointer<TrustedDeviceCheck> self(this);
     const bool sent = sendTrustedOTPToEmail(true);
-    if (!self)
+    if (!self || mWaitEnded)
         return;
     if (sent) {
         verificationSuccessMessage(localized("Successfully sent verification code"));
@@ -265,6 +301,8 @@ void TrustedDeviceCheck::resendCodeOnExpiry(bool resendNow)
 
 void TrustedDeviceCheck::trustDevice()
 {
+    if (mRequestRunning)
+        return;
     const QString code = mWindow->twoStepVerificationCodeTextField->text();
     if (code.isEmpty()) {
         verificationCodeError(localized("Verification code cannot be empty"));
@@ -273,7 +311,8 @@ void TrustedDeviceCheck::trustDevice()
     disable2FAControls();
     const QPointer<TrustedDeviceCheck> self(this);
     const bool accepted = validateOtpCode(code);
-    if (!self)
+    // Closed meanwhile: the restore was given up with the window.
+    if (!self || mWaitEnded)
         return;
     enable2FAControls();
     if (!accepted)

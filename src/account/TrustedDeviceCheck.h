@@ -18,7 +18,9 @@ class TrustedDeviceWindow;
 class TrustedDeviceCheck : public QObject {
     Q_OBJECT
 public:
-    enum Answer { Failure = 0, Trusted = 1, NotTrusted = 2 };
+    // WaitEnded: the check's wait was ended as the application closed, and
+    // nothing is to follow; Busy: a request of this check is still waiting.
+    enum Answer { Failure = 0, Trusted = 1, NotTrusted = 2, WaitEnded = 3, Busy = 4 };
     using Beep = std::function<void()>;
 
     explicit TrustedDeviceCheck(QObject *parent = nullptr);
@@ -29,6 +31,8 @@ public:
     TrustedDeviceWindow *twoStepVerificationWindow() const { return mWindow; }
     VerificationCountdown *countdown() const { return mCountdown; }
     bool isTrustDeviceValidated() const { return mIsTrustDeviceValidated; }
+    // A request waits for the service, taking input: no second one starts.
+    bool isRequestRunning() const { return mRequestRunning; }
 
     int checkForTrustedIP();
     // Sends a code; the first send also opens the window, whatever came back.
@@ -57,7 +61,17 @@ private:
     // the application host, one try; nothing when the gate refused or this
     // object went meanwhile.
     struct Sent;
+    // False too when the wait was ended (mWaitEnded is then set).
     bool post(const QString &path, const QJsonObject &extra, const char *refusedTrace, Sent *sent);
+    // Marks a request running while it lives; the check may go meanwhile.
+    class Sending {
+    public:
+        explicit Sending(TrustedDeviceCheck *check);
+        ~Sending();
+
+    private:
+        QPointer<TrustedDeviceCheck> mCheck;
+    };
     void updateTimer(const QString &remaining);
     void codeChanged();
 
@@ -66,4 +80,7 @@ private:
     CredentialFieldEncoder::RandomSource mRandom;
     Beep mBeep;
     bool mIsTrustDeviceValidated = false;
+    bool mRequestRunning = false;
+    // The last request's wait was ended from outside.
+    bool mWaitEnded = false;
 };

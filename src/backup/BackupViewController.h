@@ -292,6 +292,8 @@ public:
     // The list window's delete button.
     virtual void sync();
     void windowWillClose(ArchiveCleanupToolWindow *window);
+    // Saves the cleanup settings the user changed; a failure is told once
+    // a run (and traced).
     virtual void savePreferences();
     virtual void updatePeriodicCleanupLock();
     void automaticSync();
@@ -682,6 +684,10 @@ public:
     ViewHostWindow *bandwidthWindow();
 private:
     void connectSetEditingButtons();
+    // Writes the window's cleanup settings; asked: the user changed them.
+    // A save nobody asked for (the settings loaded back into the file) only
+    // traces its failure.
+    void saveCleanupSettings(bool asked);
     ViewHostWindow *mExcludeWindow = nullptr;
     ViewHostWindow *mBandwidthWindow = nullptr;
 

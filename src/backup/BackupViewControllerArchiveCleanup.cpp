@@ -574,12 +574,17 @@ void BackupViewController::loadPrefrences()
     window->numberOfDayStepper->setValue(int(values.numberOfDays));
     window->percentageOfFilesStepper->setValue(int(values.percentageOfFiles));
     mselectiveARC()->selectiveArchiveCleanupTextField->setText(QStringLiteral("%1%").arg(values.totalPercentageOfFiles));
-    savePreferences();
+    saveCleanupSettings(false);
     state->disableUI = true;
     emit checkFoBackupsetLockRequested();
 }
 
 void BackupViewController::savePreferences()
+{
+    saveCleanupSettings(true);
+}
+
+void BackupViewController::saveCleanupSettings(bool asked)
 {
     ArchiveCleanupState *state = archiveCleanup();
     ArchiveCleanupWindow *window = otlSyncMsgWindow();
@@ -593,9 +598,10 @@ void BackupViewController::savePreferences()
     QString error;
     if (!ArchiveCleanupPreferences::save(User::sharedUser()->UserName(), values, &error)) {
         trace(QStringLiteral("Archive cleanup settings not saved: %1").arg(error));
-        // Once a run: the user who heard it (at the start, say) is not held
-        // by it again, at the window's close least of all.
-        if (SharedFileRefusals::firstTelling(ExclusionStore::path()))
+        // Once a run, and only to the user who changed something: the user
+        // who heard it (at the start, say) is not held by it again, and a
+        // save nobody asked for asks nothing, at an ending least of all.
+        if (asked && SharedFileRefusals::firstTelling(ExclusionStore::path()))
             alertCleanup(HCLocalizedString(QStringLiteral("Unable to save the settings: the settings file cannot be read.")));
     }
 }

@@ -29,14 +29,25 @@ void RemoteViewController::startRestoreOperationWithType(int kind)
         window->activateWindow();
         return;
     }
+    // The check of an earlier press still waits, taking input.
+    if (check->isRequestRunning())
+        return;
     mRestoreOperationType = kind;
     if (!mIsLocalDiskRestore()) {
-        switch (check->checkForTrustedIP()) {
+        const QPointer<RemoteViewController> self(this);
+        const int answer = check->checkForTrustedIP();
+        if (!self)
+            return;
+        switch (answer) {
         case TrustedDeviceCheck::Trusted:
             break;
         case TrustedDeviceCheck::NotTrusted:
             // The window takes over; a good code starts the restore.
             check->sendTrustedOTPToEmail(false);
+            return;
+        case TrustedDeviceCheck::WaitEnded:
+        case TrustedDeviceCheck::Busy:
+            // The application is closing, or the earlier check goes on.
             return;
         default:
             if (Session *session = this->session())

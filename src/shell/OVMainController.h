@@ -776,7 +776,15 @@ private:
     // about running jobs was answered.
     void closeAfterAnswers(bool asked);
     void askToSaveUnsavedSettings();
+    // The step every ending takes (the window's close, Quit, the session's
+    // end, a sign-out): the waits for the service stop where they are, and
+    // the notices still waiting (of saves and checks nobody asked for) are
+    // traced, not shown. Once the application ends, nothing more is asked:
+    // a question is traced and left unanswered.
+    enum class Ending { SignOut, Application };
+    void beginEnding(Ending ending);
     bool mSessionEnding = false;
+    bool mApplicationEnding = false;
     // Lets the event loop run for the time, scaled by the delay scale.
     void settle(int milliseconds);
 

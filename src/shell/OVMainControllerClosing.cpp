@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 using SessionValues::trace;
@@ -143,6 +145,10 @@ void OVMainController::endWithSession()
 
 void OVMainController::closeAfterAnswers(bool asked)
 {
+    // A sign-in waiting for the service below this close stops where it is,
+    // before anything of it is written; nothing the run still had to tell
+    // is asked from here on.
+    beginEnding(Ending::Application);
     LocalOrvaneDBManager *localDatabase = localDBManager();
     if (localDatabase)
         localDatabase->updaterTimer();
@@ -165,10 +171,25 @@ void OVMainController::closeAfterAnswers(bool asked)
                 mLoginView->mLastLoggedInUser().toUtf8(), platform::FileAccess::Shared, &error))
             trace(QStringLiteral("Could not remember the last account: %1").arg(error));
     }
-    // A sign-in waiting for the service below this close stops where it is,
-    // before anything of it is written.
-    RequestAttempt::endWaits();
     terminateApplication();
+}
+
+void OVMainController::beginEnding(Ending ending)
+{
+    if (ending == Ending::Application)
+        mApplicationEnding = true;
+    RequestAttempt::endWaits();
+    // A notice with an answer to act on stays for a sign-out; at the
+    // application's end none is answered.
+    QList<DaemonAlert> kept;
+    for (const DaemonAlert &alert : std::exchange(mDaemonAlerts, {})) {
+        if (ending == Ending::SignOut && (alert.afterAnswer || alert.buttons.size() > 1)) {
+            kept << alert;
+            continue;
+        }
+        trace(QStringLiteral("Not told as the run ends: %1").arg(alert.message.simplified()));
+    }
+    mDaemonAlerts = kept;
 }
 
 void OVMainController::askToSaveUnsavedSettings()

@@ -49,6 +49,9 @@ void writeDisconnectFile(const QString &userName)
 
 void OVMainController::onDisconnect()
 {
+    // The signed-out run's waits end, and what it still had to tell of
+    // itself is traced, as at every ending.
+    beginEnding(Ending::SignOut);
     // The account's set saves land before the next account signs in.
     mAccountFiles.flush();
     const QString userName = User::sharedUser()->UserName();

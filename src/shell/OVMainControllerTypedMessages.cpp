@@ -57,9 +57,11 @@ qint64 OVMainController::askUser(const QString &message, const QStringList &butt
 
 qint64 OVMainController::askUserWithTitle(const QString &message, const QString &title, const QStringList &buttons)
 {
-    // Nobody answers once the session has ended.
-    if (mSessionEnding)
+    // Nobody answers once the session or the application has ended.
+    if (mSessionEnding || mApplicationEnding) {
+        trace(QStringLiteral("Not asked as the application ends: %1").arg(message.simplified()));
         return AlertPanelRules::kNoAnswer;
+    }
     // Neither a daemon message nor the post-login sequence waits for the
     // user: a notice with nothing to choose is shown once they are done, and
     // its one button is the answer.

@@ -7,14 +7,22 @@
 #include "TestEnvironment.h"
 #include "WebServiceStandIn.h"
 #include "WifiDeviceTestSupport.h"
+#include "WindowSystemClose.h"
 
 #include "account/LoginViewController.h"
 #include "account/WifiDeviceViews.h"
+#include "foundation/net/RequestAttempt.h"
 #include "session/OVWifi.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QTableView>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -340,4 +348,79 @@ TEST_F(WifiDeviceSetUp, RendersBothViewsForTheScreenshots)
     openNetworksView();
     ASSERT_EQ(networksView()->networks->rowCount(), 2);
     render(networksView(), "wifi-device-networks.png", networksView()->connectButton);
+}
+
+// A failed sign-in behind the device asks the service's web site whether
+// the internet is there. The form takes input while it waits (the sign-in
+// buttons held meanwhile), the limit on the whole time ends a site that
+// never answers (the device then takes over), and the application's close
+// ends the wait with nothing more shown or counted.
+TEST_F(WifiDeviceSetUp, TheWebSiteCheckTakesInputAndEndsByItsLimitOrTheClose)
+{
+    PlainHttpStandIn site;
+    ASSERT_TRUE(site.start());
+    site.setReply(QStringLiteral("/"), PlainHttpStandIn::Reply::delayed(8000, "<html>"));
+    env.setKey(QStringLiteral("WebApplicationHostURL"), site.url(QStringLiteral("/")).toString());
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(waitForCondition([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the application closed" : "the whole-time limit");
+        env.setKey(QStringLiteral("ServiceRequestTimeLimit"), closed ? QStringLiteral("180") : QStringLiteral("0.3"));
+        site.clearRequests();
+        main.tabs.setLoginContainerContent(controller.mNewLoginView());
+        bool keyDuringWait = false;
+        bool buttonHeld = false;
+        quint64 countAtWait = 0;
+        QString errorAtWait;
+        struct Keys : QObject {
+            std::function<void()> arrived;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::KeyPress && arrived)
+                    std::exchange(arrived, nullptr)();
+                return false;
+            }
+        } keys;
+        window.installEventFilter(&keys);
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            if (site.requests().isEmpty() || countAtWait != 0)
+                return;
+            countAtWait = controller.mPasswordMismatchCount();
+            errorAtWait = controller.mErrorLabel()->text();
+            buttonHeld = !controller.mLoginButton()->isEnabled();
+            keys.arrived = [&] {
+                keyDuringWait = site.requests().size() == 1;
+                // What the main window's close does to every wait.
+                if (closed)
+                    RequestAttempt::endWaits();
+            };
+            pressKeyAsTheWindowSystemDoes(window.windowHandle(), Qt::Key_F13);
+        });
+        watch.start(10);
+        controller.mUserNameTextField()->setText(QStringLiteral("ann"));
+        controller.mSecureTextField()->setText(QStringLiteral("pw"));
+        controller.mLoginButton()->click();
+        ASSERT_TRUE(waitForCondition([&] {
+            return countAtWait != 0 && (closed ? keyDuringWait : shown() != controller.mNewLoginView());
+        }));
+        ASSERT_TRUE(waitForCondition([&] { return controller.mLoginButton()->isEnabled() || closed; }));
+        window.removeEventFilter(&keys);
+
+        EXPECT_TRUE(keyDuringWait) << "the key reached the window only after the wait";
+        EXPECT_TRUE(buttonHeld) << "another sign-in could start during the wait";
+        EXPECT_EQ(site.requests().size(), 1);
+        EXPECT_EQ(controller.mPasswordMismatchCount(), countAtWait);
+        if (closed) {
+            EXPECT_EQ(shown(), controller.mNewLoginView());
+            EXPECT_EQ(controller.mErrorLabel()->text(), errorAtWait);
+        } else {
+            EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(QStringLiteral("given up: no whole reply within 300 ms")));
+            // The device takes over: its sign-in, or the networks once its
+            // factory sign-in passed.
+            EXPECT_TRUE(shown() == deviceView() || shown() == networksView());
+        }
+    }
 }

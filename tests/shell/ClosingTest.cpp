@@ -1,6 +1,7 @@
 // Closing the main window with answers given to its questions, and the
 // termination's last message to the daemon.
 
+#include "ClosingFixture.h"
 #include "DaemonStandIn.h"
 #include "EventLoopWait.h"
 #include "QuestionClicks.h"
@@ -36,65 +37,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The real main controller and backup views, the steps it takes toward them
-// recorded; its questions answered by the title clicked, its quit recorded.
-struct Closing {
-    OVMainController main;
-    BackupViewController *backup = new BackupViewController;
-    RemoteViewController *remote = new RemoteViewController;
-    RemoteStops remoteStops{remote};
-    LocalBackupViewController *local = new LocalBackupViewController;
-    SettingsViewController *settings = new SettingsViewController;
-    SchedulerController *scheduler = new SchedulerController;
-    // The real scheduler's saves, told by the saved-changes box each asks for.
-    int schedulerSaves = 0;
-    LoginViewController *signIn = new LoginViewController;
-    // Unscripted questions take the first button.
-    QuestionClicks clicks;
-    QStringList questions;
-    QStringList steps;
-    int terminations = 0;
-    int backupStops() const { return int(steps.count(QStringLiteral("backup.stopProcess"))); }
-    int localStops() const { return int(steps.count(QStringLiteral("local.stopLocalBackup"))); }
-
-    Closing()
-    {
-        QObject::connect(&main, &OVMainController::stepTaken, &main,
-                         [this](const QString &step) { steps.append(step); });
-        main.setMBackupViewController(backup);
-        main.setMRemoteViewController(remote);
-        main.setMLocalBackupViewController(local);
-        main.setSettingsViewController(settings);
-        main.setSchedulerController(scheduler);
-        main.setMLoginViewController(signIn);
-        main.setDelayScale(0);
-        main.neighbours.question = [this](const QString &message, const QString &, const QStringList &buttons) {
-            questions << message;
-            return clicks.answer(message, buttons);
-        };
-        main.neighbours.quit = [this] { ++terminations; };
-        QObject::connect(scheduler, &SchedulerController::saveChangesBoxHiddenRequested, &main, [this](bool hidden) {
-            if (!hidden)
-                ++schedulerSaves;
-        });
-        QFile::remove(notificationDetails());
-        // An edit of the pane that only its save takes to the file: the
-        // wake-up box cleared where the default is on.
-        QFile::remove(settingsFile());
-        settings->controls().wakeupFromSleepCheckboxBtn->setChecked(false);
-    }
-    static QString settingsFile() { return SessionValues::applicationFile(ApplicationFile::AppDefaultSettings); }
-    static bool settingsSaved()
-    {
-        const QVariantMap alice = platform::PropertyList::readDictionary(settingsFile()).value("alice").toMap();
-        return alice.contains(SettingsKeys::kSleepWakeupMode) && !alice.value(SettingsKeys::kSleepWakeupMode).toBool();
-    }
-    // The scheduler's notification details of the account, which every way
-    // out leaves for the monitor.
-    static QString notificationDetails() { return SessionValues::keyPath("NotificationDetailsFilePath", "alice"); }
-    static bool notificationDetailsWritten() { return QFileInfo::exists(notificationDetails()); }
-};
 
 QVariantMap job(int type, int kind, int start, const QString &profile = HCUtility::currentConsoleUserName())
 {
@@ -338,4 +280,37 @@ TEST_F(ClosingTest, WindowClosedWhileTheSignInWaitsEndsTheWaitAndLeavesNothing)
     EXPECT_EQ(signIn->mPasswordMismatchCount(), 0u);
     EXPECT_EQ(server.requestsFor(lookup).size(), 1);
     EXPECT_TRUE(server.requestsFor(QStringLiteral("/cgi-bin/v1/user-details.cgi")).isEmpty());
+}
+
+// A notice still waiting when the run ends (the failure of a save the
+// sign-in made of its own accord, say) is traced and never shown, whichever
+// way the run ends; once the application ends, nothing more is asked.
+TEST_F(ClosingTest, EveryEndingTracesTheNoticesStillWaitingAndAsksNothingMore)
+{
+    const QString notice = QStringLiteral("Unable to save the settings: the settings file cannot be read.");
+    const struct {
+        const char *name;
+        std::function<void(Closing &)> end;
+        bool applicationEnds;
+    } endings[] = {
+        {"the window's close, or Quit", [](Closing &c) { EXPECT_TRUE(c.main.windowShouldClose()); }, true},
+        {"the session's end", [](Closing &c) { c.main.endWithSession(); }, true},
+        {"a sign-out", [](Closing &c) { c.main.onDisconnect(); }, false},
+    };
+    for (const auto &ending : endings) {
+        SCOPED_TRACE(ending.name);
+        Closing closing;
+        closing.main.showAlertAfterDaemonMessage(notice, {QStringLiteral("OK")});
+        ending.end(closing);
+        // What the event loop still held has run.
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        ASSERT_TRUE(waitForCondition([&] { return ran; }));
+        EXPECT_EQ(closing.questions, QStringList{});
+        EXPECT_EQ(closing.main.daemonAlertsWaiting(), 0);
+        if (!ending.applicationEnds)
+            continue;
+        closing.main.askUser(QStringLiteral("Would you like to proceed?"), {QStringLiteral("Yes"), QStringLiteral("No")});
+        EXPECT_EQ(closing.questions, QStringList{});
+    }
 }

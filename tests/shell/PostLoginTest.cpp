@@ -22,6 +22,7 @@
 #include "platform/SessionWatcher.h"
 #include "shell/OVMainController.h"
 #include "session/SessionValues.h"
+#include "settings/SettingsViewController.h"
 #include "storage/operations/ZarnDeleteController.h"
 #include "storage/operations/ZarnStringEncodeJob.h"
 #include "storage/sqlcipher/OrvaneDBManager.h"
@@ -316,6 +317,9 @@ TEST_F(PostLoginTest, AnUnreadableSettingsFileIsReportedAfterTheSequence)
 {
     ASSERT_TRUE(startDaemon());
     controller.setMBackupViewController(new BackupViewController);
+    // The pane whose reading tells of the file; the cleanup settings the
+    // sequence writes back of its own accord only trace their failure.
+    controller.setSettingsViewController(new SettingsViewController);
     OVSupportFileManager::ovFileManager()->setOrvaneUserName(QStringLiteral("alice"));
     const QString settings =
         OVSupportFileManager::ovFileManager()->pathForApplicationFile(ApplicationFile::AppDefaultSettings);

@@ -60,29 +60,38 @@ bool DomainResponseHandler::isProxyWhiteListed(const QVariantMap &settings)
     return true;
 }
 
-bool DomainResponseHandler::isCertificateMatchingUsingURLSession()
+bool DomainResponseHandler::isCertificateMatchingUsingURLSession(RequestAttempt::Wait wait, bool *waitEnded)
 {
     NSURLSessionPinning pinning;
     pinning.setRootCertificateData();
-    return pinning.synchronousRequest();
+    return pinning.synchronousRequest(wait, waitEnded);
 }
 
 bool DomainResponseHandler::isValidResponse()
 {
+    return proxyVerdict(RequestAttempt::Wait::HoldsInput) == Verdict::Trusted;
+}
+
+DomainResponseHandler::Verdict DomainResponseHandler::proxyVerdict(RequestAttempt::Wait wait)
+{
     const QVariantMap settings = getProxySettings(QStringLiteral("ProxySetting"));
     if (ProxyController::proxyMode(settings) == 0) {
         trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: No proxy setting enabled"));
-        return true;
+        return Verdict::Trusted;
     }
     if (isProxyWhiteListed(settings)) {
         trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: Already done for current proxy settings"));
-        return true;
+        return Verdict::Trusted;
     }
-    if (isCertificateMatchingUsingURLSession()) {
+    bool waitEnded = false;
+    if (isCertificateMatchingUsingURLSession(wait, &waitEnded)) {
         writeProxySettingsIntoPlistFileWithDict(QStringLiteral("WhitelistedProxySetting"), settings);
         trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: SUCCESSFULL"));
-        return true;
+        return Verdict::Trusted;
     }
+    // Nothing is known of the proxy: the next request tests it again.
+    if (waitEnded)
+        return Verdict::WaitEnded;
     trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: FAILED"));
-    return false;
+    return Verdict::Refused;
 }

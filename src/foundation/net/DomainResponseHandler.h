@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/net/RequestAttempt.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -15,6 +17,11 @@ public:
     // true when a request may go ahead. Blocks for the test request when one
     // is due.
     static bool isValidResponse();
+    // The same, for a caller whose window takes input while the test request
+    // waits; WaitEnded when that wait was ended from outside (the window or
+    // the application closed), which the caller answers with nothing.
+    enum class Verdict { Trusted, Refused, WaitEnded };
+    static Verdict proxyVerdict(RequestAttempt::Wait wait);
 
     // The property list at the standardised path of the key; empty when the
     // file is missing.
@@ -24,5 +31,6 @@ public:
     static bool writeProxySettingsIntoPlistFileWithDict(const QString &key, const QVariantMap &settings);
     // true when the remembered proxy has the same settings.
     static bool isProxyWhiteListed(const QVariantMap &settings);
-    static bool isCertificateMatchingUsingURLSession();
+    static bool isCertificateMatchingUsingURLSession(RequestAttempt::Wait wait = RequestAttempt::Wait::HoldsInput,
+                                                     bool *waitEnded = nullptr);
 };

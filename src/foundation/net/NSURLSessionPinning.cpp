@@ -23,8 +23,10 @@ void NSURLSessionPinning::setRootCertificateData()
     mRootCertificates = ServiceSslConfiguration::pinnedRootCertificates();
 }
 
-bool NSURLSessionPinning::synchronousRequest() const
+bool NSURLSessionPinning::synchronousRequest(RequestAttempt::Wait wait, bool *waitEnded) const
 {
+    if (waitEnded)
+        *waitEnded = false;
     const QUrl url(HCLocalizedString(QStringLiteral("ProxyPingURL")));
     if (mRootCertificates.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https")) {
         trace(QStringLiteral("ORVANE-SSL-PINNING :: No pinned root certificate or ping address"));
@@ -40,7 +42,13 @@ bool NSURLSessionPinning::synchronousRequest() const
     // it was opened with, not the pinned-only ones this check needs.
     const RequestAttempt::Result result = RequestAttempt::runSynchronously(
         NetworkManagerPool::fresh(proxy), request, ServiceSslConfiguration::forPinnedCheck(mRootCertificates),
-        QStringLiteral("NSURLSessionPinning"));
+        QStringLiteral("NSURLSessionPinning"), wait);
+    if (result.error.waitEnded) {
+        trace(QStringLiteral("ORVANE-SSL-PINNING :: The wait for the test was ended"));
+        if (waitEnded)
+            *waitEnded = true;
+        return false;
+    }
 
     const int status = result.gotReply ? result.response.statusCode : 0;
     if (status == 200) {

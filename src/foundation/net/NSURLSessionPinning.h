@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/net/RequestAttempt.h"
+
 #include <QList>
 #include <QSslCertificate>
 
@@ -15,9 +17,11 @@ public:
     void setRootCertificateData();
     QList<QSslCertificate> rootCertificateData() const { return mRootCertificates; }
 
-    // Blocks the calling thread (its own event loop) until the test ends;
-    // true when the reply's status is 200.
-    bool synchronousRequest() const;
+    // Blocks the calling thread (its own event loop, taking input or not)
+    // until the test ends; true when the reply's status is 200. A wait ended
+    // from outside is false, with waitEnded set.
+    bool synchronousRequest(RequestAttempt::Wait wait = RequestAttempt::Wait::HoldsInput,
+                            bool *waitEnded = nullptr) const;
 
 private:
     QList<QSslCertificate> mRootCertificates;

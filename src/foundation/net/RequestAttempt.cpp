@@ -3,6 +3,7 @@
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/ProxyController.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -244,9 +245,41 @@ void RequestAttempt::endWaits()
         attempt->endWait();
 }
 
+RequestAttempt::WaitsEndWith::WaitsEndWith(QObject *window)
+    : mWindow(window)
+    , mDepth(tWaiting.size())
+{
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, this, &WaitsEndWith::endWaitsSince);
+}
+
+RequestAttempt::WaitsEndWith::~WaitsEndWith()
+{
+    if (mWindow)
+        mWindow->removeEventFilter(this);
+}
+
+bool RequestAttempt::WaitsEndWith::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window the window system minimises is hidden spontaneously; one that
+    // closes hides itself.
+    if (watched == mWindow && event->type() == QEvent::Hide && !event->spontaneous())
+        endWaitsSince();
+    return false;
+}
+
+void RequestAttempt::WaitsEndWith::endWaitsSince()
+{
+    const QList<RequestAttempt *> waiting = tWaiting.mid(std::min(mDepth, tWaiting.size()));
+    for (RequestAttempt *attempt : waiting)
+        attempt->endWait();
+}
+
 RequestAttempt::Result RequestAttempt::runSynchronously(NetworkManagerPool::Manager manager,
                                                         const URLRequest &request, const QSslConfiguration &ssl,
-                                                        const QString &traceName)
+                                                        const QString &traceName, Wait wait)
 {
-    return RequestAttempt(std::move(manager), request, ssl, traceName).run();
+    return RequestAttempt(std::move(manager), request, ssl, traceName).run(wait);
 }

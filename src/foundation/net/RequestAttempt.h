@@ -50,10 +50,33 @@ public:
     // application is closing.
     static void endWaits();
 
+    // While it lives, the window's close ends the waits of run() started on
+    // this thread meanwhile, as endWaits() ends them all at the
+    // application's close: what a window asked for ends with the window.
+    // The window closes by hiding (not by being minimised) or by going.
+    class WaitsEndWith : public QObject {
+    public:
+        explicit WaitsEndWith(QObject *window);
+        ~WaitsEndWith() override;
+        WaitsEndWith(const WaitsEndWith &) = delete;
+        WaitsEndWith &operator=(const WaitsEndWith &) = delete;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override;
+
+    private:
+        void endWaitsSince();
+
+        QPointer<QObject> mWindow;
+        // How many waits had started when this began.
+        qsizetype mDepth = 0;
+    };
+
     // One try on a network manager of the calling thread, waited for in an
     // event loop of its own.
     static Result runSynchronously(NetworkManagerPool::Manager manager, const URLRequest &request,
-                                   const QSslConfiguration &ssl, const QString &traceName);
+                                   const QSslConfiguration &ssl, const QString &traceName,
+                                   Wait wait = Wait::HoldsInput);
 
     // The proxy of a try: the given one, or the settings file's choice for
     // the address; credentials given by the caller replace the file's.

@@ -1,7 +1,17 @@
 #include "foundation/net/URLRequest.h"
 
+#include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/core/TextExtensions.h"
+
+int URLRequest::configuredTotalTimeoutMs()
+{
+    bool isNumber = false;
+    const double seconds = HCLocalizedString(QStringLiteral("ServiceRequestTimeLimit")).toDouble(&isNumber);
+    if (!isNumber || !(seconds > 0) || seconds > 24 * 3600)
+        return kDefaultTotalTimeoutMs;
+    return int(seconds * 1000);
+}
 
 URLRequest URLRequest::formRequest(const QUrl &url, const QByteArray &body)
 {

@@ -14,7 +14,8 @@ struct URLRequest {
     static constexpr int kDefaultTimeoutMs = 120 * 1000;
     static constexpr int kUploadTimeoutMs = 900 * 1000;
     // A try that has not ended this long after it started is given up,
-    // however steadily bytes trickle in.
+    // however steadily bytes trickle in; "ServiceRequestTimeLimit" (seconds)
+    // replaces it.
     static constexpr int kDefaultTotalTimeoutMs = 180 * 1000;
     // No reply of the service comes near it; a larger one would be held
     // whole in memory, parsed on the main thread and perhaps stored.
@@ -27,7 +28,7 @@ struct URLRequest {
     // Ends a try that stays silent this long.
     int timeoutMs = kDefaultTimeoutMs;
     // Ends a try that lasts this long in all; 0 for no limit.
-    int totalTimeoutMs = kDefaultTotalTimeoutMs;
+    int totalTimeoutMs = configuredTotalTimeoutMs();
     // A longer reply fails the try, as a broken connection does.
     qint64 maxReplyBytes = kDefaultMaxReplyBytes;
 
@@ -40,6 +41,10 @@ struct URLRequest {
     // A form body: name=value pairs joined by "&" in the given order, every
     // value percent-escaped so that no value changes the form's shape.
     static QByteArray formBody(const QList<QPair<QString, QString>> &pairs);
+
+    // The limit on a try's whole time: the deployment's setting, else the
+    // default.
+    static int configuredTotalTimeoutMs();
 
     URLRequest withURL(const QUrl &otherUrl) const;
     void setHeader(const QByteArray &name, const QByteArray &value);

@@ -204,8 +204,3 @@ bool HCUtility::isActiveInternetAvailable(int timeoutMs)
 {
     return askWebSite("GET", timeoutMs).fetched;
 }
-
-bool HCUtility::isWebSiteAnswering(int timeoutMs)
-{
-    return askWebSite("HEAD", timeoutMs).status == 200;
-}

@@ -50,7 +50,5 @@ QString getHardwareType();
 // Whether the service's public home page ("WebApplicationHostURL") can
 // be fetched; blocks its caller for at most timeoutMs.
 bool isActiveInternetAvailable(int timeoutMs = 30000);
-// Whether the web site answers a HEAD request with status 200.
-bool isWebSiteAnswering(int timeoutMs);
 
 } // namespace HCUtility

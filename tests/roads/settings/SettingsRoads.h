@@ -180,6 +180,21 @@ protected:
               QStringLiteral("\"%1\" stays disabled").arg(name));
         press(name);
     }
+    // The questions and alerts the application put to the user since the
+    // trace had that many lines.
+    QStringList askedSince(qsizetype lines) const
+    {
+        QStringList asked;
+        const QStringList trace = applicationTrace().split(QLatin1Char('\n'));
+        for (qsizetype i = lines; i < trace.size(); ++i) {
+            const qsizetype at = trace.at(i).indexOf(QLatin1String("Asking the user: "));
+            if (at >= 0)
+                asked << trace.at(i).mid(at + 17).trimmed();
+        }
+        return asked;
+    }
+    // The whole lines of the trace written so far.
+    qsizetype traceLines() const { return applicationTrace().count(QLatin1Char('\n')); }
     // The application's windows on screen.
     static QStringList shownWindows()
     {

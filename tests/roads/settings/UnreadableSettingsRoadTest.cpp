@@ -52,8 +52,10 @@ protected:
         QFile out(file);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(kPlanted) == kPlanted.size());
         out.close();
+        // The sign-in's reading tells of it; the save it makes of its own
+        // accord only traces its failure.
         if (planted == Planted::NoPropertyList)
-            return QStringLiteral("Unable to save the settings: the settings file cannot be read.");
+            return QStringLiteral("The settings file %1 cannot be read").arg(file);
         EXPECT_EQ(::chmod(native.constData(), 0666), 0);
         return QStringLiteral("The settings could not be read: %1 is not protected from users outside the group \"%2\" "
                               "(every user can change it). It is left as it is, and these settings are not saved "
@@ -76,21 +78,6 @@ protected:
         return QApplication::exec();
     }
 
-    // The questions and alerts the application put to the user since the
-    // trace had that many lines.
-    QStringList askedSince(qsizetype lines) const
-    {
-        QStringList asked;
-        const QStringList trace = applicationTrace().split(QLatin1Char('\n'));
-        for (qsizetype i = lines; i < trace.size(); ++i) {
-            const qsizetype at = trace.at(i).indexOf(QLatin1String("Asking the user: "));
-            if (at >= 0)
-                asked << trace.at(i).mid(at + 17).trimmed();
-        }
-        return asked;
-    }
-    // The whole lines written so far.
-    qsizetype traceLines() const { return applicationTrace().count(QLatin1Char('\n')); }
 
     static inline const QByteArray kPlanted = QByteArrayLiteral("<plist>another writer's");
 };

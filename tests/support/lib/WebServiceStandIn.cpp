@@ -285,7 +285,8 @@ void WebServiceStandIn::handleRequest(QSslSocket *socket, const Request &request
     const Reply reply = nextReply(request.path);
     QPointer<QSslSocket> guarded(socket);
     const bool keepAlive = mKeepAlive;
-    auto send = [guarded, reply, keepAlive] {
+    const QPointer<WebServiceStandIn> self(this);
+    auto send = [self, guarded, reply, keepAlive] {
         if (!guarded)
             return;
         if (reply.drop) {
@@ -307,12 +308,20 @@ void WebServiceStandIn::handleRequest(QSslSocket *socket, const Request &request
             guarded->write(head);
             auto *drip = new QTimer(guarded);
             auto sent = std::make_shared<qsizetype>(0);
-            QObject::connect(drip, &QTimer::timeout, guarded, [guarded, drip, sent, reply, keepAlive] {
-                if (*sent < reply.body.size()) {
-                    guarded->write(reply.body.mid((*sent)++, 1));
-                    return;
-                }
+            QObject::connect(guarded, &QAbstractSocket::disconnected, drip, [self, drip] {
+                if (drip->isActive() && self)
+                    ++self->mDripsCut;
                 drip->stop();
+            });
+            QObject::connect(drip, &QTimer::timeout, guarded, [self, guarded, drip, sent, reply, keepAlive] {
+                if (*sent < reply.body.size())
+                    guarded->write(reply.body.mid((*sent)++, 1));
+                if (*sent < reply.body.size())
+                    return;
+                // Whole once the last byte is out: the client may go at once.
+                drip->stop();
+                if (self)
+                    ++self->mDripsWhole;
                 if (!keepAlive)
                     guarded->disconnectFromHost();
             });

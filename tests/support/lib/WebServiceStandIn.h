@@ -122,6 +122,10 @@ public:
     // Connections accepted since the start: a client that keeps its
     // connection opens one for many requests.
     int acceptedConnections() const { return mAccepted; }
+    // Dripping replies sent whole, and those whose client went away before
+    // the last byte: a client that gave up waiting.
+    int dripsSentWhole() const { return mDripsWhole; }
+    int dripsCut() const { return mDripsCut; }
 
     // Runs the calling thread's event loop until count requests came in (or
     // the time ran out); true when they did.
@@ -147,6 +151,8 @@ private:
     bool mProxyMode = false;
     bool mKeepAlive = false;
     int mAccepted = 0;
+    int mDripsWhole = 0;
+    int mDripsCut = 0;
     QByteArray mProxyCredential;
     QList<QByteArray> mConnects;
     QMap<QSslSocket *, Connection *> mConnections;
