@@ -9,7 +9,7 @@
 #include "foundation/core/TextFormat.h"
 #include "foundation/core/urlEncode.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/HCXMLParserController.h"
 #include "foundation/net/ScriptController.h"
 #include "foundation/net/ScriptURLConnection.h"
@@ -165,14 +165,14 @@ void LoginValidator::trace(const QString &line)
 LoginValidator::Gate LoginValidator::askTrustGate()
 {
     const QPointer<LoginValidator> self(this);
-    const DomainResponseHandler::Verdict verdict = DomainResponseHandler::proxyVerdict(RequestAttempt::Wait::TakesInput);
+    const ProxyGate::Answer answer = ProxyGate::check(this, nullptr);
     if (!self)
         return Gate::Gone;
-    if (verdict == DomainResponseHandler::Verdict::WaitEnded) {
+    if (answer == ProxyGate::Answer::Gone) {
         mWaitEnded = true;
         return Gate::Gone;
     }
-    return verdict == DomainResponseHandler::Verdict::Trusted ? Gate::Open : Gate::Closed;
+    return answer == ProxyGate::Answer::Open ? Gate::Open : Gate::Closed;
 }
 
 void LoginValidator::fail(const QString &message)

@@ -11,7 +11,7 @@
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptController.h"
 #include "foundation/rules/AlertPanelRules.h"
 #include "foundation/system/HCUtilityCrypto.h"
@@ -73,11 +73,10 @@ QString LoginViewController::ssoAuthParameter(const QString &userName)
 
 LoginViewController::Gate LoginViewController::askTrustGate()
 {
-    const QPointer<LoginViewController> self(this);
-    const DomainResponseHandler::Verdict verdict = DomainResponseHandler::proxyVerdict(RequestAttempt::Wait::TakesInput);
-    if (!self || verdict == DomainResponseHandler::Verdict::WaitEnded)
+    const ProxyGate::Answer answer = ProxyGate::check(this, nullptr);
+    if (answer == ProxyGate::Answer::Gone)
         return Gate::Gone;
-    return verdict == DomainResponseHandler::Verdict::Trusted ? Gate::Open : Gate::Closed;
+    return answer == ProxyGate::Answer::Open ? Gate::Open : Gate::Closed;
 }
 
 void LoginViewController::showSSOErrorLabels()

@@ -3,7 +3,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCLogger.h"
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptController.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/URLRequest.h"
@@ -123,7 +123,7 @@ bool SendErrorReportController::showErrorReportWindow()
 void SendErrorReportController::sendErrorReport()
 {
     HCLogger::logMonitorTrace(QStringLiteral("Start of sendErrorReport: In SchedulerController"));
-    if (mConnection || mComposing)
+    if (mConnection || mComposing || mGate.isWaiting())
         return;
     const ErrorReport::Form values = form();
     if (const std::optional<QString> refusal = ErrorReport::validationMessage(values)) {
@@ -131,10 +131,25 @@ void SendErrorReportController::sendErrorReport()
         return;
     }
     setSending(true);
-    if (!DomainResponseHandler::isValidResponse()) {
-        HCLogger::logMonitorTrace(QStringLiteral("Proxy Failure:sned error report failed"));
-        handleSendErrorReportFailure();
+    // The window takes input while the proxy check waits; its close ends the
+    // wait with nothing sent or shown.
+    const QPointer<SendErrorReportController> self(this);
+    switch (mGate.ask(this, this)) {
+    case ProxyGate::Answer::Busy:
         return;
+    case ProxyGate::Answer::Gone:
+        // Opened again, the window sends afresh.
+        if (self)
+            setSending(false);
+        return;
+    case ProxyGate::Answer::Closed:
+        HCLogger::logMonitorTrace(QStringLiteral("Proxy Failure:sned error report failed"));
+        setSending(false);
+        alert(mGate.closedText(HCLocalizedString(QStringLiteral("Report couldn't be sent successfully.Try again"))));
+        emit reportFinished(false);
+        return;
+    case ProxyGate::Answer::Open:
+        break;
     }
     // The logs can be long: their tails are read on a worker while the
     // window goes on answering; a closed window drops the result.

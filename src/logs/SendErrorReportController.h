@@ -2,6 +2,7 @@
 
 #include "logs/ErrorReport.h"
 
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 
 #include <QDialog>
@@ -66,4 +67,6 @@ private:
     QPointer<ScriptURLConnection> mConnection;
     // The report's logs being read; null otherwise.
     QFutureWatcher<QString> *mComposing = nullptr;
+    // The proxy check before the report is composed.
+    ProxyGate mGate;
 };

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "backupset/TreeViewController.h"
+#include "foundation/net/ProxyGate.h"
 #include "restore/RestoreOutlineRules.h"
 #include "restore/RestoreProgressState.h"
 #include "restore/RestoreRequest.h"
@@ -799,6 +800,8 @@ private:
     QMenu *buildOutlineMenu(bool legacy, QWidget *parent);
     void watchViewAppearing(QWidget *view);
     QPointer<RestoreOutlineView> mOutlineView;
+    // The proxy check before a share's token.
+    ProxyGate mShareGate;
     QPointer<QMenu> mZarnMenuValue;
     QPointer<QMenu> mRsyncMenuValue;
     // Kept while taken out of the storage menu.

@@ -62,7 +62,12 @@ void RemoteViewController::shareFile()
 
 void RemoteViewController::shareNodes(const QList<TreeViewNodePtr> &nodes, const QString &gateTrace)
 {
-    if (!ShareRequest::passTrustGate(this, gateTrace))
+    // The window takes input while the proxy check waits; a second share
+    // meanwhile asks nothing.
+    const ProxyGate::Answer gate = ShareRequest::passTrustGate(mShareGate, this, view()->window(), gateTrace);
+    if (gate == ProxyGate::Answer::Closed)
+        alert(mShareGate.closedText());
+    if (gate != ProxyGate::Answer::Open)
         return;
     ShareRequest::Inputs inputs = ShareRequest::inputsForSignedInUser(mRestoreNickNameValue, mRestoreDeviceIdValue);
     for (const TreeViewNodePtr &node : nodes)

@@ -76,9 +76,11 @@ public:
 
     void RSyncSnapshotsEnabledSuccessfully(RSyncSnapshotsController *) override { switched(true); }
     void RSyncSnapshotsDisabledSuccessfully(RSyncSnapshotsController *) override { switched(false); }
-    void RSyncSnapShotsOperationDidFailWithError(const QString &, RSyncSnapshotsController *) override
+    void RSyncSnapShotsOperationDidFailWithError(const QString &message, RSyncSnapshotsController *) override
     {
         mView->stopAnimation();
+        if (!message.isEmpty())
+            mView->alert(message);
     }
 
     RSyncSnapshotsController *snapshots()

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "restore/RemoteFileCommandLog.h"
 #include "restore/SearchRows.h"
@@ -304,6 +305,8 @@ private:
     bool mDeleteOnDrive = false;
     bool mDeleteRecordStarted = false;
     QPointer<ScriptURLConnection> mShareConnection;
+    // The proxy check before a share's token.
+    ProxyGate mShareGate;
     // Last, so that it ends before any other part of this controller.
     ViewLook::Watch mShowWatch;
 };

@@ -507,7 +507,12 @@ void SearchViewController::shareRows(const QList<FileSystemNode> &rows, const QS
     // Found items of the online account only: a drive's paths mean nothing to the service.
     if (!isOnlineZarnSearch())
         return;
-    if (!ShareRequest::passTrustGate(this, gateTrace))
+    // The window takes input while the proxy check waits; a second share
+    // meanwhile asks nothing.
+    const ProxyGate::Answer gate = ShareRequest::passTrustGate(mShareGate, this, view()->window(), gateTrace);
+    if (gate == ProxyGate::Answer::Closed)
+        alert(mShareGate.closedText());
+    if (gate != ProxyGate::Answer::Open)
         return;
     ShareRequest::Inputs inputs = ShareRequest::inputsForSignedInUser(mRestoreNickName, mRestoreDeviceIdField);
     for (const FileSystemNode &row : rows) {

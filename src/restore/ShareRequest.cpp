@@ -5,7 +5,6 @@
 #include "foundation/config/User.h"
 #include "foundation/core/TextExtensions.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-#include "foundation/net/DomainResponseHandler.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/URLRequest.h"
 #include "foundation/system/HCUtilityProcesses.h"
@@ -46,15 +45,13 @@ QUrl ShareRequest::tokenUrl()
     return QUrl(base + QStringLiteral("/orvane/desktop/getToken"));
 }
 
-bool ShareRequest::passTrustGate(const QObject *caller, const QString &refusalTrace)
+ProxyGate::Answer ShareRequest::passTrustGate(ProxyGate &gate, const QObject *caller, QObject *window,
+                                              const QString &refusalTrace)
 {
-    const QPointer<const QObject> alive(caller);
-    const bool open = DomainResponseHandler::isValidResponse();
-    if (!alive)
-        return false;
-    if (!open)
+    const ProxyGate::Answer answer = gate.ask(caller, window);
+    if (answer == ProxyGate::Answer::Closed)
         HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(refusalTrace, true);
-    return open;
+    return answer;
 }
 
 ShareRequest::Inputs ShareRequest::inputsForSignedInUser(const QString &nickName, const QString &deviceId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/net/ProxyGate.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -39,10 +41,13 @@ QByteArray body(const Inputs &inputs);
 // The token endpoint on the service's web host.
 QUrl tokenUrl();
 
-// The proxy trust gate, asked before anything of the request is built:
-// false when it refuses (the trace line written) or when caller went away
-// while it was asked.
-bool passTrustGate(const QObject *caller, const QString &refusalTrace);
+// The proxy trust gate, asked before anything of the request is built; the
+// window takes input while it waits and its close ends the wait. The caller
+// holds the gate so that a second share meanwhile asks nothing. Open when
+// the request may go ahead; Closed when it refuses (the trace line written,
+// the reason told through the gate); Gone when the caller went or the wait
+// was ended.
+ProxyGate::Answer passTrustGate(ProxyGate &gate, const QObject *caller, QObject *window, const QString &refusalTrace);
 
 // The signed-in account's name and password, and on deduplicated accounts
 // the device shown; the caller adds the items.

@@ -5,7 +5,7 @@
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/URLRequest.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -167,19 +167,29 @@ void Quota::recalculateQuota()
     mState.flags.isJobInProgress = true;
     // A new recalculation replaces the retry of an earlier failed one.
     mRsyncQuotaRetryTimer.stop();
-    callRsyncQuotaCalcultaion();
-    emit recalculationRequested();
+    if (callRsyncQuotaCalcultaion())
+        emit recalculationRequested();
 }
 
-void Quota::callRsyncQuotaCalcultaion()
+bool Quota::callRsyncQuotaCalcultaion()
 {
     // The request carries the password: never through a proxy that has
-    // not shown the service's pinned root.
-    if (!DomainResponseHandler::isValidResponse()) {
+    // not shown the service's pinned root. The window takes input while the
+    // check waits; the application's close ends it.
+    switch (mGate.ask(this, nullptr)) {
+    case ProxyGate::Answer::Busy:
+    case ProxyGate::Answer::Gone:
+        return false;
+    case ProxyGate::Answer::Closed: {
         trace(QStringLiteral("Proxy Failure:Rsync quota recalculation failed"));
         emit showQuotaSpinner(false);
+        const QString text = HCLocalizedString(QStringLiteral("Quota not calculated"));
+        emit setQuotaText(text, mGate.closedText());
         mState.flags.isJobInProgress = false;
-        return;
+        return true;
+    }
+    case ProxyGate::Answer::Open:
+        break;
     }
     User *user = User::sharedUser();
     QString host = user->WebServerIP();
@@ -197,6 +207,7 @@ void Quota::callRsyncQuotaCalcultaion()
     mRsyncQuotaCallerPtr = ScriptURLConnection::initWithRequestAndRetryRequest(request, request, this);
     mRsyncQuotaCallerPtr->setDelegate(this);
     mRsyncQuotaCallerPtr->startLoading();
+    return true;
 }
 
 void Quota::ConnectionDidReceivedDataConnection(const QByteArray &data, ScriptURLConnection *connection)

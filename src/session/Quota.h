@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 
 #include <QObject>
@@ -36,7 +37,9 @@ public:
     bool isRsyncQuotaReloadRunning() const { return mUpdateRsyncQuotaTimer.isActive(); }
     void reloadQuotaDetails() { updateQuotaOfRsyncAcc(QVariantMap()); }
     void recalculateQuota();
-    void callRsyncQuotaCalcultaion();
+    // Asks the service to recalculate, after the proxy check; false when the
+    // check's wait was ended or an earlier check still waits.
+    bool callRsyncQuotaCalcultaion();
     // An empty quota reads the quota file.
     void updateQuotaOfRsyncAcc(const QVariantMap &quota);
     // After a backup: the used figure of the listing database. May be called
@@ -77,6 +80,8 @@ private:
     QTimer mUpdateRsyncQuotaTimer;
     QTimer mRsyncQuotaRetryTimer;
     QPointer<ScriptURLConnection> mRsyncQuotaCallerPtr;
+    // The proxy check before the recalculation.
+    ProxyGate mGate;
     int mQuotaReloadMs = 30 * 1000;
     int mQuotaRetryMs = 3600 * 1000;
 };

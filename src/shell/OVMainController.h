@@ -4,6 +4,7 @@
 #include "account/SignInTabs.h"
 #include "daemonlink/CoreOperation.h"
 #include "daemonlink/DaemonSocket.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "logs/SessionLogs.h"
@@ -905,6 +906,8 @@ private:
     void upgradeTokenReplyReceived(const QByteArray &data);
     Quota *mQuota = nullptr;
     QPointer<ScriptURLConnection> mGetAccessTokenConnection;
+    // The proxy check before the upgrade page's token.
+    ProxyGate mUpgradeGate;
     PageOpener mPageOpener;
     WritabilityTest mWritabilityTest;
     QPointer<QObject> mDeleteController;

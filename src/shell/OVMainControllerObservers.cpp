@@ -13,7 +13,7 @@
 #include "foundation/config/User.h"
 #include "foundation/core/TextFormat.h"
 #include "foundation/log/SharedFileRefusals.h"
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/URLRequest.h"
 #include "localbackup/LocalBackupViewController.h"
 #include "session/OVWifi.h"
@@ -381,9 +381,18 @@ bool OVMainController::launchMonitorApplication()
 
 void OVMainController::upgrade()
 {
-    if (!DomainResponseHandler::isValidResponse()) {
-        trace(QStringLiteral("Proxy Failure:Failed to get token for upgrade"));
+    // The window takes input while the proxy check waits: a second Upgrade
+    // meanwhile starts nothing.
+    switch (mUpgradeGate.ask(this, mainWindow())) {
+    case ProxyGate::Answer::Busy:
+    case ProxyGate::Answer::Gone:
         return;
+    case ProxyGate::Answer::Closed:
+        trace(QStringLiteral("Proxy Failure:Failed to get token for upgrade"));
+        askUser(mUpgradeGate.closedText(), {QStringLiteral("OK")});
+        return;
+    case ProxyGate::Answer::Open:
+        break;
     }
     User *user = User::sharedUser();
     QString host = user->WebServerIP();

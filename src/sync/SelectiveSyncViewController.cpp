@@ -4,7 +4,7 @@
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/User.h"
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "foundation/net/URLRequest.h"
 #include "foundation/rules/AlertPanelRules.h"
@@ -678,13 +678,19 @@ void SelectiveSyncViewController::BrowseWebsite(SyncTreeViewNode *clicked)
 
 void SelectiveSyncViewController::webAcess(const QString &user, const QString &password, const QString &path)
 {
-    const QPointer<SelectiveSyncViewController> self(this);
-    const bool open = DomainResponseHandler::isValidResponse();
-    if (!self)
+    // The window takes input while the proxy check waits; a second click
+    // meanwhile starts nothing, and the window's close ends the wait.
+    switch (mWebAccessGate.ask(this, view()->window())) {
+    case ProxyGate::Answer::Busy:
+    case ProxyGate::Answer::Gone:
         return;
-    if (!open) {
+    case ProxyGate::Answer::Closed:
         trace(QStringLiteral("Proxy Failure:Failed to get token while accessing web"));
+        if (session())
+            session()->askUser(mWebAccessGate.closedText(), {QStringLiteral("OK")});
         return;
+    case ProxyGate::Answer::Open:
+        break;
     }
     const QByteArray body = URLRequest::formBody({{QStringLiteral("uid"), user},
                                                   {QStringLiteral("pwd"), password},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "storage/rest/SyncRESTListingControllerDelegateProtocol.h"
 #include "sync/SelectiveSyncStateList.h"
@@ -150,4 +151,6 @@ private:
     bool mHiding = false;
     SelectiveSyncStateList mStates;
     ScriptURLConnection *mTokenConnection = nullptr;
+    // The proxy check before the web page's token.
+    ProxyGate mWebAccessGate;
 };

@@ -6,11 +6,14 @@
 #include "restore/SearchViewController.h"
 #include "restore/ShareRequest.h"
 #include "storage/operations/ZarnSearchController.h"
+#include "TinyProxy.h"
+#include "foundation/net/ProxyGate.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace {
 
@@ -485,4 +488,38 @@ TEST_F(SearchDeleteShare, ShareRefusals)
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains("Proxy Failure:Failed to get token while searching"));
     EXPECT_FALSE(search.getAccessTokenConnection());
     EXPECT_TRUE(server.requestsFor(kGetToken).isEmpty());
+}
+
+// Behind a proxy whose check drips its reply, the window takes input while
+// the check waits: a second share meanwhile asks nothing more. The limit on
+// the check's whole time ends it, the user is told so, and no token is
+// asked for.
+TEST_F(SearchDeleteShare, ShareBehindASlowProxyAsksOnceAndSaysWhenTheCheckGivesUp)
+{
+    deliverRows({row("/Mac/a.txt")});
+    User::sharedUser()->setISDefaultKey(true);
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.start()) << proxy.error().toStdString();
+    ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(proxy.port())));
+    server.setReply(QStringLiteral("/"), WebServiceStandIn::Reply::dripping(100, QByteArray(80, ' ')));
+    env.setKey(QStringLiteral("ServiceRequestTimeLimit"), QStringLiteral("0.3"));
+
+    bool sharedAgain = false;
+    QTimer whileWaiting;
+    whileWaiting.callOnTimeout([&] {
+        if (sharedAgain || server.requestsFor(QStringLiteral("/")).isEmpty())
+            return;
+        sharedAgain = true;
+        search.ShareFileMenu(0);
+    });
+    whileWaiting.start(10);
+    search.ShareFileMenu(0);
+    whileWaiting.stop();
+
+    EXPECT_TRUE(sharedAgain) << "the window took nothing while the check waited";
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 1);
+    EXPECT_EQ(server.dripsSentWhole(), 0);
+    EXPECT_EQ(session.clicks.messages(), QStringList{ProxyGate::timeLimitText()});
+    EXPECT_TRUE(server.requestsFor(kGetToken).isEmpty());
+    EXPECT_FALSE(search.getAccessTokenConnection());
 }

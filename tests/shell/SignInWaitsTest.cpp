@@ -1,7 +1,10 @@
-// Every wait of the sign-in, and of the trusted-device check before a
-// restore, against a web service that drips its reply a byte at a time: the
-// window takes input while it waits, the limit on a try's whole time ends
-// the wait, and the window's close ends it at once, with nothing of it
+// Every wait of the sign-in, of the trusted-device check before a restore,
+// and of the proxy check before a request the signed-in window asks for
+// (the upgrade page, the quota's recalculation, the snapshot switch, the
+// error report), against a web service that drips its reply a byte at a
+// time: the window takes input while it waits, the limit on a try's whole
+// time ends the wait (with a word to the user where the window asked for
+// something), and the window's close ends it at once, with nothing of it
 // shown, counted or written afterwards.
 
 #include "ClosingFixture.h"
@@ -17,6 +20,11 @@
 #include "account/TwoStepVerificationWindow.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
+#include "foundation/net/ProxyGate.h"
+#include "foundation/net/CGIQuotaController.h"
+#include "foundation/net/ScriptController.h"
+#include "logs/SendErrorReportController.h"
+#include "storage/operations/ZarnQuotaCalculation.h"
 #include "shell/OVMainWindow.h"
 #include "ui/OVVerificationCodeAnimatedTextfield.h"
 
@@ -36,6 +44,7 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -109,6 +118,8 @@ struct Wait {
     // After the start returned, what ends the road once the wait is over
     // (the window of a modal session); may be empty.
     std::function<void(SignInWaits &)> finish;
+    // Whether the whole-time limit's end is told to the user.
+    bool toldAtLimit = false;
 };
 
 enum class Ending { WholeTimeLimit, WindowClosed };
@@ -139,6 +150,8 @@ public:
     }
     void TearDown() override
     {
+        report.reset();
+        owned.clear();
         for (QWidget *shown : QApplication::topLevelWidgets())
             shown->hide();
         User::sharedUser()->setUserName(QString());
@@ -191,6 +204,9 @@ public:
     std::unique_ptr<Closing> closing;
     std::unique_ptr<OVMainWindow> window;
     std::unique_ptr<TinyProxy> proxy;
+    std::unique_ptr<SendErrorReportController> report;
+    // What a row started, kept until the row ends.
+    std::vector<std::unique_ptr<QObject>> owned;
 };
 
 // Records a key of the window system's reaching the window.
@@ -252,6 +268,9 @@ void SignInWaits::run(const Wait &wait, Ending ending)
         if (wait.finish)
             wait.finish(*this);
         EXPECT_EQ(server.dripsSentWhole(), 0);
+        if (wait.toldAtLimit)
+            EXPECT_TRUE(waitForCondition([&] { return closing->questions.contains(ProxyGate::timeLimitText()); }))
+                << closing->questions.join(QStringLiteral(" | ")).toStdString();
         return;
     }
     QWidget *own = wait.window(*this);
@@ -295,6 +314,12 @@ QList<Wait> signInWaits()
     auto startSSO = [](SignInWaits &t) {
         t.signIn()->ssoUserNameTextField()->setText(QStringLiteral("ann"));
         t.signIn()->ssoLogin()->click();
+    };
+    // A proxy in the way: the check before a request goes through it.
+    auto behindProxy = [](SignInWaits &t) {
+        t.proxy = std::make_unique<TinyProxy>();
+        ASSERT_TRUE(t.proxy->start()) << t.proxy->error().toStdString();
+        ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(t.proxy->port())));
     };
     auto notTrusted = [](SignInWaits &t) {
         t.server.setReply(kTrustCheck, Reply::ok(R"({"message":"ERROR","desc":{"is_trusted":false}})"));
@@ -379,6 +404,44 @@ QList<Wait> signInWaits()
          },
          [](SignInWaits &t) { t.closing->remote->startRestoreOperationWithType(2); },
          [](SignInWaits &t) -> QWidget * { return t.trustedWindow(); }, nullptr},
+        {"proxy check before the upgrade page", kProxyPing, behindProxy,
+         [](SignInWaits &t) { t.closing->main.upgrade(); }, main, nullptr, true},
+        {"proxy check before the quota's recalculation", kProxyPing, behindProxy,
+         [](SignInWaits &t) { t.closing->main.recalculateQuota(); }, main, nullptr},
+        {"proxy check before the snapshot switch", kProxyPing, behindProxy,
+         [](SignInWaits &t) { t.closing->remote->enableSnapshots(); }, main, nullptr, true},
+        {"proxy check before the error report, its window closed", kProxyPing,
+         [behindProxy](SignInWaits &t) {
+             behindProxy(t);
+             t.report = std::make_unique<SendErrorReportController>(&t.closing->main);
+             t.report->emailField()->setText(QStringLiteral("ann@example.com"));
+             t.report->messageArea()->setPlainText(QStringLiteral("help"));
+             t.report->show();
+         },
+         [](SignInWaits &t) { t.report->sendErrorReport(); },
+         [](SignInWaits &t) -> QWidget * { return t.report.get(); }, nullptr, true},
+        {"proxy check before the private cloud's quota", kProxyPing, behindProxy,
+         [](SignInWaits &t) {
+             auto *calculation = new ZarnQuotaCalculation;
+             t.owned.emplace_back(calculation);
+             calculation->calculateQuota();
+         },
+         main, nullptr},
+        {"proxy check before the account's quota details", kProxyPing, behindProxy,
+         [](SignInWaits &t) {
+             auto *quota = new CGIQuotaController;
+             t.owned.emplace_back(quota);
+             quota->runCalQuota();
+         },
+         main, nullptr},
+        {"proxy check before a sync account call", kProxyPing, behindProxy,
+         [](SignInWaits &t) {
+             auto *calls = new ScriptController;
+             t.owned.emplace_back(calls);
+             calls->CreateOrvaneSyncAccountPwdPrivateKey(QStringLiteral("ann"), QStringLiteral("pw"),
+                                                         QStringLiteral("default"));
+         },
+         main, nullptr},
     };
 }
 

@@ -7,6 +7,7 @@
 #include "FileInspection.h"
 #include "MountTableFixture.h"
 #include "QuestionClicks.h"
+#include "foundation/net/ProxyGate.h"
 #include "ServiceTestFiles.h"
 #include "StopRecordingViews.h"
 #include "TestAccount.h"
@@ -600,9 +601,15 @@ TEST(Upgrade, TokenRequestOpensTheUpgradePageAndNothingGoesOutWhenTheGateRefuses
     const std::unique_ptr<WebServiceStandIn> intercepting = WebServiceStandIn::startForgedProxy();
     ASSERT_TRUE(intercepting);
     ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(intercepting->serverPort())));
+    QStringList told;
+    controller.neighbours.question = [&told](const QString &message, const QString &, const QStringList &) {
+        told << message;
+        return qint64(1);
+    };
     controller.upgrade();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains(
         QStringLiteral("Proxy Failure:Failed to get token for upgrade")));
+    EXPECT_EQ(told, QStringList{ProxyGate::refusedText()});
     User::sharedUser()->setUserName(QStringLiteral("Alice"));
 }

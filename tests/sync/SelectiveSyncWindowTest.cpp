@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 // The selective-sync window opened from the Cloud Drive view, listing
@@ -315,6 +316,42 @@ TEST_F(SelectiveSyncWindow, RefusedTrustGateSendsNoTokenRequest)
     EXPECT_TRUE(server.requestsFor(kToken).isEmpty());
     EXPECT_TRUE(ServiceTestFiles::appInterfaceTrace().contains("Proxy Failure:Failed to get token while accessing web"));
     EXPECT_TRUE(session.openedPages.isEmpty());
+}
+
+// Behind a proxy whose check drips its reply, the window takes input while
+// the check waits: a second click meanwhile asks nothing, and closing the
+// window ends the wait with no token asked for and no page opened.
+TEST_F(SelectiveSyncWindow, TheWebPagesProxyCheckTakesInputAndEndsWithTheWindow)
+{
+    server.setReply(kBrowse, Reply::ok(listingOf({"a"})));
+    SelectiveSyncViewController *window = open();
+    ASSERT_TRUE(window);
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.start()) << proxy.error().toStdString();
+    ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(proxy.port())));
+    server.setReply(QStringLiteral("/"), Reply::dripping(100, QByteArray(80, ' ')));
+    QWidget *own = window->view()->window();
+    ASSERT_TRUE(own->isVisible());
+
+    bool closed = false;
+    QTimer whileWaiting;
+    whileWaiting.callOnTimeout([&] {
+        if (closed || server.requestsFor(QStringLiteral("/")).isEmpty())
+            return;
+        closed = true;
+        window->BrowseWebsite(node(window, "/a"));
+        own->close();
+    });
+    whileWaiting.start(10);
+    window->BrowseWebsite(node(window, "/a"));
+    whileWaiting.stop();
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 1);
+    EXPECT_EQ(server.dripsSentWhole(), 0);
+    EXPECT_TRUE(server.requestsFor(kToken).isEmpty());
+    EXPECT_TRUE(session.openedPages.isEmpty());
+    EXPECT_TRUE(session.clicks.messages().isEmpty());
 }
 
 TEST_F(SelectiveSyncWindow, SignOutTakesTheWindowDownAndTheNextOpeningStartsAgain)

@@ -1,7 +1,7 @@
 #include "foundation/net/CGIQuotaController.h"
 
 #include "foundation/net/CGIQuotaControllerDelegate.h"
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/net/HCXMLParserController.h"
 #include "foundation/net/ScriptController.h"
@@ -38,15 +38,19 @@ void CGIQuotaController::runCalQuota()
 {
     if (mIsRunning)
         return;
-    // The proxy check may block in an event loop that still delivers timers:
-    // running from here on, so that no second run starts meanwhile; and this
-    // controller may be gone when the check returns.
+    // The window takes input while the proxy check waits: running from here
+    // on, so that no second run starts meanwhile; and this controller may be
+    // gone when the check returns.
     mIsRunning = true;
     const QPointer<CGIQuotaController> self(this);
-    const bool open = DomainResponseHandler::isValidResponse();
+    const ProxyGate::Answer gate = ProxyGate::check(this, nullptr);
     if (!self)
         return;
-    if (!open) {
+    if (gate == ProxyGate::Answer::Gone) {
+        mIsRunning = false;
+        return;
+    }
+    if (gate != ProxyGate::Answer::Open) {
         handleConnecionFailure();
         return;
     }

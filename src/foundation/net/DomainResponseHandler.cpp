@@ -60,11 +60,12 @@ bool DomainResponseHandler::isProxyWhiteListed(const QVariantMap &settings)
     return true;
 }
 
-bool DomainResponseHandler::isCertificateMatchingUsingURLSession(RequestAttempt::Wait wait, bool *waitEnded)
+bool DomainResponseHandler::isCertificateMatchingUsingURLSession(RequestAttempt::Wait wait, bool *waitEnded,
+                                                                 bool *timedOut)
 {
     NSURLSessionPinning pinning;
     pinning.setRootCertificateData();
-    return pinning.synchronousRequest(wait, waitEnded);
+    return pinning.synchronousRequest(wait, waitEnded, timedOut);
 }
 
 bool DomainResponseHandler::isValidResponse()
@@ -84,7 +85,8 @@ DomainResponseHandler::Verdict DomainResponseHandler::proxyVerdict(RequestAttemp
         return Verdict::Trusted;
     }
     bool waitEnded = false;
-    if (isCertificateMatchingUsingURLSession(wait, &waitEnded)) {
+    bool timedOut = false;
+    if (isCertificateMatchingUsingURLSession(wait, &waitEnded, &timedOut)) {
         writeProxySettingsIntoPlistFileWithDict(QStringLiteral("WhitelistedProxySetting"), settings);
         trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: SUCCESSFULL"));
         return Verdict::Trusted;
@@ -93,5 +95,5 @@ DomainResponseHandler::Verdict DomainResponseHandler::proxyVerdict(RequestAttemp
     if (waitEnded)
         return Verdict::WaitEnded;
     trace(QStringLiteral("ORVANE-DOMAIN-CHEDCK :: FAILED"));
-    return Verdict::Refused;
+    return timedOut ? Verdict::TimedOut : Verdict::Refused;
 }

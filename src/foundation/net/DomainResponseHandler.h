@@ -19,8 +19,10 @@ public:
     static bool isValidResponse();
     // The same, for a caller whose window takes input while the test request
     // waits; WaitEnded when that wait was ended from outside (the window or
-    // the application closed), which the caller answers with nothing.
-    enum class Verdict { Trusted, Refused, WaitEnded };
+    // the application closed), which the caller answers with nothing;
+    // TimedOut when the test request ran past its limit on its whole time
+    // (the proxy stays untrusted, as when it is Refused).
+    enum class Verdict { Trusted, Refused, TimedOut, WaitEnded };
     static Verdict proxyVerdict(RequestAttempt::Wait wait);
 
     // The property list at the standardised path of the key; empty when the
@@ -32,5 +34,5 @@ public:
     // true when the remembered proxy has the same settings.
     static bool isProxyWhiteListed(const QVariantMap &settings);
     static bool isCertificateMatchingUsingURLSession(RequestAttempt::Wait wait = RequestAttempt::Wait::HoldsInput,
-                                                     bool *waitEnded = nullptr);
+                                                     bool *waitEnded = nullptr, bool *timedOut = nullptr);
 };

@@ -23,10 +23,12 @@ void NSURLSessionPinning::setRootCertificateData()
     mRootCertificates = ServiceSslConfiguration::pinnedRootCertificates();
 }
 
-bool NSURLSessionPinning::synchronousRequest(RequestAttempt::Wait wait, bool *waitEnded) const
+bool NSURLSessionPinning::synchronousRequest(RequestAttempt::Wait wait, bool *waitEnded, bool *timedOut) const
 {
     if (waitEnded)
         *waitEnded = false;
+    if (timedOut)
+        *timedOut = false;
     const QUrl url(HCLocalizedString(QStringLiteral("ProxyPingURL")));
     if (mRootCertificates.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https")) {
         trace(QStringLiteral("ORVANE-SSL-PINNING :: No pinned root certificate or ping address"));
@@ -51,6 +53,8 @@ bool NSURLSessionPinning::synchronousRequest(RequestAttempt::Wait wait, bool *wa
     }
 
     const int status = result.gotReply ? result.response.statusCode : 0;
+    if (timedOut && !result.gotReply && result.error.code == QNetworkReply::TimeoutError)
+        *timedOut = true;
     if (status == 200) {
         trace(QStringLiteral("ORVANE-SSL-PINNING :: Successs with statuscode : %1 ").arg(status));
         return true;

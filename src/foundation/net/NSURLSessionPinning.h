@@ -19,9 +19,10 @@ public:
 
     // Blocks the calling thread (its own event loop, taking input or not)
     // until the test ends; true when the reply's status is 200. A wait ended
-    // from outside is false, with waitEnded set.
+    // from outside is false, with waitEnded set; a test the whole-time limit
+    // ended is false, with timedOut set.
     bool synchronousRequest(RequestAttempt::Wait wait = RequestAttempt::Wait::HoldsInput,
-                            bool *waitEnded = nullptr) const;
+                            bool *waitEnded = nullptr, bool *timedOut = nullptr) const;
 
 private:
     QList<QSslCertificate> mRootCertificates;

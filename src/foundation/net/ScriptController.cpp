@@ -1,6 +1,6 @@
 #include "foundation/net/ScriptController.h"
 
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -116,9 +116,8 @@ QUrl ScriptController::hostURL(const QString &hostKey, const QString &path)
 
 ScriptController::Gate ScriptController::passGate(const Call &call)
 {
-    // The check may block in an event loop that still delivers timers and
-    // sockets: the kind of call is busy until it returns, and this
-    // controller may be gone by then.
+    // The window takes input while the check waits: the kind of call is busy
+    // until it returns, and this controller may be gone by then.
     const QString kind = call.url.path();
     if (mAtGate.contains(kind)) {
         appTrace(call.gateFailure + QStringLiteral(" (the proxy check of an earlier call is under way)"));
@@ -127,22 +126,25 @@ ScriptController::Gate ScriptController::passGate(const Call &call)
     }
     mAtGate.insert(kind);
     const QPointer<ScriptController> self(this);
-    const bool open = DomainResponseHandler::isValidResponse();
+    bool timedOut = false;
+    const ProxyGate::Answer answer = ProxyGate::check(this, nullptr, &timedOut);
     if (!self)
         return Gate::Gone;
     mAtGate.remove(kind);
-    if (open)
+    if (answer == ProxyGate::Answer::Gone)
+        return Gate::Gone;
+    if (answer == ProxyGate::Answer::Open)
         return Gate::Open;
     appTrace(call.gateFailure);
     if (call.reportGateFailure)
-        reportConnectionError();
+        reportConnectionError(timedOut ? ProxyGate::timeLimitText() : QString());
     return Gate::Closed;
 }
 
-void ScriptController::reportConnectionError()
+void ScriptController::reportConnectionError(const QString &message)
 {
     if (ScriptControllerDelegate *d = liveDelegate())
-        d->connectionErrorForObject(kFailedToLogin, this);
+        d->connectionErrorForObject(message.isEmpty() ? kFailedToLogin : message, this);
 }
 
 void ScriptController::startCall(const Call &call)

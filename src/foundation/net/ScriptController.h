@@ -122,7 +122,8 @@ private:
     bool finishConnection(ScriptURLConnection *connection);
     void parsedJSONArray(const QByteArray &data);
     void blockingCall(const QString &traceLine, const QUrl &url, const QByteArray &body, QVariantMap *result);
-    void reportConnectionError();
+    // The message, or the general one when empty.
+    void reportConnectionError(const QString &message = QString());
     ScriptControllerDelegate *liveDelegate() const { return mDelegate.get(); }
 
     QString mPrivateKey;

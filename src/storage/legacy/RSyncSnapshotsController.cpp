@@ -4,7 +4,7 @@
 #include "storage/legacy/LegacyScriptReply.h"
 #include "storage/legacy/RSyncSnapshotsControllerDelegateProtocol.h"
 
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/log/HCLogger.h"
 #include "foundation/config/HCUtilityAccount.h"
@@ -13,6 +13,7 @@
 #include "foundation/net/URLRequest.h"
 #include "foundation/config/User.h"
 
+#include <QPointer>
 #include <QUrlQuery>
 
 RSyncSnapshotsController::RSyncSnapshotsController(QObject *parent)
@@ -61,12 +62,19 @@ void RSyncSnapshotsController::start(bool enable)
     const QString webHost = User::sharedUser()->WebServerIP();
     const QUrl retry = snapshotUrl(webHost, enable);
     const QUrl main = snapshotUrl(LegacyScriptHosts::applicationHost(webHost), enable);
-    if (!DomainResponseHandler::isValidResponse()) {
+    // The window takes input while the proxy check waits: a second switch
+    // meanwhile starts nothing; the application's close ends the wait.
+    const QPointer<RSyncSnapshotsController> self(this);
+    const ProxyGate::Answer gate = mGate.ask(this, nullptr);
+    if (!self || gate == ProxyGate::Answer::Busy || gate == ProxyGate::Answer::Gone)
+        return;
+    if (gate == ProxyGate::Answer::Closed) {
         HCLogger::logAppInterfaceTrace(QStringLiteral("Proxy Failure: the snapshot switch was not sent"));
         mUrls.clear();
         QMetaObject::invokeMethod(
-            this, [this] { fail(QStringLiteral("Unable to connect to the server through the proxy.")); },
-            Qt::QueuedConnection);
+            this, [this, message = mGate.closedText(QStringLiteral("Unable to connect to the server through the proxy."))] {
+                fail(message);
+            }, Qt::QueuedConnection);
         _isRunning = true;
         if (RSyncSnapshotsControllerDelegateProtocol *d = delegate())
             d->RSyncSnapShotsOperationDidStart(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/DelegatePointer.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 
 #include <QObject>
@@ -51,6 +52,8 @@ private:
     QPointer<ScriptURLConnection> mConnectionObj;
     DelegatePointer<RSyncSnapshotsControllerDelegateProtocol> mDelegateObj;
     bool _isRunning = false;
+    // The proxy check before the switch.
+    ProxyGate mGate;
     bool mSnapShotsStatus = false;
     bool mRequestedStatus = false;
     QList<QUrl> mUrls;

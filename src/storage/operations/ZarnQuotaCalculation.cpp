@@ -3,7 +3,7 @@
 #include "storage/sqlcipher/StorageTrace.h"
 #include "storage/operations/ZarnQuotaCalculationDelegate.h"
 
-#include "foundation/net/DomainResponseHandler.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/net/HCXMLParserController.h"
 #include "foundation/net/ScriptURLConnection.h"
@@ -11,6 +11,7 @@
 #include "foundation/config/User.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 const QString ZarnQuotaCalculation::kFailureText = QStringLiteral("EmailValidationFailure");
 
@@ -51,12 +52,23 @@ void ZarnQuotaCalculation::calculateQuota()
     }
     mIsRunning = true;
     // The request carries the account's password: never through a proxy
-    // that has not shown the service's pinned root.
-    if (!DomainResponseHandler::isValidResponse()) {
+    // that has not shown the service's pinned root. The window takes input
+    // while the check waits (this run counts as running meanwhile); the
+    // application's close ends the wait, and this run with it.
+    const QPointer<ZarnQuotaCalculation> self(this);
+    bool timedOut = false;
+    const ProxyGate::Answer gate = ProxyGate::check(this, nullptr, &timedOut);
+    if (!self)
+        return;
+    if (gate == ProxyGate::Answer::Gone) {
+        cancel();
+        return;
+    }
+    if (gate != ProxyGate::Answer::Open) {
         StorageTrace::appInterface(QStringLiteral("Proxy Failure:Zarn quota calculation failed"), true);
-        QMetaObject::invokeMethod(this, [this] {
+        QMetaObject::invokeMethod(this, [this, timedOut] {
             if (mIsRunning)
-                fail();
+                fail(timedOut ? ProxyGate::timeLimitText() : QString());
         }, Qt::QueuedConnection);
         return;
     }
@@ -128,9 +140,9 @@ void ZarnQuotaCalculation::parseValidationOutput(const QByteArray &data)
                         {QStringLiteral("usedquota"), first.value(QStringLiteral("usedquota")).toString()}});
 }
 
-void ZarnQuotaCalculation::fail()
+void ZarnQuotaCalculation::fail(const QString &message)
 {
     mIsRunning = false;
     if (ZarnQuotaCalculationDelegate *d = delegate())
-        d->ZarnRestQuotaCalculationDidFailWithError(kFailureText, this);
+        d->ZarnRestQuotaCalculationDidFailWithError(message.isEmpty() ? kFailureText : message, this);
 }

@@ -45,7 +45,8 @@ public:
 
 private:
     void parseValidationOutput(const QByteArray &data);
-    void fail();
+    // Tells the delegate; the message, or the general failure when empty.
+    void fail(const QString &message = QString());
     void releaseConnection();
 
     QPointer<ScriptURLConnection> mConnection;

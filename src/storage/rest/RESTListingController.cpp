@@ -1,6 +1,5 @@
 #include "storage/rest/RESTListingController.h"
 
-#include "foundation/net/DomainResponseHandler.h"
 #include "foundation/net/HalcoveEventsXMLParser.h"
 #include "foundation/net/ScriptURLConnection.h"
 #include "platform/MainThread.h"
@@ -16,16 +15,30 @@ RESTListingController::~RESTListingController() = default;
 
 void RESTListingController::startListing()
 {
+    // The window takes input while the proxy check waits: a second start
+    // meanwhile leaves the run under way as it is.
+    if (mGate.isWaiting())
+        return;
     mRun.begin();
     mReplyErrorText.clear();
     resetForStart();
     tellStart();
-    if (!DomainResponseHandler::isValidResponse()) {
+    const QPointer<RESTListingController> self(this);
+    const ProxyGate::Answer gate = mGate.ask(this, nullptr);
+    if (!self)
+        return;
+    // Cancelled meanwhile, or the application's close ended the wait.
+    if (gate == ProxyGate::Answer::Gone) {
+        cancelListing();
+        return;
+    }
+    if (!mRun.isRunning())
+        return;
+    if (gate != ProxyGate::Answer::Open) {
         traceProxyFailure();
-        QPointer<RESTListingController> self(this);
-        platform::MainThread::run([self] {
+        platform::MainThread::run([self, message = mGate.closedText(kProxyRefusedError)] {
             if (self)
-                self->end(kProxyRefusedError);
+                self->end(message);
         });
         return;
     }

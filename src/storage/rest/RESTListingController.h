@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/net/HalcoveEventsXMLParserDelegate.h"
+#include "foundation/net/ProxyGate.h"
 #include "foundation/net/ScriptURLConnectionDelegate.h"
 #include "storage/rest/RESTListingRun.h"
 
@@ -65,6 +66,8 @@ private:
     QByteArray receivedDataObj;
     QVariantList mFileList;
     RESTListingRun mRun;
+    // The proxy check before the request.
+    ProxyGate mGate;
     QString mRootPath;
     QString mParseError;
     QString mReplyErrorText;

@@ -4,7 +4,11 @@
 #include "ControlTableRoad.h"
 
 #include "NotificationListener.h"
+#include "ServiceTestFiles.h"
+#include "TinyProxy.h"
+#include "foundation/net/ProxyGate.h"
 
+#include <QTimer>
 #include <QUrlQuery>
 
 class HeaderAndAccountMenuRoad : public ControlTableRoad {
@@ -36,6 +40,7 @@ protected:
         }
         return false;
     }
+    void serveUpgradeToken();
 };
 
 TEST_F(HeaderAndAccountMenuRoad, EveryControlOfTheHeaderAndTheMenuDoesWhatItSays)
@@ -75,6 +80,52 @@ TEST_F(HeaderAndAccountMenuRoad, EveryControlOfTheHeaderAndTheMenuDoesWhatItSays
 TEST_F(HeaderAndAccountMenuRoad, UpgradeOpensTheUpgradePage)
 {
     start();
+    serveUpgradeToken();
+    signIn();
+    reachEach({
+        {QStringLiteral("Upgrade"), QStringLiteral("the service hands a token and the upgrade page opens"),
+         [&] { return tokenAskedFor(QStringLiteral("upgrade")) && tokenPageOpened(QStringLiteral("tok-2")); }},
+    });
+}
+
+// Behind a proxy that answers its check a byte at a time, Upgrade waits with
+// the window taking input: pressed again meanwhile, it asks nothing more. The
+// limit on the check's whole time ends the wait and says so; no token is
+// asked for through a proxy that was never shown sound.
+TEST_F(HeaderAndAccountMenuRoad, UpgradeBehindASlowProxyWaitsTakingInputAndSaysWhenItGivesUp)
+{
+    start();
+    serveUpgradeToken();
+    signIn();
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.start()) << proxy.error().toStdString();
+    ASSERT_TRUE(ServiceTestFiles::writeProxySettings(ServiceTestFiles::manualProxy(proxy.port())));
+    web.setReply(QStringLiteral("/"), WebServiceStandIn::Reply::dripping(100, QByteArray(80, ' ')));
+    env.setKey(QStringLiteral("ServiceRequestTimeLimit"), QStringLiteral("0.5"));
+    answer(ProxyGate::timeLimitText(), QStringLiteral("OK"));
+
+    bool pressedAgain = false;
+    QTimer whileWaiting;
+    whileWaiting.callOnTimeout([&] {
+        if (pressedAgain || web.requestsFor(QStringLiteral("/")).isEmpty())
+            return;
+        pressedAgain = true;
+        press(QStringLiteral("Upgrade"));
+    });
+    whileWaiting.start(10);
+    press(QStringLiteral("Upgrade"));
+    ASSERT_TRUE(waitForCondition([&] { return armedStepsRan(); })) << "nothing told of the check's end";
+    whileWaiting.stop();
+
+    EXPECT_TRUE(pressedAgain) << "the window took nothing while the check waited";
+    // The second press started no check of its own: one end, told once.
+    EXPECT_EQ(applicationTrace().count(QStringLiteral("Asking the user: ") + ProxyGate::timeLimitText()), 1);
+    EXPECT_EQ(web.dripsSentWhole(), 0);
+    EXPECT_FALSE(tokenAskedFor(QStringLiteral("upgrade")));
+}
+
+void HeaderAndAccountMenuRoad::serveUpgradeToken()
+{
     // The account's web server is the stand-in.
     web.setReply(QStringLiteral("/cgi-bin/v1/user-details.cgi"),
                  WebServiceStandIn::Reply::ok(
@@ -84,9 +135,4 @@ TEST_F(HeaderAndAccountMenuRoad, UpgradeOpensTheUpgradePage)
                      + "\" plan=\"Basic\" plan_type=\"1\" cnfgstat=\"SET\" enctype=\"DEFAULT\" "
                        "OrvaneQuota=\"10737418240\" OrvaneQuotaUsed=\"1073741824\" dedup=\"on\"/></root>"));
     web.setReply(QStringLiteral("/orvane/desktop/getToken"), WebServiceStandIn::Reply::ok("SUCCESS:tok-2"));
-    signIn();
-    reachEach({
-        {QStringLiteral("Upgrade"), QStringLiteral("the service hands a token and the upgrade page opens"),
-         [&] { return tokenAskedFor(QStringLiteral("upgrade")) && tokenPageOpened(QStringLiteral("tok-2")); }},
-    });
 }
