@@ -56,9 +56,13 @@ QVBoxLayout *formColumn(QWidget *form, const QString &title, QPushButton *help, 
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);
     heading->setFont(font);
+    // A title wider than the form at a large desktop font goes on two
+    // lines rather than losing its ends.
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
     help->setText(QStringLiteral("?"));
     help->setAccessibleName(QObject::tr("Help"));
-    header->addWidget(heading, 1, Qt::AlignHCenter);
+    header->addWidget(heading, 1);
     header->addWidget(help);
     column->addStretch();
     column->addLayout(header);

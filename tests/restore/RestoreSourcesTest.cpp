@@ -54,6 +54,14 @@ protected:
     void SetUp() override
     {
         RestoreViewTest::SetUp();
+        // The account's root as the service lists it: two folders and a file.
+        server.setReply(QStringLiteral("/sc/zarn/browseFolder"),
+                        WebServiceStandIn::Reply::ok(
+                            R"(<?xml version="1.0"?><tree message="SUCCESS">)"
+                            R"(<item resname="Documents" ver="1" size="0" restype="0" lmd="2024/01/15 10:00:00" thumb="0"/>)"
+                            R"(<item resname="Pictures" ver="1" size="0" restype="0" lmd="2024/01/15 10:00:00" thumb="0"/>)"
+                            R"(<item resname="notes.txt" ver="1" size="2048" restype="1" lmd="2024/01/15 10:00:00" thumb="0"/>)"
+                            "</tree>"));
         view.initializers();
         ASSERT_TRUE(waitForListings(ended, 1));
         ended.clear();
