@@ -9,7 +9,10 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 void ClickableBox::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -56,12 +59,18 @@ QVBoxLayout *formColumn(QWidget *form, const QString &title, QPushButton *help, 
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);
     heading->setFont(font);
-    // A title wider than the form at a large desktop font goes on two
-    // lines rather than losing its ends.
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
     help->setText(QStringLiteral("?"));
     help->setAccessibleName(QObject::tr("Help"));
+    // A title wider than the form at a large desktop font goes on two
+    // lines rather than losing its ends; one that fits beside the help
+    // button stays on one.
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    const QStyle *style = panel->style();
+    const int room = panel->maximumWidth() - style->pixelMetric(QStyle::PM_LayoutLeftMargin)
+                   - style->pixelMetric(QStyle::PM_LayoutRightMargin)
+                   - style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) - help->minimumSizeHint().width();
+    heading->setMinimumWidth(std::min(QFontMetrics(font).horizontalAdvance(title) + 2, room));
     header->addWidget(heading, 1);
     header->addWidget(help);
     column->addStretch();
