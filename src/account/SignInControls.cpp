@@ -9,7 +9,10 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 void ClickableBox::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -58,7 +61,17 @@ QVBoxLayout *formColumn(QWidget *form, const QString &title, QPushButton *help, 
     heading->setFont(font);
     help->setText(QStringLiteral("?"));
     help->setAccessibleName(QObject::tr("Help"));
-    header->addWidget(heading, 1, Qt::AlignHCenter);
+    // A title wider than the form at a large desktop font goes on two
+    // lines rather than losing its ends; one that fits beside the help
+    // button stays on one.
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    const QStyle *style = panel->style();
+    const int room = panel->maximumWidth() - style->pixelMetric(QStyle::PM_LayoutLeftMargin)
+                   - style->pixelMetric(QStyle::PM_LayoutRightMargin)
+                   - style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) - help->minimumSizeHint().width();
+    heading->setMinimumWidth(std::min(QFontMetrics(font).horizontalAdvance(title) + 2, room));
+    header->addWidget(heading, 1);
     header->addWidget(help);
     column->addStretch();
     column->addLayout(header);

@@ -420,6 +420,7 @@ void EngineRun::engineFinished(int engine)
         cleanUpSection();
         return;
     }
+    readRunEnd(engine);
     readErrorFile(engine);
     if (mRunEnded)
         return;
@@ -462,6 +463,19 @@ void EngineRun::engineFinished(int engine)
     }
     endIfIdle();
     trace(QStringLiteral("Exit of processFinishedOfEngine:  "));
+}
+
+void EngineRun::readRunEnd(int engine)
+{
+    ChildProcessRunner *runner = runnerOf(engine);
+    if (mVerdictReadOfChild[engine - 1] == runner->childNumber())
+        return;
+    mVerdictReadOfChild[engine - 1] = runner->childNumber();
+    const UtilityRunEnd end = runner->runEnd();
+    if (end.kind() == UtilityRunEnd::Kind::ErrorLine && end.errorLineOnOutputOnly()) {
+        trace(QStringLiteral("Engine %1 ended with an error line on its output: %2").arg(engine).arg(end.cause()));
+        readErrorText(engine, end.cause() + QLatin1Char('\n'));
+    }
 }
 
 void EngineRun::endIfIdle()

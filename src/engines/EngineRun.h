@@ -119,6 +119,8 @@ protected:
     virtual void stopEngines() = 0;
     // Reads and judges the error file of an engine whose process ended.
     virtual void readErrorFile(int engine) = 0;
+    // Reads error text of an engine's process as its error stream's own.
+    virtual void readErrorText(int engine, const QString &text) = 0;
     virtual void parseError() = 0;
     virtual void cleanUpSection() = 0;
     virtual void retryEngine(int engine) = 0;
@@ -211,6 +213,11 @@ protected:
     // An engine's process ended: the run goes on, retries, waits for lists
     // or ends.
     void engineFinished(int engine);
+    // The verdict on the engine's ended process, read once a child: an
+    // error line it wrote on standard output alone, which the progress
+    // reader passes by, is read as error text, so the list it ended is no
+    // success.
+    void readRunEnd(int engine);
     // A start that comes after the run ended or was stopped: nothing starts.
     bool stoppedBeforeStart();
     bool neitherEngineRuns() const { return !engineBusy(1) && !engineBusy(2); }
@@ -296,6 +303,8 @@ protected:
     // Each runner's child count when the run began: a finish reported while
     // it is unchanged comes from a child of an earlier run.
     quint64 mChildBeforeRun[2] = {0, 0};
+    // Each runner's last child whose verdict was read.
+    quint64 mVerdictReadOfChild[2] = {0, 0};
     std::atomic<quint64> filesConsideredforOp{0};
     std::atomic<qint64> mTotalBytes{0};
     std::atomic<quint64> mTotalBackupSize{0};

@@ -209,6 +209,7 @@ private:
     // Stops the running utilities without their end reports.
     void stopEngines() override;
     void readErrorFile(int engine) override { parseErrorFileforEngine(runnerOf(engine)); }
+    void readErrorText(int engine, const QString &text) override { getErrorOfEngine(text, runnerOf(engine)); }
     bool startNextList(int engine) override;
     void connectionLost(int engine, int restartsBefore) override;
     bool quotaEndsRunAtOnce() const override { return false; }

@@ -1,5 +1,7 @@
 #include "engines/OVRBackupManager.h"
 
+#include "storage/utility/UtilityRunEnd.h"
+
 #include "engines/OVRBackupRestoreHandlerProtocol.h"
 #include "engines/OVRErrorRules.h"
 
@@ -9,6 +11,7 @@
 #include "foundation/system/HCUtilityParsers.h"
 #include "storage/utility/FileTransferData.h"
 #include "storage/utility/RIDUZAParser.h"
+#include "storage/utility/UtilityRunEnd.h"
 
 #include <QFile>
 
@@ -149,11 +152,22 @@ void OVRBackupManager::parseErrorFileforEngine(OVRProcessLib *runner)
 {
     const int engine = engineNumber(runner);
     QFile file(mFiles.errorFile(engine));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    QFile::remove(mFiles.errorFile(engine));
+    const bool logged = file.open(QIODevice::ReadOnly);
+    QString text;
+    if (logged) {
+        text = QString::fromUtf8(file.readAll());
+        file.close();
+        QFile::remove(mFiles.errorFile(engine));
+    }
+    // A utility that crashed, or failed with a status, before it wrote its
+    // log: the run's verdict says how it ended, and the list is not done.
+    const UtilityRunEnd end = runner->runEnd();
+    const bool endedBadly = end.kind() == UtilityRunEnd::Kind::Crashed || end.kind() == UtilityRunEnd::Kind::FailureStatus;
+    if (!logged) {
+        if (!endedBadly)
+            return;
+        text = end.cause();
+    }
     trace(QStringLiteral("Start of parseErrorFileforEngine  "));
     const OVRErrorRules::ErrorLog log =
         OVRErrorRules::readErrorLog(text, mHalcoveExecutorPath, runner->terminationStatus(), mIsBackupCancel);

@@ -155,6 +155,7 @@ private:
     bool processRuns(int engine) const override;
     void stopEngines() override { stopProcesses(); }
     void readErrorFile(int engine) override;
+    void readErrorText(int engine, const QString &text) override;
     bool startNextList(int engine) override;
     void writeStopValue() override { stopRSyncOperation(); }
     void stopListing() override;

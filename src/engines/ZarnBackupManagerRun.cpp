@@ -320,6 +320,11 @@ void ZarnBackupManager::readErrorFile(int engine)
     parseErrorFileforEngine(engine == 1 ? mEngineOne.get() : mEngineTwo.get());
 }
 
+void ZarnBackupManager::readErrorText(int engine, const QString &text)
+{
+    getErrorOfEngine(text, engine == 1 ? mEngineOne.get() : mEngineTwo.get());
+}
+
 bool ZarnBackupManager::startNextList(int engine)
 {
     OrvaneProcessLib *runner = engine == 1 ? mEngineOne.get() : mEngineTwo.get();

@@ -84,7 +84,6 @@ QHBoxLayout *destinationRow(QWidget *view, RemoteViewController::Controls *c)
     row->addWidget(c->mrRestoreDestinationButton);
     row->addWidget(c->mContinuousProgress);
     row->addWidget(c->mOpLabel);
-    row->addWidget(c->mOutputLabel);
     row->addStretch(1);
     row->addWidget(c->mRestoreButton);
     return row;
@@ -148,8 +147,11 @@ QWidget *RemoteViewController::loadView()
     c->mImgView3->hide();
     c->mImgViewRefreshGuide->hide();
     c->mOutputLabel = new QLabel(view);
-    // A failure's reason may be long: it wraps rather than widen the tab.
+    // A failure's reason may be long: it has a line of its own, the tab's
+    // width, and wraps rather than widen the tab; with nothing to say it
+    // takes no room.
     c->mOutputLabel->setWordWrap(true);
+    c->mOutputLabel->hide();
     c->mOpLabel = new QLabel(view);
     c->mContinuousProgress = new QProgressBar(view);
     c->mContinuousProgress->setRange(0, 0);
@@ -170,6 +172,7 @@ QWidget *RemoteViewController::loadView()
     layout->addLayout(sourceRow(c));
     layout->addLayout(commandRow(c));
     layout->addWidget(c->mainContainerBox, 1);
+    layout->addWidget(c->mOutputLabel);
     layout->addLayout(destinationRow(view, c));
     // No folder named yet: "Restore to:" waits for one.
     c->mRestoreDestinationTitle->hide();
@@ -447,6 +450,7 @@ bool RemoteViewController::isBusyIndicatorShown() const
 void RemoteViewController::DisplayMessage(const QString &text)
 {
     mOutputLabel()->setText(text);
+    mOutputLabel()->setVisible(!text.isEmpty());
 }
 
 void RemoteViewController::setOperationName(const QString &text)

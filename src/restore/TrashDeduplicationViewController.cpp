@@ -29,6 +29,7 @@
 #include "storage/operations/ZarnListingController.h"
 #include "storage/operations/ZarnMoveToOriginalController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
+#include "storage/utility/UtilityRunEnd.h"
 #include "ui/ImageAndTextCell.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
@@ -159,6 +160,7 @@ QWidget *TrashDeduplicationViewController::loadView()
             [this](const QModelIndex &index) { expandeNode(mModel->nodeForIndex(index)); });
     c->itemsPlaceHolder = new QLabel(HCLocalizedString(kItemsNotFound), treeArea);
     c->itemsPlaceHolder->setAlignment(Qt::AlignCenter);
+    c->itemsPlaceHolder->setWordWrap(true);
     c->itemsPlaceHolder->hide();
     treeLayout->addWidget(c->outline);
     treeLayout->addWidget(c->itemsPlaceHolder);
@@ -575,10 +577,12 @@ void TrashDeduplicationViewController::fileListingDidFinishSuccessfully(ZarnList
         saveDataToDisk();
     }
     ListingRows::setChildrenInOrder(parent, nodes, ListingRows::childOrder(mSortDescriptor, mSortKey));
-    if (!nodes.isEmpty())
+    if (!nodes.isEmpty()) {
         emit setDisplayGuideRequested(true);
-    else
+    } else {
+        controls()->itemsPlaceHolder->setText(HCLocalizedString(kItemsNotFound));
         controls()->itemsPlaceHolder->setVisible(mTree->mRootItem()->childList().isEmpty());
+    }
     reloadData();
     setSourcePopUpsEnabled(true);
     emit listingEnded();
@@ -596,8 +600,7 @@ void TrashDeduplicationViewController::fileListingDidFailWithError(const QString
             node->children();
             node->setChildren({});
         }
-        controls()->itemsPlaceHolder->show();
-        reloadData();
+        showListingFailed(error);
     }
     HCLogger::logAppInterfaceTrace(QStringLiteral("file Listing Fail With Error"));
     HCLogger::logAppInterfaceTrace(error);
@@ -618,11 +621,22 @@ void TrashDeduplicationViewController::fileListingDidFailWithError(ZarnListingCo
             node->children();
             node->setChildren({});
         }
-        controls()->itemsPlaceHolder->show();
-        reloadData();
+        showListingFailed(QString());
     }
     HCLogger::logAppInterfaceTrace(QStringLiteral("file Listing Fail With Error Query"));
     emit listingEnded();
+}
+
+// The folder shows nothing of a listing that failed; the place of its items
+// says that it failed, and why.
+void TrashDeduplicationViewController::showListingFailed(const QString &cause)
+{
+    QLabel *placeHolder = controls()->itemsPlaceHolder;
+    placeHolder->setText(UtilityRunEnd::withReason(HCLocalizedString(QStringLiteral("Unable to list the trash. Try again.")),
+                                                   cause, QLatin1Char('\n')));
+    // Reloaded first: a tree that still has rows would put the text away.
+    reloadData();
+    placeHolder->show();
 }
 
 void TrashDeduplicationViewController::fileListingDidRetry()

@@ -208,6 +208,7 @@ protected:
     QWidget *loadView() override;
 
 private:
+    void showListingFailed(const QString &cause);
     struct Controls;
     Controls *controls();
     void rebuildTree();

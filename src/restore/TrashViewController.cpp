@@ -30,6 +30,7 @@
 #include "storage/operations/ZarnMoveToOriginalController.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
+#include "storage/utility/UtilityRunEnd.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
 #include "ui/ProgressViewController.h"
@@ -342,6 +343,12 @@ void TrashViewController::searchDidFailWithError(const QString &error, ZarnSearc
     setTrashCommandsEnabled(true);
     c->noItemSelectedLbl->show();
     stopAnimation();
+    // The page shows nothing of a listing that failed: the user is told it
+    // failed, and why.
+    emptyRows();
+    reload();
+    DisplayMessage(UtilityRunEnd::withReason(HCLocalizedString(QStringLiteral("Unable to list the trash. Try again.")),
+                                             error, QLatin1Char(' ')));
     followSearchError(error, false);
     emit searchEnded();
 }

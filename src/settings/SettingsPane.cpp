@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -48,6 +49,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSaveButtonTag = 10001;
@@ -67,6 +70,71 @@ QString text(const char *english)
 {
     return HCLocalizedString(QString::fromUtf8(english));
 }
+
+// A row of a box that goes on two lines when the box is narrower than the
+// row (a large desktop font): the tail's widgets move to the second line.
+// The box asks for no width of its own, so the pane never grows wider than
+// the area that scrolls it.
+class TwoLineRow : public QObject {
+public:
+    TwoLineRow(QWidget *box, const QList<QWidget *> &head, const QList<QWidget *> &tail)
+        : QObject(box), mBox(box), mHead(head), mTail(tail)
+    {
+        auto *lines = new QVBoxLayout(box);
+        mFirst = new QHBoxLayout;
+        mSecond = new QHBoxLayout;
+        for (QWidget *widget : head + tail)
+            mFirst->addWidget(widget);
+        mFirst->addStretch();
+        mSecond->addStretch();
+        lines->addLayout(mFirst);
+        lines->addLayout(mSecond);
+        box->setMinimumWidth(1);
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == mBox && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            arrange();
+        return false;
+    }
+
+private:
+    int oneLineWidth() const
+    {
+        int width = 0;
+        int shown = 0;
+        for (QWidget *widget : mHead + mTail) {
+            if (widget->isHidden())
+                continue;
+            width += widget->sizeHint().width();
+            ++shown;
+        }
+        const QMargins margins = mBox->layout()->contentsMargins();
+        return width + std::max(0, shown - 1) * std::max(0, mFirst->spacing()) + margins.left() + margins.right();
+    }
+
+    void arrange()
+    {
+        const bool twoLines = mBox->width() < oneLineWidth();
+        if (twoLines == mTwoLines)
+            return;
+        mTwoLines = twoLines;
+        QHBoxLayout *to = twoLines ? mSecond : mFirst;
+        for (QWidget *widget : mTail) {
+            (twoLines ? mFirst : mSecond)->removeWidget(widget);
+            to->insertWidget(to->count() - 1, widget);
+        }
+    }
+
+    QWidget *mBox;
+    QList<QWidget *> mHead;
+    QList<QWidget *> mTail;
+    QHBoxLayout *mFirst = nullptr;
+    QHBoxLayout *mSecond = nullptr;
+    bool mTwoLines = false;
+};
 
 const char *const kSectionNames[] = {"General settings", "Exclusions", "Bandwidth Throttle", "Archive Cleanup"};
 const char *const kTabTitles[] = {"General", "Exclusions", "Archive Cleanup", "Bandwidth Throttle"};
@@ -176,11 +244,10 @@ QWidget *SettingsViewController::loadView()
         help->setMaximumWidth(32);
     general->addWidget(c.cdpContainerBox);
     // Verification of the backup set.
-    c.verifyBackupSetContinerBox->setLayout(new QVBoxLayout);
-    static_cast<QVBoxLayout *>(c.verifyBackupSetContinerBox->layout())
-        ->addLayout(row({mVerifyLabel, c.verifySelectionStepper, mVerifyUnitLabel,
-                         c.verifySelectionPopup,
-                         mAtLabel, c.verifySelectionDatePicker, mOrLabel, mNowButton, lock("verifyNowLock")}));
+    new TwoLineRow(c.verifyBackupSetContinerBox,
+                   {mVerifyLabel, c.verifySelectionStepper, mVerifyUnitLabel, c.verifySelectionPopup, mAtLabel,
+                    c.verifySelectionDatePicker},
+                   {mOrLabel, mNowButton, lock("verifyNowLock")});
     general->addWidget(c.verifyBackupSetContinerBox);
     // General options.
     c.wakeupFromSleepCheckboxBtn->setText(text("Wake up the computer for a scheduled backup"));

@@ -54,6 +54,14 @@ protected:
     void SetUp() override
     {
         RestoreViewTest::SetUp();
+        // The account's root as the service lists it: two folders and a file.
+        server.setReply(QStringLiteral("/sc/zarn/browseFolder"),
+                        WebServiceStandIn::Reply::ok(
+                            R"(<?xml version="1.0"?><tree message="SUCCESS">)"
+                            R"(<item resname="Documents" ver="1" size="0" restype="0" lmd="2024/01/15 10:00:00" thumb="0"/>)"
+                            R"(<item resname="Pictures" ver="1" size="0" restype="0" lmd="2024/01/15 10:00:00" thumb="0"/>)"
+                            R"(<item resname="notes.txt" ver="1" size="2048" restype="1" lmd="2024/01/15 10:00:00" thumb="0"/>)"
+                            "</tree>"));
         view.initializers();
         ASSERT_TRUE(waitForListings(ended, 1));
         ended.clear();
@@ -554,9 +562,11 @@ void keepPicture(QWidget *shown, const QString &name)
 {
     shown->resize(980, 560);
     shown->show();
+    WindowFit::settleLayouts(shown);
     const QImage picture = shown->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(WindowFit::misdrawnRows(shown).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
+    EXPECT_EQ(WindowFit::cutTexts(shown).join(QLatin1Char('\n')).toStdString(), "") << name.toStdString();
     QTemporaryDir scratch;
     const QString keep = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
     const QString folder = keep.isEmpty() ? scratch.path() : keep;
@@ -570,7 +580,16 @@ TEST_F(RestoreDevices, TabRendersOffscreenForEachSource)
 {
     HCUtility::setUserTypeWithDedupState(false);
     view.setMenuForRemoteView();
+    EXPECT_EQ(childNames(), (QStringList{"Documents", "Pictures", "notes.txt"}));
     keepPicture(view.view(), QStringLiteral("restore-tab-online.png"));
+    // A listing that fails says why, whole, beside the restore button.
+    server.setReply(QStringLiteral("/sc/zarn/browseFolder"), WebServiceStandIn::Reply::withStatus(404));
+    view.initializers();
+    ASSERT_TRUE(waitForListings(ended, 1));
+    ended.clear();
+    EXPECT_TRUE(view.mOutputLabel()->text().startsWith(QStringLiteral("Unable to list the folder. Try again. Reason: ")))
+        << view.mOutputLabel()->text().toStdString();
+    keepPicture(view.view(), QStringLiteral("restore-tab-online-listing-failed.png"));
 
     backupDrive(QStringLiteral("Backup"));
     drives({"Backup"}, {"Backup"});

@@ -11,6 +11,21 @@ protected:
         press(QStringLiteral("View Trash"));
         find(QStringLiteral("Trash items"));
     }
+    // The utility answers the trash's listing with a row and then dies.
+    void cutShort(const QStringList &listing, const QByteArray &row)
+    {
+        ZarnStandIn::Run cut = ZarnStandIn::Run::printing({row});
+        cut.crash = true;
+        zarn->answer(listing, cut);
+    }
+    void expectNoRow(const QString &name)
+    {
+        EXPECT_TRUE(
+            ScreenReader::findAll(name, QAccessible::NoRole, ScreenReader::readAfresh(find(QStringLiteral("Trash items"))))
+                .isEmpty());
+        expectNamedControls();
+        expectFitsTheWindow();
+    }
 };
 
 // A standard account's trash: an item put back, another deleted for good;
@@ -74,4 +89,29 @@ TEST_F(TrashRoad, DeduplicatedTrashRestoresAVersionAndEmpties)
     EXPECT_EQ(utilityRuns({QStringLiteral("--empty-trash")}).size(), 1);
     expectNamedControls();
     expectFitsTheWindow();
+}
+
+// A trash whose listing the utility cuts short (it dies after a row), in each
+// trash view: the trash says that it could not be listed, and why, and shows
+// none of the rows printed before the crash.
+TEST_F(TrashRoad, AStandardTrashListingCutShortShowsWhyAndNoneOfItsRows)
+{
+    account().kind = AccountKind::Storage;
+    cutShort({QStringLiteral("--search"), QStringLiteral("--trash")},
+             "<item fname=\"/old.txt\" size=\"5\" mod_time=\"2024/01/15 10:00:00\" restype=\"F\" file_ver=\"1\" "
+             "in_trash=\"1\" />\n");
+    openTrash();
+    find(QStringLiteral("Unable to list the trash. Try again. Reason: Transfer utility terminated abnormally"),
+         QAccessible::StaticText);
+    expectNoRow(QStringLiteral("/old.txt"));
+}
+
+TEST_F(TrashRoad, ADeduplicatedTrashListingCutShortShowsWhyAndNoneOfItsRows)
+{
+    cutShort({QStringLiteral("--auth-list"), QStringLiteral("--trash"), QStringLiteral("::home/")},
+             "<item fname=\"old.txt\" file_ver=\"1\" size=\"5\" restype=\"F\" />\n");
+    openTrash();
+    find(QStringLiteral("Unable to list the trash. Try again.\nReason: Transfer utility terminated abnormally"),
+         QAccessible::StaticText);
+    expectNoRow(QStringLiteral("old.txt"));
 }

@@ -8,7 +8,10 @@
 #include "RemoteOperationTestSupport.h"
 #include "ZarnControllerTestSupport.h"
 
+#include "RecordingEngineOwner.h"
 #include "WebServiceStandIn.h"
+
+#include "engines/ZarnBackupManager.h"
 
 #include "storage/legacy/RSyncDeleteController.h"
 #include "storage/legacy/RSyncDeleteControllerDelegateProtocol.h"
@@ -44,6 +47,8 @@
 
 #include "platform/WorkerThreads.h"
 
+#include <QDir>
+#include <QFile>
 #include <QObject>
 
 #include <functional>
@@ -101,6 +106,30 @@ ZarnStandIn::Run utilityRun(End end, const QByteArray &rows)
         run = ZarnStandIn::Run::printing({kUnrelated});
         break;
     }
+    return run;
+}
+
+// What the utility stand-in plays for an end as a backup engine, whose words
+// come through the files named by "--o=" and "--e=": the transfer of the
+// list first.
+ZarnStandIn::Run engineRun(End end)
+{
+    ZarnStandIn::Run run = utilityRun(end, QByteArray());
+    run.stdoutChunks.clear();
+    switch (end) {
+    case End::RowsThenCrash:
+        run.transfer = ZarnStandIn::Run::Transfer();
+        break;
+    case End::ErrorLineOnOutputOnly:
+        run.outFileChunks = {kUtilityErrorLine};
+        break;
+    case End::UnrelatedAnswer:
+        run.outFileChunks = {kUnrelated};
+        break;
+    case End::FailureStatusWithoutText:
+        break;
+    }
+    run.pauseMs = 0;
     return run;
 }
 
@@ -314,6 +343,7 @@ public:
     // What the table's rows reach of the fixture.
     using ZarnControllerTest::utility;
     using ZarnControllerTest::zarn;
+    using ZarnControllerTest::env;
     WebServiceStandIn web;
 
     // Waits for the first ending and a little beyond, for a second one.
@@ -563,6 +593,55 @@ TEST_F(RunEndTable, EveryEndThatIsNotSoundIsAFailureTold)
                     : end == End::UnrelatedAnswer     ? QStringLiteral("Authentication failed for this user")
                                                       : QString();
          }},
+        // A backup engine's transfer of a list: the run fails, and what
+        // the user reads of it (its message and its session log) says why.
+        // A crash or a failure status with no text reads as a lost
+        // connection: the list is sent again until the restarts run out.
+        // The utility confirms each file by a progress line of its own, and
+        // a list it confirms nothing of is not its failure.
+        {"backup engine transfer",
+         [](RunEndTable &t, End end) {
+             t.zarn.script({engineRun(end)});
+             const QString source = t.env.root() + QStringLiteral("/engine-source");
+             QDir().mkpath(source);
+             QFile file(source + QStringLiteral("/a.txt"));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("abc") == 3);
+             file.close();
+             RecordingEngineOwner owner;
+             owner.backupSessionLog = t.env.root() + QStringLiteral("/backup-session.log");
+             ZarnBackupManager engine;
+             engine.setApplicationSupportFolder(t.env.root() + QStringLiteral("/AS"));
+             engine.setExecutorPath(t.utility());
+             engine.setDelegate(&owner);
+             ZarnTiming timing;
+             timing.msPerSecond = 1;
+             engine.setTiming(timing);
+             engine.setForOB(true);
+             engine.setFileFolderSetForOperation({source});
+             engine.createTempFilePaths();
+             engine.startBackup();
+             Told told;
+             EXPECT_TRUE(waitForCondition([&owner] { return owner.outcomes() > 0; }));
+             EXPECT_TRUE(waitForCondition([&engine] {
+                 return !engine.engineOne()->isRunning() && !engine.engineTwo()->isRunning();
+             }));
+             QCoreApplication::processEvents();
+             for (const QString &outcome : owner.outcomeNames()) {
+                 if (outcome == QLatin1String("operationDidFinishSuccessfully")) {
+                     told.succeeded();
+                 } else {
+                     QFile log(owner.backupSessionLog);
+                     const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+                     told.failed(owner.failureMessage() + QLatin1Char('\n') + logged);
+                 }
+             }
+             return told;
+         },
+         [](End end) {
+             return end == End::ErrorLineOnOutputOnly ? QStringLiteral("the service refused the request")
+                                                      : QStringLiteral("Connection Failed");
+         },
+         {End::UnrelatedAnswer}},
         // The switch's answer is a letter or two; the service's words for a
         // switch made are not known, so only an error line is read.
         {"legacy snapshot switch",
