@@ -18,6 +18,8 @@
 #include <fnmatch.h>
 #include <wctype.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -66,6 +68,21 @@ bool piecesMatch(std::string_view text, const std::vector<std::string> &pieces, 
 bool underVolumes(const QString &path)
 {
     return path.startsWith(QLatin1String("/Volumes"));
+}
+
+bool sameUnits(const QChar *a, const QChar *b, qsizetype size)
+{
+    return std::memcmp(a, b, size_t(size) * sizeof(QChar)) == 0;
+}
+
+// path is key, or lies below it (starts with prefix, key and "/"): the
+// comparison QString makes, without its call for each of a million paths
+// and each entry.
+bool isOrIsBelow(const QString &path, const QString &key, const QString &prefix)
+{
+    if (path.size() == key.size())
+        return sameUnits(path.constData(), key.constData(), key.size());
+    return path.size() >= prefix.size() && sameUnits(path.constData(), prefix.constData(), prefix.size());
 }
 
 } // namespace
@@ -124,6 +141,8 @@ void ZarnExclusionFilter::setLists(const Lists &lists)
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
         if (isYes(it.value()) && !ExclusionStore::isHomeOrAbove(it.key()))
             mDefaultEntries.emplace_back(it.key(), it.key().endsWith(QLatin1Char('/')) ? it.key() : it.key() + QLatin1Char('/'));
+    mDefaultsHoldVolumes = std::any_of(mDefaultEntries.cbegin(), mDefaultEntries.cend(),
+                                       [](const auto &entry) { return entry.first == QLatin1String("/Volumes"); });
     mShouldExcludeHiddenFile = lists.excludeHidden;
     mSkippedFiles.clear();
 }
@@ -162,21 +181,37 @@ QStringList ZarnExclusionFilter::filter(const QStringList &paths)
 
     const bool rootStar = hasRootStarInExcludeList();
     const bool everythingOffVolumes = excluded.contains(QStringLiteral("/")) || excluded.contains(QStringLiteral("*"));
+    // A path is one of the entries only if it is as long as one: most
+    // paths need no look-up.
+    std::vector<bool> entryLengths;
+    for (const QString &entry : std::as_const(excluded)) {
+        if (entryLengths.size() <= size_t(entry.size()))
+            entryLengths.resize(size_t(entry.size()) + 1);
+        entryLengths[size_t(entry.size())] = true;
+    }
+    const auto isEntry = [&](const QString &path) {
+        return size_t(path.size()) < entryLengths.size() && entryLengths[size_t(path.size())] && excluded.contains(path);
+    };
     QStringList result;
     result.reserve(paths.size());
-    QSet<QString> taken;
-    taken.reserve(paths.size());
+    QSet<QString> met;
+    met.reserve(paths.size());
     for (const QString &path : paths) {
-        const bool skip = rootStar || (everythingOffVolumes && !underVolumes(path)) || excluded.contains(path) ||
-                          taken.contains(path);
+        const bool skip = rootStar || (everythingOffVolumes && !underVolumes(path)) || isEntry(path);
         if (skip) {
             mSkippedFiles << path;
             continue;
         }
-        if (const std::optional<QString> passed = shouldConsiderForBackup(path)) {
-            result << *passed;
-            taken.insert(*passed);
+        // A path met before went its way then: kept once, or skipped again
+        // by the same rules.
+        const qsizetype metBefore = met.size();
+        met.insert(path);
+        if (met.size() == metBefore) {
+            mSkippedFiles << path;
+            continue;
         }
+        if (const std::optional<QString> passed = shouldConsiderForBackup(path))
+            result << *passed;
     }
     return result;
 }
@@ -230,17 +265,70 @@ ZarnExclusionFilter::Pattern ZarnExclusionFilter::compiled(const QString &patter
     return compiled;
 }
 
+ZarnExclusionFilter::EndMatch ZarnExclusionFilter::endMatches(const QString &path, const std::string &piece) const
+{
+    if (path.size() < qsizetype(piece.size()))
+        return EndMatch::No;
+    const QChar *end = path.constData() + path.size() - qsizetype(piece.size());
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const char16_t c = end[i].unicode();
+        // A character beyond ASCII may fold into the piece as the locale says.
+        if (c >= 128 || mFold[c] == 0)
+            return EndMatch::Unsure;
+        if (mFold[c] != piece[i])
+            return EndMatch::No;
+    }
+    return EndMatch::Yes;
+}
+
 bool ZarnExclusionFilter::matchesAnyPattern(const QString &path) const
 {
+    // A pattern that asks for an ending alone ("*.tmp", the usual kind)
+    // looks at the path's end, not at all of it.
+    bool wholePath = false;
+    for (const Pattern &pattern : mPatterns) {
+        if (!pattern.pieces || pattern.anchoredStart || !pattern.anchoredEnd || pattern.pieces->size() != 1) {
+            wholePath = true;
+            continue;
+        }
+        switch (endMatches(path, pattern.pieces->front())) {
+        case EndMatch::Yes:
+            return true;
+        case EndMatch::No:
+            break;
+        case EndMatch::Unsure:
+            wholePath = true;
+            break;
+        }
+    }
+    if (!wholePath)
+        return false;
     // Paths beyond ASCII go to fnmatch, which folds as the locale says.
-    mFolded.resize(std::size_t(path.size()));
+    const qsizetype size = path.size();
+    mFolded.resize(std::size_t(size));
+    char *folded = mFolded.data();
+    const char16_t *units = reinterpret_cast<const char16_t *>(path.constData());
     bool ascii = true;
-    const QChar *chars = path.constData();
-    for (qsizetype i = 0; i < path.size() && ascii; ++i) {
-        const char16_t c = chars[i].unicode();
+    qsizetype i = 0;
+    // Four units at a time while they are all ASCII, as paths mostly are.
+    for (; i + 4 <= size; i += 4) {
+        quint64 four;
+        std::memcpy(&four, units + i, sizeof four);
+        if (four & 0xff80ff80ff80ff80)
+            break;
+        const char a = mFold[units[i]], b = mFold[units[i + 1]], c = mFold[units[i + 2]], d = mFold[units[i + 3]];
+        if (!a || !b || !c || !d)
+            break;
+        folded[i] = a;
+        folded[i + 1] = b;
+        folded[i + 2] = c;
+        folded[i + 3] = d;
+    }
+    for (; i < size && ascii; ++i) {
+        const char16_t c = units[i];
         ascii = c < 128 && mFold[c] != 0;
         if (ascii)
-            mFolded[std::size_t(i)] = mFold[c];
+            folded[i] = mFold[c];
     }
     QByteArray name;
     for (const Pattern &pattern : mPatterns) {
@@ -278,12 +366,13 @@ bool ZarnExclusionFilter::shouldExcludeHiddenFile(const QString &path) const
 
 bool ZarnExclusionFilter::shouldExcludeDefaultFile(const QString &path) const
 {
-    const bool onVolume = underVolumes(path);
+    if (mDefaultsHoldVolumes && (path == QLatin1String("/Volumes") || path == QLatin1String("/Volumes/")))
+        return true;
+    if (underVolumes(path))
+        return false;
+    // Whole components: /Library holds /Library/Fonts, not /LibraryX.
     for (const auto &[key, prefix] : mDefaultEntries) {
-        if (key == QLatin1String("/Volumes") && (path == QLatin1String("/Volumes") || path == QLatin1String("/Volumes/")))
-            return true;
-        // Whole components: /Library holds /Library/Fonts, not /LibraryX.
-        if (!onVolume && (path == key || path.startsWith(prefix)))
+        if (isOrIsBelow(path, key, prefix))
             return true;
     }
     return false;

@@ -54,6 +54,10 @@ private:
     };
     Pattern compiled(const QString &pattern) const;
     bool matchesAnyPattern(const QString &path) const;
+    // Whether the path ends in a pattern's folded piece; unsure where a
+    // character beyond ASCII stands there.
+    enum class EndMatch { No, Yes, Unsure };
+    EndMatch endMatches(const QString &path, const std::string &piece) const;
 
     QStringList mSkippedFiles;
     QVariantMap mUserPartialFilenameDict;
@@ -69,6 +73,7 @@ private:
     QStringList mUserExcludedPrefixes;
     // The active default entries and their prefixes ("key/").
     std::vector<std::pair<QString, QString>> mDefaultEntries;
+    bool mDefaultsHoldVolumes = false;
     bool mHasPartialList = false;
     QVariantMap mUserDict;
     std::optional<QVariantMap> mDefaultDict;

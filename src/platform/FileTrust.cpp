@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,13 +112,106 @@ QString anchorChainProblem(const QString &absolute)
     return QString();
 }
 
+QString anchorAbsolutePath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+template <class T>
+void appendValue(QByteArray *stamp, const T &value)
+{
+    stamp->append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+// How long after its last change a file's times can still be those of its
+// next change: one tick of the kernel's coarse clock where the file system
+// keeps fractions of a second, its whole granule (two seconds on FAT) where
+// it keeps seconds only. Both with a wide margin.
+bool changedLately(const struct stat &file)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool fineTimes = file.st_ctim.tv_nsec != 0 || file.st_mtim.tv_nsec != 0;
+    const qint64 settleNs = fineTimes ? 100'000'000 : 3'000'000'000;
+    const qint64 sinceChange = (qint64(now.tv_sec) - qint64(file.st_ctim.tv_sec)) * 1'000'000'000
+                               + (qint64(now.tv_nsec) - qint64(file.st_ctim.tv_nsec));
+    return sinceChange < settleNs;
+}
+
+// Appends every entry on the way to an absolute path, each as lstat finds
+// it (a link with its target); false when one cannot be examined. Tells
+// whether a link is on the way, and gives the last entry.
+bool stampWay(const QByteArray &absolute, QByteArray *stamp, bool *throughLink, struct stat *last)
+{
+    QByteArray walked = absolute;
+    char *name = walked.data();
+    for (qsizetype end = 1; end <= walked.size(); ++end) {
+        if (end < walked.size() && name[end] != '/')
+            continue;
+        const char kept = name[end];
+        name[end] = '\0';
+        struct stat info {};
+        const bool found = ::lstat(name, &info) == 0;
+        char target[4096];
+        const ssize_t targetSize = found && S_ISLNK(info.st_mode) ? ::readlink(name, target, sizeof target) : 0;
+        name[end] = kept;
+        if (!found || targetSize < 0)
+            return false;
+        appendValue(stamp, info.st_dev);
+        appendValue(stamp, info.st_ino);
+        appendValue(stamp, info.st_mode);
+        appendValue(stamp, info.st_uid);
+        appendValue(stamp, info.st_gid);
+        if (S_ISLNK(info.st_mode)) {
+            *throughLink = true;
+            stamp->append(target, targetSize);
+            stamp->append('\0');
+        }
+        *last = info;
+    }
+    return true;
+}
+
 } // namespace
+
+QByteArray FileTrust::anchorStamp(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString absolute = anchorAbsolutePath(path);
+    const QByteArray written = QFile::encodeName(absolute);
+    QByteArray stamp = written;
+    stamp.append('\0');
+    bool throughLink = false;
+    struct stat file {};
+    if (!stampWay(written, &stamp, &throughLink, &file))
+        return {};
+    if (throughLink) {
+        const QByteArray resolved = QFile::encodeName(QFileInfo(absolute).canonicalFilePath());
+        if (resolved.isEmpty() || !stampWay(resolved, &stamp, &throughLink, &file))
+            return {};
+    }
+    if (!S_ISREG(file.st_mode) || changedLately(file))
+        return {};
+    appendValue(&stamp, file.st_size);
+    appendValue(&stamp, file.st_mtim.tv_sec);
+    appendValue(&stamp, file.st_mtim.tv_nsec);
+    appendValue(&stamp, file.st_ctim.tv_sec);
+    appendValue(&stamp, file.st_ctim.tv_nsec);
+    // Whose files count as the installation's.
+    const QByteArray shared = QFile::encodeName(SharedFiles::root());
+    stamp.append(shared);
+    struct stat sharedInfo {};
+    appendValue(&stamp, !shared.isEmpty() && ::stat(shared.constData(), &sharedInfo) == 0 ? sharedInfo.st_uid
+                                                                                          : uid_t(-1));
+    return stamp;
+}
 
 std::optional<QByteArray> FileTrust::readAnchorFile(const QString &path, QString *reason, qint64 maxSize)
 {
     if (path.isEmpty())
         return fail(reason, QStringLiteral("no file is named"));
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString absolute = anchorAbsolutePath(path);
     QString problem = anchorChainProblem(absolute);
     if (!problem.isEmpty())
         return fail(reason, problem);

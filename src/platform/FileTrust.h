@@ -39,6 +39,16 @@ public:
     // reason, when refused, is a clause a message can end with.
     static std::optional<QByteArray> readAnchorFile(const QString &path, QString *reason = nullptr,
                                                     qint64 maxSize = kMaxSize);
+    // What readAnchorFile's answer for path rests on, without reading it:
+    // the identity, owner and mode of every entry on the way (as written
+    // and, through links, as resolved), the owner of the shared folder, and
+    // the file's identity, size and change times. Two equal stamps mean that
+    // nothing readAnchorFile checks or reads has changed in between, so a
+    // caller may keep what it made of the file. Empty when that cannot be
+    // told: an entry cannot be examined, or the file changed so lately that
+    // a further change could still carry the same times. Take it before the
+    // read it vouches for.
+    static QByteArray anchorStamp(const QString &path);
 };
 
 } // namespace platform

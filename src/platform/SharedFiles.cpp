@@ -8,11 +8,13 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -24,7 +26,22 @@ struct Registry {
     QString group;
     QString root;
     SharedFiles::RefusalHandler refused;
+    // The group's id as looked up for the configured name, once looked up,
+    // and how the local group file stood then.
+    std::optional<std::optional<gid_t>> groupId;
+    std::array<qint64, 7> groupFileStamp {};
 };
+
+// How the local group file stands: a group added, removed or renumbered
+// there changes it.
+std::array<qint64, 7> groupFileStamp()
+{
+    struct stat info {};
+    if (::stat("/etc/group", &info) != 0)
+        return {};
+    return {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+            qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)};
+}
 
 // How many writers that tell their own failures this thread is within.
 thread_local int toldByWriter = 0;
@@ -173,6 +190,7 @@ void SharedFiles::configure(const QString &groupName, const QString &root)
 {
     QMutexLocker locker(&registry().lock);
     registry().group = groupName;
+    registry().groupId.reset();
     registry().root = root.isEmpty() ? QString() : key(root);
 }
 
@@ -201,15 +219,32 @@ QString SharedFiles::groupName()
 
 std::optional<gid_t> SharedFiles::groupId()
 {
-    const QByteArray name = groupName().toLocal8Bit();
-    if (name.isEmpty())
-        return std::nullopt;
+    // Every check of a shared file asks, and a look-up goes through each
+    // source of groups: a name none knows costs half a millisecond where
+    // one of them is a service. The name's id is looked up again only when
+    // the local group file changes.
+    const std::array<qint64, 7> stamp = groupFileStamp();
+    QString configured;
+    {
+        QMutexLocker locker(&registry().lock);
+        if (registry().groupId && registry().groupFileStamp == stamp)
+            return *registry().groupId;
+        configured = registry().group;
+    }
+    const QByteArray name = configured.toLocal8Bit();
+    std::optional<gid_t> id;
     struct group entry {};
     struct group *found = nullptr;
     QByteArray buffer(16384, Qt::Uninitialized);
-    if (::getgrnam_r(name.constData(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
-        return std::nullopt;
-    return found->gr_gid;
+    if (!name.isEmpty() && ::getgrnam_r(name.constData(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0
+        && found)
+        id = found->gr_gid;
+    QMutexLocker locker(&registry().lock);
+    if (registry().group == configured) {
+        registry().groupId = id;
+        registry().groupFileStamp = stamp;
+    }
+    return id;
 }
 
 QString SharedFiles::entryKind(mode_t mode)

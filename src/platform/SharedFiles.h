@@ -40,6 +40,9 @@ public:
     static bool isShared(const QString &path);
     static QString groupName();
     // The group's id; nothing when none is configured or it does not exist.
+    // Looked up again when the name configured or the local group file
+    // changes: a group of a directory service made or removed while the
+    // program runs counts from its next start.
     static std::optional<gid_t> groupId();
 
     // Whether a file with this status may be believed as a shared file.

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,17 +25,18 @@ constexpr qsizetype kLeastRowSize = 1 + 8 + 4 * 4 + 2;
 enum Flag : quint8 { IsAFile = 1, CanBackup = 2 };
 enum ValueType : quint8 { NoValue = 0, Text = 1, Integer = 2, Date = 3 };
 
+// Writes into room made ahead, a page at a time rather than a field: an
+// append of a few bytes costs more than the bytes.
 class Writer {
 public:
-    explicit Writer(qsizetype expected) { mOut.reserve(expected); }
+    explicit Writer(qsizetype expected) : mOut(expected, Qt::Uninitialized), mData(mOut.data()) {}
 
-    void bytes(const void *data, qsizetype size) { mOut.append(static_cast<const char *>(data), size); }
+    void bytes(const void *data, qsizetype size) { std::memcpy(room(size), data, size_t(size)); }
 
     template <typename T>
     void number(T value)
     {
-        const T little = qToLittleEndian(value);
-        bytes(&little, sizeof little);
+        qToLittleEndian(value, room(sizeof value));
     }
 
     void text(const QString &value)
@@ -44,9 +46,7 @@ public:
             return;
         }
         number<qint32>(qint32(value.size()));
-        const qsizetype at = mOut.size();
-        mOut.resize(at + 2 * value.size());
-        qToLittleEndian<quint16>(value.utf16(), value.size(), mOut.data() + at);
+        qToLittleEndian<quint16>(value.constData(), value.size(), room(2 * value.size()));
     }
 
     void value(const QVariant &value)
@@ -54,11 +54,16 @@ public:
         const int type = value.typeId();
         if (!value.isValid()) {
             number<quint8>(NoValue);
+        } else if (type == QMetaType::QString) {
+            number<quint8>(Text);
+            text(*static_cast<const QString *>(value.constData()));
+        } else if (type == QMetaType::LongLong) {
+            number<quint8>(Integer);
+            number<qint64>(*static_cast<const qlonglong *>(value.constData()));
         } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
             number<quint8>(Date);
             number<qint64>(value.toDateTime().toMSecsSinceEpoch());
-        } else if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::ULongLong
-                   || type == QMetaType::UInt) {
+        } else if (type == QMetaType::Int || type == QMetaType::ULongLong || type == QMetaType::UInt) {
             number<quint8>(Integer);
             number<qint64>(value.toLongLong());
         } else {
@@ -67,10 +72,27 @@ public:
         }
     }
 
-    QByteArray take() { return std::move(mOut); }
+    QByteArray take()
+    {
+        mOut.truncate(mUsed);
+        return std::move(mOut);
+    }
 
 private:
+    char *room(qsizetype size)
+    {
+        if (mOut.size() - mUsed < size) {
+            mOut.resize(std::max(2 * mOut.size(), mUsed + size));
+            mData = mOut.data();
+        }
+        char *at = mData + mUsed;
+        mUsed += size;
+        return at;
+    }
+
     QByteArray mOut;
+    char *mData;
+    qsizetype mUsed = 0;
 };
 
 // Reads within the data only; the first step past its end or a value out of
@@ -97,7 +119,9 @@ public:
         return qFromLittleEndian<T>(mAt - sizeof(T));
     }
 
-    QString text()
+    // A text equal to the one before in its column (rows share versions,
+    // dates and sizes) shares its storage instead of taking its own.
+    QString text(const QString &before = QString())
     {
         const qint32 size = number<qint32>();
         if (size == -1 || !mOk)
@@ -106,18 +130,25 @@ public:
             mOk = false;
             return QString();
         }
+        const char *units = mAt - 2 * qsizetype(size);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            if (!before.isNull() && before.size() == size
+                && std::memcmp(before.constData(), units, 2 * size_t(size)) == 0)
+                return before;
+        }
         QString value(size, Qt::Uninitialized);
-        qFromLittleEndian<quint16>(mAt - 2 * qsizetype(size), size, value.data());
+        qFromLittleEndian<quint16>(units, size, value.data());
         return value;
     }
 
-    QVariant value()
+    QVariant value(const QVariant &before = QVariant())
     {
         switch (number<quint8>()) {
         case NoValue:
             return {};
         case Text:
-            return text();
+            return text(before.typeId() == QMetaType::QString ? *static_cast<const QString *>(before.constData())
+                                                               : QString());
         case Integer:
             return number<qint64>();
         case Date:
@@ -195,7 +226,9 @@ SearchPageArchive::Page SearchPageArchive::decode(const QByteArray &data)
         return page;
     QList<FileSystemNode> rows;
     rows.reserve(count);
+    const FileSystemNode none;
     for (quint32 i = 0; i < count && in.ok(); ++i) {
+        const FileSystemNode &before = rows.isEmpty() ? none : rows.constLast();
         FileSystemNode row;
         const quint8 flags = in.number<quint8>();
         row.setIsAFile(flags & IsAFile);
@@ -203,9 +236,9 @@ SearchPageArchive::Page SearchPageArchive::decode(const QByteArray &data)
         row.setCheckBoxState(in.number<qint64>());
         row.setFullPath(in.text());
         row.setRelativePath(in.text());
-        row.setFileSize(in.text());
-        row.setFileVersion(in.text());
-        row.setModificationDate(in.value());
+        row.setFileSize(in.text(before.fileSize()));
+        row.setFileVersion(in.text(before.fileVersion()));
+        row.setModificationDate(in.value(before.modificationDate()));
         row.setSizeInBytes(in.value());
         rows.append(std::move(row));
     }
@@ -232,14 +265,16 @@ void SearchPageArchive::write(ZarnSearchController *engine, int index, qint32 re
     if (engine->mTempSearchFolder().isEmpty())
         engine->createTempSearchFolder();
     const QString path = engine->getAbsFileNameFromIndex(index);
-    const QByteArray bytes = encode(refId, rows);
     quint64 write = 0;
     {
         QMutexLocker locker(&mLock);
         write = ++mWrites;
-        mPending.insert(path, Pending{write, bytes});
+        mPending.insert(path, Pending{write, refId, rows});
     }
-    auto job = [this, path, bytes, write] {
+    // The rows are shared, not copied: the view replaces its list rather
+    // than change it.
+    auto job = [this, path, refId, rows, write] {
+        const QByteArray bytes = encode(refId, rows);
         QString error;
         if (!platform::AtomicFile::writeUnsynced(path, bytes, platform::FileAccess::Secret, &error))
             HCLogger::logAppInterfaceTrace(QStringLiteral("Search page not archived: %1").arg(error));
@@ -260,15 +295,17 @@ bool SearchPageArchive::waitForWrites(int msecs)
 std::optional<SearchPageArchive::Page> SearchPageArchive::read(const ZarnSearchController *engine, int index) const
 {
     const QString path = engine->getAbsFileNameFromIndex(index);
-    QByteArray pending;
+    std::optional<Pending> pending;
     {
         QMutexLocker locker(&mLock);
         const auto found = mPending.constFind(path);
         if (found != mPending.constEnd())
-            pending = found->bytes;
+            pending = *found;
     }
-    if (!pending.isNull())
-        return decode(pending);
+    // In the form the file will have, so that a page reads the same
+    // whether or not its file is written yet.
+    if (pending)
+        return decode(encode(pending->refId, pending->rows));
     const platform::SharedFiles::Contents file = platform::SharedFiles::read(path, platform::PropertyList::kMaxFileSize);
     if (file.status == platform::SharedFiles::Contents::Missing)
         return std::nullopt;

@@ -29,11 +29,11 @@ class ZarnSearchController;
 // of the keyed-archive form: the live byte size, encrypted name, folder
 // identifier and device name are not kept.
 //
-// The files are written on a thread of the archive's own, in the order
-// given, and not flushed to the disk: a busy disk holds a write for
-// milliseconds, and the pages are worth nothing once this process ends. A
-// page read while its file is being written comes from the bytes handed to
-// the writer.
+// The pages are put in that form and written on a thread of the archive's
+// own, in the order given, and not flushed to the disk: a busy disk holds a
+// write for milliseconds, and the pages are worth nothing once this process
+// ends. A page read while its file is being written comes from the rows
+// handed to the writer, put in the same form and read back.
 class SearchPageArchive {
 public:
     struct Page {
@@ -65,7 +65,8 @@ public:
 private:
     struct Pending {
         quint64 write = 0;
-        QByteArray bytes;
+        qint32 refId = 0;
+        QList<FileSystemNode> rows;
     };
     QThreadPool mWriter;
     mutable QMutex mLock;

@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace SearchRows {
 
@@ -56,27 +58,34 @@ QString fillCounts(const QString &key, const QList<qint64> &numbers, const QStri
 
 EngineRow readRow(const QVariantMap &row)
 {
-    static const QString kVersion = QStringLiteral("VersionInfo");
-    static const QString kDate = QStringLiteral("FileModificationDate");
-    static const QString kRefId = QStringLiteral("RefId");
-    static const QString kEncFileName = QStringLiteral("encFilename");
-    static const QString kFolderID = QStringLiteral("folderID");
-    static const QString kMpcName = QStringLiteral("mpcName");
+    using Field = QString EngineRow::*;
+    // The fields by key, in the order the map keeps its keys: one walk of
+    // both meets each key once, where a look-up per field compares many.
+    static const std::vector<std::pair<QString, Field>> kFields = [] {
+        std::vector<std::pair<QString, Field>> fields = {
+            {kFileName, &EngineRow::fileName},
+            {kFileSize, &EngineRow::fileSize},
+            {kFileType, &EngineRow::fileType},
+            {QStringLiteral("VersionInfo"), &EngineRow::version},
+            {QStringLiteral("FileModificationDate"), &EngineRow::date},
+            {QStringLiteral("RefId"), &EngineRow::refId},
+            {QStringLiteral("encFilename"), &EngineRow::encFileName},
+            {QStringLiteral("folderID"), &EngineRow::folderID},
+            {QStringLiteral("mpcName"), &EngineRow::mpcName},
+        };
+        std::sort(fields.begin(), fields.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return fields;
+    }();
     EngineRow out;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        const QString &key = it.key();
-        QString *field = key == kFileName       ? &out.fileName
-                         : key == kFileSize     ? &out.fileSize
-                         : key == kFileType     ? &out.fileType
-                         : key == kVersion      ? &out.version
-                         : key == kDate         ? &out.date
-                         : key == kRefId        ? &out.refId
-                         : key == kEncFileName  ? &out.encFileName
-                         : key == kFolderID     ? &out.folderID
-                         : key == kMpcName      ? &out.mpcName
-                                                : nullptr;
-        if (field)
-            *field = it.value().toString();
+    auto field = kFields.cbegin();
+    for (auto it = row.cbegin(); it != row.cend() && field != kFields.cend();) {
+        const int order = QString::compare(it.key(), field->first);
+        if (order == 0)
+            out.*(field->second) = it.value().toString();
+        if (order <= 0)
+            ++it;
+        if (order >= 0)
+            ++field;
     }
     return out;
 }
@@ -90,14 +99,14 @@ FileSystemNode convertRow(const EngineRow &row, const Inputs &in)
         QString root = in.legacyRoot;
         if (root.contains(QLatin1String("BackUp_nightly.")) && !in.signInName.isEmpty())
             root.replace(in.signInName, in.storageUserName);
-        FileSystemNode node(root + name, HCUtility::formatedFileSizeForOutlineView(bytes), shownDate(row.date),
+        FileSystemNode node(root + name, HCUtility::formatedFileSizeOfBytesForOutlineView(bytes), shownDate(row.date),
                             !name.endsWith(QLatin1Char('/')), row.version);
         node.setMSize(bytes);
         node.setSizeInBytes(bytes);
         return node;
     }
     const bool folder = row.fileType == QLatin1String("D") && sizeText == QLatin1String("-");
-    const QString shownSize = folder ? QStringLiteral("-") : HCUtility::formatedFileSizeForOutlineView(bytes);
+    const QString shownSize = folder ? QStringLiteral("-") : HCUtility::formatedFileSizeOfBytesForOutlineView(bytes);
     FileSystemNode node(name, shownSize, in.driveMode ? row.date : shownDate(row.date), !folder, row.version);
     node.setMSize(bytes);
     // Kept in the archived form, so that a page shown again restores with its sizes.

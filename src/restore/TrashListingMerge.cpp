@@ -73,7 +73,7 @@ TrashListingResult mergeTrashListing(const TrashListingInput &input)
 
         node.isDir = row.value(QStringLiteral("FileType")).toString() != QLatin1String("F");
         node.bytes = row.value(QStringLiteral("FileSize")).toString().toLongLong();
-        node.fileSize = node.isDir ? QStringLiteral("-") : HCUtility::formatedFileSizeForOutlineView(node.bytes);
+        node.fileSize = node.isDir ? QStringLiteral("-") : HCUtility::formatedFileSizeOfBytesForOutlineView(node.bytes);
         node.version = row.value(QStringLiteral("VersionInfo")).toString();
         node.date = trashListingDateText(row.value(QStringLiteral("FileModificationDate")).toString(), input.isZarnUser);
         result.nodes.append(node);

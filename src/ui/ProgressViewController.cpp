@@ -218,6 +218,8 @@ QWidget *ProgressViewController::loadView()
     connect(mOutlets->slider, &QSlider::valueChanged, this, &ProgressViewController::bandwidthThrottleVaclueChange);
     connect(mOutlets->autoPauseButton, &QPushButton::clicked, this, &ProgressViewController::autoPause);
     awakeFromNib();
+    if (mDedupRowsAsked)
+        showRows(*mDedupRowsAsked);
     mBuilding = false;
     return mOutlets;
 }
@@ -480,10 +482,19 @@ void ProgressViewController::displayBandWidthThrottle(bool show)
 
 void ProgressViewController::progressStatuViewHideShow()
 {
-    Outlets &o = outlets();
+    // The rows are chosen for the owner the panel has now; a panel not
+    // built yet shows them when it is: handed to the Backup tab at start, it
+    // is built only when first shown, not before the window's first paint.
     const bool dedupRow = HCUtility::isDedupServer() && mDelegateObject && mDelegateObject->isOnlineBackupView();
-    o.statusRow->setHidden(dedupRow);
-    o.dedupRow->setHidden(!dedupRow);
+    mDedupRowsAsked = dedupRow;
+    if (isViewLoaded())
+        showRows(dedupRow);
+}
+
+void ProgressViewController::showRows(bool dedupRow)
+{
+    mOutlets->statusRow->setHidden(dedupRow);
+    mOutlets->dedupRow->setHidden(!dedupRow);
 }
 
 void ProgressViewController::refreshView()

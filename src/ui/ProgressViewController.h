@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class ProgressViewDelegateProtocol;
 class ProgressViewLevelIndicator;
 class QFrame;
@@ -120,6 +122,8 @@ private:
     struct Outlets;
     Outlets &outlets();
     void awakeFromNib();
+    // The status rows, or the dedup account's Backup tab's own.
+    void showRows(bool dedupRow);
     void showAutoPauseInformation();
     void renderPauseTitle();
 
@@ -128,4 +132,6 @@ private:
     QString mCurrentBandWidthKeyValue;
     Outlets *mOutlets = nullptr;
     bool mBuilding = false;
+    // The rows last chosen, shown when the panel is built.
+    std::optional<bool> mDedupRowsAsked;
 };

@@ -1,3 +1,5 @@
+#include "EventLoopWait.h"
+
 #include "platform/FileTrust.h"
 #include "platform/SharedFiles.h"
 
@@ -6,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -183,4 +188,103 @@ TEST(FileTrust, AnAnchorIsReadOnlyWhereNoOtherUserCanHavePutIt)
     platform::SharedFiles::configure(QStringLiteral("nogroup"), root.filePath(QStringLiteral("member")));
     EXPECT_TRUE(FileTrust::readAnchorFile(membersFolder, &reason)) << reason.toStdString();
     platform::SharedFiles::configure(QString(), {});
+}
+
+// An anchor's stamp changes with everything its trust and its content rest
+// on, and with nothing else: the folder's other files come and go freely.
+TEST(FileTrust, AnAnchorsStampChangesWithWhatItsTrustRestsOn)
+{
+    QTemporaryDir root;
+    const auto native = [](const QString &path) { return QFile::encodeName(path); };
+    const auto write = [](const QString &path, const QByteArray &content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    };
+    struct Case {
+        const char *name;
+        // Given the case's folder; the anchor is <folder>/way/root.pem, "way"
+        // a link to "certs".
+        std::function<bool(const QString &)> change;
+        bool changes;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"nothing", [](const QString &) { return true; }, false},
+        {"another file put beside it",
+         [&](const QString &folder) { return write(folder + QStringLiteral("/certs/other.pem"), "OTHER"); }, false},
+        {"its folder open to the group",
+         [&](const QString &folder) { return ::chmod(native(folder + QStringLiteral("/certs")).constData(), 0775) == 0; },
+         true},
+        {"a folder above it closed",
+         [&](const QString &folder) { return ::chmod(native(folder).constData(), 0700) == 0; }, true},
+        {"its mode",
+         [&](const QString &folder) {
+             return ::chmod(native(folder + QStringLiteral("/certs/root.pem")).constData(), 0664) == 0;
+         },
+         true},
+        {"written over in place, as long as before",
+         [&](const QString &folder) { return write(folder + QStringLiteral("/certs/root.pem"), "TOOR"); }, true},
+        {"replaced by another file",
+         [&](const QString &folder) {
+             return write(folder + QStringLiteral("/certs/new.pem"), "ROOT")
+                    && ::rename(native(folder + QStringLiteral("/certs/new.pem")).constData(),
+                                native(folder + QStringLiteral("/certs/root.pem")).constData())
+                           == 0;
+         },
+         true},
+        {"the link on the way pointed at a copy",
+         [&](const QString &folder) {
+             return QDir().mkpath(folder + QStringLiteral("/copy"))
+                    && write(folder + QStringLiteral("/copy/root.pem"), "ROOT")
+                    && QFile::remove(folder + QStringLiteral("/way"))
+                    && QFile::link(QStringLiteral("copy"), folder + QStringLiteral("/way"));
+         },
+         true},
+        {"given to another user",
+         [&](const QString &folder) {
+             return ::chown(native(folder + QStringLiteral("/certs/root.pem")).constData(), 65534, 65534) == 0;
+         },
+         true, true},
+        {"its folder given to another user",
+         [&](const QString &folder) {
+             return ::chown(native(folder + QStringLiteral("/certs")).constData(), 65534, 65534) == 0;
+         },
+         true, true},
+    };
+    QStringList anchors;
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const QString folder = root.filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/certs")));
+        ASSERT_TRUE(write(folder + QStringLiteral("/certs/root.pem"), "ROOT"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("certs"), folder + QStringLiteral("/way")));
+        anchors << folder + QStringLiteral("/way/root.pem");
+    }
+    // A stamp is given once a file has not changed for a while.
+    ASSERT_TRUE(waitForCondition([&] {
+        return std::all_of(anchors.cbegin(), anchors.cend(),
+                           [](const QString &anchor) { return !FileTrust::anchorStamp(anchor).isEmpty(); });
+    }));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        const QByteArray before = FileTrust::anchorStamp(anchors.at(i));
+        ASSERT_TRUE(c.change(root.filePath(QString::number(i))));
+        QByteArray after;
+        ASSERT_TRUE(waitForCondition([&] { return !(after = FileTrust::anchorStamp(anchors.at(i))).isEmpty(); }));
+        EXPECT_EQ(after != before, c.changes);
+    }
+
+    // The installation's own account, whose files are believed too, is the
+    // shared folder's owner: another shared folder may mean another owner.
+    const QByteArray before = FileTrust::anchorStamp(anchors.first());
+    platform::SharedFiles::configure(QStringLiteral("nogroup"), root.filePath(QStringLiteral("0")));
+    EXPECT_NE(FileTrust::anchorStamp(anchors.first()), before);
+    platform::SharedFiles::configure(QString(), {});
+
+    // Nothing to vouch for: no file, or no regular one.
+    EXPECT_TRUE(FileTrust::anchorStamp(root.filePath(QStringLiteral("none.pem"))).isEmpty());
+    EXPECT_TRUE(FileTrust::anchorStamp(root.filePath(QStringLiteral("0/certs"))).isEmpty());
+    EXPECT_TRUE(FileTrust::anchorStamp(QString()).isEmpty());
 }

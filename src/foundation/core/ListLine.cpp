@@ -1,19 +1,39 @@
 #include "foundation/core/ListLine.h"
 
+#include <cstring>
+
 namespace ListLine {
+
+namespace {
+
+bool isRefusedUnit(char16_t unit)
+{
+    return unit == u'\n' || unit == u'\r' || unit == u'\0' || unit == u'\x1b';
+}
+
+} // namespace
 
 bool fits(QStringView name)
 {
-    for (const QChar c : name) {
-        switch (c.unicode()) {
-        case u'\n':
-        case u'\r':
-        case u'\0':
-        case u'\x1b':
+    // Every unit refused is a control character, below 0x20. A million
+    // paths pass here in a backup: four units are looked at together, and
+    // one by one only where one of them is that low.
+    constexpr quint64 kLanes = 0x0001000100010001;
+    constexpr quint64 kHighBits = 0x8000800080008000;
+    const char16_t *at = name.utf16();
+    const char16_t *const end = at + name.size();
+    for (; end - at >= 4; at += 4) {
+        quint64 units;
+        std::memcpy(&units, at, sizeof units);
+        // A unit below 0x20 borrows into its top bit when 0x20 is taken away.
+        if (((units - kLanes * 0x20) & ~units & kHighBits) == 0)
+            continue;
+        if (isRefusedUnit(at[0]) || isRefusedUnit(at[1]) || isRefusedUnit(at[2]) || isRefusedUnit(at[3]))
             return false;
-        default:
-            break;
-        }
+    }
+    for (; at < end; ++at) {
+        if (isRefusedUnit(*at))
+            return false;
     }
     return true;
 }

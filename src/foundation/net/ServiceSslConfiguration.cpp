@@ -36,14 +36,30 @@ QString ServiceSslConfiguration::pinnedRootPath()
     return TextFormat::standardizedPath(HCLocalizedString(QStringLiteral("PinnedRootCertificatePath")));
 }
 
-QByteArray ServiceSslConfiguration::pinnedRootFile(QString *problem)
+ServiceSslConfiguration::PinnedRoot ServiceSslConfiguration::pinnedRoot(QString *problem)
 {
     const QString path = pinnedRootPath();
+    // Every request asks. Parsing the certificate costs more than a request
+    // on a kept connection, so what was made of the file is kept while
+    // nothing its trust rests on has changed; the stamp is taken before the
+    // read, so that a change during it is seen next time.
+    const QByteArray stamp = platform::FileTrust::anchorStamp(path);
+    static QMutex keptLock;
+    static PinnedRoot kept;
+    if (!stamp.isEmpty()) {
+        const QMutexLocker locker(&keptLock);
+        if (kept.stamp == stamp)
+            return kept;
+    }
     QString why;
     const std::optional<QByteArray> content = platform::FileTrust::readAnchorFile(path, &why, kMaxCertificateFileSize);
     if (content) {
-        if (!certificatesIn(*content).isEmpty())
-            return *content;
+        PinnedRoot root{stamp, *content, certificatesIn(*content)};
+        if (!root.certificates.isEmpty()) {
+            const QMutexLocker locker(&keptLock);
+            kept = root;
+            return root;
+        }
         why = QStringLiteral("it holds no certificate");
     }
     // Each request reads it: the trace says it once for each reason.
@@ -66,7 +82,7 @@ QByteArray ServiceSslConfiguration::pinnedRootFile(QString *problem)
 QString ServiceSslConfiguration::pinnedRootProblem()
 {
     QString problem;
-    pinnedRootFile(&problem);
+    pinnedRoot(&problem);
     return problem;
 }
 
@@ -81,7 +97,7 @@ QList<QSslCertificate> ServiceSslConfiguration::certificatesIn(const QByteArray 
 
 QList<QSslCertificate> ServiceSslConfiguration::pinnedRootCertificates()
 {
-    return certificatesIn(pinnedRootFile());
+    return pinnedRoot().certificates;
 }
 
 QSslConfiguration ServiceSslConfiguration::forServiceRequests()
@@ -91,32 +107,42 @@ QSslConfiguration ServiceSslConfiguration::forServiceRequests()
 
 ServiceSslConfiguration::Service ServiceSslConfiguration::forServiceRequestsWithKey()
 {
-    const QByteArray pinned = pinnedRootFile();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(pinned);
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(User::sharedUser()->decodeCertificateData());
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(HCLocalizedString(QStringLiteral("ClientCertificatePassphrase")).toUtf8());
-    const QByteArray key = hash.result();
+    const PinnedRoot pinned = pinnedRoot();
+    const QByteArray identity = User::sharedUser()->decodeCertificateData();
+    const QString passphrase = HCLocalizedString(QStringLiteral("ClientCertificatePassphrase"));
 
     // Opening the client identity and copying the system's roots cost more
-    // than a request on a kept connection; most requests find them made.
+    // than a request on a kept connection; most requests find them made
+    // from the same files, and need not even hash them again.
     static QMutex lock;
     static Service last;
+    static QByteArray lastPinned;
+    static QByteArray lastIdentity;
+    static QString lastPassphrase;
     {
         const QMutexLocker locker(&lock);
-        if (last.key == key)
+        if (!last.key.isEmpty() && lastPinned == pinned.file && lastIdentity == identity
+            && lastPassphrase == passphrase)
             return last;
     }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(pinned.file);
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(identity);
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(passphrase.toUtf8());
+    const QByteArray key = hash.result();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // Reading the system's roots takes long; they do not change while we run.
     static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
-    configuration.setCaCertificates(systemRoots + certificatesIn(pinned));
+    configuration.setCaCertificates(systemRoots + pinned.certificates);
     addClientIdentity(&configuration);
     const QMutexLocker locker(&lock);
     last = Service{configuration, key};
+    lastPinned = pinned.file;
+    lastIdentity = identity;
+    lastPassphrase = passphrase;
     return last;
 }
 

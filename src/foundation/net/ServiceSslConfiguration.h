@@ -41,7 +41,15 @@ public:
     static QSslConfiguration forPinnedCheck(const QList<QSslCertificate> &anchors = pinnedRootCertificates());
 
 private:
-    static QByteArray pinnedRootFile(QString *problem = nullptr);
+    // The pinned root file as read and believed, and its certificates; empty
+    // when it is not used. Kept for the next request while its stamp
+    // (FileTrust::anchorStamp) stays the same.
+    struct PinnedRoot {
+        QByteArray stamp;
+        QByteArray file;
+        QList<QSslCertificate> certificates;
+    };
+    static PinnedRoot pinnedRoot(QString *problem = nullptr);
     static QList<QSslCertificate> certificatesIn(const QByteArray &file);
     // The account's client certificate, when one is installed; offered to a
     // server that asks for it.

@@ -516,7 +516,7 @@ QString HCUtility::formatedFileSizeOfBytesForOutlineView(qint64 bytes)
     // rounding to be sure to agree with it.
     constexpr qint64 kExactBelow = 1000000000000000;
     if (bytes < 0)
-        return QString();
+        return QStringLiteral("");
     if (bytes >= kExactBelow)
         return formatedFileSizeForOutlineView(QVariant(bytes));
     // "<whole> bytes" or "<whole>.<hundredths> <unit>", written from the end.

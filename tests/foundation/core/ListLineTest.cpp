@@ -37,6 +37,30 @@ TEST(ListLine, ANameWithALineBreakNulOrEscIsNoLine)
     EXPECT_EQ(ListLine::fitting(all), fitting);
 }
 
+// The names are looked at several units at a time: a refused unit counts
+// wherever it stands, and the units beside it, whatever their values, do
+// not make one up.
+TEST(ListLine, ARefusedUnitCountsAtEveryPlace)
+{
+    const QList<QChar> refused = {QChar(u'\n'), QChar(u'\r'), QChar(0), QChar(0x1b)};
+    const QList<QChar> kept = {QChar(0x1f), QChar(0x20), QChar(0x7f), QChar(0x8000), QChar(0xffff), QChar(0x0a0a),
+                               QChar(0x1b00)};
+    for (qsizetype length = 1; length <= 9; ++length) {
+        for (qsizetype at = 0; at < length; ++at) {
+            for (const QChar unit : kept) {
+                QString name(length, QChar(0x8000));
+                name[at] = unit;
+                EXPECT_TRUE(ListLine::fits(name)) << length << " " << at << " " << int(unit.unicode());
+            }
+            for (const QChar unit : refused) {
+                QString name(length, QLatin1Char('a'));
+                name[at] = unit;
+                EXPECT_FALSE(ListLine::fits(name)) << length << " " << at << " " << int(unit.unicode());
+            }
+        }
+    }
+}
+
 // The text form of an array keeps each name on its own line, whatever the
 // name holds.
 TEST(ListLine, TheArrayTextFormKeepsEachNameOnItsLine)

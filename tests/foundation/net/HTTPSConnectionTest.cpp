@@ -11,12 +11,15 @@
 #include "foundation/net/URLConnection.h"
 #include "foundation/net/URLRequest.h"
 #include "foundation/config/User.h"
+#include "platform/FileTrust.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -307,6 +310,45 @@ TEST_F(HTTPSConnection, UntrustedOrMismatchedCertificatesAreNeverAccepted)
     const Recorder recorder = runScript(false);
     ASSERT_EQ(recorder.errors.size(), 1);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// What was made of the pinned root is kept between requests only while the
+// file and its folder stay as they were: a folder that others may now
+// change, or another certificate written in its place, is seen by the very
+// next request.
+TEST_F(HTTPSConnection, AKeptPinnedRootIsCheckedAgainWhenItOrItsFolderChanges)
+{
+    const QString pem = env.keys().value(QStringLiteral("PinnedRootCertificatePath")).toString();
+    const QByteArray folder = QFile::encodeName(env.root());
+    // Settled, so that requests keep it rather than read it again.
+    ASSERT_TRUE(waitForCondition([&] { return !platform::FileTrust::anchorStamp(pem).isEmpty(); }));
+    const auto rewrite = [&](const QSslCertificate &root) {
+        QFile file(pem);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(root.toPem()) > 0;
+    };
+    const TestCertificates &certs = TestCertificates::shared();
+    struct Step {
+        const char *name;
+        std::function<bool()> change;
+        bool trusted;
+    };
+    const Step steps[] = {
+        {"as installed", [] { return true; }, true},
+        {"asked again", [] { return true; }, true},
+        {"its folder open to the group", [&] { return ::chmod(folder.constData(), 0770) == 0; }, false},
+        {"its folder closed again", [&] { return ::chmod(folder.constData(), 0700) == 0; }, true},
+        {"another root written over it", [&] { return rewrite(certs.forgedRoot); }, false},
+        {"the service's root written back", [&] { return rewrite(certs.root); }, true},
+    };
+    server.setReply(QStringLiteral("/req"), Reply::ok("x"));
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.change());
+        server.clearRequests();
+        const Recorder recorder = runScript(false);
+        EXPECT_EQ(recorder.data.size(), step.trusted ? 1 : 0);
+        EXPECT_EQ(server.requests().size(), step.trusted ? 1 : 0);
+    }
 }
 
 TEST_F(HTTPSConnection, ReplyFormatTagTellsJSONApart)
