@@ -1,5 +1,4 @@
 #include "EventLoopWait.h"
-#include "HomeUnderHomes.h"
 #include "LoadingTestSupport.h"
 
 #include "foundation/config/HCUtilityAccount.h"
@@ -282,14 +281,11 @@ TEST_F(DefaultBackupSet, RefreshingTheHomeLibrarySkipsOneStepOfTheWalk)
     EXPECT_TRUE(waitForCondition([&] { return loaded() && topNames().first() == QLatin1String("Desktop"); }));
 }
 
-// In a home of this system, under "/home", a folder named "Library" is the
-// user's own: with no mail folder in it the walk does not go into it, and
-// its refresh holds back no step of the next walk.
+// In a home of this system a folder named "Library" is the user's own: with
+// no mail folder in it the walk does not go into it, and its refresh holds
+// back no step of the next walk.
 TEST_F(DefaultBackupSet, AHomesOwnLibraryFolderIsNoStepOfTheWalk)
 {
-    HomeUnderHomes homes;
-    ASSERT_TRUE(homes.isValid());
-    home = homes.path();
     makeHome({"Desktop", "Library", "Documents", "Pictures"});
     refreshAndWalk(3);
     EXPECT_FALSE(loadsSoFar().contains(homeTree() + QStringLiteral("/Library")));

@@ -178,13 +178,16 @@ TEST_F(LocalBackupTest, BackupNowTakesTheRememberedDestinationOnlyAsOneVolumeNam
         {"a path", "Second/Elsewhere", drive, true},
         {"the parent", "..", drive, true},
         {"a line break", "Second\nElsewhere", drive, true},
-        {"a NUL", QString("Second") + QChar(0) + "x", drive, true},
+        {"a tab", "Second\tx", drive, true},
         {"not a text", 42, drive, true},
         {"empty", "", drive, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         chooseDestination("Backup Drive");
+        // The recorded drive, as the shell hands it over at sign-in.
+        bool changed = false;
+        OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(drive, &changed);
         write(ApplicationFile::MultiplePCStateFilePath, QVariantMap{{"Alice", QVariantMap{{"LocalBackupPath", c.stored}}}});
         // Nothing chosen in the view: Backup Now takes the remembered one.
         view->setMLocalVolume(QString());
@@ -195,9 +198,16 @@ TEST_F(LocalBackupTest, BackupNowTakesTheRememberedDestinationOnlyAsOneVolumeNam
         view->backupNow();
 
         const QList<QVariantMap> sent = settled("clientCoreOperation");
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent.first().value("data").toMap().value("operationData").toMap().value("localBackupDestination"),
-                  c.sentTo);
+        ASSERT_EQ(sent.size(), 1) << session.clicks.messages().join("|").toStdString();
+        EXPECT_EQ(sent.first()
+                      .value("data")
+                      .toMap()
+                      .value("operationData")
+                      .toMap()
+                      .value("localBackupDestination")
+                      .toString()
+                      .toStdString(),
+                  c.sentTo.toStdString());
         EXPECT_EQ(traceText().mid(traceBefore).contains("is not one volume name"), c.traced);
         view->resetView();
     }

@@ -412,12 +412,19 @@ protected:
     void SetUp() override
     {
         SignInWaits::SetUp();
+        // As the application wires it: the encodings are the main controller's.
+        signIn()->setDelegate(&closing->main);
         server.setReply(kUserDetails, Reply::ok(detailsReply()));
     }
     // The stand-in has started the run: its argument file.
     QString encodingStarted(ZarnStandIn &zarn)
     {
-        EXPECT_TRUE(waitForCondition([&] { return !zarn.received().isEmpty(); }));
+        const bool started = waitForCondition([&] { return !zarn.received().isEmpty(); });
+        QStringList asked;
+        for (const WebServiceStandIn::Request &request : server.requests())
+            asked << request.path;
+        EXPECT_TRUE(started) << "asked of the service: " << asked.join(QStringLiteral(", ")).toStdString()
+                             << "; shown: " << shown().join(QStringLiteral(" | ")).toStdString();
         return zarn.received().isEmpty() ? QString() : zarn.received().first().argumentFile;
     }
 };
@@ -437,7 +444,8 @@ TEST_F(SignInEncodeWait, ThePasswordIsEncodedForTheAccountBeingSignedIn)
     encodingStarted(zarn);
     const QStringList lines = zarn.received().value(0).effectiveArguments();
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), QStringLiteral("--string-encode=") + ZarnStringEncodeJob::encodeInput(QStringLiteral("pw"), true));
+    EXPECT_EQ(lines.first().toStdString(),
+              (QStringLiteral("--string-encode=") + ZarnStringEncodeJob::encodeInput(QStringLiteral("pw"), true)).toStdString());
 }
 
 // The window's close while the sign-in waits for the utility's encoding ends
