@@ -568,7 +568,9 @@ private:
     // encoding failed). A text the encoding refuses, as one it cannot carry,
     // ends the sign-in instead, with the refusal shown in the form: sent
     // altered, it would only fail later as a wrong one.
-    void encodeThen(const QString &text, const QString &refusal, std::function<void(const QString &encoded)> then);
+    // The utility's encoding of a text of the account the reply signs in.
+    void encodeThen(const QVariantMap &reply, const QString &text, const QString &refusal,
+                    std::function<void(const QString &encoded)> then);
     // Ends the current sign-in attempt with the text shown in the form.
     void refuseSignIn(const QString &message);
     std::function<void()> whileCurrent(std::function<void()> step);

@@ -39,8 +39,11 @@ public:
     virtual void willNeedToConfigureAccountForUser(const QString &userName) = 0;
     // The text in the transfer utility's own encoding, answered on the main
     // thread: null with the reason when the run failed or timed out, or when
-    // the text was refused as one the encoding cannot carry.
-    virtual void executeEncodeCmd(const QString &text, std::function<void(const ZarnStringEncodeJob::Result &)> done) = 0;
+    // the text was refused as one the encoding cannot carry. accountDetails
+    // are those of the account the text belongs to ("IsZarn", "dedup"): they
+    // choose the escaping.
+    virtual void executeEncodeCmd(const QString &text, const QVariantMap &accountDetails,
+                                  std::function<void(const ZarnStringEncodeJob::Result &)> done) = 0;
     // Runs the step now, or once a waiting hand-over has run.
     virtual void afterSignInHandOver(std::function<void()> step) = 0;
     virtual void reloadPreferences() = 0;

@@ -38,6 +38,26 @@ void copyIfPresent(QVariantMap &to, const QString &toKey, const QVariantMap &fro
         to.insert(toKey, from.value(key));
 }
 
+bool isStorageAccount(const QVariantMap &reply)
+{
+    return str(reply, "acctype") == QLatin1String("RIDUZA");
+}
+
+// The account details that say the reply's account kind: what the utility's
+// encoding of its texts chooses its escaping by.
+QVariantMap accountKind(const QVariantMap &reply, bool storage)
+{
+    QVariantMap kind;
+    copyIfPresent(kind, QStringLiteral("dedup"), reply, "dedup");
+    kind.insert(QStringLiteral("IsZarn"), storage);
+    return kind;
+}
+
+QVariantMap accountKind(const QVariantMap &reply)
+{
+    return accountKind(reply, isStorageAccount(reply));
+}
+
 void copyDedup(QVariantMap &d, const QVariantMap &reply)
 {
     if (reply.contains(QStringLiteral("dedup"))) {
@@ -124,15 +144,14 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     mUserDetails.clear();
     mCurrentUserLogedIn = userName;
 
-    const QString accountType = str(reply, "acctype");
-    const bool storage = accountType == QLatin1String("RIDUZA");
+    const bool storage = isStorageAccount(reply);
     setDedupState(reply);
     if (storage) {
         fillStorageDetails(reply);
         mUserType = QStringLiteral("RIDUZA");
         mIsZarn = true;
         // The sign-in goes on once the password's encoding has answered.
-        encodeThen(str(reply, "Password"), passwordNotCarried(), [this, reply](const QString &encoded) {
+        encodeThen(reply, str(reply, "Password"), passwordNotCarried(), [this, reply](const QString &encoded) {
             if (!encoded.isNull())
                 mUserDetails.insert(QStringLiteral("EPassword"), TextExtensions::encryptedString(encoded));
             decideEncryptionKey(reply, [this, reply] {
@@ -143,7 +162,7 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
         return;
     }
     fillLegacyDetails(reply);
-    mUserType = accountType;
+    mUserType = str(reply, "acctype");
     mIsZarn = false;
     finishValidation(reply, false);
 }
@@ -223,7 +242,7 @@ std::function<void()> LoginViewController::whileCurrent(std::function<void()> st
     };
 }
 
-void LoginViewController::encodeThen(const QString &text, const QString &refusal,
+void LoginViewController::encodeThen(const QVariantMap &reply, const QString &text, const QString &refusal,
                                      std::function<void(const QString &encoded)> then)
 {
     if (!mDelegate) {
@@ -233,7 +252,7 @@ void LoginViewController::encodeThen(const QString &text, const QString &refusal
     QPointer<LoginViewController> self(this);
     const quint64 attempt = mSignInAttempt;
     mDelegate->executeEncodeCmd(
-        text, [self, attempt, refusal, then = std::move(then)](const ZarnStringEncodeJob::Result &result) {
+        text, accountKind(reply), [self, attempt, refusal, then = std::move(then)](const ZarnStringEncodeJob::Result &result) {
             if (!self || self->mSignInAttempt != attempt)
                 return;
             if (result.refused)
@@ -371,8 +390,7 @@ void LoginViewController::fillLegacyDetails(const QVariantMap &reply)
 void LoginViewController::fillAccountDetails(const QVariantMap &reply, bool storage)
 {
     QVariantMap &a = mAccountDetails;
-    copyIfPresent(a, QStringLiteral("dedup"), reply, "dedup");
-    a.insert(QStringLiteral("IsZarn"), storage);
+    a.insert(accountKind(reply, storage));
     a.insert(QStringLiteral("AccountStatus"), str(reply, "accstat"));
     a.insert(QStringLiteral("AccountPlan"), str(reply, "plan"));
     if (storage) {
@@ -407,7 +425,7 @@ void LoginViewController::decideEncryptionKey(const QVariantMap &reply, std::fun
         const QString scrambled = preferences.value(userName).toString();
         if (!scrambled.isEmpty()) {
             platform::AtomicFile::write(keyFile, scrambled.toUtf8(), platform::FileAccess::Secret);
-            encodeThen(TextExtensions::decryptedString(scrambled), keyNotCarried(),
+            encodeThen(reply, TextExtensions::decryptedString(scrambled), keyNotCarried(),
                        [this, keyFile, reply, proceed = std::move(proceed)](const QString &encoded) {
                            if (!encoded.isNull())
                                platform::AtomicFile::write(keyFile + QStringLiteral("ENCL"),
@@ -435,7 +453,7 @@ void LoginViewController::useStoredKey(const QVariantMap &reply, std::function<v
     }
     const QString scrambled = QString::fromUtf8(key);
     mUserDetails.insert(QStringLiteral("pvtkey"), scrambled);
-    encodeThen(TextExtensions::decryptedString(scrambled), keyNotCarried(),
+    encodeThen(reply, TextExtensions::decryptedString(scrambled), keyNotCarried(),
                [this, userName, proceed = std::move(proceed)](const QString &encoded) {
                    if (!encoded.isNull())
                        mUserDetails.insert(QStringLiteral("encpvtkey"), TextExtensions::encryptedString(encoded));

@@ -24,7 +24,9 @@ SignInFormView::SignInFormView(bool thinClient, QWidget *parent)
     userName = SignInControls::nameField();
     multipleAccountListButton = SignInControls::accountListButton(QStringLiteral("mMultipleAccountListButton"));
     switchUserButton = linkButton(QStringLiteral("mSwitchUserBtn"));
-    switchUserButton->setToolTip(tr("Sign in as a different user"));
+    // Beside the name field; the link below is "Sign in as a different user".
+    // Both switch accounts, but a screen reader tells them apart by name.
+    switchUserButton->setToolTip(tr("Switch user"));
     switchUserButton->setAccessibleName(switchUserButton->toolTip());
     switchUserButton->hide();
     nameRow->addWidget(userName, 1);

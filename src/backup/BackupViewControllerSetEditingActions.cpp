@@ -12,26 +12,10 @@
 #include "foundation/config/HCUtilityAccount.h"
 #include "foundation/config/OVSupportFileManager.h"
 #include "foundation/config/User.h"
-#include "foundation/core/TextFormat.h"
 #include "session/AccountFiles.h"
 
 #include <QLabel>
 #include <QLineEdit>
-
-namespace {
-
-// The local backup destination remembered for the account, if any.
-QString rememberedLocalDestination(AccountFiles &files)
-{
-    const QString path = files.multiplePCState()
-                             .value(User::sharedUser()->UserName())
-                             .toMap()
-                             .value(QStringLiteral("LocalBackupPath"))
-                             .toString();
-    return path.isEmpty() ? QString() : TextFormat::standardizedPath(path);
-}
-
-} // namespace
 
 void BackupViewController::connectSetEditingButtons()
 {
@@ -58,9 +42,10 @@ void BackupViewController::changeBackupType(int tag)
         emit setMLocalizablePlaceHolderRequested(HCLocalizedString(QStringLiteral("Search your local disk")));
     }
     dismissSaveChanges();
-    const QString destination = rememberedLocalDestination(AccountFiles::of(session()));
-    if (!destination.isEmpty())
-        emit localBackupDestinationPathRequested(destination);
+    // The remembered destination is one volume's name, shown as it is.
+    if (const std::optional<QString> destination =
+            AccountFiles::of(session()).localBackupVolumeName(User::sharedUser()->UserName()))
+        emit localBackupDestinationPathRequested(*destination);
     if (isLocalBackupRunning() || mBackupRunningFlag)
         toggleProgressView(mProgressViewController, true);
 }

@@ -659,7 +659,9 @@ void BackupSetFileController::runExpansionWorker(const TreeViewNodePtr &folder, 
     const QString usersPath = startup + homePath;
     const QStringList special = {usrPath, startup, usersPath};
     const TreeViewNodePtr placeholder = mTree.mDummyNode();
-    const QStringList skippedFolders = platform::HomeFolders::standardFolders() << platform::HomeFolders::mailFolder();
+    QStringList skippedFolders = platform::HomeFolders::standardFolders();
+    if (const QString mail = platform::HomeFolders::mailFolder(); !mail.isEmpty())
+        skippedFolders << mail;
     for (const TreeViewNodePtr &child : children) {
         if (child->checkState() != -1 || child == placeholder)
             continue;

@@ -9,6 +9,7 @@
 #include "foundation/system/HCUtilityFiles.h"
 #include "foundation/system/HCUtilityVolumes.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/HomeFolders.h"
 #include "platform/MountRoot.h"
 #include "platform/MountWatcher.h"
 #include "platform/StartupVolume.h"
@@ -168,7 +169,11 @@ void BackupSetFileController::refreshNode(const TreeViewNodePtr &node)
         return;
     const bool mayShow = isItemNotExcluded(node);
     const QString path = node->fullPath();
-    if (path == home + QStringLiteral("/Library"))
+    // The folder of the home's mail folder is a step of the default walk:
+    // its own refresh takes that step once (a folder of that name in a home
+    // without mail is the user's own).
+    const QString mailParent = platform::HomeFolders::mailFolderParent();
+    if (!mailParent.isEmpty() && path == home + QLatin1Char('/') + mailParent)
         mLibExpanded.store(true);
     if (!node->isExpanded()) {
         if (mayShow && mOutline)

@@ -96,8 +96,8 @@ QList<FileSystemNode> defaultRows()
     QStringList folders;
     for (const QString &name : platform::HomeFolders::standardFolders())
         folders << home + QLatin1Char('/') + name;
-    if (HCUtility::isFileExists(home + QStringLiteral("/Library/Mail")))
-        folders << home + QStringLiteral("/Library/Mail");
+    if (const QString mail = platform::HomeFolders::mailFolder(); !mail.isEmpty())
+        folders << home + QLatin1Char('/') + mail;
     const bool onStartupDisk = !home.startsWith(platform::MountRoot::path());
     QList<FileSystemNode> rows;
     for (const QString &folder : std::as_const(folders)) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kMail = QStringLiteral("Library/Mail");
-
 QString homeInTree(const QString &home)
 {
     if (platform::StartupVolume::isAtOrBelow(home, platform::MountRoot::path()))
@@ -39,8 +37,10 @@ void FileSystemController::rebuildHomeChain()
     for (qsizetype slash = home.indexOf(QLatin1Char('/')); slash >= 0; slash = home.indexOf(QLatin1Char('/'), slash + 1))
         chain << home.left(slash);
     chain << home;
-    if (QFileInfo::exists(platform::StartupVolume::diskPath(home + QLatin1Char('/') + kMail)))
-        chain << home + QStringLiteral("/Library");
+    // The walk goes on into the folder that holds the mail folder.
+    const QString mail = platform::HomeFolders::mailFolder();
+    if (!mail.isEmpty() && QFileInfo::exists(platform::StartupVolume::diskPath(home + QLatin1Char('/') + mail)))
+        chain << home + QLatin1Char('/') + platform::HomeFolders::mailFolderParent();
     QMutexLocker locker(&mChainLock);
     mHomeChain = chain;
 }
@@ -61,8 +61,8 @@ void FileSystemController::fetchDefaultBackupSet(const TreeViewNodePtr &folder)
         return;
     const QString homePath = QDir::homePath();
     const QString startupHome = platform::StartupVolume::path() + homePath;
-    const bool mail = QFileInfo::exists(homePath + QLatin1Char('/') + kMail);
-    const QString target = mail ? startupHome + QStringLiteral("/Library") : startupHome;
+    const QString mailParent = platform::HomeFolders::mailFolderParent();
+    const QString target = mailParent.isEmpty() ? startupHome : startupHome + QLatin1Char('/') + mailParent;
     if (path == target || path == homePath) {
         const quint64 current = generation();
         onMainThread(current, [this] { addDefaultBackupsetToRoot(); });
@@ -120,8 +120,9 @@ QStringList FileSystemController::defaultSelection() const
 {
     // The desktop's own user folders, by the names it gives them.
     QStringList folders = platform::HomeFolders::standardFolders();
-    if (ownerKind() != BackupSetOwnerKind::LocalBackupSetWindow)
-        folders.insert(qMin(qsizetype(1), folders.size()), kMail);
+    const QString mail = platform::HomeFolders::mailFolder();
+    if (!mail.isEmpty() && ownerKind() != BackupSetOwnerKind::LocalBackupSetWindow)
+        folders.insert(qMin(qsizetype(1), folders.size()), mail);
     return folders;
 }
 
@@ -159,12 +160,14 @@ void FileSystemController::addDefaultBackupset(std::function<void()> done)
     // The wait runs off the main thread; the ticks run on it.
     waitForLoadsThen([this, done = std::move(done)] {
         const QString treeHome = homeTreePath();
+        const QString mail = platform::HomeFolders::mailFolder();
         for (const QString &folder : defaultSelection()) {
             const TreeViewNodePtr node = mTree.mMapTable().value(treeHome + QLatin1Char('/') + folder);
             if (node && node->checkState() != 1)
                 mTree.toggleCheckboxStateforNode(node);
-            if (folder == kMail) {
-                if (const TreeViewNodePtr library = mTree.mMapTable().value(treeHome + QStringLiteral("/Library")))
+            if (!mail.isEmpty() && folder == mail) {
+                const QString parent = treeHome + QLatin1Char('/') + platform::HomeFolders::mailFolderParent();
+                if (const TreeViewNodePtr library = mTree.mMapTable().value(parent))
                     library->setCheckBoxState(-1);
             }
         }

@@ -258,7 +258,9 @@ void TreeViewController::walkAncestors(const TreeViewNodePtr &node, Rule rule, b
             break;
         case Rule::C:
             if (local && ancestor->fullPath() == home) {
-                const QStringList held = platform::HomeFolders::standardFolders() << platform::HomeFolders::mailFolder();
+                QStringList held = platform::HomeFolders::standardFolders();
+                if (const QString mail = platform::HomeFolders::mailFolder(); !mail.isEmpty())
+                    held << mail;
                 for (const QString &folder : held) {
                     const TreeViewNodePtr standard = homeStandardNode(folder);
                     if (standard && standard->checkState() != 0)

@@ -71,12 +71,9 @@ bool LocalBackupViewController::isWritable(const QString &path) const
 
 QString LocalBackupViewController::fetchVolumeName()
 {
-    const QVariantMap states = AccountFiles::of(session())
-                                   .readList(SessionValues::applicationFile(ApplicationFile::MultiplePCStateFilePath))
-                                   .value_or(QVariantMap());
     if (mLocationWindow)
         mLocationWindow->selectRow(-1);
-    return states.value(User::sharedUser()->UserName()).toMap().value(QStringLiteral("LocalBackupPath")).toString();
+    return AccountFiles::of(session()).localBackupVolumeName(User::sharedUser()->UserName()).value_or(QString());
 }
 
 void LocalBackupViewController::scheduleLocalBackupNow()

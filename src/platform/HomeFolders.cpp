@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
@@ -41,7 +42,16 @@ QString HomeFolders::desktopFolder()
 
 QString HomeFolders::mailFolder()
 {
-    return QStringLiteral("Library/Mail");
+    // This system keeps no mail of its own in the home; a home brought over
+    // from the other system keeps its mail here, and the backup sets it
+    // wrote name it so.
+    const QString mail = QStringLiteral("Library/Mail");
+    return QFileInfo::exists(QDir::homePath() + QLatin1Char('/') + mail) ? mail : QString();
+}
+
+QString HomeFolders::mailFolderParent()
+{
+    return mailFolder().section(QLatin1Char('/'), 0, -2);
 }
 
 QString HomeFolders::cacheFolder()

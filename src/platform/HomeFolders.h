@@ -20,9 +20,15 @@ public:
     static QStringList standardFolders();
     // The desktop folder's name among them; empty when it is left out.
     static QString desktopFolder();
-    // The mail folder the default selection offers where the home has one
-    // (a home brought over from the other system), inside the home.
+    // The mail folder the default online selection offers, inside the home,
+    // when the home has one: only a home brought over from the other system
+    // does ("Library/Mail"); empty otherwise, and then no rule of the tree
+    // has a mail folder or its parent.
     static QString mailFolder();
+    // The folder inside the home that holds the mail folder ("Library"), the
+    // one the default walk opens and the online default set leaves mixed;
+    // empty when there is no mail folder.
+    static QString mailFolderParent();
     // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
     static QString cacheFolder();
     // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).

@@ -139,9 +139,26 @@ std::optional<QVariantMap> AccountFiles::readSettings() const
     return readDictionary(settingsPath());
 }
 
-QVariantMap AccountFiles::multiplePCState() const
+std::optional<QString> AccountFiles::localBackupVolumeName(const QString &userName) const
 {
-    return readDictionary(pathOf(ApplicationFile::MultiplePCStateFilePath)).value_or(QVariantMap());
+    const QVariantMap entry = readDictionary(pathOf(ApplicationFile::MultiplePCStateFilePath))
+                                  .value_or(QVariantMap())
+                                  .value(userName)
+                                  .toMap();
+    const auto stored = entry.constFind(QStringLiteral("LocalBackupPath"));
+    // An empty name is what a drive without a name leaves: nothing chosen.
+    if (stored == entry.cend() || (stored->typeId() == QMetaType::QString && stored->toString().isEmpty()))
+        return std::nullopt;
+    // Another member of the group may have written it: "../x" or "a/b"
+    // would take the backup to a folder outside the mount root.
+    if (stored->typeId() == QMetaType::QString && TextFormat::isPlainPathComponent(stored->toString()))
+        return stored->toString();
+    SessionValues::trace(
+        QStringLiteral("The remembered local backup destination \"%1\" of the multi-computer state is not one volume "
+                       "name; it is not used")
+            .arg(stored->typeId() == QMetaType::QString ? TextFormat::printable(stored->toString())
+                                                         : QString::fromLatin1(stored->typeName())));
+    return std::nullopt;
 }
 
 std::optional<QVariantMap> AccountFiles::readDictionaryFile(const QString &path) const

@@ -123,9 +123,14 @@ public:
     // Whole and atomic; false with the reason when it failed.
     bool writeSettings(const QVariantMap &settings, QString *error = nullptr);
 
-    // --- The computers' states (the local backup destination per account):
-    // read only; empty when missing or unreadable.
-    QVariantMap multiplePCState() const;
+    // --- The computers' states, shared with every member of the group: the
+    // account's remembered local backup destination ("LocalBackupPath"), a
+    // volume's name that becomes one folder under the mount root. Nothing
+    // when missing, empty or unreadable; a value that is not one plain folder
+    // name (a path, "..", a control character, not a text) is traced and
+    // read as nothing. Every reader of the remembered destination reads it
+    // here.
+    std::optional<QString> localBackupVolumeName(const QString &userName) const;
 
     // --- Other dictionary files of the account found by their own path (the
     // daemon's preferences, the deduplication settings, the monitor's

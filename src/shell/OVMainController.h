@@ -301,7 +301,8 @@ public:
     // The text in the transfer utility's own encoding, answered on the main
     // thread by a ZarnStringEncodeJob while this controller exists: its
     // result, whose message is traced when it failed.
-    void executeEncodeCmd(const QString &text, std::function<void(const ZarnStringEncodeJob::Result &)> done) override;
+    void executeEncodeCmd(const QString &text, const QVariantMap &accountDetails,
+                          std::function<void(const ZarnStringEncodeJob::Result &)> done) override;
     // The post-login sequence waits for the encodings it needs.
     bool isWaitingForSignInEncodings() const { return mSignInEncodingsPending; }
     // Runs the step now, or once a waiting hand-over has run.
@@ -322,7 +323,9 @@ public:
     // The account's settings defaults, left by the web management console.
     static QString settingsDefaultsPath();
     void profileSwitchHandle();
-    // Moves the computer-wide twin (from "/Library" on) of the path to it.
+    // Moves the computer-wide twin of a path in this user's application
+    // folder (the same place under the shared application folder, where an
+    // earlier version kept it) to the path, when the path has no file yet.
     void moveBackupSetPlistFilesToPath(const QString &path);
     // The second "AutoLogin" of a deduplicated account's automatic sign-in.
     void sendAutologin();
@@ -786,6 +789,10 @@ private:
     void beginEnding(Ending ending);
     bool mSessionEnding = false;
     bool mApplicationEnding = false;
+    // Counts the endings begun: an answer of the utility that arrives after
+    // one (an encoding a sign-in was waiting for) takes the sign-in no
+    // further.
+    quint64 mEndingsBegun = 0;
     // Lets the event loop run for the time, scaled by the delay scale.
     void settle(int milliseconds);
 
@@ -848,7 +855,10 @@ private:
     bool mHandlingDaemonFrame = false;
     bool mPostLoginRunning = false;
     // An answer the post-login sequence already has, else a new encoding.
-    void encodeThen(const QString &text, std::function<void(const QString &encoded)> done);
+    // accountDetails: the account the encoding is for (its kind chooses the
+    // escaping).
+    void encodeThen(const QString &text, const QVariantMap &accountDetails,
+                    std::function<void(const QString &encoded)> done);
     // false when the post-login sequence needs no encoding or has its
     // answers; else resume runs once they are in (true).
     bool waitForPostLoginEncodings(std::function<void()> resume);

@@ -179,6 +179,12 @@ void OVMainController::beginEnding(Ending ending)
     if (ending == Ending::Application)
         mApplicationEnding = true;
     RequestAttempt::endWaits();
+    // A sign-in waiting for the utility's encodings stops there: their
+    // answers are dropped, and the hand-over they held never runs.
+    ++mEndingsBegun;
+    mSignInEncodingsPending = false;
+    mSignInEncodings.clear();
+    mAfterSignInHandOver.clear();
     // A notice with an answer to act on stays for a sign-out; at the
     // application's end none is answered.
     QList<DaemonAlert> kept;

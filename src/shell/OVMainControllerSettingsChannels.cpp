@@ -6,9 +6,10 @@
 
 #include "foundation/config/HCLocalizedString.h"
 #include "foundation/config/User.h"
+#include "foundation/core/TextFormat.h"
 #include "foundation/log/HCBackupProgressLogger.h"
 #include "foundation/system/HCUtilityProcesses.h"
-#include "platform/FileModes.h"
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "backupset/ExcludeViewController.h"
 #include "settings/AdvanceViewController.h"
@@ -22,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -147,17 +150,21 @@ void OVMainController::profileSwitchHandle()
 
 void OVMainController::moveBackupSetPlistFilesToPath(const QString &path)
 {
-    const qsizetype library = path.indexOf(QLatin1String("/Library"));
-    if (library < 0)
+    // The user's folder and the shared one are this installation's two
+    // places for the application's files: the twin is found by whole
+    // components below them, whatever the home's path holds.
+    const QString own = QDir::cleanPath(SessionValues::keyPath(QStringLiteral("ApplicationUserFolderPath")));
+    const QString shared = QDir::cleanPath(SessionValues::keyPath(QStringLiteral("ApplicationRootFolderPath")));
+    if (own.isEmpty() || shared.isEmpty() || own == shared || !TextFormat::isPlainPathBelow(path, own))
         return;
-    const QString source = path.mid(library);
-    if (source == path || !QFileInfo::exists(source))
+    const QString source = shared + path.mid(own.size());
+    struct stat info {};
+    if (::lstat(QFile::encodeName(source).constData(), &info) != 0
+        || ::lstat(QFile::encodeName(path).constData(), &info) == 0)
         return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::rename(source, path)) {
+    // Taken only as a file nobody else could have changed; left otherwise.
+    QString error;
+    if (!platform::AtomicFile::move(source, path, platform::FileAccess::Shared, &error))
         HCBackupProgressLogger::progressLogger()->logAppInterfaceTraceFlush(
-            QStringLiteral("Could not move %1 to %2").arg(source, path), true);
-        return;
-    }
-    platform::FileModes::apply(path, platform::FileAccess::Shared);
+            QStringLiteral("Could not move %1 to %2: %3").arg(source, path, error), true);
 }

@@ -163,7 +163,7 @@ void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDeta
     // The two encodings run the utility, which needs the fields above.
     auto withPassword = [this, userDetails, accountDetails, done](const QString &encodedPassword) {
         User::sharedUser()->setEncodedPwd(encodedPassword);
-        encodeThen(User::sharedUser()->PrivateKey(),
+        encodeThen(User::sharedUser()->PrivateKey(), accountDetails,
                    [this, userDetails, accountDetails, done](const QString &encodedKey) {
                        User::sharedUser()->setEncodedPvtKey(encodedKey);
                        finishUserData(userDetails, accountDetails, true);
@@ -174,7 +174,7 @@ void OVMainController::setUserDataWithAccountDetails(const QVariantMap &userDeta
     if (userDetails.contains(QStringLiteral("EPassword")))
         withPassword(unscrambled(userDetails, "EPassword"));
     else
-        encodeThen(unscrambled(userDetails, "Password"), withPassword);
+        encodeThen(unscrambled(userDetails, "Password"), accountDetails, withPassword);
 }
 
 // User's fields after the encodings, and the plan and account-type files.
@@ -236,21 +236,30 @@ bool OVMainController::isW2Account() const
     return mSessionState.isW2Account();
 }
 
-void OVMainController::executeEncodeCmd(const QString &plain,
+void OVMainController::executeEncodeCmd(const QString &plain, const QVariantMap &accountDetails,
                                         std::function<void(const ZarnStringEncodeJob::Result &)> done)
 {
-    const bool clu = SessionValues::isTrue(mAccountDetails.value(QStringLiteral("IsZarn")))
-                     || mAccountDetails.value(QStringLiteral("dedup")).toString() == QLatin1String("on");
+    // The account being signed in decides, not the one signed in before it.
+    const bool clu = SessionValues::isTrue(accountDetails.value(QStringLiteral("IsZarn")))
+                     || accountDetails.value(QStringLiteral("dedup")).toString() == QLatin1String("on");
     // A child of this controller: it goes with it, and then answers nothing.
     auto *job = new ZarnStringEncodeJob(this);
-    job->start(plain, clu, [job, done = std::move(done)](const ZarnStringEncodeJob::Result &result) {
+    const quint64 endingsAtStart = mEndingsBegun;
+    job->start(plain, clu, [this, job, endingsAtStart, done = std::move(done)](const ZarnStringEncodeJob::Result &result) {
         job->deleteLater();
+        // The run that waited for it has ended (the window closed, Quit, a
+        // sign-out): nothing of its sign-in goes on.
+        if (endingsAtStart != mEndingsBegun) {
+            trace(QStringLiteral("A string encoding answered after the run it was for had ended; it is not used"));
+            return;
+        }
         if (done)
             done(result);
     });
 }
 
-void OVMainController::encodeThen(const QString &plain, std::function<void(const QString &encoded)> done)
+void OVMainController::encodeThen(const QString &plain, const QVariantMap &accountDetails,
+                                  std::function<void(const QString &encoded)> done)
 {
     if (mSignInEncodingsReady) {
         if (const auto answer = mSignInEncodings.constFind(plain); answer != mSignInEncodings.constEnd()) {
@@ -258,7 +267,8 @@ void OVMainController::encodeThen(const QString &plain, std::function<void(const
             return;
         }
     }
-    executeEncodeCmd(plain, [done = std::move(done)](const ZarnStringEncodeJob::Result &result) { done(result.encoded); });
+    executeEncodeCmd(plain, accountDetails,
+                     [done = std::move(done)](const ZarnStringEncodeJob::Result &result) { done(result.encoded); });
 }
 
 void OVMainController::afterSignInHandOver(std::function<void()> step)
@@ -326,7 +336,8 @@ void OVMainController::encodeForPostLogin(QStringList texts, std::function<void(
         return;
     }
     const QString plain = texts.takeFirst();
-    executeEncodeCmd(plain, [this, plain, texts, resume = std::move(resume)](const ZarnStringEncodeJob::Result &result) {
+    executeEncodeCmd(plain, mAccountDetails,
+                     [this, plain, texts, resume = std::move(resume)](const ZarnStringEncodeJob::Result &result) {
         mSignInEncodings.insert(plain, result.encoded);
         encodeForPostLogin(texts, resume);
     });

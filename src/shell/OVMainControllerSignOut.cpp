@@ -235,7 +235,7 @@ void OVMainController::setEncryptionDetails(std::function<void()> done)
             SessionValues::writeDictionary(preferences, *keys, platform::FileAccess::Secret);
         }
     }
-    encodeThen(plain, [encodedFile, done = std::move(done)](const QString &encoded) {
+    encodeThen(plain, mAccountDetails, [encodedFile, done = std::move(done)](const QString &encoded) {
         if (encoded.isNull())
             trace(QStringLiteral("Could not encode the key; the encoded key file is left as it is"));
         else

@@ -158,7 +158,8 @@ struct RecordingSignInDelegate : LoginViewControllerDelegate {
     void loginFailed() override { calls << QStringLiteral("loginFailed"); }
     void willLoginForFirstTime(bool) override {}
     void willNeedToConfigureAccountForUser(const QString &) override {}
-    void executeEncodeCmd(const QString &text, std::function<void(const ZarnStringEncodeJob::Result &)> done) override
+    void executeEncodeCmd(const QString &text, const QVariantMap &,
+                          std::function<void(const ZarnStringEncodeJob::Result &)> done) override
     {
         done({encode(text), QString()});
     }

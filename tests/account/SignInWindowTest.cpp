@@ -18,6 +18,8 @@
 #include "platform/PropertyList.h"
 #include "ui/OVNamedColors.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -140,6 +142,7 @@ TEST_F(SignInWindow, SetUpHidesTheTabAreaControlsAndTitlesTheButtons)
         {panel->videoTutorial, "Video Tutorial", "Video Tutorial"},
         {panel->downloadSpeed, "Download", "Download"},
         {controller->mLoginAsDiffUserButton(), "", "Sign in as a different user"},
+        {controller->mSwitchUserBtn(), "", "Switch user"},
         {controller->thinClientLoginForm()->diffUserButton, "Sign in as a different user", "Sign in as a different user"},
         {controller->editButton(), "\u270E", "Sign in to a different SSO account"},
         {controller->mPreferencesButton(), "Proxy Settings", "Proxy Settings"},
@@ -154,6 +157,27 @@ TEST_F(SignInWindow, SetUpHidesTheTabAreaControlsAndTitlesTheButtons)
     EXPECT_TRUE(controller->editButton()->isHidden());
     EXPECT_TRUE(controller->thinClientLoginForm()->rememberMe->isHidden());
     EXPECT_TRUE(controller->thinClientSSOForm()->rememberMe->isHidden());
+}
+
+// A screen reader tells the controls of one form (and of one account panel)
+// apart by their names: no two share one, shown or not.
+TEST_F(SignInWindow, NoTwoControlsOfAFormShareAName)
+{
+    const QList<QWidget *> groups{controller->loginForm(), controller->thinClientLoginForm(), controller->ssoForm(),
+                                  controller->thinClientSSOForm(), controller->mDiconnectView(),
+                                  controller->mViewLogDisconnectView()};
+    for (QWidget *group : groups) {
+        QMap<QString, QString> named;
+        for (QAbstractButton *button : group->findChildren<QAbstractButton *>()) {
+            const QString name = QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+            if (name.isEmpty())
+                continue;
+            EXPECT_FALSE(named.contains(name)) << group->objectName().toStdString() << ": \"" << name.toStdString()
+                                               << "\" names " << named.value(name).toStdString() << " and "
+                                               << button->objectName().toStdString();
+            named.insert(name, button->objectName());
+        }
+    }
 }
 
 TEST_F(SignInWindow, ColoursAreFixedBefore1014AndNamedFromThenOn)

@@ -94,7 +94,7 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         SCOPED_TRACE(c.name);
         User::sharedUser()->setZarnUser(c.storageAccount);
         writeApplicationFile(ApplicationFile::MultiplePCStateFilePath,
-                             QVariantMap{{"Alice", QVariantMap{{"LocalBackupPath", "/media/Drive/./Backups/../Orvane"}}}});
+                             QVariantMap{{"Alice", QVariantMap{{"LocalBackupPath", "Orvane Drive"}}}});
         OVTabViewController *tabs = main.tabViewController();
         tabs->showItem(0);
         tabs->mSearchField()->setPlaceholderText("Search your account");
@@ -125,10 +125,27 @@ TEST_F(SetEditingActionsTest, BackupTypeChoice)
         }
         EXPECT_TRUE(tabs->mSaveChangesNotifyBox()->isHidden());
         EXPECT_FALSE(actions->isDismissSaveChangesPending());
-        EXPECT_EQ(destination->text(), "/media/Drive/Orvane");
+        EXPECT_EQ(destination->text(), "Orvane Drive");
         EXPECT_EQ(!actions->mOpLabel()->isHidden(), c.progressHidden);
         actions->setMBackupRunning(false);
         localView->setMBackupRunning(false);
+    }
+}
+
+// The remembered destination is a volume's name that another member of the
+// group may have written: a value that is not one name is not shown.
+TEST_F(SetEditingActionsTest, BackupTypeChoiceShowsOnlyAVolumeName)
+{
+    auto *destination = qobject_cast<QLabel *>(localView->localBackupDestinationPath());
+    ASSERT_NE(destination, nullptr);
+    const QVariant refused[] = {"../Elsewhere", "/media/Drive/Backups", "..", "Drive\nB", 7};
+    for (const QVariant &stored : refused) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        writeApplicationFile(ApplicationFile::MultiplePCStateFilePath,
+                             QVariantMap{{"Alice", QVariantMap{{"LocalBackupPath", stored}}}});
+        destination->setText("Backup Drive");
+        actions->changeBackupType(1);
+        EXPECT_EQ(destination->text(), "Backup Drive");
     }
 }
 

@@ -281,4 +281,29 @@ TEST_F(DefaultBackupSet, RefreshingTheHomeLibrarySkipsOneStepOfTheWalk)
     EXPECT_TRUE(waitForCondition([&] { return loaded() && topNames().first() == QLatin1String("Desktop"); }));
 }
 
+// In a home of this system a folder named "Library" is the user's own: with
+// no mail folder in it the walk does not go into it, and its refresh holds
+// back no step of the next walk.
+TEST_F(DefaultBackupSet, AHomesOwnLibraryFolderIsNoStepOfTheWalk)
+{
+    makeHome({"Desktop", "Library", "Documents", "Pictures"});
+    refreshAndWalk(3);
+    EXPECT_FALSE(loadsSoFar().contains(homeTree() + QStringLiteral("/Library")));
+    TreeViewController &tree = controller.mController();
+    const TreeViewNodePtr root = tree.mRootItem();
+    const TreeViewNodePtr disk = tree.mMapTable().value(platform::StartupVolume::path());
+    ASSERT_TRUE(waitForCondition([&] { return tree.mMapTable().contains(homeTree() + QStringLiteral("/Library")); }));
+    const TreeViewNodePtr library = tree.mMapTable().value(homeTree() + QStringLiteral("/Library"));
+    ASSERT_TRUE(library && disk);
+    QList<TreeViewNodePtr> children = root->childList();
+    children.removeAll(disk);
+    children.prepend(disk);
+    root->setChildren(children);
+
+    controller.refreshNode(library);
+    // The next refresh's walk puts the home folders back on top.
+    refreshAndWalk(3);
+    EXPECT_EQ(topNames().mid(0, 3), (QStringList{"Desktop", "Documents", "Pictures"}));
+}
+
 } // namespace

@@ -194,8 +194,13 @@ protected:
                 continue;
             standard[name] = build.add(home, name, 1);
         }
-        if (!withLibrary)
+        // The platform answers a mail folder only where the home has one on
+        // disk (a home brought over from the other system).
+        if (!withLibrary) {
+            QDir(QDir::homePath() + QStringLiteral("/Library")).removeRecursively();
             return;
+        }
+        QDir().mkpath(QDir::homePath() + QStringLiteral("/Library/Mail"));
         standard[QStringLiteral("Mail")] = build.add(standard[QStringLiteral("Library")], QStringLiteral("Mail"), 1);
         standard[QStringLiteral("Library")]->setIsExpanded(false);
     }

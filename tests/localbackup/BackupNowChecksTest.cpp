@@ -157,6 +157,62 @@ TEST_F(LocalBackupTest, BackupNowSendsTheLocalBackupOperation)
     EXPECT_TRUE(QFileInfo::exists(file(ApplicationFile::SessionLogsNewFolderPath) + "/Backup"));
 }
 
+// The account's remembered destination comes from a file every member of
+// the group can write: it is taken only as one volume name under the mount
+// root; anything else is traced and the recorded drive is used instead.
+TEST_F(LocalBackupTest, BackupNowTakesTheRememberedDestinationOnlyAsOneVolumeName)
+{
+    const QString second = mountDrive("Second");
+    // A writable folder beside the mount root, where "../Elsewhere" leads.
+    const QString outside = QFileInfo(env.mountRoot()).absolutePath() + "/Elsewhere";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(second + "/Elsewhere"));
+    const struct {
+        const char *name;
+        QVariant stored;
+        QString sentTo;
+        bool traced;
+    } cases[] = {
+        {"a volume name", "Second", second, false},
+        {"climbing out of the mount root", "../Elsewhere", drive, true},
+        {"a path", "Second/Elsewhere", drive, true},
+        {"the parent", "..", drive, true},
+        {"a line break", "Second\nElsewhere", drive, true},
+        {"a tab", "Second\tx", drive, true},
+        {"not a text", 42, drive, true},
+        {"empty", "", drive, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseDestination("Backup Drive");
+        // The recorded drive, as the shell hands it over at sign-in.
+        bool changed = false;
+        OVSupportFileManager::ovFileManager()->setDestinationDriveIsChanged(drive, &changed);
+        write(ApplicationFile::MultiplePCStateFilePath, QVariantMap{{"Alice", QVariantMap{{"LocalBackupPath", c.stored}}}});
+        // Nothing chosen in the view: Backup Now takes the remembered one.
+        view->setMLocalVolume(QString());
+        view->resetView();
+        daemon.clearReceived();
+        const qsizetype traceBefore = traceText().size();
+
+        view->backupNow();
+
+        const QList<QVariantMap> sent = settled("clientCoreOperation");
+        ASSERT_EQ(sent.size(), 1) << session.clicks.messages().join("|").toStdString();
+        EXPECT_EQ(sent.first()
+                      .value("data")
+                      .toMap()
+                      .value("operationData")
+                      .toMap()
+                      .value("localBackupDestination")
+                      .toString()
+                      .toStdString(),
+                  c.sentTo.toStdString());
+        EXPECT_EQ(traceText().mid(traceBefore).contains("is not one volume name"), c.traced);
+        view->resetView();
+    }
+}
+
 // A drive inside what the set backs up, by whole path components.
 TEST(LocalBackupNowChecks, DestinationInSetByWholeComponents)
 {

@@ -11,11 +11,13 @@
 // The main controller's string encodings answer through a utility job, after
 // the call has returned: these wait for the answer.
 
-// The encoded text, or the null text when the encoding failed.
+// The encoded text of a storage account, or the null text when the encoding
+// failed.
 inline QString encodeAndWait(OVMainController &controller, const QString &text)
 {
     std::optional<QString> answer;
-    controller.executeEncodeCmd(text, [&answer](const ZarnStringEncodeJob::Result &result) { answer = result.encoded; });
+    controller.executeEncodeCmd(text, {{QStringLiteral("IsZarn"), true}},
+                                [&answer](const ZarnStringEncodeJob::Result &result) { answer = result.encoded; });
     const bool answered = waitForCondition([&answer] { return answer.has_value(); });
     return answered ? *answer : QStringLiteral("<no answer>");
 }

@@ -313,6 +313,50 @@ TEST_F(PostLoginTest, FilesWrittenAtSignIn)
     EXPECT_TRUE(platform::PropertyList::readDictionary(recreate).contains(QStringLiteral("ShouldRecreateDB")));
 }
 
+// Files an earlier version kept computer-wide move into the user's own
+// application folder at sign-in, found by whole path components below the
+// two folders; one that another member of the group could have changed is
+// left where it is, and a file already in the user's folder stays.
+TEST_F(PostLoginTest, EarlierComputerWideFilesMoveIntoTheUsersFolder)
+{
+    ASSERT_TRUE(startDaemon());
+    OVSupportFileManager *files = OVSupportFileManager::ovFileManager();
+    files->setOrvaneUserName(QStringLiteral("alice"));
+    const QString own = QDir::cleanPath(SessionValues::keyPath(QStringLiteral("ApplicationUserFolderPath")));
+    const QString shared = QDir::cleanPath(SessionValues::keyPath(QStringLiteral("ApplicationRootFolderPath")));
+    const auto twin = [&](const QString &path) { return shared + path.mid(own.size()); };
+    const auto plant = [&](const QString &path, const QVariant &content, QFile::Permissions mode) {
+        QFile::remove(path);
+        QDir().mkpath(QFileInfo(twin(path)).absolutePath());
+        ASSERT_TRUE(platform::PropertyList::write(twin(path), content));
+        ASSERT_TRUE(QFile::setPermissions(twin(path), mode));
+    };
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QString set = files->pathForApplicationFile(ApplicationFile::BackupsetPath);
+    const QString notifications = userPath("NotificationDetailsFilePath");
+    const QString groupWritable = files->pathForApplicationFile(ApplicationFile::LocalBackupsetPath);
+    const QString alreadyHere = files->pathForApplicationFile(ApplicationFile::RestoresetPath);
+    ASSERT_TRUE(set.startsWith(own + QLatin1Char('/'))) << set.toStdString();
+    plant(set, QVariantList{QStringLiteral("/home/alice/Documents")}, ownerOnly | QFile::ReadGroup | QFile::ReadOther);
+    plant(notifications, QVariantMap{{QStringLiteral("Earlier"), true}}, ownerOnly);
+    plant(groupWritable, QVariantList{QStringLiteral("/etc")}, ownerOnly | QFile::ReadGroup | QFile::WriteGroup);
+    plant(alreadyHere, QVariantList{QStringLiteral("/old")}, ownerOnly);
+    QDir().mkpath(QFileInfo(alreadyHere).absolutePath());
+    ASSERT_TRUE(platform::PropertyList::write(alreadyHere, QVariantList{QStringLiteral("/mine")}));
+
+    signIn(Account::Legacy);
+    sequenceUntilChannels();
+
+    EXPECT_EQ(platform::PropertyList::readArray(set), QVariantList{QStringLiteral("/home/alice/Documents")});
+    EXPECT_FALSE(QFileInfo::exists(twin(set)));
+    EXPECT_TRUE(platform::PropertyList::readDictionary(notifications).value(QStringLiteral("Earlier")).toBool());
+    EXPECT_FALSE(QFileInfo::exists(twin(notifications)));
+    EXPECT_FALSE(QFileInfo::exists(groupWritable));
+    EXPECT_TRUE(QFileInfo::exists(twin(groupWritable)));
+    EXPECT_EQ(platform::PropertyList::readArray(alreadyHere), QVariantList{QStringLiteral("/mine")});
+    EXPECT_TRUE(QFileInfo::exists(twin(alreadyHere)));
+}
+
 TEST_F(PostLoginTest, AnUnreadableSettingsFileIsReportedAfterTheSequence)
 {
     ASSERT_TRUE(startDaemon());

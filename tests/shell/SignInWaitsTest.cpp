@@ -14,6 +14,7 @@
 #include "TinyProxy.h"
 #include "WebServiceStandIn.h"
 #include "WindowSystemClose.h"
+#include "ZarnStandIn.h"
 #include "account/TokenPoll.h"
 #include "account/TrustedDeviceCheck.h"
 #include "account/TrustedDeviceWindow.h"
@@ -26,6 +27,7 @@
 #include "logs/SendErrorReportController.h"
 #include "storage/operations/ZarnQuotaCalculation.h"
 #include "shell/OVMainWindow.h"
+#include "storage/operations/ZarnStringEncodeJob.h"
 #include "ui/OVVerificationCodeAnimatedTextfield.h"
 
 #include <QApplication>
@@ -463,3 +465,87 @@ INSTANTIATE_TEST_SUITE_P(
                                                                            : QStringLiteral("_window_closed")))
             .toStdString();
     });
+
+namespace {
+
+// The same sign-in, its wait being the transfer utility's encoding of the
+// password rather than a reply of the service.
+class SignInEncodeWait : public SignInWaits {
+protected:
+    void SetUp() override
+    {
+        SignInWaits::SetUp();
+        // As the application wires it: the encodings are the main controller's.
+        signIn()->setDelegate(&closing->main);
+        server.setReply(kUserDetails, Reply::ok(detailsReply()));
+    }
+    // The stand-in has started the run: its argument file.
+    QString encodingStarted(ZarnStandIn &zarn)
+    {
+        const bool started = waitForCondition([&] { return !zarn.received().isEmpty(); });
+        QStringList asked;
+        for (const WebServiceStandIn::Request &request : server.requests())
+            asked << request.path;
+        EXPECT_TRUE(started) << "asked of the service: " << asked.join(QStringLiteral(", ")).toStdString()
+                             << "; shown: " << shown().join(QStringLiteral(" | ")).toStdString();
+        return zarn.received().isEmpty() ? QString() : zarn.received().first().argumentFile;
+    }
+};
+
+// The password is encoded with the escaping of the account being signed in
+// (a storage account here), not of whatever account this run signed in
+// before, or of none.
+TEST_F(SignInEncodeWait, ThePasswordIsEncodedForTheAccountBeingSignedIn)
+{
+    ZarnStandIn zarn(env);
+    ZarnStandIn::Run answer;
+    answer.outFileChunks = {QByteArray("ENCODED")};
+    zarn.script({answer});
+
+    typeAndSignIn(QStringLiteral("ann"));
+
+    encodingStarted(zarn);
+    const QStringList lines = zarn.received().value(0).effectiveArguments();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first().toStdString(),
+              (QStringLiteral("--string-encode=") + ZarnStringEncodeJob::encodeInput(QStringLiteral("pw"), true)).toStdString());
+}
+
+// The window's close while the sign-in waits for the utility's encoding ends
+// the sign-in there: the encoding's late answer takes no step, shows nothing
+// and writes nothing.
+TEST_F(SignInEncodeWait, TheWindowsCloseEndsASignInWaitingForTheEncoding)
+{
+    ZarnStandIn zarn(env);
+    ZarnStandIn::Run slow;
+    slow.outFileChunks = {QByteArray("ENCODED")};
+    slow.stdoutChunks = {"1", "2", "3", "4", "5"};
+    slow.pauseMs = 100;
+    zarn.script({slow});
+
+    typeAndSignIn(QStringLiteral("ann"));
+    const QString argumentFile = encodingStarted(zarn);
+    ASSERT_FALSE(argumentFile.isEmpty());
+    requestCloseAsTheWindowManagerDoes(window->windowHandle());
+    ASSERT_TRUE(waitForCondition([&] { return closing->terminations == 1; }));
+    const QMap<QString, QString> filesAtClose = filesUnder(env.root());
+    const QStringList stepsAtClose = closing->steps;
+    const QStringList shownAtClose = shown();
+    ASSERT_TRUE(QFileInfo::exists(argumentFile)) << "the encoding ended before the close";
+
+    // The utility ends, and its answer arrives.
+    ASSERT_TRUE(waitForCondition([&] { return !QFileInfo::exists(argumentFile); }));
+
+    EXPECT_EQ(closing->steps.mid(stepsAtClose.size()).join(QStringLiteral(" | ")).toStdString(), "");
+    EXPECT_EQ(shown().join(QStringLiteral(" | ")).toStdString(), shownAtClose.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_FALSE(closing->main.isLoginCompleted());
+    QStringList written;
+    const QMap<QString, QString> now = filesUnder(env.root());
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (filesAtClose.value(it.key()) != it.value() && !isTheClosesOwn(it.key()))
+            written << it.key();
+    }
+    EXPECT_TRUE(written.isEmpty()) << written.join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace

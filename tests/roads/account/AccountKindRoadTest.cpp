@@ -35,16 +35,13 @@ TEST_F(AccountKindRoad, ALegacyAccountAfterASubAccountIsNoSubAccount)
     ASSERT_TRUE(daemonReceived(QStringLiteral("RegisterAlerts")));
     signOut(0);
 
-    // Another account of the same service, a legacy one. The signed-out form
-    // shows two controls of that name, the link and the button beside the
-    // name, with the one action: the first is taken.
-    const QList<QAccessibleInterface *> different =
-        ScreenReader::findAll(QStringLiteral("Sign in as a different user"), QAccessible::PushButton);
-    ASSERT_FALSE(different.isEmpty());
+    // Another account of the same service, a legacy one, through the button
+    // beside the name (the link below it, "Sign in as a different user",
+    // does the same).
     answer(QStringLiteral("If you switch to another Orvane account on this computer, you will lose all your scheduled "
                           "backup jobs. \n\nAre you sure you want to switch your account?"),
            QStringLiteral("Yes"));
-    different.first()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    press(QStringLiteral("Switch user"), QAccessible::PushButton);
     check(waitForCondition([this] { return armedStepsRan(); }), QStringLiteral("the switch was not asked about"));
     account().kind = AccountKind::Legacy;
     account().subAccount = false;
