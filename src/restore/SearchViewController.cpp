@@ -24,6 +24,7 @@
 #include "storage/legacy/RSyncSearchController.h"
 #include "storage/operations/ZarnSearchController.h"
 #include "storage/operations/ZarnVersionHistoryController.h"
+#include "storage/utility/UtilityRunEnd.h"
 #include "ui/OVAnimatedTextField.h"
 #include "ui/OVSplitView.h"
 #include "ui/ProgressViewController.h"
@@ -541,15 +542,17 @@ void SearchViewController::searchDidFinishSuccessfully(RSyncSearchController *co
 
 void SearchViewController::failSearch(const QString &error)
 {
-    if (!mModel->rows().isEmpty()) {
-        if (!User::sharedUser()->isZarnUser())
-            DisplayMessage(SearchRows::foundText(mModel->rows().size()));
+    // What was found before the end stays to be chosen from, but the search
+    // is told as one that did not finish, with its cause, never as "N found".
+    if (!mModel->rows().isEmpty())
         reload();
-    }
     followSearchError(error, true);
     // A drive search that cannot run says why instead of ending silently.
     if (mIsLocalSearch && (error == ZarnSearchController::kDriveMissingError || error == ZarnSearchController::kDatabaseError))
         DisplayMessage(HCLocalizedString(error));
+    else
+        DisplayMessage(UtilityRunEnd::withReason(HCLocalizedString(QStringLiteral("The search did not finish. Try again.")),
+                                                 error, QLatin1Char('\n')));
     stopAnimation();
     emit searchEnded();
 }

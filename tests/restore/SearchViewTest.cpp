@@ -280,6 +280,20 @@ TEST_F(SearchViewTest, AnEmptyPageAfterAFullOneGoesBackAndAnEmptyFirstPageSaysSo
     EXPECT_EQ(zarn.received().size(), 3);
 }
 
+// A search whose utility dies after some rows keeps them to choose from but
+// never reads as a finished search: no count of what was found, the cause told.
+TEST_F(SearchViewTest, ASearchCutShortSaysItDidNotFinishAndWhy)
+{
+    ZarnStandIn::Run cut = ZarnStandIn::Run::printing({searchLines(fileNames(3), 0)});
+    cut.crash = true;
+    zarn.script({cut});
+    runSearch([&] { search.searchforPathWithRoot("*.txt", "/"); });
+    const QString told = search.mOutputLabel()->text();
+    EXPECT_TRUE(told.startsWith("The search did not finish. Try again.\nReason: ")) << told.toStdString();
+    EXPECT_FALSE(told.contains("found")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Showing")) << told.toStdString();
+}
+
 TEST_F(SearchViewTest, OnDeduplicatedAccountsTheLastRowTypeNamesTheNextRow)
 {
     setUpTestAccount(TestAccount::Dedup);
@@ -321,7 +335,8 @@ TEST_F(SearchViewTest, FailureTextsAskForTheirOwnSteps)
         search.searchDidFailWithError(text, engine());
         EXPECT_EQ(asked, expected);
         EXPECT_TRUE(search.mContinuousProgress()->isHidden());
-        EXPECT_EQ(search.mOutputLabel()->text(), "kept");
+        // The search is told as one that did not finish, with its cause.
+        EXPECT_EQ(search.mOutputLabel()->text(), "The search did not finish. Try again.\nReason: " + text);
     }
 }
 
