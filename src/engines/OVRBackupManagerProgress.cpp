@@ -1,7 +1,5 @@
 #include "engines/OVRBackupManager.h"
 
-#include "storage/utility/UtilityRunEnd.h"
-
 #include "engines/OVRBackupRestoreHandlerProtocol.h"
 #include "engines/OVRErrorRules.h"
 
